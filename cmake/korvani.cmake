@@ -1,0 +1,72 @@
+# Shared build helpers: warnings, the precompiled Qt headers and test registration.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+# Warnings for our own targets only (Qt's and QCoro's headers are system headers).
+function(korvani_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(KORVANI_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# One curated precompiled header (specific Qt headers, never the umbrella ones), built once and
+# reused by every target that asks for it.
+set(KORVANI_PCH_HEADERS
+    <QObject> <QString> <QList> <QHash> <QVariant> <QJsonObject> <QJsonArray> <QJsonDocument>
+    <QJsonValue> <QDateTime> <QPointer> <QTimer> <QWidget> <QLabel> <QPushButton> <QLineEdit>
+    <QVBoxLayout> <QHBoxLayout> <QCoroTask> <functional> <memory> <optional> <vector>
+    <algorithm>)
+function(korvani_pch target)
+    if(NOT KORVANI_PCH)
+        return()
+    endif()
+    if(NOT TARGET korvani_pch_host)
+        add_library(korvani_pch_host STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_host.cpp)
+        target_link_libraries(korvani_pch_host PUBLIC Qt6::Widgets QCoro6::Core)
+        target_precompile_headers(korvani_pch_host PRIVATE ${KORVANI_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM korvani_pch_host)
+endfunction()
+
+# korvani_add_library(name [STATIC|SHARED] SOURCES ... LIBS ...)
+function(korvani_add_library name)
+    cmake_parse_arguments(A "STATIC;SHARED" "" "SOURCES;LIBS" ${ARGN})
+    set(kind STATIC)
+    if(A_SHARED)
+        set(kind SHARED)
+    endif()
+    add_library(${name} ${kind} ${A_SOURCES})
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+    korvani_warnings(${name})
+    korvani_pch(${name})
+endfunction()
+
+# korvani_add_test(name SOURCES ... LIBS ... [GUI] [ENV k=v ...] [TIMEOUT s] [LABELS ...])
+# One ctest entry per test program: fixtures that are costly to start (a database cluster, a
+# gateway) start once per program. GUI programs get a QApplication on the offscreen platform.
+function(korvani_add_test name)
+    cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    if(A_GUI)
+        target_link_libraries(${name} PRIVATE korvani_test_main_gui)
+    else()
+        target_link_libraries(${name} PRIVATE korvani_test_main_core)
+    endif()
+    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
+    korvani_warnings(${name})
+    korvani_pch(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;${A_ENV}")
+    if(A_LABELS)
+        set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
+    endif()
+endfunction()
