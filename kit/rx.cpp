@@ -1,0 +1,2 @@
+// Home of RxNotifier's generated code.
+#include "kit/rx.h"
