@@ -1,0 +1,235 @@
+#include "kit/router.h"
+
+#include "kit/log.h"
+#include "kit/navigator_view.h"
+#include "kit/registry.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+namespace kit {
+namespace {
+
+// More hops than any sane guard chain; beyond it the redirects loop.
+constexpr int kMaxRedirects = 8;
+
+QCoro::Task<QVariant> answered(const QVariant &value = {})
+{
+    Completer<QVariant> done;
+    done.complete(value);
+    return done.task();
+}
+
+} // namespace
+
+Router::Router(Registry &registry, QObject *parent) : QObject(parent), m_registry(registry) {}
+
+Router::~Router()
+{
+    // After the application object is gone its widgets are already destroyed.
+    if (m_view && QCoreApplication::instance())
+        delete m_view.data();
+}
+
+Router &Router::instance()
+{
+    // A child of the application object, so it goes before the widgets' world does.
+    static QPointer<Router> router;
+    if (!router)
+        router = new Router(Registry::instance(), QCoreApplication::instance());
+    return *router;
+}
+
+void Router::setPages(const QList<RoutePage> &pages)
+{
+    m_pages = pages;
+}
+
+void Router::addPage(const RoutePage &page)
+{
+    m_pages.append(page);
+}
+
+bool Router::hasRoute(const QString &name) const
+{
+    return findPage(name) != nullptr;
+}
+
+NavigatorView *Router::view() const
+{
+    if (!m_view) {
+        auto *self = const_cast<Router *>(this);
+        self->m_view = new NavigatorView;
+        // Screens opened before the view existed.
+        for (const auto &entry : m_stack)
+            if (entry->screen)
+                self->m_view->push(entry->screen);
+    }
+    return m_view;
+}
+
+const RoutePage *Router::findPage(const QString &name) const
+{
+    for (const RoutePage &page : m_pages)
+        if (page.name == name)
+            return &page;
+    return nullptr;
+}
+
+std::optional<RouteSettings> Router::resolve(RouteSettings route) const
+{
+    for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+        const RoutePage *page = findPage(route.name);
+        if (!page) {
+            qCWarning(lcKit) << "no route named" << route.name;
+            return std::nullopt;
+        }
+        bool redirected = false;
+        for (const auto &middleware : page->middlewares) {
+            if (!middleware)
+                continue;
+            if (auto target = middleware->redirect(route)) {
+                route = std::move(*target);
+                redirected = true;
+                break;
+            }
+        }
+        if (!redirected)
+            return route;
+    }
+    qCWarning(lcKit) << "route redirects loop at" << route.name;
+    return std::nullopt;
+}
+
+std::shared_ptr<Router::Entry> Router::open(const RoutePage &page, const RouteSettings &route)
+{
+    auto entry = std::make_shared<Entry>();
+    entry->id = m_nextId++;
+    entry->name = route.name;
+    entry->argument = route.argument;
+    // What the binding and the screen register belongs to this route.
+    const quint64 previousScope = m_registry.scope();
+    m_registry.setScope(entry->id);
+    try {
+        if (page.binding)
+            page.binding();
+        entry->screen = page.builder ? page.builder(route.argument) : new QWidget;
+    } catch (...) {
+        m_registry.closeScope(entry->id);
+        m_registry.setScope(previousScope);
+        throw;
+    }
+    m_stack.push_back(entry);
+    view()->push(entry->screen);
+    emit routeEntered(entry->name);
+    return entry;
+}
+
+void Router::removeAt(qsizetype index, const QVariant &result,
+                      std::vector<std::shared_ptr<Entry>> &finished)
+{
+    std::shared_ptr<Entry> entry = m_stack[size_t(index)];
+    m_stack.erase(m_stack.begin() + index);
+    if (m_view)
+        m_view->remove(entry->screen);
+    else if (entry->screen)
+        entry->screen->deleteLater();
+    m_registry.closeScope(entry->id);
+    entry->argument = result; // kept for finish(): the route is gone, its argument is not needed
+    finished.push_back(entry);
+    emit routeLeft(entry->name);
+}
+
+void Router::finish(std::vector<std::shared_ptr<Entry>> &finished, const QString &before)
+{
+    m_registry.setScope(m_stack.empty() ? 0 : m_stack.back()->id);
+    if (currentRoute() != before)
+        emit currentRouteChanged(currentRoute());
+    // Waiting callers resume last, when the stack is settled.
+    for (auto &entry : finished)
+        entry->result.complete(entry->argument);
+}
+
+QCoro::Task<QVariant> Router::toNamed(const QString &name, const QVariant &argument)
+{
+    if (name == currentRoute())
+        return answered();
+    auto route = resolve({name, argument});
+    if (!route || route->name == currentRoute())
+        return answered();
+    const QString before = currentRoute();
+    auto entry = open(*findPage(route->name), *route);
+    std::vector<std::shared_ptr<Entry>> none;
+    finish(none, before);
+    return entry->result.task();
+}
+
+QCoro::Task<QVariant> Router::offNamed(const QString &name, const QVariant &argument)
+{
+    auto route = resolve({name, argument});
+    if (!route)
+        return answered();
+    const QString before = currentRoute();
+    std::vector<std::shared_ptr<Entry>> finished;
+    // The old route goes first, so its controllers are closed before the new binding runs.
+    if (!m_stack.empty())
+        removeAt(qsizetype(m_stack.size()) - 1, {}, finished);
+    auto entry = open(*findPage(route->name), *route);
+    finish(finished, before);
+    return entry->result.task();
+}
+
+QCoro::Task<QVariant> Router::offAllNamed(const QString &name, const QVariant &argument)
+{
+    auto route = resolve({name, argument});
+    if (!route)
+        return answered();
+    const QString before = currentRoute();
+    std::vector<std::shared_ptr<Entry>> finished;
+    while (!m_stack.empty())
+        removeAt(qsizetype(m_stack.size()) - 1, {}, finished);
+    auto entry = open(*findPage(route->name), *route);
+    finish(finished, before);
+    return entry->result.task();
+}
+
+bool Router::back(const QVariant &result)
+{
+    if (m_stack.size() < 2)
+        return false;
+    const QString before = currentRoute();
+    std::vector<std::shared_ptr<Entry>> finished;
+    removeAt(qsizetype(m_stack.size()) - 1, result, finished);
+    finish(finished, before);
+    return true;
+}
+
+QString Router::currentRoute() const
+{
+    return m_stack.empty() ? QString() : m_stack.back()->name;
+}
+
+QString Router::previousRoute() const
+{
+    return m_stack.size() < 2 ? QString() : m_stack[m_stack.size() - 2]->name;
+}
+
+QStringList Router::stack() const
+{
+    QStringList names;
+    for (const auto &entry : m_stack)
+        names << entry->name;
+    return names;
+}
+
+QVariant Router::currentArgument() const
+{
+    return m_stack.empty() ? QVariant() : m_stack.back()->argument;
+}
+
+QWidget *Router::currentScreen() const
+{
+    return m_stack.empty() ? nullptr : m_stack.back()->screen.data();
+}
+
+} // namespace kit

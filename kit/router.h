@@ -1,0 +1,118 @@
+#pragma once
+
+#include "kit/completer.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace kit {
+
+class NavigatorView;
+class Registry;
+
+// A route being opened: its name and the argument its screen reads once.
+struct RouteSettings
+{
+    QString name;
+    QVariant argument;
+};
+
+// Runs before a route opens and may send the opening elsewhere.
+class RouteMiddleware
+{
+public:
+    virtual ~RouteMiddleware() = default;
+    // Nothing opens `route` as asked; a value opens that route instead.
+    virtual std::optional<RouteSettings> redirect(const RouteSettings &route) = 0;
+};
+
+// One entry of the route table.
+struct RoutePage
+{
+    QString name;
+    // Builds a fresh screen on every opening; the argument is handed over once, here.
+    std::function<QWidget *(const QVariant &argument)> builder;
+    // Runs before the screen is built, every time the route opens (registers its controllers).
+    std::function<void()> binding;
+    QList<std::shared_ptr<RouteMiddleware>> middlewares;
+};
+
+// Named navigation over a stack of screens shown by a NavigatorView. Works without a view
+// context: anything may call Router::instance().
+//
+// Every opening answers a task that ends with the route's result: the value given to back(),
+// or nothing (an invalid QVariant) when the route is removed any other way.
+class Router : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Router(Registry &registry, QObject *parent = nullptr);
+    ~Router() override;
+
+    // The application's router, over Registry::instance().
+    static Router &instance();
+
+    void setPages(const QList<RoutePage> &pages);
+    void addPage(const RoutePage &page);
+    bool hasRoute(const QString &name) const;
+
+    // The widget that shows the top screen; put it where the screens belong.
+    NavigatorView *view() const;
+
+    // Push. Opening the route that is already on top does nothing (and answers nothing).
+    QCoro::Task<QVariant> toNamed(const QString &name, const QVariant &argument = {});
+    // Replace the top route.
+    QCoro::Task<QVariant> offNamed(const QString &name, const QVariant &argument = {});
+    // Remove every route, then open `name`.
+    QCoro::Task<QVariant> offAllNamed(const QString &name, const QVariant &argument = {});
+    // Close the top route with a result. The last route stays (nothing to go back to).
+    bool back(const QVariant &result = {});
+
+    QString currentRoute() const;
+    QString previousRoute() const;
+    QStringList stack() const;
+    // The argument the top route was opened with.
+    QVariant currentArgument() const;
+    QWidget *currentScreen() const;
+
+signals:
+    // Observers: a route entered or left the stack (left before the next one enters).
+    void routeEntered(const QString &name);
+    void routeLeft(const QString &name);
+    void currentRouteChanged(const QString &name);
+
+private:
+    struct Entry
+    {
+        quint64 id = 0;
+        QString name;
+        QVariant argument;
+        QPointer<QWidget> screen;
+        Completer<QVariant> result;
+    };
+
+    const RoutePage *findPage(const QString &name) const;
+    std::optional<RouteSettings> resolve(RouteSettings route) const;
+    std::shared_ptr<Entry> open(const RoutePage &page, const RouteSettings &route);
+    void removeAt(qsizetype index, const QVariant &result, std::vector<std::shared_ptr<Entry>> &finished);
+    void finish(std::vector<std::shared_ptr<Entry>> &finished, const QString &before);
+
+    Registry &m_registry;
+    QList<RoutePage> m_pages;
+    std::vector<std::shared_ptr<Entry>> m_stack;
+    QPointer<NavigatorView> m_view;
+    quint64 m_nextId = 1;
+};
+
+} // namespace kit

@@ -1,0 +1,203 @@
+#include "kit/navigator_view.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScopedController : public kit::Controller
+{
+public:
+    void onClose() override { ++closes; }
+    static inline int closes = 0;
+};
+
+class PermanentController : public kit::Controller
+{
+public:
+    void onInit() override { ++inits; }
+    static inline int inits = 0;
+};
+
+// Sends everyone to "/email" while `verified` is false.
+class VerifiedGuard : public kit::RouteMiddleware
+{
+public:
+    bool verified = false;
+    std::optional<kit::RouteSettings> redirect(const kit::RouteSettings &) override
+    {
+        if (verified)
+            return std::nullopt;
+        return kit::RouteSettings{QStringLiteral("/email"), {}};
+    }
+};
+
+class RouterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ScopedController::closes = 0;
+        PermanentController::inits = 0;
+        guard = std::make_shared<VerifiedGuard>();
+        auto screen = [this](const QString &name) {
+            return [this, name](const QVariant &argument) -> QWidget * {
+                ++builds[name];
+                auto *label = new QLabel(name);
+                label->setProperty("argument", argument);
+                return label;
+            };
+        };
+        router.setPages({
+            {"/home", screen("/home"), {}, {}},
+            {"/list", screen("/list"), {}, {}},
+            {"/detail", screen("/detail"), [this] { registry.put(new ScopedController); }, {}},
+            {"/dashboard", screen("/dashboard"), [this] { registry.put(new PermanentController, true); },
+             {guard}},
+            {"/email", screen("/email"), {}, {}},
+            {"/loop", screen("/loop"), {}, {std::make_shared<LoopGuard>()}},
+        });
+        QObject::connect(&router, &kit::Router::routeEntered, [this](const QString &n) { events << "+" + n; });
+        QObject::connect(&router, &kit::Router::routeLeft, [this](const QString &n) { events << "-" + n; });
+    }
+
+    struct LoopGuard : kit::RouteMiddleware
+    {
+        std::optional<kit::RouteSettings> redirect(const kit::RouteSettings &) override
+        {
+            return kit::RouteSettings{QStringLiteral("/loop"), {}};
+        }
+    };
+
+    static void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    kit::Registry registry;
+    kit::Router router{registry};
+    std::shared_ptr<VerifiedGuard> guard;
+    QHash<QString, int> builds;
+    QStringList events;
+};
+
+TEST_F(RouterTest, PushAwaitsTheResultGivenToBack)
+{
+    router.offAllNamed("/home");
+    QVariant result = QStringLiteral("unset");
+    bool done = false;
+    QVariantMap argument;
+    argument.insert(QStringLiteral("id"), 3);
+    auto caller = [&]() -> QCoro::Task<> {
+        result = co_await router.toNamed(QStringLiteral("/list"), argument);
+        done = true;
+    };
+    auto task = caller();
+    EXPECT_EQ(router.stack(), (QStringList{"/home", "/list"}));
+    EXPECT_EQ(router.currentArgument().toMap().value("id").toInt(), 3);
+    EXPECT_EQ(router.currentScreen()->property("argument").toMap().value("id").toInt(), 3)
+        << "the screen is handed its argument when built";
+    EXPECT_EQ(router.view()->top(), router.currentScreen());
+    EXPECT_FALSE(done);
+
+    QPointer<QWidget> screen = router.currentScreen();
+    EXPECT_TRUE(router.back(42));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(result.toInt(), 42);
+    EXPECT_EQ(router.currentRoute(), "/home");
+    EXPECT_EQ(router.view()->top(), router.currentScreen());
+    flush();
+    EXPECT_TRUE(screen.isNull()) << "a closed screen is destroyed";
+
+    EXPECT_FALSE(router.back()) << "the last route stays";
+    EXPECT_EQ(events, (QStringList{"+/home", "+/list", "-/list"}));
+}
+
+TEST_F(RouterTest, PushingTheCurrentRouteDoesNothing)
+{
+    router.offAllNamed("/home");
+    router.toNamed("/list");
+    bool done = false;
+    QVariant result = 1;
+    auto caller = [&]() -> QCoro::Task<> {
+        result = co_await router.toNamed("/list");
+        done = true;
+    };
+    auto task = caller();
+    EXPECT_TRUE(done) << "answers nothing at once";
+    EXPECT_FALSE(result.isValid());
+    EXPECT_EQ(router.stack(), (QStringList{"/home", "/list"}));
+    EXPECT_EQ(builds.value("/list"), 1);
+
+    router.toNamed("/nowhere");
+    EXPECT_EQ(router.currentRoute(), "/list") << "an unknown name changes nothing";
+}
+
+TEST_F(RouterTest, ReplaceAndReplaceAllAnswerNothingToTheRemovedRoutes)
+{
+    router.offAllNamed("/home");
+    QVariant first = 1;
+    auto caller = [&]() -> QCoro::Task<> { first = co_await router.toNamed("/list"); };
+    auto task = caller();
+    router.offNamed("/detail");
+    EXPECT_FALSE(first.isValid());
+    EXPECT_EQ(router.stack(), (QStringList{"/home", "/detail"}));
+    EXPECT_EQ(router.previousRoute(), "/home");
+
+    router.toNamed("/list");
+    router.offAllNamed("/email");
+    EXPECT_EQ(router.stack(), (QStringList{"/email"}));
+    EXPECT_EQ(router.view()->count(), 1);
+    EXPECT_EQ(events, (QStringList{"+/home", "+/list", "-/list", "+/detail", "+/list", "-/list", "-/detail",
+                                   "-/home", "+/email"}));
+}
+
+TEST_F(RouterTest, BindingsRunOnEveryOpeningAndScopedControllersCloseWithTheRoute)
+{
+    router.offAllNamed("/home");
+    router.toNamed("/detail");
+    ASSERT_TRUE(registry.isRegistered<ScopedController>());
+
+    // A controller registered while a route is on top belongs to that route too.
+    router.toNamed("/list");
+    router.back();
+    EXPECT_TRUE(registry.isRegistered<ScopedController>()) << "closing another route leaves it";
+
+    router.back();
+    EXPECT_FALSE(registry.isRegistered<ScopedController>());
+    EXPECT_EQ(ScopedController::closes, 1);
+
+    guard->verified = true;
+    router.toNamed("/dashboard");
+    router.toNamed("/detail");
+    router.offAllNamed("/home");
+    EXPECT_TRUE(registry.isRegistered<PermanentController>()) << "permanent outlives its route";
+    EXPECT_FALSE(registry.isRegistered<ScopedController>()) << "replace all closes every route's own";
+    EXPECT_EQ(ScopedController::closes, 2);
+
+    router.toNamed("/dashboard");
+    EXPECT_EQ(PermanentController::inits, 1) << "the second binding keeps the registered one";
+}
+
+TEST_F(RouterTest, MiddlewareRedirects)
+{
+    router.offAllNamed("/home");
+    router.toNamed("/dashboard");
+    EXPECT_EQ(router.currentRoute(), "/email");
+    EXPECT_EQ(builds.value("/dashboard"), 0);
+    EXPECT_FALSE(registry.isRegistered<PermanentController>()) << "a redirected route's binding does not run";
+
+    // A redirect to the route on top is a push of the current route: nothing happens.
+    router.toNamed("/dashboard");
+    EXPECT_EQ(router.stack(), (QStringList{"/home", "/email"}));
+
+    guard->verified = true;
+    router.offAllNamed("/dashboard");
+    EXPECT_EQ(router.stack(), (QStringList{"/dashboard"}));
+
+    router.toNamed("/loop");
+    EXPECT_EQ(router.currentRoute(), "/dashboard") << "a redirect loop opens nothing";
+}
+
+} // namespace
