@@ -1,0 +1,56 @@
+#include "kit/ui_locale.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace kit {
+
+Locale::Locale(QObject *parent) : QObject(parent), m_language(QLocale().name().section('_', 0, 0)) {}
+
+Locale &Locale::instance()
+{
+    static QPointer<Locale> locale;
+    if (!locale)
+        locale = new Locale(QCoreApplication::instance());
+    return *locale;
+}
+
+Qt::LayoutDirection Locale::directionOf(const QString &code)
+{
+    return code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+void Locale::setLanguage(const QString &code)
+{
+    const bool sameLanguage = code == m_language();
+    QLocale::setDefault(QLocale(code));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        // Propagates a LayoutDirectionChange to every widget that did not fix its own direction.
+        app->setLayoutDirection(directionOf(code));
+        if (!sameLanguage) {
+            // Top levels only: a widget hands LanguageChange on to its children. Guarded, since a
+            // view that rebuilds on the event may delete other windows (popups) of the list.
+            QList<QPointer<QWidget>> tops;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                tops.append(top);
+            for (const QPointer<QWidget> &top : tops) {
+                if (!top)
+                    continue;
+                QEvent change(QEvent::LanguageChange);
+                QCoreApplication::sendEvent(top, &change);
+            }
+            for (const QPointer<QWidget> &top : tops)
+                if (top)
+                    top->updateGeometry();
+        }
+    }
+    if (sameLanguage)
+        return;
+    m_language.set(code);
+    emit changed(code);
+}
+
+} // namespace kit

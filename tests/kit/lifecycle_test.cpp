@@ -1,0 +1,64 @@
+#include "kit/clock.h"
+#include "kit/lifecycle.h"
+
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using State = kit::Lifecycle::State;
+
+namespace {
+
+TEST(Lifecycle, ApplicationStatesThatCountAsBackground)
+{
+    struct Case
+    {
+        Qt::ApplicationState app;
+        State expected;
+    };
+    const Case cases[] = {
+        {Qt::ApplicationHidden, State::Background},  {Qt::ApplicationActive, State::Foreground},
+        {Qt::ApplicationSuspended, State::Background}, {Qt::ApplicationInactive, State::Foreground},
+    };
+    kit::ManualClock clock;
+    kit::ScopedClock scoped(&clock);
+    kit::Lifecycle lifecycle;
+    QStringList seen;
+    QObject::connect(&lifecycle, &kit::Lifecycle::wentToBackground, [&] { seen << "bg"; });
+    QObject::connect(&lifecycle, &kit::Lifecycle::cameToForeground, [&] { seen << "fg"; });
+    for (const Case &c : cases) {
+        lifecycle.setApplicationState(c.app);
+        EXPECT_EQ(lifecycle.state(), c.expected) << int(c.app);
+        clock.advance(1min);
+    }
+    EXPECT_EQ(seen, (QStringList{"bg", "fg", "bg", "fg"}));
+    EXPECT_EQ(lifecycle.backgroundSince(), clock.now().addSecs(-2 * 60)) << "stamped on the kit clock";
+
+    lifecycle.setApplicationState(Qt::ApplicationActive);
+    EXPECT_EQ(seen.size(), 4) << "no change, no event";
+}
+
+TEST(Lifecycle, MinimisedOrHiddenWindowIsBackground)
+{
+    kit::Lifecycle lifecycle;
+    QWidget window;
+    lifecycle.watchWindow(&window);
+    EXPECT_FALSE(lifecycle.inBackground()) << "a window not shown yet is starting, not away";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    int changes = 0;
+    QObject::connect(&lifecycle, &kit::Lifecycle::stateChanged, [&] { ++changes; });
+    window.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(lifecycle.inBackground());
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_FALSE(lifecycle.inBackground());
+    window.hide();
+    EXPECT_TRUE(lifecycle.inBackground());
+    window.show();
+    EXPECT_FALSE(lifecycle.inBackground());
+    EXPECT_EQ(changes, 4);
+}
+
+} // namespace
