@@ -1,0 +1,347 @@
+#include "host_driver.h"
+
+#include "cloud_core_plugin.h"
+#include "engine_project.h"
+#include "platform_plugins.h"
+#include "utils.h"
+
+#include <gtest/gtest.h>
+
+#include <korvani/engine.h>
+
+namespace {
+
+const std::wstring kDesktopKey = L"Control Panel\\Desktop";
+const std::wstring kThemeKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+
+const std::vector<std::string> kPluginOrder = {
+    "AppLinkPlugin",          "FileDialogPlugin",  "CloudCorePlugin",
+    "SecureStoragePlugin",    "UserVerificationPlugin", "PrintDialogPlugin",
+    "ShareSheetPlugin",       "SmsCodePlugin",     "BrowserOpenPlugin"};
+
+HostRun RunProgram(const std::wstring &arguments, const std::wstring &actions = L"report,close")
+{
+    HostOptions options;
+    options.arguments = arguments;
+    options.probe[L"KORVANI_PROBE_ACTIONS"] = actions;
+    return RunHost(options);
+}
+
+std::string Joined(const HostRun &run)
+{
+    std::string text;
+    for (const std::string &line : run.log) {
+        text += line + "\n";
+    }
+    return text + "stderr: " + run.errorOutput;
+}
+
+} // namespace
+
+// ---- Start-up: arguments, project, exit status ---------------------------------------------
+
+TEST(HostStartup, HandsArgumentsToTheAppWithoutTheProgramName)
+{
+    // a, "b c", an empty one, an unpaired surrogate, and one after it that must be unharmed.
+    const HostRun run = RunProgram(L"a \"b c\" \"\" x\xD800y z");
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+    EXPECT_TRUE(run.Has("engine_create argc=5")) << Joined(run);
+    const int first = run.Find("arg 0 ");
+    ASSERT_GE(first, 0) << Joined(run);
+    const std::vector<std::string> expected = {"arg 0 [a]", "arg 1 [b c]", "arg 2 []", "arg 3 []",
+                                               "arg 4 [z]"};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(run.log.at(first + i), expected[i]);
+    }
+}
+
+TEST(HostStartup, NoArgumentsGiveAnEmptyList)
+{
+    const HostRun run = RunProgram(L"");
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+    EXPECT_TRUE(run.Has("engine_create argc=0")) << Joined(run);
+    EXPECT_EQ(run.Find("arg "), -1);
+}
+
+TEST(HostStartup, DataFolderIsTheOneBesideTheProgramWhateverTheWorkingFolder)
+{
+    HostOptions options;
+    options.workingFolder = NewScratchFolder();
+    const HostRun run = RunHost(options);
+    ::RemoveDirectoryW(options.workingFolder.c_str());
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+
+    const std::string data = Utf16ToUtf8((TestFolder() + L"\\data").c_str());
+    EXPECT_EQ(run.LineStarting("project "), "project assets=" + data + "\\ui_assets icu=" + data +
+                                                 "\\icudtl.dat app=" + data + "\\app.so");
+}
+
+TEST(HostStartup, ExitsWithOneAndRunsNoLoopWhenTheViewCannotBeMade)
+{
+    HostOptions options;
+    options.probe[L"KORVANI_PROBE_FAIL"] = L"view";
+    const HostRun run = RunHost(options);
+    EXPECT_EQ(run.exitCode, 1u) << Joined(run);
+    EXPECT_TRUE(run.Has("view_controller_failed")) << Joined(run);
+    EXPECT_NE(run.errorOutput.find("Failed to create view controller."), std::string::npos);
+    // Nothing after the failed creation: no plug-ins, no frame, never shown.
+    EXPECT_EQ(run.Find("registrar "), -1);
+    EXPECT_EQ(run.Find("plugin "), -1);
+    EXPECT_EQ(run.Find("frame "), -1);
+}
+
+TEST(HostStartup, ClosingTheWindowEndsWithZeroAfterReleasingTheEngine)
+{
+    const HostRun run = RunProgram(L"", L"close");
+    EXPECT_EQ(run.exitCode, 0u) << Joined(run);
+    const int close = run.Find("action close");
+    ASSERT_GE(close, 0) << Joined(run);
+    EXPECT_GT(run.Find("view_controller_destroy", close), close) << Joined(run);
+    EXPECT_EQ(run.Count("view_controller_destroy"), 1);
+}
+
+// ---- Plug-ins ------------------------------------------------------------------------------
+
+TEST(HostPlugins, NineRegisteredInOrderOnceEngineAndViewExist)
+{
+    const HostRun run = RunProgram(L"");
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+
+    int at = run.Find("view_created window=1");
+    ASSERT_GE(at, 0) << Joined(run);
+    for (const std::string &name : kPluginOrder) {
+        const int registrar = run.Find("registrar name=" + name + " view=1", at);
+        ASSERT_GT(registrar, at) << name << "\n" << Joined(run);
+        if (name == "CloudCorePlugin") {
+            // Linked into the program: it binds itself to the engine through its registrar.
+            at = run.Find("registrar_get_engine name=CloudCorePlugin", registrar);
+        } else {
+            at = run.Find("plugin " + name + " registrar=" + name + " view=1", registrar);
+        }
+        ASSERT_GT(at, registrar) << name << "\n" << Joined(run);
+    }
+    EXPECT_EQ(run.Count("registrar name="), 9);
+    EXPECT_EQ(run.Count("plugin "), 8);
+    // Registration comes before the first frame is asked for.
+    EXPECT_GT(run.Find("force_redraw"), at);
+}
+
+TEST(HostPlugins, RegistryOfAnEngineNotRunningRefusesEveryRegistrar)
+{
+    const EngineProject project(L"data");
+    const UiEngineProperties properties{sizeof(UiEngineProperties),
+                                        project.AssetsPath().c_str(),
+                                        project.IcuDataPath().c_str(),
+                                        project.AppLibraryPath().c_str(), 0, nullptr};
+    UiEngineRef engine = UiEngineCreate(&properties);
+    ASSERT_NE(engine, nullptr);
+    ASSERT_FALSE(UiEngineIsRunning(engine));
+
+    testing::internal::CaptureStderr();
+    RegisterPlatformPlugins(UiEngineGetPluginRegistry(engine));
+    const std::string error = testing::internal::GetCapturedStderr();
+
+    std::string expected;
+    for (int i = 0; i < 9; ++i) {
+        expected += "Cannot get plugin registrar on an engine that isn't running; call Run first.\n";
+    }
+    EXPECT_EQ(error, expected);
+    // The cloud core, given no registrar, binds to nothing.
+    EXPECT_EQ(CloudCorePlugin::ForEngine(engine), nullptr);
+    UiEngineDestroy(engine);
+}
+
+TEST(HostPlugins, CloudCoreKeepsItsAppsPerEngine)
+{
+    const UiEngineProperties properties{sizeof(UiEngineProperties), nullptr, nullptr, nullptr, 0,
+                                        nullptr};
+    UiEngineRef engine = UiEngineCreate(&properties);
+    ASSERT_TRUE(UiEngineRun(engine));
+    CloudCorePluginRegisterWithRegistrar(
+        UiPluginRegistryGetRegistrarForPlugin(UiEngineGetPluginRegistry(engine), "CloudCorePlugin"));
+
+    CloudCorePlugin *core = CloudCorePlugin::ForEngine(engine);
+    ASSERT_NE(core, nullptr);
+    CloudCorePlugin::AppOptions first;
+    first.projectId = "first";
+    CloudCorePlugin::AppOptions second;
+    second.projectId = "second";
+    EXPECT_EQ(core->InitializeApp("[DEFAULT]", first).projectId, "first");
+    EXPECT_EQ(core->InitializeApp("[DEFAULT]", second).projectId, "first");
+    EXPECT_TRUE(core->SetDataCollectionEnabled("[DEFAULT]", false));
+    EXPECT_FALSE(core->App("[DEFAULT]")->dataCollectionEnabled);
+    EXPECT_FALSE(core->SetResourcesAutoManaged("other", false));
+    EXPECT_TRUE(core->DeleteApp("[DEFAULT]"));
+    EXPECT_EQ(core->App("[DEFAULT]"), nullptr);
+    EXPECT_FALSE(core->DeleteApp("[DEFAULT]"));
+    UiEngineDestroy(engine);
+}
+
+// ---- Window: placement, first frame, theme, messages ---------------------------------------
+
+TEST(HostWindow, ShownOnlyWhenTheFirstFrameIsDrawn)
+{
+    const HostRun run = RunProgram(L"");
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+    const int redraw = run.Find("force_redraw");
+    ASSERT_GE(redraw, 0) << Joined(run);
+    EXPECT_GT(redraw, run.Find("set_next_frame_callback set=1"));
+    EXPECT_EQ(run.log[redraw], "force_redraw top_visible=0");
+    EXPECT_EQ(run.log.at(redraw + 1), "frame top_visible=0");
+    EXPECT_EQ(run.log.at(redraw + 2), "next_frame_callback_done top_visible=1");
+}
+
+struct PlacementCase
+{
+    std::optional<DWORD> logPixels;
+    std::string dpi;
+    std::string top;
+};
+
+void PrintTo(const PlacementCase &c, std::ostream *out)
+{
+    *out << "dpi " << c.dpi;
+}
+
+class HostPlacement : public testing::TestWithParam<PlacementCase>
+{
+};
+
+TEST_P(HostPlacement, ScaledByTheMonitorDpi)
+{
+    const PlacementCase &c = GetParam();
+    ScopedUserValue dpi(kDesktopKey, L"LogPixels", c.logPixels);
+    const HostRun run = RunProgram(L"");
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+    EXPECT_TRUE(run.Has("dpi_for_monitor dpi=" + c.dpi)) << Joined(run);
+
+    const std::string top = run.LineStarting("top ");
+    EXPECT_EQ(top.substr(0, top.find(" client=")), "top outer=" + c.top) << top;
+    EXPECT_NE(top.find(" visible=1 title=korvani class=APP_HOST_WIN32_WINDOW"), std::string::npos) << top;
+
+    // The view was made with the client size and fills the client area.
+    const size_t at = top.find("client=") + 7;
+    const std::string client = top.substr(at, top.find(' ', at) - at);
+    const std::string size = client.substr(0, client.find('x')) + " height=" +
+                             client.substr(client.find('x') + 1);
+    EXPECT_TRUE(run.Has("view_controller_create width=" + size)) << Joined(run);
+    EXPECT_TRUE(run.Has("view parent_ok=1 at 0,0 size=" + client + " focus=1")) << Joined(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, HostPlacement,
+                         testing::Values(PlacementCase{std::nullopt, "96", "1280x720 at 10,10"},
+                                         PlacementCase{144, "144", "1920x1080 at 15,15"},
+                                         PlacementCase{120, "120", "1600x900 at 12,12"}));
+
+struct ThemeCase
+{
+    std::optional<DWORD> lightTheme;
+    int darkValue; // -1: the frame is left alone
+};
+
+void PrintTo(const ThemeCase &c, std::ostream *out)
+{
+    *out << "AppsUseLightTheme " << (c.lightTheme ? std::to_string(*c.lightTheme) : "missing");
+}
+
+class HostTheme : public testing::TestWithParam<ThemeCase>
+{
+};
+
+TEST_P(HostTheme, FrameFollowsTheLightAppsSetting)
+{
+    ScopedUserValue theme(kThemeKey, L"AppsUseLightTheme", GetParam().lightTheme);
+    const HostRun run = RunProgram(L"");
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+    if (GetParam().darkValue < 0) {
+        EXPECT_EQ(run.Find("dwm_set_attribute"), -1) << Joined(run);
+    } else {
+        EXPECT_EQ(run.Count("dwm_set_attribute"), 1) << Joined(run);
+        EXPECT_TRUE(run.Has("dwm_set_attribute attribute=20 value=" + std::to_string(GetParam().darkValue) +
+                            " size=4 window_ok=1"))
+            << Joined(run);
+        // Applied as soon as the window exists, before the engine starts.
+        EXPECT_LT(run.Find("dwm_set_attribute"), run.Find("view_controller_create"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, HostTheme,
+                         testing::Values(ThemeCase{std::nullopt, -1}, ThemeCase{0, 1},
+                                         ThemeCase{1, 0}));
+
+TEST(HostWindow, ThemeChangeWhileRunningUpdatesTheFrame)
+{
+    ScopedUserValue theme(kThemeKey, L"AppsUseLightTheme", 1);
+    const HostRun run = RunProgram(L"", L"theme-dark,theme-light,close");
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+    const int dark = run.Find("action theme-dark");
+    const int light = run.Find("action theme-light");
+    ASSERT_GE(dark, 0) << Joined(run);
+    EXPECT_EQ(run.log.at(dark + 1), "dwm_set_attribute attribute=20 value=1 size=4 window_ok=1");
+    EXPECT_EQ(run.log.at(light + 1), "dwm_set_attribute attribute=20 value=0 size=4 window_ok=1");
+}
+
+TEST(HostWindow, EngineSeesMessagesFirstAndFontChangesReloadFonts)
+{
+    const HostRun run = RunProgram(L"", L"fontchange,consume-font,fontchange,close");
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+    const int first = run.Find("action fontchange");
+    EXPECT_EQ(run.log.at(first + 1), "offered WM_FONTCHANGE consumed=0");
+    EXPECT_EQ(run.log.at(first + 2), "reload_system_fonts");
+    // Once the engine consumes the message, the window's own handling never sees it.
+    const int second = run.Find("action fontchange", first + 1);
+    EXPECT_EQ(run.log.at(second + 1), "offered WM_FONTCHANGE consumed=1");
+    EXPECT_EQ(run.Count("reload_system_fonts"), 1);
+}
+
+TEST(HostWindow, ResizeDpiChangeAndActivationKeepTheViewFillingAndFocused)
+{
+    const HostRun run = RunProgram(L"", L"resize,report,dpichange,report,unfocus,activate,close");
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+
+    const int resized = run.Find("action resize");
+    const int firstReport = run.Find("top ", resized);
+    ASSERT_GE(firstReport, 0) << Joined(run);
+    EXPECT_EQ(run.log[firstReport].substr(0, run.log[firstReport].find(" client=")),
+              "top outer=800x600 at 10,10");
+    const std::string view = run.log.at(firstReport + 1);
+    const size_t at = run.log[firstReport].find("client=") + 7;
+    const std::string client = run.log[firstReport].substr(at, run.log[firstReport].find(' ', at) - at);
+    EXPECT_EQ(view.substr(0, view.find(" focus=")), "view parent_ok=1 at 0,0 size=" + client);
+    EXPECT_GE(run.Find("view_size " + client, resized), 0) << Joined(run);
+
+    // The window takes the rectangle the system suggests for the new DPI.
+    const int dpi = run.Find("action dpichange");
+    const int secondReport = run.Find("top ", dpi);
+    EXPECT_EQ(run.log[secondReport].substr(0, run.log[secondReport].find(" client=")),
+              "top outer=1600x900 at 100,120");
+
+    const int activate = run.Find("action activate");
+    EXPECT_EQ(run.log.at(run.Find("focus_cleared")), "focus_cleared focus=0");
+    EXPECT_GT(run.Find("view_focus", activate), activate) << Joined(run);
+}
+
+// ---- Text conversion -------------------------------------------------------------------------
+
+TEST(HostText, Utf16ToUtf8)
+{
+    struct Case
+    {
+        const wchar_t *input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {L"", ""},
+        {L"a", "a"},
+        {L"b c", "b c"},
+        {L"h\u00e9llo w\u00f6rld", "h\xc3\xa9llo w\xc3\xb6rld"},
+        {L"\u0645\u062a\u062c\u0631", "\xd9\x85\xd8\xaa\xd8\xac\xd8\xb1"},
+        {L"\xD83D\xDE00", "\xf0\x9f\x98\x80"},      // a surrogate pair
+        {L"x\xD800y", ""},                          // unpaired high surrogate
+        {L"\xDC00", ""},                            // lone low surrogate
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Utf16ToUtf8(c.input), c.expected);
+    }
+}
