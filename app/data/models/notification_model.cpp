@@ -1,0 +1,25 @@
+#include "data/models/notification_model.h"
+
+#include "data/models/json_reader.h"
+
+NotificationModel NotificationModel::fromMap(const QJsonObject &row)
+{
+    const JsonReader r(row, "NotificationModel");
+    Fields f;
+    f.id = r.text("id");
+    f.userId = r.text("user_id");
+    f.type = r.text("type", QStringLiteral("general"));
+    f.title = r.text("title", QString());
+    f.body = r.text("body", QString());
+    f.data = r.optObject("data").value_or(QJsonObject());
+    f.isRead = r.boolean("is_read", false);
+    f.createdAt = r.timestamp("created_at");
+    return NotificationModel(std::move(f));
+}
+
+NotificationModel NotificationModel::copyWith(bool isRead) const
+{
+    Fields f = m;
+    f.isRead = isRead;
+    return NotificationModel(std::move(f));
+}

@@ -1,0 +1,127 @@
+#include "data/models/order_model.h"
+
+#include "data/models/json_reader.h"
+
+#include <algorithm>
+
+OrderModel OrderModel::fromMap(const QJsonObject &row)
+{
+    const JsonReader r(row, "OrderModel");
+    Fields f;
+    f.id = r.text("id");
+    f.shopId = r.text("shop_id");
+    f.customerId = r.text("customer_id", QString());
+    f.offlineCustomerId = r.optText("offline_customer_id");
+    f.status = r.text("status");
+    f.total = r.number("total");
+    f.note = r.optText("note");
+    f.isPaid = r.boolean("is_paid", false);
+    f.isCredit = r.boolean("is_credit", false);
+    f.isManual = r.boolean("is_manual", false);
+    f.creditAmount = r.number("credit_amount", 0);
+    f.prepDeadline = r.optTimestamp("prep_deadline");
+    f.cancelReason = r.optText("cancel_reason");
+    f.cancelNote = r.optText("cancel_note");
+    f.createdAt = r.timestamp("created_at");
+    f.customerName = r.optText("customer_name");
+    f.customerPhone = r.optText("customer_phone");
+    f.customerPhotoUrl = r.optText("customer_photo_url");
+    f.shopName = r.optText("shop_name");
+    const QJsonArray items = r.optArray("order_items");
+    f.orderItems.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonValue item = items.at(i);
+        if (!item.isObject())
+            r.fail(QStringLiteral("order_items[%1]").arg(i), QStringLiteral("expected a map"));
+        f.orderItems.append(OrderItemModel::fromMap(item.toObject()));
+    }
+    // Checked, not kept.
+    r.timestamp("updated_at");
+    return OrderModel(std::move(f));
+}
+
+bool OrderModel::isPending() const
+{
+    return m.status == QLatin1String("pending");
+}
+
+bool OrderModel::isAccepted() const
+{
+    return m.status == QLatin1String("accepted");
+}
+
+bool OrderModel::isReady() const
+{
+    return m.status == QLatin1String("ready");
+}
+
+bool OrderModel::isCompleted() const
+{
+    return m.status == QLatin1String("completed");
+}
+
+bool OrderModel::isCancelled() const
+{
+    return m.status == QLatin1String("cancelled");
+}
+
+bool OrderModel::isWithdrawn() const
+{
+    return m.status == QLatin1String("withdrawn");
+}
+
+bool OrderModel::isHistory() const
+{
+    return isCompleted() || isCancelled() || isWithdrawn();
+}
+
+double OrderModel::paidAmount() const
+{
+    // min then max rather than std::clamp: a negative total must not make the bounds cross.
+    return std::max(0.0, std::min(m.total - m.creditAmount, m.total));
+}
+
+std::optional<QString> OrderModel::displayCustomerName() const
+{
+    if (!m.customerId.isEmpty())
+        return m.customerName;
+    if (!m.note)
+        return std::nullopt;
+    const QString name = m.note->trimmed();
+    if (name.isEmpty() || name == QLatin1String("POS"))
+        return std::nullopt;
+    return name;
+}
+
+OrderModel OrderModel::copyWith(const QString &status) const
+{
+    Fields f = m;
+    f.status = status;
+    return OrderModel(std::move(f));
+}
+
+QString OrderModel::statusLabel(const QString &status, bool isCredit, bool arabic)
+{
+    struct Label
+    {
+        const char *status;
+        const char *ar;
+        const char *fr;
+    };
+    static const Label labels[] = {
+        {"pending", "في الانتظار", "En attente"},
+        {"accepted", "مقبول", "Accepté"},
+        {"preparing", "جاري التحضير", "En préparation"},
+        {"ready", "جاهز", "Prêt"},
+        {"completed", "مكتمل", "Terminé"},
+        {"cancelled", "ملغي", "Annulé"},
+        {"withdrawn", "متراجَع عنه", "Rétractée"},
+    };
+    if (status == QLatin1String("accepted") && isCredit)
+        return arabic ? QStringLiteral("مقبول بالدين") : QStringLiteral("Accepté à crédit");
+    for (const Label &l : labels) {
+        if (status == QLatin1String(l.status))
+            return QString::fromUtf8(arabic ? l.ar : l.fr);
+    }
+    return status;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "data/models/order_item_model.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One order ("orders") with its lines: a customer's order from the application or a sale
+// recorded at the shop's point of sale.
+class OrderModel
+{
+public:
+    struct Fields
+    {
+        QString id;
+        QString shopId;
+        QString customerId;
+        std::optional<QString> offlineCustomerId;
+        QString status;
+        double total = 0;
+        std::optional<QString> note;
+        bool isPaid = false;
+        bool isCredit = false;
+        bool isManual = false;
+        double creditAmount = 0;
+        std::optional<QDateTime> prepDeadline;
+        std::optional<QString> cancelReason;
+        std::optional<QString> cancelNote;
+        QDateTime createdAt;
+        std::optional<QString> customerName;
+        std::optional<QString> customerPhone;
+        std::optional<QString> customerPhotoUrl;
+        std::optional<QString> shopName;
+        QList<OrderItemModel> orderItems;
+
+        friend bool operator==(const Fields &, const Fields &) = default;
+    };
+
+    OrderModel() = default;
+    explicit OrderModel(Fields fields) : m(std::move(fields)) {}
+    static OrderModel fromMap(const QJsonObject &row);
+
+    const QString &id() const { return m.id; }
+    const QString &shopId() const { return m.shopId; }
+    const QString &customerId() const { return m.customerId; }
+    const std::optional<QString> &offlineCustomerId() const { return m.offlineCustomerId; }
+    const QString &status() const { return m.status; }
+    double total() const { return m.total; }
+    const std::optional<QString> &note() const { return m.note; }
+    bool isPaid() const { return m.isPaid; }
+    bool isCredit() const { return m.isCredit; }
+    bool isManual() const { return m.isManual; }
+    double creditAmount() const { return m.creditAmount; }
+    const std::optional<QDateTime> &prepDeadline() const { return m.prepDeadline; }
+    const std::optional<QString> &cancelReason() const { return m.cancelReason; }
+    const std::optional<QString> &cancelNote() const { return m.cancelNote; }
+    const QDateTime &createdAt() const { return m.createdAt; }
+    const std::optional<QString> &customerName() const { return m.customerName; }
+    const std::optional<QString> &customerPhone() const { return m.customerPhone; }
+    const std::optional<QString> &customerPhotoUrl() const { return m.customerPhotoUrl; }
+    const std::optional<QString> &shopName() const { return m.shopName; }
+    const QList<OrderItemModel> &orderItems() const { return m.orderItems; }
+    const Fields &fields() const { return m; }
+
+    bool isPending() const;
+    bool isAccepted() const;
+    bool isReady() const;
+    bool isCompleted() const;
+    bool isCancelled() const;
+    bool isWithdrawn() const;
+    // Finished: completed, cancelled or withdrawn.
+    bool isHistory() const;
+    double paidAmount() const;
+    std::optional<QString> displayCustomerName() const;
+    OrderModel copyWith(const QString &status) const;
+
+    // The label every order view shows for a status; an unknown status is shown as it is.
+    static QString statusLabel(const QString &status, bool isCredit, bool arabic);
+
+    friend bool operator==(const OrderModel &, const OrderModel &) = default;
+
+private:
+    Fields m;
+};

@@ -1,0 +1,116 @@
+#include "data/models/product_model.h"
+
+#include "data/models/json_reader.h"
+
+namespace {
+
+QJsonValue textOrNull(const std::optional<QString> &s)
+{
+    return s ? QJsonValue(*s) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+ProductModel ProductModel::fromMap(const QJsonObject &row)
+{
+    const JsonReader r(row, "ProductModel");
+    Fields f;
+    f.id = r.text("id");
+    f.shopId = r.text("shop_id");
+    f.nameAr = r.text("name_ar");
+    f.nameFr = r.text("name_fr");
+    f.price = r.number("price");
+    f.unitType = r.text("unit_type");
+    f.stock = r.number("stock");
+    f.photoUrl = r.optText("photo_url");
+    f.barcode = r.optText("barcode");
+    f.capitalCost = r.number("capital_cost", 0);
+    f.profit = r.number("profit", 0);
+    f.discountActive = r.boolean("discount_active", false);
+    f.discountValue = r.number("discount_value", 0);
+    f.debtBanned = r.boolean("debt_banned", false);
+    f.sellByHalf = r.boolean("sell_by_half", false);
+    f.lowStockThreshold = r.truncatedInteger("low_stock_threshold", 0);
+    f.expiryDate = r.lenientTimestamp("expiry_date");
+    f.isAvailable = r.boolean("is_available", false);
+    f.createdAt = r.timestamp("created_at");
+    f.createdStock = r.optNumber("created_stock");
+    f.outOfStockAt = r.lenientTimestamp("out_of_stock_at");
+    return ProductModel(std::move(f));
+}
+
+const QStringList &ProductModel::mapKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("shop_id"),        QStringLiteral("name_ar"),         QStringLiteral("name_fr"),
+        QStringLiteral("price"),          QStringLiteral("unit_type"),       QStringLiteral("stock"),
+        QStringLiteral("photo_url"),      QStringLiteral("barcode"),         QStringLiteral("capital_cost"),
+        QStringLiteral("profit"),         QStringLiteral("discount_active"), QStringLiteral("discount_value"),
+        QStringLiteral("debt_banned"),    QStringLiteral("sell_by_half"),    QStringLiteral("low_stock_threshold"),
+        QStringLiteral("expiry_date"),
+    };
+    return keys;
+}
+
+QJsonObject ProductModel::toMap() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("shop_id"), m.shopId);
+    o.insert(QStringLiteral("name_ar"), m.nameAr);
+    o.insert(QStringLiteral("name_fr"), m.nameFr);
+    o.insert(QStringLiteral("price"), m.price);
+    o.insert(QStringLiteral("unit_type"), m.unitType);
+    o.insert(QStringLiteral("stock"), m.stock);
+    o.insert(QStringLiteral("photo_url"), textOrNull(m.photoUrl));
+    o.insert(QStringLiteral("barcode"), textOrNull(m.barcode));
+    o.insert(QStringLiteral("capital_cost"), m.capitalCost);
+    o.insert(QStringLiteral("profit"), m.profit);
+    o.insert(QStringLiteral("discount_active"), m.discountActive);
+    o.insert(QStringLiteral("discount_value"), m.discountValue);
+    o.insert(QStringLiteral("debt_banned"), m.debtBanned);
+    o.insert(QStringLiteral("sell_by_half"), m.sellByHalf);
+    o.insert(QStringLiteral("low_stock_threshold"), m.lowStockThreshold);
+    // The calendar date as stored, in the time's own zone: no UTC/local conversion.
+    o.insert(QStringLiteral("expiry_date"),
+             m.expiryDate ? QJsonValue(m.expiryDate->date().toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null));
+    return o;
+}
+
+bool ProductModel::isByWeight() const
+{
+    return m.unitType == unitByWeight;
+}
+
+double ProductModel::qtyStep() const
+{
+    if (isByWeight())
+        return 0.25;
+    return m.sellByHalf ? 0.5 : 1.0;
+}
+
+double ProductModel::qtyDefault() const
+{
+    return 1.0;
+}
+
+double ProductModel::effectivePrice() const
+{
+    if (m.discountActive && m.discountValue > 0) {
+        const double p = m.price - m.discountValue;
+        return p < 0 ? 0.0 : p;
+    }
+    return m.price;
+}
+
+bool ProductModel::isExpired(const QDateTime &now) const
+{
+    if (!m.expiryDate)
+        return false;
+    const QDateTime lastMoment(m.expiryDate->date(), QTime(23, 59, 59), Qt::LocalTime);
+    return lastMoment < now;
+}
+
+QString ProductModel::localName(const QString &languageCode) const
+{
+    return languageCode == QLatin1String("ar") ? m.nameAr : m.nameFr;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One product of a shop's catalogue ("products"). The customer's stored cart keeps products in
+// the same row form.
+class ProductModel
+{
+public:
+    struct Fields
+    {
+        QString id;
+        QString shopId;
+        QString nameAr;
+        QString nameFr;
+        double price = 0;
+        QString unitType;
+        double stock = 0;
+        std::optional<QString> photoUrl;
+        std::optional<QString> barcode;
+        double capitalCost = 0;
+        double profit = 0;
+        bool discountActive = false;
+        double discountValue = 0;
+        bool debtBanned = false;
+        bool sellByHalf = false;
+        int lowStockThreshold = 0;
+        std::optional<QDateTime> expiryDate;
+        bool isAvailable = false;
+        QDateTime createdAt;
+        std::optional<double> createdStock;
+        std::optional<QDateTime> outOfStockAt;
+
+        friend bool operator==(const Fields &, const Fields &) = default;
+    };
+
+    // Sold by weight (kilograms); every other unit type is sold by the piece.
+    static inline const QString unitByWeight = QStringLiteral("par_kg");
+    static inline const QString unitByPiece = QStringLiteral("par_unite");
+
+    ProductModel() = default;
+    explicit ProductModel(Fields fields) : m(std::move(fields)) {}
+    static ProductModel fromMap(const QJsonObject &row);
+
+    // The row written on insert or update, without "id" and the backend's own columns.
+    QJsonObject toMap() const;
+    // toMap's keys in the order they are written.
+    static const QStringList &mapKeys();
+
+    const QString &id() const { return m.id; }
+    const QString &shopId() const { return m.shopId; }
+    const QString &nameAr() const { return m.nameAr; }
+    const QString &nameFr() const { return m.nameFr; }
+    double price() const { return m.price; }
+    const QString &unitType() const { return m.unitType; }
+    double stock() const { return m.stock; }
+    const std::optional<QString> &photoUrl() const { return m.photoUrl; }
+    const std::optional<QString> &barcode() const { return m.barcode; }
+    double capitalCost() const { return m.capitalCost; }
+    double profit() const { return m.profit; }
+    bool discountActive() const { return m.discountActive; }
+    double discountValue() const { return m.discountValue; }
+    bool debtBanned() const { return m.debtBanned; }
+    bool sellByHalf() const { return m.sellByHalf; }
+    int lowStockThreshold() const { return m.lowStockThreshold; }
+    const std::optional<QDateTime> &expiryDate() const { return m.expiryDate; }
+    bool isAvailable() const { return m.isAvailable; }
+    const QDateTime &createdAt() const { return m.createdAt; }
+    const std::optional<double> &createdStock() const { return m.createdStock; }
+    const std::optional<QDateTime> &outOfStockAt() const { return m.outOfStockAt; }
+    const Fields &fields() const { return m; }
+
+    bool isByWeight() const;
+    double qtyStep() const;
+    double qtyDefault() const;
+    double effectivePrice() const;
+    // Still valid during the whole expiry day (until 23:59:59 local time).
+    bool isExpired(const QDateTime &now = QDateTime::currentDateTime()) const;
+    QString localName(const QString &languageCode) const;
+
+    friend bool operator==(const ProductModel &, const ProductModel &) = default;
+
+private:
+    Fields m;
+};

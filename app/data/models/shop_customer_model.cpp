@@ -1,0 +1,60 @@
+#include "data/models/shop_customer_model.h"
+
+#include "data/models/json_reader.h"
+
+#include <algorithm>
+
+double creditRoom(double limit, double owed)
+{
+    if (!(limit > 0))
+        return 0;
+    return std::clamp(limit - owed, 0.0, limit);
+}
+
+ShopCustomerModel ShopCustomerModel::fromMap(const QJsonObject &row)
+{
+    const JsonReader r(row, "ShopCustomerModel");
+    Fields f;
+    f.id = r.text("id");
+    f.shopId = r.text("shop_id");
+    f.customerId = r.text("customer_id");
+    f.joinedVia = r.text("joined_via");
+    f.joinedAt = r.timestamp("joined_at");
+    f.isActive = r.boolean("is_active", true);
+    f.creditEnabled = r.boolean("credit_enabled", false);
+    f.creditLimit = r.number("credit_limit", 0);
+    f.creditExpiry = r.optTimestamp("credit_expiry");
+    f.name = r.optText("name");
+    f.phone = r.optText("phone");
+    f.photoUrl = r.optText("photo_url");
+    f.shopName = r.optText("shop_name");
+    f.orderCount = r.optInteger("order_count");
+    f.debtBalance = r.optNumber("debt_balance");
+    f.hasDebtHistory = r.boolean("has_debt_history", false);
+    f.lastSeen = r.optTimestamp("last_seen");
+    f.settledAmount = r.number("settled_amount", 0);
+    return ShopCustomerModel(std::move(f));
+}
+
+double ShopCustomerModel::creditRemaining() const
+{
+    return creditRoom(m.creditLimit, m.debtBalance.value_or(0));
+}
+
+bool ShopCustomerModel::creditExpired(const QDateTime &now) const
+{
+    return m.creditExpiry && *m.creditExpiry < now;
+}
+
+bool ShopCustomerModel::isOnline(const QDateTime &now) const
+{
+    // A stamp ahead of the device clock counts as online.
+    return m.lastSeen && m.lastSeen->msecsTo(now) < onlineWindowSecs * 1000;
+}
+
+ShopCustomerModel ShopCustomerModel::withBalance(double balance) const
+{
+    Fields f = m;
+    f.debtBalance = balance;
+    return ShopCustomerModel(std::move(f));
+}
