@@ -19,8 +19,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 stop_all() {
-    if [[ -d "$WINEPREFIX" && -f "$state/display" ]]; then
-        DISPLAY=$(cat "$state/display") timeout 20 wineserver -k >/dev/null 2>&1
+    # A server left from an earlier run may hold a dead display; it must not serve this one.
+    if [[ -d "$WINEPREFIX" ]]; then
+        timeout 20 wineserver -k >/dev/null 2>&1
     fi
     if [[ -f "$state/xvfb.pid" ]]; then
         local pid
