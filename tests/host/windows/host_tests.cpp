@@ -1,5 +1,6 @@
 #include "host_driver.h"
 
+#include "app_window.h"
 #include "cloud_core_plugin.h"
 #include "engine_project.h"
 #include "platform_plugins.h"
@@ -344,4 +345,78 @@ TEST(HostText, Utf16ToUtf8)
     for (const Case &c : cases) {
         EXPECT_EQ(Utf16ToUtf8(c.input), c.expected);
     }
+}
+
+// ---- Window object lifecycle, in process ----------------------------------------------------
+
+namespace {
+
+bool ClassRegistered()
+{
+    WNDCLASSW info{};
+    return ::GetClassInfoW(::GetModuleHandleW(nullptr), L"APP_HOST_WIN32_WINDOW", &info) != FALSE;
+}
+
+bool QuitPosted()
+{
+    MSG message;
+    bool quit = false;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        quit = quit || message.message == WM_QUIT;
+    }
+    return quit;
+}
+
+} // namespace
+
+TEST(HostWindowObject, SecondCreateReplacesTheFirstAndTheLastObjectUnregistersTheClass)
+{
+    HWND first = nullptr;
+    {
+        Win32Window window;
+        ASSERT_TRUE(window.Create(L"one", {10, 10}, {320, 240}));
+        first = window.GetHandle();
+        EXPECT_FALSE(::IsWindowVisible(first)); // hidden until shown
+        {
+            Win32Window other;
+            ASSERT_TRUE(other.Create(L"other", {10, 10}, {320, 240}));
+        }
+        // Another object still lives: the class stays.
+        EXPECT_TRUE(ClassRegistered());
+        ASSERT_TRUE(window.Create(L"two", {10, 10}, {320, 240}));
+        EXPECT_FALSE(::IsWindow(first));
+        EXPECT_TRUE(::IsWindow(window.GetHandle()));
+    }
+    EXPECT_FALSE(ClassRegistered());
+}
+
+TEST(HostWindowObject, DestroyingTheWindowPostsQuitOnlyWhenAsked)
+{
+    for (const bool quitWhenClosed : {false, true}) {
+        QuitPosted();
+        Win32Window window;
+        ASSERT_TRUE(window.Create(L"quit", {10, 10}, {320, 240}));
+        window.SetQuitWhenClosed(quitWhenClosed);
+        ::DestroyWindow(window.GetHandle());
+        EXPECT_EQ(window.GetHandle(), nullptr);
+        EXPECT_EQ(QuitPosted(), quitWhenClosed);
+    }
+}
+
+TEST(HostWindowObject, FailedEngineLeavesNoWindowOrClassBehind)
+{
+    ::SetEnvironmentVariableW(L"KORVANI_PROBE_FAIL", L"view");
+    HWND window = nullptr;
+    {
+        AppWindow app(EngineProject(L"data"));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(app.Create(L"korvani", {10, 10}, {1280, 720}));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to create view controller.\n");
+        window = app.GetHandle();
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(::IsWindowVisible(window));
+    }
+    ::SetEnvironmentVariableW(L"KORVANI_PROBE_FAIL", nullptr);
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_FALSE(ClassRegistered());
 }
