@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -17,7 +18,7 @@ class Completer
     struct State
     {
         std::optional<T> value;
-        std::coroutine_handle<> waiter;
+        std::vector<std::coroutine_handle<>> waiters;
     };
 
 public:
@@ -25,22 +26,23 @@ public:
 
     bool isCompleted() const { return m_state->value.has_value(); }
 
-    // Resumes the awaiting coroutine (if any) before returning.
+    // Resumes the awaiting coroutines (if any) before returning.
     void complete(T value)
     {
         if (m_state->value)
             return;
         m_state->value = std::move(value);
-        if (auto waiter = std::exchange(m_state->waiter, nullptr))
+        auto waiters = std::exchange(m_state->waiters, {});
+        for (auto waiter : waiters)
             waiter.resume();
     }
 
-    // A task that ends with the value; only one task may wait on a completer.
+    // A task that ends with (a copy of) the value.
     QCoro::Task<T> task() const
     {
         auto state = m_state; // kept alive by the coroutine frame
         co_await Awaiter{state};
-        co_return std::move(*state->value);
+        co_return *state->value;
     }
 
 private:
@@ -48,7 +50,7 @@ private:
     {
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->value.has_value(); }
-        void await_suspend(std::coroutine_handle<> h) noexcept { state->waiter = h; }
+        void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
         void await_resume() const noexcept {}
     };
 

@@ -69,9 +69,13 @@ TEST(Completer, ResumesTheWaiterWithTheFirstValue)
     auto waiter = [&]() -> QCoro::Task<> { got = co_await completer.task(); };
     auto task = waiter();
     EXPECT_EQ(got, -1);
+    int second = -1;
+    auto other = [&]() -> QCoro::Task<> { second = co_await completer.task(); };
+    auto task3 = other();
     completer.complete(5);
     completer.complete(6);
     EXPECT_EQ(got, 5);
+    EXPECT_EQ(second, 5) << "every waiter gets the value";
 
     kit::Completer<int> early;
     early.complete(9);
@@ -97,7 +101,7 @@ TEST(Spawn, CatchesEveryExceptionOfADetachedTask)
     kit::spawn(failing(), "failing");
     kit::spawn(thrower());
     EXPECT_EQ(kit::spawnFailureCount(), before + 1) << "an exception before the first suspension";
-    gate.complete(1); // one completer resumes only one waiter: the first spawned
+    gate.complete(1);
     EXPECT_EQ(kit::spawnFailureCount(), before + 2);
 
     kit::Completer<int> gate2;

@@ -178,6 +178,12 @@ TEST_F(RouterTest, BindingsRunOnEveryOpeningAndScopedControllersCloseWithTheRout
 
     router.toNamed("/dashboard");
     EXPECT_EQ(PermanentController::inits, 1) << "the second binding keeps the registered one";
+
+    // Made on first use while a route is on top (a bell tapped on a home screen): closed with it.
+    registry.put(new ScopedController);
+    router.offAllNamed("/email");
+    EXPECT_FALSE(registry.isRegistered<ScopedController>());
+    EXPECT_EQ(ScopedController::closes, 3);
 }
 
 TEST_F(RouterTest, MiddlewareRedirects)
