@@ -1,0 +1,245 @@
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+namespace {
+
+QString &assetsDirSetting()
+{
+    static QString dir;
+    return dir;
+}
+
+QString css(const QColor &color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+bool hasCairo(const QString &fontsDir)
+{
+    return !fontsDir.isEmpty() && QFileInfo::exists(QDir(fontsDir).filePath(QStringLiteral("Cairo_400Regular.ttf")));
+}
+
+QString searchUpwards(QDir dir)
+{
+    for (int level = 0; level < 8; ++level) {
+        for (const char *sub : {"assets/fonts", "data/assets/fonts", "data/flutter_assets/assets/fonts"}) {
+            const QString candidate = dir.filePath(QLatin1String(sub));
+            if (hasCairo(candidate))
+                return QDir::cleanPath(candidate);
+        }
+        if (!dir.cdUp())
+            break;
+    }
+    return {};
+}
+
+QString textStyleRule(const char *name, const TextStyle &style)
+{
+    return QStringLiteral("QLabel[textStyle=\"%1\"] { font-size: %2px; font-weight: %3; color: %4; }\n")
+        .arg(QLatin1String(name))
+        .arg(style.pixelSize)
+        .arg(style.weight)
+        .arg(css(style.color));
+}
+
+QString buildStyleSheet()
+{
+    QString s;
+    // Base text, pages and the centred column sit on white.
+    s += QStringLiteral("QWidget { font-family: \"%1\"; font-size: 14px; color: %2; }\n")
+             .arg(AppTheme::fontFamily(), css(AppTheme::ink()));
+    s += QStringLiteral("QDialog, QMainWindow { background: %1; }\n").arg(css(AppTheme::white()));
+
+    // Filled fields: the outline is invisible until focus or error. The 2 px transparent
+    // border keeps the text from jumping when the outline appears.
+    s += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit { background: %1; border: 2px solid transparent;"
+                        " border-radius: %2px; padding: 12px 14px; color: %3;"
+                        " selection-background-color: %4; selection-color: %3; }\n")
+             .arg(css(AppTheme::fieldFill()))
+             .arg(AppTheme::fieldRadius)
+             .arg(css(AppTheme::ink()), css(AppTheme::accent()));
+    s += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; }\n")
+             .arg(css(AppTheme::accent()));
+    s += QStringLiteral("QLineEdit[error=\"true\"], QTextEdit[error=\"true\"], QPlainTextEdit[error=\"true\"]"
+                        " { border: 1px solid %1; padding: 13px 15px; }\n")
+             .arg(css(AppTheme::error()));
+    s += QStringLiteral("QLineEdit[error=\"true\"]:focus, QTextEdit[error=\"true\"]:focus,"
+                        " QPlainTextEdit[error=\"true\"]:focus { border: 2px solid %1; padding: 12px 14px; }\n")
+             .arg(css(AppTheme::error()));
+    s += QStringLiteral("QLabel[textStyle=\"error\"] { font-size: 12px; color: %1; }\n").arg(css(AppTheme::error()));
+
+    // Filled buttons are the default; variants are chosen by the "variant" property.
+    s += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                        " min-height: %4px; padding: 0 16px; font-size: 16px; font-weight: 700; }\n")
+             .arg(css(AppTheme::accent()), css(AppTheme::ink()))
+             .arg(AppTheme::buttonRadius)
+             .arg(AppTheme::buttonHeight);
+    s += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
+             .arg(css(AppTheme::outline()), css(AppTheme::inkFaint()));
+    s += QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1;"
+                        " border: %2px solid %3; font-weight: 600; }\n")
+             .arg(css(AppTheme::ink()))
+             .arg(AppTheme::outlinedButtonBorder)
+             .arg(css(AppTheme::accent()));
+    s += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none;"
+                        " min-height: 0; padding: 6px 8px; font-size: 14px; font-weight: 400; }\n")
+             .arg(css(AppTheme::inkMuted()));
+    s += QStringLiteral("QPushButton[variant=\"chip\"], QLabel[variant=\"chip\"] { background: %1; color: %2;"
+                        " border: none; border-radius: %3px; min-height: 0; padding: 4px 10px;"
+                        " font-size: 13px; font-weight: 400; }\n")
+             .arg(css(AppTheme::surface()), css(AppTheme::ink()))
+             .arg(AppTheme::chipRadius);
+
+    s += QStringLiteral("QFrame[variant=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }\n")
+             .arg(css(AppTheme::white()), css(AppTheme::outline()))
+             .arg(AppTheme::cardRadius);
+    s += QStringLiteral("QFrame[variant=\"divider\"] { background: %1; border: none; min-height: 1px;"
+                        " max-height: 1px; }\n")
+             .arg(css(AppTheme::outline()));
+    s += QStringLiteral("QFrame[variant=\"appBar\"] { background: %1; border: none; }\n"
+                        "QFrame[variant=\"appBar\"][scrolledUnder=\"true\"] { border-bottom: 1px solid %2; }\n")
+             .arg(css(AppTheme::white()), css(AppTheme::outline()));
+    s += QStringLiteral("QFrame[variant=\"appBar\"] QLabel { font-size: 18px; font-weight: 700; color: %1; }\n")
+             .arg(css(AppTheme::ink()));
+    s += QStringLiteral("QFrame[variant=\"bottomBar\"] { background: %1; border: none; }\n")
+             .arg(css(AppTheme::white()));
+    s += QStringLiteral("QToolButton[variant=\"navItem\"] { background: transparent; border: none; color: %1;"
+                        " font-size: 11px; }\n"
+                        "QToolButton[variant=\"navItem\"]:checked { color: %2; font-weight: 600; }\n")
+             .arg(css(AppTheme::inkFaint()), css(AppTheme::accentStrong()));
+    s += QStringLiteral("QFrame[variant=\"messageBar\"] { background: %1; border-radius: %2px; }\n"
+                        "QFrame[variant=\"messageBar\"] QLabel { color: %3; background: transparent; }\n")
+             .arg(css(AppTheme::ink()))
+             .arg(AppTheme::messageBarRadius)
+             .arg(css(AppTheme::white()));
+    s += QStringLiteral("QFrame[variant=\"dialog\"] { background: %1; border-radius: %2px; }\n")
+             .arg(css(AppTheme::white()))
+             .arg(AppTheme::dialogRadius);
+
+    s += textStyleRule("bodyLarge", AppTheme::bodyLarge());
+    s += textStyleRule("bodyMedium", AppTheme::bodyMedium());
+    s += textStyleRule("bodySmall", AppTheme::bodySmall());
+    s += textStyleRule("labelLarge", AppTheme::labelLarge());
+    s += textStyleRule("titleLarge", AppTheme::titleLarge());
+    s += textStyleRule("titleMedium", AppTheme::titleMedium());
+    s += textStyleRule("dialogTitle", AppTheme::dialogTitle());
+    s += textStyleRule("dialogContent", AppTheme::dialogContent());
+    s += textStyleRule("hint", AppTheme::hint());
+    return s;
+}
+
+QPalette buildPalette()
+{
+    QPalette p;
+    const QColor white = AppTheme::white();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, white);
+        p.setColor(group, QPalette::WindowText, AppTheme::ink());
+        p.setColor(group, QPalette::Base, AppTheme::fieldFill());
+        p.setColor(group, QPalette::AlternateBase, AppTheme::surface());
+        p.setColor(group, QPalette::Text, AppTheme::ink());
+        p.setColor(group, QPalette::PlaceholderText, AppTheme::inkFaint());
+        p.setColor(group, QPalette::Button, AppTheme::accent());
+        p.setColor(group, QPalette::ButtonText, AppTheme::ink());
+        p.setColor(group, QPalette::BrightText, white);
+        p.setColor(group, QPalette::Highlight, AppTheme::accent());
+        p.setColor(group, QPalette::HighlightedText, AppTheme::ink());
+        p.setColor(group, QPalette::Link, AppTheme::accentStrong());
+        p.setColor(group, QPalette::LinkVisited, AppTheme::accentStrong());
+        p.setColor(group, QPalette::ToolTipBase, AppTheme::ink());
+        p.setColor(group, QPalette::ToolTipText, white);
+        p.setColor(group, QPalette::Light, white);
+        p.setColor(group, QPalette::Midlight, AppTheme::surface());
+        p.setColor(group, QPalette::Mid, AppTheme::outline());
+        p.setColor(group, QPalette::Dark, AppTheme::inkFaint());
+        p.setColor(group, QPalette::Shadow, AppTheme::outline());
+    }
+    p.setColor(QPalette::Disabled, QPalette::Window, white);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, AppTheme::inkFaint());
+    p.setColor(QPalette::Disabled, QPalette::Text, AppTheme::inkFaint());
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, AppTheme::inkFaint());
+    p.setColor(QPalette::Disabled, QPalette::Base, AppTheme::surface());
+    p.setColor(QPalette::Disabled, QPalette::Button, AppTheme::outline());
+    return p;
+}
+
+} // namespace
+
+QFont TextStyle::font() const
+{
+    QFont f(AppTheme::fontFamily());
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+QFont AppTheme::iconFont(int pixelSize)
+{
+    QFont f(iconFontFamily());
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
+ThemeData AppTheme::light()
+{
+    QFont base(fontFamily());
+    base.setPixelSize(14);
+    return ThemeData{buildPalette(), buildStyleSheet(), base};
+}
+
+void AppTheme::setAssetsDir(const QString &assetsDir)
+{
+    assetsDirSetting() = assetsDir;
+}
+
+QString AppTheme::fontsDir()
+{
+    if (!assetsDirSetting().isEmpty())
+        return QDir(assetsDirSetting()).filePath(QStringLiteral("fonts"));
+    const QString env = qEnvironmentVariable("KORVANI_ASSETS_DIR");
+    if (!env.isEmpty())
+        return QDir(env).filePath(QStringLiteral("fonts"));
+    if (QCoreApplication::instance()) {
+        const QString found = searchUpwards(QDir(QCoreApplication::applicationDirPath()));
+        if (!found.isEmpty())
+            return found;
+    }
+#ifdef KORVANI_SOURCE_ASSETS_DIR
+    return QDir(QStringLiteral(KORVANI_SOURCE_ASSETS_DIR)).filePath(QStringLiteral("fonts"));
+#else
+    return {};
+#endif
+}
+
+bool AppTheme::loadFonts()
+{
+    static bool cairoLoaded = false;
+    if (cairoLoaded)
+        return true;
+    const QDir dir(fontsDir());
+    if (dir.path().isEmpty() || !dir.exists())
+        return false;
+    // Every Cairo weight shipped (regular and bold at least; semi-bold when present).
+    const QStringList cairo = dir.entryList({QStringLiteral("Cairo_*.ttf")}, QDir::Files, QDir::Name);
+    for (const QString &file : cairo) {
+        if (QFontDatabase::addApplicationFont(dir.filePath(file)) >= 0)
+            cairoLoaded = true;
+    }
+    if (cairoLoaded)
+        QFontDatabase::addApplicationFont(dir.filePath(QStringLiteral("MaterialIcons-Regular.ttf")));
+    return cairoLoaded;
+}
+
+void AppTheme::apply(QApplication &app)
+{
+    loadFonts();
+    const ThemeData theme = light();
+    app.setFont(theme.font);
+    app.setPalette(theme.palette);
+    app.setStyleSheet(theme.styleSheet);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+// A text style of the theme: Cairo at a size and weight, in a colour.
+struct TextStyle
+{
+    int pixelSize = 14;
+    int weight = 400;
+    QColor color;
+
+    QFont font() const;
+};
+
+// What AppTheme::light() builds: the style sheet and palette for Qt widgets and the base font.
+struct ThemeData
+{
+    QPalette palette;
+    QString styleSheet;
+    QFont font;
+};
+
+// The application's only theme: light, Cairo, a pale green accent and near-black text.
+// Screens use the colour roles directly for highlights, and painting code reads the named
+// accessors. Widgets pick a variant of the style sheet with the dynamic property "variant"
+// (QPushButton: "outlined", "text", "chip"; QFrame: "card", "divider", "messageBar",
+// "dialog", "appBar", "bottomBar"; QToolButton: "navItem"; QLabel: "chip") and a text style with
+// the property "textStyle" ("bodyLarge", "titleLarge"...). Fields in error set "error" to true.
+class AppTheme
+{
+public:
+    AppTheme() = delete;
+
+    // Colour roles.
+    static QColor accent() { return QColor::fromRgba(0xFF98FB98); }
+    static QColor accentStrong() { return QColor::fromRgba(0xFF6BD96B); }
+    static QColor ink() { return QColor::fromRgba(0xFF1A1A1A); }
+    static QColor inkMuted() { return QColor::fromRgba(0xFF555555); }
+    static QColor inkFaint() { return QColor::fromRgba(0xFF888888); }
+    static QColor surface() { return QColor::fromRgba(0xFFF5F5F5); }
+    static QColor fieldFill() { return QColor::fromRgba(0xFFF0F0F0); }
+    static QColor outline() { return QColor::fromRgba(0xFFE0E0E0); }
+    static QColor error() { return QColor::fromRgba(0xFFE53935); }
+    static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
+
+    // Text styles.
+    static TextStyle bodyLarge() { return {16, 400, ink()}; }
+    static TextStyle bodyMedium() { return {14, 400, inkMuted()}; }
+    static TextStyle bodySmall() { return {12, 400, inkFaint()}; }
+    static TextStyle labelLarge() { return {15, 600, ink()}; }
+    static TextStyle titleLarge() { return {22, 700, ink()}; }
+    static TextStyle titleMedium() { return {16, 600, ink()}; }
+    static TextStyle appBarTitle() { return {18, 700, ink()}; }
+    static TextStyle dialogTitle() { return {18, 700, ink()}; }
+    static TextStyle dialogContent() { return {14, 400, inkMuted()}; }
+    static TextStyle hint() { return {14, 400, inkFaint()}; }
+    static TextStyle errorText() { return {12, 400, error()}; }
+
+    // Sizes that painting code and custom widgets share with the style sheet.
+    static constexpr int fieldRadius = 12;
+    static constexpr int buttonRadius = 14;
+    static constexpr int buttonHeight = 52;
+    static constexpr double outlinedButtonBorder = 1.5;
+    static constexpr int cardRadius = 16;
+    static constexpr int chipRadius = 20;
+    static constexpr int messageBarRadius = 10;
+    static constexpr int dialogRadius = 20;
+
+    static QString fontFamily() { return QStringLiteral("Cairo"); }
+    static QString iconFontFamily() { return QStringLiteral("Material Icons"); }
+    static QFont iconFont(int pixelSize);
+
+    // Builds a new theme on each call.
+    static ThemeData light();
+
+    // Where the fonts are read from. Set by start-up from the application's assets folder; until
+    // then the KORVANI_ASSETS_DIR environment variable, the program's folder ("assets/fonts",
+    // "data/assets/fonts") and, for build trees, its parent folders are searched.
+    static void setAssetsDir(const QString &assetsDir);
+    static QString fontsDir();
+
+    // Loads the Cairo weights and the icon font once; false when Cairo could not be loaded.
+    static bool loadFonts();
+
+    // Fonts, palette, base font and style sheet on the application.
+    static void apply(QApplication &app);
+};

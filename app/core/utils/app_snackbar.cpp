@@ -1,0 +1,79 @@
+#include "core/utils/app_snackbar.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+AppSnackbar::Presenter &installedPresenter()
+{
+    static AppSnackbar::Presenter presenter;
+    return presenter;
+}
+
+void defaultPresenter(AppSnackbar::Kind, const QString &)
+{
+}
+
+} // namespace
+
+void AppSnackbar::setPresenter(Presenter presenter)
+{
+    installedPresenter() = std::move(presenter);
+}
+
+void AppSnackbar::show(Kind kind, const QString &message)
+{
+    const Presenter &presenter = installedPresenter();
+    if (presenter)
+        presenter(kind, message);
+    else
+        defaultPresenter(kind, message);
+}
+
+QColor AppSnackbar::background(Kind kind)
+{
+    return kind == Kind::Error ? AppTheme::error() : AppTheme::ink();
+}
+
+QChar AppSnackbar::icon(Kind kind)
+{
+    switch (kind) {
+    case Kind::Error:
+        return QChar(0xE001);  // error_outline
+    case Kind::Success:
+        return QChar(0xE92D);  // check_circle_outline
+    case Kind::Info:
+        break;
+    }
+    return QChar(0xE88F);  // info_outline
+}
+
+QWidget *AppSnackbar::createContent(Kind kind, const QString &message, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto *iconLabel = new QLabel(QString(icon(kind)), row);
+    iconLabel->setObjectName(QStringLiteral("snackbarIcon"));
+    iconLabel->setFont(AppTheme::iconFont(20));
+    iconLabel->setFixedSize(20, 20);
+    iconLabel->setAlignment(Qt::AlignCenter);
+    iconLabel->setStyleSheet(QStringLiteral("color: #ffffff; background: transparent; font-family: \"%1\";"
+                                            " font-size: 20px;")
+                                 .arg(AppTheme::iconFontFamily()));
+
+    auto *text = new QLabel(message, row);
+    text->setObjectName(QStringLiteral("snackbarText"));
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: #ffffff; background: transparent; font-size: 14px;"));
+
+    layout->addWidget(iconLabel, 0, Qt::AlignVCenter);
+    layout->addWidget(text, 1);
+    return row;
+}

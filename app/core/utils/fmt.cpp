@@ -1,0 +1,70 @@
+#include "core/utils/fmt.h"
+
+#include "core/utils/decimal_text.h"
+
+#include <cmath>
+
+namespace {
+
+QString nonFinite(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    return value < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
+}
+
+QString grouped(const DecimalText &value)
+{
+    return value.roundedToFraction(2).toText(true);
+}
+
+QString compactForm(const DecimalText &value)
+{
+    static const char *const suffixes[] = {"", "K", "M", "B", "T"};
+    // Rounding first lets 999,999 become 1M rather than 1000K.
+    const DecimalText rounded = value.roundedToSignificant(3);
+    const int magnitude = qBound(0, (rounded.integerDigits() - 1) / 3, 4);
+    return rounded.shiftedLeft(3 * magnitude).toText(false) + QLatin1String(suffixes[magnitude]);
+}
+
+} // namespace
+
+QString Fmt::amount(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    return grouped(DecimalText::fromDouble(value));
+}
+
+QString Fmt::amount(qint64 value)
+{
+    return grouped(DecimalText::fromInteger(value));
+}
+
+QString Fmt::compact(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (std::fabs(value) < 1000)
+        return amount(value);
+    return compactForm(DecimalText::fromDouble(value));
+}
+
+QString Fmt::compact(qint64 value)
+{
+    if (value > -1000 && value < 1000)
+        return amount(value);
+    return compactForm(DecimalText::fromInteger(value));
+}
+
+QString Fmt::qty(double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value))
+        return DecimalText::fromDouble(value).toText(false);
+    return amount(value);
+}
+
+QString Fmt::badge(qint64 count)
+{
+    return count < 100 ? QString::number(count) : QStringLiteral("99+");
+}

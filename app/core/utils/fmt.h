@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Number formats for money, counts and quantities. English symbols (comma between thousands,
+// point before decimals) whatever the interface language.
+class Fmt
+{
+public:
+    Fmt() = delete;
+
+    // "#,##0.##": grouped, at most two decimals, no trailing zeros.
+    static QString amount(double value);
+    static QString amount(qint64 value);
+    static QString amount(int value) { return amount(qint64(value)); }
+
+    // Grouped below 1000 (judged on the unrounded value), else 1.23K / 4.5M / 7B / 2T.
+    static QString compact(double value);
+    static QString compact(qint64 value);
+    static QString compact(int value) { return compact(qint64(value)); }
+
+    static QString money(double value) { return compact(value) + QStringLiteral(" UM"); }
+    static QString money(qint64 value) { return compact(value) + QStringLiteral(" UM"); }
+    static QString money(int value) { return money(qint64(value)); }
+
+    // Whole quantities without separators ("1500"), others as amount ("1,500.5").
+    static QString qty(double value);
+
+    // "99+" from 100 on.
+    static QString badge(qint64 count);
+};

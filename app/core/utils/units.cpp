@@ -1,0 +1,41 @@
+#include "core/utils/units.h"
+
+#include "core/utils/decimal_text.h"
+#include "l10n/app_localizations.h"
+
+#include <cmath>
+
+bool unitIsByWeight(const QString &unitType)
+{
+    return unitType == u"par_kg";
+}
+
+QString trimNum(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // The shortest round-trip digits already carry no trailing zeros.
+    return DecimalText::fromDouble(value).toText(false);
+}
+
+QString formatQty(const QString &unitType, const AppLocalizations &l10n, double quantity)
+{
+    const QString text = trimNum(quantity);
+    if (!unitIsByWeight(unitType))
+        return text;
+    return text + u' ' + l10n.pick(QStringLiteral("كغ"), QStringLiteral("kg"));
+}
+
+QString formatQtyPlain(const QString &unitType, double quantity)
+{
+    if (unitIsByWeight(unitType) || !std::isfinite(quantity))
+        return trimNum(quantity);
+    return trimNum(std::round(quantity));
+}
+
+QString unitTypeLabel(const QString &unitType, const AppLocalizations &l10n)
+{
+    if (unitIsByWeight(unitType))
+        return l10n.pick(QStringLiteral("بالكيلو"), QStringLiteral("Au kilo"));
+    return l10n.pick(QStringLiteral("الوحدة"), QStringLiteral("À l'unité"));
+}

@@ -1,0 +1,62 @@
+#include "l10n/interface_language.h"
+
+#include <QHash>
+
+namespace InterfaceLanguage {
+namespace {
+
+LocaleSource &localeSource()
+{
+    static LocaleSource source;
+    return source;
+}
+
+} // namespace
+
+void setLocaleSource(LocaleSource source)
+{
+    localeSource() = std::move(source);
+}
+
+QString canonicalLanguageCode(const QString &localeName)
+{
+    static const QHash<QString, QString> deprecated = {
+        {QStringLiteral("iw"), QStringLiteral("he")}, {QStringLiteral("in"), QStringLiteral("id")},
+        {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
+        {QStringLiteral("mo"), QStringLiteral("ro")}, {QStringLiteral("tl"), QStringLiteral("fil")},
+    };
+    qsizetype end = 0;
+    while (end < localeName.size() && localeName.at(end) != u'_' && localeName.at(end) != u'-')
+        ++end;
+    const QString language = localeName.left(end).trimmed().toLower();
+    return deprecated.value(language, language);
+}
+
+QString code()
+{
+    const LocaleSource &source = localeSource();
+    if (!source)
+        return QStringLiteral("ar");
+    const std::optional<QString> name = source();
+    if (!name)
+        return QStringLiteral("ar");
+    const QString language = canonicalLanguageCode(*name);
+    return language.isEmpty() ? QStringLiteral("ar") : language;
+}
+
+bool isArabic()
+{
+    return code() == u"ar";
+}
+
+bool isFrench()
+{
+    return code() == u"fr";
+}
+
+QString pick(const QString &arabic, const QString &french)
+{
+    return isArabic() ? arabic : french;
+}
+
+} // namespace InterfaceLanguage

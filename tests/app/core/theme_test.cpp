@@ -1,0 +1,115 @@
+#include "core/theme/app_theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Applies the theme for one test and puts the application back as it was.
+class ThemeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_sheet = qApp->styleSheet();
+        m_palette = QApplication::palette();
+        m_font = QApplication::font();
+        AppTheme::apply(*qApp);
+    }
+    void TearDown() override
+    {
+        qApp->setStyleSheet(m_sheet);
+        QApplication::setPalette(m_palette);
+        QApplication::setFont(m_font);
+    }
+
+    // A point on the vertical middle, near the start edge: inside the rounded corner, clear of text.
+    static QColor groundPixel(QWidget &widget)
+    {
+        const QImage image = widget.grab().toImage();
+        return image.pixelColor(10, image.height() / 2);
+    }
+
+private:
+    QString m_sheet;
+    QPalette m_palette;
+    QFont m_font;
+};
+
+TEST_F(ThemeTest, CairoLoadsFromTheAssetsFolder)
+{
+    ASSERT_TRUE(AppTheme::loadFonts()) << AppTheme::fontsDir().toStdString();
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Cairo")));
+    QLabel label(QStringLiteral("مرحبا"));
+    label.setFont(AppTheme::titleLarge().font());
+    EXPECT_EQ(QFontInfo(label.font()).family(), QStringLiteral("Cairo"));
+    EXPECT_EQ(QFontInfo(label.font()).pixelSize(), 22);
+    EXPECT_TRUE(QFontDatabase::families().contains(AppTheme::iconFontFamily()));
+}
+
+TEST_F(ThemeTest, ColourRolesAndTextStyles)
+{
+    struct Role
+    {
+        QColor colour;
+        QRgb expected;
+    };
+    const Role roles[] = {{AppTheme::accent(), 0xFF98FB98},   {AppTheme::accentStrong(), 0xFF6BD96B},
+                          {AppTheme::ink(), 0xFF1A1A1A},      {AppTheme::inkMuted(), 0xFF555555},
+                          {AppTheme::inkFaint(), 0xFF888888}, {AppTheme::surface(), 0xFFF5F5F5},
+                          {AppTheme::fieldFill(), 0xFFF0F0F0}, {AppTheme::outline(), 0xFFE0E0E0},
+                          {AppTheme::error(), 0xFFE53935},    {AppTheme::white(), 0xFFFFFFFF}};
+    for (const auto &r : roles)
+        EXPECT_EQ(r.colour.rgba(), r.expected);
+    EXPECT_EQ(AppTheme::titleLarge().font().weight(), QFont::Bold);
+    EXPECT_EQ(AppTheme::labelLarge().font().weight(), QFont::DemiBold);
+    EXPECT_EQ(AppTheme::bodyMedium().color, AppTheme::inkMuted());
+    EXPECT_EQ(AppTheme::light().palette.color(QPalette::Window), AppTheme::white());
+    EXPECT_EQ(AppTheme::light().palette.color(QPalette::Text), AppTheme::ink());
+    EXPECT_EQ(AppTheme::light().font.family(), QStringLiteral("Cairo"));
+}
+
+TEST_F(ThemeTest, StyleSheetPaintsButtonsCardsAndFields)
+{
+    const QString sheet = AppTheme::light().styleSheet;
+    EXPECT_EQ(sheet.count(u'{'), sheet.count(u'}'));
+    EXPECT_FALSE(sheet.contains(QStringLiteral("%1")));  // every placeholder filled
+
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *filled = new QPushButton(QStringLiteral("Valider"));
+    auto *text = new QPushButton(QStringLiteral("Annuler"));
+    text->setProperty("variant", QStringLiteral("text"));
+    auto *card = new QFrame;
+    card->setProperty("variant", QStringLiteral("card"));
+    card->setMinimumSize(100, 60);
+    auto *field = new QLineEdit;
+    layout->addWidget(filled);
+    layout->addWidget(text);
+    layout->addWidget(card);
+    layout->addWidget(field);
+    page.resize(480, 400);
+    page.show();
+
+    EXPECT_EQ(groundPixel(*filled).rgb(), AppTheme::accent().rgb());
+    EXPECT_GE(filled->height(), AppTheme::buttonHeight);
+    EXPECT_NE(groundPixel(*text).rgb(), AppTheme::accent().rgb());
+    EXPECT_EQ(groundPixel(*card).rgb(), AppTheme::white().rgb());
+    // The card's outline is drawn on its edge.
+    const QImage cardImage = card->grab().toImage();
+    EXPECT_EQ(cardImage.pixelColor(cardImage.width() / 2, 0).rgb(), AppTheme::outline().rgb());
+    const QImage fieldImage = field->grab().toImage();
+    EXPECT_EQ(fieldImage.pixelColor(fieldImage.width() / 2, fieldImage.height() - 4).rgb(),
+              AppTheme::fieldFill().rgb());
+}
+
+} // namespace
