@@ -4,6 +4,18 @@
 # X server and a warm wineserver before the host tests and stops both after them.
 include(ExternalProject)
 
+# Built on Windows itself, the host is an ordinary part of the tree: it links the real engine,
+# the eight plug-in libraries and the cloud core library.
+if(WIN32)
+    set(KORVANI_HOST_LIBRARIES korvani_engine korvani_app_link_plugin korvani_file_dialog_plugin
+        korvani_cloud_core_plugin korvani_secure_storage_plugin korvani_user_verification_plugin
+        korvani_print_dialog_plugin korvani_share_sheet_plugin korvani_sms_code_plugin
+        korvani_browser_open_plugin)
+    set(KORVANI_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+    add_subdirectory(${PROJECT_SOURCE_DIR}/host ${CMAKE_BINARY_DIR}/host)
+    return()
+endif()
+
 find_program(KORVANI_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(KORVANI_WINE wine)
 find_program(KORVANI_XVFB Xvfb)

@@ -30,6 +30,11 @@ std::vector<std::string> Lines(const std::string &text)
 
 } // namespace
 
+std::vector<std::string> ReadLines(const std::wstring &path)
+{
+    return Lines(ReadFile(path));
+}
+
 bool HostRun::Has(const std::string &line) const
 {
     for (const std::string &entry : log) {
@@ -132,7 +137,7 @@ HostRun RunHost(const HostOptions &options)
         ::CloseHandle(process.hProcess);
     }
     ::CloseHandle(errorFile);
-    run.log = Lines(ReadFile(logPath));
+    run.log = ReadLines(logPath);
     run.errorOutput = ReadFile(errorPath);
     ::DeleteFileW(logPath.c_str());
     ::DeleteFileW(errorPath.c_str());

@@ -30,6 +30,7 @@ struct HostOptions
 };
 
 HostRun RunHost(const HostOptions &options);
+std::vector<std::string> ReadLines(const std::wstring &path);
 
 std::wstring TestFolder();
 std::wstring NewScratchFolder();

@@ -1,7 +1,6 @@
 #include "host_driver.h"
 
 #include "app_window.h"
-#include "cloud_core_plugin.h"
 #include "engine_project.h"
 #include "platform_plugins.h"
 #include "utils.h"
@@ -113,16 +112,12 @@ TEST(HostPlugins, NineRegisteredInOrderOnceEngineAndViewExist)
     for (const std::string &name : kPluginOrder) {
         const int registrar = run.Find("registrar name=" + name + " view=1", at);
         ASSERT_GT(registrar, at) << name << "\n" << Joined(run);
-        if (name == "CloudCorePlugin") {
-            // Linked into the program: it binds itself to the engine through its registrar.
-            at = run.Find("registrar_get_engine name=CloudCorePlugin", registrar);
-        } else {
-            at = run.Find("plugin " + name + " registrar=" + name + " view=1", registrar);
-        }
-        ASSERT_GT(at, registrar) << name << "\n" << Joined(run);
+        // Each plug-in is handed the registrar made for its own name.
+        at = run.Find("plugin " + name + " registrar=" + name + " view=1", registrar);
+        ASSERT_EQ(at, registrar + 1) << name << "\n" << Joined(run);
     }
     EXPECT_EQ(run.Count("registrar name="), 9);
-    EXPECT_EQ(run.Count("plugin "), 8);
+    EXPECT_EQ(run.Count("plugin "), 9);
     // Registration comes before the first frame is asked for.
     EXPECT_GT(run.Find("force_redraw"), at);
 }
@@ -138,44 +133,39 @@ TEST(HostPlugins, RegistryOfAnEngineNotRunningRefusesEveryRegistrar)
     ASSERT_NE(engine, nullptr);
     ASSERT_FALSE(UiEngineIsRunning(engine));
 
+    const std::wstring scratch = NewScratchFolder();
+    const std::wstring logPath = scratch + L"\\probe.log";
+    ::SetEnvironmentVariableW(L"KORVANI_PROBE_LOG", logPath.c_str());
     testing::internal::CaptureStderr();
     RegisterPlatformPlugins(UiEngineGetPluginRegistry(engine));
     const std::string error = testing::internal::GetCapturedStderr();
+    ::SetEnvironmentVariableW(L"KORVANI_PROBE_LOG", nullptr);
+    const std::vector<std::string> log = ReadLines(logPath);
+    ::DeleteFileW(logPath.c_str());
+    ::RemoveDirectoryW(scratch.c_str());
 
     std::string expected;
     for (int i = 0; i < 9; ++i) {
         expected += "Cannot get plugin registrar on an engine that isn't running; call Run first.\n";
     }
     EXPECT_EQ(error, expected);
-    // The cloud core, given no registrar, binds to nothing.
-    EXPECT_EQ(CloudCorePlugin::ForEngine(engine), nullptr);
+    // Every plug-in was still called, in order, with no registrar.
+    std::vector<std::string> expectedLog;
+    for (const std::string &name : kPluginOrder) {
+        expectedLog.push_back("registrar_refused name=" + name);
+        expectedLog.push_back("plugin " + name + " registrar=none view=0");
+    }
+    EXPECT_EQ(log, expectedLog);
     UiEngineDestroy(engine);
 }
 
-TEST(HostPlugins, CloudCoreKeepsItsAppsPerEngine)
+TEST(HostPlugins, ProgramExportsTheCloudCoreRegistration)
 {
-    const UiEngineProperties properties{sizeof(UiEngineProperties), nullptr, nullptr, nullptr, 0,
-                                        nullptr};
-    UiEngineRef engine = UiEngineCreate(&properties);
-    ASSERT_TRUE(UiEngineRun(engine));
-    CloudCorePluginRegisterWithRegistrar(
-        UiPluginRegistryGetRegistrarForPlugin(UiEngineGetPluginRegistry(engine), "CloudCorePlugin"));
-
-    CloudCorePlugin *core = CloudCorePlugin::ForEngine(engine);
-    ASSERT_NE(core, nullptr);
-    CloudCorePlugin::AppOptions first;
-    first.projectId = "first";
-    CloudCorePlugin::AppOptions second;
-    second.projectId = "second";
-    EXPECT_EQ(core->InitializeApp("[DEFAULT]", first).projectId, "first");
-    EXPECT_EQ(core->InitializeApp("[DEFAULT]", second).projectId, "first");
-    EXPECT_TRUE(core->SetDataCollectionEnabled("[DEFAULT]", false));
-    EXPECT_FALSE(core->App("[DEFAULT]")->dataCollectionEnabled);
-    EXPECT_FALSE(core->SetResourcesAutoManaged("other", false));
-    EXPECT_TRUE(core->DeleteApp("[DEFAULT]"));
-    EXPECT_EQ(core->App("[DEFAULT]"), nullptr);
-    EXPECT_FALSE(core->DeleteApp("[DEFAULT]"));
-    UiEngineDestroy(engine);
+    HMODULE program = ::LoadLibraryExW((TestFolder() + L"\\korvani.exe").c_str(), nullptr,
+                                       DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(program, nullptr);
+    EXPECT_NE(::GetProcAddress(program, "CloudCorePluginRegisterWithRegistrar"), nullptr);
+    ::FreeLibrary(program);
 }
 
 // ---- Window: placement, first frame, theme, messages ---------------------------------------

@@ -1,4 +1,5 @@
-// One probe plug-in library; built once per plug-in with PROBE_PLUGIN naming it.
+// One probe plug-in library; built once per plug-in with PROBE_PLUGIN naming it (the cloud core
+// as a static library linked into the program, the others as DLLs).
 #define KORVANI_PLUGIN_BUILD
 #include <korvani/plugins.h>
 
