@@ -163,8 +163,8 @@ void ManualClock::advance(std::chrono::milliseconds by)
         for (ManualTimer *timer : d->timers) {
             if (!timer->m_active || timer->m_dueMs > target)
                 continue;
-            if (!next || timer->m_dueMs < next->m_dueMs
-                || (timer->m_dueMs == next->m_dueMs && timer->m_order < next->m_order))
+            if (!next || timer->m_dueMs < next->m_dueMs ||
+                (timer->m_dueMs == next->m_dueMs && timer->m_order < next->m_order))
                 next = timer;
         }
         if (!next)

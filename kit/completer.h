@@ -12,8 +12,7 @@ namespace kit {
 
 // A one-shot result that a coroutine can await: the router and the overlays hand out tasks that
 // finish when a screen or dialog closes. Completing twice keeps the first value.
-template<typename T>
-class Completer
+template<typename T> class Completer
 {
     struct State
     {

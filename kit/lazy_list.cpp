@@ -248,10 +248,13 @@ bool LazyList::eventFilter(QObject *watched, QEvent *event)
     // A built row that changed its size hint is measured again, once for all rows that asked.
     if (event->type() == QEvent::LayoutRequest && watched->isWidgetType() && !m_relayoutPending) {
         m_relayoutPending = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_relayoutPending = false;
-            relayout();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_relayoutPending = false;
+                relayout();
+            },
+            Qt::QueuedConnection);
     }
     return QAbstractScrollArea::eventFilter(watched, event);
 }

@@ -68,7 +68,8 @@ void Lifecycle::update()
 {
     const bool appAway = m_appState == Qt::ApplicationHidden || m_appState == Qt::ApplicationSuspended;
     // A window not shown yet is starting up, not put away.
-    const bool windowAway = m_window && (m_window->isMinimized() || (m_windowShown && !m_window->isVisible()));
+    const bool windowAway =
+        m_window && (m_window->isMinimized() || (m_windowShown && !m_window->isVisible()));
     const State next = (appAway || windowAway) ? State::Background : State::Foreground;
     if (next == m_state)
         return;

@@ -63,7 +63,8 @@ public:
         if (m_kind == Kind::Dialog) {
             const int available = std::max(0, hostW - 2 * m_hInset);
             const int w = std::clamp(m_content->sizeHint().width(), std::min(280, available), available);
-            int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : m_content->sizeHint().height();
+            int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(w)
+                                                   : m_content->sizeHint().height();
             h = std::min(h, std::max(0, hostH - 2 * m_vInset));
             m_content->setGeometry((hostW - w) / 2, (hostH - h) / 2, w, h);
         } else {

@@ -42,39 +42,25 @@ public:
     static Registry &instance();
 
     // Takes ownership of `object`; answers the instance that is registered afterwards.
-    template<typename T>
-    T *put(T *object, bool permanent = false)
+    template<typename T> T *put(T *object, bool permanent = false)
     {
         return static_cast<T *>(putEntry(typeid(T), object, permanent));
     }
 
     // The registered T, or registers the one made by `make` (the accessor pattern).
-    template<typename T, typename Make>
-    T *findOrPut(Make &&make, bool permanent = false)
+    template<typename T, typename Make> T *findOrPut(Make &&make, bool permanent = false)
     {
         if (T *found = find<T>())
             return found;
         return put<T>(make(), permanent);
     }
 
-    template<typename T>
-    T *find() const
-    {
-        return static_cast<T *>(findEntry(typeid(T)));
-    }
+    template<typename T> T *find() const { return static_cast<T *>(findEntry(typeid(T))); }
 
-    template<typename T>
-    bool isRegistered() const
-    {
-        return findEntry(typeid(T)) != nullptr;
-    }
+    template<typename T> bool isRegistered() const { return findEntry(typeid(T)) != nullptr; }
 
     // Closes and drops T. A permanent entry is only removed with `force`. Answers whether it was.
-    template<typename T>
-    bool remove(bool force = false)
-    {
-        return removeEntry(typeid(T), force);
-    }
+    template<typename T> bool remove(bool force = false) { return removeEntry(typeid(T), force); }
 
     // Closes every entry, permanent or not (end of the process, tests).
     void clear();

@@ -125,8 +125,7 @@ std::shared_ptr<Router::Entry> Router::open(const RoutePage &page, const RouteSe
     return entry;
 }
 
-void Router::removeAt(qsizetype index, const QVariant &result,
-                      std::vector<std::shared_ptr<Entry>> &finished)
+void Router::removeAt(qsizetype index, const QVariant &result, std::vector<std::shared_ptr<Entry>> &finished)
 {
     std::shared_ptr<Entry> entry = m_stack[size_t(index)];
     m_stack.erase(m_stack.begin() + index);

@@ -19,8 +19,7 @@ signals:
 
 // An observable value. Views subscribe with an owner (usually the view itself): Qt drops the
 // connection when either side dies, so a subscription never outlives its view.
-template<typename T>
-class Rx
+template<typename T> class Rx
 {
 public:
     Rx() : m_notifier(std::make_unique<RxNotifier>()) {}
@@ -48,8 +47,7 @@ public:
     }
 
     // Edits the value in place (several list changes at once) with a single notification.
-    template<typename Mutate>
-    void update(Mutate &&mutate)
+    template<typename Mutate> void update(Mutate &&mutate)
     {
         std::forward<Mutate>(mutate)(m_value);
         emit m_notifier->changed();

@@ -21,7 +21,8 @@ TEST(ManualClock, TimersFireInDueOrderOnlyWhenMoved)
     QStringList fired;
 
     kit::ClockTimer *repeating = clock.createTimer(&owner);
-    QObject::connect(repeating, &kit::ClockTimer::timeout, [&] { fired << "tick@" + QString::number(clock.steadyMs()); });
+    QObject::connect(repeating, &kit::ClockTimer::timeout,
+                     [&] { fired << "tick@" + QString::number(clock.steadyMs()); });
     repeating->start(1000ms);
     clock.singleShot(1500ms, &owner, [&] { fired << "once@" + QString::number(clock.steadyMs()); });
 

@@ -18,8 +18,10 @@ TEST(Lifecycle, ApplicationStatesThatCountAsBackground)
         State expected;
     };
     const Case cases[] = {
-        {Qt::ApplicationHidden, State::Background},  {Qt::ApplicationActive, State::Foreground},
-        {Qt::ApplicationSuspended, State::Background}, {Qt::ApplicationInactive, State::Foreground},
+        {Qt::ApplicationHidden, State::Background},
+        {Qt::ApplicationActive, State::Foreground},
+        {Qt::ApplicationSuspended, State::Background},
+        {Qt::ApplicationInactive, State::Foreground},
     };
     kit::ManualClock clock;
     kit::ScopedClock scoped(&clock);

@@ -28,7 +28,8 @@ protected:
 private:
     void retranslate()
     {
-        setText(QLocale().language() == QLocale::Arabic ? QStringLiteral("مرحبا") : QStringLiteral("Bonjour"));
+        setText(QLocale().language() == QLocale::Arabic ? QStringLiteral("مرحبا")
+                                                        : QStringLiteral("Bonjour"));
     }
 };
 

@@ -56,12 +56,15 @@ protected:
             {"/home", screen("/home"), {}, {}},
             {"/list", screen("/list"), {}, {}},
             {"/detail", screen("/detail"), [this] { registry.put(new ScopedController); }, {}},
-            {"/dashboard", screen("/dashboard"), [this] { registry.put(new PermanentController, true); },
+            {"/dashboard",
+             screen("/dashboard"),
+             [this] { registry.put(new PermanentController, true); },
              {guard}},
             {"/email", screen("/email"), {}, {}},
             {"/loop", screen("/loop"), {}, {std::make_shared<LoopGuard>()}},
         });
-        QObject::connect(&router, &kit::Router::routeEntered, [this](const QString &n) { events << "+" + n; });
+        QObject::connect(&router, &kit::Router::routeEntered,
+                         [this](const QString &n) { events << "+" + n; });
         QObject::connect(&router, &kit::Router::routeLeft, [this](const QString &n) { events << "-" + n; });
     }
 
