@@ -355,3 +355,17 @@ TEST_F(WorldTest, ABlockedConversationRefusesNewMessages)
     // The block concerns only its own pair: the stranger cannot even see it.
     EXPECT_EQ(as("stranger", "select count(*) from conversation_blocks").value(), "0");
 }
+
+TEST_F(WorldTest, TenChatImagesADayPerSenderAndConversation)
+{
+    su("insert into messages (shop_id, customer_id, sender_id, image_url) "
+       "select '{A}', '{CUST}', '{CUST}', 'http://i/' || n from generate_series(1, 10) n");
+    const QString image = "insert into messages (shop_id, customer_id, sender_id, image_url) "
+                          "values ('{A}', '{CUST}', '%1', 'http://i/x')";
+    EXPECT_TRUE(as("customer", image.arg("{CUST}")).error.contains("rate_limited"));
+    EXPECT_EQ(as("customer", "insert into messages (shop_id, customer_id, sender_id, content) "
+                             "values ('{A}', '{CUST}', '{CUST}', 'text still goes')").affected, 1);
+    EXPECT_EQ(as("shopA", image.arg("{A}")).affected, 1) << "the other side has its own count";
+    su("update messages set created_at = now() - interval '25 hours' where image_url like 'http://i/%'");
+    EXPECT_EQ(as("customer", image.arg("{CUST}")).affected, 1);
+}
