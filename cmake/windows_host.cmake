@@ -57,7 +57,7 @@ set_tests_properties(host_wine_stop PROPERTIES FIXTURES_CLEANUP korvani_wine
     RESOURCE_LOCK korvani_wine TIMEOUT 60 LABELS host)
 
 # One ctest entry per group of host tests; they change the prefix's registry, so they take turns.
-foreach(group HostStartup HostPlugins HostWindow HostWindowObject HostPlacement HostTheme HostText)
+foreach(group HostStartup HostPlugins HostWindow HostWindowObject HostPlacement HostTheme HostText HostConsole)
     if(group STREQUAL "HostPlacement" OR group STREQUAL "HostTheme")
         set(filter "*/${group}.*")
     else()

@@ -109,7 +109,7 @@ HostRun RunHost(const HostOptions &options)
     HANDLE errorFile = ::CreateFileW(errorPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 
-    const std::wstring program = TestFolder() + L"\\korvani.exe";
+    const std::wstring program = TestFolder() + L"\\" + options.program;
     std::wstring commandLine = L"\"" + program + L"\"";
     if (!options.arguments.empty()) {
         commandLine += L" " + options.arguments;
@@ -124,7 +124,7 @@ HostRun RunHost(const HostOptions &options)
     PROCESS_INFORMATION process{};
     HostRun run;
     const BOOL started = ::CreateProcessW(
-        program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+        program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, options.creationFlags, nullptr,
         options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(), &startup, &process);
     ::SetEnvironmentVariableW(L"WINEDLLOVERRIDES", nullptr);
     if (started) {

@@ -27,6 +27,8 @@ struct HostOptions
     std::wstring arguments;                      // appended to the quoted program path
     std::map<std::wstring, std::wstring> probe;  // e.g. KORVANI_PROBE_ACTIONS
     std::wstring workingFolder;                  // empty: the test's own
+    std::wstring program = L"korvani.exe";       // beside the test program
+    DWORD creationFlags = 0;
 };
 
 HostRun RunHost(const HostOptions &options);

@@ -1,4 +1,5 @@
 #include "host_driver.h"
+#include "probe_log.h"
 
 #include "app_window.h"
 #include "engine_project.h"
@@ -409,4 +410,30 @@ TEST(HostWindowObject, FailedEngineLeavesNoWindowOrClassBehind)
     ::SetEnvironmentVariableW(L"KORVANI_PROBE_FAIL", nullptr);
     EXPECT_FALSE(::IsWindow(window));
     EXPECT_FALSE(ClassRegistered());
+}
+
+// ---- Debug console -------------------------------------------------------------------------
+
+// Run in a child copy of this program (see main below): opens the debug console and writes.
+TEST(HostConsole, DISABLED_ChildOpensConsole)
+{
+    AttachDebugConsole();
+    std::printf("to-console-out\n");
+    std::fprintf(stderr, "to-console-err\n");
+    std::fflush(nullptr);
+    std::string report = ::GetConsoleWindow() != nullptr ? "console=1" : "console=0";
+    probe::Log(report);
+}
+
+TEST(HostConsole, DebugConsoleTakesTheStandardStreamsAndResyncsTheEngine)
+{
+    HostOptions options;
+    options.program = L"host_tests.exe";
+    options.creationFlags = DETACHED_PROCESS; // no console to inherit
+    options.arguments = L"--gtest_also_run_disabled_tests --gtest_filter=HostConsole.DISABLED_ChildOpensConsole";
+    const HostRun run = RunHost(options);
+    EXPECT_EQ(run.exitCode, 0u) << Joined(run);
+    EXPECT_EQ(run.log, (std::vector<std::string>{"resync_output_streams", "console=1"})) << Joined(run);
+    // The writes went to the new console, not to the streams the program was started with.
+    EXPECT_EQ(run.errorOutput.find("to-console-"), std::string::npos) << run.errorOutput;
 }
