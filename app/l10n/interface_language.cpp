@@ -2,6 +2,11 @@
 
 #include <QHash>
 
+#if __has_include(<kit/ui_locale.h>)
+#include <kit/ui_locale.h>
+#define KORVANI_HAS_KIT_LOCALE 1
+#endif
+
 namespace InterfaceLanguage {
 namespace {
 
@@ -9,6 +14,18 @@ LocaleSource &localeSource()
 {
     static LocaleSource source;
     return source;
+}
+
+// The state kit's locale. Before start-up sets a language the kit reports the system's, which
+// may be the "C" locale: that counts as no locale.
+std::optional<QString> kitLocale()
+{
+#ifdef KORVANI_HAS_KIT_LOCALE
+    const QString language = kit::Locale::instance().language();
+    if (!language.isEmpty() && language != u"C")
+        return language;
+#endif
+    return std::nullopt;
 }
 
 } // namespace
@@ -35,9 +52,7 @@ QString canonicalLanguageCode(const QString &localeName)
 QString code()
 {
     const LocaleSource &source = localeSource();
-    if (!source)
-        return QStringLiteral("ar");
-    const std::optional<QString> name = source();
+    const std::optional<QString> name = source ? source() : kitLocale();
     if (!name)
         return QStringLiteral("ar");
     const QString language = canonicalLanguageCode(*name);

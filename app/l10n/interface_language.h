@@ -6,14 +6,13 @@
 #include <optional>
 
 // The interface language code ("ar" or "fr") and the rules that pick a text from an Arabic/French
-// pair outside a view. The current locale lives in the state kit; start-up installs a reader for
-// it so this header needs no view context and no link to the kit.
+// pair outside a view. The current locale is the state kit's; tests may install another reader.
 namespace InterfaceLanguage {
 
 // Returns the name of the current locale ("fr", "fr_MR", "ar"...), or nothing when none is set.
 using LocaleSource = std::function<std::optional<QString>()>;
 
-// Installs the reader of the current locale; an empty function means "no current locale".
+// Replaces the reader of the current locale; an empty function restores the state kit's.
 void setLocaleSource(LocaleSource source);
 
 // Canonical language code of a locale name: lower case, country and script dropped, deprecated

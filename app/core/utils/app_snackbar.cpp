@@ -2,9 +2,15 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QWidget>
+
+#if __has_include(<kit/overlay.h>)
+#include <kit/overlay.h>
+#define KORVANI_HAS_KIT_OVERLAY 1
+#endif
 
 namespace {
 
@@ -14,8 +20,24 @@ AppSnackbar::Presenter &installedPresenter()
     return presenter;
 }
 
-void defaultPresenter(AppSnackbar::Kind, const QString &)
+// The state kit's message bar: placed at the top, timed and slid by the kit, replacing any bar
+// showing or waiting.
+void defaultPresenter(AppSnackbar::Kind kind, const QString &message)
 {
+#ifdef KORVANI_HAS_KIT_OVERLAY
+    kit::MessageBarOptions options;
+    options.position = kit::MessageBarPosition::Top;
+    options.duration = std::chrono::milliseconds(AppSnackbar::durationMs);
+    options.animation = std::chrono::milliseconds(AppSnackbar::animationMs);
+    options.easing = QEasingCurve(QEasingCurve::OutCirc);
+    options.margin = AppSnackbar::margin;
+    options.dismissible = true;
+    options.replace = true;
+    kit::Overlay::instance().showMessageBar(AppSnackbar::createBar(kind, message), options);
+#else
+    Q_UNUSED(kind)
+    Q_UNUSED(message)
+#endif
 }
 
 } // namespace
@@ -76,4 +98,18 @@ QWidget *AppSnackbar::createContent(Kind kind, const QString &message, QWidget *
     layout->addWidget(iconLabel, 0, Qt::AlignVCenter);
     layout->addWidget(text, 1);
     return row;
+}
+
+QFrame *AppSnackbar::createBar(Kind kind, const QString &message, QWidget *parent)
+{
+    auto *bar = new QFrame(parent);
+    bar->setObjectName(QStringLiteral("appSnackbar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("QFrame#appSnackbar { background: %1; border-radius: %2px; }")
+                           .arg(background(kind).name())
+                           .arg(radius));
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->addWidget(createContent(kind, message, bar));
+    return bar;
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QFrame;
 class QWidget;
 
 // The one style of transient message bar for errors, successes and information: at the top of
@@ -31,6 +32,9 @@ public:
     // 14) taking the rest of the width. The presenter places it in a floating bar with a margin
     // of 12, padding 16 and corner radius 12 on background(kind).
     static QWidget *createContent(Kind kind, const QString &message, QWidget *parent = nullptr);
+
+    // The whole bar: the content row with padding 16 on background(kind), corner radius 12.
+    static QFrame *createBar(Kind kind, const QString &message, QWidget *parent = nullptr);
 
     // Geometry and timing the presenter applies.
     static constexpr int margin = 12;

@@ -49,3 +49,53 @@ TEST(AppSnackbar, ContentRowIsIconGapAndMessage)
 }
 
 } // namespace
+
+#if __has_include(<kit/overlay.h>)
+#include <kit/overlay.h>
+#include <kit/ui_locale.h>
+
+#include "l10n/interface_language.h"
+
+namespace {
+
+// Without a presenter of its own, AppSnackbar uses the kit's bar: a new message replaces the one
+// showing at once, and nothing stays waiting.
+TEST(AppSnackbar, NewMessageReplacesTheBarOnScreen)
+{
+    QWidget column;
+    column.resize(480, 800);
+    column.show();
+    kit::Overlay &overlay = kit::Overlay::instance();
+    overlay.setHost(&column);
+
+    AppSnackbar::error(QStringLiteral("échec"));
+    QPointer<kit::MessageBar> first = overlay.currentMessageBar();
+    ASSERT_TRUE(first);
+    AppSnackbar::success(QStringLiteral("enregistré"));
+    kit::MessageBar *second = overlay.currentMessageBar();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.data(), second);
+    EXPECT_EQ(overlay.waitingMessageBars(), 0);
+    EXPECT_TRUE(!first || !first->isShowing());
+    const auto *text = second->findChild<QLabel *>(QStringLiteral("snackbarText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), QStringLiteral("enregistré"));
+    EXPECT_EQ(second->options().duration, std::chrono::milliseconds(2000));
+    EXPECT_EQ(second->options().position, kit::MessageBarPosition::Top);
+    EXPECT_EQ(second->options().margin, 12);
+
+    overlay.cancelMessageBars();
+    overlay.setHost(nullptr);
+}
+
+TEST(InterfaceLanguage, FollowsTheKitLocaleByDefault)
+{
+    InterfaceLanguage::setLocaleSource({});
+    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
+    EXPECT_TRUE(InterfaceLanguage::isFrench());
+    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+    EXPECT_TRUE(InterfaceLanguage::isArabic());
+}
+
+} // namespace
+#endif
