@@ -53,6 +53,13 @@ TEST_F(ThemeTest, CairoLoadsFromTheAssetsFolder)
     label.setFont(AppTheme::titleLarge().font());
     EXPECT_EQ(QFontInfo(label.font()).family(), QStringLiteral("Cairo"));
     EXPECT_EQ(QFontInfo(label.font()).pixelSize(), 22);
+    EXPECT_EQ(QFontInfo(label.font()).weight(), QFont::Bold);
+    // Semi-bold is a face of its own, not bold standing in for it.
+    QList<int> weights;
+    for (const QString &style : QFontDatabase::styles(AppTheme::fontFamily()))
+        weights.append(QFontDatabase::weight(AppTheme::fontFamily(), style));
+    EXPECT_TRUE(weights.contains(QFont::DemiBold)) << weights.size();
+    EXPECT_EQ(QFontInfo(AppTheme::bodyLarge().font()).weight(), QFont::Normal);
     EXPECT_TRUE(QFontDatabase::families().contains(AppTheme::iconFontFamily()));
 }
 
