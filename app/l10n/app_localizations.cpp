@@ -23,10 +23,15 @@ bool AppLocalizations::isFrench() const
 
 const AppLocalizations &AppLocalizations::of(const QWidget *view)
 {
-    if (view) {
-        const QString language = languageOf(view->locale());
+    // A widget's own locale is a snapshot taken when it was created, so only a locale set on
+    // purpose (a nested scope) overrides the interface language, which follows every switch.
+    for (const QWidget *w = view; w; w = w->parentWidget()) {
+        if (!w->testAttribute(Qt::WA_SetLocale))
+            continue;
+        const QString language = languageOf(w->locale());
         if (AppLocalizationsDelegate::isSupported(language))
             return lookupAppLocalizations(language);
+        break;
     }
     return current();
 }

@@ -25,8 +25,8 @@ public:
         return isFrench() ? french : arabic;
     }
 
-    // The localisation of the view's locale (inherited from the root view). A view whose locale
-    // is neither Arabic nor French falls back to the interface language.
+    // The localisation of the nearest locale set on the view or an ancestor; without one (or when
+    // it is neither Arabic nor French), that of the interface language.
     static const AppLocalizations &of(const QWidget *view);
 
     // The localisation of the current interface language (no view needed).

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 #if __has_include(<kit/ui_locale.h>)
 #include <kit/ui_locale.h>
 #define KORVANI_HAS_KIT_LOCALE 1
@@ -30,9 +32,9 @@ std::optional<QString> kitLocale()
 
 } // namespace
 
-void setLocaleSource(LocaleSource source)
+LocaleSource setLocaleSource(LocaleSource source)
 {
-    localeSource() = std::move(source);
+    return std::exchange(localeSource(), std::move(source));
 }
 
 QString canonicalLanguageCode(const QString &localeName)

@@ -12,8 +12,9 @@ namespace InterfaceLanguage {
 // Returns the name of the current locale ("fr", "fr_MR", "ar"...), or nothing when none is set.
 using LocaleSource = std::function<std::optional<QString>()>;
 
-// Replaces the reader of the current locale; an empty function restores the state kit's.
-void setLocaleSource(LocaleSource source);
+// Replaces the reader of the current locale and returns the one it replaced; an empty function
+// restores the state kit's.
+LocaleSource setLocaleSource(LocaleSource source);
 
 // Canonical language code of a locale name: lower case, country and script dropped, deprecated
 // ISO 639 codes replaced by their current ones ("iw" -> "he"). Empty for an empty name.

@@ -4,15 +4,18 @@
 
 #include <optional>
 
-// Sets the state kit's current locale for one test and restores "no locale" afterwards.
+// Sets the current locale for one scope (nothing: no locale) and restores the previous reader.
 class LanguageGuard
 {
 public:
     explicit LanguageGuard(std::optional<QString> localeName)
+        : m_previous(InterfaceLanguage::setLocaleSource([localeName] { return localeName; }))
     {
-        InterfaceLanguage::setLocaleSource([localeName] { return localeName; });
     }
-    ~LanguageGuard() { InterfaceLanguage::setLocaleSource({}); }
+    ~LanguageGuard() { InterfaceLanguage::setLocaleSource(std::move(m_previous)); }
     LanguageGuard(const LanguageGuard &) = delete;
     LanguageGuard &operator=(const LanguageGuard &) = delete;
+
+private:
+    InterfaceLanguage::LocaleSource m_previous;
 };

@@ -99,3 +99,27 @@ TEST(InterfaceLanguage, FollowsTheKitLocaleByDefault)
 
 } // namespace
 #endif
+
+#include "l10n/app_localizations.h"
+#include "language_guard.h"
+
+namespace {
+
+TEST(AppLocalizations, OfViewFollowsTheNearestSetLocaleElseTheInterfaceLanguage)
+{
+    LanguageGuard fr(QStringLiteral("fr"));
+    QWidget root;
+    QWidget child(&root);
+    EXPECT_TRUE(AppLocalizations::of(&child).isFrench());
+    {
+        LanguageGuard ar(QStringLiteral("ar"));
+        EXPECT_FALSE(AppLocalizations::of(&child).isFrench());  // a switch reaches existing views
+    }
+    root.setLocale(QLocale(QLocale::Arabic, QLocale::Mauritania));
+    EXPECT_FALSE(AppLocalizations::of(&child).isFrench());
+    child.setLocale(QLocale(QLocale::German));
+    EXPECT_TRUE(AppLocalizations::of(&child).isFrench());  // unsupported: interface language
+    EXPECT_TRUE(AppLocalizations::of(nullptr).isFrench());
+}
+
+} // namespace
