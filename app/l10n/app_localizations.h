@@ -20,10 +20,7 @@ public:
 
     // French when this is the French variant, Arabic otherwise.
     bool isFrench() const;
-    QString pick(const QString &arabic, const QString &french) const
-    {
-        return isFrench() ? french : arabic;
-    }
+    QString pick(const QString &arabic, const QString &french) const { return isFrench() ? french : arabic; }
 
     // The localisation of the nearest locale set on the view or an ancestor; without one (or when
     // it is neither Arabic nor French), that of the interface language.
@@ -70,6 +67,6 @@ public:
     static bool isSupported(const QString &localeName);
     static const AppLocalizations &load(const QLocale &locale) { return lookupAppLocalizations(locale); }
     static bool shouldReload() { return false; }
-    static QList<QLocale> supportedLocales();  // "ar" then "fr"
-    static QLocale fallbackLocale();           // "ar"
+    static QList<QLocale> supportedLocales(); // "ar" then "fr"
+    static QLocale fallbackLocale();          // "ar"
 };

@@ -22,7 +22,8 @@ public:
     // The client's function failure: error = details["error"] as text when details is an object
     // holding one; else details as text when present (a plain-text body, or an object without
     // "error" as compact JSON); else the reason phrase. An undefined or null value is "none".
-    static EdgeFunctionException fromFailure(int status, const QJsonValue &details, const QString &reasonPhrase);
+    static EdgeFunctionException fromFailure(int status, const QJsonValue &details,
+                                             const QString &reasonPhrase);
 
     // Text form of a JSON value: strings as they are, other values as compact JSON.
     static QString textForm(const QJsonValue &value);

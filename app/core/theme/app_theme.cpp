@@ -21,7 +21,8 @@ QString css(const QColor &color)
 
 bool hasCairo(const QString &fontsDir)
 {
-    return !fontsDir.isEmpty() && QFileInfo::exists(QDir(fontsDir).filePath(QStringLiteral("Cairo_400Regular.ttf")));
+    return !fontsDir.isEmpty() &&
+           QFileInfo::exists(QDir(fontsDir).filePath(QStringLiteral("Cairo_400Regular.ttf")));
 }
 
 QString searchUpwards(QDir dir)
@@ -57,21 +58,24 @@ QString buildStyleSheet()
 
     // Filled fields: the outline is invisible until focus or error. The 2 px transparent
     // border keeps the text from jumping when the outline appears.
-    s += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit { background: %1; border: 2px solid transparent;"
-                        " border-radius: %2px; padding: 12px 14px; color: %3;"
-                        " selection-background-color: %4; selection-color: %3; }\n")
-             .arg(css(AppTheme::fieldFill()))
-             .arg(AppTheme::fieldRadius)
-             .arg(css(AppTheme::ink()), css(AppTheme::accent()));
+    s +=
+        QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit { background: %1; border: 2px solid transparent;"
+                       " border-radius: %2px; padding: 12px 14px; color: %3;"
+                       " selection-background-color: %4; selection-color: %3; }\n")
+            .arg(css(AppTheme::fieldFill()))
+            .arg(AppTheme::fieldRadius)
+            .arg(css(AppTheme::ink()), css(AppTheme::accent()));
     s += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid %1; }\n")
              .arg(css(AppTheme::accent()));
     s += QStringLiteral("QLineEdit[error=\"true\"], QTextEdit[error=\"true\"], QPlainTextEdit[error=\"true\"]"
                         " { border: 1px solid %1; padding: 13px 15px; }\n")
              .arg(css(AppTheme::error()));
-    s += QStringLiteral("QLineEdit[error=\"true\"]:focus, QTextEdit[error=\"true\"]:focus,"
-                        " QPlainTextEdit[error=\"true\"]:focus { border: 2px solid %1; padding: 12px 14px; }\n")
+    s += QStringLiteral(
+             "QLineEdit[error=\"true\"]:focus, QTextEdit[error=\"true\"]:focus,"
+             " QPlainTextEdit[error=\"true\"]:focus { border: 2px solid %1; padding: 12px 14px; }\n")
              .arg(css(AppTheme::error()));
-    s += QStringLiteral("QLabel[textStyle=\"error\"] { font-size: 12px; color: %1; }\n").arg(css(AppTheme::error()));
+    s += QStringLiteral("QLabel[textStyle=\"error\"] { font-size: 12px; color: %1; }\n")
+             .arg(css(AppTheme::error()));
 
     // Filled buttons are the default; variants are chosen by the "variant" property.
     s += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
@@ -95,16 +99,19 @@ QString buildStyleSheet()
              .arg(css(AppTheme::surface()), css(AppTheme::ink()))
              .arg(AppTheme::chipRadius);
 
-    s += QStringLiteral("QFrame[variant=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }\n")
+    s += QStringLiteral(
+             "QFrame[variant=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }\n")
              .arg(css(AppTheme::white()), css(AppTheme::outline()))
              .arg(AppTheme::cardRadius);
     s += QStringLiteral("QFrame[variant=\"divider\"] { background: %1; border: none; min-height: 1px;"
                         " max-height: 1px; }\n")
              .arg(css(AppTheme::outline()));
-    s += QStringLiteral("QFrame[variant=\"appBar\"] { background: %1; border: none; }\n"
-                        "QFrame[variant=\"appBar\"][scrolledUnder=\"true\"] { border-bottom: 1px solid %2; }\n")
+    s += QStringLiteral(
+             "QFrame[variant=\"appBar\"] { background: %1; border: none; }\n"
+             "QFrame[variant=\"appBar\"][scrolledUnder=\"true\"] { border-bottom: 1px solid %2; }\n")
              .arg(css(AppTheme::white()), css(AppTheme::outline()));
-    s += QStringLiteral("QFrame[variant=\"appBar\"] QLabel { font-size: 18px; font-weight: 700; color: %1; }\n")
+    s += QStringLiteral(
+             "QFrame[variant=\"appBar\"] QLabel { font-size: 18px; font-weight: 700; color: %1; }\n")
              .arg(css(AppTheme::ink()));
     s += QStringLiteral("QFrame[variant=\"bottomBar\"] { background: %1; border: none; }\n")
              .arg(css(AppTheme::white()));

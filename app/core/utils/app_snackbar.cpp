@@ -65,13 +65,13 @@ QChar AppSnackbar::icon(Kind kind)
 {
     switch (kind) {
     case Kind::Error:
-        return QChar(0xE001);  // error_outline
+        return QChar(0xE001); // error_outline
     case Kind::Success:
-        return QChar(0xE92D);  // check_circle_outline
+        return QChar(0xE92D); // check_circle_outline
     case Kind::Info:
         break;
     }
-    return QChar(0xE88F);  // info_outline
+    return QChar(0xE88F); // info_outline
 }
 
 QWidget *AppSnackbar::createContent(Kind kind, const QString &message, QWidget *parent)

@@ -9,7 +9,7 @@
 struct DebtEntryLabel
 {
     QString label;
-    std::optional<QString> note;  // the shop's own words; none for system kinds and blanks
+    std::optional<QString> note; // the shop's own words; none for system kinds and blanks
 };
 
 DebtEntryLabel debtEntryLabel(const std::optional<QString> &description, double amount);

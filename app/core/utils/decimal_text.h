@@ -9,17 +9,17 @@
 class DecimalText
 {
 public:
-    static DecimalText fromDouble(double value);  // value must be finite
+    static DecimalText fromDouble(double value); // value must be finite
     static DecimalText fromInteger(qint64 value);
 
     bool isZero() const { return m_digits.isEmpty(); }
     bool isNegative() const { return m_negative && !isZero(); }
-    int integerDigits() const { return m_point; }  // position of the point in the digit string
+    int integerDigits() const { return m_point; } // position of the point in the digit string
 
     // Halves round away from zero; trailing fraction zeros are dropped.
     DecimalText roundedToFraction(int maxFractionDigits) const;
     DecimalText roundedToSignificant(int significantDigits) const;
-    DecimalText shiftedLeft(int powersOfTen) const;  // divides by 10^powersOfTen
+    DecimalText shiftedLeft(int powersOfTen) const; // divides by 10^powersOfTen
 
     QString toText(bool groupThousands) const;
 
@@ -28,6 +28,6 @@ private:
     void normalise();
 
     bool m_negative = false;
-    QByteArray m_digits;  // no leading or trailing zeros; empty for zero
-    int m_point = 0;      // value = 0.<digits> * 10^m_point
+    QByteArray m_digits; // no leading or trailing zeros; empty for zero
+    int m_point = 0;     // value = 0.<digits> * 10^m_point
 };

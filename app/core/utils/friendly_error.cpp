@@ -10,9 +10,9 @@ namespace {
 
 struct Row
 {
-    std::vector<QLatin1StringView> anyOf;   // passes when the text contains one of these
-    std::vector<QLatin1StringView> allOf;   // ... or all of these
-    QLatin1StringView unless;               // and never when it contains this
+    std::vector<QLatin1StringView> anyOf; // passes when the text contains one of these
+    std::vector<QLatin1StringView> allOf; // ... or all of these
+    QLatin1StringView unless;             // and never when it contains this
     QString arabic;
     QString french;
 
@@ -45,17 +45,35 @@ const std::vector<Row> &rows()
 {
     static const std::vector<Row> table = [] {
         std::vector<Row> t;
-        t.push_back(rowOf({L("socketexception"), L("failed host lookup"), L("network is unreachable"),
-                           L("network error"), L("connection refused"), L("connection closed"),
-                           L("connection reset"), L("connection timed out"), L("connection abort"),
-                           L("connection error"), L("clientexception"), L("handshakeexception"),
-                           L("timeoutexception"), L("timed out"), L("failed to fetch"), L("xmlhttprequest"),
-                           L("no address associated"), L("enetunreach"), L("enetdown"), L("unreachable"),
-                           L("no internet"), L("offline"), L("network")},
+        t.push_back(rowOf({L("socketexception"),
+                           L("failed host lookup"),
+                           L("network is unreachable"),
+                           L("network error"),
+                           L("connection refused"),
+                           L("connection closed"),
+                           L("connection reset"),
+                           L("connection timed out"),
+                           L("connection abort"),
+                           L("connection error"),
+                           L("clientexception"),
+                           L("handshakeexception"),
+                           L("timeoutexception"),
+                           L("timed out"),
+                           L("failed to fetch"),
+                           L("xmlhttprequest"),
+                           L("no address associated"),
+                           L("enetunreach"),
+                           L("enetdown"),
+                           L("unreachable"),
+                           L("no internet"),
+                           L("offline"),
+                           L("network")},
                           u"لا يوجد اتصال بالإنترنت، تحقق من اتصالك ثم حاول مجدداً",
                           u"Pas de connexion Internet. Vérifiez votre connexion et réessayez."));
-        t.push_back(rowOf({L("user_not_found")}, u"اسم المستخدم غير مسجّل", u"Ce nom d'utilisateur n'existe pas"));
-        t.push_back(rowOf({L("username_exists")}, u"اسم المستخدم مأخوذ، اختر غيره", u"Nom d'utilisateur déjà pris"));
+        t.push_back(
+            rowOf({L("user_not_found")}, u"اسم المستخدم غير مسجّل", u"Ce nom d'utilisateur n'existe pas"));
+        t.push_back(
+            rowOf({L("username_exists")}, u"اسم المستخدم مأخوذ، اختر غيره", u"Nom d'utilisateur déjà pris"));
         t.push_back(rowOf({L("username_invalid")}, u"اسم مستخدم غير صحيح (٣-٢٠ حرفاً لاتينياً/رقماً)",
                           u"Nom d'utilisateur invalide (3–20 lettres/chiffres)"));
         t.push_back(rowOf({L("username_cooldown")}, u"لا يمكن تغيير اسم المستخدم إلا مرة كل شهرين",
@@ -69,7 +87,8 @@ const std::vector<Row> &rows()
                           u"Code expiré, demandez-en un nouveau"));
         t.push_back(rowOf({L("too_many_attempts")}, u"محاولات كثيرة خاطئة، اطلب رمزاً جديداً",
                           u"Trop de tentatives, demandez un nouveau code"));
-        t.push_back(rowOf({L("no_code")}, u"لا يوجد رمز فعّال، اطلب رمزاً", u"Aucun code actif, demandez-en un"));
+        t.push_back(
+            rowOf({L("no_code")}, u"لا يوجد رمز فعّال، اطلب رمزاً", u"Aucun code actif, demandez-en un"));
         t.push_back(rowOf({L("no_email")}, u"لا يوجد بريد موثّق على الحساب — تعذّرت الاستعادة",
                           u"Aucun e-mail sur le compte — récupération impossible"));
         t.push_back(rowOf({L("email_invalid")}, u"البريد الإلكتروني غير صحيح", u"E-mail invalide"));
@@ -87,25 +106,27 @@ const std::vector<Row> &rows()
                         u"Code de vérification incorrect");
         otp.allOf = {L("otp"), L("invalid")};
         t.push_back(std::move(otp));
-        t.push_back(rowOf({L("pin_invalid")}, u"رمز PIN يجب أن يكون 6 أرقام", u"Le code PIN doit comporter 6 chiffres"));
+        t.push_back(rowOf({L("pin_invalid")}, u"رمز PIN يجب أن يكون 6 أرقام",
+                          u"Le code PIN doit comporter 6 chiffres"));
         t.push_back(rowOf({L("wrong_pin"), L("invalid pin"), L("invalid_pin")}, u"رمز PIN غير صحيح",
                           u"Code PIN incorrect"));
         t.push_back(rowOf({L("conversation_blocked")}, u"جمّد المشرف هذه المحادثة مؤقتاً",
                           u"L'administrateur a suspendu cette conversation"));
         t.push_back(rowOf({L("pin_locked"), L("locked")}, u"الحساب محجوب مؤقتاً، حاول بعد 15 دقيقة",
                           u"Compte bloqué, réessayez dans 15 min"));
-        t.push_back(rowOf({L("invalid-phone-number"), L("invalid format"), L("e.164")}, u"رقم الهاتف غير صحيح",
-                          u"Numéro de téléphone invalide"));
+        t.push_back(rowOf({L("invalid-phone-number"), L("invalid format"), L("e.164")},
+                          u"رقم الهاتف غير صحيح", u"Numéro de téléphone invalide"));
         t.push_back(rowOf({L("otp_rate_limit")}, u"تجاوزت الحد المسموح به، انتظر 10 دقائق",
                           u"Limite dépassée, attendez 10 minutes"));
         t.push_back(rowOf({L("too-many-requests"), L("too many")}, u"محاولات كثيرة، حاول مجدداً بعد قليل",
                           u"Trop de tentatives, réessayez plus tard"));
-        t.push_back(rowOf({L("session-expired"), L("session expired")}, u"انتهت صلاحية الرمز، اطلب رمزاً جديداً",
-                          u"Code expiré, demandez un nouveau code"));
+        t.push_back(rowOf({L("session-expired"), L("session expired")},
+                          u"انتهت صلاحية الرمز، اطلب رمزاً جديداً", u"Code expiré, demandez un nouveau code"));
         t.push_back(rowOf({L("out_of_stock")}, u"الكمية غير متوفرة في المخزون", u"Stock insuffisant"));
         t.push_back(rowOf({L("credit_not_allowed")}, u"دفتر الدين غير مفتوح لهذا الحساب",
                           u"Le carnet de crédit n'est pas ouvert pour ce compte"));
-        t.push_back(rowOf({L("credit_limit")}, u"تجاوزت سقف الدين المسموح", u"Vous avez dépassé le plafond de crédit"));
+        t.push_back(rowOf({L("credit_limit")}, u"تجاوزت سقف الدين المسموح",
+                          u"Vous avez dépassé le plafond de crédit"));
         t.push_back(rowOf({L("credit_expired")}, u"انتهت صلاحية دفتر الدين", u"Le carnet de dette a expiré"));
         t.push_back(rowOf({L("debt_banned")}, u"لا يمكن شراء هذا المنتج بالدين",
                           u"Ce produit ne peut pas être acheté à crédit"));
@@ -124,22 +145,26 @@ const std::vector<Row> &rows()
                           u"Des commandes en cours — terminez-les d’abord"));
         t.push_back(rowOf({L("has_pending_payments")}, u"يوجد إيصالات دفع منتظرة — يجب حسمها أولاً",
                           u"Des paiements en attente — traitez-les d’abord"));
-        t.push_back(rowOf({L("pending_credit_orders")},
-                          u"لا يمكن إغلاق الدفتر ووجود طلبات دين/جزئي منتظرة — أنهِها أولاً",
-                          u"Impossible de fermer le carnet : des commandes à crédit/partielles sont en attente"));
-        t.push_back(rowOf({L("balance_negative")}, u"المبلغ أكبر من الدين المستحق", u"Le montant dépasse la dette due"));
+        t.push_back(rowOf(
+            {L("pending_credit_orders")}, u"لا يمكن إغلاق الدفتر ووجود طلبات دين/جزئي منتظرة — أنهِها أولاً",
+            u"Impossible de fermer le carnet : des commandes à crédit/partielles sont en attente"));
+        t.push_back(rowOf({L("balance_negative")}, u"المبلغ أكبر من الدين المستحق",
+                          u"Le montant dépasse la dette due"));
         t.push_back(rowOf({L("credit_needs_customer")}, u"اختر زبوناً لإتمام البيع بالدين",
                           u"Choisissez un client pour la vente à crédit"));
         t.push_back(rowOf({L("not_member")}, u"العضوية في المتجر غير صالحة لهذه العملية",
                           u"Adhésion non valide pour cette opération"));
-        t.push_back(rowOf({L("already_resolved")}, u"تم التعامل مع هذا الطلب مسبقاً", u"Cette demande a déjà été traitée"));
+        t.push_back(rowOf({L("already_resolved")}, u"تم التعامل مع هذا الطلب مسبقاً",
+                          u"Cette demande a déjà été traitée"));
         t.push_back(rowOf({L("invalid_amount")}, u"المبلغ غير صحيح", u"Montant invalide"));
         t.push_back(rowOf({L("invalid_quantity")}, u"الكمية غير صحيحة", u"Quantité invalide"));
         t.push_back(rowOf({L("duplicate_report")}, u"سبق أن أبلغت عن هذا", u"Vous avez déjà signalé cela"));
-        t.push_back(rowOf({L("invalid_credentials")}, u"الرمز أو كلمة المرور غير صحيحة", u"Code ou mot de passe incorrect"));
+        t.push_back(rowOf({L("invalid_credentials")}, u"الرمز أو كلمة المرور غير صحيحة",
+                          u"Code ou mot de passe incorrect"));
         t.push_back(rowOf({L("unauthorized"), L("use_membership_rpc")}, u"لا تملك صلاحية لهذه العملية",
                           u"Vous n'avez pas la permission pour cette opération"));
-        t.push_back(rowOf({L("order_finalized")}, u"تم إنهاء هذا الطلب بالفعل", u"Cette commande est déjà finalisée"));
+        t.push_back(rowOf({L("order_finalized")}, u"تم إنهاء هذا الطلب بالفعل",
+                          u"Cette commande est déjà finalisée"));
         t.push_back(rowOf({L("pin_required")}, u"أدخل رمزك السري الأصلي للمتابعة",
                           u"Saisissez votre code d'origine pour continuer"));
         t.push_back(rowOf({L("staff_pin_same_as_owner")}, u"رمز الموظفين يجب أن يختلف عن رمزك الأصلي",

@@ -33,7 +33,8 @@ QString InputSanitizer::cleanKeepEdges(const QString &text)
     return out;
 }
 
-TextEditingValue SanitizingFormatter::formatEditUpdate(const TextEditingValue &, const TextEditingValue &newValue)
+TextEditingValue SanitizingFormatter::formatEditUpdate(const TextEditingValue &,
+                                                       const TextEditingValue &newValue)
 {
     const QString cleaned = InputSanitizer::cleanKeepEdges(newValue.text);
     if (cleaned == newValue.text)
@@ -84,8 +85,7 @@ void cleanDocumentRange(QTextDocument *document, int position, int added, bool &
     busy = false;
 }
 
-template<typename Edit>
-void installOnDocument(Edit *field)
+template<typename Edit> void installOnDocument(Edit *field)
 {
     auto busy = std::make_shared<bool>(false);
     QPointer<Edit> guard(field);

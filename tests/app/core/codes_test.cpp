@@ -19,7 +19,7 @@ TEST(CodeGen, RefFromIdDropsHyphensBeforeCutting)
 
 TEST(CodeGen, BarcodeIsTimeDigitsThenFourRandomDigits)
 {
-    const qint64 now = 1718000123456;  // last nine digits: 000123456
+    const qint64 now = 1718000123456; // last nine digits: 000123456
     QSet<QString> suffixes;
     for (int i = 0; i < 200; ++i) {
         const QString code = CodeGen::barcode(now);
@@ -30,7 +30,7 @@ TEST(CodeGen, BarcodeIsTimeDigitsThenFourRandomDigits)
         EXPECT_LE(suffix, 9999);
         suffixes.insert(code.mid(9));
     }
-    EXPECT_GT(suffixes.size(), 50);  // drawn, not fixed
+    EXPECT_GT(suffixes.size(), 50); // drawn, not fixed
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{13}$")).match(CodeGen::barcode()).hasMatch());
     EXPECT_EQ(CodeGen::barcode(42).left(9), QStringLiteral("000000042"));
 }
@@ -58,7 +58,7 @@ TEST(SanitizingFormatter, KeepsCleanEditsAndPlacesCaretAfterCleaning)
 {
     const TextEditingValue old{QStringLiteral("ab"), 2, 2};
     const TextEditingValue clean{QStringLiteral("abc"), 3, 3, 1, 3};
-    EXPECT_EQ(SanitizingFormatter::formatEditUpdate(old, clean), clean);  // composing range kept
+    EXPECT_EQ(SanitizingFormatter::formatEditUpdate(old, clean), clean); // composing range kept
 
     struct Case
     {
@@ -74,7 +74,8 @@ TEST(SanitizingFormatter, KeepsCleanEditsAndPlacesCaretAfterCleaning)
         {{QStringLiteral("ab<"), 3, 1}, {QStringLiteral("ab"), 2, 2, -1, -1}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(SanitizingFormatter::formatEditUpdate(old, c.edit), c.expected) << c.edit.text.toStdString();
+        EXPECT_EQ(SanitizingFormatter::formatEditUpdate(old, c.edit), c.expected)
+            << c.edit.text.toStdString();
 }
 
 } // namespace

@@ -31,8 +31,8 @@ TEST(EdgeFunctionException, FromClientFailure)
     const QJsonObject nullError{{QStringLiteral("error"), QJsonValue::Null}, {QStringLiteral("a"), 1}};
     const Case cases[] = {
         {"code with extras", limited, QStringLiteral("rate_limited"), limited},
-        {"plain text body", QStringLiteral("Internal Server Error text"), QStringLiteral("Internal Server Error text"),
-         std::nullopt},
+        {"plain text body", QStringLiteral("Internal Server Error text"),
+         QStringLiteral("Internal Server Error text"), std::nullopt},
         {"object without error", noError, QStringLiteral("{\"message\":\"boom\"}"), noError},
         {"non-text error", numericError, QStringLiteral("7"), numericError},
         {"null error", nullError, QStringLiteral("{\"a\":1,\"error\":null}"), nullError},
@@ -42,7 +42,8 @@ TEST(EdgeFunctionException, FromClientFailure)
         {"list body", QJsonArray{1, 2}, QStringLiteral("[1,2]"), std::nullopt},
     };
     for (const auto &c : cases) {
-        const auto e = EdgeFunctionException::fromFailure(429, c.details, QStringLiteral("Too Many Requests"));
+        const auto e =
+            EdgeFunctionException::fromFailure(429, c.details, QStringLiteral("Too Many Requests"));
         EXPECT_EQ(e.error(), c.error) << c.name;
         EXPECT_EQ(e.status(), 429) << c.name;
         EXPECT_EQ(e.details(), c.map) << c.name;

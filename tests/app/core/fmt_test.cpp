@@ -17,11 +17,12 @@ struct NumberCase
 TEST(Fmt, MoneyUsesGroupedFormBelowThousandAndCompactAbove)
 {
     const NumberCase cases[] = {
-        {0, "0 UM"},          {999.5, "999.5 UM"}, {1234.567, "1.23K UM"}, {1500, "1.5K UM"},
-        {12000, "12K UM"},    {-2500, "-2.5K UM"}, {999999, "1M UM"},      {999.999, "1,000 UM"},
-        {-999.999, "-1,000 UM"}, {1000, "1K UM"},  {999500, "1M UM"},      {123456789, "123M UM"},
-        {2.5e9, "2.5B UM"},   {7.77e12, "7.77T UM"}, {1.5e15, "1500T UM"}, {100000, "100K UM"},
-        {0.004, "0 UM"},      {-0.004, "0 UM"},
+        {0, "0 UM"},         {999.5, "999.5 UM"},   {1234.567, "1.23K UM"},
+        {1500, "1.5K UM"},   {12000, "12K UM"},     {-2500, "-2.5K UM"},
+        {999999, "1M UM"},   {999.999, "1,000 UM"}, {-999.999, "-1,000 UM"},
+        {1000, "1K UM"},     {999500, "1M UM"},     {123456789, "123M UM"},
+        {2.5e9, "2.5B UM"},  {7.77e12, "7.77T UM"}, {1.5e15, "1500T UM"},
+        {100000, "100K UM"}, {0.004, "0 UM"},       {-0.004, "0 UM"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Fmt::money(c.value), QString::fromUtf8(c.expected)) << c.value;
@@ -41,8 +42,16 @@ TEST(Fmt, IntegerOverloadsAgreeWithReals)
 TEST(Fmt, AmountGroupsAndKeepsAtMostTwoDecimals)
 {
     const NumberCase cases[] = {
-        {1234567.891, "1,234,567.89"}, {5, "5"},   {2.5, "2.5"},     {2.50, "2.5"}, {0.1 + 0.2, "0.3"},
-        {1.005, "1.01"},               {-1.005, "-1.01"}, {999.999, "1,000"}, {100, "100"}, {-1234.5, "-1,234.5"},
+        {1234567.891, "1,234,567.89"},
+        {5, "5"},
+        {2.5, "2.5"},
+        {2.50, "2.5"},
+        {0.1 + 0.2, "0.3"},
+        {1.005, "1.01"},
+        {-1.005, "-1.01"},
+        {999.999, "1,000"},
+        {100, "100"},
+        {-1234.5, "-1,234.5"},
         {0.001, "0"},
     };
     for (const auto &c : cases)
@@ -75,8 +84,13 @@ TEST(Fmt, NonFiniteValuesDoNotCrash)
 
 TEST(Units, TrimNumAndPlainQuantities)
 {
-    const NumberCase trims[] = {{2.0, "2"}, {0.25, "0.25"}, {1.5, "1.5"}, {0.1 + 0.2, "0.30000000000000004"},
-                                {-3.0, "-3"}, {1e21, "1000000000000000000000"}, {0.000125, "0.000125"}};
+    const NumberCase trims[] = {{2.0, "2"},
+                                {0.25, "0.25"},
+                                {1.5, "1.5"},
+                                {0.1 + 0.2, "0.30000000000000004"},
+                                {-3.0, "-3"},
+                                {1e21, "1000000000000000000000"},
+                                {0.000125, "0.000125"}};
     for (const auto &c : trims)
         EXPECT_EQ(trimNum(c.value), QString::fromUtf8(c.expected)) << c.value;
 
@@ -86,9 +100,9 @@ TEST(Units, TrimNumAndPlainQuantities)
         double quantity;
         const char *expected;
     };
-    const PlainCase plains[] = {{"par_unite", 2.5, "3"},  {"par_unite", -2.5, "-3"}, {"par_unite", 2.4, "2"},
-                                {"par_kg", 2.5, "2.5"},   {"", 0.5, "1"},            {"par_kg", 3.0, "3"},
-                                {"par_unite", -0.4, "0"}};
+    const PlainCase plains[] = {
+        {"par_unite", 2.5, "3"}, {"par_unite", -2.5, "-3"}, {"par_unite", 2.4, "2"}, {"par_kg", 2.5, "2.5"},
+        {"", 0.5, "1"},          {"par_kg", 3.0, "3"},      {"par_unite", -0.4, "0"}};
     for (const auto &c : plains)
         EXPECT_EQ(formatQtyPlain(QString::fromUtf8(c.unit), c.quantity), QString::fromUtf8(c.expected))
             << c.unit << " " << c.quantity;

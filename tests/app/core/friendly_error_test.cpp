@@ -106,22 +106,22 @@ TEST(FriendlyError, EveryRowIsReachedByItsCodeWord)
 TEST(FriendlyError, EarlierRowsWinWhereSeveralCouldMatch)
 {
     const RowCase precedence[] = {
-        {1, "PostgrestException(message: out_of_stock, details: network glitch)"},  // network first
+        {1, "PostgrestException(message: out_of_stock, details: network glitch)"}, // network first
         {1, "user_not_found while offline"},
-        {23, "account_locked"},        // contains "locked", not a PIN row
-        {7, "pin_incorrect"},          // before wrong_pin's row
-        {9, "code_expired"},           // before the session and product rows
-        {27, "session expired"},       // before the product row
-        {31, "credit_expired"},        // the product row excludes it
+        {23, "account_locked"},  // contains "locked", not a PIN row
+        {7, "pin_incorrect"},    // before wrong_pin's row
+        {9, "code_expired"},     // before the session and product rows
+        {27, "session expired"}, // before the product row
+        {31, "credit_expired"},  // the product row excludes it
         {36, "batch expired"},
-        {25, "otp_rate_limit"},        // does not contain "rate_limited"
+        {25, "otp_rate_limit"}, // does not contain "rate_limited"
         {15, "rate_limited: too many"},
-        {20, "pin_invalid"},           // not row 21
-        {8, "invalid_code and otp"},   // row 8 before the OTP row
-        {29, "credit_not_allowed"},    // not credit_limit
-        {10, "too_many_attempts"},     // before "too many"
+        {20, "pin_invalid"},         // not row 21
+        {8, "invalid_code and otp"}, // row 8 before the OTP row
+        {29, "credit_not_allowed"},  // not credit_limit
+        {10, "too_many_attempts"},   // before "too many"
         {22, "conversation_blocked"},
-        {4, "USERNAME_INVALID"},       // case does not matter
+        {4, "USERNAME_INVALID"}, // case does not matter
     };
     for (const auto &c : precedence)
         EXPECT_EQ(friendlyErrorRow(QString::fromUtf8(c.text)), c.row) << c.text;
@@ -134,7 +134,8 @@ TEST(FriendlyError, MessageFollowsTheInterfaceLanguage)
         LanguageGuard fr(QStringLiteral("fr"));
         EXPECT_EQ(friendlyError(notFound), QStringLiteral("Ce nom d'utilisateur n'existe pas"));
         EXPECT_EQ(friendlyError(QStringLiteral("wrong_pin")), QStringLiteral("Code PIN incorrect"));
-        EXPECT_EQ(friendlyError(QStringLiteral("???")), QStringLiteral("Une erreur est survenue, réessayez."));
+        EXPECT_EQ(friendlyError(QStringLiteral("???")),
+                  QStringLiteral("Une erreur est survenue, réessayez."));
     }
     {
         LanguageGuard other(QStringLiteral("en_US"));
@@ -161,11 +162,14 @@ TEST(FriendlyError, AcceptsAnyErrorValue)
     LanguageGuard fr(QStringLiteral("fr"));
     EXPECT_EQ(friendlyError(std::make_exception_ptr(std::runtime_error("OUT_OF_STOCK"))),
               QStringLiteral("Stock insuffisant"));
-    EXPECT_EQ(friendlyError(std::make_exception_ptr(42)), QStringLiteral("Une erreur est survenue, réessayez."));
+    EXPECT_EQ(friendlyError(std::make_exception_ptr(42)),
+              QStringLiteral("Une erreur est survenue, réessayez."));
     EXPECT_EQ(friendlyError(std::exception_ptr()), QStringLiteral("Une erreur est survenue, réessayez."));
     const EdgeFunctionException limited = EdgeFunctionException::fromFailure(
-        429, QJsonObject{{QStringLiteral("error"), QStringLiteral("rate_limited")}}, QStringLiteral("Too Many"));
-    EXPECT_EQ(friendlyError(limited), QStringLiteral("Trop de tentatives, patientez un instant et réessayez"));
+        429, QJsonObject{{QStringLiteral("error"), QStringLiteral("rate_limited")}},
+        QStringLiteral("Too Many"));
+    EXPECT_EQ(friendlyError(limited),
+              QStringLiteral("Trop de tentatives, patientez un instant et réessayez"));
 }
 
 } // namespace

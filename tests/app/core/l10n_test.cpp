@@ -52,7 +52,8 @@ TEST(AppLocalizations, DelegateLoadsOnlyArabicAndFrench)
     EXPECT_FALSE(AppLocalizationsDelegate::isSupported(QLocale::c()));
     EXPECT_FALSE(AppLocalizationsDelegate::shouldReload());
 
-    const AppLocalizations &fr = AppLocalizationsDelegate::load(QLocale(QLocale::French, QLocale::Mauritania));
+    const AppLocalizations &fr =
+        AppLocalizationsDelegate::load(QLocale(QLocale::French, QLocale::Mauritania));
     EXPECT_TRUE(fr.isFrench());
     EXPECT_EQ(fr.localeName(), QStringLiteral("fr"));
     EXPECT_NE(dynamic_cast<const AppLocalizationsFr *>(&fr), nullptr);
@@ -92,19 +93,22 @@ TEST(DebtEntryLabel, SystemKindsFreeTextsAndSigns)
          QStringLiteral("Sucre et thé")},
         {std::nullopt, 50, "أضاف المحل ديناً", "Dette ajoutée par le magasin", std::nullopt},
         {QStringLiteral("   "), 50, "أضاف المحل ديناً", "Dette ajoutée par le magasin", std::nullopt},
-        {QStringLiteral("pain"), 0, "أضاف المحل ديناً", "Dette ajoutée par le magasin", QStringLiteral("pain")},
+        {QStringLiteral("pain"), 0, "أضاف المحل ديناً", "Dette ajoutée par le magasin",
+         QStringLiteral("pain")},
         {QStringLiteral("manual_debt"), -5, "أضاف المحل ديناً", "Dette ajoutée par le magasin", std::nullopt},
         {QStringLiteral("credit_purchase"), 10, "شراء بالدين (عبر التطبيق)", "Achat à crédit (via l’app)",
          std::nullopt},
-        {QStringLiteral("pos_credit"), 10, "بيع بالدين (خارج التطبيق)", "Vente à crédit (hors app)", std::nullopt},
+        {QStringLiteral("pos_credit"), 10, "بيع بالدين (خارج التطبيق)", "Vente à crédit (hors app)",
+         std::nullopt},
         {QStringLiteral("pos_partial"), 10, "بيع جزئي بالدين (خارج التطبيق)", "Vente partielle à crédit",
          std::nullopt},
         {QStringLiteral("order_partial"), 10, "شراء جزئي بالدين", "Achat partiel à crédit", std::nullopt},
-        {QStringLiteral("settled_outside"), -10, "تسوية خارج التطبيق", "Réglé hors application", std::nullopt},
+        {QStringLiteral("settled_outside"), -10, "تسوية خارج التطبيق", "Réglé hors application",
+         std::nullopt},
         {QStringLiteral("order_withdrawn"), -10, "استرداد دين — سحب طلب", "Remboursement — commande retirée",
          std::nullopt},
-        {QStringLiteral("order_cancelled"), -10, "استرداد دين — إلغاء طلب", "Remboursement — commande annulée",
-         std::nullopt},
+        {QStringLiteral("order_cancelled"), -10, "استرداد دين — إلغاء طلب",
+         "Remboursement — commande annulée", std::nullopt},
         {QStringLiteral("Repayment"), 10, "أضاف المحل ديناً", "Dette ajoutée par le magasin",
          QStringLiteral("Repayment")},
     };

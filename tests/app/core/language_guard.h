@@ -10,8 +10,7 @@ class LanguageGuard
 public:
     explicit LanguageGuard(std::optional<QString> localeName)
         : m_previous(InterfaceLanguage::setLocaleSource([localeName] { return localeName; }))
-    {
-    }
+    {}
     ~LanguageGuard() { InterfaceLanguage::setLocaleSource(std::move(m_previous)); }
     LanguageGuard(const LanguageGuard &) = delete;
     LanguageGuard &operator=(const LanguageGuard &) = delete;

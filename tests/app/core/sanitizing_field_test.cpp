@@ -34,7 +34,7 @@ TEST(SanitizingField, LineEditCleansTypingAndPasting)
     // The edit left the caret at 6 in "b<i>\x01xé"; cleaned text is 4 long.
     EXPECT_EQ(field.cursorPosition(), 4);
 
-    field.setText(QStringLiteral("no <change> by code"));  // only user edits are cleaned
+    field.setText(QStringLiteral("no <change> by code")); // only user edits are cleaned
     EXPECT_EQ(field.text(), QStringLiteral("no <change> by code"));
 }
 
@@ -47,7 +47,8 @@ TEST(SanitizingField, TextEditsKeepLineBreaksAndTabs)
     rich.show();
     plain.show();
 
-    QGuiApplication::clipboard()->setText(QStringLiteral("a<b>\tc\nd\x07" "e"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("a<b>\tc\nd\x07"
+                                                         "e"));
     rich.paste();
     plain.paste();
     EXPECT_EQ(rich.toPlainText(), QStringLiteral("ab\tc\nde"));
@@ -56,7 +57,7 @@ TEST(SanitizingField, TextEditsKeepLineBreaksAndTabs)
 
     typeText(&plain, QStringLiteral(">مرحبا<"));
     EXPECT_EQ(plain.toPlainText(), QStringLiteral("ab\tc\ndeمرحبا"));
-    plain.undo();  // the cleaning joined the user's edit history without breaking it
+    plain.undo(); // the cleaning joined the user's edit history without breaking it
     EXPECT_FALSE(plain.toPlainText().contains(u'<'));
 }
 

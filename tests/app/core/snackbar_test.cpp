@@ -14,14 +14,13 @@ namespace {
 TEST(AppSnackbar, KindsGoToThePresenterWithTheirColours)
 {
     std::vector<std::pair<AppSnackbar::Kind, QString>> shown;
-    AppSnackbar::setPresenter([&](AppSnackbar::Kind kind, const QString &message) {
-        shown.emplace_back(kind, message);
-    });
+    AppSnackbar::setPresenter(
+        [&](AppSnackbar::Kind kind, const QString &message) { shown.emplace_back(kind, message); });
     AppSnackbar::error(QStringLiteral("e"));
     AppSnackbar::success(QStringLiteral("s"));
     AppSnackbar::info(QStringLiteral("i"));
     AppSnackbar::setPresenter({});
-    AppSnackbar::info(QStringLiteral("after reset"));  // the default presenter must not crash
+    AppSnackbar::info(QStringLiteral("after reset")); // the default presenter must not crash
 
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], std::make_pair(AppSnackbar::Kind::Error, QStringLiteral("e")));
@@ -35,7 +34,8 @@ TEST(AppSnackbar, KindsGoToThePresenterWithTheirColours)
 TEST(AppSnackbar, ContentRowIsIconGapAndMessage)
 {
     AppTheme::loadFonts();
-    std::unique_ptr<QWidget> row(AppSnackbar::createContent(AppSnackbar::Kind::Success, QStringLiteral("Enregistré")));
+    std::unique_ptr<QWidget> row(
+        AppSnackbar::createContent(AppSnackbar::Kind::Success, QStringLiteral("Enregistré")));
     const auto *icon = row->findChild<QLabel *>(QStringLiteral("snackbarIcon"));
     const auto *text = row->findChild<QLabel *>(QStringLiteral("snackbarText"));
     ASSERT_TRUE(icon && text);
@@ -113,12 +113,12 @@ TEST(AppLocalizations, OfViewFollowsTheNearestSetLocaleElseTheInterfaceLanguage)
     EXPECT_TRUE(AppLocalizations::of(&child).isFrench());
     {
         LanguageGuard ar(QStringLiteral("ar"));
-        EXPECT_FALSE(AppLocalizations::of(&child).isFrench());  // a switch reaches existing views
+        EXPECT_FALSE(AppLocalizations::of(&child).isFrench()); // a switch reaches existing views
     }
     root.setLocale(QLocale(QLocale::Arabic, QLocale::Mauritania));
     EXPECT_FALSE(AppLocalizations::of(&child).isFrench());
     child.setLocale(QLocale(QLocale::German));
-    EXPECT_TRUE(AppLocalizations::of(&child).isFrench());  // unsupported: interface language
+    EXPECT_TRUE(AppLocalizations::of(&child).isFrench()); // unsupported: interface language
     EXPECT_TRUE(AppLocalizations::of(nullptr).isFrench());
 }
 

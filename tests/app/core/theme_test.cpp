@@ -70,11 +70,11 @@ TEST_F(ThemeTest, ColourRolesAndTextStyles)
         QColor colour;
         QRgb expected;
     };
-    const Role roles[] = {{AppTheme::accent(), 0xFF98FB98},   {AppTheme::accentStrong(), 0xFF6BD96B},
-                          {AppTheme::ink(), 0xFF1A1A1A},      {AppTheme::inkMuted(), 0xFF555555},
-                          {AppTheme::inkFaint(), 0xFF888888}, {AppTheme::surface(), 0xFFF5F5F5},
+    const Role roles[] = {{AppTheme::accent(), 0xFF98FB98},    {AppTheme::accentStrong(), 0xFF6BD96B},
+                          {AppTheme::ink(), 0xFF1A1A1A},       {AppTheme::inkMuted(), 0xFF555555},
+                          {AppTheme::inkFaint(), 0xFF888888},  {AppTheme::surface(), 0xFFF5F5F5},
                           {AppTheme::fieldFill(), 0xFFF0F0F0}, {AppTheme::outline(), 0xFFE0E0E0},
-                          {AppTheme::error(), 0xFFE53935},    {AppTheme::white(), 0xFFFFFFFF}};
+                          {AppTheme::error(), 0xFFE53935},     {AppTheme::white(), 0xFFFFFFFF}};
     for (const auto &r : roles)
         EXPECT_EQ(r.colour.rgba(), r.expected);
     EXPECT_EQ(AppTheme::titleLarge().font().weight(), QFont::Bold);
@@ -89,7 +89,7 @@ TEST_F(ThemeTest, StyleSheetPaintsButtonsCardsAndFields)
 {
     const QString sheet = AppTheme::light().styleSheet;
     EXPECT_EQ(sheet.count(u'{'), sheet.count(u'}'));
-    EXPECT_FALSE(sheet.contains(QStringLiteral("%1")));  // every placeholder filled
+    EXPECT_FALSE(sheet.contains(QStringLiteral("%1"))); // every placeholder filled
 
     QWidget page;
     auto *layout = new QVBoxLayout(&page);
