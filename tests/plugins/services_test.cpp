@@ -1,0 +1,355 @@
+// The Linux behaviour of each plug-in's service.
+#include "app_link_plugin.h"
+#include "browser_open_plugin.h"
+#include "cloud_core_plugin.h"
+#include "file_dialog_plugin.h"
+#include "print_dialog_plugin.h"
+#include "secure_storage_plugin.h"
+#include "share_sheet_plugin.h"
+#include "sms_code_plugin.h"
+#include "user_verification_plugin.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the addresses handed to the desktop instead of starting programs.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// QCoro::waitFor never returns when the task throws: catch inside and rethrow here.
+template<class T>
+T wait(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    std::optional<T> result;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }());
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+void wait(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }());
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QByteArray makePdf(int pages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc.pdf");
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.drawText(100, 100, QStringLiteral("page %1").arg(i + 1));
+        }
+    }
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+template<class Dialog>
+Dialog *waitForDialog()
+{
+    Dialog *found = nullptr;
+    const bool seen = QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
+                found = d;
+        }
+        return found != nullptr;
+    }, 5000);
+    return seen ? found : nullptr;
+}
+
+} // namespace
+
+TEST(BrowserOpen, OpensOnlyWebTelephoneAndMailAddresses)
+{
+    UrlRecorder recorder;
+    for (const char *scheme : {"http", "https", "tel", "mailto", "file", "javascript", "ftp", "korvani"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+
+    const struct
+    {
+        const char *url;
+        bool opens;
+    } cases[] = {
+        {"https://korvani.example/update", true},
+        {"http://example.com", true},
+        {"HTTPS://example.com/a?b=c", true},
+        {"tel:+212600000000", true},
+        {"mailto:contact@example.com", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com/x", false},
+        {"korvani://join", false},
+        {"https://", false},
+        {"tel:", false},
+        {"", false},
+    };
+    plugins::DesktopBrowserOpen browser;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        recorder.opened.clear();
+        const QUrl url(QString::fromLatin1(c.url));
+        EXPECT_EQ(wait(browser.openUrl(url)), c.opens);
+        EXPECT_EQ(recorder.opened.size(), c.opens ? 1 : 0);
+    }
+    for (const char *scheme : {"http", "https", "tel", "mailto", "file", "javascript", "ftp", "korvani"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+TEST(AppLinks, TheFirstLinkOnTheCommandLineIsTheInitialOne)
+{
+    const struct
+    {
+        const char *arg;
+        bool link;
+    } cases[] = {
+        {"korvani://join?code=KV-ABCD-1234", true},
+        {"https://korvani.example/shop/1", true},
+        {"--verbose", false},
+        {"C:\\data\\file.txt", false},
+        {"file:///tmp/x", false},
+        {"plain words", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(plugins::DesktopAppLinks::isLink(QString::fromUtf8(c.arg)), c.link) << c.arg;
+
+    plugins::DesktopAppLinks links({"--verbose", "korvani://a", "https://b.example"});
+    ASSERT_TRUE(links.initialLink());
+    EXPECT_EQ(*links.initialLink(), QUrl("korvani://a"));
+    EXPECT_FALSE(plugins::DesktopAppLinks({"x"}).initialLink());
+
+    QList<QUrl> received;
+    QObject::connect(&links, &platform::AppLinks::linkReceived, [&](const QUrl &u) { received << u; });
+    links.receive(QUrl("korvani://later"));
+    EXPECT_EQ(received, QList<QUrl>{QUrl("korvani://later")});
+}
+
+TEST(UnavailableServices, VerificationAndSmsCodeSayTheyCannot)
+{
+    plugins::UnavailableUserVerification verification;
+    EXPECT_FALSE(wait(verification.isDeviceSupported()));
+    EXPECT_FALSE(wait(verification.canCheckBiometrics()));
+    EXPECT_TRUE(wait(verification.enrolledBiometrics()).isEmpty());
+    try {
+        wait(verification.authenticate("unlock", {}));
+        FAIL() << "verification cannot succeed without a system service";
+    } catch (const platform::PlatformException &e) {
+        EXPECT_EQ(e.code(), "NotAvailable");
+    }
+
+    plugins::DesktopSmsCode sms;
+    EXPECT_FALSE(sms.isAvailable());
+    EXPECT_FALSE(wait(sms.listenForCode()));
+}
+
+TEST(CloudCore, NamedAppsWithOptions)
+{
+    plugins::DesktopCloudCore core;
+    const platform::CloudOptions a{"key", "1:app", "proj", "42", "bucket"};
+    platform::CloudOptions b = a;
+    b.projectId = "other";
+
+    core.initializeApp(platform::CloudCore::defaultAppName, a);
+    EXPECT_NO_THROW(core.initializeApp(platform::CloudCore::defaultAppName, a)) << "same options again";
+    try {
+        core.initializeApp(platform::CloudCore::defaultAppName, b);
+        FAIL();
+    } catch (const platform::PlatformException &e) {
+        EXPECT_EQ(e.code(), "duplicate-app");
+    }
+    EXPECT_EQ(core.app("[DEFAULT]"), a);
+    core.setDataCollectionEnabled("[DEFAULT]", false);
+    core.setAutomaticResourceManagementEnabled("[DEFAULT]", true);
+    EXPECT_FALSE(core.dataCollectionEnabled("[DEFAULT]"));
+    EXPECT_TRUE(core.automaticResourceManagementEnabled("[DEFAULT]"));
+    EXPECT_EQ(core.appNames(), QStringList{"[DEFAULT]"});
+    core.deleteApp("[DEFAULT]");
+    EXPECT_FALSE(core.app("[DEFAULT]"));
+    EXPECT_THROW(core.deleteApp("[DEFAULT]"), platform::PlatformException);
+    EXPECT_THROW(core.setDataCollectionEnabled("missing", true), platform::PlatformException);
+
+    QTemporaryDir assets;
+    QFile f(assets.filePath("cloud_core.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"apiKey":"key","appId":"1:app","projectId":"proj","messagingSenderId":"42","storageBucket":"bucket"})");
+    f.close();
+    EXPECT_EQ(plugins::DesktopCloudCore(assets.path()).optionsFromResources(), a);
+}
+
+TEST(SecureStorage, MemoryStoreRoundTrip)
+{
+    plugins::MemoryStore store;
+    EXPECT_FALSE(wait(store.read("k")));
+    wait(store.write("k", "قيمة"));
+    EXPECT_EQ(wait(store.read("k")), QString("قيمة"));
+    EXPECT_TRUE(wait(store.contains("k")));
+    wait(store.remove("k"));
+    EXPECT_FALSE(wait(store.contains("k")));
+}
+
+TEST(SecureStorage, KeyringRoundTrip)
+{
+    if (qEnvironmentVariableIsEmpty("KORVANI_KEYRING_TEST"))
+        GTEST_SKIP() << "runs inside its own keyring session (plugins_keyring_test)";
+    ASSERT_TRUE(plugins::hasSessionBus());
+    plugins::KeychainStore store(QStringLiteral("korvani-test"));
+    const QString key = QStringLiteral("sb-localhost-auth-token");
+    EXPECT_FALSE(wait(store.read(key)));
+    EXPECT_NO_THROW(wait(store.remove(key))) << "removing a missing entry is not a failure";
+    const QString value = QStringLiteral(R"({"access_token":"x","user":"مرحبا"})");
+    wait(store.write(key, value));
+    EXPECT_EQ(wait(store.read(key)), value);
+    EXPECT_TRUE(wait(store.contains(key)));
+    wait(store.write(key, QStringLiteral("second")));
+    EXPECT_EQ(wait(store.read(key)), QString("second"));
+    wait(store.remove(key));
+    EXPECT_FALSE(wait(store.contains(key)));
+}
+
+TEST(PrintDialog, PrintsEveryPageAndRefusesWhatIsNotAPdf)
+{
+    const QByteArray pdf = makePdf(2);
+    QTemporaryDir dir;
+    const QString staged = dir.filePath("in.pdf");
+    {
+        QFile f(staged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdf);
+    }
+    QPdfDocument input;
+    ASSERT_EQ(input.load(staged), QPdfDocument::Error::None);
+
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("out.pdf"));
+    plugins::DesktopPrintDialog::printDocument(input, printer);
+    QPdfDocument output;
+    ASSERT_EQ(output.load(dir.filePath("out.pdf")), QPdfDocument::Error::None);
+    EXPECT_EQ(output.pageCount(), 2);
+
+    plugins::DesktopPrintDialog dialog;
+    try {
+        wait(dialog.printPdf("not a pdf", "receipt"));
+        FAIL();
+    } catch (const platform::PlatformException &e) {
+        EXPECT_EQ(e.code(), "invalid_pdf");
+    }
+}
+
+TEST(ShareSheet, ShowsTheFileInItsFolder)
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("file", &recorder, "open");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("korvani_data_2026-03-15.xlsx");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    plugins::DesktopShareSheet share;
+    wait(share.shareFiles({path}, "Mes données Korvani"));
+    EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+
+    for (const QStringList &bad : {QStringList{}, QStringList{dir.filePath("missing.xlsx")}}) {
+        try {
+            wait(share.shareFiles(bad, {}));
+            FAIL();
+        } catch (const platform::PlatformException &e) {
+            EXPECT_EQ(e.code(), "file_not_found");
+        }
+    }
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+TEST(FileDialog, PickedImagesAreScaledToFit)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.png");
+    const QString small = dir.filePath("small.jpg");
+    const QString text = dir.filePath("note.png");
+    QImage(2048, 1024, QImage::Format_RGB32).save(big);
+    QImage(640, 480, QImage::Format_RGB32).save(small);
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not an image");
+    }
+    const platform::ImagePickOptions options;
+    const QString scaled = plugins::DesktopFileDialog::prepareImage(big, options);
+    EXPECT_NE(scaled, big);
+    EXPECT_TRUE(scaled.endsWith(".png"));
+    EXPECT_EQ(QImageReader(scaled).size(), QSize(1024, 512));
+    QFile::remove(scaled);
+    EXPECT_EQ(plugins::DesktopFileDialog::prepareImage(small, options), small);
+    EXPECT_EQ(plugins::DesktopFileDialog::prepareImage(text, options), text);
+}
+
+TEST(FileDialog, OpenFileGivesTheChoiceOrNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("receipt.png");
+    QImage(10, 10, QImage::Format_RGB32).save(path);
+    plugins::DesktopFileDialog files;
+
+    auto cancelled = files.openFile("choose", {});
+    QFileDialog *d = waitForDialog<QFileDialog>();
+    ASSERT_NE(d, nullptr);
+    d->reject();
+    EXPECT_FALSE(wait(std::move(cancelled)));
+
+    auto chosen = files.openFile("choose", {});
+    d = waitForDialog<QFileDialog>();
+    ASSERT_NE(d, nullptr);
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->selectFile(path);
+    static_cast<QDialog *>(d)->accept();
+    EXPECT_EQ(wait(std::move(chosen)), path);
+}
+
+#include "services_test.moc"
