@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QTimer>
@@ -19,17 +20,45 @@ namespace {
 std::vector<std::string> g_args;
 int g_runs = 0;
 
+// Which platform services were there when the window came on screen, one name a line.
+void writeServices(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    auto line = [&f](bool installed, const char *name) {
+        if (installed)
+            f.write(QByteArray(name) + '\n');
+    };
+    using namespace platform;
+    line(bool(find<AppLinks>()), AppLinks::serviceKey);
+    line(bool(find<FileDialog>()), FileDialog::serviceKey);
+    line(bool(find<CloudCore>()), CloudCore::serviceKey);
+    line(bool(find<SecureStore>()), SecureStore::serviceKey);
+    line(bool(find<UserVerification>()), UserVerification::serviceKey);
+    line(bool(find<PrintDialog>()), PrintDialog::serviceKey);
+    line(bool(find<ShareSheet>()), ShareSheet::serviceKey);
+    line(bool(find<SmsCode>()), SmsCode::serviceKey);
+    line(bool(find<BrowserOpen>()), BrowserOpen::serviceKey);
+}
+
 // Closes the window once it is on screen, so a launcher run ends by itself.
 class CloseWhenShown : public QObject
 {
 public:
-    using QObject::QObject;
+    CloseWhenShown(QObject *parent, QString servicesFile) : QObject(parent), m_servicesFile(std::move(servicesFile)) {}
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (e->type() == QEvent::Show)
+        if (e->type() == QEvent::Show) {
+            if (!m_servicesFile.isEmpty())
+                writeServices(m_servicesFile);
             QTimer::singleShot(0, watched, [w = static_cast<QWidget *>(watched)] { w->close(); });
+        }
         return false;
     }
+
+private:
+    QString m_servicesFile;
 };
 
 } // namespace
@@ -63,9 +92,14 @@ TEST_APP_EXPORT int korvani_app_main(int argc, const char *const *argv)
     auto *label = new QLabel(QStringLiteral("korvani test app"), root);
     label->setObjectName(QStringLiteral("testAppLabel"));
     root->layout()->addWidget(label);
+    QString servicesFile;
+    for (const std::string &a : g_args) {
+        if (a.rfind("--services-file=", 0) == 0)
+            servicesFile = QString::fromStdString(a.substr(16));
+    }
     for (const std::string &a : g_args) {
         if (a == "--close-when-shown")
-            root->installEventFilter(new CloseWhenShown(root));
+            root->installEventFilter(new CloseWhenShown(root, servicesFile));
         if (a == "--throw")
             throw std::runtime_error("entry failed on purpose");
     }
