@@ -174,10 +174,13 @@ QCoro::Task<Session> Auth::setSession(QString refreshToken)
 QCoro::Task<Session> Auth::refreshSession(QString refreshToken)
 {
     if (m_refreshing) {
+        // Refresh tokens are single use: wait for the request in flight and share its outcome.
         co_await qCoro(this, &Auth::refreshFinished);
         if (m_refreshException)
             std::rethrow_exception(m_refreshException);
-        co_return *m_refreshResult;
+        if (!m_session)
+            throw AuthException(QStringLiteral("Auth session missing!"), 400, QStringLiteral("session_missing"));
+        co_return *m_session;
     }
     if (refreshToken.isEmpty()) {
         if (!m_session)
@@ -185,21 +188,21 @@ QCoro::Task<Session> Auth::refreshSession(QString refreshToken)
         refreshToken = m_session->refreshToken;
     }
     m_refreshing = true;
-    m_refreshResult.reset();
     m_refreshException = nullptr;
+    const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
+    std::optional<Session> fresh;
     try {
-        const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
-        Session session = co_await tokenRequest(QStringLiteral("refresh_token"), body);
-        m_refreshResult = session;
-        co_await saveSession(session, AuthChangeEvent::TokenRefreshed);
+        fresh = co_await tokenRequest(QStringLiteral("refresh_token"), body);
     } catch (...) {
         m_refreshException = std::current_exception();
     }
+    if (fresh)
+        co_await saveSession(*fresh, AuthChangeEvent::TokenRefreshed);
     m_refreshing = false;
     Q_EMIT refreshFinished();
     if (m_refreshException)
         std::rethrow_exception(m_refreshException);
-    co_return *m_refreshResult;
+    co_return *fresh;
 }
 
 QCoro::Task<> Auth::signOut()

@@ -82,7 +82,6 @@ private:
     std::optional<Session> m_session;
     QTimer m_ticker;
     bool m_refreshing = false;
-    std::optional<Session> m_refreshResult;
     std::exception_ptr m_refreshException;
 
 Q_SIGNALS:

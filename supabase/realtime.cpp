@@ -320,6 +320,12 @@ bool Realtime::isConnected() const
     return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
+QString Realtime::accessToken() const
+{
+    // Signed out, the key stands in (the server ignores sb_ keys and uses the socket's).
+    return m_token.isEmpty() ? m_client->key() : m_token;
+}
+
 QString Realtime::nextRef()
 {
     return QString::number(++m_ref);

@@ -110,7 +110,7 @@ private:
     void push(const QString &joinRef, const QString &ref, const QString &topic, const QString &event,
               const QJsonObject &payload);
     std::chrono::milliseconds backoff(int attempt) const;
-    QString accessToken() const { return m_token; }
+    QString accessToken() const;
     void onConnected();
     void onDisconnected();
     void onText(const QString &message);
