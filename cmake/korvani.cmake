@@ -30,6 +30,8 @@ function(korvani_pch target)
         target_link_libraries(korvani_pch_host PUBLIC Qt6::Widgets QCoro6::Core)
         target_precompile_headers(korvani_pch_host PRIVATE ${KORVANI_PCH_HEADERS})
     endif()
+    # The shared header pulls in Widgets and QCoro, so every user needs their include paths.
+    target_link_libraries(${target} PRIVATE Qt6::Widgets QCoro6::Core)
     target_precompile_headers(${target} REUSE_FROM korvani_pch_host)
 endfunction()
 

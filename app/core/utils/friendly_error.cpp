@@ -1,5 +1,6 @@
 #include "core/utils/friendly_error.h"
 
+#include "data/models/json_reader.h"
 #include "l10n/interface_language.h"
 
 #include <QLatin1StringView>
@@ -206,6 +207,10 @@ QString friendlyError(const QString &errorText)
 
 QString friendlyError(const std::exception &error)
 {
+    // A malformed row names its model and key, and key names such as "offline_customer_id" or
+    // "credit_limit" hold the table's trigger words: never read them as a refusal.
+    if (dynamic_cast<const ModelFormatError *>(&error))
+        return defaultMessage();
     return friendlyError(QString::fromUtf8(error.what()));
 }
 

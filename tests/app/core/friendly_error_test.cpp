@@ -1,5 +1,6 @@
 #include "core/services/edge_function_exception.h"
 #include "core/utils/friendly_error.h"
+#include "data/models/json_reader.h"
 #include "language_guard.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,21 @@ TEST(FriendlyError, AcceptsAnyErrorValue)
         QStringLiteral("Too Many"));
     EXPECT_EQ(friendlyError(limited),
               QStringLiteral("Trop de tentatives, patientez un instant et réessayez"));
+}
+
+TEST(FriendlyError, MalformedRowsNeverReadAsRefusals)
+{
+    // Key names carry trigger words ("offline", "credit_limit", "debt_banned"); a broken row is
+    // a plain failure whatever its key.
+    LanguageGuard fr(QStringLiteral("fr"));
+    for (const char *key : {"offline_customer_id", "credit_limit", "debt_banned", "has_debt_history"}) {
+        const ModelFormatError error(QStringLiteral("OrderModel"), QString::fromLatin1(key),
+                                     QStringLiteral("expected text, got number"));
+        EXPECT_EQ(friendlyError(error), QStringLiteral("Une erreur est survenue, réessayez.")) << key;
+        EXPECT_EQ(friendlyError(std::make_exception_ptr(error)),
+                  QStringLiteral("Une erreur est survenue, réessayez."))
+            << key;
+    }
 }
 
 } // namespace
