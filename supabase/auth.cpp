@@ -305,6 +305,13 @@ bool Auth::isAuthLink(const QUrl &url)
            || fragment.hasQueryItem(QStringLiteral("error_description"));
 }
 
+QCoro::Task<std::optional<Session>> Auth::handleIncomingLink(QUrl url)
+{
+    if (!m_client->options().auth.detectSessionInUri || !isAuthLink(url))
+        co_return std::nullopt;
+    co_return co_await getSessionFromUrl(url);
+}
+
 QCoro::Task<Session> Auth::getSessionFromUrl(QUrl url)
 {
     const QUrlQuery query(url);

@@ -61,6 +61,9 @@ public:
     // A session carried by an incoming link (?code= for PKCE, #access_token= otherwise).
     QCoro::Task<Session> getSessionFromUrl(QUrl url);
     static bool isAuthLink(const QUrl &url);
+    // For every incoming link: with session detection on and a link that carries a session,
+    // signs in from it; otherwise answers none and leaves the link to the app.
+    QCoro::Task<std::optional<Session>> handleIncomingLink(QUrl url);
 
     // Auto refresh: checks the expiry now (the timer calls this every tick).
     QCoro::Task<> checkExpiry();

@@ -253,6 +253,31 @@ TEST_F(AuthTest, PkceExchangeAndIncomingLinks)
         EXPECT_EQ(error.code, QStringLiteral("otp_expired"));
     }
     EXPECT_FALSE(Auth::isAuthLink(QUrl(QStringLiteral("korvani://shop/KV-1234-ABCD"))));
+    EXPECT_FALSE(await(client->auth().handleIncomingLink(QUrl(QStringLiteral("korvani://shop/KV-1234-ABCD")))));
+}
+
+TEST_F(AuthTest, TimerRefreshesAnExpiredSessionRestoredAtStart)
+{
+    auto expiredStore = std::make_shared<MemoryLocalStorage>();
+    expiredStore->value = QString::fromUtf8(sessionJson(QStringLiteral("at-old"), QStringLiteral("rt-old"), kNow - 5));
+    ClientOptions options;
+    options.auth.localStorage = expiredStore;
+    options.auth.refreshTick = 20ms;
+    options.clock = [this] { return QDateTime::fromSecsSinceEpoch(now, Qt::UTC); };
+    Client ticking(server.url(), QStringLiteral("k"), options);
+    std::vector<AuthChangeEvent> seen;
+    QObject::connect(&ticking.auth(), &Auth::authStateChanged, [&](const AuthState &state) { seen.push_back(state.event); });
+    server.handler = [](const RecordedRequest &) {
+        return ScriptedResponse::json(200, sessionJson(QStringLiteral("at-new"), QStringLiteral("rt-new"), kNow + 3600));
+    };
+    await(ticking.initialize());
+    ASSERT_TRUE(testutil::eventually([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector{AuthChangeEvent::InitialSession, AuthChangeEvent::TokenRefreshed}));
+    EXPECT_EQ(server.requests.last().body, R"({"refresh_token":"rt-old"})");
+    EXPECT_TRUE(expiredStore->value->contains(QLatin1String("at-new")));
+    // Fresh again: a later tick leaves it alone.
+    await(ticking.auth().checkExpiry());
+    EXPECT_EQ(server.requests.size(), 1);
 }
 
 TEST_F(AuthTest, NothingLogsATokenOrSession)
