@@ -4,11 +4,11 @@
 #include "errors.h"
 #include "http.h"
 
+#include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUrlQuery>
-#include <QCoroSignal>
 
 namespace supabase {
 
@@ -124,7 +124,8 @@ void Auth::stopAutoRefresh()
 
 QCoro::Task<> Auth::checkExpiry()
 {
-    const auto margin = std::chrono::duration_cast<std::chrono::seconds>(m_client->options().auth.refreshMargin);
+    const auto margin =
+        std::chrono::duration_cast<std::chrono::seconds>(m_client->options().auth.refreshMargin);
     if (!m_session || m_refreshing || !m_session->isExpired(m_client->nowSecs(), margin.count()))
         co_return;
     bool refused = false;
@@ -179,12 +180,14 @@ QCoro::Task<Session> Auth::refreshSession(QString refreshToken)
         if (m_refreshException)
             std::rethrow_exception(m_refreshException);
         if (!m_session)
-            throw AuthException(QStringLiteral("Auth session missing!"), 400, QStringLiteral("session_missing"));
+            throw AuthException(QStringLiteral("Auth session missing!"), 400,
+                                QStringLiteral("session_missing"));
         co_return *m_session;
     }
     if (refreshToken.isEmpty()) {
         if (!m_session)
-            throw AuthException(QStringLiteral("Auth session missing!"), 400, QStringLiteral("session_missing"));
+            throw AuthException(QStringLiteral("Auth session missing!"), 400,
+                                QStringLiteral("session_missing"));
         refreshToken = m_session->refreshToken;
     }
     m_refreshing = true;
@@ -220,7 +223,8 @@ QCoro::Task<> Auth::signOut()
         }
     }
     try {
-        co_await m_client->options().auth.pkceStorage->removeItem(storageKey() + QStringLiteral("-code-verifier"));
+        co_await m_client->options().auth.pkceStorage->removeItem(storageKey() +
+                                                                  QStringLiteral("-code-verifier"));
     } catch (...) {
     }
     co_await removeSession();
@@ -231,12 +235,15 @@ QCoro::Task<User> Auth::getUser(QString accessToken)
     Client *client = m_client;
     if (accessToken.isEmpty()) {
         if (!m_session)
-            throw AuthException(QStringLiteral("Auth session missing!"), 400, QStringLiteral("session_missing"));
+            throw AuthException(QStringLiteral("Auth session missing!"), 400,
+                                QStringLiteral("session_missing"));
         accessToken = m_session->accessToken;
     }
-    QNetworkRequest request = client->makeRequest(client->serviceUrl(QStringLiteral("auth/v1/user")), Service::Auth);
+    QNetworkRequest request =
+        client->makeRequest(client->serviceUrl(QStringLiteral("auth/v1/user")), Service::Auth);
     request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
-    const HttpResponse response = co_await sendRequest(client->network(), request, "GET", {}, client->options().timeout);
+    const HttpResponse response =
+        co_await sendRequest(client->network(), request, "GET", {}, client->options().timeout);
     if (!response.ok())
         throwAuthError(response);
     const QJsonObject body = parseObject(response);
@@ -251,7 +258,8 @@ QCoro::Task<User> Auth::updateUser(QJsonObject attributes)
     if (!m_session)
         throw AuthException(QStringLiteral("Auth session missing!"), 400, QStringLiteral("session_missing"));
     Client *client = m_client;
-    QNetworkRequest request = client->makeRequest(client->serviceUrl(QStringLiteral("auth/v1/user")), Service::Auth);
+    QNetworkRequest request =
+        client->makeRequest(client->serviceUrl(QStringLiteral("auth/v1/user")), Service::Auth);
     request.setRawHeader("Authorization", "Bearer " + m_session->accessToken.toUtf8());
     request.setRawHeader("Content-Type", "application/json;charset=UTF-8");
     const HttpResponse response = co_await sendRequest(
@@ -272,7 +280,8 @@ QCoro::Task<User> Auth::updateUser(QJsonObject attributes)
 QCoro::Task<PkceParams> Auth::prepareCodeChallenge()
 {
     const QString verifier = randomVerifier();
-    co_await m_client->options().auth.pkceStorage->setItem(storageKey() + QStringLiteral("-code-verifier"), verifier);
+    co_await m_client->options().auth.pkceStorage->setItem(storageKey() + QStringLiteral("-code-verifier"),
+                                                           verifier);
     const QByteArray digest = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
     co_return PkceParams{
         QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)),
@@ -289,7 +298,8 @@ QCoro::Task<Session> Auth::exchangeCodeForSession(QString authCode)
                             QStringLiteral("pkce_verifier_missing"));
     // A stored "<verifier>/<redirect type>" carries the type after the slash.
     const QString codeVerifier = verifier->section(QLatin1Char('/'), 0, 0);
-    const QJsonObject body{{QStringLiteral("auth_code"), authCode}, {QStringLiteral("code_verifier"), codeVerifier}};
+    const QJsonObject body{{QStringLiteral("auth_code"), authCode},
+                           {QStringLiteral("code_verifier"), codeVerifier}};
     Session session = co_await tokenRequest(QStringLiteral("pkce"), body);
     co_await store.removeItem(key);
     co_await saveSession(session, AuthChangeEvent::SignedIn);
@@ -300,9 +310,10 @@ bool Auth::isAuthLink(const QUrl &url)
 {
     const QUrlQuery query(url);
     const QUrlQuery fragment(url.fragment());
-    return query.hasQueryItem(QStringLiteral("code")) || fragment.hasQueryItem(QStringLiteral("access_token"))
-           || query.hasQueryItem(QStringLiteral("error_description"))
-           || fragment.hasQueryItem(QStringLiteral("error_description"));
+    return query.hasQueryItem(QStringLiteral("code")) ||
+           fragment.hasQueryItem(QStringLiteral("access_token")) ||
+           query.hasQueryItem(QStringLiteral("error_description")) ||
+           fragment.hasQueryItem(QStringLiteral("error_description"));
 }
 
 QCoro::Task<std::optional<Session>> Auth::handleIncomingLink(QUrl url)
@@ -317,23 +328,29 @@ QCoro::Task<Session> Auth::getSessionFromUrl(QUrl url)
     const QUrlQuery query(url);
     const QUrlQuery fragment(url.fragment());
     for (const QUrlQuery *part : {&query, &fragment}) {
-        if (part->hasQueryItem(QStringLiteral("error_description")) || part->hasQueryItem(QStringLiteral("error"))) {
-            const QString description = part->queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
+        if (part->hasQueryItem(QStringLiteral("error_description")) ||
+            part->hasQueryItem(QStringLiteral("error"))) {
+            const QString description =
+                part->queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
             const QString code = part->queryItemValue(QStringLiteral("error_code"), QUrl::FullyDecoded);
-            throw AuthException(description.isEmpty() ? part->queryItemValue(QStringLiteral("error")) : description,
+            throw AuthException(description.isEmpty() ? part->queryItemValue(QStringLiteral("error"))
+                                                      : description,
                                 0, code.isEmpty() ? part->queryItemValue(QStringLiteral("error")) : code);
         }
     }
     if (m_client->options().auth.flowType == AuthFlowType::Pkce && query.hasQueryItem(QStringLiteral("code")))
-        co_return co_await exchangeCodeForSession(query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded));
+        co_return co_await exchangeCodeForSession(
+            query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded));
     if (!fragment.hasQueryItem(QStringLiteral("access_token")))
-        throw AuthException(QStringLiteral("No session found in the link"), 0, QStringLiteral("no_session_in_link"));
+        throw AuthException(QStringLiteral("No session found in the link"), 0,
+                            QStringLiteral("no_session_in_link"));
 
     const QString accessToken = fragment.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
     const User user = co_await getUser(accessToken);
     QJsonObject json{
         {QStringLiteral("access_token"), accessToken},
-        {QStringLiteral("refresh_token"), fragment.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded)},
+        {QStringLiteral("refresh_token"),
+         fragment.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded)},
         {QStringLiteral("token_type"), fragment.queryItemValue(QStringLiteral("token_type"))},
         {QStringLiteral("expires_in"), fragment.queryItemValue(QStringLiteral("expires_in")).toDouble()},
         {QStringLiteral("user"), user.json}};

@@ -2,11 +2,11 @@
 
 #include "session.h"
 
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
-#include <QCoroTask>
 
 #include <exception>
 #include <optional>

@@ -66,8 +66,7 @@ QCoro::Task<QJsonValue> Client::rpc(const QString &name, const QJsonObject &para
     request.setRawHeader("Content-Profile", m_options.schema.toUtf8());
     request.setRawHeader("Content-Type", "application/json");
     const QByteArray body = QJsonDocument(params).toJson(QJsonDocument::Compact);
-    const HttpResponse response =
-        co_await sendRequest(m_network, request, "POST", body, m_options.timeout);
+    const HttpResponse response = co_await sendRequest(m_network, request, "POST", body, m_options.timeout);
     co_return QueryBuilder::decodeResponse(response);
 }
 
@@ -121,8 +120,8 @@ QNetworkRequest Client::makeRequest(const QUrl &url, Service service) const
         // A publishable or secret key is not a JWT: functions get no Authorization without a user.
         if (session)
             request.setRawHeader("Authorization", "Bearer " + session->accessToken.toUtf8());
-        else if (!m_key.startsWith(QLatin1String("sb_publishable_"))
-                 && !m_key.startsWith(QLatin1String("sb_secret_")))
+        else if (!m_key.startsWith(QLatin1String("sb_publishable_")) &&
+                 !m_key.startsWith(QLatin1String("sb_secret_")))
             request.setRawHeader("Authorization", "Bearer " + m_key.toUtf8());
         break;
     case Service::Rest:
@@ -137,8 +136,7 @@ QNetworkRequest Client::makeRequest(const QUrl &url, Service service) const
 
 QString Client::defaultStorageKey(const QUrl &url)
 {
-    return QStringLiteral("sb-") + url.host().section(QLatin1Char('.'), 0, 0)
-           + QStringLiteral("-auth-token");
+    return QStringLiteral("sb-") + url.host().section(QLatin1Char('.'), 0, 0) + QStringLiteral("-auth-token");
 }
 
 } // namespace supabase

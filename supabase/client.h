@@ -3,12 +3,12 @@
 #include "options.h"
 #include "postgrest.h"
 
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QUrl>
-#include <QCoroTask>
 
 #include <memory>
 

@@ -37,8 +37,8 @@ void SupabaseException::setText(const QString &text)
     m_utf8 = text.toUtf8();
 }
 
-PostgrestException::PostgrestException(QString message_, QString code_, QJsonValue details_,
-                                       QJsonValue hint_, int status_)
+PostgrestException::PostgrestException(QString message_, QString code_, QJsonValue details_, QJsonValue hint_,
+                                       int status_)
     : message(std::move(message_)), code(std::move(code_)), details(std::move(details_)),
       hint(std::move(hint_)), status(status_)
 {

@@ -36,9 +36,10 @@ QCoro::Task<FunctionResponse> Functions::invoke(QString name, QJsonValue body,
                                                 QHash<QByteArray, QByteArray> headers, QByteArray method)
 {
     Client *client = m_client;
-    QNetworkRequest request = client->makeRequest(
-        client->serviceUrl(QStringLiteral("functions/v1/") + QString::fromLatin1(QUrl::toPercentEncoding(name))),
-        Service::Functions);
+    QNetworkRequest request =
+        client->makeRequest(client->serviceUrl(QStringLiteral("functions/v1/") +
+                                               QString::fromLatin1(QUrl::toPercentEncoding(name))),
+                            Service::Functions);
     QByteArray payload;
     if (body.isObject() || body.isArray()) {
         payload = body.isObject() ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QHash>
 #include <QJsonValue>
 #include <QString>
-#include <QCoroTask>
 
 namespace supabase {
 

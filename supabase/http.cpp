@@ -2,9 +2,9 @@
 
 #include "errors.h"
 
+#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QCoroNetworkReply>
 
 #include <memory>
 
@@ -25,8 +25,7 @@ QByteArray encodeQueryComponent(const QString &text)
 }
 
 QCoro::Task<HttpResponse> sendRequest(QNetworkAccessManager *network, QNetworkRequest request,
-                                      QByteArray method, QByteArray body,
-                                      std::chrono::milliseconds timeout)
+                                      QByteArray method, QByteArray body, std::chrono::milliseconds timeout)
 {
     request.setTransferTimeout(int(timeout.count()));
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QHash>
 #include <QNetworkRequest>
-#include <QCoroTask>
 
 #include <chrono>
 
@@ -27,8 +27,7 @@ struct HttpResponse
 };
 
 QCoro::Task<HttpResponse> sendRequest(QNetworkAccessManager *network, QNetworkRequest request,
-                                      QByteArray method, QByteArray body,
-                                      std::chrono::milliseconds timeout);
+                                      QByteArray method, QByteArray body, std::chrono::milliseconds timeout);
 
 // Percent-encoding of one query key or value: unreserved characters and '*' stay, the rest
 // (space included, as %20) is escaped.

@@ -23,10 +23,10 @@ struct AuthOptions
     AuthFlowType flowType = AuthFlowType::Pkce;
     bool autoRefreshToken = true;
     bool detectSessionInUri = true;
-    std::shared_ptr<LocalStorage> localStorage;   // null: kept in memory only
-    std::shared_ptr<AsyncStorage> pkceStorage;    // null: kept in memory only
-    QString storageKey;                           // empty: "sb-<first host label>-auth-token"
-    std::chrono::milliseconds refreshTick = 10s;  // how often expiry is checked
+    std::shared_ptr<LocalStorage> localStorage;    // null: kept in memory only
+    std::shared_ptr<AsyncStorage> pkceStorage;     // null: kept in memory only
+    QString storageKey;                            // empty: "sb-<first host label>-auth-token"
+    std::chrono::milliseconds refreshTick = 10s;   // how often expiry is checked
     std::chrono::milliseconds refreshMargin = 60s; // refresh when the token expires within this
 };
 
@@ -41,11 +41,11 @@ struct RealtimeOptions
 struct ClientOptions
 {
     QString schema = QStringLiteral("public");
-    QHash<QByteArray, QByteArray> headers;    // extra headers for every HTTP call
-    std::chrono::milliseconds timeout = 30s;  // per HTTP call
+    QHash<QByteArray, QByteArray> headers;   // extra headers for every HTTP call
+    std::chrono::milliseconds timeout = 30s; // per HTTP call
     AuthOptions auth;
     RealtimeOptions realtime;
-    std::function<QDateTime()> clock;         // null: the system clock (UTC)
+    std::function<QDateTime()> clock; // null: the system clock (UTC)
 };
 
 } // namespace supabase

@@ -43,7 +43,8 @@ QString arrayElement(const QString &value)
     if (!needsQuotes)
         return value;
     QString escaped = value;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
@@ -56,7 +57,8 @@ QString containerValue(const QVariant &value)
         return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
     }
     if (value.metaType().id() == QMetaType::QJsonObject || value.metaType().id() == QMetaType::QVariantMap)
-        return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(value.toMap())).toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject::fromVariantMap(value.toMap())).toJson(QJsonDocument::Compact));
     if (value.metaType().id() == QMetaType::QJsonArray)
         return QString::fromUtf8(QJsonDocument(value.toJsonArray()).toJson(QJsonDocument::Compact));
     return QueryBuilder::valueText(value);
@@ -73,9 +75,7 @@ QJsonValue parseJsonBody(const HttpResponse &response, bool &ok)
 
 } // namespace
 
-QueryBuilder::QueryBuilder(Client *client, QString table) : m_client(client), m_table(std::move(table))
-{
-}
+QueryBuilder::QueryBuilder(Client *client, QString table) : m_client(client), m_table(std::move(table)) {}
 
 QString QueryBuilder::valueText(const QVariant &value)
 {
@@ -110,7 +110,8 @@ QString QueryBuilder::quote(const QString &value)
         return value;
     QString escaped = value;
     // postgrest-js leaves these two unescaped, which breaks the list on a quote in a value.
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
@@ -153,7 +154,8 @@ QueryBuilder &QueryBuilder::insert(const QJsonValue &rows)
 QueryBuilder &QueryBuilder::upsert(const QJsonValue &rows, const QString &onConflict, bool ignoreDuplicates)
 {
     insert(rows);
-    m_resolution = ignoreDuplicates ? QStringLiteral("ignore-duplicates") : QStringLiteral("merge-duplicates");
+    m_resolution =
+        ignoreDuplicates ? QStringLiteral("ignore-duplicates") : QStringLiteral("merge-duplicates");
     if (!onConflict.isEmpty())
         setParam(QStringLiteral("on_conflict"), stripSelect(onConflict));
     return *this;
@@ -189,15 +191,42 @@ void QueryBuilder::setParam(const QString &key, const QString &value)
     m_params.append({key, value});
 }
 
-QueryBuilder &QueryBuilder::eq(const QString &c, const QVariant &v) { return addFilter(c, QStringLiteral("eq"), valueText(v)); }
-QueryBuilder &QueryBuilder::neq(const QString &c, const QVariant &v) { return addFilter(c, QStringLiteral("neq"), valueText(v)); }
-QueryBuilder &QueryBuilder::gt(const QString &c, const QVariant &v) { return addFilter(c, QStringLiteral("gt"), valueText(v)); }
-QueryBuilder &QueryBuilder::gte(const QString &c, const QVariant &v) { return addFilter(c, QStringLiteral("gte"), valueText(v)); }
-QueryBuilder &QueryBuilder::lt(const QString &c, const QVariant &v) { return addFilter(c, QStringLiteral("lt"), valueText(v)); }
-QueryBuilder &QueryBuilder::lte(const QString &c, const QVariant &v) { return addFilter(c, QStringLiteral("lte"), valueText(v)); }
-QueryBuilder &QueryBuilder::like(const QString &c, const QString &p) { return addFilter(c, QStringLiteral("like"), p); }
-QueryBuilder &QueryBuilder::ilike(const QString &c, const QString &p) { return addFilter(c, QStringLiteral("ilike"), p); }
-QueryBuilder &QueryBuilder::is(const QString &c, const QVariant &v) { return addFilter(c, QStringLiteral("is"), valueText(v)); }
+QueryBuilder &QueryBuilder::eq(const QString &c, const QVariant &v)
+{
+    return addFilter(c, QStringLiteral("eq"), valueText(v));
+}
+QueryBuilder &QueryBuilder::neq(const QString &c, const QVariant &v)
+{
+    return addFilter(c, QStringLiteral("neq"), valueText(v));
+}
+QueryBuilder &QueryBuilder::gt(const QString &c, const QVariant &v)
+{
+    return addFilter(c, QStringLiteral("gt"), valueText(v));
+}
+QueryBuilder &QueryBuilder::gte(const QString &c, const QVariant &v)
+{
+    return addFilter(c, QStringLiteral("gte"), valueText(v));
+}
+QueryBuilder &QueryBuilder::lt(const QString &c, const QVariant &v)
+{
+    return addFilter(c, QStringLiteral("lt"), valueText(v));
+}
+QueryBuilder &QueryBuilder::lte(const QString &c, const QVariant &v)
+{
+    return addFilter(c, QStringLiteral("lte"), valueText(v));
+}
+QueryBuilder &QueryBuilder::like(const QString &c, const QString &p)
+{
+    return addFilter(c, QStringLiteral("like"), p);
+}
+QueryBuilder &QueryBuilder::ilike(const QString &c, const QString &p)
+{
+    return addFilter(c, QStringLiteral("ilike"), p);
+}
+QueryBuilder &QueryBuilder::is(const QString &c, const QVariant &v)
+{
+    return addFilter(c, QStringLiteral("is"), valueText(v));
+}
 
 QueryBuilder &QueryBuilder::in(const QString &column, const QVariantList &values)
 {
@@ -207,11 +236,18 @@ QueryBuilder &QueryBuilder::in(const QString &column, const QVariantList &values
         if (!items.contains(item))
             items << item;
     }
-    return addFilter(column, QStringLiteral("in"), QLatin1Char('(') + items.join(QLatin1Char(',')) + QLatin1Char(')'));
+    return addFilter(column, QStringLiteral("in"),
+                     QLatin1Char('(') + items.join(QLatin1Char(',')) + QLatin1Char(')'));
 }
 
-QueryBuilder &QueryBuilder::contains(const QString &c, const QVariant &v) { return addFilter(c, QStringLiteral("cs"), containerValue(v)); }
-QueryBuilder &QueryBuilder::containedBy(const QString &c, const QVariant &v) { return addFilter(c, QStringLiteral("cd"), containerValue(v)); }
+QueryBuilder &QueryBuilder::contains(const QString &c, const QVariant &v)
+{
+    return addFilter(c, QStringLiteral("cs"), containerValue(v));
+}
+QueryBuilder &QueryBuilder::containedBy(const QString &c, const QVariant &v)
+{
+    return addFilter(c, QStringLiteral("cd"), containerValue(v));
+}
 
 QueryBuilder &QueryBuilder::not_(const QString &column, const QString &op, const QVariant &value)
 {
@@ -232,14 +268,16 @@ QueryBuilder &QueryBuilder::not_(const QString &column, const QString &op, const
 
 QueryBuilder &QueryBuilder::or_(const QString &filters, const QString &referencedTable)
 {
-    const QString key = referencedTable.isEmpty() ? QStringLiteral("or") : referencedTable + QStringLiteral(".or");
+    const QString key =
+        referencedTable.isEmpty() ? QStringLiteral("or") : referencedTable + QStringLiteral(".or");
     m_params.append({key, QLatin1Char('(') + filters + QLatin1Char(')')});
     return *this;
 }
 
 QueryBuilder &QueryBuilder::and_(const QString &filters, const QString &referencedTable)
 {
-    const QString key = referencedTable.isEmpty() ? QStringLiteral("and") : referencedTable + QStringLiteral(".and");
+    const QString key =
+        referencedTable.isEmpty() ? QStringLiteral("and") : referencedTable + QStringLiteral(".and");
     m_params.append({key, QLatin1Char('(') + filters + QLatin1Char(')')});
     return *this;
 }
@@ -251,8 +289,9 @@ QueryBuilder &QueryBuilder::filter(const QString &column, const QString &op, con
 
 QueryBuilder &QueryBuilder::order(const QString &column, const OrderOptions &options)
 {
-    const QString key = options.referencedTable.isEmpty() ? QStringLiteral("order")
-                                                          : options.referencedTable + QStringLiteral(".order");
+    const QString key = options.referencedTable.isEmpty()
+                            ? QStringLiteral("order")
+                            : options.referencedTable + QStringLiteral(".order");
     QString term = column + (options.ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"));
     if (options.nullsFirst)
         term += *options.nullsFirst ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast");
@@ -304,7 +343,8 @@ QString QueryBuilder::queryString() const
 {
     QStringList parts;
     for (const auto &param : m_params)
-        parts << QString::fromLatin1(encodeQueryComponent(param.first) + '=' + encodeQueryComponent(param.second));
+        parts << QString::fromLatin1(encodeQueryComponent(param.first) + '=' +
+                                     encodeQueryComponent(param.second));
     return parts.join(QLatin1Char('&'));
 }
 
@@ -343,8 +383,8 @@ QCoro::Task<PostgrestResponse> QueryBuilder::execute() const
 QCoro::Task<PostgrestResponse> QueryBuilder::run(QueryBuilder builder)
 {
     Client *client = builder.m_client;
-    QUrl url = client->serviceUrl(QStringLiteral("rest/v1/")
-                                  + QString::fromLatin1(QUrl::toPercentEncoding(builder.m_table)));
+    QUrl url = client->serviceUrl(QStringLiteral("rest/v1/") +
+                                  QString::fromLatin1(QUrl::toPercentEncoding(builder.m_table)));
     url.setQuery(builder.queryString(), QUrl::StrictMode);
     QNetworkRequest request = client->makeRequest(url, Service::Rest);
     for (const auto &header : builder.headers())
@@ -385,19 +425,19 @@ QJsonValue QueryBuilder::decodeResponse(const HttpResponse &response)
         const QJsonValue value = parseJsonBody(response, ok);
         if (!ok)
             throw PostgrestException(QStringLiteral("invalid JSON in response body"),
-                                     QString::number(response.status), response.reasonPhrase,
-                                     QJsonValue(), response.status);
+                                     QString::number(response.status), response.reasonPhrase, QJsonValue(),
+                                     response.status);
         return value;
     }
     const QJsonValue value = parseJsonBody(response, ok);
     if (ok && value.isObject() && value.toObject().value(QStringLiteral("message")).isString()) {
         const QJsonObject error = value.toObject();
         const QJsonValue code = error.value(QStringLiteral("code"));
-        const QString codeText = code.isString() ? code.toString()
-                                 : (code.isDouble() ? jsonText(code) : QString());
+        const QString codeText =
+            code.isString() ? code.toString() : (code.isDouble() ? jsonText(code) : QString());
         throw PostgrestException(error.value(QStringLiteral("message")).toString(), codeText,
-                                 error.value(QStringLiteral("details")),
-                                 error.value(QStringLiteral("hint")), response.status);
+                                 error.value(QStringLiteral("details")), error.value(QStringLiteral("hint")),
+                                 response.status);
     }
     // Not PostgREST's error shape (a proxy page, plain text): keep the text and the status.
     const QString text = QString::fromUtf8(response.body).trimmed();

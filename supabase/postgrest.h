@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QVariant>
-#include <QCoroTask>
 
 #include <optional>
 
@@ -74,7 +74,7 @@ public:
     QueryBuilder &returning(bool representation);
 
     QByteArray method() const { return m_method; }
-    QString queryString() const;           // encoded, without '?'
+    QString queryString() const; // encoded, without '?'
     QList<QPair<QByteArray, QByteArray>> headers() const;
     QByteArray body() const { return m_body; }
 

@@ -93,11 +93,12 @@ void RealtimeChannel::sendJoin()
             entry.insert(QStringLiteral("filter"), binding.filter);
         changes.append(entry);
     }
-    const QJsonObject config{
-        {QStringLiteral("broadcast"), QJsonObject{{QStringLiteral("ack"), false}, {QStringLiteral("self"), false}}},
-        {QStringLiteral("presence"), QJsonObject{{QStringLiteral("key"), QString()}, {QStringLiteral("enabled"), false}}},
-        {QStringLiteral("postgres_changes"), changes},
-        {QStringLiteral("private"), false}};
+    const QJsonObject config{{QStringLiteral("broadcast"),
+                              QJsonObject{{QStringLiteral("ack"), false}, {QStringLiteral("self"), false}}},
+                             {QStringLiteral("presence"), QJsonObject{{QStringLiteral("key"), QString()},
+                                                                      {QStringLiteral("enabled"), false}}},
+                             {QStringLiteral("postgres_changes"), changes},
+                             {QStringLiteral("private"), false}};
     QJsonObject payload{{QStringLiteral("config"), config}};
     const QString token = m_realtime->accessToken();
     if (!token.isEmpty())
@@ -125,11 +126,11 @@ void RealtimeChannel::handleMessage(const QString &event, const QString &ref, co
         for (int i = 0; i < m_bindings.size(); ++i) {
             Binding &binding = m_bindings[i];
             const QJsonObject entry = server.at(i).toObject();
-            const bool matches = i < server.size()
-                                 && entry.value(QStringLiteral("event")).toString().toUpper() == binding.event
-                                 && entry.value(QStringLiteral("schema")).toString() == binding.schema
-                                 && entry.value(QStringLiteral("table")).toString() == binding.table
-                                 && entry.value(QStringLiteral("filter")).toString() == binding.filter;
+            const bool matches = i < server.size() &&
+                                 entry.value(QStringLiteral("event")).toString().toUpper() == binding.event &&
+                                 entry.value(QStringLiteral("schema")).toString() == binding.schema &&
+                                 entry.value(QStringLiteral("table")).toString() == binding.table &&
+                                 entry.value(QStringLiteral("filter")).toString() == binding.filter;
             if (!matches) {
                 m_wanted = false;
                 m_state = State::Errored;
@@ -184,10 +185,9 @@ void RealtimeChannel::dispatchChange(const QJsonObject &payload)
     for (const Binding &binding : bindings) {
         if (binding.event != QLatin1String("*") && binding.event != change.eventType)
             continue;
-        const bool matched = ids.isEmpty()
-                                 ? binding.schema == change.schema
-                                       && (binding.table.isEmpty() || binding.table == change.table)
-                                 : binding.id && ids.contains(QJsonValue(double(*binding.id)));
+        const bool matched = ids.isEmpty() ? binding.schema == change.schema &&
+                                                 (binding.table.isEmpty() || binding.table == change.table)
+                                           : binding.id && ids.contains(QJsonValue(double(*binding.id)));
         if (matched && binding.callback)
             binding.callback(change);
         if (!alive)
@@ -223,7 +223,8 @@ void RealtimeChannel::setStatus(ChannelStatus status, const QString &error)
 // ---------------------------------------------------------------------------------------------
 // Realtime
 
-Realtime::Realtime(Client *client) : m_client(client), m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
+Realtime::Realtime(Client *client)
+    : m_client(client), m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
 {
     m_heartbeatTimer.setInterval(client->options().realtime.heartbeatInterval);
     m_reconnectTimer.setSingleShot(true);
@@ -257,7 +258,8 @@ QUrl Realtime::endpointUrl() const
     QUrl url = m_client->serviceUrl(QStringLiteral("realtime/v1/websocket"));
     url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("apikey"), QString::fromLatin1(QUrl::toPercentEncoding(m_client->key())));
+    query.addQueryItem(QStringLiteral("apikey"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(m_client->key())));
     query.addQueryItem(QStringLiteral("vsn"), m_client->options().realtime.vsn);
     url.setQuery(query);
     return url;
@@ -346,8 +348,10 @@ void Realtime::push(const QString &joinRef, const QString &ref, const QString &t
         return;
     QByteArray frame;
     if (isV1(m_client)) {
-        QJsonObject object{{QStringLiteral("topic"), topic}, {QStringLiteral("event"), event},
-                           {QStringLiteral("payload"), payload}, {QStringLiteral("ref"), refValue(ref)}};
+        QJsonObject object{{QStringLiteral("topic"), topic},
+                           {QStringLiteral("event"), event},
+                           {QStringLiteral("payload"), payload},
+                           {QStringLiteral("ref"), refValue(ref)}};
         if (!joinRef.isEmpty())
             object.insert(QStringLiteral("join_ref"), joinRef);
         frame = QJsonDocument(object).toJson(QJsonDocument::Compact);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -7,7 +8,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <QCoroTask>
 
 #include <functional>
 #include <optional>

@@ -25,8 +25,8 @@ Session Session::fromJson(const QJsonObject &json, qint64 nowSecs)
     const auto at = json.value(QStringLiteral("access_token"));
     const auto rt = json.value(QStringLiteral("refresh_token"));
     const auto expiresIn = json.value(QStringLiteral("expires_in"));
-    if (!at.isString() || at.toString().isEmpty() || !rt.isString() || rt.toString().isEmpty()
-        || !expiresIn.isDouble())
+    if (!at.isString() || at.toString().isEmpty() || !rt.isString() || rt.toString().isEmpty() ||
+        !expiresIn.isDouble())
         throw AuthException(QStringLiteral("malformed session: missing tokens or expiry"), 0,
                             QStringLiteral("invalid_session"));
     Session session;

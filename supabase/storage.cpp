@@ -29,7 +29,7 @@ QString encodePath(const QString &path)
                 message = body.value(QLatin1String(key)).toString();
         const QJsonValue statusCode = body.value(QStringLiteral("statusCode"));
         throw StorageException(message.isEmpty() ? response.reasonPhrase : message,
-                               statusCode.isString() ? statusCode.toString()
+                               statusCode.isString()   ? statusCode.toString()
                                : statusCode.isDouble() ? jsonText(statusCode)
                                                        : QString::number(response.status),
                                body.value(QStringLiteral("error")).toString());
@@ -66,10 +66,10 @@ QCoro::Task<QString> StorageBucket::send(QByteArray method, QString path, QByteA
     Client *client = m_client;
     const QString bucket = m_bucket;
     path = cleanObjectPath(path);
-    QNetworkRequest request = client->makeRequest(
-        client->serviceUrl(QStringLiteral("storage/v1/object/") + encodePath(bucket) + QLatin1Char('/')
-                           + encodePath(path)),
-        Service::Storage);
+    QNetworkRequest request =
+        client->makeRequest(client->serviceUrl(QStringLiteral("storage/v1/object/") + encodePath(bucket) +
+                                               QLatin1Char('/') + encodePath(path)),
+                            Service::Storage);
     request.setRawHeader("cache-control", "max-age=" + options.cacheControl.toUtf8());
     request.setRawHeader("content-type", options.contentType.isEmpty()
                                              ? QByteArrayLiteral("text/plain;charset=UTF-8")
@@ -106,10 +106,10 @@ QCoro::Task<QJsonArray> StorageBucket::remove(QStringList paths) const
 QCoro::Task<QByteArray> StorageBucket::download(QString path) const
 {
     Client *client = m_client;
-    QNetworkRequest request = client->makeRequest(
-        client->serviceUrl(QStringLiteral("storage/v1/object/") + encodePath(m_bucket) + QLatin1Char('/')
-                           + encodePath(cleanObjectPath(path))),
-        Service::Storage);
+    QNetworkRequest request =
+        client->makeRequest(client->serviceUrl(QStringLiteral("storage/v1/object/") + encodePath(m_bucket) +
+                                               QLatin1Char('/') + encodePath(cleanObjectPath(path))),
+                            Service::Storage);
     const HttpResponse response =
         co_await sendRequest(client->network(), request, "GET", {}, client->options().timeout);
     if (!response.ok())
@@ -119,8 +119,9 @@ QCoro::Task<QByteArray> StorageBucket::download(QString path) const
 
 QString StorageBucket::getPublicUrl(const QString &path) const
 {
-    return m_client->serviceUrl(QStringLiteral("storage/v1/object/public/") + encodePath(m_bucket)
-                                + QLatin1Char('/') + encodePath(cleanObjectPath(path)))
+    return m_client
+        ->serviceUrl(QStringLiteral("storage/v1/object/public/") + encodePath(m_bucket) + QLatin1Char('/') +
+                     encodePath(cleanObjectPath(path)))
         .toString(QUrl::FullyEncoded);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 
 namespace supabase {
 

@@ -19,8 +19,7 @@
 
 namespace {
 
-template<typename T>
-T run(QCoro::Task<T> task)
+template<typename T> T run(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::optional<T> value;
@@ -79,7 +78,8 @@ void BM_ScriptedClientSelect(benchmark::State &state)
     Scripted s;
     supabase::Client client(s.server.url(), QStringLiteral("k"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(run(client.from(QStringLiteral("items")).select().eq(QStringLiteral("id"), 1).execute()));
+        benchmark::DoNotOptimize(
+            run(client.from(QStringLiteral("items")).select().eq(QStringLiteral("id"), 1).execute()));
     state.counters["tcp_connections"] = s.server.connectionCount();
 }
 BENCHMARK(BM_ScriptedClientSelect);
@@ -91,15 +91,16 @@ struct Gateway
     {
         auto &backend = testsupport::Backend::instance();
         backend.resetDatabase();
-        backend.sql(QStringLiteral(
-            "create table if not exists public.bench_items (id serial primary key, name text);"
-            "alter table public.bench_items enable row level security;"
-            "drop policy if exists bench_all on public.bench_items;"
-            "create policy bench_all on public.bench_items for select to anon using (true);"
-            "grant select on public.bench_items to anon;"
-            "insert into public.bench_items (name) values ('tea'), ('coffee');"
-            "create or replace function public.bench_add(a int, b int) returns int language sql as 'select a + b';"
-            "grant execute on function public.bench_add to anon;"));
+        backend.sql(
+            QStringLiteral("create table if not exists public.bench_items (id serial primary key, name text);"
+                           "alter table public.bench_items enable row level security;"
+                           "drop policy if exists bench_all on public.bench_items;"
+                           "create policy bench_all on public.bench_items for select to anon using (true);"
+                           "grant select on public.bench_items to anon;"
+                           "insert into public.bench_items (name) values ('tea'), ('coffee');"
+                           "create or replace function public.bench_add(a int, b int) returns int language "
+                           "sql as 'select a + b';"
+                           "grant execute on function public.bench_add to anon;"));
     }
 };
 
@@ -128,7 +129,8 @@ void BM_GatewayClientSelect(benchmark::State &state)
     const auto &backend = testsupport::Backend::instance();
     supabase::Client client(backend.url(), backend.publishableKey());
     for (auto _ : state)
-        benchmark::DoNotOptimize(run(client.from(QStringLiteral("bench_items")).select().eq(QStringLiteral("id"), 1).execute()));
+        benchmark::DoNotOptimize(
+            run(client.from(QStringLiteral("bench_items")).select().eq(QStringLiteral("id"), 1).execute()));
 }
 BENCHMARK(BM_GatewayClientSelect);
 

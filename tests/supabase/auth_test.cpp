@@ -31,7 +31,8 @@ QByteArray sessionJson(const QString &access, const QString &refresh, qint64 exp
                                      {QStringLiteral("token_type"), QStringLiteral("bearer")},
                                      {QStringLiteral("expires_in"), 3600},
                                      {QStringLiteral("expires_at"), double(expiresAt)},
-                                     {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), QStringLiteral("u-1")}}}})
+                                     {QStringLiteral("user"),
+                                      QJsonObject{{QStringLiteral("id"), QStringLiteral("u-1")}}}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -47,9 +48,8 @@ protected:
         options.auth.autoRefreshToken = false;
         options.clock = [this] { return QDateTime::fromSecsSinceEpoch(now, Qt::UTC); };
         client = std::make_unique<Client>(server.url(), QStringLiteral("sb_publishable_k"), options);
-        QObject::connect(&client->auth(), &Auth::authStateChanged, [this](const AuthState &state) {
-            events.push_back(state.event);
-        });
+        QObject::connect(&client->auth(), &Auth::authStateChanged,
+                         [this](const AuthState &state) { events.push_back(state.event); });
     }
 
     ScriptedServer server;
@@ -61,7 +61,8 @@ protected:
 
 TEST_F(AuthTest, RestoresStoredSessionAndDropsDamagedOne)
 {
-    store->value = QString::fromUtf8(sessionJson(QStringLiteral("at-old"), QStringLiteral("rt-old"), kNow - 10));
+    store->value =
+        QString::fromUtf8(sessionJson(QStringLiteral("at-old"), QStringLiteral("rt-old"), kNow - 10));
     await(client->initialize());
     ASSERT_TRUE(client->auth().currentSession());
     // Kept even though expired: the app decides what to show; refresh comes later.
@@ -69,7 +70,8 @@ TEST_F(AuthTest, RestoresStoredSessionAndDropsDamagedOne)
     EXPECT_EQ(client->auth().currentUser()->id, QStringLiteral("u-1"));
     EXPECT_EQ(events, std::vector{AuthChangeEvent::InitialSession});
 
-    for (const char *damaged : {"{not json", R"({"access_token":"a"})", R"({"access_token":"a","refresh_token":"r","expires_in":"x"})"}) {
+    for (const char *damaged : {"{not json", R"({"access_token":"a"})",
+                                R"({"access_token":"a","refresh_token":"r","expires_in":"x"})"}) {
         auto otherStore = std::make_shared<MemoryLocalStorage>();
         otherStore->value = QString::fromLatin1(damaged);
         ClientOptions options;
@@ -84,7 +86,8 @@ TEST_F(AuthTest, RestoresStoredSessionAndDropsDamagedOne)
 
 TEST_F(AuthTest, SetSessionPersistsAndSignsRequests)
 {
-    server.enqueue(ScriptedResponse::json(200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
     await(client->auth().setSession(QStringLiteral("rt-0")));
     const RecordedRequest token = server.requests.last();
     EXPECT_EQ(token.target, "/auth/v1/token?grant_type=refresh_token");
@@ -93,7 +96,10 @@ TEST_F(AuthTest, SetSessionPersistsAndSignsRequests)
     EXPECT_EQ(token.header("authorization"), "Bearer sb_publishable_k");
     EXPECT_EQ(events, std::vector{AuthChangeEvent::SignedIn});
     ASSERT_TRUE(store->value);
-    EXPECT_EQ(QJsonDocument::fromJson(store->value->toUtf8()).object().value(QStringLiteral("access_token")).toString(),
+    EXPECT_EQ(QJsonDocument::fromJson(store->value->toUtf8())
+                  .object()
+                  .value(QStringLiteral("access_token"))
+                  .toString(),
               QStringLiteral("at-1"));
 
     server.enqueue(ScriptedResponse::json(200, "[]"));
@@ -106,13 +112,15 @@ TEST_F(AuthTest, SetSessionPersistsAndSignsRequests)
 
 TEST_F(AuthTest, AutomaticRefreshFollowsTheClock)
 {
-    server.enqueue(ScriptedResponse::json(200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
     await(client->auth().setSession(QStringLiteral("rt-0")));
     now = kNow + 3600 - 120; // two minutes left: not yet
     await(client->auth().checkExpiry());
     EXPECT_EQ(server.requests.size(), 1);
     now = kNow + 3600 - 30;
-    server.enqueue(ScriptedResponse::json(200, sessionJson(QStringLiteral("at-2"), QStringLiteral("rt-2"), kNow + 7200)));
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-2"), QStringLiteral("rt-2"), kNow + 7200)));
     await(client->auth().checkExpiry());
     EXPECT_EQ(server.requests.last().body, R"({"refresh_token":"rt-1"})");
     EXPECT_EQ(client->auth().currentSession()->accessToken, QStringLiteral("at-2"));
@@ -122,9 +130,11 @@ TEST_F(AuthTest, AutomaticRefreshFollowsTheClock)
 
 TEST_F(AuthTest, ConcurrentRefreshesShareOneRequest)
 {
-    server.enqueue(ScriptedResponse::json(200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
     await(client->auth().setSession(QStringLiteral("rt-0")));
-    server.enqueue(ScriptedResponse::json(200, sessionJson(QStringLiteral("at-2"), QStringLiteral("rt-2"), kNow + 7200)));
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-2"), QStringLiteral("rt-2"), kNow + 7200)));
     auto first = client->auth().refreshSession();
     auto second = client->auth().refreshSession();
     EXPECT_EQ(await(std::move(first)).accessToken, QStringLiteral("at-2"));
@@ -134,7 +144,8 @@ TEST_F(AuthTest, ConcurrentRefreshesShareOneRequest)
 
 TEST_F(AuthTest, FailingRefresh)
 {
-    server.enqueue(ScriptedResponse::json(200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 60)));
+    server.enqueue(
+        ScriptedResponse::json(200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 60)));
     await(client->auth().setSession(QStringLiteral("rt-0")));
 
     // Server trouble keeps the session for the next tick.
@@ -151,19 +162,23 @@ TEST_F(AuthTest, FailingRefresh)
     server.handler = nullptr;
 
     // A refused refresh token ends it.
-    server.enqueue(ScriptedResponse::json(400, R"({"code":"refresh_token_already_used","message":"Invalid Refresh Token: Already Used"})"));
+    server.enqueue(ScriptedResponse::json(
+        400, R"({"code":"refresh_token_already_used","message":"Invalid Refresh Token: Already Used"})"));
     await(client->auth().checkExpiry());
     EXPECT_FALSE(client->auth().currentSession());
     EXPECT_FALSE(store->value);
     EXPECT_EQ(events.back(), AuthChangeEvent::SignedOut);
 
-    server.enqueue(ScriptedResponse::json(400, R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token: Refresh Token Not Found"})"));
+    server.enqueue(ScriptedResponse::json(
+        400,
+        R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token: Refresh Token Not Found"})"));
     try {
         await(client->auth().refreshSession(QStringLiteral("rt-x")));
         ADD_FAILURE() << "refresh should fail";
     } catch (const AuthException &error) {
-        EXPECT_EQ(error.toString(), QStringLiteral("AuthException(message: Invalid Refresh Token: Refresh Token "
-                                                   "Not Found, statusCode: 400, code: refresh_token_not_found)"));
+        EXPECT_EQ(error.toString(),
+                  QStringLiteral("AuthException(message: Invalid Refresh Token: Refresh Token "
+                                 "Not Found, statusCode: 400, code: refresh_token_not_found)"));
     }
 }
 
@@ -175,23 +190,28 @@ TEST_F(AuthTest, AuthErrorForms)
         const char *text;
     };
     const std::vector<Case> cases{
-        {ScriptedResponse::json(400, R"({"code":"invalid_credentials","message":"Invalid login credentials"})"),
+        {ScriptedResponse::json(400,
+                                R"({"code":"invalid_credentials","message":"Invalid login credentials"})"),
          "AuthException(message: Invalid login credentials, statusCode: 400, code: invalid_credentials)"},
-        {ScriptedResponse::json(400, R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})"),
+        {ScriptedResponse::json(
+             400, R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})"),
          "AuthException(message: Invalid login credentials, statusCode: 400, code: invalid_credentials)"},
-        {ScriptedResponse::json(400, R"({"error":"invalid_request","error_description":"refresh_token required"})"),
+        {ScriptedResponse::json(
+             400, R"({"error":"invalid_request","error_description":"refresh_token required"})"),
          "AuthException(message: refresh_token required, statusCode: 400, code: invalid_request)"},
         {ScriptedResponse::text(500, "", "Internal Server Error"),
          "AuthException(message: Internal Server Error, statusCode: 500, code: null)"},
         {ScriptedResponse::json(200, R"({"access_token":"only"})"),
-         "AuthException(message: malformed session: missing tokens or expiry, statusCode: null, code: invalid_session)"},
+         "AuthException(message: malformed session: missing tokens or expiry, statusCode: null, code: "
+         "invalid_session)"},
         {ScriptedResponse::json(200, "[1]"),
          "AuthException(message: invalid JSON in auth response, statusCode: 200, code: invalid_response)"},
     };
     for (const Case &c : cases) {
         server.enqueue(c.response);
         try {
-            await(client->auth().signInWithPassword(QStringLiteral("a@example.com"), QStringLiteral("secret")));
+            await(
+                client->auth().signInWithPassword(QStringLiteral("a@example.com"), QStringLiteral("secret")));
             ADD_FAILURE() << c.text;
         } catch (const AuthException &error) {
             EXPECT_EQ(error.toString().toStdString(), std::string(c.text));
@@ -203,7 +223,8 @@ TEST_F(AuthTest, AuthErrorForms)
 TEST_F(AuthTest, SignOutIsLocalAndAlwaysForgets)
 {
     for (bool serverFails : {false, true}) {
-        server.enqueue(ScriptedResponse::json(200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
+        server.enqueue(ScriptedResponse::json(
+            200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
         await(client->auth().setSession(QStringLiteral("rt-0")));
         ScriptedResponse answer = ScriptedResponse::text(204, "", "No Content");
         answer.dropImmediately = serverFails;
@@ -226,7 +247,8 @@ TEST_F(AuthTest, PkceExchangeAndIncomingLinks)
     const PkceParams params = await(client->auth().prepareCodeChallenge());
     EXPECT_EQ(params.codeChallengeMethod, QStringLiteral("s256"));
 
-    server.enqueue(ScriptedResponse::json(200, sessionJson(QStringLiteral("at-p"), QStringLiteral("rt-p"), kNow + 3600)));
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-p"), QStringLiteral("rt-p"), kNow + 3600)));
     const QUrl link(QStringLiteral("korvani://login-callback?code=abc-123"));
     EXPECT_TRUE(Auth::isAuthLink(link));
     await(client->auth().getSessionFromUrl(link));
@@ -246,29 +268,33 @@ TEST_F(AuthTest, PkceExchangeAndIncomingLinks)
     EXPECT_THROW(await(client->auth().exchangeCodeForSession(QStringLiteral("again"))), AuthException);
 
     try {
-        await(client->auth().getSessionFromUrl(
-            QUrl(QStringLiteral("korvani://cb?error=access_denied&error_code=otp_expired&error_description=Link+expired"))));
+        await(client->auth().getSessionFromUrl(QUrl(QStringLiteral(
+            "korvani://cb?error=access_denied&error_code=otp_expired&error_description=Link+expired"))));
         ADD_FAILURE() << "error link accepted";
     } catch (const AuthException &error) {
         EXPECT_EQ(error.code, QStringLiteral("otp_expired"));
     }
     EXPECT_FALSE(Auth::isAuthLink(QUrl(QStringLiteral("korvani://shop/KV-1234-ABCD"))));
-    EXPECT_FALSE(await(client->auth().handleIncomingLink(QUrl(QStringLiteral("korvani://shop/KV-1234-ABCD")))));
+    EXPECT_FALSE(
+        await(client->auth().handleIncomingLink(QUrl(QStringLiteral("korvani://shop/KV-1234-ABCD")))));
 }
 
 TEST_F(AuthTest, TimerRefreshesAnExpiredSessionRestoredAtStart)
 {
     auto expiredStore = std::make_shared<MemoryLocalStorage>();
-    expiredStore->value = QString::fromUtf8(sessionJson(QStringLiteral("at-old"), QStringLiteral("rt-old"), kNow - 5));
+    expiredStore->value =
+        QString::fromUtf8(sessionJson(QStringLiteral("at-old"), QStringLiteral("rt-old"), kNow - 5));
     ClientOptions options;
     options.auth.localStorage = expiredStore;
     options.auth.refreshTick = 20ms;
     options.clock = [this] { return QDateTime::fromSecsSinceEpoch(now, Qt::UTC); };
     Client ticking(server.url(), QStringLiteral("k"), options);
     std::vector<AuthChangeEvent> seen;
-    QObject::connect(&ticking.auth(), &Auth::authStateChanged, [&](const AuthState &state) { seen.push_back(state.event); });
+    QObject::connect(&ticking.auth(), &Auth::authStateChanged,
+                     [&](const AuthState &state) { seen.push_back(state.event); });
     server.handler = [](const RecordedRequest &) {
-        return ScriptedResponse::json(200, sessionJson(QStringLiteral("at-new"), QStringLiteral("rt-new"), kNow + 3600));
+        return ScriptedResponse::json(
+            200, sessionJson(QStringLiteral("at-new"), QStringLiteral("rt-new"), kNow + 3600));
     };
     await(ticking.initialize());
     ASSERT_TRUE(testutil::eventually([&] { return seen.size() == 2; }));
@@ -284,10 +310,10 @@ TEST_F(AuthTest, NothingLogsATokenOrSession)
 {
     static QStringList logged;
     logged.clear();
-    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
-        logged << message;
-    });
-    server.enqueue(ScriptedResponse::json(200, sessionJson(QStringLiteral("at-secret"), QStringLiteral("rt-secret"), kNow + 10)));
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { logged << message; });
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-secret"), QStringLiteral("rt-secret"), kNow + 10)));
     await(client->auth().setSession(QStringLiteral("rt-given")));
     server.enqueue(ScriptedResponse::json(401, R"({"code":"bad_jwt","message":"invalid JWT"})"));
     EXPECT_THROW(await(client->auth().refreshSession()), AuthException);

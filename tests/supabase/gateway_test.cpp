@@ -70,7 +70,8 @@ protected:
     QJsonArray insertItems()
     {
         const QJsonArray rows{
-            QJsonObject{{QStringLiteral("name"), QStringLiteral("tea, green")}, {QStringLiteral("qty"), 3},
+            QJsonObject{{QStringLiteral("name"), QStringLiteral("tea, green")},
+                        {QStringLiteral("qty"), 3},
                         {QStringLiteral("tags"), QJsonArray{QStringLiteral("hot"), QStringLiteral("leaf")}}},
             QJsonObject{{QStringLiteral("name"), QStringLiteral("coffee")}, {QStringLiteral("qty"), 10}},
             QJsonObject{{QStringLiteral("name"), QStringLiteral("شاي \"نعناع\"")}}};
@@ -85,8 +86,8 @@ TEST_F(GatewayTest, ReadsWithFiltersOrderCountAndEmbeds)
     const QJsonArray inserted = insertItems();
     ASSERT_EQ(inserted.size(), 3);
     const int teaId = inserted.at(0)[QStringLiteral("id")].toInt();
-    Backend::instance().sql(QStringLiteral("insert into public.cl_notes (item_id, body) values ($1, 'a'), ($1, 'b')"),
-                            {teaId});
+    Backend::instance().sql(
+        QStringLiteral("insert into public.cl_notes (item_id, body) values ($1, 'a'), ($1, 'b')"), {teaId});
 
     auto names = [](const QJsonValue &rows) {
         QStringList out;
@@ -94,72 +95,136 @@ TEST_F(GatewayTest, ReadsWithFiltersOrderCountAndEmbeds)
             out << row[QStringLiteral("name")].toString();
         return out;
     };
-    const auto ordered = await(client->from(QStringLiteral("cl_items")).select(QStringLiteral("name"))
-                                   .order(QStringLiteral("qty"), {false, false, {}}).execute());
-    EXPECT_EQ(names(ordered.data), (QStringList{QStringLiteral("coffee"), QStringLiteral("tea, green"), QStringLiteral("شاي \"نعناع\"")}));
+    const auto ordered = await(client->from(QStringLiteral("cl_items"))
+                                   .select(QStringLiteral("name"))
+                                   .order(QStringLiteral("qty"), {false, false, {}})
+                                   .execute());
+    EXPECT_EQ(names(ordered.data), (QStringList{QStringLiteral("coffee"), QStringLiteral("tea, green"),
+                                                QStringLiteral("شاي \"نعناع\"")}));
 
-    const auto listed = await(client->from(QStringLiteral("cl_items")).select()
-                                  .in(QStringLiteral("name"), {QStringLiteral("tea, green"), QStringLiteral("شاي \"نعناع\"")})
-                                  .order(QStringLiteral("id")).execute());
+    const auto listed =
+        await(client->from(QStringLiteral("cl_items"))
+                  .select()
+                  .in(QStringLiteral("name"), {QStringLiteral("tea, green"), QStringLiteral("شاي \"نعناع\"")})
+                  .order(QStringLiteral("id"))
+                  .execute());
     EXPECT_EQ(names(listed.data).size(), 2);
 
-    EXPECT_EQ(names(await(client->from(QStringLiteral("cl_items")).select().is(QStringLiteral("qty"), QVariant()).execute()).data),
+    EXPECT_EQ(names(await(client->from(QStringLiteral("cl_items"))
+                              .select()
+                              .is(QStringLiteral("qty"), QVariant())
+                              .execute())
+                        .data),
               QStringList{QStringLiteral("شاي \"نعناع\"")});
-    EXPECT_EQ(names(await(client->from(QStringLiteral("cl_items")).select().ilike(QStringLiteral("name"), QStringLiteral("COF*")).execute()).data),
+    EXPECT_EQ(names(await(client->from(QStringLiteral("cl_items"))
+                              .select()
+                              .ilike(QStringLiteral("name"), QStringLiteral("COF*"))
+                              .execute())
+                        .data),
               QStringList{QStringLiteral("coffee")});
-    EXPECT_EQ(names(await(client->from(QStringLiteral("cl_items")).select().contains(QStringLiteral("tags"), QStringList{QStringLiteral("leaf")}).execute()).data),
+    EXPECT_EQ(names(await(client->from(QStringLiteral("cl_items"))
+                              .select()
+                              .contains(QStringLiteral("tags"), QStringList{QStringLiteral("leaf")})
+                              .execute())
+                        .data),
               QStringList{QStringLiteral("tea, green")});
-    EXPECT_EQ(names(await(client->from(QStringLiteral("cl_items")).select()
-                              .or_(QStringLiteral("qty.gt.5,name.eq.") + QueryBuilder::quote(QStringLiteral("tea, green")))
-                              .order(QStringLiteral("id")).execute()).data),
+    EXPECT_EQ(names(await(client->from(QStringLiteral("cl_items"))
+                              .select()
+                              .or_(QStringLiteral("qty.gt.5,name.eq.") +
+                                   QueryBuilder::quote(QStringLiteral("tea, green")))
+                              .order(QStringLiteral("id"))
+                              .execute())
+                        .data),
               (QStringList{QStringLiteral("tea, green"), QStringLiteral("coffee")}));
-    EXPECT_EQ(names(await(client->from(QStringLiteral("cl_items")).select().not_(QStringLiteral("qty"), QStringLiteral("is"), QVariant())
-                              .gte(QStringLiteral("qty"), 3).lt(QStringLiteral("qty"), 10).execute()).data),
+    EXPECT_EQ(names(await(client->from(QStringLiteral("cl_items"))
+                              .select()
+                              .not_(QStringLiteral("qty"), QStringLiteral("is"), QVariant())
+                              .gte(QStringLiteral("qty"), 3)
+                              .lt(QStringLiteral("qty"), 10)
+                              .execute())
+                        .data),
               QStringList{QStringLiteral("tea, green")});
 
-    const auto page = await(client->from(QStringLiteral("cl_items")).select(QStringLiteral("id"), Count::Exact)
-                                .order(QStringLiteral("id")).range(0, 1).execute());
+    const auto page = await(client->from(QStringLiteral("cl_items"))
+                                .select(QStringLiteral("id"), Count::Exact)
+                                .order(QStringLiteral("id"))
+                                .range(0, 1)
+                                .execute());
     EXPECT_EQ(page.data.toArray().size(), 2);
     EXPECT_EQ(page.count, std::optional<qint64>(3));
 
-    const auto withNotes = await(client->from(QStringLiteral("cl_items")).select(QStringLiteral("name, cl_notes(body)"))
-                                     .eq(QStringLiteral("id"), teaId).single().execute());
+    const auto withNotes = await(client->from(QStringLiteral("cl_items"))
+                                     .select(QStringLiteral("name, cl_notes(body)"))
+                                     .eq(QStringLiteral("id"), teaId)
+                                     .single()
+                                     .execute());
     EXPECT_EQ(withNotes.data[QStringLiteral("cl_notes")].toArray().size(), 2);
-    const auto noteWithItem = await(client->from(QStringLiteral("cl_notes")).select(QStringLiteral("body, cl_items(name)"))
-                                        .eq(QStringLiteral("body"), QStringLiteral("a")).single().execute());
-    EXPECT_EQ(noteWithItem.data[QStringLiteral("cl_items")][QStringLiteral("name")].toString(), QStringLiteral("tea, green"));
+    const auto noteWithItem = await(client->from(QStringLiteral("cl_notes"))
+                                        .select(QStringLiteral("body, cl_items(name)"))
+                                        .eq(QStringLiteral("body"), QStringLiteral("a"))
+                                        .single()
+                                        .execute());
+    EXPECT_EQ(noteWithItem.data[QStringLiteral("cl_items")][QStringLiteral("name")].toString(),
+              QStringLiteral("tea, green"));
 
     try {
-        await(client->from(QStringLiteral("cl_items")).select().eq(QStringLiteral("id"), -1).single().execute());
+        await(client->from(QStringLiteral("cl_items"))
+                  .select()
+                  .eq(QStringLiteral("id"), -1)
+                  .single()
+                  .execute());
         ADD_FAILURE() << "single() on no row";
     } catch (const PostgrestException &error) {
         EXPECT_EQ(error.code, QStringLiteral("PGRST116"));
     }
-    EXPECT_TRUE(await(client->from(QStringLiteral("cl_items")).select().eq(QStringLiteral("id"), -1).maybeSingle().execute()).data.isNull());
+    EXPECT_TRUE(await(client->from(QStringLiteral("cl_items"))
+                          .select()
+                          .eq(QStringLiteral("id"), -1)
+                          .maybeSingle()
+                          .execute())
+                    .data.isNull());
 }
 
 TEST_F(GatewayTest, WritesUpsertUpdateDelete)
 {
     const QJsonArray inserted = insertItems();
     const int coffeeId = inserted.at(1)[QStringLiteral("id")].toInt();
-    const auto minimal = await(client->from(QStringLiteral("cl_items")).insert(QJsonObject{{QStringLiteral("name"), QStringLiteral("x")}}).execute());
+    const auto minimal = await(client->from(QStringLiteral("cl_items"))
+                                   .insert(QJsonObject{{QStringLiteral("name"), QStringLiteral("x")}})
+                                   .execute());
     EXPECT_TRUE(minimal.data.isNull());
 
     const auto upserted = await(client->from(QStringLiteral("cl_items"))
-                                    .upsert(QJsonObject{{QStringLiteral("id"), coffeeId}, {QStringLiteral("name"), QStringLiteral("coffee")}, {QStringLiteral("qty"), 11}},
+                                    .upsert(QJsonObject{{QStringLiteral("id"), coffeeId},
+                                                        {QStringLiteral("name"), QStringLiteral("coffee")},
+                                                        {QStringLiteral("qty"), 11}},
                                             QStringLiteral("id"))
-                                    .select().execute());
+                                    .select()
+                                    .execute());
     EXPECT_EQ(upserted.data.toArray().at(0)[QStringLiteral("qty")].toInt(), 11);
 
-    const auto updated = await(client->from(QStringLiteral("cl_items")).update(QJsonObject{{QStringLiteral("qty"), 0}})
-                                   .eq(QStringLiteral("id"), coffeeId).select().single().execute());
+    const auto updated = await(client->from(QStringLiteral("cl_items"))
+                                   .update(QJsonObject{{QStringLiteral("qty"), 0}})
+                                   .eq(QStringLiteral("id"), coffeeId)
+                                   .select()
+                                   .single()
+                                   .execute());
     EXPECT_EQ(updated.data[QStringLiteral("qty")].toInt(), 0);
 
-    await(client->from(QStringLiteral("cl_items")).delete_().eq(QStringLiteral("name"), QStringLiteral("x")).execute());
-    EXPECT_EQ(Backend::instance().sql(QStringLiteral("select count(*)::int as n from public.cl_items")).at(0)[QStringLiteral("n")].toInt(), 3);
+    await(client->from(QStringLiteral("cl_items"))
+              .delete_()
+              .eq(QStringLiteral("name"), QStringLiteral("x"))
+              .execute());
+    EXPECT_EQ(Backend::instance()
+                  .sql(QStringLiteral("select count(*)::int as n from public.cl_items"))
+                  .at(0)[QStringLiteral("n")]
+                  .toInt(),
+              3);
 
     try {
-        await(client->from(QStringLiteral("cl_items")).insert(QJsonObject{{QStringLiteral("qty"), 1}}).execute());
+        await(client->from(QStringLiteral("cl_items"))
+                  .insert(QJsonObject{{QStringLiteral("qty"), 1}})
+                  .execute());
         ADD_FAILURE() << "not-null violation accepted";
     } catch (const PostgrestException &error) {
         EXPECT_EQ(error.code, QStringLiteral("23502"));
@@ -168,13 +233,17 @@ TEST_F(GatewayTest, WritesUpsertUpdateDelete)
 
 TEST_F(GatewayTest, RpcAnswers)
 {
-    EXPECT_EQ(await(client->rpc(QStringLiteral("cl_add"), {{QStringLiteral("a"), 2}, {QStringLiteral("b"), 3}})).toInt(), 5);
+    EXPECT_EQ(
+        await(client->rpc(QStringLiteral("cl_add"), {{QStringLiteral("a"), 2}, {QStringLiteral("b"), 3}}))
+            .toInt(),
+        5);
     EXPECT_TRUE(await(client->rpc(QStringLiteral("cl_nothing"))).isNull());
     try {
         await(client->rpc(QStringLiteral("cl_refuse")));
         ADD_FAILURE() << "refusal not raised";
     } catch (const PostgrestException &error) {
-        EXPECT_TRUE(error.toString().startsWith(QLatin1String("PostgrestException(message: out_of_stock, code: P0001")))
+        EXPECT_TRUE(error.toString().startsWith(
+            QLatin1String("PostgrestException(message: out_of_stock, code: P0001")))
             << error.what();
     }
 }
@@ -200,7 +269,8 @@ TEST_F(GatewayTest, SessionFromRefreshTokenSignsCallsAndSignsOut)
 
 TEST_F(GatewayTest, FunctionsInvoke)
 {
-    const auto answer = await(client->functions().invoke(QStringLiteral("cl-echo"), QJsonObject{{QStringLiteral("a"), 1}}));
+    const auto answer =
+        await(client->functions().invoke(QStringLiteral("cl-echo"), QJsonObject{{QStringLiteral("a"), 1}}));
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.data[QStringLiteral("echo")][QStringLiteral("a")].toInt(), 1);
     try {
@@ -231,7 +301,8 @@ TEST_F(GatewayTest, StorageUploadReplaceAndPublicUrl)
     }
 
     QNetworkAccessManager network;
-    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(bucket.getPublicUrl(QStringLiteral("shop/p 1.png"))))));
+    std::unique_ptr<QNetworkReply> reply(
+        network.get(QNetworkRequest(QUrl(bucket.getPublicUrl(QStringLiteral("shop/p 1.png"))))));
     ASSERT_TRUE(eventually([&] { return reply->isFinished(); }));
     EXPECT_EQ(reply->readAll(), "second");
 }
@@ -241,11 +312,15 @@ TEST_F(GatewayTest, RealtimeDeliversInsertedRows)
     QList<PostgresChangePayload> changes;
     bool subscribed = false;
     RealtimeChannel *channel = client->channel(QStringLiteral("cl-items"));
-    channel->onPostgresChanges(QStringLiteral("INSERT"), QStringLiteral("public"), QStringLiteral("cl_items"), {},
-                               [&](const PostgresChangePayload &change) { changes << change; });
-    channel->subscribe([&](ChannelStatus status, const QString &) { subscribed = subscribed || status == ChannelStatus::Subscribed; });
+    channel->onPostgresChanges(QStringLiteral("INSERT"), QStringLiteral("public"), QStringLiteral("cl_items"),
+                               {}, [&](const PostgresChangePayload &change) { changes << change; });
+    channel->subscribe([&](ChannelStatus status, const QString &) {
+        subscribed = subscribed || status == ChannelStatus::Subscribed;
+    });
     ASSERT_TRUE(eventually([&] { return subscribed; }));
-    await(client->from(QStringLiteral("cl_items")).insert(QJsonObject{{QStringLiteral("name"), QStringLiteral("live")}}).execute());
+    await(client->from(QStringLiteral("cl_items"))
+              .insert(QJsonObject{{QStringLiteral("name"), QStringLiteral("live")}})
+              .execute());
     ASSERT_TRUE(eventually([&] { return !changes.isEmpty(); }));
     EXPECT_EQ(changes[0].newRecord[QStringLiteral("name")].toString(), QStringLiteral("live"));
     await(client->removeChannel(channel));

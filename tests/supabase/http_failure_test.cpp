@@ -36,8 +36,7 @@ protected:
     Client client{server.url(), QStringLiteral("sb_publishable_test"), options()};
 };
 
-template<typename E, typename F>
-E expectThrows(F &&body)
+template<typename E, typename F> E expectThrows(F &&body)
 {
     try {
         body();
@@ -54,7 +53,10 @@ E expectThrows(F &&body)
 TEST_F(ScriptedHttp, RestRequestCarriesKeyProfileAndClientInfo)
 {
     server.enqueue(ScriptedResponse::json(200, R"([{"id":1}])"));
-    const auto result = await(client.from(QStringLiteral("orders")).select(QStringLiteral("id")).eq(QStringLiteral("status"), QStringLiteral("paid")).execute());
+    const auto result = await(client.from(QStringLiteral("orders"))
+                                  .select(QStringLiteral("id"))
+                                  .eq(QStringLiteral("status"), QStringLiteral("paid"))
+                                  .execute());
     EXPECT_EQ(result.data.toArray().size(), 1);
     ASSERT_EQ(server.requests.size(), 1);
     const auto &request = server.requests[0];
@@ -75,18 +77,25 @@ TEST_F(ScriptedHttp, RestErrorsKeepCodeWordsInText)
         int status;
     };
     const std::vector<Case> cases{
-        {ScriptedResponse::json(400, R"({"code":"P0001","details":null,"hint":null,"message":"out_of_stock"})"),
+        {ScriptedResponse::json(400,
+                                R"({"code":"P0001","details":null,"hint":null,"message":"out_of_stock"})"),
          "PostgrestException(message: out_of_stock, code: P0001, details: null, hint: null)", 400},
-        {ScriptedResponse::json(409, R"({"code":"23505","details":"Key (id)=(1) exists.","hint":null,"message":"duplicate key"})"),
-         "PostgrestException(message: duplicate key, code: 23505, details: Key (id)=(1) exists., hint: null)", 409},
+        {ScriptedResponse::json(
+             409,
+             R"({"code":"23505","details":"Key (id)=(1) exists.","hint":null,"message":"duplicate key"})"),
+         "PostgrestException(message: duplicate key, code: 23505, details: Key (id)=(1) exists., hint: null)",
+         409},
         {ScriptedResponse::text(500, "upstream crashed", "Internal Server Error"),
-         "PostgrestException(message: upstream crashed, code: 500, details: Internal Server Error, hint: null)", 500},
+         "PostgrestException(message: upstream crashed, code: 500, details: Internal Server Error, hint: "
+         "null)",
+         500},
         {ScriptedResponse::text(502, "", "Bad Gateway"),
          "PostgrestException(message: Bad Gateway, code: 502, details: Bad Gateway, hint: null)", 502},
         {ScriptedResponse::json(503, R"({"code":)", "Service Unavailable"),
          "PostgrestException(message: {\"code\":, code: 503, details: Service Unavailable, hint: null)", 503},
         {ScriptedResponse::json(200, R"([{"id":)"),
-         "PostgrestException(message: invalid JSON in response body, code: 200, details: OK, hint: null)", 200},
+         "PostgrestException(message: invalid JSON in response body, code: 200, details: OK, hint: null)",
+         200},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,7 +109,9 @@ TEST_F(ScriptedHttp, RestErrorsKeepCodeWordsInText)
 
 TEST_F(ScriptedHttp, SingleMaybeSingleAndCount)
 {
-    server.enqueue(ScriptedResponse::json(406, R"({"code":"PGRST116","details":"The result contains 0 rows","hint":null,"message":"Cannot coerce the result to a single JSON object"})"));
+    server.enqueue(ScriptedResponse::json(
+        406,
+        R"({"code":"PGRST116","details":"The result contains 0 rows","hint":null,"message":"Cannot coerce the result to a single JSON object"})"));
     const auto single = expectThrows<PostgrestException>(
         [&] { await(client.from(QStringLiteral("t")).select().single().execute()); });
     EXPECT_EQ(single.code, QStringLiteral("PGRST116"));
@@ -109,7 +120,11 @@ TEST_F(ScriptedHttp, SingleMaybeSingleAndCount)
     server.enqueue(ScriptedResponse::json(200, "[]"));
     EXPECT_TRUE(await(client.from(QStringLiteral("t")).select().maybeSingle().execute()).data.isNull());
     server.enqueue(ScriptedResponse::json(200, R"([{"id":7}])"));
-    EXPECT_EQ(await(client.from(QStringLiteral("t")).select().maybeSingle().execute()).data.toObject().value(QStringLiteral("id")).toInt(), 7);
+    EXPECT_EQ(await(client.from(QStringLiteral("t")).select().maybeSingle().execute())
+                  .data.toObject()
+                  .value(QStringLiteral("id"))
+                  .toInt(),
+              7);
     server.enqueue(ScriptedResponse::json(200, R"([{"id":7},{"id":8}])"));
     const auto many = expectThrows<PostgrestException>(
         [&] { await(client.from(QStringLiteral("t")).select().maybeSingle().execute()); });
@@ -119,7 +134,8 @@ TEST_F(ScriptedHttp, SingleMaybeSingleAndCount)
     auto counted = ScriptedResponse::json(206, R"([{"id":1},{"id":2}])");
     counted.headers.append(qMakePair(QByteArray("Content-Range"), QByteArray("0-1/57")));
     server.enqueue(counted);
-    const auto page = await(client.from(QStringLiteral("t")).select(QStringLiteral("*"), Count::Exact).range(0, 1).execute());
+    const auto page = await(
+        client.from(QStringLiteral("t")).select(QStringLiteral("*"), Count::Exact).range(0, 1).execute());
     EXPECT_EQ(page.count, std::optional<qint64>(57));
     EXPECT_EQ(server.requests.last().header("prefer"), "count=exact");
 }
@@ -140,7 +156,8 @@ TEST_F(ScriptedHttp, WritesSendBodyAndPreference)
     EXPECT_EQ(inserted.data.toArray().at(0).toObject().value(QStringLiteral("id")).toInt(), 11);
 
     server.enqueue(ScriptedResponse::text(204, "", "No Content"));
-    const auto deleted = await(client.from(QStringLiteral("t")).delete_().eq(QStringLiteral("id"), 3).execute());
+    const auto deleted =
+        await(client.from(QStringLiteral("t")).delete_().eq(QStringLiteral("id"), 3).execute());
     EXPECT_TRUE(deleted.data.isNull());
     EXPECT_EQ(server.requests.last().target, "/rest/v1/t?id=eq.3");
 }
@@ -169,8 +186,9 @@ TEST_F(ScriptedHttp, TransportFailuresAreNetworkErrors)
     ClientOptions quick = options();
     quick.timeout = 300ms;
     Client impatient(server.url(), QStringLiteral("k"), quick);
-    for (const auto &[response, detail] : {std::pair{dropped, "network error"}, std::pair{midBody, "network error"},
-                                           std::pair{silent, "timed out"}}) {
+    for (const auto &[response, detail] :
+         {std::pair{dropped, "network error"}, std::pair{midBody, "network error"},
+          std::pair{silent, "timed out"}}) {
         server.handler = [response = response](const auto &) { return response; }; // Qt resends once
         const auto error = expectThrows<NetworkException>(
             [&] { await(impatient.from(QStringLiteral("t")).select().execute()); });
@@ -204,8 +222,9 @@ TEST_F(ScriptedHttp, FunctionFailuresCarryStatusBodyAndReason)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         server.enqueue(c.response);
-        const auto error = expectThrows<FunctionException>(
-            [&] { await(client.functions().invoke(QStringLiteral("notify"), QJsonObject{{QStringLiteral("a"), 1}})); });
+        const auto error = expectThrows<FunctionException>([&] {
+            await(client.functions().invoke(QStringLiteral("notify"), QJsonObject{{QStringLiteral("a"), 1}}));
+        });
         EXPECT_EQ(error.toString().toStdString(), std::string(c.text));
     }
     const auto &request = server.requests.last();
@@ -229,7 +248,8 @@ TEST_F(ScriptedHttp, FunctionBodiesDecodeByContentType)
     server.enqueue(ScriptedResponse::text(200, "plain"));
     EXPECT_EQ(await(client.functions().invoke(QStringLiteral("f"))).data.toString(), QStringLiteral("plain"));
     server.enqueue(ScriptedResponse::json(200, "[1,"));
-    const auto error = expectThrows<SupabaseException>([&] { await(client.functions().invoke(QStringLiteral("f"))); });
+    const auto error =
+        expectThrows<SupabaseException>([&] { await(client.functions().invoke(QStringLiteral("f"))); });
     EXPECT_TRUE(error.toString().contains(QLatin1String("invalid JSON")));
 }
 
@@ -239,7 +259,9 @@ TEST_F(ScriptedHttp, StorageUploadHeadersErrorsAndPublicUrl)
     FileOptions file;
     file.contentType = QStringLiteral("image/png");
     file.upsert = true;
-    const QString key = await(client.storage().from(QStringLiteral("product-images")).upload(QStringLiteral("/shop//a b.png"), "PNG", file));
+    const QString key = await(client.storage()
+                                  .from(QStringLiteral("product-images"))
+                                  .upload(QStringLiteral("/shop//a b.png"), "PNG", file));
     EXPECT_EQ(key, QStringLiteral("product-images/shop/a b.png"));
     const auto &request = server.requests.last();
     EXPECT_EQ(request.method, "POST");
@@ -249,11 +271,14 @@ TEST_F(ScriptedHttp, StorageUploadHeadersErrorsAndPublicUrl)
     EXPECT_EQ(request.header("content-type"), "image/png");
     EXPECT_EQ(request.body, "PNG");
 
-    server.enqueue(ScriptedResponse::json(400, R"({"statusCode":"409","error":"Duplicate","message":"The resource already exists"})"));
+    server.enqueue(ScriptedResponse::json(
+        400, R"({"statusCode":"409","error":"Duplicate","message":"The resource already exists"})"));
     const auto duplicate = expectThrows<StorageException>(
         [&] { await(client.storage().from(QStringLiteral("b")).upload(QStringLiteral("x"), "1")); });
-    EXPECT_EQ(duplicate.toString(),
-              QStringLiteral("StorageException(message: The resource already exists, statusCode: 409, error: Duplicate)"));
+    EXPECT_EQ(
+        duplicate.toString(),
+        QStringLiteral(
+            "StorageException(message: The resource already exists, statusCode: 409, error: Duplicate)"));
     server.enqueue(ScriptedResponse::text(500, "", "Internal Server Error"));
     const auto crashed = expectThrows<StorageException>(
         [&] { await(client.storage().from(QStringLiteral("b")).update(QStringLiteral("x"), "1")); });
@@ -265,8 +290,9 @@ TEST_F(ScriptedHttp, StorageUploadHeadersErrorsAndPublicUrl)
     EXPECT_EQ(await(client.storage().from(QStringLiteral("b")).remove({QStringLiteral("/a.png")})).size(), 1);
     EXPECT_EQ(server.requests.last().body, R"({"prefixes":["a.png"]})");
 
-    EXPECT_EQ(client.storage().from(QStringLiteral("profile-photos")).getPublicUrl(QStringLiteral("u/1 2.png")),
-              server.url().toString() + QStringLiteral("/storage/v1/object/public/profile-photos/u/1%202.png"));
+    EXPECT_EQ(
+        client.storage().from(QStringLiteral("profile-photos")).getPublicUrl(QStringLiteral("u/1 2.png")),
+        server.url().toString() + QStringLiteral("/storage/v1/object/public/profile-photos/u/1%202.png"));
 }
 
 TEST_F(ScriptedHttp, OneConnectionForABurst)

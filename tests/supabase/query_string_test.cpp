@@ -156,12 +156,16 @@ TEST(QueryHeaders, MethodsProfilesAndPreferences)
         {client.from(QStringLiteral("t")).select().single(), "GET", "Accept-Profile", "",
          "application/vnd.pgrst.object+json"},
         {client.from(QStringLiteral("t")).insert(row), "POST", "Content-Profile", "return=minimal", ""},
-        {client.from(QStringLiteral("t")).insert(row).select(), "POST", "Content-Profile", "return=representation", ""},
-        {client.from(QStringLiteral("t")).upsert(row, QStringLiteral("a")).select(), "POST", "Content-Profile",
-         "resolution=merge-duplicates, return=representation", ""},
+        {client.from(QStringLiteral("t")).insert(row).select(), "POST", "Content-Profile",
+         "return=representation", ""},
+        {client.from(QStringLiteral("t")).upsert(row, QStringLiteral("a")).select(), "POST",
+         "Content-Profile", "resolution=merge-duplicates, return=representation", ""},
         {client.from(QStringLiteral("t")).upsert(row, {}, true), "POST", "Content-Profile",
          "resolution=ignore-duplicates, return=minimal", ""},
-        {client.from(QStringLiteral("t")).update(row).eq(QStringLiteral("id"), 1).select(QStringLiteral("*"), supabase::Count::Exact),
+        {client.from(QStringLiteral("t"))
+             .update(row)
+             .eq(QStringLiteral("id"), 1)
+             .select(QStringLiteral("*"), supabase::Count::Exact),
          "PATCH", "Content-Profile", "return=representation, count=exact", ""},
         {client.from(QStringLiteral("t")).delete_().eq(QStringLiteral("id"), 1), "DELETE", "Content-Profile",
          "return=minimal", ""},

@@ -44,21 +44,29 @@ protected:
             const QJsonArray f = frame(message);
             const QString event = f.at(3).toString();
             if (event == QLatin1String("heartbeat") && answerHeartbeats) {
-                socket->sendTextMessage(encode({QJsonValue::Null, f.at(1), QStringLiteral("phoenix"), QStringLiteral("phx_reply"),
-                                                QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                                            {QStringLiteral("response"), QJsonObject{}}}}));
+                socket->sendTextMessage(
+                    encode({QJsonValue::Null, f.at(1), QStringLiteral("phoenix"), QStringLiteral("phx_reply"),
+                            QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                                        {QStringLiteral("response"), QJsonObject{}}}}));
             } else if (event == QLatin1String("phx_join")) {
                 ++joins;
                 QJsonArray changes;
                 int id = 100;
-                for (const QJsonValue &binding : f.at(4).toObject().value(QStringLiteral("config")).toObject().value(QStringLiteral("postgres_changes")).toArray()) {
+                for (const QJsonValue &binding : f.at(4)
+                                                     .toObject()
+                                                     .value(QStringLiteral("config"))
+                                                     .toObject()
+                                                     .value(QStringLiteral("postgres_changes"))
+                                                     .toArray()) {
                     QJsonObject entry = binding.toObject();
                     entry.insert(QStringLiteral("id"), id++);
                     changes.append(entry);
                 }
-                socket->sendTextMessage(encode({f.at(0), f.at(1), f.at(2), QStringLiteral("phx_reply"),
-                                                QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                                            {QStringLiteral("response"), QJsonObject{{QStringLiteral("postgres_changes"), changes}}}}}));
+                socket->sendTextMessage(
+                    encode({f.at(0), f.at(1), f.at(2), QStringLiteral("phx_reply"),
+                            QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                                        {QStringLiteral("response"),
+                                         QJsonObject{{QStringLiteral("postgres_changes"), changes}}}}}));
             }
         };
         ClientOptions options;
@@ -79,23 +87,28 @@ protected:
 
     void pushChange(int id, const QString &type, const QJsonObject &record)
     {
-        server.sendWs(encode({QJsonValue::Null, QJsonValue::Null, QStringLiteral("realtime:shop-1"), QStringLiteral("postgres_changes"),
+        server.sendWs(encode({QJsonValue::Null, QJsonValue::Null, QStringLiteral("realtime:shop-1"),
+                              QStringLiteral("postgres_changes"),
                               QJsonObject{{QStringLiteral("ids"), QJsonArray{id}},
-                                          {QStringLiteral("data"), QJsonObject{{QStringLiteral("type"), type},
-                                                                               {QStringLiteral("schema"), QStringLiteral("public")},
-                                                                               {QStringLiteral("table"), QStringLiteral("orders")},
-                                                                               {QStringLiteral("commit_timestamp"), QStringLiteral("2026-05-01T09:30:12.345Z")},
-                                                                               {QStringLiteral("record"), record},
-                                                                               {QStringLiteral("errors"), QJsonValue::Null}}}}}));
+                                          {QStringLiteral("data"),
+                                           QJsonObject{{QStringLiteral("type"), type},
+                                                       {QStringLiteral("schema"), QStringLiteral("public")},
+                                                       {QStringLiteral("table"), QStringLiteral("orders")},
+                                                       {QStringLiteral("commit_timestamp"),
+                                                        QStringLiteral("2026-05-01T09:30:12.345Z")},
+                                                       {QStringLiteral("record"), record},
+                                                       {QStringLiteral("errors"), QJsonValue::Null}}}}}));
     }
 
     RealtimeChannel *subscribeShop()
     {
         RealtimeChannel *channel = client->channel(QStringLiteral("shop-1"));
-        channel->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("orders"),
-                                   QStringLiteral("shop_id=eq.7f0c"), [this](const PostgresChangePayload &p) { changes << p; })
-            .onPostgresChanges(QStringLiteral("INSERT"), QStringLiteral("public"), QStringLiteral("payments"), {},
-                               [this](const PostgresChangePayload &p) { inserts << p; });
+        channel
+            ->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("orders"),
+                                QStringLiteral("shop_id=eq.7f0c"),
+                                [this](const PostgresChangePayload &p) { changes << p; })
+            .onPostgresChanges(QStringLiteral("INSERT"), QStringLiteral("public"), QStringLiteral("payments"),
+                               {}, [this](const PostgresChangePayload &p) { inserts << p; });
         channel->subscribe([this](ChannelStatus status, const QString &) { statuses << status; });
         return channel;
     }
@@ -124,15 +137,20 @@ TEST_F(RealtimeTest, JoinsWithBindingsAndDeliversMatchingChanges)
     EXPECT_EQ(join.at(2).toString(), QStringLiteral("realtime:shop-1"));
     const QJsonObject payload = join.at(4).toObject();
     EXPECT_EQ(payload.value(QStringLiteral("access_token")).toString(), QStringLiteral("sb_publishable_k"));
-    const QJsonArray bindings = payload.value(QStringLiteral("config")).toObject().value(QStringLiteral("postgres_changes")).toArray();
+    const QJsonArray bindings = payload.value(QStringLiteral("config"))
+                                    .toObject()
+                                    .value(QStringLiteral("postgres_changes"))
+                                    .toArray();
     ASSERT_EQ(bindings.size(), 2);
-    EXPECT_EQ(bindings.at(0).toObject(), (QJsonObject{{QStringLiteral("event"), QStringLiteral("*")},
-                                                      {QStringLiteral("schema"), QStringLiteral("public")},
-                                                      {QStringLiteral("table"), QStringLiteral("orders")},
-                                                      {QStringLiteral("filter"), QStringLiteral("shop_id=eq.7f0c")}}));
+    EXPECT_EQ(bindings.at(0).toObject(),
+              (QJsonObject{{QStringLiteral("event"), QStringLiteral("*")},
+                           {QStringLiteral("schema"), QStringLiteral("public")},
+                           {QStringLiteral("table"), QStringLiteral("orders")},
+                           {QStringLiteral("filter"), QStringLiteral("shop_id=eq.7f0c")}}));
 
     pushChange(100, QStringLiteral("UPDATE"), {{QStringLiteral("id"), QStringLiteral("a1")}});
-    pushChange(101, QStringLiteral("UPDATE"), {{QStringLiteral("id"), QStringLiteral("p1")}}); // INSERT-only binding
+    pushChange(101, QStringLiteral("UPDATE"),
+               {{QStringLiteral("id"), QStringLiteral("p1")}}); // INSERT-only binding
     pushChange(101, QStringLiteral("INSERT"), {{QStringLiteral("id"), QStringLiteral("p2")}});
     ASSERT_TRUE(eventually([&] { return inserts.size() == 1; }));
     ASSERT_EQ(changes.size(), 1);
@@ -146,9 +164,10 @@ TEST_F(RealtimeTest, MalformedFramesAreIgnored)
 {
     subscribeShop();
     ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::Subscribed); }));
-    for (const char *junk : {"not json", "[1,2]", R"({"topic":5})", R"([null,null,"realtime:shop-1","postgres_changes",7])",
-                             R"([null,null,"realtime:shop-1","postgres_changes",{"ids":"x","data":[]}])",
-                             R"([null,null,"realtime:shop-1","phx_reply",{"status":"ok","response":null}])"})
+    for (const char *junk :
+         {"not json", "[1,2]", R"({"topic":5})", R"([null,null,"realtime:shop-1","postgres_changes",7])",
+          R"([null,null,"realtime:shop-1","postgres_changes",{"ids":"x","data":[]}])",
+          R"([null,null,"realtime:shop-1","phx_reply",{"status":"ok","response":null}])"})
         server.sendWs(QString::fromLatin1(junk));
     pushChange(100, QStringLiteral("DELETE"), {});
     ASSERT_TRUE(eventually([&] { return changes.size() == 1; }));
@@ -187,13 +206,15 @@ TEST_F(RealtimeTest, RefreshedTokenIsPushedToJoinedChannels)
     subscribeShop();
     ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::Subscribed); }));
     server.handler = [](const auto &) {
-        return ScriptedResponse::json(200, R"({"access_token":"at-new","refresh_token":"rt","expires_in":3600,"user":{"id":"u"}})");
+        return ScriptedResponse::json(
+            200, R"({"access_token":"at-new","refresh_token":"rt","expires_in":3600,"user":{"id":"u"}})");
     };
     await(client->auth().setSession(QStringLiteral("rt-0")));
     ASSERT_TRUE(eventually([&] { return !sent(QStringLiteral("access_token")).isEmpty(); }));
     const QJsonArray push = frame(sent(QStringLiteral("access_token")).value(0));
     EXPECT_EQ(push.at(2).toString(), QStringLiteral("realtime:shop-1"));
-    EXPECT_EQ(push.at(4).toObject().value(QStringLiteral("access_token")).toString(), QStringLiteral("at-new"));
+    EXPECT_EQ(push.at(4).toObject().value(QStringLiteral("access_token")).toString(),
+              QStringLiteral("at-new"));
 }
 
 TEST_F(RealtimeTest, LeaveAndRemove)
@@ -212,16 +233,21 @@ TEST_F(RealtimeTest, JoinErrorAndBindingMismatch)
     server.onWsMessage = [](QWebSocket *socket, const QString &message) {
         const QJsonArray f = frame(message);
         if (f.at(3).toString() == QLatin1String("phx_join"))
-            socket->sendTextMessage(encode({f.at(0), f.at(1), f.at(2), QStringLiteral("phx_reply"),
-                                            QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
-                                                        {QStringLiteral("response"), QJsonObject{{QStringLiteral("postgres_changes"),
-                                                            QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("event"), QStringLiteral("*")},
-                                                                                   {QStringLiteral("schema"), QStringLiteral("public")},
-                                                                                   {QStringLiteral("table"), QStringLiteral("other")}}}}}}}}));
+            socket->sendTextMessage(encode(
+                {f.at(0), f.at(1), f.at(2), QStringLiteral("phx_reply"),
+                 QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                             {QStringLiteral("response"),
+                              QJsonObject{{QStringLiteral("postgres_changes"),
+                                           QJsonArray{QJsonObject{
+                                               {QStringLiteral("id"), 1},
+                                               {QStringLiteral("event"), QStringLiteral("*")},
+                                               {QStringLiteral("schema"), QStringLiteral("public")},
+                                               {QStringLiteral("table"), QStringLiteral("other")}}}}}}}}));
     };
     QString error;
     RealtimeChannel *channel = client->channel(QStringLiteral("x"));
-    channel->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("orders"), {}, {});
+    channel->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("orders"), {},
+                               {});
     channel->subscribe([&](ChannelStatus status, const QString &text) {
         if (status == ChannelStatus::ChannelError)
             error = text;
@@ -241,11 +267,14 @@ TEST(RealtimeV1, ObjectFrames)
     server.onWsMessage = [](QWebSocket *socket, const QString &message) {
         const QJsonObject f = QJsonDocument::fromJson(message.toUtf8()).object();
         if (f.value(QStringLiteral("event")).toString() == QLatin1String("phx_join"))
-            socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-                {QStringLiteral("topic"), f.value(QStringLiteral("topic"))}, {QStringLiteral("event"), QStringLiteral("phx_reply")},
-                {QStringLiteral("ref"), f.value(QStringLiteral("ref"))},
-                {QStringLiteral("payload"), QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("response"), QJsonObject{}}}}})
-                .toJson(QJsonDocument::Compact)));
+            socket->sendTextMessage(QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QStringLiteral("topic"), f.value(QStringLiteral("topic"))},
+                                          {QStringLiteral("event"), QStringLiteral("phx_reply")},
+                                          {QStringLiteral("ref"), f.value(QStringLiteral("ref"))},
+                                          {QStringLiteral("payload"),
+                                           QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                                                       {QStringLiteral("response"), QJsonObject{}}}}})
+                    .toJson(QJsonDocument::Compact)));
     };
     client.channel(QStringLiteral("plain"))->subscribe([&](ChannelStatus status, const QString &) {
         subscribed = subscribed || status == ChannelStatus::Subscribed;
@@ -254,7 +283,8 @@ TEST(RealtimeV1, ObjectFrames)
     const QJsonObject join = QJsonDocument::fromJson(server.wsMessages.value(0).toUtf8()).object();
     EXPECT_EQ(join.value(QStringLiteral("topic")).toString(), QStringLiteral("realtime:plain"));
     EXPECT_EQ(join.value(QStringLiteral("join_ref")), join.value(QStringLiteral("ref")));
-    EXPECT_EQ(QUrlQuery(client.realtime().endpointUrl()).queryItemValue(QStringLiteral("vsn")), QStringLiteral("1.0.0"));
+    EXPECT_EQ(QUrlQuery(client.realtime().endpointUrl()).queryItemValue(QStringLiteral("vsn")),
+              QStringLiteral("1.0.0"));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QEventLoop>
 #include <QTest>
-#include <QCoroTask>
 
 #include <exception>
 #include <functional>
@@ -48,8 +48,7 @@ inline QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr &error, bool
 
 // Runs a task to completion on a local event loop and rethrows its failure (QCoro's waitFor
 // never returns when the task throws). Tests only; product code never blocks.
-template<typename T>
-T await(QCoro::Task<T> &&task)
+template<typename T> T await(QCoro::Task<T> &&task)
 {
     QEventLoop loop;
     std::optional<T> value;

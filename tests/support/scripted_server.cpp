@@ -12,7 +12,8 @@ ScriptedResponse ScriptedResponse::json(int status, const QByteArray &body, cons
     ScriptedResponse response;
     response.status = status;
     response.reason = reason.isEmpty() ? (status < 300 ? QByteArray("OK") : QByteArray("Error")) : reason;
-    response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
+    response.headers.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")));
     response.body = body;
     return response;
 }
@@ -108,7 +109,8 @@ void ScriptedServer::onReadyRead(QTcpSocket *socket)
         for (int i = 1; i < lines.size(); ++i) {
             const int colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
         }
         const int length = request.header("content-length").toInt();
         if (buffer.size() < end + 4 + length)

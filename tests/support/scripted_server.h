@@ -21,11 +21,17 @@ namespace testsupport {
 
 struct RecordedRequest
 {
-    QByteArray method, target, body; // target: path and raw query as sent
+    QByteArray method, target, body;       // target: path and raw query as sent
     QHash<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
-    QByteArray path() const { return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')); }
-    QByteArray query() const { return target.indexOf('?') < 0 ? QByteArray() : target.mid(target.indexOf('?') + 1); }
+    QByteArray path() const
+    {
+        return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+    }
+    QByteArray query() const
+    {
+        return target.indexOf('?') < 0 ? QByteArray() : target.mid(target.indexOf('?') + 1);
+    }
 };
 
 struct ScriptedResponse
@@ -63,7 +69,7 @@ public:
     QStringList wsMessages;
     int wsConnections = 0;
     void sendWs(const QString &message); // to the newest socket
-    void dropWs();                        // abort the newest socket (no close frame)
+    void dropWs();                       // abort the newest socket (no close frame)
 
 Q_SIGNALS:
     void requestReceived();
