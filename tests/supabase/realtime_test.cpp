@@ -256,6 +256,34 @@ TEST_F(RealtimeTest, JoinErrorAndBindingMismatch)
     EXPECT_TRUE(error.contains(QLatin1String("mismatch")));
 }
 
+TEST_F(RealtimeTest, UnansweredJoinTimesOutAndChannelCrashRejoins)
+{
+    ClientOptions options;
+    options.auth.autoRefreshToken = false;
+    options.realtime.joinTimeout = 50ms;
+    options.realtime.reconnectDelays = {10ms};
+    client = std::make_unique<Client>(server.url(), QStringLiteral("k"), options);
+    auto answer = server.onWsMessage;
+    bool ignoreFirstJoin = true;
+    server.onWsMessage = [&](QWebSocket *socket, const QString &message) {
+        if (ignoreFirstJoin && frame(message).at(3).toString() == QLatin1String("phx_join")) {
+            ignoreFirstJoin = false;
+            return;
+        }
+        answer(socket, message);
+    };
+    subscribeShop();
+    ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::Subscribed); }));
+    EXPECT_EQ(statuses.first(), ChannelStatus::TimedOut);
+
+    const QString joinRef = frame(sent(QStringLiteral("phx_join")).last()).at(0).toString();
+    server.sendWs(encode({joinRef, QJsonValue::Null, QStringLiteral("realtime:shop-1"),
+                          QStringLiteral("phx_error"), QJsonObject{}}));
+    ASSERT_TRUE(eventually([&] { return statuses.count(ChannelStatus::Subscribed) == 2; }));
+    EXPECT_TRUE(statuses.contains(ChannelStatus::ChannelError));
+    EXPECT_EQ(server.wsConnections, 1); // the socket stayed; only the channel rejoined
+}
+
 TEST(RealtimeV1, ObjectFrames)
 {
     ScriptedServer server;
