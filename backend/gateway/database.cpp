@@ -1,0 +1,44 @@
+#include "gateway/database.h"
+
+#include <QJsonDocument>
+
+namespace backend {
+
+Database::Database(QByteArray conninfo) : m_conn(std::move(conninfo)) {}
+
+const Catalog &Database::catalog()
+{
+    if (!m_catalog)
+        reloadCatalog();
+    return *m_catalog;
+}
+
+void Database::reloadCatalog()
+{
+    auto fresh = std::make_unique<Catalog>();
+    fresh->load(m_conn);
+    m_catalog = std::move(fresh);
+}
+
+void Database::reset()
+{
+    m_conn.close();
+    m_catalog.reset();
+}
+
+void Database::beginAs(const Caller &caller)
+{
+    // Only the three API roles are ever assumed, whatever a token claims.
+    static const QList<QString> allowed = {QStringLiteral("anon"), QStringLiteral("authenticated"),
+                                           QStringLiteral("service_role")};
+    if (!allowed.contains(caller.role))
+        throw PgError(QStringLiteral("42501"), QStringLiteral("role not allowed"));
+    const QByteArray claims = m_conn.escapeLiteral(QJsonDocument(caller.claims).toJson(QJsonDocument::Compact));
+    m_conn.rollbackQuietly();
+    m_conn.script("BEGIN; SET LOCAL statement_timeout = '30s'; SET LOCAL ROLE " + caller.role.toLatin1() +
+                  "; SELECT set_config('request.jwt.claims', " + claims + ", true);");
+}
+
+void Database::commit() { m_conn.command("COMMIT"); }
+
+} // namespace backend

@@ -1,0 +1,40 @@
+#pragma once
+// The gateway's link to PostgreSQL: one connection for requests, the schema catalog, and the
+// per-request transaction that runs as the caller.
+#include "gateway/catalog.h"
+#include "gateway/pg.h"
+
+#include <QJsonObject>
+#include <memory>
+
+namespace backend {
+
+// Who is calling: the PostgreSQL role to switch to and the JWT claims row rules read.
+struct Caller {
+    QString role; // anon | authenticated | service_role
+    QJsonObject claims;
+    QString userId;
+    QString sessionId;
+    QByteArray accessToken; // empty when only a key was sent
+};
+
+class Database {
+public:
+    explicit Database(QByteArray conninfo);
+    PgConnection &conn() { return m_conn; }
+    const Catalog &catalog();
+    void reloadCatalog();
+    // Drops the connection and the catalog (the database was replaced).
+    void reset();
+
+    // BEGIN, switch to the caller's role and claims, bound the statement time.
+    void beginAs(const Caller &caller);
+    void commit();
+    void rollback() { m_conn.rollbackQuietly(); }
+
+private:
+    PgConnection m_conn;
+    std::unique_ptr<Catalog> m_catalog;
+};
+
+} // namespace backend

@@ -1,0 +1,92 @@
+#include "gateway/functions_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace backend {
+
+void FunctionsService::registerHandler(const QString &name, FunctionHandler handler)
+{
+    m_handlers.insert(name, std::move(handler));
+}
+
+FunctionResult FunctionsService::runSql(const QString &name, FunctionContext &ctx, bool *found)
+{
+    *found = false;
+    static const QRegularExpression valid(QStringLiteral("^[a-z][a-z0-9-]{0,62}$"));
+    if (!valid.match(name).hasMatch())
+        return {};
+    QString sqlName = name;
+    sqlName.replace(QLatin1Char('-'), QLatin1Char('_'));
+    PgConnection &c = m_db.conn();
+    c.rollbackQuietly();
+    const PgResult exists = c.exec("SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                   "WHERE n.nspname = 'functions' AND p.proname = $1",
+                                   {sqlName});
+    if (exists.rows() == 0)
+        return {};
+    *found = true;
+    Caller runner = ctx.caller;
+    runner.role = QStringLiteral("service_role");
+    m_db.beginAs(runner);
+    try {
+        const QByteArray body = ctx.body.isObject() ? QJsonDocument(ctx.body.toObject()).toJson(QJsonDocument::Compact)
+                                                    : QByteArray("{}");
+        const PgResult r = c.exec("SELECT functions." + quoteIdent(sqlName) + "($1::jsonb)::text", {body});
+        m_db.commit();
+        QJsonObject out = QJsonDocument::fromJson(r.value(0, 0)).object();
+        if (out.contains(QStringLiteral("error"))) {
+            const int status = out.take(QStringLiteral("status")).toInt(400);
+            return {status >= 400 ? status : 400, out};
+        }
+        return FunctionResult::ok(out);
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+}
+
+HttpResponse FunctionsService::handle(const HttpRequest &request, const QString &name, const Caller &caller)
+{
+    QJsonValue body;
+    if (!request.body.trimmed().isEmpty()) {
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body, &err);
+        if (err.error != QJsonParseError::NoError)
+            return HttpResponse::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_json")}});
+        body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
+    FunctionContext ctx{request, body, caller, m_db, m_auth};
+    FunctionResult result;
+    try {
+        auto it = m_handlers.constFind(name);
+        if (it != m_handlers.constEnd()) {
+            result = (*it)(ctx);
+        } else {
+            bool found = false;
+            result = runSql(name, ctx, &found);
+            if (!found)
+                return HttpResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_found")}});
+        }
+    } catch (const PgError &e) {
+        m_db.rollback();
+        if (e.sqlState == QLatin1String("P0001"))
+            result = FunctionResult::error(400, e.message);
+        else if (e.sqlState == QLatin1String("42501"))
+            result = FunctionResult::error(403, QStringLiteral("forbidden"));
+        else
+            result = FunctionResult::error(e.sqlState.startsWith(QLatin1String("22")) ? 400 : 500,
+                                           e.sqlState.startsWith(QLatin1String("22")) ? QStringLiteral("invalid_input")
+                                                                                      : QStringLiteral("internal_error"));
+    } catch (const AuthError &e) {
+        m_db.rollback();
+        result = FunctionResult::error(e.status, e.code);
+    } catch (const std::exception &) {
+        m_db.rollback();
+        result = FunctionResult::error(500, QStringLiteral("internal_error"));
+    }
+    return HttpResponse::json(result.status, result.body);
+}
+
+} // namespace backend

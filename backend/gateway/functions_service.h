@@ -1,0 +1,53 @@
+#pragma once
+// /functions/v1/<name>: server functions, registered as C++ handlers or found as SQL functions
+// `functions.<name with - as _>(body jsonb) returns jsonb`.
+//
+// Success answers a JSON object; failure answers status >= 400 and {"error": <code>, ...}.
+// SQL functions run as service_role with the caller's claims (auth.uid() is the caller); they fail
+// with RAISE EXCEPTION '<code>' (400) or return {"error": ..., "status": n}.
+#include "gateway/auth_service.h"
+#include "gateway/database.h"
+#include "gateway/http.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <functional>
+
+namespace backend {
+
+struct FunctionContext {
+    const HttpRequest &request;
+    QJsonValue body;
+    const Caller &caller;
+    Database &db;
+    AuthService &auth;
+};
+
+struct FunctionResult {
+    int status = 200;
+    QJsonObject body;
+    static FunctionResult ok(const QJsonObject &body = {}) { return {200, body}; }
+    static FunctionResult error(int status, const QString &code, QJsonObject extra = {})
+    {
+        extra.insert(QStringLiteral("error"), code);
+        return {status, extra};
+    }
+};
+
+using FunctionHandler = std::function<FunctionResult(FunctionContext &)>;
+
+class FunctionsService {
+public:
+    FunctionsService(Database &db, AuthService &auth) : m_db(db), m_auth(auth) {}
+    void registerHandler(const QString &name, FunctionHandler handler);
+    HttpResponse handle(const HttpRequest &request, const QString &name, const Caller &caller);
+
+private:
+    FunctionResult runSql(const QString &name, FunctionContext &ctx, bool *found);
+
+    Database &m_db;
+    AuthService &m_auth;
+    QHash<QString, FunctionHandler> m_handlers;
+};
+
+} // namespace backend

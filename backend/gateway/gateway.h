@@ -1,0 +1,54 @@
+#pragma once
+// The local stand-in for a hosted Supabase project: one HTTP server routing /rest/v1, /auth/v1,
+// /functions/v1, /storage/v1 and the realtime WebSocket to their services.
+#include "gateway/auth_service.h"
+#include "gateway/config.h"
+#include "gateway/database.h"
+#include "gateway/functions_service.h"
+#include "gateway/realtime_service.h"
+#include "gateway/rest_service.h"
+#include "gateway/storage_service.h"
+
+#include <QObject>
+#include <memory>
+
+namespace backend {
+
+class HttpFront;
+
+class Gateway : public QObject {
+    Q_OBJECT
+public:
+    explicit Gateway(GatewayConfig config, QObject *parent = nullptr);
+    ~Gateway() override;
+
+    // Listens on config.host:config.port; returns the bound port, 0 on failure.
+    quint16 listen();
+    quint16 port() const { return m_port; }
+
+    FunctionsService &functions() { return m_functions; }
+    AuthService &auth() { return m_auth; }
+    Database &database() { return m_db; }
+    const GatewayConfig &config() const { return m_config; }
+
+    // Forget connections and cached schema, e.g. after the database was recreated.
+    void resetConnections();
+
+    HttpResponse dispatch(const HttpRequest &request);
+
+private:
+    friend class HttpFront;
+    bool acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal) const;
+
+    GatewayConfig m_config;
+    Database m_db;
+    RestService m_rest;
+    AuthService m_auth;
+    FunctionsService m_functions;
+    StorageService m_storage;
+    RealtimeService m_realtime;
+    std::unique_ptr<HttpFront> m_front;
+    quint16 m_port = 0;
+};
+
+} // namespace backend

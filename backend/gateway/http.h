@@ -1,0 +1,38 @@
+#pragma once
+// Plain request/response values the services work with, independent of the HTTP server.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace backend {
+
+struct HttpRequest {
+    QByteArray method;                          // "GET", "POST", ...
+    QString path;                               // decoded, without the query
+    QList<QPair<QString, QString>> query;       // decoded in order, '+' read as a space
+    QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
+    QByteArray body;
+
+    QByteArray header(const QByteArray &lowerName) const;
+    QString queryValue(const QString &key) const;
+    bool hasQuery(const QString &key) const;
+    // Splits a raw (still percent-encoded) query string.
+    static QList<QPair<QString, QString>> parseQuery(const QByteArray &raw);
+};
+
+struct HttpResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    static HttpResponse json(int status, const QByteArray &body);
+    static HttpResponse json(int status, const QJsonObject &body);
+    // The PostgREST error body: code, details, hint and message, nulls where absent.
+    static HttpResponse restError(int status, const QString &code, const QString &message,
+                                  const QString &details = {}, const QString &hint = {});
+};
+
+} // namespace backend

@@ -1,0 +1,72 @@
+#include "gateway/jwt.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+
+namespace backend {
+
+namespace {
+
+constexpr auto kB64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+QByteArray hmac(const QByteArray &data, const QByteArray &secret)
+{
+    return QMessageAuthenticationCode::hash(data, secret, QCryptographicHash::Sha256);
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+} // namespace
+
+QByteArray signJwt(const QJsonObject &claims, const QByteArray &secret)
+{
+    const QByteArray header = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(kB64);
+    const QByteArray payload = QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(kB64);
+    const QByteArray input = header + '.' + payload;
+    return input + '.' + hmac(input, secret).toBase64(kB64);
+}
+
+bool looksLikeJwt(const QByteArray &token) { return token.count('.') == 2 && !token.startsWith("sb_"); }
+
+JwtCheck verifyJwt(const QByteArray &token, const QByteArray &secret, qint64 nowSecs)
+{
+    JwtCheck out;
+    const QList<QByteArray> parts = token.split('.');
+    if (parts.size() != 3 || secret.isEmpty())
+        return out;
+    const auto decode = [](const QByteArray &part) {
+        return QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding);
+    };
+    const auto header = decode(parts[0]);
+    const auto payload = decode(parts[1]);
+    const auto sig = decode(parts[2]);
+    if (!header || !payload || !sig)
+        return out;
+    const QJsonObject h = QJsonDocument::fromJson(*header).object();
+    const QJsonDocument p = QJsonDocument::fromJson(*payload);
+    if (h.value(QLatin1String("alg")).toString() != QLatin1String("HS256") || !p.isObject())
+        return out;
+    if (!sameBytes(hmac(parts[0] + '.' + parts[1], secret), *sig)) {
+        out.error = JwtError::BadSignature;
+        return out;
+    }
+    out.claims = p.object();
+    const QJsonValue exp = out.claims.value(QLatin1String("exp"));
+    if (!exp.isDouble()) {
+        out.error = JwtError::Malformed;
+        return out;
+    }
+    out.error = qint64(exp.toDouble()) <= nowSecs ? JwtError::Expired : JwtError::None;
+    return out;
+}
+
+} // namespace backend

@@ -1,0 +1,127 @@
+#include "gateway/pg.h"
+
+#include <libpq-fe.h>
+
+namespace backend {
+
+PgError::PgError(QString state, QString msg, QString det, QString hnt)
+    : std::runtime_error(msg.toStdString()), sqlState(std::move(state)), message(std::move(msg)),
+      detail(std::move(det)), hint(std::move(hnt))
+{
+}
+
+PgResult::PgResult(pg_result *res) : m_res(res, PQclear) {}
+
+int PgResult::rows() const { return m_res ? PQntuples(m_res.get()) : 0; }
+int PgResult::columns() const { return m_res ? PQnfields(m_res.get()) : 0; }
+QString PgResult::columnName(int col) const { return QString::fromUtf8(PQfname(m_res.get(), col)); }
+bool PgResult::isNull(int row, int col) const { return PQgetisnull(m_res.get(), row, col); }
+
+QByteArray PgResult::value(int row, int col) const
+{
+    return QByteArray(PQgetvalue(m_res.get(), row, col), PQgetlength(m_res.get(), row, col));
+}
+
+qint64 PgResult::affected() const
+{
+    return m_res ? QByteArray(PQcmdTuples(m_res.get())).toLongLong() : 0;
+}
+
+PgConnection::PgConnection(QByteArray conninfo) : m_conninfo(std::move(conninfo)) {}
+
+PgConnection::~PgConnection() { close(); }
+
+bool PgConnection::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+void PgConnection::ensureOpen()
+{
+    if (isOpen())
+        return;
+    close();
+    m_conn = PQconnectdb(m_conninfo.constData());
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        close();
+        throw PgError(QStringLiteral("08006"), QStringLiteral("database connection failed: ") + why);
+    }
+    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+}
+
+void PgConnection::close()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+}
+
+PgResult PgConnection::exec(const QByteArray &sql, const QList<PgParam> &params)
+{
+    ensureOpen();
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    values.reserve(params.size());
+    lengths.reserve(params.size());
+    for (const PgParam &p : params) {
+        // Text parameters end at a NUL byte; refuse rather than silently cut the value.
+        if (!p.isNull && p.value.contains('\0'))
+            throw PgError(QStringLiteral("22021"), QStringLiteral("null character not permitted"));
+        values.push_back(p.isNull ? nullptr : p.value.constData());
+        lengths.push_back(int(p.value.size()));
+    }
+    pg_result *res = PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(),
+                                  lengths.data(), nullptr, 0);
+    PgResult result(res);
+    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+        return result;
+    if (!res || PQstatus(m_conn) != CONNECTION_OK) {
+        const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        close();
+        throw PgError(QStringLiteral("08006"), QStringLiteral("database connection lost: ") + why);
+    }
+    auto field = [res](int code) { return QString::fromUtf8(PQresultErrorField(res, code)); };
+    throw PgError(field(PG_DIAG_SQLSTATE), field(PG_DIAG_MESSAGE_PRIMARY), field(PG_DIAG_MESSAGE_DETAIL),
+                  field(PG_DIAG_MESSAGE_HINT));
+}
+
+void PgConnection::script(const QByteArray &sql)
+{
+    ensureOpen();
+    PgResult result(PQexec(m_conn, sql.constData()));
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        close();
+        throw PgError(QStringLiteral("08006"), QStringLiteral("database connection lost"));
+    }
+    // PQexec keeps only the last result; a failure earlier in the script leaves the transaction
+    // aborted, which the last statement reports.
+    if (PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+        throw PgError(QStringLiteral("XX000"), QStringLiteral("could not start the request transaction"));
+}
+
+QByteArray PgConnection::escapeLiteral(const QByteArray &text)
+{
+    ensureOpen();
+    char *out = PQescapeLiteral(m_conn, text.constData(), size_t(text.size()));
+    if (!out)
+        throw PgError(QStringLiteral("22021"), QStringLiteral("invalid text"));
+    QByteArray result(out);
+    PQfreemem(out);
+    return result;
+}
+
+void PgConnection::rollbackQuietly()
+{
+    if (!isOpen())
+        return;
+    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+}
+
+QByteArray quoteIdent(const QString &name)
+{
+    QByteArray out = name.toUtf8();
+    out.replace('"', "\"\"");
+    return '"' + out + '"';
+}
+
+} // namespace backend

@@ -1,0 +1,273 @@
+#include "gateway/storage_service.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace backend {
+
+namespace {
+
+HttpResponse storageError(int statusCode, const QString &code, const QString &error, const QString &message)
+{
+    QJsonObject o{{QStringLiteral("statusCode"), QString::number(statusCode)},
+                  {QStringLiteral("code"), code},
+                  {QStringLiteral("error"), error},
+                  {QStringLiteral("message"), message}};
+    return HttpResponse::json(statusCode >= 500 ? 500 : 400, o);
+}
+
+HttpResponse fromPg(const PgError &e)
+{
+    if (e.sqlState == QLatin1String("42501"))
+        return storageError(403, QStringLiteral("AccessDenied"), QStringLiteral("Unauthorized"),
+                            QStringLiteral("new row violates row-level security policy"));
+    if (e.sqlState == QLatin1String("23505"))
+        return storageError(409, QStringLiteral("Duplicate"), QStringLiteral("Duplicate"),
+                            QStringLiteral("The resource already exists"));
+    if (e.sqlState.startsWith(QLatin1String("22")) || e.sqlState.startsWith(QLatin1String("23")))
+        return storageError(400, QStringLiteral("InvalidRequest"), QStringLiteral("invalid_request"), e.message);
+    return storageError(500, QStringLiteral("InternalError"), QStringLiteral("internal"), QStringLiteral("Internal error"));
+}
+
+HttpResponse bucketNotFound()
+{
+    return storageError(404, QStringLiteral("NoSuchBucket"), QStringLiteral("Bucket not found"),
+                        QStringLiteral("Bucket not found"));
+}
+
+HttpResponse objectNotFound()
+{
+    return storageError(404, QStringLiteral("NoSuchKey"), QStringLiteral("not_found"), QStringLiteral("Object not found"));
+}
+
+HttpResponse invalidKey()
+{
+    return storageError(400, QStringLiteral("InvalidKey"), QStringLiteral("Invalid key"),
+                        QStringLiteral("Invalid object name"));
+}
+
+} // namespace
+
+QString StorageService::cleanObjectName(const QString &raw)
+{
+    QStringList segments;
+    for (const QString &s : raw.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (s == QLatin1String(".") || s == QLatin1String(".."))
+            return {};
+        for (QChar c : s)
+            if (c.unicode() < 0x20 || c == QLatin1Char('\\') || c.unicode() == 0x7f)
+                return {};
+        segments.append(s);
+    }
+    if (segments.isEmpty())
+        return {};
+    const QString out = segments.join(QLatin1Char('/'));
+    return out.size() > 1024 ? QString() : out;
+}
+
+QString StorageService::filePath(const QString &bucket, const QString &name) const
+{
+    return QDir(m_config.storageDir).filePath(bucket + QLatin1Char('/') + name);
+}
+
+HttpResponse StorageService::handle(const HttpRequest &request, const QString &path, const Caller *caller)
+{
+    // object/public/<bucket>/<name> | object/<bucket>/<name> | object/<bucket> (DELETE)
+    if (!path.startsWith(QLatin1String("object/")))
+        return storageError(404, QStringLiteral("NotFound"), QStringLiteral("not_found"), QStringLiteral("Not found"));
+    QString rest = path.mid(7);
+    const bool isPublic = rest.startsWith(QLatin1String("public/"));
+    if (isPublic)
+        rest = rest.mid(7);
+    const int slash = rest.indexOf(QLatin1Char('/'));
+    const QString bucket = slash < 0 ? rest : rest.left(slash);
+    const QString rawName = slash < 0 ? QString() : rest.mid(slash + 1);
+    if (cleanObjectName(bucket) != bucket || bucket.contains(QLatin1Char('/')))
+        return invalidKey();
+    try {
+        if (isPublic) {
+            if (request.method != "GET" && request.method != "HEAD")
+                return storageError(405, QStringLiteral("InvalidRequest"), QStringLiteral("invalid_request"),
+                                    QStringLiteral("Method not allowed"));
+            return download(bucket, cleanObjectName(rawName), nullptr);
+        }
+        if (!caller)
+            return storageError(400, QStringLiteral("InvalidJWT"), QStringLiteral("Unauthorized"),
+                                QStringLiteral("Invalid JWT"));
+        if (request.method == "DELETE" && rawName.isEmpty())
+            return remove(request, bucket, *caller);
+        const QString name = cleanObjectName(rawName);
+        if (name.isEmpty())
+            return invalidKey();
+        if (request.method == "POST")
+            return upload(request, bucket, name, *caller, false);
+        if (request.method == "PUT")
+            return upload(request, bucket, name, *caller, true);
+        if (request.method == "GET")
+            return download(bucket, name, caller);
+        return storageError(405, QStringLiteral("InvalidRequest"), QStringLiteral("invalid_request"),
+                            QStringLiteral("Method not allowed"));
+    } catch (const PgError &e) {
+        m_db.rollback();
+        return fromPg(e);
+    }
+}
+
+HttpResponse StorageService::upload(const HttpRequest &request, const QString &bucket, const QString &name,
+                                    const Caller &caller, bool isUpdate)
+{
+    PgConnection &c = m_db.conn();
+    c.rollbackQuietly();
+    const PgResult b = c.exec("SELECT coalesce(file_size_limit, -1), coalesce(array_to_json(allowed_mime_types), "
+                              "'[]')::text FROM storage.buckets WHERE id = $1",
+                              {bucket});
+    if (b.rows() == 0)
+        return bucketNotFound();
+    QByteArray contentType = request.header("content-type");
+    if (contentType.isEmpty())
+        contentType = "application/octet-stream";
+    const qint64 limit = b.value(0, 0).toLongLong();
+    if (limit >= 0 && request.body.size() > limit)
+        return storageError(413, QStringLiteral("EntityTooLarge"), QStringLiteral("Payload too large"),
+                            QStringLiteral("The object exceeded the maximum allowed size"));
+    const QJsonArray allowed = QJsonDocument::fromJson(b.value(0, 1)).array();
+    if (!allowed.isEmpty()) {
+        const QString mime = QString::fromUtf8(contentType.split(';').first().trimmed()).toLower();
+        bool ok = false;
+        for (const QJsonValue &v : allowed)
+            ok = ok || v.toString().toLower() == mime;
+        if (!ok)
+            return storageError(415, QStringLiteral("InvalidMimeType"), QStringLiteral("invalid_mime_type"),
+                                QStringLiteral("mime type %1 is not supported").arg(mime));
+    }
+    QByteArray cacheControl = request.header("cache-control");
+    if (cacheControl.isEmpty())
+        cacheControl = "no-cache";
+    const bool upsert = isUpdate || request.header("x-upsert") == "true";
+    const QJsonObject metadata{
+        {QStringLiteral("mimetype"), QString::fromUtf8(contentType)},
+        {QStringLiteral("cacheControl"), QString::fromUtf8(cacheControl)},
+        {QStringLiteral("size"), qint64(request.body.size())},
+        {QStringLiteral("eTag"), QString::fromLatin1(
+                                     '"' + QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex() + '"')}};
+    const QByteArray meta = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
+
+    m_db.beginAs(caller);
+    try {
+        QByteArray sql;
+        if (isUpdate)
+            sql = "UPDATE storage.objects SET metadata = $3::jsonb, updated_at = now() "
+                  "WHERE bucket_id = $1 AND name = $2 RETURNING id::text";
+        else
+            sql = "INSERT INTO storage.objects (bucket_id, name, owner, metadata) "
+                  "VALUES ($1, $2, auth.uid(), $3::jsonb)" +
+                  QByteArray(upsert ? " ON CONFLICT (bucket_id, name) DO UPDATE SET metadata = EXCLUDED.metadata, "
+                                      "updated_at = now(), owner = EXCLUDED.owner"
+                                    : "") +
+                  " RETURNING id::text";
+        const PgResult r = c.exec(sql, {bucket, name, meta});
+        if (r.rows() == 0) {
+            m_db.rollback();
+            return objectNotFound();
+        }
+        const QString target = filePath(bucket, name);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly) || file.write(request.body) != request.body.size() || !file.commit()) {
+            m_db.rollback();
+            return storageError(500, QStringLiteral("InternalError"), QStringLiteral("internal"),
+                                QStringLiteral("Could not store the object"));
+        }
+        m_db.commit();
+        return HttpResponse::json(200, QJsonObject{{QStringLiteral("Id"), r.text(0, 0)},
+                                                   {QStringLiteral("Key"), bucket + QLatin1Char('/') + name}});
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+}
+
+HttpResponse StorageService::download(const QString &bucket, const QString &name, const Caller *caller)
+{
+    if (name.isEmpty())
+        return invalidKey();
+    PgConnection &c = m_db.conn();
+    c.rollbackQuietly();
+    PgResult r;
+    if (!caller) {
+        const PgResult b = c.exec("SELECT public FROM storage.buckets WHERE id = $1", {bucket});
+        if (b.rows() == 0 || b.value(0, 0) != "t")
+            return bucketNotFound();
+        r = c.exec("SELECT metadata::text FROM storage.objects WHERE bucket_id = $1 AND name = $2", {bucket, name});
+    } else {
+        m_db.beginAs(*caller);
+        try {
+            r = c.exec("SELECT metadata::text FROM storage.objects WHERE bucket_id = $1 AND name = $2",
+                       {bucket, name});
+            m_db.commit();
+        } catch (...) {
+            m_db.rollback();
+            throw;
+        }
+    }
+    if (r.rows() == 0)
+        return objectNotFound();
+    QFile file(filePath(bucket, name));
+    if (!file.open(QIODevice::ReadOnly))
+        return objectNotFound();
+    const QJsonObject meta = QJsonDocument::fromJson(r.value(0, 0)).object();
+    HttpResponse out;
+    out.body = file.readAll();
+    out.setHeader("Content-Type", meta.value(QStringLiteral("mimetype")).toString(QStringLiteral("application/octet-stream")).toUtf8());
+    out.setHeader("Cache-Control", meta.value(QStringLiteral("cacheControl")).toString(QStringLiteral("no-cache")).toUtf8());
+    if (meta.contains(QStringLiteral("eTag")))
+        out.setHeader("ETag", meta.value(QStringLiteral("eTag")).toString().toUtf8());
+    return out;
+}
+
+HttpResponse StorageService::remove(const HttpRequest &request, const QString &bucket, const Caller &caller)
+{
+    const QJsonArray prefixes = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("prefixes")).toArray();
+    QStringList names;
+    for (const QJsonValue &v : prefixes) {
+        const QString n = cleanObjectName(v.toString());
+        if (n.isEmpty())
+            return invalidKey();
+        names.append(n);
+    }
+    if (names.isEmpty())
+        return storageError(400, QStringLiteral("InvalidRequest"), QStringLiteral("invalid_request"),
+                            QStringLiteral("prefixes is required"));
+    QString literal = QStringLiteral("{");
+    for (int i = 0; i < names.size(); ++i) {
+        QString e = names[i];
+        e.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("\""), QLatin1String("\\\""));
+        literal += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + e + QLatin1Char('"');
+    }
+    literal += QLatin1Char('}');
+    PgConnection &c = m_db.conn();
+    m_db.beginAs(caller);
+    PgResult r;
+    try {
+        r = c.exec("WITH d AS (DELETE FROM storage.objects WHERE bucket_id = $1 AND name = ANY($2::text[]) "
+                   "RETURNING *) SELECT d.name, row_to_json(d)::text FROM d",
+                   {bucket, literal});
+        m_db.commit();
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+    QJsonArray out;
+    for (int i = 0; i < r.rows(); ++i) {
+        QFile::remove(filePath(bucket, r.text(i, 0)));
+        out.append(QJsonDocument::fromJson(r.value(i, 1)).object());
+    }
+    return HttpResponse::json(200, QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
+
+} // namespace backend

@@ -1,0 +1,184 @@
+// /auth/v1 sessions, /functions/v1 dispatch and /storage/v1 objects.
+#include "backend_fixture.h"
+#include "gateway_client.h"
+
+#include "gateway/gateway.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+class AuthStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Backend::instance().resetDatabase();
+        createTestSchema();
+    }
+};
+
+Reply refresh(const QString &token)
+{
+    return call("POST", "/auth/v1/token?grant_type=refresh_token",
+                QStringLiteral(R"({"refresh_token":"%1"})").arg(token).toUtf8(), {},
+                {{"X-Supabase-Api-Version", "2024-01-01"}});
+}
+
+TEST_F(AuthStorageTest, RefreshRotatesAndReuseEndsTheSession)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto user = b.createUser("customer");
+    Reply r = call("GET", "/auth/v1/user", {}, user.accessToken);
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(r.json()["id"].toString(), user.id);
+
+    r = refresh(user.refreshToken);
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    const QJsonObject session = r.json().object();
+    for (const char *key : {"access_token", "refresh_token", "expires_in", "expires_at", "user"})
+        EXPECT_TRUE(session.contains(key)) << key;
+    EXPECT_EQ(session["token_type"].toString(), "bearer");
+    const QString next = session["refresh_token"].toString();
+    EXPECT_NE(next, user.refreshToken);
+    // Only hashes are kept.
+    EXPECT_TRUE(b.sql("SELECT 1 FROM auth.refresh_tokens WHERE token_hash = $1", {next}).isEmpty());
+
+    r = refresh(user.refreshToken);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.json()["code"].toString(), "refresh_token_already_used");
+    r = refresh(next); // the reuse ended the whole session
+    EXPECT_EQ(r.status, 400);
+    r = refresh("unknown");
+    EXPECT_EQ(r.json()["code"].toString(), "refresh_token_not_found");
+}
+
+TEST_F(AuthStorageTest, LogoutScopes)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto a = b.createUser("shop");
+    testsupport::TestUser second;
+    b.onGateway([&](backend::Gateway &gw) {
+        const auto s = gw.auth().createSession(a.id);
+        second.accessToken = s.accessToken;
+        second.refreshToken = s.refreshToken;
+    });
+    Reply r = call("POST", "/auth/v1/logout?scope=local", {}, a.accessToken);
+    EXPECT_EQ(r.status, 204);
+    EXPECT_EQ(refresh(a.refreshToken).status, 400);
+    EXPECT_EQ(call("GET", "/auth/v1/user", {}, a.accessToken).status, 403);
+    EXPECT_EQ(call("GET", "/auth/v1/user", {}, second.accessToken).status, 200);
+
+    r = call("POST", "/auth/v1/logout", {}, second.accessToken);
+    EXPECT_EQ(r.status, 204);
+    EXPECT_EQ(refresh(second.refreshToken).status, 400);
+
+    EXPECT_EQ(call("POST", "/auth/v1/logout", {}).status, 401);
+    b.advanceClock(4000);
+    const auto c = b.createUser("customer");
+    b.advanceClock(4000);
+    EXPECT_EQ(call("GET", "/auth/v1/user", {}, c.accessToken).status, 403);
+}
+
+TEST_F(AuthStorageTest, FunctionsDispatch)
+{
+    auto &b = testsupport::Backend::instance();
+    b.onGateway([](backend::Gateway &gw) {
+        gw.functions().registerHandler("whoami", [](backend::FunctionContext &ctx) {
+            if (ctx.caller.userId.isEmpty())
+                return backend::FunctionResult::error(401, "not_signed_in");
+            return backend::FunctionResult::ok({{"id", ctx.caller.userId}, {"echo", ctx.body["x"]}});
+        });
+    });
+    b.sql(R"(
+             CREATE FUNCTION functions.check_thing(body jsonb) RETURNS jsonb LANGUAGE plpgsql AS $$
+             BEGIN
+                 IF body->>'name' = 'bad' THEN RAISE EXCEPTION 'name_invalid'; END IF;
+                 IF body->>'name' = 'busy' THEN RETURN '{"error":"rate_limited","retry_in":30,"status":429}'; END IF;
+                 RETURN jsonb_build_object('ok', true, 'uid', auth.uid());
+             END $$;)");
+    const auto user = b.createUser("customer");
+    Reply r = call("POST", "/functions/v1/whoami", R"({"x":5})", user.accessToken);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.json()["id"].toString(), user.id);
+    EXPECT_EQ(r.json()["echo"].toInt(), 5);
+    r = call("POST", "/functions/v1/whoami", "{}");
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(r.json()["error"].toString(), "not_signed_in");
+
+    r = call("POST", "/functions/v1/check-thing", R"({"name":"ok"})", user.accessToken);
+    EXPECT_EQ(compact(r.body), QStringLiteral(R"({"ok":true,"uid":"%1"})").arg(user.id).toUtf8());
+    r = call("POST", "/functions/v1/check-thing", R"({"name":"bad"})");
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(compact(r.body), R"({"error":"name_invalid"})");
+    r = call("POST", "/functions/v1/check-thing", R"({"name":"busy"})");
+    EXPECT_EQ(r.status, 429);
+    EXPECT_EQ(compact(r.body), R"({"error":"rate_limited","retry_in":30})");
+    EXPECT_EQ(call("POST", "/functions/v1/no-such-thing", "{}").status, 404);
+    EXPECT_EQ(call("POST", "/functions/v1/whoami", "{}", "bad.jwt.token").status, 401);
+}
+
+TEST_F(AuthStorageTest, StorageRoundTripAndRules)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(R"(INSERT INTO storage.buckets (id, name, public, file_size_limit, allowed_mime_types)
+             VALUES ('pics', 'pics', true, 1000, '{image/png}');
+             CREATE POLICY own_folder_insert ON storage.objects FOR INSERT TO authenticated
+                 WITH CHECK (bucket_id = 'pics' AND (storage.foldername(name))[1] = auth.uid()::text);
+             CREATE POLICY own_folder_update ON storage.objects FOR UPDATE TO authenticated
+                 USING (bucket_id = 'pics' AND (storage.foldername(name))[1] = auth.uid()::text);
+             CREATE POLICY own_folder_select ON storage.objects FOR SELECT TO authenticated
+                 USING (bucket_id = 'pics' AND (storage.foldername(name))[1] = auth.uid()::text);)");
+    const auto user = b.createUser("customer");
+    const auto other = b.createUser("customer");
+    const QString path = QStringLiteral("/storage/v1/object/pics/%1/a.png").arg(user.id);
+    const QList<QPair<QByteArray, QByteArray>> png{{"Content-Type", "image/png"}, {"cache-control", "max-age=3600"},
+                                                   {"x-upsert", "true"}};
+    Reply r = call("POST", path, "PNGDATA", user.accessToken, png);
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(r.json()["Key"].toString(), QStringLiteral("pics/%1/a.png").arg(user.id));
+    r = call("POST", path, "PNGDATA2", user.accessToken, png);
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+
+    r = call("GET", QStringLiteral("/storage/v1/object/public/pics/%1/a.png").arg(user.id), {}, {}, {}, false);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "PNGDATA2");
+    EXPECT_EQ(r.header("Content-Type"), "image/png");
+    EXPECT_EQ(r.header("Cache-Control"), "max-age=3600");
+
+    struct Case {
+        const char *name;
+        QString path;
+        QString token;
+        QByteArray type;
+        QByteArray body;
+        QString statusCode;
+    } cases[] = {
+        {"another's folder", QStringLiteral("/storage/v1/object/pics/%1/b.png").arg(user.id), other.accessToken,
+         "image/png", "x", "403"},
+        {"escape with dots", QStringLiteral("/storage/v1/object/pics/%1/%2E%2E/%2E%2E/evil.png").arg(user.id),
+         user.accessToken, "image/png", "x", "400"},
+        {"wrong type", QStringLiteral("/storage/v1/object/pics/%1/c.txt").arg(user.id), user.accessToken,
+         "text/plain", "x", "415"},
+        {"too large", QStringLiteral("/storage/v1/object/pics/%1/d.png").arg(user.id), user.accessToken,
+         "image/png", QByteArray(2000, 'x'), "413"},
+        {"no bucket", QStringLiteral("/storage/v1/object/none/%1/e.png").arg(user.id), user.accessToken,
+         "image/png", "x", "404"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        r = call("POST", c.path, c.body, c.token, {{"Content-Type", c.type}});
+        EXPECT_EQ(r.status, 400) << r.body.constData();
+        EXPECT_EQ(r.json()["statusCode"].toString(), c.statusCode) << r.body.constData();
+    }
+    EXPECT_FALSE(QFile::exists(QDir(b.storageDir()).filePath("evil.png")));
+    EXPECT_EQ(b.sql("SELECT count(*)::int AS n FROM storage.objects").at(0)["n"].toInt(), 1);
+
+    r = call("GET", "/storage/v1/object/public/pics/../../etc/passwd", {}, {}, {}, false);
+    EXPECT_NE(r.status, 200);
+}
+
+} // namespace

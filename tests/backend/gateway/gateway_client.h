@@ -1,0 +1,26 @@
+#pragma once
+// A small blocking HTTP client for gateway tests, plus the shared test schema.
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray header(const QByteArray &name) const;
+    QJsonDocument json() const { return QJsonDocument::fromJson(body); }
+};
+
+// method: GET, POST, PATCH, DELETE, PUT, HEAD. `token` empty = key only.
+Reply call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
+           const QString &token = {}, const QList<QPair<QByteArray, QByteArray>> &headers = {},
+           bool withKey = true);
+
+// Tables, rows and rules the gateway tests share; created after each database reset.
+void createTestSchema();
+
+// Compact JSON for comparisons.
+QByteArray compact(const QByteArray &json);

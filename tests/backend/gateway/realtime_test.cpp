@@ -1,0 +1,154 @@
+// Realtime: Phoenix frames, and changes reaching only subscribers whose row rules allow them.
+#include "backend_fixture.h"
+#include "gateway_client.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+#include <QWebSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Socket {
+public:
+    explicit Socket(const QString &vsn = QStringLiteral("2.0.0"))
+    {
+        auto &b = testsupport::Backend::instance();
+        QUrl url = b.url();
+        url.setScheme(QStringLiteral("ws"));
+        url.setPath(QStringLiteral("/realtime/v1/websocket"));
+        url.setQuery(QStringLiteral("apikey=%1&vsn=%2").arg(b.publishableKey(), vsn));
+        QObject::connect(&m_ws, &QWebSocket::textMessageReceived, [this](const QString &t) {
+            m_frames.append(QJsonDocument::fromJson(t.toUtf8()));
+        });
+        QEventLoop loop;
+        QObject::connect(&m_ws, &QWebSocket::connected, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        m_ws.open(url);
+        loop.exec();
+    }
+    bool isOpen() const { return m_ws.state() == QAbstractSocket::ConnectedState; }
+    void send(const QJsonArray &frame) { m_ws.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson())); }
+    void sendV1(const QJsonObject &frame) { m_ws.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson())); }
+    // Waits for a frame with this event (and ref, when given).
+    QJsonDocument waitFor(const QString &event, int timeoutMs = 5000)
+    {
+        QEventLoop loop;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.setSingleShot(true);
+        timer.start(timeoutMs);
+        for (;;) {
+            for (int i = 0; i < m_frames.size(); ++i) {
+                const QJsonDocument d = m_frames[i];
+                const QString e = d.isArray() ? d.array().at(3).toString() : d.object()[QLatin1String("event")].toString();
+                if (e == event) {
+                    m_frames.removeAt(i);
+                    return d;
+                }
+            }
+            if (!timer.isActive())
+                return {};
+            QObject::connect(&m_ws, &QWebSocket::textMessageReceived, &loop, &QEventLoop::quit,
+                             Qt::SingleShotConnection);
+            loop.exec();
+        }
+    }
+    void join(const QString &topic, const QString &token, const QJsonArray &changes)
+    {
+        send({"1", "1", topic, "phx_join",
+              QJsonObject{{"config", QJsonObject{{"postgres_changes", changes}}}, {"access_token", token}}});
+    }
+
+private:
+    QWebSocket m_ws;
+    QList<QJsonDocument> m_frames;
+};
+
+class RealtimeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Backend::instance().resetDatabase();
+        createTestSchema();
+    }
+};
+
+TEST_F(RealtimeTest, ChangesReachOnlyReadersOfTheRow)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto owner = b.createUser("customer");
+    const auto stranger = b.createUser("customer");
+    Socket mine, theirs;
+    ASSERT_TRUE(mine.isOpen() && theirs.isOpen());
+    const QJsonArray all{QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}};
+    mine.join("realtime:notes-mine", owner.accessToken, all);
+    theirs.join("realtime:notes-theirs", stranger.accessToken, all);
+    const QJsonDocument reply = mine.waitFor("phx_reply");
+    ASSERT_TRUE(reply.isArray());
+    EXPECT_EQ(reply.array().at(4)[QLatin1String("status")].toString(), "ok");
+    const auto ids = reply.array().at(4)[QLatin1String("response")][QLatin1String("postgres_changes")].toArray();
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_TRUE(ids.at(0)[QLatin1String("id")].isDouble());
+    EXPECT_FALSE(theirs.waitFor("phx_reply").isNull());
+    EXPECT_FALSE(mine.waitFor("system").isNull());
+
+    b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'hello')", {owner.id});
+    QJsonDocument change = mine.waitFor("postgres_changes");
+    ASSERT_TRUE(change.isArray());
+    const QJsonObject data = change.array().at(4)[QLatin1String("data")].toObject();
+    EXPECT_EQ(data[QLatin1String("type")].toString(), "INSERT");
+    EXPECT_EQ(data[QLatin1String("record")][QLatin1String("body")].toString(), "hello");
+    EXPECT_EQ(change.array().at(4)[QLatin1String("ids")].toArray().at(0), ids.at(0)[QLatin1String("id")]);
+
+    b.sql("DELETE FROM gw_notes WHERE owner = $1", {owner.id});
+    change = mine.waitFor("postgres_changes");
+    EXPECT_EQ(change.array().at(4)[QLatin1String("data")][QLatin1String("type")].toString(), "DELETE");
+    EXPECT_EQ(change.array().at(4)[QLatin1String("data")][QLatin1String("old_record")][QLatin1String("body")].toString(), "hello");
+    // The stranger got neither change; a heartbeat proves the socket is alive and drained.
+    theirs.send({QJsonValue(), "9", "phoenix", "heartbeat", QJsonObject()});
+    EXPECT_FALSE(theirs.waitFor("phx_reply").isNull());
+    EXPECT_TRUE(theirs.waitFor("postgres_changes", 300).isNull());
+}
+
+TEST_F(RealtimeTest, FiltersLeaveTokensAndVersionOne)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto owner = b.createUser("customer");
+    Socket v1(QStringLiteral("1.0.0"));
+    ASSERT_TRUE(v1.isOpen());
+    v1.sendV1({{"topic", "realtime:f"}, {"event", "phx_join"}, {"ref", "1"},
+               {"payload", QJsonObject{{"access_token", owner.accessToken},
+                                       {"config", QJsonObject{{"postgres_changes",
+                                                               QJsonArray{QJsonObject{{"event", "INSERT"},
+                                                                                      {"schema", "public"},
+                                                                                      {"table", "gw_notes"},
+                                                                                      {"filter", "body=in.(\"a,b\",c)"}}}}}}}}});
+    const QJsonDocument reply = v1.waitFor("phx_reply");
+    ASSERT_TRUE(reply.isObject());
+    EXPECT_EQ(reply.object()[QLatin1String("payload")][QLatin1String("status")].toString(), "ok");
+    b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'zzz'), ($1, 'a,b')", {owner.id});
+    const QJsonDocument change = v1.waitFor("postgres_changes");
+    ASSERT_TRUE(change.isObject());
+    EXPECT_EQ(change.object()[QLatin1String("payload")][QLatin1String("data")][QLatin1String("record")][QLatin1String("body")].toString(), "a,b");
+    EXPECT_TRUE(v1.waitFor("postgres_changes", 300).isNull());
+
+    v1.sendV1({{"topic", "realtime:f"}, {"event", "access_token"}, {"ref", "2"},
+               {"payload", QJsonObject{{"access_token", "bad.token.here"}}}});
+    EXPECT_FALSE(v1.waitFor("phx_close").isNull());
+    v1.sendV1({{"topic", "realtime:f"}, {"event", "phx_leave"}, {"ref", "3"}, {"payload", QJsonObject()}});
+    const QJsonDocument unmatched = v1.waitFor("phx_reply");
+    EXPECT_EQ(unmatched.object()[QLatin1String("payload")][QLatin1String("response")][QLatin1String("reason")].toString(), "unmatched topic");
+
+    Socket v2;
+    v2.join("realtime:bad", owner.accessToken,
+            {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}, {"filter", "body=like.x"}}});
+    EXPECT_EQ(v2.waitFor("phx_reply").array().at(4)[QLatin1String("status")].toString(), "error");
+    b.advanceClock(4000);
+    v2.join("realtime:late", owner.accessToken, {});
+    EXPECT_EQ(v2.waitFor("phx_reply").array().at(4)[QLatin1String("status")].toString(), "error");
+}
+
+} // namespace

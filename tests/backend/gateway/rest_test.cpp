@@ -1,0 +1,288 @@
+// /rest/v1 against real tables: reads, writes, rpc and errors, as tables of cases.
+#include "backend_fixture.h"
+#include "gateway_client.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RestTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Backend::instance().resetDatabase();
+        createTestSchema();
+    }
+};
+
+struct ReadCase {
+    const char *name;
+    const char *query;
+    int status;
+    const char *body; // compact JSON expected, or nullptr to skip
+};
+
+TEST_F(RestTest, ReadsFollowPostgrestRules)
+{
+    const ReadCase cases[] = {
+        {"eq", "/rest/v1/gw_items?select=id&id=eq.3", 200, R"([{"id":3}])"},
+        {"in with quoted comma", "/rest/v1/gw_items?select=id&name=in.(%22a,b%22,tea)&order=id", 200,
+         R"([{"id":1},{"id":2}])"},
+        {"in with escaped quotes", "/rest/v1/gw_items?select=id&name=in.(%22say%20%5C%22hi%5C%22%22)", 200,
+         R"([{"id":3}])"},
+        {"in with parentheses", "/rest/v1/gw_items?select=id&name=in.(%22x(y)%22)", 200, R"([{"id":4}])"},
+        {"or with quoted values", "/rest/v1/gw_items?select=id&or=(name.eq.%22a,b%22,name.eq.%22x(y)%22)&order=id",
+         200, R"([{"id":2},{"id":4}])"},
+        {"nested not and", "/rest/v1/gw_items?select=id&or=(id.eq.1,not.and(id.gte.2,id.lte.4))&order=id", 200,
+         R"([{"id":1},{"id":5}])"},
+        {"not.or", "/rest/v1/gw_items?select=id&not.or=(id.eq.1,id.eq.2)&order=id", 200,
+         R"([{"id":3},{"id":4},{"id":5}])"},
+        {"value with dots and plus", "/rest/v1/gw_items?select=id&price=eq.7.5", 200, R"([{"id":3}])"},
+        {"like star", "/rest/v1/gw_items?select=id&name=like.*a*&order=id", 200, R"([{"id":1},{"id":2},{"id":3}])"},
+        {"ilike any", "/rest/v1/gw_items?select=id&name=ilike(any).%7BTEA,X*%7D&order=id", 200, R"([{"id":1},{"id":4}])"},
+        {"is null", "/rest/v1/gw_items?select=id&rank=is.null&order=id", 200, R"([{"id":2},{"id":5}])"},
+        {"not is null", "/rest/v1/gw_items?select=id&price=not.is.null&order=id", 200,
+         R"([{"id":1},{"id":2},{"id":3},{"id":5}])"},
+        {"array contains", "/rest/v1/gw_items?select=id&tags=cs.%7Bhot%7D", 200, R"([{"id":1}])"},
+        {"jsonb contains", "/rest/v1/gw_items?select=id&meta=cs.%7B%22k%22:2%7D", 200, R"([{"id":2}])"},
+        {"json path", "/rest/v1/gw_items?select=id,k:meta-%3E%3Ek&meta-%3E%3Ek=eq.1", 200, R"([{"id":1,"k":"1"}])"},
+        {"sql-looking value is data", "/rest/v1/gw_items?select=id&name=eq.it's;%20DROP%20TABLE%20gw_items;%20--",
+         200, R"([{"id":5}])"},
+        {"order nulls first desc", "/rest/v1/gw_items?select=id&order=rank.desc.nullsfirst,id.asc", 200,
+         R"([{"id":2},{"id":5},{"id":4},{"id":1},{"id":3}])"},
+        {"order nulls last", "/rest/v1/gw_items?select=id&order=rank.asc.nullslast,id.desc", 200,
+         R"([{"id":3},{"id":1},{"id":4},{"id":5},{"id":2}])"},
+        {"limit offset", "/rest/v1/gw_items?select=id&order=id&limit=2&offset=1", 200, R"([{"id":2},{"id":3}])"},
+        {"alias and cast", "/rest/v1/gw_items?select=ident:id::text&id=eq.1", 200, R"([{"ident":"1"}])"},
+        {"to-one embed", "/rest/v1/gw_items?select=id,gw_shops(name)&id=in.(1,5)&order=id", 200,
+         R"([{"id":1,"gw_shops":{"name":"Alpha"}},{"id":5,"gw_shops":null}])"},
+        {"to-many embed with order and filter",
+         "/rest/v1/gw_shops?select=name,gw_items(id)&gw_items.order=id.desc&gw_items.id=gt.1&order=id", 200,
+         R"([{"name":"Alpha","gw_items":[{"id":2}]},{"name":"Beta","gw_items":[{"id":4},{"id":3}]},{"name":"Gamma","gw_items":[]}])"},
+        {"inner embed", "/rest/v1/gw_shops?select=id,gw_items!inner(id)&gw_items.id=eq.3", 200,
+         R"([{"id":2,"gw_items":[{"id":3}]}])"},
+        {"hint by column", "/rest/v1/gw_orders?select=id,gw_shops!courier(name)&order=id", 200,
+         R"([{"id":1,"gw_shops":{"name":"Beta"}},{"id":2,"gw_shops":null}])"},
+        {"hint by constraint with alias",
+         "/rest/v1/gw_orders?select=id,seller:gw_shops!gw_orders_seller_fkey(name)&id=eq.2", 200,
+         R"([{"id":2,"seller":{"name":"Beta"}}])"},
+        {"ambiguous embed", "/rest/v1/gw_orders?select=id,gw_shops(name)", 300, nullptr},
+        {"unknown relationship", "/rest/v1/gw_items?select=id,gw_notes(id)", 400, nullptr},
+        {"unknown table", "/rest/v1/gw_nothing", 404, nullptr},
+        {"unknown column", "/rest/v1/gw_items?select=nope", 400, nullptr},
+        {"unknown filter column", "/rest/v1/gw_items?nope=eq.1", 400, nullptr},
+        {"malformed filter", "/rest/v1/gw_items?id=equals", 400, nullptr},
+        {"unknown operator", "/rest/v1/gw_items?id=zz.1", 400, nullptr},
+        {"unbalanced or", "/rest/v1/gw_items?or=(id.eq.1", 400, nullptr},
+        {"bad limit", "/rest/v1/gw_items?limit=ten", 400, nullptr},
+        {"bad value type", "/rest/v1/gw_items?id=eq.abc", 400, nullptr},
+        {"injection in identifier", "/rest/v1/gw_items?select=id%22;drop%20table%20gw_items;--", 400, nullptr},
+    };
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call("GET", QString::fromLatin1(c.query));
+        EXPECT_EQ(r.status, c.status) << r.body.constData();
+        if (c.body) {
+            EXPECT_EQ(compact(r.body).toStdString(), compact(c.body).toStdString());
+        }
+        if (c.status >= 400 || c.status == 300) {
+            const QJsonObject e = r.json().object();
+            EXPECT_TRUE(e.contains("code") && e.contains("message") && e.contains("details") && e.contains("hint"))
+                << r.body.constData();
+        }
+    }
+    // Nothing above changed the data.
+    EXPECT_EQ(testsupport::Backend::instance().sql("SELECT count(*)::int AS n FROM gw_items").at(0)["n"].toInt(), 5);
+}
+
+TEST_F(RestTest, RangesCountsAndSingle)
+{
+    Reply r = call("GET", "/rest/v1/gw_items?select=id&order=id&limit=2", {}, {}, {{"Prefer", "count=exact"}});
+    EXPECT_EQ(r.status, 206);
+    EXPECT_EQ(r.header("Content-Range"), "0-1/5");
+
+    r = call("GET", "/rest/v1/gw_items?select=id&order=id", {}, {}, {{"Range", "3-10"}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(compact(r.body), R"([{"id":4},{"id":5}])");
+    EXPECT_EQ(r.header("Content-Range"), "3-4/*");
+
+    r = call("GET", "/rest/v1/gw_items?select=id&offset=9", {}, {}, {{"Prefer", "count=exact"}});
+    EXPECT_EQ(r.status, 416);
+    EXPECT_EQ(r.json()["code"].toString(), "PGRST103");
+
+    r = call("GET", "/rest/v1/gw_items?select=id&id=eq.99", {}, {}, {{"Prefer", "count=exact"}});
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(r.header("Content-Range"), "*/0");
+
+    r = call("HEAD", "/rest/v1/gw_items?select=id", {}, {}, {{"Prefer", "count=exact"}});
+    EXPECT_EQ(r.header("Content-Range"), "0-4/5") << r.header("Proxy-Status").constData();
+    EXPECT_TRUE(r.body.isEmpty());
+
+    const QList<QPair<QByteArray, QByteArray>> single{{"Accept", "application/vnd.pgrst.object+json"}};
+    r = call("GET", "/rest/v1/gw_items?select=id,name&id=eq.1", {}, {}, single);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(compact(r.body), R"({"id":1,"name":"tea"})");
+    for (const char *q : {"/rest/v1/gw_items?id=eq.99", "/rest/v1/gw_items?id=lt.3"}) {
+        r = call("GET", QString::fromLatin1(q), {}, {}, single);
+        EXPECT_EQ(r.status, 406) << q;
+        EXPECT_EQ(r.json()["code"].toString(), "PGRST116");
+    }
+}
+
+TEST_F(RestTest, WritesHonourPreferencesAndRowRules)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto owner = b.createUser("customer");
+    const auto stranger = b.createUser("customer");
+    const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+
+    Reply r = call("POST", "/rest/v1/gw_notes", R"({"body":"mine"})", owner.accessToken, rep);
+    ASSERT_EQ(r.status, 201) << r.body.constData();
+    const int id = r.json().array().at(0)["id"].toInt();
+    EXPECT_EQ(r.json().array().at(0)["owner"].toString(), owner.id);
+
+    r = call("POST", "/rest/v1/gw_notes", R"([{"body":"a"},{"body":"b"}])", owner.accessToken);
+    EXPECT_EQ(r.status, 201);
+    EXPECT_TRUE(r.body.isEmpty());
+
+    // Writing as someone else is refused by the row rule.
+    r = call("POST", "/rest/v1/gw_notes", QStringLiteral(R"({"body":"x","owner":"%1"})").arg(owner.id).toUtf8(),
+             stranger.accessToken);
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.json()["code"].toString(), "42501");
+
+    // A stranger neither sees nor changes the rows.
+    r = call("GET", "/rest/v1/gw_notes", {}, stranger.accessToken);
+    EXPECT_EQ(compact(r.body), "[]");
+    r = call("PATCH", QStringLiteral("/rest/v1/gw_notes?id=eq.%1").arg(id), R"({"body":"hacked"})",
+             stranger.accessToken, rep);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(compact(r.body), "[]");
+    r = call("DELETE", QStringLiteral("/rest/v1/gw_notes?id=eq.%1").arg(id), {}, stranger.accessToken);
+    EXPECT_EQ(r.status, 204);
+    EXPECT_EQ(b.sql("SELECT body FROM gw_notes WHERE id = $1", {id}).at(0)["body"].toString(), "mine");
+
+    // Anonymous callers are told to sign in.
+    r = call("POST", "/rest/v1/gw_notes", R"({"body":"anon"})");
+    EXPECT_EQ(r.status, 401);
+
+    r = call("PATCH", QStringLiteral("/rest/v1/gw_notes?id=eq.%1").arg(id), R"({"body":"edited"})",
+             owner.accessToken, rep);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.json().array().at(0)["body"].toString(), "edited");
+
+    // single() on a write that touches no row rolls back and refuses.
+    r = call("PATCH", "/rest/v1/gw_notes?id=gt.0", R"({"body":"all"})", owner.accessToken,
+             {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}});
+    EXPECT_EQ(r.status, 406);
+    EXPECT_EQ(b.sql("SELECT count(*)::int AS n FROM gw_notes WHERE body = 'all'").at(0)["n"].toInt(), 0);
+
+    // Upserts merge or ignore on the key.
+    const QByteArray up = R"([{"id":1,"shop_id":1,"name":"green tea"},{"id":9,"shop_id":2,"name":"new"}])";
+    r = call("POST", "/rest/v1/gw_items?select=id,name", up, owner.accessToken,
+             {{"Prefer", "return=representation,resolution=merge-duplicates"}});
+    EXPECT_EQ(r.status, 201) << r.body.constData();
+    EXPECT_EQ(compact(r.body), R"([{"id":1,"name":"green tea"},{"id":9,"name":"new"}])");
+    r = call("POST", "/rest/v1/gw_items?on_conflict=id", R"({"id":1,"name":"ignored"})", owner.accessToken,
+             {{"Prefer", "resolution=ignore-duplicates"}});
+    EXPECT_EQ(r.status, 201);
+    EXPECT_EQ(b.sql("SELECT name FROM gw_items WHERE id = 1").at(0)["name"].toString(), "green tea");
+    r = call("POST", "/rest/v1/gw_items", R"({"id":1,"name":"dup"})", owner.accessToken);
+    EXPECT_EQ(r.status, 409);
+    EXPECT_EQ(r.json()["code"].toString(), "23505");
+
+    r = call("DELETE", "/rest/v1/gw_items?id=eq.9", {}, owner.accessToken, rep);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.json().array().size(), 1);
+}
+
+TEST_F(RestTest, BadBodiesChangeNothing)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto user = b.createUser("customer");
+    struct Case {
+        const char *name;
+        QByteArray method, path, body;
+        int status;
+    } cases[] = {
+        {"invalid json", "POST", "/rest/v1/gw_notes", "{nope", 400},
+        {"unknown column in body", "POST", "/rest/v1/gw_notes", R"({"body":"x","evil":1})", 400},
+        {"scalar body", "POST", "/rest/v1/gw_notes", "42", 400},
+        {"patch with array", "PATCH", "/rest/v1/gw_notes?id=eq.1", "[]", 400},
+        {"not-null violated", "POST", "/rest/v1/gw_notes", R"({"body":null})", 400},
+        {"oversized body", "POST", "/rest/v1/gw_notes",
+         "{\"body\":\"" + QByteArray(7 * 1024 * 1024, 'x') + "\"}", 413},
+        {"nul byte in value", "POST", "/rest/v1/gw_notes", R"({"body":"a\u0000b"})", 400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call(c.method, QString::fromLatin1(c.path), c.body, user.accessToken);
+        EXPECT_EQ(r.status, c.status) << r.body.left(300).constData();
+        EXPECT_FALSE(r.json()["message"].toString().isEmpty()) << r.body.left(300).constData();
+    }
+    EXPECT_EQ(b.sql("SELECT count(*)::int AS n FROM gw_notes").at(0)["n"].toInt(), 0);
+}
+
+TEST_F(RestTest, RpcShapes)
+{
+    struct Case {
+        const char *name;
+        QByteArray method, path, body;
+        int status;
+        const char *expect;
+    } cases[] = {
+        {"scalar", "POST", "/rest/v1/rpc/gw_add", R"({"a":2,"b":3})", 200, "5"},
+        {"scalar via get", "GET", "/rest/v1/rpc/gw_cheap?max_price=5&select=id&order=id", {}, 200,
+         R"([{"id":2},{"id":5}])"},
+        {"object", "POST", "/rest/v1/rpc/gw_shop", R"({"p_id":2})", 200, R"({"id":2,"name":"Beta","owner":null})"},
+        {"set with filters", "POST", "/rest/v1/rpc/gw_cheap?select=id&id=gt.2&order=id", R"({"max_price":10})", 200,
+         R"([{"id":3},{"id":5}])"},
+        {"array argument", "POST", "/rest/v1/rpc/gw_tags", R"({"p_tags":["a","b,c"]})", 200, "2"},
+        {"void", "POST", "/rest/v1/rpc/gw_touch", "{}", 204, nullptr},
+        {"raise", "POST", "/rest/v1/rpc/gw_refuse", "{}", 400, R"({"code":"P0001","details":null,"hint":null,"message":"out_of_stock"})"},
+        {"unknown function", "POST", "/rest/v1/rpc/gw_nothing", "{}", 404, nullptr},
+        {"unknown argument", "POST", "/rest/v1/rpc/gw_add", R"({"a":1,"c":2})", 404, nullptr},
+        {"get on volatile", "GET", "/rest/v1/rpc/gw_add?a=1&b=2", {}, 405, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call(c.method, QString::fromLatin1(c.path), c.body);
+        EXPECT_EQ(r.status, c.status) << r.body.constData();
+        if (c.expect) {
+            EXPECT_EQ(compact(QByteArray("[") + r.body + "]"), compact(QByteArray("[") + c.expect + "]"));
+        }
+        if (c.status == 204) {
+            EXPECT_TRUE(r.body.isEmpty());
+        }
+    }
+    const Reply r = call("POST", "/rest/v1/rpc/gw_refuse", "{}");
+    EXPECT_EQ(r.header("Proxy-Status"), "PostgREST; error=P0001");
+}
+
+TEST_F(RestTest, KeysAndTokensAreChecked)
+{
+    auto &b = testsupport::Backend::instance();
+    Reply r = call("GET", "/rest/v1/gw_items", {}, {}, {}, false);
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(r.json()["message"].toString(), "No API key found in request");
+    r = call("GET", "/rest/v1/gw_items", {}, {}, {{"apikey", "sb_publishable_wrong"}}, false);
+    EXPECT_EQ(r.status, 401);
+    r = call("GET", "/rest/v1/gw_items", {}, "not.a.jwt");
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(r.json()["code"].toString(), "PGRST301");
+
+    // A secret key sent as a bearer beside the publishable key gives no extra rights.
+    r = call("GET", "/rest/v1/gw_notes", {}, b.serviceKey());
+    EXPECT_EQ(r.status, 401);
+
+    const auto user = b.createUser("shop");
+    b.advanceClock(4000);
+    r = call("GET", "/rest/v1/gw_items", {}, user.accessToken);
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(r.json()["code"].toString(), "PGRST303");
+    EXPECT_EQ(r.json()["message"].toString(), "JWT expired");
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+#include "backend_fixture.h"
+
+#include "gateway/gateway.h"
+#include "gateway/pg.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <atomic>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+constexpr auto kDatabase = "korvani";
+constexpr auto kTemplate = "korvani_template";
+
+[[noreturn]] void fail(const QString &what)
+{
+    qCritical("backend fixture: %s", qPrintable(what));
+    throw std::runtime_error(what.toStdString());
+}
+
+QString pgBinDir()
+{
+    QProcess p;
+    p.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
+    if (p.waitForFinished(5000) && p.exitCode() == 0) {
+        const QString dir = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+        if (QFile::exists(dir + QStringLiteral("/initdb")))
+            return dir;
+    }
+    QDir root(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (auto it = versions.crbegin(); it != versions.crend(); ++it)
+        if (QFile::exists(root.filePath(*it + QStringLiteral("/bin/initdb"))))
+            return root.filePath(*it + QStringLiteral("/bin"));
+    fail(QStringLiteral("PostgreSQL server binaries not found (install postgresql)"));
+}
+
+// PostgreSQL refuses to run as root: run its programs as the postgres user then.
+QStringList asServerUser(const QString &program, const QStringList &args)
+{
+    if (geteuid() != 0)
+        return QStringList{program} + args;
+    return QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                       program} +
+           args;
+}
+
+void run(const QStringList &command, int timeoutMs = 120000)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(command.first(), command.mid(1));
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        fail(QStringLiteral("%1 failed: %2").arg(command.join(QLatin1Char(' ')),
+                                                 QString::fromLocal8Bit(p.readAll()).right(4000)));
+}
+
+QByteArray paramText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? "true" : "false";
+    case QMetaType::QUuid: return v.toUuid().toString(QUuid::WithoutBraces).toUtf8();
+    case QMetaType::QJsonObject: return QJsonDocument(v.toJsonObject()).toJson(QJsonDocument::Compact);
+    case QMetaType::QJsonArray: return QJsonDocument(v.toJsonArray()).toJson(QJsonDocument::Compact);
+    case QMetaType::QVariantMap: return QJsonDocument(QJsonObject::fromVariantMap(v.toMap())).toJson(QJsonDocument::Compact);
+    case QMetaType::QVariantList: return QJsonDocument(QJsonArray::fromVariantList(v.toList())).toJson(QJsonDocument::Compact);
+    default: return v.toString().toUtf8();
+    }
+}
+
+class GatewayThread : public QThread {
+public:
+    backend::GatewayConfig config;
+    backend::Gateway *gateway = nullptr;
+    quint16 port = 0;
+    QSemaphore ready;
+
+protected:
+    void run() override
+    {
+        backend::Gateway gw(config);
+        gateway = &gw;
+        port = gw.listen();
+        ready.release();
+        exec();
+        gateway = nullptr;
+    }
+};
+
+} // namespace
+
+struct Backend::Impl {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/korvani-pg-XXXXXX")};
+    QString bin;
+    QString dataDir;
+    QByteArray adminConninfo;
+    QByteArray dbConninfo;
+    std::unique_ptr<backend::PgConnection> db;
+    GatewayThread thread;
+    std::atomic<qint64> clockOffset{0};
+    bool started = false;
+    int userCounter = 0;
+
+    void stop()
+    {
+        if (thread.isRunning()) {
+            thread.quit();
+            thread.wait();
+        }
+        db.reset();
+        if (started) {
+            QProcess::execute(asServerUser(bin + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), dataDir,
+                                                                             QStringLiteral("-m"), QStringLiteral("immediate"),
+                                                                             QStringLiteral("stop")})
+                                  .first(),
+                              asServerUser(bin + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), dataDir,
+                                                                             QStringLiteral("-m"), QStringLiteral("immediate"),
+                                                                             QStringLiteral("stop")})
+                                  .mid(1));
+            started = false;
+        }
+    }
+};
+
+Backend &Backend::instance()
+{
+    static Backend *backend = [] {
+        auto *b = new Backend();
+        qAddPostRoutine([] { delete &Backend::instance(); });
+        return b;
+    }();
+    return *backend;
+}
+
+Backend::Backend() : d(new Impl)
+{
+    if (!d->dir.isValid())
+        fail(QStringLiteral("cannot create a temporary folder"));
+    d->bin = pgBinDir();
+    const QString root = d->dir.path();
+    d->dataDir = root + QStringLiteral("/data");
+    QDir().mkpath(d->dataDir);
+    if (geteuid() == 0)
+        run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("postgres:postgres"), root});
+    run(asServerUser(d->bin + QStringLiteral("/initdb"),
+                     {QStringLiteral("-D"), d->dataDir, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
+                      QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync"),
+                      QStringLiteral("--locale=C")}));
+    const QString options = QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off "
+                                           "-c full_page_writes=off -c max_connections=200 -c TimeZone=UTC")
+                                .arg(root);
+    run(asServerUser(d->bin + QStringLiteral("/pg_ctl"),
+                     {QStringLiteral("-D"), d->dataDir, QStringLiteral("-l"), root + QStringLiteral("/server.log"),
+                      QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")}));
+    d->started = true;
+    d->adminConninfo = QStringLiteral("host=%1 dbname=postgres user=postgres").arg(root).toUtf8();
+    d->dbConninfo = QStringLiteral("host=%1 dbname=%2 user=postgres").arg(root, QLatin1String(kDatabase)).toUtf8();
+
+    // The template: platform SQL, then the app's migrations, in file-name order.
+    backend::PgConnection admin(d->adminConninfo);
+    admin.command(QByteArray("CREATE DATABASE ") + kTemplate);
+    admin.close();
+    const QString source = QStringLiteral(KORVANI_SOURCE_DIR);
+    QStringList folders{source + QStringLiteral("/backend/platform")};
+    if (qEnvironmentVariableIntValue("KORVANI_FIXTURE_PLATFORM_ONLY") == 0)
+        folders.append(source + QStringLiteral("/backend/migrations"));
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        for (const QString &file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+            run({d->bin + QStringLiteral("/psql"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                 QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), root, QStringLiteral("-U"), QStringLiteral("postgres"),
+                 QStringLiteral("-d"), QLatin1String(kTemplate), QStringLiteral("-f"), dir.filePath(file)});
+    }
+
+    QByteArray secret(48, Qt::Uninitialized);
+    for (char &c : secret)
+        c = char('a' + QRandomGenerator::global()->bounded(26));
+    backend::GatewayConfig &cfg = d->thread.config;
+    cfg.port = 0;
+    cfg.storageDir = root + QStringLiteral("/storage");
+    cfg.jwtSecret = secret;
+    cfg.publishableKey = QStringLiteral("sb_publishable_test_") + QString::fromLatin1(secret.left(16));
+    cfg.serviceKey = QStringLiteral("sb_secret_test_") + QString::fromLatin1(secret.mid(16, 16));
+    cfg.issuer = QStringLiteral("korvani-test");
+    cfg.conninfo = d->dbConninfo;
+    Impl *impl = d;
+    cfg.now = [impl] { return QDateTime::currentDateTimeUtc().addSecs(impl->clockOffset.load()); };
+    resetDatabase();
+    d->thread.start();
+    d->thread.ready.acquire();
+    if (!d->thread.port)
+        fail(QStringLiteral("the gateway could not listen on 127.0.0.1"));
+}
+
+Backend::~Backend()
+{
+    d->stop();
+    delete d;
+}
+
+void Backend::onGateway(const std::function<void(backend::Gateway &)> &fn)
+{
+    backend::Gateway *gw = d->thread.gateway;
+    if (!gw)
+        return;
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        gw,
+        [&] {
+            try {
+                fn(*gw);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void Backend::resetDatabase()
+{
+    onGateway([](backend::Gateway &gw) { gw.resetConnections(); });
+    d->db.reset();
+    backend::PgConnection admin(d->adminConninfo);
+    admin.command(QByteArray("DROP DATABASE IF EXISTS ") + kDatabase + " WITH (FORCE)");
+    admin.command(QByteArray("CREATE DATABASE ") + kDatabase + " TEMPLATE " + kTemplate);
+    QDir(d->thread.config.storageDir).removeRecursively();
+    QDir().mkpath(d->thread.config.storageDir);
+    d->clockOffset = 0;
+}
+
+QUrl Backend::url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(d->thread.port)); }
+QString Backend::publishableKey() const { return d->thread.config.publishableKey; }
+QString Backend::serviceKey() const { return d->thread.config.serviceKey; }
+QString Backend::storageDir() const { return d->thread.config.storageDir; }
+QByteArray Backend::jwtSecret() const { return d->thread.config.jwtSecret; }
+void Backend::advanceClock(qint64 seconds) { d->clockOffset += seconds; }
+
+QJsonArray Backend::sql(const QString &query, const QVariantList &params)
+{
+    if (!d->db)
+        d->db = std::make_unique<backend::PgConnection>(d->dbConninfo);
+    QList<backend::PgParam> bound;
+    for (const QVariant &v : params)
+        bound.append(v.isNull() ? backend::PgParam() : backend::PgParam(paramText(v)));
+    const QString trimmed = query.trimmed();
+    const QString head = trimmed.left(8).toLower();
+    QByteArray wrapped;
+    if (head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with")) ||
+        head.startsWith(QLatin1String("values")))
+        wrapped = "SELECT coalesce(json_agg(_q), '[]')::text FROM (" + trimmed.toUtf8() + ") _q";
+    else if (trimmed.contains(QLatin1String("returning"), Qt::CaseInsensitive))
+        wrapped = "WITH _q AS (" + trimmed.toUtf8() + ") SELECT coalesce(json_agg(_q), '[]')::text FROM _q";
+    d->db->rollbackQuietly();
+    if (wrapped.isEmpty()) {
+        if (bound.isEmpty())
+            d->db->script(trimmed.toUtf8());
+        else
+            d->db->exec(trimmed.toUtf8(), bound);
+        return {};
+    }
+    const backend::PgResult r = d->db->exec(wrapped, bound);
+    return QJsonDocument::fromJson(r.value(0, 0)).array();
+}
+
+TestUser Backend::createUser(const QString &role, const QString &username)
+{
+    TestUser u;
+    u.role = role;
+    u.username = username.isEmpty() ? QStringLiteral("%1_%2").arg(role).arg(++d->userCounter) : username;
+    u.id = sql(QStringLiteral("INSERT INTO auth.users (email) VALUES (NULL) RETURNING id::text AS id"))
+               .at(0).toObject().value(QStringLiteral("id")).toString();
+    // The app's own rows, when its schema is loaded.
+    const QJsonArray tables = sql(QStringLiteral(
+        "SELECT c.table_name, c.column_name FROM information_schema.columns c "
+        "WHERE c.table_schema = 'public' AND c.table_name IN ('users', 'shops')"));
+    QSet<QString> cols;
+    for (const QJsonValue &t : tables)
+        cols.insert(t[QStringLiteral("table_name")].toString() + QLatin1Char('.') + t[QStringLiteral("column_name")].toString());
+    if (cols.contains(QStringLiteral("users.id"))) {
+        QStringList names{QStringLiteral("id")};
+        QVariantList values{u.id};
+        const QList<QPair<QString, QVariant>> wanted{{QStringLiteral("username"), u.username},
+                                                     {QStringLiteral("role"), role},
+                                                     {QStringLiteral("name"), QStringLiteral("Test ") + u.username},
+                                                     {QStringLiteral("language"), QStringLiteral("ar")}};
+        for (const auto &[name, value] : wanted)
+            if (cols.contains(QStringLiteral("users.") + name)) {
+                names.append(name);
+                values.append(value);
+            }
+        QStringList marks;
+        for (int i = 1; i <= names.size(); ++i)
+            marks.append(QStringLiteral("$%1").arg(i));
+        sql(QStringLiteral("INSERT INTO public.users (%1) VALUES (%2)").arg(names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+            values);
+        if (role == QLatin1String("shop") && cols.contains(QStringLiteral("shops.id"))) {
+            QStringList sn{QStringLiteral("id")};
+            QVariantList sv{u.id};
+            const QString code = QStringLiteral("KV-%1-%2").arg(d->userCounter + 1000, 4, 10, QLatin1Char('0'))
+                                     .arg(QString::number(QRandomGenerator::global()->bounded(1679616), 36).toUpper().rightJustified(4, QLatin1Char('0')));
+            const QList<QPair<QString, QVariant>> shopCols{{QStringLiteral("shop_name"), QStringLiteral("Shop ") + u.username},
+                                                           {QStringLiteral("shop_type"), QStringLiteral("grocery")},
+                                                           {QStringLiteral("invite_code"), code}};
+            for (const auto &[name, value] : shopCols)
+                if (cols.contains(QStringLiteral("shops.") + name)) {
+                    sn.append(name);
+                    sv.append(value);
+                }
+            QStringList sm;
+            for (int i = 1; i <= sn.size(); ++i)
+                sm.append(QStringLiteral("$%1").arg(i));
+            sql(QStringLiteral("INSERT INTO public.shops (%1) VALUES (%2)").arg(sn.join(QLatin1String(", ")), sm.join(QLatin1String(", "))), sv);
+        }
+    }
+    onGateway([&](backend::Gateway &gw) {
+        const backend::Session s = gw.auth().createSession(u.id);
+        u.accessToken = s.accessToken;
+        u.refreshToken = s.refreshToken;
+    });
+    return u;
+}
+
+} // namespace testsupport

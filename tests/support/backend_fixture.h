@@ -1,0 +1,48 @@
+#pragma once
+// One PostgreSQL cluster and one in-process gateway per test program, started on first use.
+// The platform SQL and the migrations are applied once to a template; each test takes a fresh copy.
+// Set KORVANI_FIXTURE_PLATFORM_ONLY=1 to skip the app's migrations (gateway tests use their own tables).
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <functional>
+
+namespace backend {
+class Gateway;
+}
+
+namespace testsupport {
+
+struct TestUser {
+    QString id, username, role, accessToken, refreshToken;
+};
+
+class Backend {
+public:
+    static Backend &instance();
+    void resetDatabase();
+    QUrl url() const;
+    QString publishableKey() const;
+    QString serviceKey() const;
+    TestUser createUser(const QString &role /* "shop" | "customer" */, const QString &username = {});
+    QJsonArray sql(const QString &query, const QVariantList &params = {});
+
+    // Beyond the shared contract: for gateway tests.
+    QString storageDir() const;
+    QByteArray jwtSecret() const;
+    // Runs fn on the gateway's thread and waits for it.
+    void onGateway(const std::function<void(backend::Gateway &)> &fn);
+    // Moves the gateway's clock (token expiry) by the given seconds.
+    void advanceClock(qint64 seconds);
+
+    ~Backend();
+
+private:
+    Backend();
+    struct Impl;
+    Impl *d;
+};
+
+} // namespace testsupport
