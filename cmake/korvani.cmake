@@ -72,3 +72,17 @@ function(korvani_add_test name)
         set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
     endif()
 endfunction()
+
+# Adds every child folder that has a CMakeLists.txt, in name order, except those named in EXCEPT:
+# areas join the build when their first file lands.
+function(korvani_add_child_folders)
+    cmake_parse_arguments(A "" "" "EXCEPT" ${ARGN})
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child ${children})
+        if(NOT child IN_LIST A_EXCEPT AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
