@@ -18,12 +18,14 @@ void Database::reloadCatalog()
     auto fresh = std::make_unique<Catalog>();
     fresh->load(m_conn);
     m_catalog = std::move(fresh);
+    ++m_generation;
 }
 
 void Database::reset()
 {
     m_conn.close();
     m_catalog.reset();
+    ++m_generation;
 }
 
 void Database::beginAs(const Caller &caller)

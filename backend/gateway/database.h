@@ -24,6 +24,8 @@ public:
     PgConnection &conn() { return m_conn; }
     const Catalog &catalog();
     void reloadCatalog();
+    // Bumped whenever the catalog is reloaded or dropped; caches derived from the schema compare it.
+    quint64 catalogGeneration() const { return m_generation; }
     // Drops the connection and the catalog (the database was replaced).
     void reset();
 
@@ -35,6 +37,7 @@ public:
 private:
     PgConnection m_conn;
     std::unique_ptr<Catalog> m_catalog;
+    quint64 m_generation = 0;
 };
 
 } // namespace backend

@@ -109,6 +109,7 @@ void RealtimeService::reset()
     m_notifier = nullptr;
     m_listen.close();
     m_pkCache.clear();
+    m_readableCache.clear();
     auto clients = std::move(m_clients);
     m_clients.clear();
     for (auto &c : clients)
@@ -332,31 +333,95 @@ void RealtimeService::onNotify()
         m_listen.close();
         return;
     }
+    // A notification that lands while the changes are being read is swallowed by libpq during
+    // that statement and never wakes the socket notifier again: keep reading until none is left.
+    while (drainNotifications()) {
+        PgResult rows;
+        try {
+            rows = m_listen.exec("DELETE FROM realtime.changes RETURNING json_build_object('id', id, 'schema', "
+                                 "schema_name, 'table', table_name, 'type', op, 'record', record, 'old_record', "
+                                 "old_record, 'columns', columns, 'commit_timestamp', to_char(committed_at AT TIME "
+                                 "ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))::text");
+        } catch (const PgError &e) {
+            qWarning("realtime: cannot read changes: %s", qPrintable(e.message));
+            return;
+        }
+        QList<QJsonObject> changes;
+        for (int i = 0; i < rows.rows(); ++i)
+            changes.append(QJsonDocument::fromJson(rows.value(i, 0)).object());
+        std::sort(changes.begin(), changes.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return a.value(QStringLiteral("id")).toDouble() < b.value(QStringLiteral("id")).toDouble();
+        });
+        for (const QJsonObject &c : changes)
+            dispatch(c);
+        if (!m_listen.isOpen())
+            return;
+        PQconsumeInput(m_listen.raw());
+    }
+}
+
+bool RealtimeService::drainNotifications()
+{
     bool any = false;
     while (PGnotify *n = PQnotifies(m_listen.raw())) {
         any = true;
         PQfreemem(n);
     }
-    if (!any)
+    return any;
+}
+
+void RealtimeService::dropStaleCaches()
+{
+    if (m_cacheGeneration == m_db.catalogGeneration())
         return;
-    PgResult rows;
+    m_pkCache.clear();
+    m_readableCache.clear();
+    m_cacheGeneration = m_db.catalogGeneration();
+}
+
+const QSet<QString> &RealtimeService::readableColumns(const QString &role, const QString &schema, const QString &table)
+{
+    const QString key = role + QLatin1Char('|') + schema + QLatin1Char('.') + table;
+    auto it = m_readableCache.constFind(key);
+    if (it != m_readableCache.constEnd())
+        return *it;
+    QSet<QString> cols;
+    PgConnection &c = m_db.conn();
     try {
-        rows = m_listen.exec("DELETE FROM realtime.changes RETURNING json_build_object('id', id, 'schema', "
-                             "schema_name, 'table', table_name, 'type', op, 'record', record, 'old_record', "
-                             "old_record, 'columns', columns, 'commit_timestamp', to_char(committed_at AT TIME ZONE "
-                             "'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))::text");
+        c.rollbackQuietly();
+        const PgResult r = c.exec(
+            "SELECT a.attname FROM pg_attribute a WHERE a.attrelid = to_regclass(quote_ident($2) || '.' || "
+            "quote_ident($3)) AND a.attnum > 0 AND NOT a.attisdropped "
+            "AND has_column_privilege($1, a.attrelid, a.attnum, 'SELECT')",
+            {role, schema, table});
+        for (int i = 0; i < r.rows(); ++i)
+            cols.insert(r.text(i, 0));
     } catch (const PgError &e) {
-        qWarning("realtime: cannot read changes: %s", qPrintable(e.message));
-        return;
+        // Unknown role or a lost link: show nothing rather than everything, and ask again next time.
+        qWarning("realtime: cannot read column rights: %s", qPrintable(e.message));
+        static const QSet<QString> none;
+        return none;
     }
-    QList<QJsonObject> changes;
-    for (int i = 0; i < rows.rows(); ++i)
-        changes.append(QJsonDocument::fromJson(rows.value(i, 0)).object());
-    std::sort(changes.begin(), changes.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return a.value(QStringLiteral("id")).toDouble() < b.value(QStringLiteral("id")).toDouble();
-    });
-    for (const QJsonObject &c : changes)
-        dispatch(c);
+    return *m_readableCache.insert(key, cols);
+}
+
+QJsonObject RealtimeService::payloadFor(const QSet<QString> &readable, const QJsonObject &data) const
+{
+    QJsonObject out = data;
+    for (const QString &field : {QStringLiteral("record"), QStringLiteral("old_record")}) {
+        if (!out.contains(field) || !out.value(field).isObject())
+            continue;
+        QJsonObject row = out.value(field).toObject();
+        for (auto it = row.begin(); it != row.end();)
+            it = readable.contains(it.key()) ? it + 1 : row.erase(it);
+        out.insert(field, row);
+    }
+    QJsonArray columns;
+    for (const QJsonValue &col : out.value(QStringLiteral("columns")).toArray())
+        if (readable.contains(col.toObject().value(QStringLiteral("name")).toString()))
+            columns.append(col);
+    out.insert(QStringLiteral("columns"), columns);
+    return out;
 }
 
 QStringList RealtimeService::primaryKey(const QString &schema, const QString &table)
@@ -398,6 +463,9 @@ bool RealtimeService::visible(const Caller &caller, const QJsonObject &change)
             match.append("t." + quoteIdent(k) + " = (jsonb_populate_record(NULL::" + rel + ", $1::jsonb))." +
                          quoteIdent(k));
         const QByteArray claims = c.escapeLiteral(QJsonDocument(caller.claims).toJson(QJsonDocument::Compact));
+        const QSet<QString> readable = readableColumns(caller.role, schema, table);
+        if (readable.isEmpty())
+            return false; // the role may read nothing of this table
         c.command("BEGIN");
         if (deleted) {
             // Put the old row back for this check only (triggers off), so the table's own read
@@ -406,6 +474,15 @@ bool RealtimeService::visible(const Caller &caller, const QJsonObject &change)
             c.exec("INSERT INTO " + rel + " OVERRIDING SYSTEM VALUE SELECT * FROM jsonb_populate_record(NULL::" +
                        rel + ", $1::jsonb)",
                    {rowJson});
+        }
+        QList<QByteArray> hiddenKey;
+        for (const QString &k : pk)
+            if (!readable.contains(k))
+                hiddenKey.append(quoteIdent(k));
+        if (!hiddenKey.isEmpty()) {
+            // The check only matches the key; lend the role those columns for this rolled-back
+            // transaction so the row rules still decide, without revealing anything more.
+            c.command("GRANT SELECT (" + hiddenKey.join(", ") + ") ON " + rel + " TO " + quoteIdent(caller.role));
         }
         c.script("SET LOCAL ROLE " + caller.role.toLatin1() + "; SELECT set_config('request.jwt.claims', " + claims +
                  ", true);");
@@ -427,6 +504,8 @@ void RealtimeService::dispatch(const QJsonObject &change)
         change.value(type == QLatin1String("DELETE") ? QStringLiteral("old_record") : QStringLiteral("record")).toObject();
     const qint64 now = m_config.now().toSecsSinceEpoch();
     QHash<QByteArray, bool> verdicts; // one check per distinct claims set
+    QHash<QString, QJsonObject> payloads; // one trimmed copy per role
+    dropStaleCaches();
 
     QJsonObject data{{QStringLiteral("type"), type},
                      {QStringLiteral("schema"), schema},
@@ -443,6 +522,8 @@ void RealtimeService::dispatch(const QJsonObject &change)
         Client *client = m_clients[i].get();
         QStringList expired;
         for (auto it = client->channels.begin(); it != client->channels.end(); ++it) {
+            // Column rights hide columns from filters as much as from the payload.
+            const QSet<QString> readable = readableColumns(it->caller.role, schema, table);
             QJsonArray ids;
             for (const Binding &b : it->bindings) {
                 if (b.schema != schema && b.schema != QLatin1String("*"))
@@ -451,7 +532,9 @@ void RealtimeService::dispatch(const QJsonObject &change)
                     continue;
                 if (b.event != QLatin1String("*") && b.event != type)
                     continue;
-                if (!b.filterColumn.isEmpty() && !filterMatches(b.filterOp, row.value(b.filterColumn), b.filterValues))
+                if (!b.filterColumn.isEmpty() &&
+                    (!readable.contains(b.filterColumn) ||
+                     !filterMatches(b.filterOp, row.value(b.filterColumn), b.filterValues)))
                     continue;
                 ids.append(b.id);
             }
@@ -465,10 +548,13 @@ void RealtimeService::dispatch(const QJsonObject &change)
             const QByteArray who = QJsonDocument(it->caller.claims).toJson(QJsonDocument::Compact);
             auto v = verdicts.constFind(who);
             const bool ok = v != verdicts.constEnd() ? *v : verdicts.insert(who, visible(it->caller, change)).value();
-            if (!ok)
+            if (!ok || readable.isEmpty())
                 continue;
+            auto p = payloads.constFind(it->caller.role);
+            if (p == payloads.constEnd())
+                p = payloads.insert(it->caller.role, payloadFor(readable, data));
             send(client, QJsonValue(), QJsonValue(), it->topic, QStringLiteral("postgres_changes"),
-                 {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), data}});
+                 {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), *p}});
         }
         for (const QString &topic : expired) {
             const QJsonValue joinRef = client->vsn == 2 ? client->channels.value(topic).joinRef : QJsonValue();

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWebSocket>
 #include <memory>
 
@@ -57,9 +58,15 @@ private:
                const QJsonObject &response);
     bool resolveToken(Client *client, const QString &token, Caller *caller, QString *reason);
     void onNotify();
+    bool drainNotifications();
     void dispatch(const QJsonObject &change);
     bool visible(const Caller &caller, const QJsonObject &change);
     QStringList primaryKey(const QString &schema, const QString &table);
+    // Columns of the table this role may SELECT; empty when none (or the table is gone).
+    const QSet<QString> &readableColumns(const QString &role, const QString &schema, const QString &table);
+    // The change as this role may see it: hidden columns dropped from records and the column list.
+    QJsonObject payloadFor(const QSet<QString> &readable, const QJsonObject &data) const;
+    void dropStaleCaches();
     void removeClient(Client *client);
 
     const GatewayConfig &m_config;
@@ -68,6 +75,8 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     std::vector<std::unique_ptr<Client>> m_clients;
     QHash<QString, QStringList> m_pkCache;
+    QHash<QString, QSet<QString>> m_readableCache; // "role|schema.table"
+    quint64 m_cacheGeneration = 0;
     qint64 m_nextBindingId = 31339675;
 };
 

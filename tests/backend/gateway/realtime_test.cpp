@@ -13,13 +13,15 @@ namespace {
 
 class Socket {
 public:
-    explicit Socket(const QString &vsn = QStringLiteral("2.0.0"))
+    explicit Socket(const QString &vsn = QStringLiteral("2.0.0"), QString key = {})
     {
         auto &b = testsupport::Backend::instance();
+        if (key.isEmpty())
+            key = b.publishableKey();
         QUrl url = b.url();
         url.setScheme(QStringLiteral("ws"));
         url.setPath(QStringLiteral("/realtime/v1/websocket"));
-        url.setQuery(QStringLiteral("apikey=%1&vsn=%2").arg(b.publishableKey(), vsn));
+        url.setQuery(QStringLiteral("apikey=%1&vsn=%2").arg(key, vsn));
         QObject::connect(&m_ws, &QWebSocket::textMessageReceived, [this](const QString &t) {
             m_frames.append(QJsonDocument::fromJson(t.toUtf8()));
         });
@@ -149,6 +151,73 @@ TEST_F(RealtimeTest, FiltersLeaveTokensAndVersionOne)
     b.advanceClock(4000);
     v2.join("realtime:late", owner.accessToken, {});
     EXPECT_EQ(v2.waitFor("phx_reply").array().at(4)[QLatin1String("status")].toString(), "error");
+}
+
+TEST_F(RealtimeTest, ChangesCarryOnlyTheColumnsTheSubscriberMayRead)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(QStringLiteral(R"(
+        CREATE TABLE public.gw_people (id int PRIMARY KEY, name text, email text, token text);
+        GRANT SELECT (id, name) ON public.gw_people TO authenticated;
+        -- The key itself hidden: the row rule must still decide from what the role may not see.
+        CREATE TABLE public.gw_tags (id int PRIMARY KEY, label text);
+        ALTER TABLE public.gw_tags ENABLE ROW LEVEL SECURITY;
+        CREATE POLICY gw_tags_read ON public.gw_tags FOR SELECT TO authenticated USING (label <> 'hidden');
+        GRANT SELECT (label) ON public.gw_tags TO authenticated;
+        CREATE TRIGGER gw_people_changes AFTER INSERT OR UPDATE OR DELETE ON public.gw_people
+            FOR EACH ROW EXECUTE FUNCTION realtime.publish_change();
+        CREATE TRIGGER gw_tags_changes AFTER INSERT OR UPDATE OR DELETE ON public.gw_tags
+            FOR EACH ROW EXECUTE FUNCTION realtime.publish_change();
+    )"));
+    const auto user = b.createUser("customer");
+    Socket limited, full(QStringLiteral("2.0.0"), b.serviceKey()), probing, anon;
+    ASSERT_TRUE(limited.isOpen() && full.isOpen() && probing.isOpen() && anon.isOpen());
+    const QJsonArray people{QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_people"}}};
+    limited.join("realtime:p", user.accessToken,
+                 {people.at(0), QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_tags"}}});
+    full.join("realtime:p", QString(), people);
+    // A filter on a hidden column would let its values be guessed one event at a time.
+    probing.join("realtime:p", user.accessToken,
+                 {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_people"},
+                              {"filter", "email=eq.ann@example.com"}}});
+    anon.join("realtime:p", QString(), people);
+    for (Socket *s : {&limited, &full, &probing, &anon})
+        ASSERT_EQ(s->waitFor("phx_reply").array().at(4)[QLatin1String("status")].toString(), "ok");
+
+    auto dataOf = [](const QJsonDocument &d) { return d.array().at(4)[QLatin1String("data")].toObject(); };
+    auto columnNames = [](const QJsonObject &data) {
+        QStringList names;
+        for (const QJsonValue &c : data[QLatin1String("columns")].toArray())
+            names.append(c[QLatin1String("name")].toString());
+        return names;
+    };
+    b.sql("INSERT INTO gw_people VALUES (1, 'Ann', 'ann@example.com', 'secret-token')");
+    b.sql("UPDATE gw_people SET name = 'Anna' WHERE id = 1");
+
+    QJsonObject seen = dataOf(limited.waitFor("postgres_changes"));
+    EXPECT_EQ(seen[QLatin1String("record")].toObject(), (QJsonObject{{"id", 1}, {"name", "Ann"}}));
+    EXPECT_EQ(columnNames(seen), (QStringList{"id", "name"}));
+    seen = dataOf(limited.waitFor("postgres_changes"));
+    EXPECT_EQ(seen[QLatin1String("record")].toObject(), (QJsonObject{{"id", 1}, {"name", "Anna"}}));
+    EXPECT_EQ(seen[QLatin1String("old_record")].toObject(), (QJsonObject{{"id", 1}, {"name", "Ann"}}));
+
+    const QJsonObject all = dataOf(full.waitFor("postgres_changes"));
+    EXPECT_EQ(all[QLatin1String("record")][QLatin1String("email")].toString(), "ann@example.com");
+    EXPECT_EQ(all[QLatin1String("record")][QLatin1String("token")].toString(), "secret-token");
+    EXPECT_EQ(columnNames(all), (QStringList{"id", "name", "email", "token"}));
+
+    b.sql("INSERT INTO gw_tags VALUES (1, 'hidden'), (2, 'shown')");
+    seen = dataOf(limited.waitFor("postgres_changes"));
+    EXPECT_EQ(seen[QLatin1String("table")].toString(), "gw_tags");
+    EXPECT_EQ(seen[QLatin1String("record")].toObject(), (QJsonObject{{"label", "shown"}}));
+
+    // Nothing else reached anyone: the hidden tag, the probe on the hidden column, the role
+    // without rights. A heartbeat answered after the changes proves each socket is drained.
+    for (Socket *s : {&limited, &probing, &anon}) {
+        s->send({QJsonValue(), "9", "phoenix", "heartbeat", QJsonObject()});
+        EXPECT_FALSE(s->waitFor("phx_reply").isNull());
+        EXPECT_TRUE(s->waitFor("postgres_changes", 300).isNull());
+    }
 }
 
 } // namespace
