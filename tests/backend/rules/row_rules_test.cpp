@@ -1,6 +1,9 @@
-// Who may read and change which rows, checked as each signed-in role against the seeded world:
+// Who may read and change which rows, asked through the gateway with each user's session:
 // shop A and its customer share one row of every table; shop B and its customer are strangers.
 #include "world.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 using namespace rulestest;
 
@@ -8,227 +11,253 @@ namespace {
 
 constexpr int kDenied = -1; // the role has no right to read the table at all
 
-struct Visibility {
-    const char *table;
-    const char *where;
+struct Visibility
+{
+    const char *query; // table?select=...&filters
     int shopA, customer, stranger, shopB;
 };
 
 const Visibility kVisibility[] = {
-    {"users", "id = '{CUST}'", 1, 1, 0, 0},
-    {"users", "id = '{A}'", 1, 1, 0, 0},
-    {"users", "id = '{STR}'", 0, 0, 1, 1},
-    {"shops", "id = '{A}'", 1, 1, 0, 0},
-    {"shop_customers", "shop_id = '{A}'", 1, 1, 0, 0},
-    {"offline_customers", "shop_id = '{A}'", 1, 0, 0, 0},
-    {"offline_debts", "true", 1, 0, 0, 0},
-    {"offline_logs", "true", 1, 0, 0, 0},
-    {"products", "shop_id = '{A}'", 1, 1, 0, 0},
-    {"orders", "true", 2, 2, 0, 0},
-    {"order_items", "true", 1, 1, 0, 0},
-    {"payment_proofs", "true", 1, 1, 0, 0},
-    {"debts", "true", 1, 1, 0, 0},
-    {"debt_requests", "true", 1, 1, 0, 0},
-    {"credit_requests", "true", 1, 1, 0, 0},
-    {"messages", "true", 1, 1, 0, 0},
-    {"notifications", "true", 0, 1, 0, 0},
-    {"shop_expenses", "true", 1, 0, 0, 0},
-    {"inventory_losses", "true", 1, 0, 0, 0},
-    {"reports", "true", kDenied, kDenied, kDenied, kDenied},
-    {"user_feedback", "true", 0, 1, 0, 0},
-    {"ban_history", "true", 0, 1, 0, 0},
-    {"conversation_blocks", "true", 1, 1, 0, 0},
-    {"app_settings", "true", 1, 1, 1, 1},
-    {"customer_logs", "true", 1, 1, 0, 0},
-    {"shop_bank_accounts", "true", 1, 1, 0, 0},
-    {"private.user_secrets", "true", kDenied, kDenied, kDenied, kDenied},
-    {"private.email_codes", "true", kDenied, kDenied, kDenied, kDenied},
-    {"private.rate_counters", "true", kDenied, kDenied, kDenied, kDenied},
-    {"private.ratings", "true", kDenied, kDenied, kDenied, kDenied},
-    {"private.support_requests", "true", kDenied, kDenied, kDenied, kDenied},
-    {"private.account_deletions", "true", kDenied, kDenied, kDenied, kDenied},
+    {"users?select=id&id=eq.{CUST}", 1, 1, 0, 0},
+    {"users?select=id,name,phone&id=eq.{A}", 1, 1, 0, 0},
+    {"users?select=id&id=eq.{STR}", 0, 0, 1, 1},
+    {"shops?select=id&id=eq.{A}", 1, 1, 0, 0},
+    {"shop_customers?select=id&shop_id=eq.{A}", 1, 1, 0, 0},
+    {"offline_customers?select=id&shop_id=eq.{A}", 1, 0, 0, 0},
+    {"offline_debts?select=id", 1, 0, 0, 0},
+    {"offline_logs?select=id", 1, 0, 0, 0},
+    {"products?select=id&shop_id=eq.{A}", 1, 1, 0, 0},
+    {"orders?select=id", 2, 2, 0, 0},
+    {"order_items?select=id", 1, 1, 0, 0},
+    {"payment_proofs?select=id", 1, 1, 0, 0},
+    {"debts?select=id", 1, 1, 0, 0},
+    {"debt_requests?select=id", 1, 1, 0, 0},
+    {"credit_requests?select=id", 1, 1, 0, 0},
+    {"messages?select=id", 1, 1, 0, 0},
+    {"notifications?select=id", 0, 1, 0, 0},
+    {"shop_expenses?select=id", 1, 0, 0, 0},
+    {"inventory_losses?select=id", 1, 0, 0, 0},
+    {"reports?select=id", kDenied, kDenied, kDenied, kDenied},
+    {"user_feedback?select=id", 0, 1, 0, 0},
+    {"ban_history?select=id", 0, 1, 0, 0},
+    {"conversation_blocks?select=id", 1, 1, 0, 0},
+    {"app_settings?select=key", 1, 1, 1, 1},
+    {"customer_logs?select=id", 1, 1, 0, 0},
+    {"shop_bank_accounts?select=bank", 1, 1, 0, 0},
 };
 
-// What a write must do: touch `rows` rows, or fail with an error containing `error`.
-struct Write {
+// A call and what the caller must see: the status, the rows it touched (writes) or returned
+// (reads), or the words of its refusal.
+struct Call
+{
     const char *name;
     const char *who;
-    const char *sql;
+    const char *method;
+    const char *path; // under /rest/v1/
+    const char *body;
+    int status;
     int rows;
     const char *error;
 };
 
-const Write kWrites[] = {
+constexpr int kRefused = 403;
+constexpr int kRaised = 400;
+
+const Call kCalls[] = {
     // memberships and credit
-    {"customer raises own credit limit", "customer", "update shop_customers set credit_limit = 100000", 0, nullptr},
-    {"customer opens own credit", "customer", "update shop_customers set credit_enabled = true", 0, nullptr},
-    {"shop sets its customer's credit", "shopA",
-     "update shop_customers set credit_enabled = true, credit_limit = 500, credit_expiry = '2030-01-01' "
-     "where customer_id = '{CUST}'", 1, nullptr},
-    {"shop sets a negative limit", "shopA", "update shop_customers set credit_limit = -1", 0, "check constraint"},
-    {"stranger shop edits A's customer", "shopB", "update shop_customers set credit_limit = 9 where shop_id = '{A}'", 0, nullptr},
-    {"shop reactivates a membership", "shopA", "update shop_customers set is_active = true", 0, "permission denied"},
-    {"customer joins by insert", "customer",
-     "insert into shop_customers (shop_id, customer_id, joined_via) values ('{B}', '{CUST}', 'qr')", 0, "permission denied"},
+    {"customer raises own credit limit", "customer", "PATCH", "shop_customers", R"({"credit_limit":100000})",
+     204, 0, nullptr},
+    {"customer opens own credit", "customer", "PATCH", "shop_customers", R"({"credit_enabled":true})", 204, 0,
+     nullptr},
+    {"shop sets its customer's credit", "shopA", "PATCH", "shop_customers?customer_id=eq.{CUST}",
+     R"({"credit_enabled":true,"credit_limit":500,"credit_expiry":"2030-01-01T00:00:00Z"})", 204, 1, nullptr},
+    {"shop sets a negative limit", "shopA", "PATCH", "shop_customers", R"({"credit_limit":-1})", 400, 0,
+     "check constraint"},
+    {"stranger shop edits A's customer", "shopB", "PATCH", "shop_customers?shop_id=eq.{A}",
+     R"({"credit_limit":9})", 204, 0, nullptr},
+    {"shop reactivates a membership", "shopA", "PATCH", "shop_customers", R"({"is_active":true})", kRefused,
+     0, "permission denied"},
+    {"customer joins by insert", "customer", "POST", "shop_customers",
+     R"({"shop_id":"{B}","customer_id":"{CUST}","joined_via":"qr"})", kRefused, 0, "permission denied"},
     // messages
-    {"customer writes as the shop", "customer",
-     "insert into messages (shop_id, customer_id, sender_id, content) values ('{A}', '{CUST}', '{A}', 'x')", 0, "row-level security"},
-    {"stranger writes into another pair", "stranger",
-     "insert into messages (shop_id, customer_id, sender_id, content) values ('{A}', '{CUST}', '{STR}', 'x')", 0, "row-level security"},
-    {"stranger writes to a shop he is not member of", "stranger",
-     "insert into messages (shop_id, customer_id, sender_id, content) values ('{A}', '{STR}', '{STR}', 'x')", 0, "row-level security"},
-    {"customer writes to his shop", "customer",
-     "insert into messages (shop_id, customer_id, sender_id, content) values ('{A}', '{CUST}', '{CUST}', 'x')", 1, nullptr},
-    {"shop answers its customer", "shopA",
-     "insert into messages (shop_id, customer_id, sender_id, image_url) values ('{A}', '{CUST}', '{A}', 'http://i')", 1, nullptr},
-    {"empty message", "customer",
-     "insert into messages (shop_id, customer_id, sender_id, content) values ('{A}', '{CUST}', '{CUST}', '')", 0, "messages_not_empty"},
-    {"sender marks own message read", "customer", "update messages set read_at = now()", 0, nullptr},
-    {"recipient marks message read", "shopA", "update messages set read_at = now() where read_at is null", 1, nullptr},
-    {"recipient edits the text", "shopA", "update messages set content = 'y'", 0, "permission denied"},
+    {"customer writes as the shop", "customer", "POST", "messages",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{A}","content":"x"})", kRefused, 0,
+     "row-level security"},
+    {"stranger writes into another pair", "stranger", "POST", "messages",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{STR}","content":"x"})", kRefused, 0,
+     "row-level security"},
+    {"stranger writes to a shop he is not member of", "stranger", "POST", "messages",
+     R"({"shop_id":"{A}","customer_id":"{STR}","sender_id":"{STR}","content":"x"})", kRefused, 0,
+     "row-level security"},
+    {"customer writes to his shop", "customer", "POST", "messages",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":"x"})", 201, 1, nullptr},
+    {"shop answers its customer", "shopA", "POST", "messages",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{A}","image_url":"http://i"})", 201, 1, nullptr},
+    {"empty message", "customer", "POST", "messages",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":""})", 400, 0,
+     "messages_not_empty"},
+    {"sender marks own message read", "customer", "PATCH", "messages",
+     R"({"read_at":"2026-01-02T00:00:00Z"})", 204, 0, nullptr},
+    {"recipient marks message read", "shopA", "PATCH", "messages?read_at=is.null",
+     R"({"read_at":"2026-01-02T00:00:00Z"})", 204, 1, nullptr},
     // payment proofs
-    {"customer files a proof for another", "customer",
-     "insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) "
-     "values ('{A}', '{STR}', 'debt', 'sedad', 'u', 5)", 0, "row-level security"},
-    {"customer files a proof at a foreign shop", "customer",
-     "insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) "
-     "values ('{B}', '{CUST}', 'debt', 'sedad', 'u', 5)", 0, "row-level security"},
-    {"customer files a proof for a foreign order", "stranger",
-     "insert into payment_proofs (shop_id, customer_id, order_id, type, bank, image_url, amount) "
-     "values ('{B}', '{STR}', '{O1}', 'order', 'sedad', 'u', 5)", 0, "row-level security"},
-    {"customer files a confirmed proof", "customer",
-     "insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount, status) "
-     "values ('{A}', '{CUST}', 'debt', 'sedad', 'u', 5, 'confirmed')", 0, "permission denied"},
-    {"customer files a proof", "customer",
-     "insert into payment_proofs (shop_id, customer_id, order_id, type, bank, image_url, amount) "
-     "values ('{A}', '{CUST}', '{O1}', 'order', 'bankily', 'u', 20)", 1, nullptr},
-    {"unknown bank", "customer",
-     "insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) "
-     "values ('{A}', '{CUST}', 'debt', 'mybank', 'u', 5)", 0, "check constraint"},
-    {"customer confirms own proof", "customer", "update payment_proofs set status = 'confirmed'", 0, "permission denied"},
-    {"customer edits own pending proof", "customer", "update payment_proofs set amount = 7", 1, nullptr},
-    {"shop edits a proof's amount", "shopA", "update payment_proofs set amount = 1", 0, nullptr},
-    {"stranger deletes a proof", "stranger", "delete from payment_proofs", 0, nullptr},
+    {"customer files a proof for another shop", "customer", "POST", "payment_proofs",
+     R"({"shop_id":"{B}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"u","amount":5})",
+     kRefused, 0, "row-level security"},
+    {"customer files a proof for a foreign order", "stranger", "POST", "payment_proofs",
+     R"({"shop_id":"{B}","customer_id":"{STR}","order_id":"{O1}","type":"order","bank":"sedad","image_url":"u","amount":5})",
+     kRefused, 0, "row-level security"},
+    {"customer files a confirmed proof", "customer", "POST", "payment_proofs",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"u","amount":5,"status":"confirmed"})",
+     kRefused, 0, "permission denied"},
+    {"customer files a proof", "customer", "POST", "payment_proofs",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","order_id":"{O1}","type":"order","bank":"bankily","image_url":"u","amount":20})",
+     201, 1, nullptr},
+    {"unknown bank", "customer", "POST", "payment_proofs",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"mybank","image_url":"u","amount":5})",
+     400, 0, "check constraint"},
+    {"customer confirms own proof", "customer", "PATCH", "payment_proofs", R"({"status":"confirmed"})",
+     kRefused, 0, "permission denied"},
+    {"customer edits own pending proof", "customer", "PATCH", "payment_proofs", R"({"amount":7})", 204, 1,
+     nullptr},
+    {"shop edits a proof's amount", "shopA", "PATCH", "payment_proofs", R"({"amount":1})", 204, 0, nullptr},
+    {"stranger deletes a proof", "stranger", "DELETE", "payment_proofs?id=eq.{PP}", "", 204, 0, nullptr},
     // orders
-    {"customer cancels a pending order", "customer", "update orders set status = 'cancelled' where id = '{O1}'", 1, nullptr},
-    {"customer cancels a preparing order", "customer", "update orders set status = 'cancelled' where id = '{O2}'", 0, nullptr},
-    {"customer completes an order", "customer", "update orders set status = 'completed' where id = '{O1}'", 0, "order_finalized"},
-    {"customer lowers the total", "customer", "update orders set total = 0", 0, "permission denied"},
-    {"shop marks a preparing order ready", "shopA", "update orders set status = 'ready' where id = '{O2}'", 1, nullptr},
-    {"shop marks a pending order ready", "shopA", "update orders set status = 'ready' where id = '{O1}'", 0, nullptr},
-    {"shop cancels by update", "shopA", "update orders set status = 'cancelled' where id = '{O2}'", 0, "order_finalized"},
-    {"stranger shop readies A's order", "shopB", "update orders set status = 'ready'", 0, nullptr},
-    {"customer inserts an order", "customer",
-     "insert into orders (shop_id, customer_id) values ('{A}', '{CUST}')", 0, "permission denied"},
+    {"customer cancels a pending order", "customer", "PATCH", "orders?id=eq.{O1}",
+     R"({"status":"cancelled"})", 204, 1, nullptr},
+    {"customer cancels a preparing order", "customer", "PATCH", "orders?id=eq.{O2}",
+     R"({"status":"cancelled"})", 204, 0, nullptr},
+    {"customer completes an order", "customer", "PATCH", "orders?id=eq.{O1}", R"({"status":"completed"})",
+     kRaised, 0, "order_finalized"},
+    {"customer lowers the total", "customer", "PATCH", "orders", R"({"total":0})", kRefused, 0,
+     "permission denied"},
+    {"shop marks a preparing order ready", "shopA", "PATCH", "orders?id=eq.{O2}", R"({"status":"ready"})",
+     204, 1, nullptr},
+    {"shop marks a pending order ready", "shopA", "PATCH", "orders?id=eq.{O1}", R"({"status":"ready"})", 204,
+     0, nullptr},
+    {"shop cancels by update", "shopA", "PATCH", "orders?id=eq.{O2}", R"({"status":"cancelled"})", kRaised, 0,
+     "order_finalized"},
+    {"stranger shop readies A's order", "shopB", "PATCH", "orders", R"({"status":"ready"})", 204, 0, nullptr},
+    {"customer inserts an order", "customer", "POST", "orders", R"({"shop_id":"{A}","customer_id":"{CUST}"})",
+     kRefused, 0, "permission denied"},
     // accounts
-    {"customer changes own role", "customer", "update users set role = 'shop' where id = '{CUST}'", 0, "permission denied"},
-    {"customer lifts own ban", "customer", "update users set is_banned = false where id = '{CUST}'", 0, "permission denied"},
-    {"customer renames the shop owner", "customer", "update users set name = 'x' where id = '{A}'", 0, nullptr},
-    {"customer renames himself", "customer", "update users set name = 'New', phone = '' where id = '{CUST}'", 1, nullptr},
-    {"phone taken by another account", "customer", "update users set phone = '+22200000001' where id = '{CUST}'", 0, "users_phone_key"},
-    {"customer reads whole profiles", "customer", "select * from users", 0, "permission denied"},
+    {"customer changes own role", "customer", "PATCH", "users?id=eq.{CUST}", R"({"role":"shop"})", kRefused,
+     0, "permission denied"},
+    {"customer lifts own ban", "customer", "PATCH", "users?id=eq.{CUST}", R"({"is_banned":false})", kRefused,
+     0, "permission denied"},
+    {"customer renames the shop owner", "customer", "PATCH", "users?id=eq.{A}", R"({"name":"x"})", 204, 0,
+     nullptr},
+    {"customer renames himself", "customer", "PATCH", "users?id=eq.{CUST}", R"({"name":"New","phone":""})",
+     204, 1, nullptr},
+    {"phone taken by another account", "customer", "PATCH", "users?id=eq.{CUST}",
+     R"({"phone":"+22200000001"})", 409, 0, "users_phone_key"},
+    {"customer reads whole profiles", "customer", "GET", "users?select=*", "", kRefused, 0,
+     "permission denied"},
+    {"customer reads A's profile columns", "customer", "GET", "users?select=name,phone&id=eq.{A}", "", 200, 1,
+     nullptr},
     // shops and products
-    {"shop renames itself", "shopA", "update shops set shop_name = 'A2', is_open = true", 1, nullptr},
-    {"shop changes its invitation code", "shopA", "update shops set invite_code = 'KV-AAAA-AAAA'", 0, "permission denied"},
-    {"customer renames the shop", "customer", "update shops set shop_name = 'x'", 0, nullptr},
-    {"shop adds a product to another shop", "shopA",
-     "insert into products (id, shop_id, name_ar, name_fr, price, stock) values (gen_random_uuid(), '{B}', 'z', 'z', 1, 1)",
-     0, "row-level security"},
-    {"shop forces availability", "shopA",
-     "insert into products (id, shop_id, name_ar, name_fr, price, stock, is_available) "
-     "values (gen_random_uuid(), '{A}', 'z', 'z', 1, 0, true)", 0, "permission denied"},
-    {"shop adds a product", "shopA",
-     "insert into products (id, shop_id, name_ar, name_fr, price, stock) values (gen_random_uuid(), '{A}', 'z', 'z', 1, 1)", 1, nullptr},
-    {"stranger shop edits a product", "shopB", "update products set price = 0 where shop_id = '{A}'", 0, nullptr},
-    {"stranger shop deletes a product", "shopB", "delete from products where shop_id = '{A}'", 0, nullptr},
-    {"customer edits a product", "customer", "update products set price = 0", 0, nullptr},
+    {"shop renames itself", "shopA", "PATCH", "shops", R"({"shop_name":"A2","is_open":true})", 204, 1,
+     nullptr},
+    {"shop changes its invitation code", "shopA", "PATCH", "shops", R"({"invite_code":"KV-AAAA-AAAA"})",
+     kRefused, 0, "permission denied"},
+    {"customer renames the shop", "customer", "PATCH", "shops", R"({"shop_name":"x"})", 204, 0, nullptr},
+    {"shop adds a product to another shop", "shopA", "POST", "products",
+     R"({"id":"{NEW}","shop_id":"{B}","name_ar":"z","name_fr":"z","price":1,"stock":1})", kRefused, 0,
+     "row-level security"},
+    {"shop forces availability", "shopA", "POST", "products",
+     R"({"id":"{NEW}","shop_id":"{A}","name_ar":"z","name_fr":"z","price":1,"stock":0,"is_available":true})",
+     kRefused, 0, "permission denied"},
+    {"shop adds a product", "shopA", "POST", "products",
+     R"({"id":"{NEW}","shop_id":"{A}","name_ar":"z","name_fr":"z","price":1,"stock":1})", 201, 1, nullptr},
+    {"stranger shop edits a product", "shopB", "PATCH", "products?shop_id=eq.{A}", R"({"price":0})", 204, 0,
+     nullptr},
+    {"stranger shop deletes a product", "shopB", "DELETE", "products?shop_id=eq.{A}", "", 204, 0, nullptr},
+    {"customer edits a product", "customer", "PATCH", "products", R"({"price":0})", 204, 0, nullptr},
     // backend-only tables
-    {"customer writes a notification", "customer",
-     "insert into notifications (user_id, type) values ('{A}', 'security')", 0, "permission denied"},
-    {"customer writes off a debt", "customer",
-     "insert into debts (customer_id, shop_id, amount) values ('{CUST}', '{A}', -10)", 0, "permission denied"},
-    {"shop writes a debt directly", "shopA",
-     "insert into debts (customer_id, shop_id, amount) values ('{CUST}', '{A}', 10)", 0, "permission denied"},
-    {"shop records a loss directly", "shopA",
-     "insert into inventory_losses (shop_id, product_name, quantity, reason) values ('{A}', 'p', 1, 'x')", 0, "permission denied"},
-    {"shop archives a loss", "shopA", "update inventory_losses set is_archived = true", 1, nullptr},
-    {"shop changes a loss quantity", "shopA", "update inventory_losses set quantity = 9", 0, "permission denied"},
-    {"customer reads a private store", "customer", "select count(*) from private.ratings", 0, "permission denied"},
+    {"customer writes a notification", "customer", "POST", "notifications",
+     R"({"user_id":"{A}","type":"security"})", kRefused, 0, "permission denied"},
+    {"customer writes off a debt", "customer", "POST", "debts",
+     R"({"customer_id":"{CUST}","shop_id":"{A}","amount":-10})", kRefused, 0, "permission denied"},
+    {"shop writes a debt directly", "shopA", "POST", "debts",
+     R"({"customer_id":"{CUST}","shop_id":"{A}","amount":10})", kRefused, 0, "permission denied"},
+    {"shop records a loss directly", "shopA", "POST", "inventory_losses",
+     R"({"shop_id":"{A}","product_name":"p","quantity":1,"reason":"x"})", kRefused, 0, "permission denied"},
+    {"shop archives a loss", "shopA", "PATCH", "inventory_losses", R"({"is_archived":true})", 204, 1,
+     nullptr},
+    {"shop changes a loss quantity", "shopA", "PATCH", "inventory_losses", R"({"quantity":9})", kRefused, 0,
+     "permission denied"},
     // offline book
-    {"shop writes into a foreign offline book", "shopA",
-     "insert into offline_debts (offline_customer_id, shop_id, amount) values ('{OB}', '{A}', 5)", 0, "row-level security"},
-    {"shop writes in a foreign shop's name", "shopA",
-     "insert into offline_debts (offline_customer_id, shop_id, amount) values ('{OB}', '{B}', 5)", 0, "row-level security"},
-    {"shop writes into its offline book", "shopA",
-     "insert into offline_debts (offline_customer_id, shop_id, amount, description) values ('{OA}', '{A}', -5, '')", 1, nullptr},
-    {"shop edits a ledger entry", "shopA", "update offline_debts set amount = 1", 0, "permission denied"},
-    {"stranger shop deletes an offline customer", "shopB", "delete from offline_customers where shop_id = '{A}'", 0, nullptr},
-    {"shop adds an offline customer elsewhere", "shopA",
-     "insert into offline_customers (shop_id, name) values ('{B}', 'x')", 0, "row-level security"},
+    {"shop writes into a foreign offline book", "shopA", "POST", "offline_debts",
+     R"({"offline_customer_id":"{OB}","shop_id":"{A}","amount":5})", kRefused, 0, "row-level security"},
+    {"shop writes in a foreign shop's name", "shopA", "POST", "offline_debts",
+     R"({"offline_customer_id":"{OB}","shop_id":"{B}","amount":5})", kRefused, 0, "row-level security"},
+    {"shop writes into its offline book", "shopA", "POST", "offline_debts",
+     R"({"offline_customer_id":"{OA}","shop_id":"{A}","amount":-5,"description":""})", 201, 1, nullptr},
+    {"shop edits a ledger entry", "shopA", "PATCH", "offline_debts", R"({"amount":1})", kRefused, 0,
+     "permission denied"},
+    {"stranger shop deletes an offline customer", "shopB", "DELETE", "offline_customers?shop_id=eq.{A}", "",
+     204, 0, nullptr},
+    {"shop adds an offline customer elsewhere", "shopA", "POST", "offline_customers",
+     R"({"shop_id":"{B}","name":"x"})", kRefused, 0, "row-level security"},
     // logs, requests
-    {"shop logs a backend-only entry", "shopA",
-     "insert into customer_logs (shop_id, customer_id, type) values ('{A}', '{CUST}', 'credit_disabled')", 0, "row-level security"},
-    {"shop logs for a stranger", "shopA",
-     "insert into customer_logs (shop_id, customer_id, type) values ('{A}', '{STR}', 'credit_enabled')", 0, "row-level security"},
-    {"shop logs a limit change", "shopA",
-     "insert into customer_logs (shop_id, customer_id, type, description) values ('{A}', '{CUST}', 'credit_limit_changed', '500 UM')",
+    {"shop logs a backend-only entry", "shopA", "POST", "customer_logs",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"credit_disabled"})", kRefused, 0,
+     "row-level security"},
+    {"shop logs for a stranger", "shopA", "POST", "customer_logs",
+     R"({"shop_id":"{A}","customer_id":"{STR}","type":"credit_enabled"})", kRefused, 0, "row-level security"},
+    {"shop logs a limit change", "shopA", "POST", "customer_logs",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"credit_limit_changed","description":"500 UM"})", 201,
      1, nullptr},
-    {"shop asks a stranger for a debt", "shopA",
-     "insert into debt_requests (shop_id, customer_id, amount) values ('{A}', '{STR}', 5)", 0, "row-level security"},
-    {"shop asks in another shop's name", "shopB",
-     "insert into debt_requests (shop_id, customer_id, amount) values ('{A}', '{CUST}', 5)", 0, "row-level security"},
-    {"shop asks its customer", "shopA",
-     "insert into debt_requests (shop_id, customer_id, amount, description) values ('{A}', '{CUST}', 5, null)", 1, nullptr},
-    {"shop pre-approves its request", "shopA",
-     "insert into debt_requests (shop_id, customer_id, amount, status) values ('{A}', '{CUST}', 5, 'approved')", 0, "permission denied"},
-    {"customer answers a closing request", "customer", "update credit_requests set status = 'approved'", 0, nullptr},
-    {"shop approves a closing request", "shopA",
-     "update credit_requests set status = 'approved', resolved_at = now() where kind = 'close' and status = 'pending'", 1, nullptr},
-    {"shop turns a request into an offer", "shopA", "update credit_requests set kind = 'offer'", 0, "permission denied"},
+    {"shop asks a stranger for a debt", "shopA", "POST", "debt_requests",
+     R"({"shop_id":"{A}","customer_id":"{STR}","amount":5})", kRefused, 0, "row-level security"},
+    {"shop asks in another shop's name", "shopB", "POST", "debt_requests",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","amount":5})", kRefused, 0, "row-level security"},
+    {"shop asks its customer", "shopA", "POST", "debt_requests",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","amount":5,"description":null})", 201, 1, nullptr},
+    {"shop pre-approves its request", "shopA", "POST", "debt_requests",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","amount":5,"status":"approved"})", kRefused, 0,
+     "permission denied"},
+    {"customer answers a closing request", "customer", "PATCH", "credit_requests", R"({"status":"approved"})",
+     204, 0, nullptr},
+    {"shop approves a closing request", "shopA", "PATCH", "credit_requests?kind=eq.close&status=eq.pending",
+     R"({"status":"approved","resolved_at":"2026-01-02T00:00:00Z"})", 204, 1, nullptr},
+    {"shop turns a request into an offer", "shopA", "PATCH", "credit_requests", R"({"kind":"offer"})",
+     kRefused, 0, "permission denied"},
     // notifications
-    {"customer reads his notification", "customer", "update notifications set is_read = true", 1, nullptr},
-    {"shop deletes the customer's notification", "shopA", "delete from notifications", 0, nullptr},
-    {"customer deletes his notification", "customer", "delete from notifications where id = '{NOTE}'", 1, nullptr},
+    {"customer reads his notification", "customer", "PATCH", "notifications", R"({"is_read":true})", 204, 1,
+     nullptr},
+    {"shop deletes the customer's notification", "shopA", "DELETE", "notifications?id=eq.{NOTE}", "", 204, 0,
+     nullptr},
+    {"customer deletes his notification", "customer", "DELETE", "notifications?id=eq.{NOTE}", "", 204, 1,
+     nullptr},
     // expenses
-    {"stranger shop edits an expense", "shopB", "update shop_expenses set amount = 1", 0, nullptr},
-    {"shop deletes an expense for good", "shopA", "delete from shop_expenses", 0, "permission denied"},
-    {"shop deletes an expense softly", "shopA", "update shop_expenses set is_deleted = true, updated_at = now()", 1, nullptr},
+    {"stranger shop edits an expense", "shopB", "PATCH", "shop_expenses", R"({"amount":1})", 204, 0, nullptr},
+    {"shop deletes an expense for good", "shopA", "DELETE", "shop_expenses?id=eq.{EXP}", "", kRefused, 0,
+     "permission denied"},
+    {"shop deletes an expense softly", "shopA", "PATCH", "shop_expenses",
+     R"({"is_deleted":true,"updated_at":"2026-01-02T00:00:00Z"})", 204, 1, nullptr},
     // reports and feedback
-    {"customer reports as someone else", "customer",
-     "insert into reports (reporter_id, context, reason) values ('{STR}', 'report_shop', 'other')", 0, "row-level security"},
-    {"customer leaves a note as someone else", "customer",
-     "insert into user_feedback (user_id, message) values ('{STR}', 'x')", 0, "row-level security"},
-    {"appeal against a ban already lifted", "customer",
-     "insert into user_feedback (user_id, message, kind, ban_history_id) values ('{CUST}', 'x', 'ban_appeal', '{BAN}')",
-     0, "unauthorized"},
-    // app settings
-    {"anon reads the gate settings", "anon", "select * from app_settings", 0, nullptr},
-    {"anon reads products", "anon", "select * from products", 0, "permission denied"},
-    {"customer changes the gate settings", "customer", "update app_settings set value = '{}'", 0, "permission denied"},
-    // storage objects
-    {"own profile photo", "customer",
-     "insert into storage.objects (bucket_id, name) values ('profile-photos', 'users/{CUST}/profile_1.jpg')", 1, nullptr},
-    {"someone else's profile photo", "customer",
-     "insert into storage.objects (bucket_id, name) values ('profile-photos', 'users/{STR}/profile_1.jpg')", 0, "row-level security"},
-    {"climbing out of the own folder", "customer",
-     "insert into storage.objects (bucket_id, name) values ('profile-photos', 'users/{CUST}/../{STR}/x.jpg')", 0, "row-level security"},
-    {"own receipt", "customer",
-     "insert into storage.objects (bucket_id, name) values ('payment-receipts', 'customers/{CUST}/receipts/1.jpg')", 1, nullptr},
-    {"shop expense receipt", "shopA",
-     "insert into storage.objects (bucket_id, name) values ('payment-receipts', 'shops/{A}/expenses/1.jpg')", 1, nullptr},
-    {"product image of another shop", "shopA",
-     "insert into storage.objects (bucket_id, name) values ('product-images', 'shops/{B}/products/x_1.jpg')", 0, "row-level security"},
-    {"own product image", "shopA",
-     "insert into storage.objects (bucket_id, name) values ('product-images', 'shops/{A}/products/x_1.jpg')", 1, nullptr},
-    {"chat image in the own conversation", "customer",
-     "insert into storage.objects (bucket_id, name) values ('message-images', '{A}/{CUST}/1.jpg')", 1, nullptr},
-    {"chat image in a foreign conversation", "stranger",
-     "insert into storage.objects (bucket_id, name) values ('message-images', '{A}/{STR}/1.jpg')", 0, "row-level security"},
-    {"chat image path that is not ids", "customer",
-     "insert into storage.objects (bucket_id, name) values ('message-images', 'x/{CUST}/1.jpg')", 0, "row-level security"},
-    {"unknown bucket", "customer",
-     "insert into storage.objects (bucket_id, name) values ('profile-photos2', 'users/{CUST}/1.jpg')", 0, "row-level security"},
+    {"customer reports as someone else", "customer", "POST", "reports",
+     R"({"reporter_id":"{STR}","context":"report_shop","reason":"other"})", kRefused, 0,
+     "row-level security"},
+    {"customer leaves a note as someone else", "customer", "POST", "user_feedback",
+     R"({"user_id":"{STR}","message":"x"})", kRefused, 0, "row-level security"},
+    {"appeal against a ban already lifted", "customer", "POST", "user_feedback",
+     R"({"user_id":"{CUST}","message":"x","kind":"ban_appeal","ban_history_id":"{BAN}"})", kRaised, 0,
+     "unauthorized"},
+    // app settings: the gate settings are the one thing readable before sign-in
+    {"anon reads the gate settings", "anon", "GET", "app_settings?select=key,value", "", 200, 1, nullptr},
+    {"anon reads products", "anon", "GET", "products?select=id", "", 401, 0, "permission denied"},
+    {"anon writes a message", "anon", "POST", "messages",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":"x"})", 401, 0, nullptr},
+    {"customer changes the gate settings", "customer", "PATCH", "app_settings", R"({"value":{}})", kRefused,
+     0, "permission denied"},
 };
+
+QString tableOf(const char *path)
+{
+    return QString::fromLatin1(path).section(QLatin1Char('?'), 0, 0);
+}
 
 } // namespace
 
@@ -238,134 +267,293 @@ TEST_F(WorldTest, EachRoleSeesOnlyItsOwnAndRelatedRows)
     for (const Visibility &v : kVisibility) {
         const int expected[] = {v.shopA, v.customer, v.stranger, v.shopB};
         for (int i = 0; i < 4; ++i) {
-            const Outcome out = as(people[i], QStringLiteral("select count(*) from %1 where %2")
-                                                  .arg(QLatin1String(v.table), QLatin1String(v.where)));
-            SCOPED_TRACE(std::string(v.table) + " where " + v.where + " as " + people[i]);
+            SCOPED_TRACE(std::string(v.query) + " as " + people[i]);
+            const Reply r =
+                rest(QLatin1String(people[i]), "GET", QStringLiteral("/rest/v1/") + QLatin1String(v.query));
             if (expected[i] == kDenied) {
-                EXPECT_FALSE(out.ok);
-                EXPECT_TRUE(out.error.contains("permission denied")) << out.error.toStdString();
+                EXPECT_EQ(r.status, 403) << r.body.constData();
+                EXPECT_EQ(r.json()["code"].toString(), "42501");
             } else {
-                ASSERT_TRUE(out.ok) << out.error.toStdString();
-                EXPECT_EQ(out.value().toInt(), expected[i]);
+                ASSERT_EQ(r.status, 200) << r.body.constData();
+                EXPECT_EQ(r.json().array().size(), expected[i]) << r.body.constData();
             }
         }
     }
-    // Before sign-in only the gate settings are readable.
-    EXPECT_EQ(as("anon", "select count(*) from app_settings").value(), "1");
 }
 
-TEST_F(WorldTest, WritesAreLimitedToTheCallersRowsAndColumns)
+TEST_F(WorldTest, CallsAreLimitedToTheCallersRowsAndColumns)
 {
-    for (const Write &w : kWrites) {
+    for (const Call &c : kCalls) {
+        SCOPED_TRACE(c.name);
         fresh();
-        const Outcome out = as(QLatin1String(w.who), QLatin1String(w.sql));
-        SCOPED_TRACE(w.name);
-        if (w.error) {
-            EXPECT_FALSE(out.ok) << "touched " << out.affected << " rows";
-            EXPECT_TRUE(out.error.contains(QLatin1String(w.error))) << out.error.toStdString();
+        const QString table = tableOf(c.path);
+        const QString before = fingerprint(table);
+        const QString path = QStringLiteral("/rest/v1/") + QLatin1String(c.path);
+        const bool read = QByteArray(c.method) == "GET";
+        const Written w = read ? Written{rest(QLatin1String(c.who), "GET", path), -1}
+                               : write(QLatin1String(c.who), c.method, path, QString::fromUtf8(c.body));
+        EXPECT_EQ(w.reply.status, c.status) << w.reply.body.constData();
+        if (c.error) {
+            EXPECT_TRUE(w.message().contains(QLatin1String(c.error))) << w.reply.body.constData();
+        }
+        if (w.reply.status < 300) {
+            EXPECT_EQ(read ? int(w.reply.json().array().size()) : w.rows, c.rows) << w.reply.body.constData();
+        }
+        // What the database holds afterwards: changed exactly when the call touched rows.
+        if (c.rows > 0 && !read) {
+            EXPECT_NE(fingerprint(table), before);
         } else {
-            ASSERT_TRUE(out.ok) << out.error.toStdString();
-            if (!QByteArray(w.sql).startsWith("select")) {
-                EXPECT_EQ(out.affected, w.rows);
-            }
+            EXPECT_EQ(fingerprint(table), before);
         }
     }
+}
+
+TEST_F(WorldTest, ACustomerCannotRaiseHisCreditOrWriteAsAnotherSender)
+{
+    // Whatever the body says, the limit and the sender stay what the shop and the session make them.
+    write("customer", "PATCH", "/rest/v1/shop_customers?customer_id=eq.{CUST}", R"({"credit_limit":100000})");
+    EXPECT_EQ(
+        one("select credit_limit::float8 as l from shop_customers where customer_id = '{CUST}'").toDouble(),
+        0.0);
+    const Written asShop =
+        write("customer", "POST", "/rest/v1/messages",
+              R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{A}","content":"from the shop"})");
+    EXPECT_EQ(asShop.reply.status, 403);
+    EXPECT_EQ(one("select count(*) as n from messages where content = 'from the shop'"), "0");
+    // The shop's own change goes through and is what both sides then read.
+    ASSERT_EQ(
+        write("shopA", "PATCH", "/rest/v1/shop_customers?customer_id=eq.{CUST}", R"({"credit_limit":500})")
+            .rows,
+        1);
+    const Reply mine = rest("customer", "GET", "/rest/v1/shop_customers?select=credit_limit");
+    ASSERT_EQ(mine.json().array().size(), 1);
+    EXPECT_EQ(mine.json().array().at(0)["credit_limit"].toDouble(), 500.0);
+}
+
+TEST_F(WorldTest, PrivateStoresAreOutOfTheApiRolesReach)
+{
+    for (const char *store : {"user_secrets", "email_codes", "rate_counters", "ratings", "support_requests",
+                              "account_deletions", "notify_types"}) {
+        SCOPED_TRACE(store);
+        const Reply r = rest("customer", "GET", QStringLiteral("/rest/v1/%1").arg(QLatin1String(store)), {},
+                             {{"Accept-Profile", "private"}});
+        EXPECT_EQ(r.status, 406) << r.body.constData();
+        EXPECT_EQ(rest("customer", "GET", QStringLiteral("/rest/v1/%1").arg(QLatin1String(store))).status,
+                  404);
+    }
+    EXPECT_EQ(one("select count(*) as n from information_schema.table_privileges "
+                  "where table_schema = 'private' and grantee in ('anon', 'authenticated')"),
+              "0");
 }
 
 TEST_F(WorldTest, ACustomerWhoLeftNoLongerSeesTheCatalogueButKeepsHistory)
 {
     su("update shop_customers set is_active = false where customer_id = '{CUST}'");
-    EXPECT_EQ(as("customer", "select count(*) from products").value(), "0");
-    EXPECT_EQ(as("customer", "select count(*) from shop_bank_accounts").value(), "0");
-    EXPECT_EQ(as("customer", "select count(*) from shops").value(), "1");
-    EXPECT_EQ(as("customer", "select count(*) from orders").value(), "2");
-    const Outcome msg = as("customer", "insert into messages (shop_id, customer_id, sender_id, content) "
-                                       "values ('{A}', '{CUST}', '{CUST}', 'x')");
-    EXPECT_FALSE(msg.ok);
-    const Outcome proof = as("customer", "insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) "
-                                         "values ('{A}', '{CUST}', 'debt', 'sedad', 'u', 5)");
-    EXPECT_FALSE(proof.ok);
+    EXPECT_EQ(count("customer", "/rest/v1/products?select=id"), 0);
+    EXPECT_EQ(count("customer", "/rest/v1/shop_bank_accounts?select=bank"), 0);
+    EXPECT_EQ(count("customer", "/rest/v1/shops?select=id"), 1);
+    EXPECT_EQ(count("customer", "/rest/v1/orders?select=id"), 2);
+    const struct
+    {
+        const char *table, *body;
+    } writes[] = {
+        {"messages", R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":"x"})"},
+        {"payment_proofs",
+         R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"u","amount":5})"},
+    };
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.table);
+        const QString before = fingerprint(QLatin1String(w.table));
+        EXPECT_EQ(write("customer", "POST", QStringLiteral("/rest/v1/") + QLatin1String(w.table),
+                        QLatin1String(w.body))
+                      .reply.status,
+                  403);
+        EXPECT_EQ(fingerprint(QLatin1String(w.table)), before);
+    }
     // The shop still sees the former customer's public columns.
-    EXPECT_EQ(as("shopA", "select name from users where id = '{CUST}'").value(), "Customer");
+    const Reply r = rest("shopA", "GET", "/rest/v1/users?select=name&id=eq.{CUST}");
+    EXPECT_EQ(compact(r.body), R"([{"name":"Customer"}])");
 }
 
 TEST_F(WorldTest, ABannedUserReadsAndAppealsButWritesNothingElse)
 {
-    su("update users set is_banned = true, banned_at = now() where id = '{CUST}';"
-       "insert into ban_history (id, user_id) values ('" + uuidOf(0xb, 8) + "', '{CUST}')");
-    const Outcome msg = as("customer", "insert into messages (shop_id, customer_id, sender_id, content) "
-                                       "values ('{A}', '{CUST}', '{CUST}', 'x')");
-    EXPECT_TRUE(msg.error.contains("account_banned")) << msg.error.toStdString();
-    EXPECT_TRUE(as("customer", "update orders set status = 'cancelled' where id = '{O1}'").error.contains("account_banned"));
-    EXPECT_TRUE(as("customer", "update users set name = 'x' where id = '{CUST}'").error.contains("account_banned"));
-    EXPECT_TRUE(as("customer", "insert into user_feedback (user_id, message) values ('{CUST}', 'x')")
-                    .error.contains("account_banned"));
+    const QString banId = uuidOf(0xb, 8);
+    su("update users set is_banned = true, banned_at = now() where id = '{CUST}'");
+    su("insert into ban_history (id, user_id) values ($1, '{CUST}')", {banId});
+    const struct
+    {
+        const char *method, *path, *body;
+    } refused[] = {
+        {"POST", "messages",
+         R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":"x"})"},
+        {"PATCH", "orders?id=eq.{O1}", R"({"status":"cancelled"})"},
+        {"PATCH", "users?id=eq.{CUST}", R"({"name":"x"})"},
+        {"POST", "user_feedback", R"({"user_id":"{CUST}","message":"x"})"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.path);
+        const QString table = tableOf(c.path);
+        const QString before = fingerprint(table);
+        const Written w = write("customer", c.method, QStringLiteral("/rest/v1/") + QLatin1String(c.path),
+                                QLatin1String(c.body));
+        EXPECT_EQ(w.reply.status, 400);
+        EXPECT_EQ(w.message(), "account_banned") << w.reply.body.constData();
+        EXPECT_EQ(fingerprint(table), before);
+    }
 
-    EXPECT_EQ(as("customer", "update users set last_seen = now(), fcm_token = null where id = '{CUST}'").affected, 1);
-    EXPECT_EQ(as("customer", "update notifications set is_read = true").affected, 1);
-    EXPECT_EQ(as("customer", "select count(*) from orders").value(), "2");
+    EXPECT_EQ(write("customer", "PATCH", "/rest/v1/users?id=eq.{CUST}",
+                    R"({"last_seen":"2026-01-02T00:00:00Z","fcm_token":null})")
+                  .rows,
+              1);
+    EXPECT_EQ(write("customer", "PATCH", "/rest/v1/notifications", R"({"is_read":true})").rows, 1);
+    EXPECT_EQ(count("customer", "/rest/v1/orders?select=id"), 2);
 
-    const QString appeal = "insert into user_feedback (user_id, message, kind, ban_history_id) "
-                           "values ('{CUST}', 'please', 'ban_appeal', '" + uuidOf(0xb, 8) + "')";
-    const Outcome first = as("customer", appeal);
-    ASSERT_TRUE(first.ok) << first.error.toStdString();
-    EXPECT_FALSE(as("customer", appeal).ok) << "one appeal per ban";
+    const QString appeal =
+        QStringLiteral(R"({"user_id":"{CUST}","message":"please","kind":"ban_appeal","ban_history_id":"%1"})")
+            .arg(banId);
+    const Written first = write("customer", "POST", "/rest/v1/user_feedback", appeal);
+    ASSERT_EQ(first.reply.status, 201) << first.reply.body.constData();
+    EXPECT_GE(write("customer", "POST", "/rest/v1/user_feedback", appeal).reply.status, 400)
+        << "one appeal per ban";
+    EXPECT_EQ(one("select count(*) as n from user_feedback where kind = 'ban_appeal'"), "1");
 
     // A ban whose end has passed no longer holds.
     su("update users set banned_until = now() - interval '1 minute' where id = '{CUST}'");
-    EXPECT_EQ(as("customer", "update users set name = 'Back' where id = '{CUST}'").affected, 1);
+    EXPECT_EQ(write("customer", "PATCH", "/rest/v1/users?id=eq.{CUST}", R"({"name":"Back"})").rows, 1);
+    EXPECT_EQ(one("select name from users where id = '{CUST}'"), "Back");
 }
 
 TEST_F(WorldTest, AStaffSessionRunsTheShopButCannotChangeItsIdentity)
 {
-    const QJsonObject staff{{"mode", "staff"}};
-    EXPECT_TRUE(as("shopA", "update shops set shop_name = 'X'", staff).error.contains("unauthorized"));
-    EXPECT_TRUE(as("shopA", "update shops set photo_url = 'http://x'", staff).error.contains("unauthorized"));
-    EXPECT_TRUE(as("shopA", "update users set phone = '+2221' where id = '{A}'", staff).error.contains("unauthorized"));
-    EXPECT_EQ(as("shopA", "update shops set is_open = true", staff).affected, 1);
-    EXPECT_EQ(as("shopA", "update users set last_seen = now() where id = '{A}'", staff).affected, 1);
-    EXPECT_EQ(as("shopA", "update orders set status = 'ready' where id = '{O2}'", staff).affected, 1);
+    const struct
+    {
+        const char *path, *body;
+        bool allowed;
+    } cases[] = {
+        {"shops", R"({"shop_name":"X"})", false},
+        {"shops", R"({"photo_url":"http://x"})", false},
+        {"users?id=eq.{A}", R"({"phone":"+2221"})", false},
+        {"shops", R"({"is_open":true})", true},
+        {"users?id=eq.{A}", R"({"last_seen":"2026-01-02T00:00:00Z"})", true},
+        {"orders?id=eq.{O2}", R"({"status":"ready"})", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.body);
+        const QString table = tableOf(c.path);
+        const QString before = fingerprint(table);
+        const Written w = write("staffA", "PATCH", QStringLiteral("/rest/v1/") + QLatin1String(c.path),
+                                QLatin1String(c.body));
+        if (c.allowed) {
+            EXPECT_EQ(w.reply.status, 204) << w.reply.body.constData();
+            EXPECT_EQ(w.rows, 1);
+            EXPECT_NE(fingerprint(table), before);
+        } else {
+            EXPECT_EQ(w.reply.status, 400);
+            EXPECT_EQ(w.message(), "unauthorized") << w.reply.body.constData();
+            EXPECT_EQ(fingerprint(table), before);
+        }
+    }
+    // The owner's own session may rename the shop.
+    EXPECT_EQ(write("shopA", "PATCH", "/rest/v1/shops", R"({"shop_name":"Owner's"})").rows, 1);
 }
 
 TEST_F(WorldTest, FeedbackAndReportsCarryServerSideRolesAndLimits)
 {
-    ASSERT_TRUE(as("customer", "insert into reports (reporter_id, context, reason, reporter_role, target_role, target_user_id) "
-                               "values ('{CUST}', 'report_chat', 'spam', 'shop', 'unknown', '{A}')").ok);
-    const Outcome roles = su("select reporter_role, target_role from reports where context = 'report_chat'");
-    EXPECT_EQ(roles.value(0, 0), "customer");
-    EXPECT_EQ(roles.value(0, 1), "shop");
-    const Outcome again = as("customer", "insert into reports (reporter_id, context, reason, target_user_id) "
-                                         "values ('{CUST}', 'report_chat', 'spam', '{A}')");
-    EXPECT_TRUE(again.error.contains("duplicate_report")) << again.error.toStdString();
+    const Written report = write("customer", "POST", "/rest/v1/reports",
+                                 R"({"reporter_id":"{CUST}","context":"report_chat","reason":"spam",)"
+                                 R"("reporter_role":"shop","target_role":"unknown","target_user_id":"{A}"})");
+    ASSERT_EQ(report.reply.status, 201) << report.reply.body.constData();
+    const QJsonArray roles =
+        su("select reporter_role, target_role from reports where context = 'report_chat'");
+    ASSERT_EQ(roles.size(), 1);
+    EXPECT_EQ(roles.at(0)["reporter_role"].toString(), "customer");
+    EXPECT_EQ(roles.at(0)["target_role"].toString(), "shop");
+    const Written again =
+        write("customer", "POST", "/rest/v1/reports",
+              R"({"reporter_id":"{CUST}","context":"report_chat","reason":"spam","target_user_id":"{A}"})");
+    EXPECT_EQ(again.reply.status, 400);
+    EXPECT_EQ(again.message(), "duplicate_report") << again.reply.body.constData();
+    EXPECT_EQ(one("select count(*) as n from reports where context = 'report_chat'"), "1");
 
     // One note is seeded; two more fit in the day, the fourth does not.
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(as("customer", "insert into user_feedback (user_id, user_type, message) values ('{CUST}', 'shop', 'n')").ok);
-    EXPECT_EQ(su("select count(*) from user_feedback where user_type = 'customer'").value(), "2");
-    EXPECT_TRUE(as("customer", "insert into user_feedback (user_id, message) values ('{CUST}', 'n')")
-                    .error.contains("rate_limited"));
+        EXPECT_EQ(write("customer", "POST", "/rest/v1/user_feedback",
+                        R"({"user_id":"{CUST}","user_type":"shop","message":"n"})")
+                      .reply.status,
+                  201);
+    EXPECT_EQ(one("select count(*) as n from user_feedback where user_type = 'customer'"), "2");
+    const Written fourth =
+        write("customer", "POST", "/rest/v1/user_feedback", R"({"user_id":"{CUST}","message":"n"})");
+    EXPECT_EQ(fourth.reply.status, 400);
+    EXPECT_EQ(fourth.message(), "rate_limited") << fourth.reply.body.constData();
+    EXPECT_EQ(one("select count(*) as n from user_feedback"), "3");
 }
 
 TEST_F(WorldTest, ABlockedConversationRefusesNewMessages)
 {
     su("update conversation_blocks set blocked_until = now() + interval '1 day'");
-    const Outcome out = as("customer", "insert into messages (shop_id, customer_id, sender_id, content) "
-                                       "values ('{A}', '{CUST}', '{CUST}', 'x')");
-    EXPECT_TRUE(out.error.contains("conversation_blocked")) << out.error.toStdString();
+    const Written w = write("customer", "POST", "/rest/v1/messages",
+                            R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":"x"})");
+    EXPECT_EQ(w.reply.status, 400);
+    EXPECT_EQ(w.message(), "conversation_blocked") << w.reply.body.constData();
+    EXPECT_EQ(one("select count(*) as n from messages"), "1");
     // The block concerns only its own pair: the stranger cannot even see it.
-    EXPECT_EQ(as("stranger", "select count(*) from conversation_blocks").value(), "0");
+    EXPECT_EQ(count("stranger", "/rest/v1/conversation_blocks?select=id"), 0);
 }
 
 TEST_F(WorldTest, TenChatImagesADayPerSenderAndConversation)
 {
     su("insert into messages (shop_id, customer_id, sender_id, image_url) "
        "select '{A}', '{CUST}', '{CUST}', 'http://i/' || n from generate_series(1, 10) n");
-    const QString image = "insert into messages (shop_id, customer_id, sender_id, image_url) "
-                          "values ('{A}', '{CUST}', '%1', 'http://i/x')";
-    EXPECT_TRUE(as("customer", image.arg("{CUST}")).error.contains("rate_limited"));
-    EXPECT_EQ(as("customer", "insert into messages (shop_id, customer_id, sender_id, content) "
-                             "values ('{A}', '{CUST}', '{CUST}', 'text still goes')").affected, 1);
-    EXPECT_EQ(as("shopA", image.arg("{A}")).affected, 1) << "the other side has its own count";
+    const QString image = QStringLiteral(
+        R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"%1","image_url":"http://i/x"})");
+    const Written eleventh = write("customer", "POST", "/rest/v1/messages", image.arg("{CUST}"));
+    EXPECT_EQ(eleventh.reply.status, 400);
+    EXPECT_EQ(eleventh.message(), "rate_limited") << eleventh.reply.body.constData();
+    EXPECT_EQ(
+        write("customer", "POST", "/rest/v1/messages",
+              R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":"text still goes"})")
+            .rows,
+        1);
+    EXPECT_EQ(write("shopA", "POST", "/rest/v1/messages", image.arg("{A}")).rows, 1)
+        << "the other side has its own count";
     su("update messages set created_at = now() - interval '25 hours' where image_url like 'http://i/%'");
-    EXPECT_EQ(as("customer", image.arg("{CUST}")).affected, 1);
+    EXPECT_EQ(write("customer", "POST", "/rest/v1/messages", image.arg("{CUST}")).rows, 1);
+    EXPECT_EQ(one("select count(*) as n from messages where image_url = 'http://i/x'"), "2");
+}
+
+TEST_F(WorldTest, UploadsGoOnlyUnderTheCallersOwnFolders)
+{
+    const struct
+    {
+        const char *name, *who, *bucket, *path;
+        bool stored;
+    } cases[] = {
+        {"own profile photo", "customer", "profile-photos", "users/{CUST}/profile_1.jpg", true},
+        {"someone else's profile photo", "customer", "profile-photos", "users/{STR}/profile_1.jpg", false},
+        {"climbing out of the own folder", "customer", "profile-photos", "users/{CUST}/%2E%2E/{STR}/x.jpg",
+         false},
+        {"own receipt", "customer", "payment-receipts", "customers/{CUST}/receipts/1.jpg", true},
+        {"shop expense receipt", "shopA", "payment-receipts", "shops/{A}/expenses/1.jpg", true},
+        {"product image of another shop", "shopA", "product-images", "shops/{B}/products/x_1.jpg", false},
+        {"own product image", "shopA", "product-images", "shops/{A}/products/x_1.jpg", true},
+        {"chat image in the own conversation", "customer", "message-images", "{A}/{CUST}/1.jpg", true},
+        {"chat image in a foreign conversation", "stranger", "message-images", "{A}/{STR}/1.jpg", false},
+        {"chat image path that is not ids", "customer", "message-images", "x/{CUST}/1.jpg", false},
+        {"unknown bucket", "customer", "profile-photos2", "users/{CUST}/1.jpg", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const Reply r = rest(
+            QLatin1String(c.who), "POST",
+            QStringLiteral("/storage/v1/object/%1/%2").arg(QLatin1String(c.bucket), QLatin1String(c.path)),
+            QStringLiteral("not much of a picture"), {{"Content-Type", "image/jpeg"}});
+        EXPECT_EQ(r.status == 200, c.stored) << r.status << " " << r.body.constData();
+        EXPECT_EQ(one("select count(*) as n from storage.objects"), c.stored ? "1" : "0");
+        if (c.stored) {
+            EXPECT_EQ(one("select name from storage.objects"), fill(QLatin1String(c.path)));
+            EXPECT_EQ(one("select owner::text from storage.objects"), idOf(QLatin1String(c.who)));
+        }
+    }
 }

@@ -1,7 +1,10 @@
 // What the schema does by itself: order endings reverse credit and stock, product availability
-// follows stock, invitation codes, the notify allow-list, rate counters, change publishing and
-// the foreign keys the embeds resolve through.
+// follows stock, invitation codes, the notify allow-list, rate counters, change publishing, the
+// foreign keys the embeds resolve through, and the image buckets.
 #include "world.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 using namespace rulestest;
 
@@ -9,86 +12,124 @@ TEST_F(WorldTest, AnEndedOrderGivesBackItsCreditAndTakenStockOnce)
 {
     // The customer's own cancel of a credit order reverses the credit part.
     su("update orders set is_credit = true, credit_amount = 20 where id = '{O1}'");
-    ASSERT_EQ(as("customer", "update orders set status = 'cancelled' where id = '{O1}'").affected, 1);
-    Outcome entry = su("select amount, description from debts where description like 'order_%'");
-    ASSERT_EQ(entry.rows.size(), 1);
-    EXPECT_EQ(entry.value(0, 0).toDouble(), -20.0);
-    EXPECT_EQ(entry.value(0, 1), "order_cancelled");
-    EXPECT_EQ(su("select stock from products where id = '{PA}'").value().toDouble(), 5.0) << "no stock was taken";
+    ASSERT_EQ(write("customer", "PATCH", "/rest/v1/orders?id=eq.{O1}", R"({"status":"cancelled"})").rows, 1);
+    const QJsonArray entry =
+        su("select amount::float8 as amount, description from debts where description like 'order_%'");
+    ASSERT_EQ(entry.size(), 1);
+    EXPECT_EQ(entry.at(0)["amount"].toDouble(), -20.0);
+    EXPECT_EQ(entry.at(0)["description"].toString(), "order_cancelled");
+    EXPECT_EQ(one("select stock::float8 as s from products where id = '{PA}'").toDouble(), 5.0)
+        << "no stock was taken";
+    // The customer reads the reversal in his own book.
+    EXPECT_EQ(count("customer", "/rest/v1/debts?select=id&description=eq.order_cancelled"), 1);
 
     // A return after stock was taken puts the lines back; a second ending changes nothing more.
     fresh();
-    su("update orders set status = 'completed', credit_amount = 8 where id = '{O1}';"
-       "update products set stock = 3 where id = '{PA}';"
-       "insert into private.order_stock (order_id) values ('{O1}')");
+    su("update orders set status = 'completed', credit_amount = 8 where id = '{O1}'");
+    su("update products set stock = 3 where id = '{PA}'");
+    su("insert into private.order_stock (order_id) values ('{O1}')");
     su("update orders set status = 'withdrawn' where id = '{O1}'");
-    EXPECT_EQ(su("select stock from products where id = '{PA}'").value().toDouble(), 5.0);
-    EXPECT_EQ(su("select count(*) from private.order_stock").value(), "0");
-    EXPECT_EQ(su("select sum(amount) from debts where description = 'order_withdrawn'").value().toDouble(), -8.0);
+    EXPECT_EQ(one("select stock::float8 as s from products where id = '{PA}'").toDouble(), 5.0);
+    EXPECT_EQ(one("select count(*) as n from private.order_stock"), "0");
+    EXPECT_EQ(
+        one("select sum(amount)::float8 as s from debts where description = 'order_withdrawn'").toDouble(),
+        -8.0);
     su("update orders set status = 'cancelled' where id = '{O1}'");
-    EXPECT_EQ(su("select stock from products where id = '{PA}'").value().toDouble(), 5.0);
-    EXPECT_EQ(su("select count(*) from debts where description like 'order_%'").value(), "1");
+    EXPECT_EQ(one("select stock::float8 as s from products where id = '{PA}'").toDouble(), 5.0);
+    EXPECT_EQ(one("select count(*) as n from debts where description like 'order_%'"), "1");
 
     // An offline sale's credit goes back to the offline book.
     fresh();
-    su("update orders set customer_id = null, offline_customer_id = '{OA}', credit_amount = 4 where id = '{O2}'");
+    su("update orders set customer_id = null, offline_customer_id = '{OA}', credit_amount = 4 where id = "
+       "'{O2}'");
     su("update orders set status = 'cancelled' where id = '{O2}'");
-    EXPECT_EQ(su("select sum(amount) from offline_debts where description = 'order_cancelled'").value().toDouble(), -4.0);
+    EXPECT_EQ(one("select sum(amount)::float8 as s from offline_debts where description = 'order_cancelled'")
+                  .toDouble(),
+              -4.0);
 }
 
 TEST_F(WorldTest, EveryOrderUpdateStampsUpdatedAt)
 {
+    const QString recent =
+        "select updated_at > now() - interval '1 minute' as recent from orders where id = '{O2}'";
     su("update orders set updated_at = '2020-01-01' where id = '{O2}'");
-    EXPECT_EQ(su("select updated_at > now() - interval '1 minute' from orders where id = '{O2}'").value(), "t");
-    ASSERT_EQ(as("shopA", "update orders set status = 'ready' where id = '{O2}'").affected, 1);
-    EXPECT_EQ(su("select updated_at > now() - interval '1 minute' from orders where id = '{O2}'").value(), "t");
+    EXPECT_EQ(one(recent), "true");
+    su("alter table orders disable trigger user");
+    su("update orders set updated_at = '2020-01-01' where id = '{O2}'");
+    su("alter table orders enable trigger user");
+    ASSERT_EQ(write("shopA", "PATCH", "/rest/v1/orders?id=eq.{O2}", R"({"status":"ready"})").rows, 1);
+    EXPECT_EQ(one(recent), "true");
 }
 
 TEST_F(WorldTest, ProductAvailabilityFollowsStock)
 {
-    struct Step { const char *stock; const char *available; bool outOfStockSet; };
-    const Step steps[] = {{"0", "f", true}, {"-1", "f", true}, {"2.5", "t", false}, {"0", "f", true}};
+    struct Step
+    {
+        double stock;
+        bool available, outOfStockSet;
+    };
+    const Step steps[] = {{0, false, true}, {-1, false, true}, {2.5, true, false}, {0, false, true}};
     QString previousMark;
     for (const Step &s : steps) {
-        ASSERT_EQ(as("shopA", QStringLiteral("update products set stock = %1 where id = '{PA}'").arg(s.stock)).affected, 1);
-        const Outcome row = su("select is_available, out_of_stock_at, created_stock from products where id = '{PA}'");
         SCOPED_TRACE(s.stock);
-        EXPECT_EQ(row.value(0, 0), s.available);
-        EXPECT_EQ(!row.value(0, 1).isEmpty(), s.outOfStockSet);
-        EXPECT_EQ(row.value(0, 2).toDouble(), 5.0) << "the first stock stays the offered quantity";
-        if (QByteArray(s.stock) == "-1") {
-            EXPECT_EQ(row.value(0, 1), previousMark) << "still out of stock keeps the first moment";
+        ASSERT_EQ(write("shopA", "PATCH", "/rest/v1/products?id=eq.{PA}",
+                        QStringLiteral(R"({"stock":%1})").arg(s.stock))
+                      .rows,
+                  1);
+        const Reply r = rest(
+            "shopA", "GET", "/rest/v1/products?select=is_available,out_of_stock_at,created_stock&id=eq.{PA}");
+        ASSERT_EQ(r.json().array().size(), 1) << r.body.constData();
+        const QJsonObject row = r.json().array().at(0).toObject();
+        EXPECT_EQ(row["is_available"].toBool(), s.available);
+        EXPECT_EQ(!row["out_of_stock_at"].isNull(), s.outOfStockSet);
+        EXPECT_EQ(row["created_stock"].toDouble(), 5.0) << "the first stock stays the offered quantity";
+        const QString mark = row["out_of_stock_at"].toString();
+        if (s.stock < 0) {
+            EXPECT_EQ(mark, previousMark) << "still out of stock keeps the first moment";
         }
-        previousMark = row.value(0, 1);
+        previousMark = mark;
     }
 }
 
 TEST_F(WorldTest, NewShopsGetDistinctWellFormedInvitationCodes)
 {
-    QString values;
-    for (int i = 0; i < 200; ++i) {
-        const QString id = uuidOf(0x5, i + 1);
-        values += QStringLiteral("insert into auth.users (id) values ('%1');"
-                                 "insert into users (id, username, role, name) values ('%1', 'shop%2', 'shop', 'S');"
-                                 "insert into shops (id, shop_name) values ('%1', 'S');").arg(id).arg(i);
-    }
-    ASSERT_TRUE(su(values).ok);
-    const Outcome codes = su("select count(*), count(distinct invite_code), "
-                             "bool_and(invite_code ~ '^KV-[A-Z0-9]{4}-[A-Z0-9]{4}$') from shops");
-    EXPECT_EQ(codes.value(0, 0), "202");
-    EXPECT_EQ(codes.value(0, 1), "202");
-    EXPECT_EQ(codes.value(0, 2), "t");
-    EXPECT_FALSE(su("update shops set invite_code = 'kv-1234-abcd' where id = '{A}'").ok);
+    QString script;
+    for (int i = 0; i < 200; ++i)
+        script += QStringLiteral(
+                      "insert into auth.users (id) values ('%1');"
+                      "insert into users (id, username, role, name) values ('%1', 'shop%2', 'shop', 'S');"
+                      "insert into shops (id, shop_name) values ('%1', 'S');")
+                      .arg(uuidOf(0x5, i + 1))
+                      .arg(i);
+    su(script);
+    const QJsonArray codes =
+        su("select count(*) as n, count(distinct invite_code) as distinct_codes, "
+           "bool_and(invite_code ~ '^KV-[A-Z0-9]{4}-[A-Z0-9]{4}$') as well_formed from shops");
+    EXPECT_EQ(codes.at(0)["n"].toInt(), 202);
+    EXPECT_EQ(codes.at(0)["distinct_codes"].toInt(), 202);
+    EXPECT_TRUE(codes.at(0)["well_formed"].toBool());
+    EXPECT_FALSE(refusal("update shops set invite_code = 'kv-1234-abcd' where id = '{A}'").isEmpty());
+    // A customer finds a shop by its code.
+    const QString code = one("select invite_code from shops where id = '{A}'");
+    const Reply r =
+        rest("stranger", "GET", QStringLiteral("/rest/v1/shops?select=id&invite_code=eq.%1").arg(code));
+    EXPECT_EQ(r.status, 200) << r.body.constData();
 }
 
 TEST_F(WorldTest, NotifyAllowListDecidesWhoMayNotifyWhom)
 {
-    struct Case { const char *from, *to, *type, *data; const char *refusal; };
+    struct Case
+    {
+        const char *from, *to, *type, *data, *refusal;
+    };
     const Case cases[] = {
         {"{A}", "{CUST}", "order_ready", R"({"route":"/customer/orders","order_id":"x"})", nullptr},
-        {"{A}", "{CUST}", "new_product", R"({"route":"/customer/catalog","shopId":"a","productId":"p"})", nullptr},
-        {"{A}", "{CUST}", "new_product", R"({"route":"/customer/catalog","shopId":"a","productId":"p"})", "rate_limited"},
-        {"{CUST}", "{A}", "new_order", R"({"route":"/shop/orders","order_id":"o","highlightOrderId":"o"})", nullptr},
+        {"{A}", "{CUST}", "new_product", R"({"route":"/customer/catalog","shopId":"a","productId":"p"})",
+         nullptr},
+        {"{A}", "{CUST}", "new_product", R"({"route":"/customer/catalog","shopId":"a","productId":"p"})",
+         "rate_limited"},
+        {"{CUST}", "{A}", "new_order", R"({"route":"/shop/orders","order_id":"o","highlightOrderId":"o"})",
+         nullptr},
         {"{CUST}", "{A}", "payment_proof", R"({"route":"/shop/debts","tab":"pending"})", nullptr},
         {"{A}", "{STR}", "order_ready", R"({"route":"/customer/orders"})", "not_member"},
         {"{STR}", "{A}", "new_message", R"({"route":"/shop/messages"})", "not_member"},
@@ -102,93 +143,180 @@ TEST_F(WorldTest, NotifyAllowListDecidesWhoMayNotifyWhom)
         {"{CUST}", "{A}", "new_order", R"({"route":"/shop/orders","order_id":5})", "invalid_data"},
         {"{CUST}", "{A}", "new_order", R"({"order_id":"o"})", "invalid_data"},
         {"{CUST}", "{A}", "new_order", R"(["/shop/orders"])", "invalid_data"},
-        {"{CUST}", "00000000-0000-4000-8000-000000000999", "new_order", R"({"route":"/shop/orders"})", "user_not_found"},
+        {"{CUST}", "00000000-0000-4000-8000-000000000999", "new_order", R"({"route":"/shop/orders"})",
+         "user_not_found"},
     };
+    const QString check =
+        "select private.notify_refusal($1::uuid, $2::uuid, $3, 't', 'b', $4::jsonb) as refusal";
     for (const Case &c : cases) {
-        const Outcome out = db().exec(withIds(QStringLiteral("select private.notify_refusal('%1', '%2', $1, 't', 'b', $2::jsonb)")
-                                                  .arg(QLatin1String(c.from), QLatin1String(c.to))),
-                                      {QLatin1String(c.type), QLatin1String(c.data)});
         SCOPED_TRACE(std::string(c.type) + " " + c.data);
-        ASSERT_TRUE(out.ok) << out.error.toStdString();
+        const QString out = one(check, {fill(QLatin1String(c.from)), fill(QLatin1String(c.to)),
+                                        QLatin1String(c.type), QLatin1String(c.data)});
         if (c.refusal)
-            EXPECT_TRUE(out.value().startsWith(QLatin1String(c.refusal))) << out.value().toStdString();
+            EXPECT_TRUE(out.startsWith(QLatin1String(c.refusal))) << out.toStdString();
         else
-            EXPECT_TRUE(out.value().isEmpty()) << out.value().toStdString();
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
     }
     // A removed customer still gets shop notices but can no longer write to the shop.
     su("update shop_customers set is_active = false where customer_id = '{CUST}'");
-    EXPECT_EQ(su("select private.notify_refusal('{A}', '{CUST}', 'removed_from_shop', 't', 'b', "
-                 "'{\"route\":\"/customer/shops\"}') is null").value(), "t");
-    EXPECT_EQ(su("select private.notify_refusal('{CUST}', '{A}', 'new_message', 't', 'b', "
-                 "'{\"route\":\"/shop/messages\"}')").value(), "not_member");
-    // Callers cannot reach the allow-list or the check themselves.
-    EXPECT_FALSE(as("customer", "select private.notify_refusal('{CUST}', '{A}', 'new_order', 't', 'b', '{}')").ok);
-    EXPECT_FALSE(as("customer", "select count(*) from private.notify_types").ok);
+    EXPECT_EQ(
+        one(check, {fill("{A}"), fill("{CUST}"), "removed_from_shop", R"({"route":"/customer/shops"})"}), "");
+    EXPECT_EQ(one(check, {fill("{CUST}"), fill("{A}"), "new_message", R"({"route":"/shop/messages"})"}),
+              "not_member");
+    // Callers cannot reach the check themselves, neither through the gateway nor in SQL.
+    EXPECT_EQ(rest("customer", "POST", "/rest/v1/rpc/notify_refusal", "{}").status, 404);
+    EXPECT_FALSE(refusal("set local role authenticated; select private.notify_refusal('{CUST}', '{A}', "
+                         "'new_order', 't', 'b', '{\"route\":\"/shop/orders\"}')")
+                     .isEmpty());
+}
+
+TEST_F(WorldTest, TheApiRolesMayRunOnlyTheHelpersTheRowRulesNeed)
+{
+    // Row rules run with the caller's rights, so their helpers must be callable; nothing else in
+    // the private schema is (trigger functions only run as triggers).
+    const QString granted =
+        "'is_staff_session','caller_banned','caller_role','caller_member_of','caller_has_member',"
+        "'caller_related_to','caller_sees_shop','try_uuid','is_api_caller','reports_prepare',"
+        "'user_feedback_prepare','caller_may_write_object'";
+    for (const char *role : {"anon", "authenticated"}) {
+        SCOPED_TRACE(role);
+        EXPECT_EQ(
+            one("select coalesce(string_agg(p.proname, ',' order by p.proname), '') as callable from pg_proc "
+                "p "
+                "join pg_namespace n on n.oid = p.pronamespace where n.nspname = 'private' "
+                "and p.prorettype <> 'trigger'::regtype and has_function_privilege($1, p.oid, 'execute') "
+                "and p.proname not in (" +
+                    granted + ")",
+                {QLatin1String(role)}),
+            "");
+    }
+    for (const char *call : {"select private.rate_hit('login', 'victim', interval '15 minutes', 1)",
+                             "select private.new_invite_code()", "select private.rate_prune()"}) {
+        SCOPED_TRACE(call);
+        EXPECT_FALSE(
+            refusal(QStringLiteral("set local role authenticated; %1").arg(QLatin1String(call))).isEmpty());
+    }
+    EXPECT_EQ(one("select count(*) as n from private.rate_counters"), "0");
 }
 
 TEST_F(WorldTest, RateCountersAllowUpToTheLimitThenAnswerTheWait)
 {
-    QStringList waits;
+    const QString hit = "select private.rate_hit('login', $1, interval '15 minutes', 3) as wait";
+    QList<int> waits;
     for (int i = 0; i < 4; ++i)
-        waits << su("select private.rate_hit('login', 'cust', interval '15 minutes', 3)").value();
-    EXPECT_EQ(waits.mid(0, 3), QStringList({"0", "0", "0"}));
-    EXPECT_GT(waits.at(3).toInt(), 0);
-    EXPECT_LE(waits.at(3).toInt(), 15 * 60);
-    EXPECT_EQ(su("select private.rate_hit('login', 'other', interval '15 minutes', 3)").value(), "0");
+        waits << one(hit, {"cust"}).toInt();
+    EXPECT_EQ(waits.mid(0, 3), QList<int>({0, 0, 0}));
+    EXPECT_GT(waits.at(3), 0);
+    EXPECT_LE(waits.at(3), 15 * 60);
+    EXPECT_EQ(one(hit, {"other"}), "0");
 }
 
 TEST_F(WorldTest, FollowedTablesPublishFullRowsOfEveryChange)
 {
-    const QString followed = "'app_settings','users','notifications','conversation_blocks','orders','products',"
-                             "'shops','payment_proofs','messages','credit_requests','shop_customers',"
-                             "'offline_customers','debts','debt_requests'";
-    const Outcome tables = su("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace "
-                              "where n.nspname = 'public' and c.relname in (" + followed + ") and c.relreplident = 'f' "
-                              "and exists (select 1 from pg_trigger t where t.tgrelid = c.oid and not t.tgisinternal "
-                              "and t.tgfoid = 'realtime.publish_change'::regproc)");
-    EXPECT_EQ(tables.value(), "14");
+    const QString followed =
+        "'app_settings','users','notifications','conversation_blocks','orders','products',"
+        "'shops','payment_proofs','messages','credit_requests','shop_customers',"
+        "'offline_customers','debts','debt_requests'";
+    EXPECT_EQ(one("select count(*) as n from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                  "where n.nspname = 'public' and c.relname in (" +
+                  followed +
+                  ") and c.relreplident = 'f' "
+                  "and exists (select 1 from pg_trigger t where t.tgrelid = c.oid and not t.tgisinternal "
+                  "and t.tgfoid = 'realtime.publish_change'::regproc)"),
+              "14");
 
-    // A filtered delete still names its shop in the old row.
-    ASSERT_EQ(as("shopA", "delete from products where id = '{PA}'").affected, 1);
-    const Outcome change = su("select op, old_record ->> 'shop_id' from realtime.changes "
-                              "where table_name = 'products' order by id desc limit 1");
-    EXPECT_EQ(change.value(0, 0), "DELETE");
-    EXPECT_EQ(change.value(0, 1), Ids::shopA);
+    // A filtered delete through the gateway still names its shop in the old row.
+    ASSERT_EQ(write("shopA", "DELETE", "/rest/v1/products?id=eq.{PA}").rows, 1);
+    const QJsonArray change = su("select op, old_record ->> 'shop_id' as shop from realtime.changes "
+                                 "where table_name = 'products' order by id desc limit 1");
+    ASSERT_EQ(change.size(), 1);
+    EXPECT_EQ(change.at(0)["op"].toString(), "DELETE");
+    EXPECT_EQ(change.at(0)["shop"].toString(), idOf("shopA"));
     // Ledger tables without a channel publish nothing.
-    su("insert into offline_logs (offline_customer_id, shop_id, type) values ('{OA}', '{A}', 'credit_disabled')");
-    EXPECT_EQ(su("select count(*) from realtime.changes where table_name = 'offline_logs'").value(), "0");
+    ASSERT_EQ(write("shopA", "POST", "/rest/v1/offline_logs",
+                    R"({"offline_customer_id":"{OA}","shop_id":"{A}","type":"credit_disabled"})")
+                  .rows,
+              1);
+    EXPECT_EQ(one("select count(*) as n from realtime.changes where table_name = 'offline_logs'"), "0");
 }
 
 TEST_F(WorldTest, EmbedsResolveThroughSingleForeignKeys)
 {
+    // What the app asks for: a shop with its owner's public columns, and the shop's orders with
+    // the customer and the lines.
+    const Reply shops = rest("customer", "GET", "/rest/v1/shops?select=*,users(name,phone)");
+    ASSERT_EQ(shops.status, 200) << shops.body.constData();
+    ASSERT_EQ(shops.json().array().size(), 1);
+    EXPECT_EQ(compact(QJsonDocument(shops.json().array().at(0)["users"].toObject()).toJson()),
+              R"({"name":"Shop A","phone":"+22200000001"})");
+    const Reply orders = rest("shopA", "GET",
+                              "/rest/v1/orders?select=id,status,users!customer_id(name),"
+                              "order_items(product_name_ar,quantity)&order=status");
+    ASSERT_EQ(orders.status, 200) << orders.body.constData();
+    EXPECT_EQ(
+        compact(orders.body).toStdString(),
+        compact(fill(R"([{"id":"{O1}","status":"pending","users":{"name":"Customer"},)"
+                     R"("order_items":[{"product_name_ar":"p","quantity":2}]},)"
+                     R"({"id":"{O2}","status":"preparing","users":{"name":"Customer"},"order_items":[]}])")
+                    .toUtf8())
+            .toStdString());
+    // A stranger's embed shows nothing of A's orders.
+    EXPECT_EQ(compact(rest("stranger", "GET", "/rest/v1/orders?select=id,order_items(id)").body), "[]");
+
     // Each embed the app asks for without a hint needs exactly one key between the two tables,
     // and no composite key may turn a membership table into a junction.
-    struct Link { const char *from, *to; int keys; };
-    const Link links[] = {{"shops", "users", 1}, {"orders", "shops", 1}, {"order_items", "orders", 1},
-                          {"order_items", "products", 1}, {"shop_customers", "shops", 1},
-                          {"messages", "users", 2}, {"orders", "users", 1}};
+    struct Link
+    {
+        const char *from, *to;
+        int keys;
+    };
+    const Link links[] = {{"shops", "users", 1},          {"orders", "shops", 1},
+                          {"order_items", "orders", 1},   {"order_items", "products", 1},
+                          {"shop_customers", "shops", 1}, {"messages", "users", 2},
+                          {"orders", "users", 1}};
     for (const Link &l : links) {
-        const Outcome n = su(QStringLiteral("select count(*) from pg_constraint where contype = 'f' "
-                                            "and conrelid = 'public.%1'::regclass and confrelid = 'public.%2'::regclass")
-                                 .arg(QLatin1String(l.from), QLatin1String(l.to)));
-        EXPECT_EQ(n.value().toInt(), l.keys) << l.from << " -> " << l.to;
+        EXPECT_EQ(
+            one(QStringLiteral("select count(*) as n from pg_constraint where contype = 'f' "
+                               "and conrelid = 'public.%1'::regclass and confrelid = 'public.%2'::regclass")
+                    .arg(QLatin1String(l.from), QLatin1String(l.to)))
+                .toInt(),
+            l.keys)
+            << l.from << " -> " << l.to;
     }
-    EXPECT_EQ(su("select count(*) from pg_constraint where contype in ('p', 'u') and array_length(conkey, 1) > 1 "
-                 "and conrelid in ('public.shop_customers'::regclass, 'public.conversation_blocks'::regclass)").value(), "0");
-    EXPECT_FALSE(su("insert into shop_customers (shop_id, customer_id) values ('{A}', '{CUST}')").ok)
+    EXPECT_EQ(
+        one("select count(*) as n from pg_constraint where contype in ('p', 'u') and array_length(conkey, 1) "
+            "> 1 "
+            "and conrelid in ('public.shop_customers'::regclass, 'public.conversation_blocks'::regclass)"),
+        "0");
+    EXPECT_FALSE(
+        refusal("insert into shop_customers (shop_id, customer_id) values ('{A}', '{CUST}')").isEmpty())
         << "the pair stays unique";
 }
 
 TEST_F(WorldTest, TheFourPublicImageBucketsExist)
 {
-    const Outcome buckets = su("select id, public, file_size_limit, array_to_string(allowed_mime_types, ',') "
-                               "from storage.buckets order by id");
-    ASSERT_EQ(buckets.rows.size(), 4);
+    const QJsonArray buckets =
+        su("select id, public, file_size_limit, array_to_string(allowed_mime_types, ',') as mimes "
+           "from storage.buckets order by id");
+    ASSERT_EQ(buckets.size(), 4);
     const QStringList names{"message-images", "payment-receipts", "product-images", "profile-photos"};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(buckets.value(i, 0), names.at(i));
-        EXPECT_EQ(buckets.value(i, 1), "t");
-        EXPECT_EQ(buckets.value(i, 2), "5242880");
-        EXPECT_EQ(buckets.value(i, 3), "image/jpeg,image/png,image/webp");
+        EXPECT_EQ(buckets.at(i)["id"].toString(), names.at(i));
+        EXPECT_TRUE(buckets.at(i)["public"].toBool());
+        EXPECT_EQ(buckets.at(i)["file_size_limit"].toInteger(), 5242880);
+        EXPECT_EQ(buckets.at(i)["mimes"].toString(), "image/jpeg,image/png,image/webp");
     }
+    // What the gateway enforces from them: size and type, and public reads without a session.
+    const QString path = "/storage/v1/object/profile-photos/users/{CUST}/p.jpg";
+    EXPECT_NE(rest("customer", "POST", path, "gif", {{"Content-Type", "image/gif"}}).status, 200);
+    EXPECT_NE(rest("customer", "POST", path, QString(5 * 1024 * 1024 + 1, QLatin1Char('x')),
+                   {{"Content-Type", "image/jpeg"}})
+                  .status,
+              200);
+    EXPECT_EQ(one("select count(*) as n from storage.objects"), "0");
+    ASSERT_EQ(rest("customer", "POST", path, "jpeg", {{"Content-Type", "image/jpeg"}}).status, 200);
+    const Reply pub =
+        call("GET", fill("/storage/v1/object/public/profile-photos/users/{CUST}/p.jpg"), {}, {}, {}, false);
+    EXPECT_EQ(pub.status, 200);
+    EXPECT_EQ(pub.body, "jpeg");
 }

@@ -1,17 +1,24 @@
 #include "world.h"
 
+#include "gateway/auth_service.h"
+#include "gateway/gateway.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUrl>
+
 namespace rulestest {
 
 namespace {
 
+// Rows only the backend writes, between the accounts the fixture made.
 const char *kSeed = R"sql(
-insert into auth.users (id) values ('{A}'), ('{B}'), ('{CUST}'), ('{STR}');
-insert into users (id, username, role, name, phone) values
-    ('{A}', 'shop_a', 'shop', 'Shop A', '+22200000001'),
-    ('{B}', 'shop_b', 'shop', 'Shop B', null),
-    ('{CUST}', 'cust', 'customer', 'Customer', '+22200000002'),
-    ('{STR}', 'stranger', 'customer', 'Stranger', '');
-insert into shops (id, shop_name) values ('{A}', 'A'), ('{B}', 'B');
+update users set name = 'Shop A', phone = '+22200000001' where id = '{A}';
+update users set name = 'Shop B', phone = null where id = '{B}';
+update users set name = 'Customer', phone = '+22200000002' where id = '{CUST}';
+update users set name = 'Stranger', phone = '' where id = '{STR}';
+update shops set shop_name = 'A' where id = '{A}';
+update shops set shop_name = 'B' where id = '{B}';
 insert into shop_customers (shop_id, customer_id, joined_via) values ('{A}', '{CUST}', 'qr'), ('{B}', '{STR}', 'code');
 insert into offline_customers (id, shop_id, name) values ('{OA}', '{A}', 'Off A'), ('{OB}', '{B}', 'Off B');
 insert into offline_debts (offline_customer_id, shop_id, amount) values ('{OA}', '{A}', 5);
@@ -41,63 +48,122 @@ insert into shop_bank_accounts (shop_id, bank, number) values ('{A}', 'sedad', '
 insert into reports (reporter_id, context, reason) values ('{CUST}', 'report_shop', 'other');
 )sql";
 
-// Seeds the world once into its own template; every test clones it.
-QString worldTemplate()
-{
-    static const QString failure = [] {
-        ScratchCluster &cluster = ScratchCluster::instance();
-        if (!cluster.failure().isEmpty())
-            return cluster.failure();
-        auto db = cluster.createDatabase(QStringLiteral("rules_world"));
-        if (!db)
-            return QStringLiteral("cannot create the world database");
-        const Outcome seeded = db->exec(withIds(QString::fromUtf8(kSeed)));
-        return seeded.ok ? QString() : QStringLiteral("seed: ") + seeded.error;
-    }();
-    return failure;
-}
+const QList<QPair<QString, QString>> kRows = {
+    {"{OA}", uuidOf(0xe, 1)},   {"{OB}", uuidOf(0xe, 2)},   {"{PA}", uuidOf(0xd, 1)},
+    {"{PB}", uuidOf(0xd, 2)},   {"{NEW}", uuidOf(0xd, 9)},  {"{O1}", uuidOf(0xf, 1)},
+    {"{O2}", uuidOf(0xf, 2)},   {"{PP}", uuidOf(0xb, 1)},   {"{CR}", uuidOf(0xb, 2)},
+    {"{MSG}", uuidOf(0xb, 3)},  {"{NOTE}", uuidOf(0xb, 4)}, {"{EXP}", uuidOf(0xb, 5)},
+    {"{LOSS}", uuidOf(0xb, 6)}, {"{BAN}", uuidOf(0xb, 7)}};
+
+const QList<QPair<QString, QString>> kPeople = {
+    {"{A}", "shopA"}, {"{B}", "shopB"}, {"{CUST}", "customer"}, {"{STR}", "stranger"}};
 
 } // namespace
 
-QString withIds(QString sql)
-{
-    static const QList<QPair<QString, QString>> ids = {
-        {"{A}", Ids::shopA}, {"{B}", Ids::shopB}, {"{CUST}", Ids::customer}, {"{STR}", Ids::stranger},
-        {"{OA}", Ids::offlineA}, {"{OB}", Ids::offlineB}, {"{PA}", Ids::productA}, {"{PB}", Ids::productB},
-        {"{O1}", Ids::pendingOrder}, {"{O2}", Ids::preparingOrder}, {"{PP}", Ids::proof},
-        {"{CR}", Ids::closeRequest}, {"{MSG}", Ids::message}, {"{NOTE}", Ids::notification},
-        {"{EXP}", Ids::expense}, {"{LOSS}", Ids::loss}, {"{BAN}", Ids::ban}};
-    for (const auto &[key, id] : ids)
-        sql.replace(key, id);
-    return sql;
-}
-
-QString WorldTest::idOf(const QString &who)
-{
-    static const QHash<QString, QString> people = {
-        {"shopA", Ids::shopA}, {"shopB", Ids::shopB}, {"customer", Ids::customer}, {"stranger", Ids::stranger}};
-    return people.value(who);
-}
-
-void WorldTest::SetUp()
-{
-    const QString failure = worldTemplate();
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    fresh();
-}
-
 void WorldTest::fresh()
 {
-    m_db.reset(); // the copy is dropped and made again, so no session may hold it
-    m_db = ScratchCluster::instance().createDatabase(QStringLiteral("rules_case"), QStringLiteral("rules_world"));
-    ASSERT_TRUE(m_db) << "cannot copy the world database";
+    auto &backend = testsupport::Backend::instance();
+    backend.resetDatabase();
+    m_ids.clear();
+    m_tokens.clear();
+    const struct
+    {
+        const char *who, *role, *username;
+    } accounts[] = {{"shopA", "shop", "shop_a"},
+                    {"shopB", "shop", "shop_b"},
+                    {"customer", "customer", "cust"},
+                    {"stranger", "customer", "stranger"}};
+    for (const auto &a : accounts) {
+        const testsupport::TestUser u = backend.createUser(QLatin1String(a.role), QLatin1String(a.username));
+        m_ids.insert(QLatin1String(a.who), u.id);
+        m_tokens.insert(QLatin1String(a.who), u.accessToken);
+    }
+    // Staff sessions are marked in the token the sign-in function opens.
+    backend.onGateway([this](backend::Gateway &gw) {
+        m_tokens.insert(QStringLiteral("staffA"),
+                        gw.auth()
+                            .createSession(m_ids.value(QStringLiteral("shopA")),
+                                           QJsonObject{{"app_metadata", QJsonObject{{"mode", "staff"}}}})
+                            .accessToken);
+    });
+    su(QString::fromUtf8(kSeed));
 }
 
-Outcome WorldTest::as(const QString &who, const QString &sql, const QJsonObject &appMetadata)
+QString WorldTest::fill(QString text) const
 {
-    if (who == QLatin1String("anon"))
-        return m_db->asAnon(withIds(sql));
-    return m_db->as(idOf(who), withIds(sql), {}, appMetadata);
+    for (const auto &[key, who] : kPeople)
+        text.replace(key, m_ids.value(who));
+    for (const auto &[key, id] : kRows)
+        text.replace(key, id);
+    return text;
+}
+
+Reply WorldTest::rest(const QString &who, const QByteArray &method, const QString &path, const QString &body,
+                      const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    const QString token = who == QLatin1String("anon") ? QString() : m_tokens.value(who);
+    EXPECT_TRUE(who == QLatin1String("anon") || !token.isEmpty()) << "no session for " << who.toStdString();
+    // Values such as phone numbers carry '+', which must reach the gateway encoded.
+    QString filled = fill(path);
+    filled.replace(QLatin1Char('+'), QLatin1String("%2B"));
+    return call(method, filled, fill(body).toUtf8(), token, headers);
+}
+
+Written WorldTest::write(const QString &who, const QByteArray &method, const QString &path,
+                         const QString &body)
+{
+    Written w;
+    w.reply = rest(who, method, path, body, {{"Prefer", "return=minimal,count=exact"}});
+    const QByteArray range = w.reply.header("Content-Range");
+    if (w.reply.status < 300 && range.startsWith("*/"))
+        w.rows = range.mid(2).toInt();
+    return w;
+}
+
+int WorldTest::count(const QString &who, const QString &path)
+{
+    const Reply r = rest(who, "GET", path);
+    return r.status == 200 ? int(r.json().array().size()) : -1;
+}
+
+QJsonArray WorldTest::su(const QString &query, const QVariantList &params)
+{
+    // A statement that returns no rows runs as a script; inside an explicit transaction a failure
+    // leaves it aborted, so the fixture reports it instead of letting it pass unseen.
+    QString q = fill(query).trimmed();
+    const QString head = q.left(8).toLower();
+    const bool rows = head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with")) ||
+                      head.startsWith(QLatin1String("values")) ||
+                      q.contains(QLatin1String("returning"), Qt::CaseInsensitive);
+    if (!rows && params.isEmpty())
+        q = QStringLiteral("begin;\n%1;\ncommit;").arg(q);
+    return testsupport::Backend::instance().sql(q, params);
+}
+
+QString WorldTest::one(const QString &query, const QVariantList &params)
+{
+    const QJsonArray rows = su(query, params);
+    if (rows.isEmpty())
+        return QStringLiteral("<none>");
+    const QJsonObject row = rows.at(0).toObject();
+    return row.isEmpty() ? QStringLiteral("<none>") : row.begin().value().toVariant().toString();
+}
+
+QString WorldTest::refusal(const QString &query)
+{
+    try {
+        su(query);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+QString WorldTest::fingerprint(const QString &table)
+{
+    return one(
+        QStringLiteral("select md5(coalesce(string_agg(t::text, '|' order by t::text), '')) as f from %1 t")
+            .arg(table));
 }
 
 } // namespace rulestest

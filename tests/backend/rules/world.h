@@ -2,54 +2,74 @@
 // with its own customer, and one row of every table between A and its customer.
 #pragma once
 
-#include "scratch_database.h"
+#include "backend_fixture.h"
+#include "gateway_client.h"
 
 #include <gtest/gtest.h>
 
 #include <QHash>
 
+#include <ostream>
+
+// Readable QString values in assertion messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace rulestest {
 
-struct Ids {
-    static inline const QString shopA = uuidOf(0xa, 1);
-    static inline const QString shopB = uuidOf(0xa, 2);
-    static inline const QString customer = uuidOf(0xc, 1);
-    static inline const QString stranger = uuidOf(0xc, 2);
-    static inline const QString offlineA = uuidOf(0xe, 1);
-    static inline const QString offlineB = uuidOf(0xe, 2);
-    static inline const QString productA = uuidOf(0xd, 1);
-    static inline const QString productB = uuidOf(0xd, 2);
-    static inline const QString pendingOrder = uuidOf(0xf, 1);
-    static inline const QString preparingOrder = uuidOf(0xf, 2);
-    static inline const QString proof = uuidOf(0xb, 1);
-    static inline const QString closeRequest = uuidOf(0xb, 2);
-    static inline const QString message = uuidOf(0xb, 3);
-    static inline const QString notification = uuidOf(0xb, 4);
-    static inline const QString expense = uuidOf(0xb, 5);
-    static inline const QString loss = uuidOf(0xb, 6);
-    static inline const QString ban = uuidOf(0xb, 7);
+// A uuid a test can read at a glance: a group and a number.
+inline QString uuidOf(int group, int n)
+{
+    return QStringLiteral("%1-0000-4000-8000-%2")
+        .arg(group, 8, 16, QLatin1Char('0'))
+        .arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// A write's answer and how many rows it touched (from Content-Range; -1 when not told).
+struct Written
+{
+    Reply reply;
+    int rows = -1;
+    QString message() const { return reply.json().object().value(QLatin1String("message")).toString(); }
 };
 
-// Replaces {A}, {B}, {CUST}, {STR}, {OA}, {OB}, {PA}, {PB}, {O1}, {O2}, {PP}, {CR}, {MSG},
-// {NOTE}, {EXP}, {LOSS} and {BAN} by the world's ids.
-QString withIds(QString sql);
-
-// Gives each test a fresh copy of the seeded world.
 class WorldTest : public ::testing::Test
 {
 protected:
-    void SetUp() override;
-    Connection &db() { return *m_db; }
+    void SetUp() override { fresh(); }
+    // A fresh database holding the seeded world, with new accounts and sessions.
     void fresh();
 
-    // Runs `sql` (with ids substituted) as the user named by its world key.
-    Outcome as(const QString &who, const QString &sql, const QJsonObject &appMetadata = {});
-    Outcome su(const QString &sql) { return m_db->exec(withIds(sql)); }
+    // Replaces {A}, {B}, {CUST}, {STR} (the accounts) and {OA}, {OB}, {PA}, {PB}, {O1}, {O2},
+    // {PP}, {CR}, {MSG}, {NOTE}, {EXP}, {LOSS}, {BAN}, {NEW} (seeded rows) by their ids.
+    QString fill(QString text) const;
 
-    static QString idOf(const QString &who);
+    // A REST call over loopback as "shopA", "shopB", "customer", "stranger", "staffA" (a staff
+    // session of shop A) or "anon" (publishable key only); placeholders are filled in.
+    Reply rest(const QString &who, const QByteArray &method, const QString &path, const QString &body = {},
+               const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    // A write asking only for the count of touched rows.
+    Written write(const QString &who, const QByteArray &method, const QString &path,
+                  const QString &body = {});
+    // Rows a read returned (-1 when refused).
+    int count(const QString &who, const QString &path);
+
+    // As the database superuser, placeholders filled in.
+    QJsonArray su(const QString &query, const QVariantList &params = {});
+    // First column of the first row, as text (JSON true/false as "true"/"false").
+    QString one(const QString &query, const QVariantList &params = {});
+    // The database's refusal of `query`, or empty when it ran.
+    QString refusal(const QString &query);
+    // A fingerprint of every row of `table`, to tell whether a call changed it.
+    QString fingerprint(const QString &table);
+
+    QString idOf(const QString &who) const { return m_ids.value(who); }
 
 private:
-    std::unique_ptr<Connection> m_db;
+    QHash<QString, QString> m_ids;
+    QHash<QString, QString> m_tokens;
 };
 
 } // namespace rulestest
