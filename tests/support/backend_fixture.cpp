@@ -113,6 +113,27 @@ struct Backend::Impl {
     bool started = false;
     int userCounter = 0;
 
+    QStringList stopCommand() const
+    {
+        return asServerUser(bin + QStringLiteral("/pg_ctl"),
+                            {QStringLiteral("-D"), dataDir, QStringLiteral("-m"), QStringLiteral("immediate"),
+                             QStringLiteral("stop")});
+    }
+
+    // A test program killed by a time-out or a crash never runs its destructors: a detached
+    // watcher stops the cluster and removes its folder once this process is gone.
+    void watchOwner() const
+    {
+        QStringList quoted;
+        for (const QString &part : stopCommand())
+            quoted.append(QLatin1Char('\'') + part + QLatin1Char('\''));
+        const QString script = QStringLiteral("exec </dev/null >/dev/null 2>&1; "
+                                              "while kill -0 %1 2>/dev/null; do sleep 1; done; "
+                                              "%2; rm -rf '%3'")
+                                   .arg(QString::number(getpid()), quoted.join(QLatin1Char(' ')), dir.path());
+        QProcess::startDetached(QStringLiteral("setsid"), {QStringLiteral("sh"), QStringLiteral("-c"), script});
+    }
+
     void stop()
     {
         if (thread.isRunning()) {
@@ -121,14 +142,8 @@ struct Backend::Impl {
         }
         db.reset();
         if (started) {
-            QProcess::execute(asServerUser(bin + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), dataDir,
-                                                                             QStringLiteral("-m"), QStringLiteral("immediate"),
-                                                                             QStringLiteral("stop")})
-                                  .first(),
-                              asServerUser(bin + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), dataDir,
-                                                                             QStringLiteral("-m"), QStringLiteral("immediate"),
-                                                                             QStringLiteral("stop")})
-                                  .mid(1));
+            const QStringList stop = stopCommand();
+            QProcess::execute(stop.first(), stop.mid(1));
             started = false;
         }
     }
@@ -154,6 +169,7 @@ Backend::Backend() : d(new Impl)
     QDir().mkpath(d->dataDir);
     if (geteuid() == 0)
         run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("postgres:postgres"), root});
+    d->watchOwner();
     run(asServerUser(d->bin + QStringLiteral("/initdb"),
                      {QStringLiteral("-D"), d->dataDir, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
                       QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync"),
