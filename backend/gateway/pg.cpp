@@ -52,24 +52,25 @@ void PgConnection::close()
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
+    m_prepared.clear();
 }
 
-PgResult PgConnection::exec(const QByteArray &sql, const QList<PgParam> &params)
+void PgConnection::bindParams(const QList<PgParam> &params, std::vector<const char *> *values,
+                              std::vector<int> *lengths)
 {
-    ensureOpen();
-    std::vector<const char *> values;
-    std::vector<int> lengths;
-    values.reserve(params.size());
-    lengths.reserve(params.size());
+    values->reserve(params.size());
+    lengths->reserve(params.size());
     for (const PgParam &p : params) {
         // Text parameters end at a NUL byte; refuse rather than silently cut the value.
         if (!p.isNull && p.value.contains('\0'))
             throw PgError(QStringLiteral("22021"), QStringLiteral("null character not permitted"));
-        values.push_back(p.isNull ? nullptr : p.value.constData());
-        lengths.push_back(int(p.value.size()));
+        values->push_back(p.isNull ? nullptr : p.value.constData());
+        lengths->push_back(int(p.value.size()));
     }
-    pg_result *res = PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(),
-                                  lengths.data(), nullptr, 0);
+}
+
+PgResult PgConnection::checked(pg_result *res)
+{
     PgResult result(res);
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
@@ -82,6 +83,44 @@ PgResult PgConnection::exec(const QByteArray &sql, const QList<PgParam> &params)
     auto field = [res](int code) { return QString::fromUtf8(PQresultErrorField(res, code)); };
     throw PgError(field(PG_DIAG_SQLSTATE), field(PG_DIAG_MESSAGE_PRIMARY), field(PG_DIAG_MESSAGE_DETAIL),
                   field(PG_DIAG_MESSAGE_HINT));
+}
+
+PgResult PgConnection::exec(const QByteArray &sql, const QList<PgParam> &params)
+{
+    ensureOpen();
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    bindParams(params, &values, &lengths);
+    return checked(PQexecParams(m_conn, sql.constData(), int(params.size()), nullptr, values.data(),
+                                lengths.data(), nullptr, 0));
+}
+
+PgResult PgConnection::execPrepared(const QByteArray &sql, const QList<PgParam> &params)
+{
+    ensureOpen();
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    bindParams(params, &values, &lengths);
+    QByteArray name = m_prepared.value(sql);
+    if (name.isEmpty()) {
+        // Requests differ in shape without bound: keep the set small by starting over when full.
+        if (m_prepared.size() >= 512) {
+            checked(PQexec(m_conn, "DEALLOCATE ALL"));
+            m_prepared.clear();
+        }
+        name = "korvani_" + QByteArray::number(++m_nextPrepared);
+        checked(PQprepare(m_conn, name.constData(), sql.constData(), int(params.size()), nullptr));
+        m_prepared.insert(sql, name);
+    }
+    try {
+        return checked(PQexecPrepared(m_conn, name.constData(), int(params.size()), values.data(), lengths.data(),
+                                      nullptr, 0));
+    } catch (const PgError &) {
+        // A schema change can leave the saved statement unusable (e.g. its result type changed):
+        // prepare it afresh next time; the stale one goes with the next DEALLOCATE ALL.
+        m_prepared.remove(sql);
+        throw;
+    }
 }
 
 void PgConnection::script(const QByteArray &sql)

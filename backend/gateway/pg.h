@@ -1,10 +1,12 @@
 #pragma once
 // Thin libpq wrapper: one connection, parameterised statements, results as JSON-friendly text.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -57,6 +59,9 @@ public:
     pg_conn *raw() const { return m_conn; }
 
     PgResult exec(const QByteArray &sql, const QList<PgParam> &params = {});
+    // Same as exec, for statements that recur with the same text: parsed and planned once per
+    // connection, then only bound and run.
+    PgResult execPrepared(const QByteArray &sql, const QList<PgParam> &params = {});
     // Runs a statement; failures are thrown as PgError.
     void command(const QByteArray &sql) { exec(sql); }
     // Runs a script of literal statements (no parameters) in one round trip.
@@ -66,8 +71,13 @@ public:
     void rollbackQuietly();
 
 private:
+    PgResult checked(pg_result *res);
+    void bindParams(const QList<PgParam> &params, std::vector<const char *> *values, std::vector<int> *lengths);
+
     QByteArray m_conninfo;
     pg_conn *m_conn = nullptr;
+    QHash<QByteArray, QByteArray> m_prepared; // statement text -> server-side name
+    quint64 m_nextPrepared = 0;
 };
 
 // Double-quoted identifier with embedded quotes doubled.

@@ -466,14 +466,16 @@ bool RealtimeService::visible(const Caller &caller, const QJsonObject &change)
         const QSet<QString> readable = readableColumns(caller.role, schema, table);
         if (readable.isEmpty())
             return false; // the role may read nothing of this table
-        c.command("BEGIN");
+        // One round trip to open the check when no old row has to be put back first.
+        QByteArray prelude = "BEGIN; ";
         if (deleted) {
             // Put the old row back for this check only (triggers off), so the table's own read
             // rule judges it; the transaction is always rolled back.
-            c.command("SET LOCAL session_replication_role = replica");
+            c.script("BEGIN; SET LOCAL session_replication_role = replica");
             c.exec("INSERT INTO " + rel + " OVERRIDING SYSTEM VALUE SELECT * FROM jsonb_populate_record(NULL::" +
                        rel + ", $1::jsonb)",
                    {rowJson});
+            prelude.clear();
         }
         QList<QByteArray> hiddenKey;
         for (const QString &k : pk)
@@ -482,11 +484,11 @@ bool RealtimeService::visible(const Caller &caller, const QJsonObject &change)
         if (!hiddenKey.isEmpty()) {
             // The check only matches the key; lend the role those columns for this rolled-back
             // transaction so the row rules still decide, without revealing anything more.
-            c.command("GRANT SELECT (" + hiddenKey.join(", ") + ") ON " + rel + " TO " + quoteIdent(caller.role));
+            prelude += "GRANT SELECT (" + hiddenKey.join(", ") + ") ON " + rel + " TO " + quoteIdent(caller.role) + "; ";
         }
-        c.script("SET LOCAL ROLE " + caller.role.toLatin1() + "; SELECT set_config('request.jwt.claims', " + claims +
-                 ", true);");
-        const PgResult r = c.exec("SELECT 1 FROM " + rel + " t WHERE " + match.join(" AND "), {rowJson});
+        c.script(prelude + "SET LOCAL ROLE " + caller.role.toLatin1() + "; SELECT set_config('request.jwt.claims', " +
+                 claims + ", true);");
+        const PgResult r = c.execPrepared("SELECT 1 FROM " + rel + " t WHERE " + match.join(" AND "), {rowJson});
         c.rollbackQuietly();
         return r.rows() > 0;
     } catch (const PgError &) {

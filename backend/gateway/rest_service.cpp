@@ -427,9 +427,9 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
             PgResult res;
             PgResult counted;
             try {
-                res = m_db.conn().exec(sql, params);
+                res = m_db.conn().execPrepared(sql, params);
                 if (!countSql.isEmpty())
-                    counted = m_db.conn().exec(countSql, countParams);
+                    counted = m_db.conn().execPrepared(countSql, countParams);
             } catch (...) {
                 m_db.rollback();
                 throw;

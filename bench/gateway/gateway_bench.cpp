@@ -1,0 +1,302 @@
+// Requests per second through the gateway on loopback, beside published figures, and the time a
+// change takes to reach every subscriber. Clients are raw keep-alive HTTP/1.1 sockets so the
+// figures measure the gateway, not a client library.
+#include "backend_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kPostgrestLoopback = 725;  // PostgREST's published loopback figure
+constexpr double kSupabaseBenchmark = 4000; // Supabase's own REST benchmark
+
+// One keep-alive connection sending the same GET again as soon as the answer is complete.
+class HttpClient : public QObject {
+public:
+    HttpClient(quint16 port, QByteArray request, int *budget, int *done, int *failed, QEventLoop *loop)
+        : m_request(std::move(request)), m_budget(budget), m_done(done), m_failed(failed), m_loop(loop)
+    {
+        connect(&m_socket, &QTcpSocket::readyRead, this, [this] { onRead(); });
+        connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+            ++*m_failed;
+            m_loop->quit();
+        });
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        m_socket.waitForConnected(5000);
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
+    void next()
+    {
+        if (*m_budget <= 0) {
+            m_idle = true;
+            if (++s_idle == s_clients)
+                m_loop->quit();
+            return;
+        }
+        --*m_budget;
+        m_socket.write(m_request);
+    }
+    static inline int s_idle = 0, s_clients = 0;
+    bool m_idle = false;
+
+private:
+    void onRead()
+    {
+        m_buffer += m_socket.readAll();
+        for (;;) {
+            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = m_buffer.left(end).toLower();
+            const qsizetype at = head.indexOf("content-length:");
+            const qsizetype length =
+                at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+            if (m_buffer.size() < end + 4 + length)
+                return;
+            if (!head.startsWith("http/1.1 200") && !head.startsWith("http/1.1 206")) {
+                if (*m_failed == 0)
+                    std::fprintf(stderr, "unexpected answer: %s\n", m_buffer.left(end + 4 + length).constData());
+                ++*m_failed;
+            }
+            m_buffer.remove(0, end + 4 + length);
+            ++*m_done;
+            next();
+        }
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_request, m_buffer;
+    int *m_budget, *m_done, *m_failed;
+    QEventLoop *m_loop;
+};
+
+struct Throughput {
+    double perSecond = 0;
+    int failed = 0;
+};
+
+Throughput measure(const QString &pathAndQuery, const QString &token, int clients, double seconds)
+{
+    auto &b = testsupport::Backend::instance();
+    const QByteArray request = "GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " +
+                               b.publishableKey().toUtf8() + "\r\nAuthorization: Bearer " + token.toUtf8() +
+                               "\r\nAccept: application/json\r\nConnection: keep-alive\r\n\r\n";
+    // Size the run from a short calibration so each level lasts about `seconds`, bounded either way.
+    auto run = [&](int total) {
+        QEventLoop loop;
+        int budget = total, done = 0, failed = 0;
+        HttpClient::s_idle = 0;
+        HttpClient::s_clients = clients;
+        std::vector<std::unique_ptr<HttpClient>> pool;
+        for (int i = 0; i < clients; ++i)
+            pool.push_back(std::make_unique<HttpClient>(b.url().port(), request, &budget, &done, &failed, &loop));
+        QElapsedTimer timer;
+        timer.start();
+        for (auto &c : pool)
+            c->next();
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(120000);
+        loop.exec();
+        const double elapsed = timer.nsecsElapsed() / 1e9;
+        return Throughput{done / elapsed, failed + (total - done)};
+    };
+    const Throughput probe = run(std::max(clients * 4, 50));
+    const int total = std::clamp(int(probe.perSecond * seconds), clients * 10, 200000);
+    Throughput t = run(total);
+    t.failed += probe.failed;
+    return t;
+}
+
+void seed(testsupport::Backend &b, const QString &customerId)
+{
+    b.sql(QStringLiteral(R"(
+        CREATE TABLE public.users (
+            id uuid PRIMARY KEY REFERENCES auth.users (id) ON DELETE CASCADE,
+            name text NOT NULL, phone text, email text, fcm_token text);
+        CREATE TABLE public.shops (
+            id uuid PRIMARY KEY DEFAULT gen_random_uuid(), shop_name text NOT NULL, shop_type text NOT NULL DEFAULT 'grocery');
+        CREATE TABLE public.orders (
+            id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
+            shop_id uuid NOT NULL REFERENCES public.shops (id),
+            customer_id uuid NOT NULL REFERENCES public.users (id),
+            status text NOT NULL DEFAULT 'pending', total numeric NOT NULL DEFAULT 0,
+            created_at timestamptz NOT NULL DEFAULT now());
+        CREATE INDEX ON public.orders (customer_id, created_at DESC);
+        CREATE INDEX ON public.orders (shop_id, created_at DESC);
+        CREATE TABLE public.order_items (
+            id bigserial PRIMARY KEY, order_id uuid NOT NULL REFERENCES public.orders (id) ON DELETE CASCADE,
+            product_name_ar text NOT NULL, quantity int NOT NULL, price numeric NOT NULL);
+        CREATE INDEX ON public.order_items (order_id);
+
+        ALTER TABLE public.users ENABLE ROW LEVEL SECURITY;
+        ALTER TABLE public.shops ENABLE ROW LEVEL SECURITY;
+        ALTER TABLE public.orders ENABLE ROW LEVEL SECURITY;
+        ALTER TABLE public.order_items ENABLE ROW LEVEL SECURITY;
+        CREATE POLICY users_read ON public.users FOR SELECT TO authenticated USING (true);
+        CREATE POLICY shops_read ON public.shops FOR SELECT TO authenticated USING (true);
+        -- The app's own rules for these tables: a shop's id is its owner's user id.
+        CREATE POLICY orders_read ON public.orders FOR SELECT TO authenticated USING (
+            shop_id = auth.uid() OR customer_id = auth.uid());
+        CREATE POLICY items_read ON public.order_items FOR SELECT TO authenticated USING (
+            EXISTS (SELECT 1 FROM public.orders o WHERE o.id = order_id));
+        GRANT SELECT (id, name, phone) ON public.users TO authenticated;
+        GRANT SELECT ON public.shops, public.orders, public.order_items TO authenticated;
+        CREATE TRIGGER shops_changes AFTER INSERT OR UPDATE OR DELETE ON public.shops
+            FOR EACH ROW EXECUTE FUNCTION realtime.publish_change();
+
+        INSERT INTO auth.users (id) SELECT gen_random_uuid() FROM generate_series(1, 200);
+        INSERT INTO public.users (id, name, phone, email)
+            SELECT id, 'User ' || left(id::text, 6), '0550' || left(id::text, 6), id::text || '@example.com'
+              FROM auth.users;
+        INSERT INTO public.shops (id, shop_name)
+            SELECT id, 'Shop ' || name FROM public.users ORDER BY id LIMIT 20;
+        INSERT INTO public.orders (shop_id, customer_id, status, total, created_at)
+            SELECT (SELECT id FROM public.shops ORDER BY id OFFSET (g % 20) LIMIT 1),
+                   (SELECT id FROM public.users ORDER BY id OFFSET (g % 200) LIMIT 1),
+                   (ARRAY['pending','preparing','delivered'])[1 + g % 3], g % 97,
+                   now() - make_interval(mins => g)
+              FROM generate_series(1, 4000) g;
+        INSERT INTO public.order_items (order_id, product_name_ar, quantity, price)
+            SELECT o.id, 'منتج ' || k, k, 10 * k FROM public.orders o, generate_series(1, 3) k;
+        ANALYZE;
+    )"));
+    // The measured customer has 40 orders of their own among everyone else's.
+    b.sql(QStringLiteral("UPDATE public.orders SET customer_id = $1 WHERE id IN "
+                         "(SELECT id FROM public.orders ORDER BY id LIMIT 40)"),
+          {customerId});
+}
+
+// N subscribers with their own tokens follow shops; one insert; time until the last one has it.
+QList<double> fanOut(int subscribers, int rounds)
+{
+    auto &b = testsupport::Backend::instance();
+    QUrl url = b.url();
+    url.setScheme(QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/realtime/v1/websocket"));
+    url.setQuery(QStringLiteral("apikey=%1&vsn=2.0.0").arg(b.publishableKey()));
+    std::vector<std::unique_ptr<QWebSocket>> sockets;
+    int joined = 0, received = 0;
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    for (int i = 0; i < subscribers; ++i) {
+        const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+        auto ws = std::make_unique<QWebSocket>();
+        QWebSocket *raw = ws.get();
+        QObject::connect(raw, &QWebSocket::textMessageReceived, [&, raw](const QString &text) {
+            const QJsonArray frame = QJsonDocument::fromJson(text.toUtf8()).array();
+            const QString event = frame.at(3).toString();
+            if (event == QLatin1String("phx_reply") && ++joined == subscribers)
+                loop.quit();
+            if (event == QLatin1String("postgres_changes") && ++received == subscribers)
+                loop.quit();
+        });
+        QObject::connect(raw, &QWebSocket::connected, [raw, token = user.accessToken] {
+            const QJsonArray changes{QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "shops"}}};
+            raw->sendTextMessage(QString::fromUtf8(
+                QJsonDocument(QJsonArray{"1", "1", "realtime:shops", "phx_join",
+                                         QJsonObject{{"config", QJsonObject{{"postgres_changes", changes}}},
+                                                     {"access_token", token}}})
+                    .toJson(QJsonDocument::Compact)));
+        });
+        raw->open(url);
+        sockets.push_back(std::move(ws));
+    }
+    guard.start(60000);
+    loop.exec();
+    QList<double> times;
+    if (joined < subscribers) {
+        std::fprintf(stderr, "only %d of %d subscribers joined\n", joined, subscribers);
+        return times;
+    }
+    for (int r = 0; r < rounds; ++r) {
+        received = 0;
+        QElapsedTimer timer;
+        timer.start();
+        b.sql(QStringLiteral("INSERT INTO public.shops (shop_name) VALUES ('Fan-out')"));
+        guard.start(30000);
+        if (received < subscribers)
+            loop.exec();
+        if (received < subscribers) {
+            std::fprintf(stderr, "round %d: %d of %d subscribers received the change\n", r, received, subscribers);
+            break;
+        }
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    for (auto &ws : sockets)
+        ws->abort();
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("KORVANI_FIXTURE_PLATFORM_ONLY", "1");
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::clamp(QByteArray(argv[1]).toDouble(), 0.5, 30.0) : 3.0;
+
+    auto &b = testsupport::Backend::instance();
+    b.resetDatabase();
+    const testsupport::TestUser customer = b.createUser(QStringLiteral("customer"));
+    seed(b, customer.id);
+    const QString simple = QStringLiteral("/rest/v1/shops?select=id,shop_name&order=shop_name&limit=10");
+    const QString embeds = QStringLiteral(
+        "/rest/v1/orders?select=id,status,total,created_at,users(name,phone),order_items(product_name_ar,quantity,"
+        "price)&order=created_at.desc&limit=20");
+
+    if (qEnvironmentVariableIsSet("GATEWAY_BENCH_EXPLAIN")) {
+        // The plan of the embed query as the measured customer, to tell SQL time from gateway time.
+        b.sql(QStringLiteral(R"(
+            CREATE FUNCTION public.bench_explain(q text, claims text) RETURNS SETOF text LANGUAGE plpgsql AS $$
+            BEGIN
+                PERFORM set_config('request.jwt.claims', claims, true);
+                SET LOCAL ROLE authenticated;
+                RETURN QUERY EXECUTE 'EXPLAIN (ANALYZE, BUFFERS) ' || q;
+            END $$;)"));
+        const QString query = qEnvironmentVariable("GATEWAY_BENCH_EXPLAIN");
+        const QJsonArray plan = b.sql(QStringLiteral("SELECT * FROM public.bench_explain($1, $2) AS line"),
+                                      {query, QStringLiteral("{\"role\":\"authenticated\",\"sub\":\"%1\"}").arg(customer.id)});
+        for (const QJsonValue &line : plan)
+            std::printf("%s\n", qPrintable(line[QLatin1String("line")].toString()));
+    }
+    std::printf("gateway on loopback, %.1f s a level; published: PostgREST ~%.0f req/s, Supabase ~%.0f req/s\n",
+                seconds, kPostgrestLoopback, kSupabaseBenchmark);
+    std::printf("%-34s %8s %12s %9s %9s %7s\n", "request", "clients", "req/s", "vs PgREST", "vs Supa", "failed");
+    for (const auto &[label, path] : {std::pair{"simple select (shops, 10 rows)", simple},
+                                      std::pair{"orders + 2 embeds (20 rows)", embeds}}) {
+        for (int clients : {1, 16}) {
+            const Throughput t = measure(path, customer.accessToken, clients, seconds);
+            std::printf("%-34s %8d %12.0f %8.2fx %8.2fx %7d\n", label, clients, t.perSecond,
+                        t.perSecond / kPostgrestLoopback, t.perSecond / kSupabaseBenchmark, t.failed);
+            std::fflush(stdout);
+        }
+    }
+
+    for (int n : {10, 100}) {
+        QList<double> times = fanOut(n, 7);
+        if (times.isEmpty())
+            continue;
+        std::sort(times.begin(), times.end());
+        std::printf("realtime fan-out: %3d subscribers (own tokens), insert to last delivery: median %.1f ms, "
+                    "worst %.1f ms over %lld rounds\n",
+                    n, times.at(times.size() / 2), times.last(), qlonglong(times.size()));
+        std::fflush(stdout);
+    }
+    return 0;
+}
