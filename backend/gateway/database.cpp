@@ -28,13 +28,41 @@ void Database::reset()
     ++m_generation;
 }
 
-void Database::beginAs(const Caller &caller)
+namespace {
+
+void checkRole(const Caller &caller)
 {
     // Only the three API roles are ever assumed, whatever a token claims.
     static const QList<QString> allowed = {QStringLiteral("anon"), QStringLiteral("authenticated"),
                                            QStringLiteral("service_role")};
     if (!allowed.contains(caller.role))
         throw PgError(QStringLiteral("42501"), QStringLiteral("role not allowed"));
+}
+
+} // namespace
+
+QList<PgResult> Database::runAs(const Caller &caller, QList<PgStatement> statements, bool commit)
+{
+    checkRole(caller);
+    m_conn.rollbackQuietly();
+    statements.prepend(PgStatement{"SELECT set_config('statement_timeout', '30s', true), set_config('role', $1, "
+                                   "true), set_config('request.jwt.claims', $2, true)",
+                                   {caller.role, QJsonDocument(caller.claims).toJson(QJsonDocument::Compact)},
+                                   true});
+    statements.prepend(PgStatement{"BEGIN", {}, false});
+    if (commit)
+        statements.append(PgStatement{"COMMIT", {}, false});
+    QList<PgResult> results = m_conn.pipeline(statements);
+    results.removeFirst();
+    results.removeFirst();
+    if (commit)
+        results.removeLast();
+    return results;
+}
+
+void Database::beginAs(const Caller &caller)
+{
+    checkRole(caller);
     const QByteArray claims = m_conn.escapeLiteral(QJsonDocument(caller.claims).toJson(QJsonDocument::Compact));
     m_conn.rollbackQuietly();
     m_conn.script("BEGIN; SET LOCAL statement_timeout = '30s'; SET LOCAL ROLE " + caller.role.toLatin1() +

@@ -32,6 +32,9 @@ public:
     // BEGIN, switch to the caller's role and claims, bound the statement time.
     void beginAs(const Caller &caller);
     void commit();
+    // The whole request in one round trip: BEGIN, the caller's role and claims, the statements,
+    // and COMMIT when `commit` (otherwise the transaction stays open for commit() or rollback()).
+    QList<PgResult> runAs(const Caller &caller, QList<PgStatement> statements, bool commit);
     void rollback() { m_conn.rollbackQuietly(); }
 
 private:

@@ -61,6 +61,10 @@ protected:
         const HttpRequest req = convert(request);
         if (req.path == QLatin1String(kRealtimePath) &&
             request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+            // Realtime frames are small, separate writes: without this one can wait ~40 ms for
+            // the peer's delayed acknowledgement of the previous one. (HTTP answers are written
+            // in pieces and do better with coalescing.)
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             HttpResponse refusal;
             if (m_gateway.acceptsWebSocket(req, &refusal))
                 return true; // answered by the WebSocket upgrade

@@ -95,23 +95,29 @@ PgResult PgConnection::exec(const QByteArray &sql, const QList<PgParam> &params)
                                 lengths.data(), nullptr, 0));
 }
 
+QByteArray PgConnection::prepare(const QByteArray &sql, int paramCount)
+{
+    QByteArray name = m_prepared.value(sql);
+    if (!name.isEmpty())
+        return name;
+    // Requests differ in shape without bound: keep the set small by starting over when full.
+    if (m_prepared.size() >= 512) {
+        checked(PQexec(m_conn, "DEALLOCATE ALL"));
+        m_prepared.clear();
+    }
+    name = "korvani_" + QByteArray::number(++m_nextPrepared);
+    checked(PQprepare(m_conn, name.constData(), sql.constData(), paramCount, nullptr));
+    m_prepared.insert(sql, name);
+    return name;
+}
+
 PgResult PgConnection::execPrepared(const QByteArray &sql, const QList<PgParam> &params)
 {
     ensureOpen();
     std::vector<const char *> values;
     std::vector<int> lengths;
     bindParams(params, &values, &lengths);
-    QByteArray name = m_prepared.value(sql);
-    if (name.isEmpty()) {
-        // Requests differ in shape without bound: keep the set small by starting over when full.
-        if (m_prepared.size() >= 512) {
-            checked(PQexec(m_conn, "DEALLOCATE ALL"));
-            m_prepared.clear();
-        }
-        name = "korvani_" + QByteArray::number(++m_nextPrepared);
-        checked(PQprepare(m_conn, name.constData(), sql.constData(), int(params.size()), nullptr));
-        m_prepared.insert(sql, name);
-    }
+    const QByteArray name = prepare(sql, int(params.size()));
     try {
         return checked(PQexecPrepared(m_conn, name.constData(), int(params.size()), values.data(), lengths.data(),
                                       nullptr, 0));
@@ -121,6 +127,113 @@ PgResult PgConnection::execPrepared(const QByteArray &sql, const QList<PgParam> 
         m_prepared.remove(sql);
         throw;
     }
+}
+
+QList<PgResult> PgConnection::pipeline(const QList<PgStatement> &statements)
+{
+    ensureOpen();
+    // Bound before anything is sent, so a refused value fails like it does in exec.
+    std::vector<std::vector<const char *>> values(statements.size());
+    std::vector<std::vector<int>> lengths(statements.size());
+    for (int i = 0; i < statements.size(); ++i)
+        bindParams(statements.at(i).params, &values[i], &lengths[i]);
+    if (m_prepared.size() >= 512) {
+        checked(PQexec(m_conn, "DEALLOCATE ALL"));
+        m_prepared.clear();
+    }
+    // New statements are prepared in the pipeline itself, in place: after the role switch that
+    // precedes them, so they are planned as the caller.
+    struct Step {
+        int statement;
+        bool prepare;
+    };
+    QList<Step> steps;
+    QList<QByteArray> names;
+    for (int i = 0; i < statements.size(); ++i) {
+        const PgStatement &st = statements.at(i);
+        QByteArray name;
+        if (st.prepared) {
+            name = m_prepared.value(st.sql);
+            if (name.isEmpty()) {
+                name = "korvani_" + QByteArray::number(++m_nextPrepared);
+                steps.append({i, true});
+            }
+        }
+        names.append(name);
+        steps.append({i, false});
+    }
+    if (!PQenterPipelineMode(m_conn))
+        throw PgError(QStringLiteral("XX000"), QStringLiteral("cannot start a pipeline"));
+    bool sent = true;
+    for (const Step &step : steps) {
+        const PgStatement &st = statements.at(step.statement);
+        const int n = int(st.params.size());
+        const QByteArray &name = names.at(step.statement);
+        if (step.prepare)
+            sent = PQsendPrepare(m_conn, name.constData(), st.sql.constData(), n, nullptr);
+        else if (st.prepared)
+            sent = PQsendQueryPrepared(m_conn, name.constData(), n, values[step.statement].data(),
+                                       lengths[step.statement].data(), nullptr, 0);
+        else
+            sent = PQsendQueryParams(m_conn, st.sql.constData(), n, nullptr, values[step.statement].data(),
+                                     lengths[step.statement].data(), nullptr, 0);
+        if (!sent)
+            break;
+    }
+    if (!sent || !PQpipelineSync(m_conn)) {
+        close(); // the protocol state is unknown now; start over on the next request
+        throw PgError(QStringLiteral("08006"), QStringLiteral("database connection lost"));
+    }
+    QList<pg_result *> raw;
+    for (int i = 0; i < steps.size(); ++i) {
+        pg_result *res = PQgetResult(m_conn);
+        raw.append(res);
+        if (!res)
+            break;
+        while (pg_result *extra = PQgetResult(m_conn))
+            PQclear(extra);
+    }
+    // The sync point: after it the connection is ready for ordinary statements again.
+    for (;;) {
+        pg_result *res = PQgetResult(m_conn);
+        if (!res)
+            break;
+        const bool sync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        PQclear(res);
+        if (sync)
+            break;
+    }
+    const bool exited = PQexitPipelineMode(m_conn);
+    QList<PgResult> results;
+    std::exception_ptr failure;
+    for (int i = 0; i < raw.size(); ++i) {
+        const Step &step = steps.at(i);
+        const PgStatement &st = statements.at(step.statement);
+        if (failure || !raw.at(i) || PQresultStatus(raw.at(i)) == PGRES_PIPELINE_ABORTED) {
+            PQclear(raw.at(i));
+            continue;
+        }
+        try {
+            PgResult r = checked(raw.at(i));
+            if (step.prepare)
+                m_prepared.insert(st.sql, names.at(step.statement));
+            else
+                results.append(r);
+        } catch (...) {
+            failure = std::current_exception();
+            if (st.prepared)
+                m_prepared.remove(st.sql);
+        }
+    }
+    if (!exited || !isOpen()) {
+        close();
+        throw PgError(QStringLiteral("08006"), QStringLiteral("database connection lost"));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (results.size() != statements.size())
+        throw PgError(QStringLiteral("XX000"), QStringLiteral("incomplete pipeline"));
+    return results;
 }
 
 void PgConnection::script(const QByteArray &sql)

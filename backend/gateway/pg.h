@@ -45,6 +45,13 @@ struct PgParam {
     bool isNull = true;
 };
 
+// One statement of a pipeline; `prepared` ones go through the connection's statement cache.
+struct PgStatement {
+    QByteArray sql;
+    QList<PgParam> params;
+    bool prepared = false;
+};
+
 class PgConnection {
 public:
     explicit PgConnection(QByteArray conninfo);
@@ -62,6 +69,10 @@ public:
     // Same as exec, for statements that recur with the same text: parsed and planned once per
     // connection, then only bound and run.
     PgResult execPrepared(const QByteArray &sql, const QList<PgParam> &params = {});
+    // Sends all statements at once and waits once (libpq pipeline). Returns one result per
+    // statement; the first failure is thrown after the pipeline is drained, with later statements
+    // skipped by the server, so an explicit transaction in it is left aborted for the caller to roll back.
+    QList<PgResult> pipeline(const QList<PgStatement> &statements);
     // Runs a statement; failures are thrown as PgError.
     void command(const QByteArray &sql) { exec(sql); }
     // Runs a script of literal statements (no parameters) in one round trip.
@@ -72,6 +83,7 @@ public:
 
 private:
     PgResult checked(pg_result *res);
+    QByteArray prepare(const QByteArray &sql, int paramCount);
     void bindParams(const QList<PgParam> &params, std::vector<const char *> *values, std::vector<int> *lengths);
 
     QByteArray m_conninfo;

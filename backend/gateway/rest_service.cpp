@@ -423,24 +423,32 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
 
             // Run it as the caller.
             const QList<PgParam> params = b.params();
-            m_db.beginAs(caller);
+            // A request whose outcome is decided only after seeing the rows (single) keeps its
+            // transaction open; every other one commits in the same round trip.
+            const bool decideLater = single;
+            QList<PgStatement> statements{PgStatement{sql, params, true}};
+            if (!countSql.isEmpty())
+                statements.append(PgStatement{countSql, countParams, true});
             PgResult res;
             PgResult counted;
             try {
-                res = m_db.conn().execPrepared(sql, params);
+                const QList<PgResult> results = m_db.runAs(caller, statements, !decideLater);
+                res = results.at(0);
                 if (!countSql.isEmpty())
-                    counted = m_db.conn().execPrepared(countSql, countParams);
+                    counted = results.at(1);
             } catch (...) {
                 m_db.rollback();
                 throw;
             }
             const bool hasRows = representation && rowsResult && !voidResult;
             const qint64 n = hasRows ? res.value(0, 1).toLongLong() : res.affected();
-            if (single && (hasRows || !isRead) && n != 1 && (representation || isRead)) {
-                m_db.rollback();
-                return singleRefused(n);
+            if (decideLater) {
+                if ((hasRows || !isRead) && n != 1 && (representation || isRead)) {
+                    m_db.rollback();
+                    return singleRefused(n);
+                }
+                m_db.commit();
             }
-            m_db.commit();
 
             HttpResponse out;
             out.status = okStatus;

@@ -286,3 +286,57 @@ TEST_F(RestTest, KeysAndTokensAreChecked)
 }
 
 } // namespace
+
+namespace {
+
+// Statements are kept prepared per connection and a request travels as one pipeline: the same
+// request text must still be judged for whoever sends it, and a failure must not leave anything
+// behind for the next request.
+TEST_F(RestTest, SameRequestIsJudgedForEachCallerAndFailuresLeaveNothingBehind)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto alice = b.createUser("customer");
+    const auto bob = b.createUser("customer");
+    b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'alice'), ($2, 'bob')", {alice.id, bob.id});
+    const QList<QPair<QByteArray, QByteArray>> service{{"apikey", b.serviceKey().toUtf8()}};
+    const QString notes = QStringLiteral("/rest/v1/gw_notes?select=body&order=body");
+    struct Case {
+        const char *who;
+        QString token;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int status;
+        const char *body;
+    };
+    const Case cases[] = {
+        {"alice", alice.accessToken, {}, 200, R"([{"body":"alice"}])"},
+        {"bob", bob.accessToken, {}, 200, R"([{"body":"bob"}])"},
+        {"anon", QString(), {}, 401, nullptr},
+        {"service", QString(), service, 200, R"([{"body":"alice"},{"body":"bob"}])"},
+        {"alice again", alice.accessToken, {}, 200, R"([{"body":"alice"}])"},
+    };
+    for (const Case &c : cases) {
+        const Reply r = call("GET", notes, {}, c.token, c.headers);
+        EXPECT_EQ(r.status, c.status) << c.who << ": " << r.body.constData();
+        if (c.body) {
+            EXPECT_EQ(compact(r.body), QByteArray(c.body)) << c.who;
+        }
+    }
+
+    // A value the column cannot take, a single object over two rows: refused...
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.abc")).status, 400);
+    EXPECT_EQ(call("PATCH", QStringLiteral("/rest/v1/gw_notes?id=gt.0"), R"({"body":"x"})", alice.accessToken,
+                   {{"Accept", "application/vnd.pgrst.object+json"}, {"Prefer", "return=representation"}})
+                  .status,
+              200); // only alice's one row is hers to change
+    EXPECT_EQ(call("PATCH", QStringLiteral("/rest/v1/gw_notes?id=gt.0"), R"({"body":"y"})", QString(),
+                   {{"apikey", b.serviceKey().toUtf8()}, {"Accept", "application/vnd.pgrst.object+json"},
+                    {"Prefer", "return=representation"}})
+                  .status,
+              406);
+    // ...and undone, while the next request still runs and commits as its own caller.
+    EXPECT_EQ(call("POST", QStringLiteral("/rest/v1/gw_notes"), R"({"body":"later"})", bob.accessToken).status, 201);
+    EXPECT_EQ(compact(call("GET", notes, {}, QString(), service).body),
+              QByteArray(R"([{"body":"bob"},{"body":"later"},{"body":"x"}])"));
+}
+
+} // namespace
