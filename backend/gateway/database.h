@@ -18,6 +18,10 @@ struct Caller {
     QByteArray accessToken; // empty when only a key was sent
 };
 
+// SQL that sets the claims row rules read (the whole set, and the caller's id alone) for the
+// current transaction.
+QByteArray claimsScript(PgConnection &conn, const QJsonObject &claims);
+
 class Database {
 public:
     explicit Database(QByteArray conninfo);

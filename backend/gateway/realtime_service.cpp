@@ -462,7 +462,7 @@ bool RealtimeService::visible(const Caller &caller, const QJsonObject &change)
         for (const QString &k : pk)
             match.append("t." + quoteIdent(k) + " = (jsonb_populate_record(NULL::" + rel + ", $1::jsonb))." +
                          quoteIdent(k));
-        const QByteArray claims = c.escapeLiteral(QJsonDocument(caller.claims).toJson(QJsonDocument::Compact));
+        const QByteArray claims = claimsScript(c, caller.claims);
         const QSet<QString> readable = readableColumns(caller.role, schema, table);
         if (readable.isEmpty())
             return false; // the role may read nothing of this table
@@ -486,8 +486,7 @@ bool RealtimeService::visible(const Caller &caller, const QJsonObject &change)
             // transaction so the row rules still decide, without revealing anything more.
             prelude += "GRANT SELECT (" + hiddenKey.join(", ") + ") ON " + rel + " TO " + quoteIdent(caller.role) + "; ";
         }
-        c.script(prelude + "SET LOCAL ROLE " + caller.role.toLatin1() + "; SELECT set_config('request.jwt.claims', " +
-                 claims + ", true);");
+        c.script(prelude + "SET LOCAL ROLE " + caller.role.toLatin1() + "; " + claims);
         const PgResult r = c.execPrepared("SELECT 1 FROM " + rel + " t WHERE " + match.join(" AND "), {rowJson});
         c.rollbackQuietly();
         return r.rows() > 0;

@@ -340,3 +340,45 @@ TEST_F(RestTest, SameRequestIsJudgedForEachCallerAndFailuresLeaveNothingBehind)
 }
 
 } // namespace
+
+namespace {
+
+// Row rules read the caller's id through auth.uid(): from the id setting the gateway sends beside
+// the claims, or from the claims alone when only those are set (SQL run outside the gateway).
+TEST_F(RestTest, CallerIdComesFromTheClaimsEitherWay)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(QStringLiteral(R"(
+        CREATE FUNCTION public.gw_uid_as(claims text, sub text) RETURNS text LANGUAGE plpgsql AS $$
+        BEGIN
+            PERFORM set_config('request.jwt.claims', claims, true);
+            IF sub IS NOT NULL THEN
+                PERFORM set_config('request.jwt.claim.sub', sub, true);
+            END IF;
+            RETURN coalesce(auth.uid()::text, 'none');
+        END $$;)"));
+    const QString a = QStringLiteral("00000000-0000-4000-8000-00000000000a");
+    const QString c = QStringLiteral("00000000-0000-4000-8000-00000000000c");
+    const struct {
+        QString claims;
+        QVariant sub;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral(R"({"sub":"%1"})").arg(a), QVariant(), a},
+        {QStringLiteral(R"({"sub":"%1"})").arg(a), a, a},
+        {QStringLiteral("{}"), QVariant(), QStringLiteral("none")},
+        {QString(), QVariant(), QStringLiteral("none")},
+        {QStringLiteral(R"({"sub":"%1"})").arg(a), c, c}, // the gateway always sets both from one token
+    };
+    for (const auto &t : cases) {
+        const QJsonArray r = b.sql(QStringLiteral("SELECT public.gw_uid_as($1, $2) AS uid"), {t.claims, t.sub});
+        EXPECT_EQ(r.at(0)[QLatin1String("uid")].toString(), t.expected) << qPrintable(t.claims);
+    }
+    // Through the gateway, a signed-in caller's rows are found by that id.
+    const auto user = b.createUser("customer");
+    b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'mine')", {user.id});
+    EXPECT_EQ(compact(call("GET", QStringLiteral("/rest/v1/gw_notes?select=body"), {}, user.accessToken).body),
+              QByteArray(R"([{"body":"mine"}])"));
+}
+
+} // namespace
