@@ -58,10 +58,10 @@ QString AuthService::hashToken(const QString &token)
 
 QJsonObject AuthService::loadUser(const QString &userId)
 {
-    const PgResult r = m_db.conn().exec(
-        "SELECT id::text, coalesce(email, ''), to_char(created_at AT TIME ZONE 'UTC', "
-        "'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') FROM auth.users WHERE id = $1::uuid",
-        {userId});
+    const PgResult r =
+        m_db.conn().exec("SELECT id::text, coalesce(email, ''), to_char(created_at AT TIME ZONE 'UTC', "
+                         "'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"') FROM auth.users WHERE id = $1::uuid",
+                         {userId});
     if (r.rows() == 0)
         throw AuthError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
     return QJsonObject{{QStringLiteral("id"), r.text(0, 0)},
@@ -69,7 +69,8 @@ QJsonObject AuthService::loadUser(const QString &userId)
                        {QStringLiteral("role"), QStringLiteral("authenticated")},
                        {QStringLiteral("email"), r.text(0, 1)},
                        {QStringLiteral("phone"), QString()},
-                       {QStringLiteral("app_metadata"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("korvani")}}},
+                       {QStringLiteral("app_metadata"),
+                        QJsonObject{{QStringLiteral("provider"), QStringLiteral("korvani")}}},
                        {QStringLiteral("user_metadata"), QJsonObject()},
                        {QStringLiteral("created_at"), r.text(0, 2)},
                        {QStringLiteral("updated_at"), r.text(0, 2)},
@@ -105,8 +106,9 @@ Session AuthService::createSession(const QString &userId, const QJsonObject &cla
 {
     PgConnection &c = m_db.conn();
     c.rollbackQuietly();
-    const PgResult r = c.exec("SELECT auth.create_session($1::uuid, $2::jsonb)",
-                              {userId, QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact))});
+    const PgResult r =
+        c.exec("SELECT auth.create_session($1::uuid, $2::jsonb)",
+               {userId, QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact))});
     return refresh(r.text(0, 0));
 }
 
@@ -118,11 +120,11 @@ Session AuthService::refresh(const QString &refreshToken)
     c.rollbackQuietly();
     c.command("BEGIN");
     try {
-        const PgResult r = c.exec(
-            "SELECT rt.session_id::text, rt.revoked, s.user_id::text, s.revoked_at IS NOT NULL, s.claims::text "
-            "FROM auth.refresh_tokens rt JOIN auth.sessions s ON s.id = rt.session_id "
-            "WHERE rt.token_hash = $1 FOR UPDATE OF rt, s",
-            {hashToken(refreshToken)});
+        const PgResult r = c.exec("SELECT rt.session_id::text, rt.revoked, s.user_id::text, s.revoked_at IS "
+                                  "NOT NULL, s.claims::text "
+                                  "FROM auth.refresh_tokens rt JOIN auth.sessions s ON s.id = rt.session_id "
+                                  "WHERE rt.token_hash = $1 FOR UPDATE OF rt, s",
+                                  {hashToken(refreshToken)});
         if (r.rows() == 0)
             throw AuthError(400, QStringLiteral("refresh_token_not_found"),
                             QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
@@ -138,7 +140,8 @@ Session AuthService::refresh(const QString &refreshToken)
                             QStringLiteral("Invalid Refresh Token: Already Used"));
         }
         const QString next = newToken();
-        c.exec("UPDATE auth.refresh_tokens SET revoked = true WHERE token_hash = $1", {hashToken(refreshToken)});
+        c.exec("UPDATE auth.refresh_tokens SET revoked = true WHERE token_hash = $1",
+               {hashToken(refreshToken)});
         c.exec("INSERT INTO auth.refresh_tokens (token_hash, session_id) VALUES ($1, $2::uuid)",
                {hashToken(next), sessionId});
         const QJsonObject user = loadUser(r.text(0, 2));
@@ -184,11 +187,13 @@ Caller AuthService::requireUser(const HttpRequest &request)
     const QByteArray authz = request.header("authorization");
     const CallerCheck check = resolveCaller(m_config, request.header("apikey"), authz);
     if (check.error == CallerError::ExpiredJwt || check.error == CallerError::BadJwt)
-        throw AuthError(403, QStringLiteral("bad_jwt"),
-                        check.error == CallerError::ExpiredJwt
-                            ? QStringLiteral("invalid JWT: unable to parse or verify signature, token has expired")
-                            : QStringLiteral("invalid JWT: unable to parse or verify signature"));
-    if (check.caller.accessToken.isEmpty() || check.caller.userId.isEmpty() || check.caller.sessionId.isEmpty())
+        throw AuthError(
+            403, QStringLiteral("bad_jwt"),
+            check.error == CallerError::ExpiredJwt
+                ? QStringLiteral("invalid JWT: unable to parse or verify signature, token has expired")
+                : QStringLiteral("invalid JWT: unable to parse or verify signature"));
+    if (check.caller.accessToken.isEmpty() || check.caller.userId.isEmpty() ||
+        check.caller.sessionId.isEmpty())
         throw AuthError(401, QStringLiteral("no_authorization"),
                         QStringLiteral("This endpoint requires a valid Bearer token"));
     return check.caller;
@@ -200,8 +205,9 @@ HttpResponse AuthService::handle(const HttpRequest &request, const QString &path
         const CallerCheck key = resolveCaller(m_config, request.header("apikey"), {});
         if (key.error != CallerError::None)
             throw AuthError(401, QStringLiteral("no_api_key"),
-                            key.error == CallerError::MissingKey ? QStringLiteral("No API key found in request")
-                                                                 : QStringLiteral("Invalid API key"));
+                            key.error == CallerError::MissingKey
+                                ? QStringLiteral("No API key found in request")
+                                : QStringLiteral("Invalid API key"));
         if (path == QLatin1String("token") && request.method == "POST") {
             const QString grant = request.queryValue(QStringLiteral("grant_type"));
             if (grant != QLatin1String("refresh_token"))
@@ -232,9 +238,11 @@ HttpResponse AuthService::handle(const HttpRequest &request, const QString &path
         return authError(request, e);
     } catch (const PgError &e) {
         const bool badInput = e.sqlState.startsWith(QLatin1String("22"));
-        return authError(request, AuthError(badInput ? 400 : 500,
-                                            badInput ? QStringLiteral("validation_failed") : QStringLiteral("unexpected_failure"),
-                                            badInput ? QStringLiteral("Invalid input") : QStringLiteral("Database error")));
+        return authError(
+            request,
+            AuthError(badInput ? 400 : 500,
+                      badInput ? QStringLiteral("validation_failed") : QStringLiteral("unexpected_failure"),
+                      badInput ? QStringLiteral("Invalid input") : QStringLiteral("Database error")));
     }
 }
 

@@ -7,7 +7,8 @@
 
 namespace backend {
 
-struct Session {
+struct Session
+{
     QString accessToken;
     QString refreshToken;
     qint64 expiresIn = 0;
@@ -17,14 +18,18 @@ struct Session {
 };
 
 // An auth refusal in GoTrue's terms.
-struct AuthError : std::runtime_error {
+struct AuthError : std::runtime_error
+{
     AuthError(int status, QString code, QString message)
-        : std::runtime_error(message.toStdString()), status(status), code(std::move(code)), message(std::move(message)) {}
+        : std::runtime_error(message.toStdString()), status(status), code(std::move(code)),
+          message(std::move(message))
+    {}
     int status;
     QString code, message;
 };
 
-class AuthService {
+class AuthService
+{
 public:
     AuthService(const GatewayConfig &config, Database &db) : m_config(config), m_db(db) {}
 

@@ -19,7 +19,8 @@ bool sameText(const QByteArray &a, const QString &b)
 
 } // namespace
 
-CallerCheck resolveCaller(const GatewayConfig &config, const QByteArray &apikey, const QByteArray &authorization)
+CallerCheck resolveCaller(const GatewayConfig &config, const QByteArray &apikey,
+                          const QByteArray &authorization)
 {
     CallerCheck out;
     if (apikey.isEmpty()) {

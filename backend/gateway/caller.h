@@ -7,12 +7,14 @@ namespace backend {
 
 enum class CallerError { None, MissingKey, InvalidKey, BadJwt, ExpiredJwt };
 
-struct CallerCheck {
+struct CallerCheck
+{
     CallerError error = CallerError::None;
     Caller caller;
 };
 
 // A key alone (or `Bearer <key>`) gives the key's role; otherwise the bearer JWT decides.
-CallerCheck resolveCaller(const GatewayConfig &config, const QByteArray &apikey, const QByteArray &authorization);
+CallerCheck resolveCaller(const GatewayConfig &config, const QByteArray &apikey,
+                          const QByteArray &authorization);
 
 } // namespace backend

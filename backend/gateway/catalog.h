@@ -10,12 +10,14 @@ namespace backend {
 
 class PgConnection;
 
-struct Column {
+struct Column
+{
     QString name;
     QString type; // format_type() text, safe to splice into a cast
 };
 
-struct ForeignKey {
+struct ForeignKey
+{
     QString name;
     QString table;
     QStringList columns;
@@ -23,7 +25,8 @@ struct ForeignKey {
     QStringList refColumns;
 };
 
-struct Table {
+struct Table
+{
     QString name;
     QList<Column> columns;
     QStringList primaryKey;
@@ -32,13 +35,15 @@ struct Table {
     bool isUnique(const QStringList &cols) const;
 };
 
-struct FunctionArg {
+struct FunctionArg
+{
     QString name;
     QString type;
     bool hasDefault = false;
 };
 
-struct Function {
+struct Function
+{
     QString name;
     QList<FunctionArg> args;
     QString returnType;
@@ -49,7 +54,8 @@ struct Function {
     bool isVolatile = true;
 };
 
-class Catalog {
+class Catalog
+{
 public:
     void load(PgConnection &db, const QString &schema = QStringLiteral("public"));
     QString schema() const { return m_schema; }

@@ -30,13 +30,15 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
     c.port = quint16(setting(ini, "gateway/port", "KORVANI_GATEWAY_PORT", QStringLiteral("54321")).toUInt());
     c.storageDir = QDir(baseDir).absoluteFilePath(
         setting(ini, "gateway/storage_dir", "KORVANI_STORAGE_DIR", QStringLiteral(".backend/storage")));
-    c.maxBodyBytes = setting(ini, "gateway/max_body_bytes", "KORVANI_MAX_BODY_BYTES", QStringLiteral("6291456"))
-                         .toLongLong();
+    c.maxBodyBytes =
+        setting(ini, "gateway/max_body_bytes", "KORVANI_MAX_BODY_BYTES", QStringLiteral("6291456"))
+            .toLongLong();
     c.jwtSecret = setting(ini, "auth/jwt_secret", "KORVANI_JWT_SECRET").toUtf8();
     c.publishableKey = setting(ini, "auth/publishable_key", "KORVANI_PUBLISHABLE_KEY");
     c.serviceKey = setting(ini, "auth/service_key", "KORVANI_SERVICE_KEY");
     c.accessTokenLifetime =
-        setting(ini, "auth/access_token_lifetime", "KORVANI_ACCESS_TOKEN_LIFETIME", QStringLiteral("3600")).toInt();
+        setting(ini, "auth/access_token_lifetime", "KORVANI_ACCESS_TOKEN_LIFETIME", QStringLiteral("3600"))
+            .toInt();
     c.issuer = setting(ini, "auth/issuer", "KORVANI_JWT_ISSUER");
     c.conninfo = setting(ini, "database/conninfo", "KORVANI_DATABASE_URL").toUtf8();
     return c;

@@ -9,9 +9,10 @@
 
 namespace backend {
 
-struct GatewayConfig {
+struct GatewayConfig
+{
     QHostAddress host = QHostAddress::LocalHost;
-    quint16 port = 54321;          // 0 = any free port
+    quint16 port = 54321; // 0 = any free port
     QString storageDir;
     qint64 maxBodyBytes = 6 * 1024 * 1024;
     QByteArray jwtSecret;

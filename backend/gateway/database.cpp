@@ -45,20 +45,21 @@ QByteArray claimsScript(PgConnection &conn, const QJsonObject &claims)
 {
     const QByteArray all = conn.escapeLiteral(QJsonDocument(claims).toJson(QJsonDocument::Compact));
     const QByteArray sub = conn.escapeLiteral(claims.value(QStringLiteral("sub")).toString().toUtf8());
-    return "SELECT set_config('request.jwt.claims', " + all + ", true), set_config('request.jwt.claim.sub', " + sub +
-           ", true);";
+    return "SELECT set_config('request.jwt.claims', " + all +
+           ", true), set_config('request.jwt.claim.sub', " + sub + ", true);";
 }
 
 QList<PgResult> Database::runAs(const Caller &caller, QList<PgStatement> statements, bool commit)
 {
     checkRole(caller);
     m_conn.rollbackQuietly();
-    statements.prepend(PgStatement{"SELECT set_config('statement_timeout', '30s', true), set_config('role', $1, "
-                                   "true), set_config('request.jwt.claims', $2, true), "
-                                   "set_config('request.jwt.claim.sub', $3, true)",
-                                   {caller.role, QJsonDocument(caller.claims).toJson(QJsonDocument::Compact),
-                                    caller.claims.value(QStringLiteral("sub")).toString()},
-                                   true});
+    statements.prepend(
+        PgStatement{"SELECT set_config('statement_timeout', '30s', true), set_config('role', $1, "
+                    "true), set_config('request.jwt.claims', $2, true), "
+                    "set_config('request.jwt.claim.sub', $3, true)",
+                    {caller.role, QJsonDocument(caller.claims).toJson(QJsonDocument::Compact),
+                     caller.claims.value(QStringLiteral("sub")).toString()},
+                    true});
     statements.prepend(PgStatement{"BEGIN", {}, false});
     if (commit)
         statements.append(PgStatement{"COMMIT", {}, false});
@@ -74,10 +75,13 @@ void Database::beginAs(const Caller &caller)
 {
     checkRole(caller);
     m_conn.rollbackQuietly();
-    m_conn.script("BEGIN; SET LOCAL statement_timeout = '30s'; SET LOCAL ROLE " + caller.role.toLatin1() + "; " +
-                  claimsScript(m_conn, caller.claims));
+    m_conn.script("BEGIN; SET LOCAL statement_timeout = '30s'; SET LOCAL ROLE " + caller.role.toLatin1() +
+                  "; " + claimsScript(m_conn, caller.claims));
 }
 
-void Database::commit() { m_conn.command("COMMIT"); }
+void Database::commit()
+{
+    m_conn.command("COMMIT");
+}
 
 } // namespace backend

@@ -10,7 +10,8 @@
 namespace backend {
 
 // Who is calling: the PostgreSQL role to switch to and the JWT claims row rules read.
-struct Caller {
+struct Caller
+{
     QString role; // anon | authenticated | service_role
     QJsonObject claims;
     QString userId;
@@ -22,7 +23,8 @@ struct Caller {
 // current transaction.
 QByteArray claimsScript(PgConnection &conn, const QJsonObject &claims);
 
-class Database {
+class Database
+{
 public:
     explicit Database(QByteArray conninfo);
     PgConnection &conn() { return m_conn; }

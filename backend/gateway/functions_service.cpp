@@ -31,8 +31,9 @@ FunctionResult FunctionsService::runSql(const QString &name, FunctionContext &ct
     runner.role = QStringLiteral("service_role");
     m_db.beginAs(runner);
     try {
-        const QByteArray body = ctx.body.isObject() ? QJsonDocument(ctx.body.toObject()).toJson(QJsonDocument::Compact)
-                                                    : QByteArray("{}");
+        const QByteArray body = ctx.body.isObject()
+                                    ? QJsonDocument(ctx.body.toObject()).toJson(QJsonDocument::Compact)
+                                    : QByteArray("{}");
         const PgResult r = c.exec("SELECT functions." + quoteIdent(sqlName) + "($1::jsonb)::text", {body});
         m_db.commit();
         QJsonObject out = QJsonDocument::fromJson(r.value(0, 0)).object();
@@ -54,7 +55,8 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
         QJsonParseError err;
         const QJsonDocument doc = QJsonDocument::fromJson(request.body, &err);
         if (err.error != QJsonParseError::NoError)
-            return HttpResponse::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_json")}});
+            return HttpResponse::json(400,
+                                      QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_json")}});
         body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
     }
     FunctionContext ctx{request, body, caller, m_db, m_auth};
@@ -67,7 +69,8 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
             bool found = false;
             result = runSql(name, ctx, &found);
             if (!found)
-                return HttpResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_found")}});
+                return HttpResponse::json(
+                    404, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_found")}});
         }
     } catch (const PgError &e) {
         m_db.rollback();
@@ -77,8 +80,9 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
             result = FunctionResult::error(403, QStringLiteral("forbidden"));
         else
             result = FunctionResult::error(e.sqlState.startsWith(QLatin1String("22")) ? 400 : 500,
-                                           e.sqlState.startsWith(QLatin1String("22")) ? QStringLiteral("invalid_input")
-                                                                                      : QStringLiteral("internal_error"));
+                                           e.sqlState.startsWith(QLatin1String("22"))
+                                               ? QStringLiteral("invalid_input")
+                                               : QStringLiteral("internal_error"));
     } catch (const AuthError &e) {
         m_db.rollback();
         result = FunctionResult::error(e.status, e.code);

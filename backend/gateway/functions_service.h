@@ -15,7 +15,8 @@
 
 namespace backend {
 
-struct FunctionContext {
+struct FunctionContext
+{
     const HttpRequest &request;
     QJsonValue body;
     const Caller &caller;
@@ -23,7 +24,8 @@ struct FunctionContext {
     AuthService &auth;
 };
 
-struct FunctionResult {
+struct FunctionResult
+{
     int status = 200;
     QJsonObject body;
     static FunctionResult ok(const QJsonObject &body = {}) { return {200, body}; }
@@ -36,7 +38,8 @@ struct FunctionResult {
 
 using FunctionHandler = std::function<FunctionResult(FunctionContext &)>;
 
-class FunctionsService {
+class FunctionsService
+{
 public:
     FunctionsService(Database &db, AuthService &auth) : m_db(db), m_auth(auth) {}
     void registerHandler(const QString &name, FunctionHandler handler);

@@ -17,14 +17,22 @@ constexpr auto kRealtimePath = "/realtime/v1/websocket";
 QByteArray methodName(QHttpServerRequest::Method m)
 {
     switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -43,15 +51,20 @@ HttpRequest convert(const QHttpServerRequest &r)
 HttpResponse keyRefusal(CallerError e)
 {
     if (e == CallerError::MissingKey)
-        return HttpResponse::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")},
-                                                   {QStringLiteral("hint"), QStringLiteral("No `apikey` request header or url param was found.")}});
-    return HttpResponse::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")},
-                                               {QStringLiteral("hint"), QStringLiteral("Double check your Supabase `anon` or `service_role` API key.")}});
+        return HttpResponse::json(
+            401, QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")},
+                             {QStringLiteral("hint"),
+                              QStringLiteral("No `apikey` request header or url param was found.")}});
+    return HttpResponse::json(
+        401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")},
+                         {QStringLiteral("hint"),
+                          QStringLiteral("Double check your Supabase `anon` or `service_role` API key.")}});
 }
 
 } // namespace
 
-class HttpFront : public QAbstractHttpServer {
+class HttpFront : public QAbstractHttpServer
+{
 public:
     explicit HttpFront(Gateway &gateway) : m_gateway(gateway) {}
 
@@ -77,7 +90,9 @@ protected:
 
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
-        write(request, socket, HttpResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}}));
+        write(request, socket,
+              HttpResponse::json(404, QJsonObject{{QStringLiteral("message"),
+                                                   QStringLiteral("no Route matched with those values")}}));
     }
 
 private:
@@ -103,8 +118,9 @@ private:
 };
 
 Gateway::Gateway(GatewayConfig config, QObject *parent)
-    : QObject(parent), m_config(std::move(config)), m_db(m_config.conninfo), m_rest(m_db), m_auth(m_config, m_db),
-      m_functions(m_db, m_auth), m_storage(m_config, m_db), m_realtime(m_config, m_db, m_config.conninfo)
+    : QObject(parent), m_config(std::move(config)), m_db(m_config.conninfo), m_rest(m_db),
+      m_auth(m_config, m_db), m_functions(m_db, m_auth), m_storage(m_config, m_db),
+      m_realtime(m_config, m_db, m_config.conninfo)
 {
     m_front = std::make_unique<HttpFront>(*this);
     connect(m_front.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
@@ -133,14 +149,17 @@ void Gateway::resetConnections()
 
 bool Gateway::acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal) const
 {
-    const CallerCheck key = resolveCaller(m_config, request.queryValue(QStringLiteral("apikey")).toUtf8(), {});
+    const CallerCheck key =
+        resolveCaller(m_config, request.queryValue(QStringLiteral("apikey")).toUtf8(), {});
     if (key.error != CallerError::None) {
-        *refusal = HttpResponse::json(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("API key is missing")}});
+        *refusal = HttpResponse::json(
+            401, QJsonObject{{QStringLiteral("error"), QStringLiteral("API key is missing")}});
         return false;
     }
     const QString vsn = request.queryValue(QStringLiteral("vsn"));
     if (!vsn.isEmpty() && vsn != QLatin1String("1.0.0") && vsn != QLatin1String("2.0.0")) {
-        *refusal = HttpResponse::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("unsupported vsn")}});
+        *refusal = HttpResponse::json(
+            400, QJsonObject{{QStringLiteral("error"), QStringLiteral("unsupported vsn")}});
         return false;
     }
     return true;
@@ -149,8 +168,9 @@ bool Gateway::acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal
 HttpResponse Gateway::dispatch(const HttpRequest &request)
 {
     if (request.body.size() > m_config.maxBodyBytes)
-        return HttpResponse::restError(413, QStringLiteral("PGRST413"), QStringLiteral("Request body too large"),
-                                       QStringLiteral("The body is larger than %1 bytes").arg(m_config.maxBodyBytes));
+        return HttpResponse::restError(
+            413, QStringLiteral("PGRST413"), QStringLiteral("Request body too large"),
+            QStringLiteral("The body is larger than %1 bytes").arg(m_config.maxBodyBytes));
     const QString &path = request.path;
     auto serviceFor = [&](const char *prefix) -> std::optional<QString> {
         const QString p = QLatin1String(prefix);
@@ -163,7 +183,8 @@ HttpResponse Gateway::dispatch(const HttpRequest &request)
     if (auto rest = serviceFor("/storage/v1/object/public/")) {
         return m_storage.handle(request, QStringLiteral("object/public/") + *rest, nullptr);
     }
-    const CallerCheck check = resolveCaller(m_config, request.header("apikey"), request.header("authorization"));
+    const CallerCheck check =
+        resolveCaller(m_config, request.header("apikey"), request.header("authorization"));
     const bool isFunctions = path.startsWith(QLatin1String("/functions/v1/"));
     const bool isStorage = path.startsWith(QLatin1String("/storage/v1/"));
     if (check.error == CallerError::MissingKey || check.error == CallerError::InvalidKey)
@@ -171,16 +192,22 @@ HttpResponse Gateway::dispatch(const HttpRequest &request)
     if (check.error != CallerError::None) {
         const bool expired = check.error == CallerError::ExpiredJwt;
         if (isFunctions)
-            return HttpResponse::json(401, QJsonObject{{QStringLiteral("code"), 401}, {QStringLiteral("message"), QStringLiteral("Invalid JWT")}});
+            return HttpResponse::json(
+                401, QJsonObject{{QStringLiteral("code"), 401},
+                                 {QStringLiteral("message"), QStringLiteral("Invalid JWT")}});
         if (isStorage)
-            return HttpResponse::json(400, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("403")},
-                                                       {QStringLiteral("code"), QStringLiteral("InvalidJWT")},
-                                                       {QStringLiteral("error"), QStringLiteral("Unauthorized")},
-                                                       {QStringLiteral("message"), expired ? QStringLiteral("jwt expired") : QStringLiteral("invalid signature")}});
-        HttpResponse r = HttpResponse::restError(401, expired ? QStringLiteral("PGRST303") : QStringLiteral("PGRST301"),
-                                                 expired ? QStringLiteral("JWT expired") : QStringLiteral("JWSError JWSInvalidSignature"));
+            return HttpResponse::json(
+                400, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("403")},
+                                 {QStringLiteral("code"), QStringLiteral("InvalidJWT")},
+                                 {QStringLiteral("error"), QStringLiteral("Unauthorized")},
+                                 {QStringLiteral("message"), expired ? QStringLiteral("jwt expired")
+                                                                     : QStringLiteral("invalid signature")}});
+        HttpResponse r = HttpResponse::restError(
+            401, expired ? QStringLiteral("PGRST303") : QStringLiteral("PGRST301"),
+            expired ? QStringLiteral("JWT expired") : QStringLiteral("JWSError JWSInvalidSignature"));
         if (expired)
-            r.setHeader("WWW-Authenticate", "Bearer error=\"invalid_token\", error_description=\"JWT expired\"");
+            r.setHeader("WWW-Authenticate",
+                        "Bearer error=\"invalid_token\", error_description=\"JWT expired\"");
         return r;
     }
     if (auto rest = serviceFor("/rest/v1/"))
@@ -189,7 +216,8 @@ HttpResponse Gateway::dispatch(const HttpRequest &request)
         return m_functions.handle(request, *rest, check.caller);
     if (auto rest = serviceFor("/storage/v1/"))
         return m_storage.handle(request, *rest, &check.caller);
-    return HttpResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}});
+    return HttpResponse::json(
+        404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}});
 }
 
 } // namespace backend

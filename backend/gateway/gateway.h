@@ -16,7 +16,8 @@ namespace backend {
 
 class HttpFront;
 
-class Gateway : public QObject {
+class Gateway : public QObject
+{
     Q_OBJECT
 public:
     explicit Gateway(GatewayConfig config, QObject *parent = nullptr);

@@ -8,10 +8,11 @@
 
 namespace backend {
 
-struct HttpRequest {
-    QByteArray method;                          // "GET", "POST", ...
-    QString path;                               // decoded, without the query
-    QList<QPair<QString, QString>> query;       // decoded in order, '+' read as a space
+struct HttpRequest
+{
+    QByteArray method;                            // "GET", "POST", ...
+    QString path;                                 // decoded, without the query
+    QList<QPair<QString, QString>> query;         // decoded in order, '+' read as a space
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
     QByteArray body;
 
@@ -22,7 +23,8 @@ struct HttpRequest {
     static QList<QPair<QString, QString>> parseQuery(const QByteArray &raw);
 };
 
-struct HttpResponse {
+struct HttpResponse
+{
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;

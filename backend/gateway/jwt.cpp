@@ -35,7 +35,10 @@ QByteArray signJwt(const QJsonObject &claims, const QByteArray &secret)
     return input + '.' + hmac(input, secret).toBase64(kB64);
 }
 
-bool looksLikeJwt(const QByteArray &token) { return token.count('.') == 2 && !token.startsWith("sb_"); }
+bool looksLikeJwt(const QByteArray &token)
+{
+    return token.count('.') == 2 && !token.startsWith("sb_");
+}
 
 JwtCheck verifyJwt(const QByteArray &token, const QByteArray &secret, qint64 nowSecs)
 {

@@ -11,7 +11,8 @@ QByteArray signJwt(const QJsonObject &claims, const QByteArray &secret);
 
 enum class JwtError { None, Malformed, BadSignature, Expired };
 
-struct JwtCheck {
+struct JwtCheck
+{
     JwtError error = JwtError::Malformed;
     QJsonObject claims;
 };

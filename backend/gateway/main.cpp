@@ -13,14 +13,17 @@ int main(int argc, char **argv)
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Local gateway speaking the Supabase protocols"));
     cli.addHelpOption();
-    QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("Settings file."), QStringLiteral("file"));
+    QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("Settings file."),
+                                 QStringLiteral("file"));
     QCommandLineOption baseOpt(QStringLiteral("base"), QStringLiteral("Folder relative paths start from."),
                                QStringLiteral("dir"), QDir::currentPath());
     cli.addOption(configOpt);
     cli.addOption(baseOpt);
     cli.process(app);
     const QString base = cli.value(baseOpt);
-    const QString ini = cli.isSet(configOpt) ? cli.value(configOpt) : QDir(base).filePath(QStringLiteral("backend/config/gateway.ini"));
+    const QString ini = cli.isSet(configOpt)
+                            ? cli.value(configOpt)
+                            : QDir(base).filePath(QStringLiteral("backend/config/gateway.ini"));
     backend::GatewayConfig config = backend::GatewayConfig::load(ini, base);
     if (config.jwtSecret.size() < 32) {
         std::fprintf(stderr, "korvani-gateway: the JWT secret must be at least 32 characters\n");
@@ -32,7 +35,8 @@ int main(int argc, char **argv)
                      qPrintable(config.host.toString()), unsigned(config.port));
         return 3;
     }
-    std::printf("korvani-gateway listening on http://%s:%u\n", qPrintable(config.host.toString()), unsigned(gateway.port()));
+    std::printf("korvani-gateway listening on http://%s:%u\n", qPrintable(config.host.toString()),
+                unsigned(gateway.port()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -7,15 +7,26 @@ namespace backend {
 PgError::PgError(QString state, QString msg, QString det, QString hnt)
     : std::runtime_error(msg.toStdString()), sqlState(std::move(state)), message(std::move(msg)),
       detail(std::move(det)), hint(std::move(hnt))
-{
-}
+{}
 
 PgResult::PgResult(pg_result *res) : m_res(res, PQclear) {}
 
-int PgResult::rows() const { return m_res ? PQntuples(m_res.get()) : 0; }
-int PgResult::columns() const { return m_res ? PQnfields(m_res.get()) : 0; }
-QString PgResult::columnName(int col) const { return QString::fromUtf8(PQfname(m_res.get(), col)); }
-bool PgResult::isNull(int row, int col) const { return PQgetisnull(m_res.get(), row, col); }
+int PgResult::rows() const
+{
+    return m_res ? PQntuples(m_res.get()) : 0;
+}
+int PgResult::columns() const
+{
+    return m_res ? PQnfields(m_res.get()) : 0;
+}
+QString PgResult::columnName(int col) const
+{
+    return QString::fromUtf8(PQfname(m_res.get(), col));
+}
+bool PgResult::isNull(int row, int col) const
+{
+    return PQgetisnull(m_res.get(), row, col);
+}
 
 QByteArray PgResult::value(int row, int col) const
 {
@@ -29,9 +40,15 @@ qint64 PgResult::affected() const
 
 PgConnection::PgConnection(QByteArray conninfo) : m_conninfo(std::move(conninfo)) {}
 
-PgConnection::~PgConnection() { close(); }
+PgConnection::~PgConnection()
+{
+    close();
+}
 
-bool PgConnection::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+bool PgConnection::isOpen() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
 
 void PgConnection::ensureOpen()
 {
@@ -44,7 +61,8 @@ void PgConnection::ensureOpen()
         close();
         throw PgError(QStringLiteral("08006"), QStringLiteral("database connection failed: ") + why);
     }
-    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void *, const char *) {}, nullptr);
 }
 
 void PgConnection::close()
@@ -119,8 +137,8 @@ PgResult PgConnection::execPrepared(const QByteArray &sql, const QList<PgParam> 
     bindParams(params, &values, &lengths);
     const QByteArray name = prepare(sql, int(params.size()));
     try {
-        return checked(PQexecPrepared(m_conn, name.constData(), int(params.size()), values.data(), lengths.data(),
-                                      nullptr, 0));
+        return checked(PQexecPrepared(m_conn, name.constData(), int(params.size()), values.data(),
+                                      lengths.data(), nullptr, 0));
     } catch (const PgError &) {
         // A schema change can leave the saved statement unusable (e.g. its result type changed):
         // prepare it afresh next time; the stale one goes with the next DEALLOCATE ALL.
@@ -143,7 +161,8 @@ QList<PgResult> PgConnection::pipeline(const QList<PgStatement> &statements)
     }
     // New statements are prepared in the pipeline itself, in place: after the role switch that
     // precedes them, so they are planned as the caller.
-    struct Step {
+    struct Step
+    {
         int statement;
         bool prepare;
     };

@@ -14,12 +14,14 @@ struct pg_result;
 namespace backend {
 
 // A failed statement, with PostgreSQL's own fields.
-struct PgError : std::runtime_error {
+struct PgError : std::runtime_error
+{
     PgError(QString sqlState, QString message, QString detail = {}, QString hint = {});
     QString sqlState, message, detail, hint;
 };
 
-class PgResult {
+class PgResult
+{
 public:
     PgResult() = default;
     explicit PgResult(pg_result *res);
@@ -36,7 +38,8 @@ private:
 };
 
 // A bound parameter: absent means SQL NULL.
-struct PgParam {
+struct PgParam
+{
     PgParam() = default;
     PgParam(const QByteArray &v) : value(v), isNull(false) {}
     PgParam(const QString &v) : value(v.toUtf8()), isNull(false) {}
@@ -46,13 +49,15 @@ struct PgParam {
 };
 
 // One statement of a pipeline; `prepared` ones go through the connection's statement cache.
-struct PgStatement {
+struct PgStatement
+{
     QByteArray sql;
     QList<PgParam> params;
     bool prepared = false;
 };
 
-class PgConnection {
+class PgConnection
+{
 public:
     explicit PgConnection(QByteArray conninfo);
     ~PgConnection();
@@ -84,7 +89,8 @@ public:
 private:
     PgResult checked(pg_result *res);
     QByteArray prepare(const QByteArray &sql, int paramCount);
-    void bindParams(const QList<PgParam> &params, std::vector<const char *> *values, std::vector<int> *lengths);
+    void bindParams(const QList<PgParam> &params, std::vector<const char *> *values,
+                    std::vector<int> *lengths);
 
     QByteArray m_conninfo;
     pg_conn *m_conn = nullptr;

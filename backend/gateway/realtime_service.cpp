@@ -19,7 +19,9 @@ QString valueText(const QJsonValue &v)
     if (v.isBool())
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (v.isDouble())
-        return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
+            .mid(1)
+            .chopped(1);
     return {};
 }
 
@@ -62,8 +64,8 @@ bool parseRealtimeFilter(const QString &filter, QString *column, QString *op, QS
         return false;
     *op = rest.left(dot);
     const QString value = rest.mid(dot + 1);
-    static const QStringList ops = {QStringLiteral("eq"), QStringLiteral("neq"), QStringLiteral("lt"),
-                                    QStringLiteral("lte"), QStringLiteral("gt"), QStringLiteral("gte"),
+    static const QStringList ops = {QStringLiteral("eq"),  QStringLiteral("neq"), QStringLiteral("lt"),
+                                    QStringLiteral("lte"), QStringLiteral("gt"),  QStringLiteral("gte"),
                                     QStringLiteral("in")};
     if (!ops.contains(*op))
         return false;
@@ -96,12 +98,15 @@ bool parseRealtimeFilter(const QString &filter, QString *column, QString *op, QS
     return true;
 }
 
-RealtimeService::RealtimeService(const GatewayConfig &config, Database &db, QByteArray conninfo, QObject *parent)
+RealtimeService::RealtimeService(const GatewayConfig &config, Database &db, QByteArray conninfo,
+                                 QObject *parent)
     : QObject(parent), m_config(config), m_db(db), m_listen(std::move(conninfo))
-{
-}
+{}
 
-RealtimeService::~RealtimeService() { reset(); }
+RealtimeService::~RealtimeService()
+{
+    reset();
+}
 
 void RealtimeService::reset()
 {
@@ -147,7 +152,8 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> socket)
     client->socket = ws;
     const QUrlQuery query(ws->requestUrl());
     client->vsn = query.queryItemValue(QStringLiteral("vsn")).startsWith(QLatin1Char('2')) ? 2 : 1;
-    const CallerCheck key = resolveCaller(m_config, query.queryItemValue(QStringLiteral("apikey")).toUtf8(), {});
+    const CallerCheck key =
+        resolveCaller(m_config, query.queryItemValue(QStringLiteral("apikey")).toUtf8(), {});
     client->keyRole = key.caller.role;
     Client *raw = client.get();
     m_clients.push_back(std::move(client));
@@ -168,8 +174,8 @@ void RealtimeService::removeClient(Client *client)
         }
 }
 
-void RealtimeService::send(Client *client, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic,
-                           const QString &event, const QJsonObject &payload)
+void RealtimeService::send(Client *client, const QJsonValue &joinRef, const QJsonValue &ref,
+                           const QString &topic, const QString &event, const QJsonObject &payload)
 {
     if (!client->socket)
         return;
@@ -185,8 +191,8 @@ void RealtimeService::send(Client *client, const QJsonValue &joinRef, const QJso
     client->socket->sendTextMessage(QString::fromUtf8(frame));
 }
 
-void RealtimeService::reply(Client *client, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic,
-                            bool ok, const QJsonObject &response)
+void RealtimeService::reply(Client *client, const QJsonValue &joinRef, const QJsonValue &ref,
+                            const QString &topic, bool ok, const QJsonObject &response)
 {
     send(client, joinRef, ref, topic, QStringLiteral("phx_reply"),
          QJsonObject{{QStringLiteral("status"), ok ? QStringLiteral("ok") : QStringLiteral("error")},
@@ -251,20 +257,24 @@ void RealtimeService::onMessage(Client *client, const QString &text)
     }
     if (event == QLatin1String("phx_join")) {
         if (!topic.startsWith(QLatin1String("realtime:")) || topic.size() <= 9) {
-            reply(client, outJoinRef, ref, topic, false, {{QStringLiteral("reason"), QStringLiteral("unmatched topic")}});
+            reply(client, outJoinRef, ref, topic, false,
+                  {{QStringLiteral("reason"), QStringLiteral("unmatched topic")}});
             return;
         }
         Channel ch;
         ch.topic = topic;
         ch.joinRef = joinRef;
         QString reason;
-        if (!resolveToken(client, payload.value(QStringLiteral("access_token")).toString(), &ch.caller, &reason)) {
+        if (!resolveToken(client, payload.value(QStringLiteral("access_token")).toString(), &ch.caller,
+                          &reason)) {
             reply(client, outJoinRef, ref, topic, false, {{QStringLiteral("reason"), reason}});
             return;
         }
         QJsonArray answered;
-        const QJsonArray wanted =
-            payload.value(QStringLiteral("config")).toObject().value(QStringLiteral("postgres_changes")).toArray();
+        const QJsonArray wanted = payload.value(QStringLiteral("config"))
+                                      .toObject()
+                                      .value(QStringLiteral("postgres_changes"))
+                                      .toArray();
         for (const QJsonValue &w : wanted) {
             const QJsonObject o = w.toObject();
             Binding b;
@@ -273,9 +283,11 @@ void RealtimeService::onMessage(Client *client, const QString &text)
             b.schema = o.value(QStringLiteral("schema")).toString(QStringLiteral("public"));
             b.table = o.value(QStringLiteral("table")).toString();
             const QString filter = o.value(QStringLiteral("filter")).toString();
-            if (!filter.isEmpty() && !parseRealtimeFilter(filter, &b.filterColumn, &b.filterOp, &b.filterValues)) {
+            if (!filter.isEmpty() &&
+                !parseRealtimeFilter(filter, &b.filterColumn, &b.filterOp, &b.filterValues)) {
                 reply(client, outJoinRef, ref, topic, false,
-                      {{QStringLiteral("reason"), QStringLiteral("Error parsing `filter` params: %1").arg(filter)}});
+                      {{QStringLiteral("reason"),
+                        QStringLiteral("Error parsing `filter` params: %1").arg(filter)}});
                 return;
             }
             b.id = m_nextBindingId++;
@@ -296,7 +308,8 @@ void RealtimeService::onMessage(Client *client, const QString &text)
     }
     auto it = client->channels.find(topic);
     if (it == client->channels.end()) {
-        reply(client, outJoinRef, ref, topic, false, {{QStringLiteral("reason"), QStringLiteral("unmatched topic")}});
+        reply(client, outJoinRef, ref, topic, false,
+              {{QStringLiteral("reason"), QStringLiteral("unmatched topic")}});
         return;
     }
     if (event == QLatin1String("phx_leave")) {
@@ -338,10 +351,11 @@ void RealtimeService::onNotify()
     while (drainNotifications()) {
         PgResult rows;
         try {
-            rows = m_listen.exec("DELETE FROM realtime.changes RETURNING json_build_object('id', id, 'schema', "
-                                 "schema_name, 'table', table_name, 'type', op, 'record', record, 'old_record', "
-                                 "old_record, 'columns', columns, 'commit_timestamp', to_char(committed_at AT TIME "
-                                 "ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))::text");
+            rows = m_listen.exec(
+                "DELETE FROM realtime.changes RETURNING json_build_object('id', id, 'schema', "
+                "schema_name, 'table', table_name, 'type', op, 'record', record, 'old_record', "
+                "old_record, 'columns', columns, 'commit_timestamp', to_char(committed_at AT TIME "
+                "ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))::text");
         } catch (const PgError &e) {
             qWarning("realtime: cannot read changes: %s", qPrintable(e.message));
             return;
@@ -379,7 +393,8 @@ void RealtimeService::dropStaleCaches()
     m_cacheGeneration = m_db.catalogGeneration();
 }
 
-const QSet<QString> &RealtimeService::readableColumns(const QString &role, const QString &schema, const QString &table)
+const QSet<QString> &RealtimeService::readableColumns(const QString &role, const QString &schema,
+                                                      const QString &table)
 {
     const QString key = role + QLatin1Char('|') + schema + QLatin1Char('.') + table;
     auto it = m_readableCache.constFind(key);
@@ -430,11 +445,12 @@ QStringList RealtimeService::primaryKey(const QString &schema, const QString &ta
     auto it = m_pkCache.constFind(key);
     if (it != m_pkCache.constEnd())
         return *it;
-    const PgResult r = m_db.conn().exec(
-        "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
-        "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = (quote_ident($1) || '.' || quote_ident($2))::regclass "
-        "AND i.indisprimary",
-        {schema, table});
+    const PgResult r =
+        m_db.conn().exec("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                         "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = (quote_ident($1) || '.' || "
+                         "quote_ident($2))::regclass "
+                         "AND i.indisprimary",
+                         {schema, table});
     QStringList pk;
     for (int i = 0; i < r.rows(); ++i)
         pk.append(r.text(i, 0));
@@ -449,7 +465,8 @@ bool RealtimeService::visible(const Caller &caller, const QJsonObject &change)
     const QString schema = change.value(QStringLiteral("schema")).toString();
     const QString table = change.value(QStringLiteral("table")).toString();
     const bool deleted = change.value(QStringLiteral("type")).toString() == QLatin1String("DELETE");
-    const QJsonObject row = change.value(deleted ? QStringLiteral("old_record") : QStringLiteral("record")).toObject();
+    const QJsonObject row =
+        change.value(deleted ? QStringLiteral("old_record") : QStringLiteral("record")).toObject();
     PgConnection &c = m_db.conn();
     try {
         c.rollbackQuietly();
@@ -472,8 +489,9 @@ bool RealtimeService::visible(const Caller &caller, const QJsonObject &change)
             // Put the old row back for this check only (triggers off), so the table's own read
             // rule judges it; the transaction is always rolled back.
             c.script("BEGIN; SET LOCAL session_replication_role = replica");
-            c.exec("INSERT INTO " + rel + " OVERRIDING SYSTEM VALUE SELECT * FROM jsonb_populate_record(NULL::" +
-                       rel + ", $1::jsonb)",
+            c.exec("INSERT INTO " + rel +
+                       " OVERRIDING SYSTEM VALUE SELECT * FROM jsonb_populate_record(NULL::" + rel +
+                       ", $1::jsonb)",
                    {rowJson});
             prelude.clear();
         }
@@ -484,10 +502,12 @@ bool RealtimeService::visible(const Caller &caller, const QJsonObject &change)
         if (!hiddenKey.isEmpty()) {
             // The check only matches the key; lend the role those columns for this rolled-back
             // transaction so the row rules still decide, without revealing anything more.
-            prelude += "GRANT SELECT (" + hiddenKey.join(", ") + ") ON " + rel + " TO " + quoteIdent(caller.role) + "; ";
+            prelude += "GRANT SELECT (" + hiddenKey.join(", ") + ") ON " + rel + " TO " +
+                       quoteIdent(caller.role) + "; ";
         }
         c.script(prelude + "SET LOCAL ROLE " + caller.role.toLatin1() + "; " + claims);
-        const PgResult r = c.execPrepared("SELECT 1 FROM " + rel + " t WHERE " + match.join(" AND "), {rowJson});
+        const PgResult r =
+            c.execPrepared("SELECT 1 FROM " + rel + " t WHERE " + match.join(" AND "), {rowJson});
         c.rollbackQuietly();
         return r.rows() > 0;
     } catch (const PgError &) {
@@ -502,9 +522,11 @@ void RealtimeService::dispatch(const QJsonObject &change)
     const QString schema = change.value(QStringLiteral("schema")).toString();
     const QString table = change.value(QStringLiteral("table")).toString();
     const QJsonObject row =
-        change.value(type == QLatin1String("DELETE") ? QStringLiteral("old_record") : QStringLiteral("record")).toObject();
+        change
+            .value(type == QLatin1String("DELETE") ? QStringLiteral("old_record") : QStringLiteral("record"))
+            .toObject();
     const qint64 now = m_config.now().toSecsSinceEpoch();
-    QHash<QByteArray, bool> verdicts; // one check per distinct claims set
+    QHash<QByteArray, bool> verdicts;     // one check per distinct claims set
     QHash<QString, QJsonObject> payloads; // one trimmed copy per role
     dropStaleCaches();
 
@@ -548,7 +570,8 @@ void RealtimeService::dispatch(const QJsonObject &change)
             }
             const QByteArray who = QJsonDocument(it->caller.claims).toJson(QJsonDocument::Compact);
             auto v = verdicts.constFind(who);
-            const bool ok = v != verdicts.constEnd() ? *v : verdicts.insert(who, visible(it->caller, change)).value();
+            const bool ok =
+                v != verdicts.constEnd() ? *v : verdicts.insert(who, visible(it->caller, change)).value();
             if (!ok || readable.isEmpty())
                 continue;
             auto p = payloads.constFind(it->caller.role);
@@ -558,7 +581,8 @@ void RealtimeService::dispatch(const QJsonObject &change)
                  {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), *p}});
         }
         for (const QString &topic : expired) {
-            const QJsonValue joinRef = client->vsn == 2 ? client->channels.value(topic).joinRef : QJsonValue();
+            const QJsonValue joinRef =
+                client->vsn == 2 ? client->channels.value(topic).joinRef : QJsonValue();
             send(client, joinRef, QJsonValue(), topic, QStringLiteral("system"),
                  {{QStringLiteral("extension"), QStringLiteral("system")},
                   {QStringLiteral("status"), QStringLiteral("error")},

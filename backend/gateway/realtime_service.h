@@ -17,10 +17,12 @@ class QSocketNotifier;
 
 namespace backend {
 
-class RealtimeService : public QObject {
+class RealtimeService : public QObject
+{
     Q_OBJECT
 public:
-    RealtimeService(const GatewayConfig &config, Database &db, QByteArray conninfo, QObject *parent = nullptr);
+    RealtimeService(const GatewayConfig &config, Database &db, QByteArray conninfo,
+                    QObject *parent = nullptr);
     ~RealtimeService() override;
 
     void accept(std::unique_ptr<QWebSocket> socket);
@@ -31,20 +33,23 @@ public:
     int clientCount() const { return int(m_clients.size()); }
 
 private:
-    struct Binding {
+    struct Binding
+    {
         qint64 id = 0;
         QJsonObject requested;
         QString event, schema, table;
         QString filterColumn, filterOp;
         QStringList filterValues;
     };
-    struct Channel {
+    struct Channel
+    {
         QString topic;
         QJsonValue joinRef;
         QList<Binding> bindings;
         Caller caller;
     };
-    struct Client {
+    struct Client
+    {
         QPointer<QWebSocket> socket;
         int vsn = 2;
         QString keyRole;
@@ -54,8 +59,8 @@ private:
     void onMessage(Client *client, const QString &text);
     void send(Client *client, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic,
               const QString &event, const QJsonObject &payload);
-    void reply(Client *client, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic, bool ok,
-               const QJsonObject &response);
+    void reply(Client *client, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic,
+               bool ok, const QJsonObject &response);
     bool resolveToken(Client *client, const QString &token, Caller *caller, QString *reason);
     void onNotify();
     bool drainNotifications();

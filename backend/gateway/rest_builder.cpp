@@ -6,7 +6,10 @@ namespace backend::rest {
 
 namespace {
 
-QByteArray q(const QString &name) { return quoteIdent(name); }
+QByteArray q(const QString &name)
+{
+    return quoteIdent(name);
+}
 
 bool isDigits(const QString &s)
 {
@@ -24,7 +27,8 @@ QString arrayLiteral(const QStringList &items)
     QString out = QStringLiteral("{");
     for (int i = 0; i < items.size(); ++i) {
         QString e = items[i];
-        e.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("\""), QLatin1String("\\\""));
+        e.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+            .replace(QLatin1String("\""), QLatin1String("\\\""));
         if (i)
             out.append(QLatin1Char(','));
         out.append(QLatin1Char('"') + e + QLatin1Char('"'));
@@ -37,7 +41,8 @@ QString parseErrorText(const Filter &f)
     return QStringLiteral("failed to parse filter (%1.%2)").arg(f.op, f.value);
 }
 
-struct Relationship {
+struct Relationship
+{
     const ForeignKey *fk = nullptr;
     bool parentHoldsKey = true;
     bool toOne = true;
@@ -143,12 +148,13 @@ QByteArray StatementBuilder::embedExpr(const Table &parent, const QByteArray &pa
                     found.append({&fk, true, true, t});
     }
     if (found.isEmpty())
-        throw SchemaError(400, QStringLiteral("PGRST200"),
-                          QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
-                              .arg(parent.name, item.relation),
-                          QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the "
-                                         "schema '%3', but no matches were found.")
-                              .arg(parent.name, item.relation, m_catalog.schema()));
+        throw SchemaError(
+            400, QStringLiteral("PGRST200"),
+            QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                .arg(parent.name, item.relation),
+            QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the "
+                           "schema '%3', but no matches were found.")
+                .arg(parent.name, item.relation, m_catalog.schema()));
     if (found.size() > 1) {
         QStringList options, details;
         for (const Relationship &r : found) {
@@ -180,18 +186,20 @@ QByteArray StatementBuilder::embedExpr(const Table &parent, const QByteArray &pa
     QList<QByteArray> innerConds;
     const QByteArray list = selectList(*rel.target, alias, item.children, plan, childPath, &innerConds);
     const Modifiers m = plan.levels.value(childPath);
-    const QByteArray where = whereClause(*rel.target, alias, m, item.children, plan, childPath, join + innerConds);
+    const QByteArray where =
+        whereClause(*rel.target, alias, m, item.children, plan, childPath, join + innerConds);
     const QByteArray from = q(m_catalog.schema()) + '.' + q(rel.target->name) + ' ' + alias;
     const QByteArray sub = "_s" + QByteArray::number(m_aliasCounter);
     if (rel.toOne)
-        return "(SELECT row_to_json(" + sub + ") FROM (SELECT " + list + " FROM " + from + where + " LIMIT 1) " +
-               sub + ")";
+        return "(SELECT row_to_json(" + sub + ") FROM (SELECT " + list + " FROM " + from + where +
+               " LIMIT 1) " + sub + ")";
     return "(SELECT coalesce(json_agg(" + sub + "), '[]') FROM (SELECT " + list + " FROM " + from + where +
            orderClause(*rel.target, alias, m.order) + pagingClause(m) + ") " + sub + ")";
 }
 
 QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &alias, const Filter &f,
-                                        const QList<SelectItem> &items, const ReadPlan &plan, const QString &path)
+                                        const QList<SelectItem> &items, const ReadPlan &plan,
+                                        const QString &path)
 {
     // `embed=is.null` / `embed=not.is.null` test whether an embedded row exists.
     if (f.field.path.isEmpty() && f.op == QLatin1String("is") && !table.column(f.field.column)) {
@@ -201,8 +209,9 @@ QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &al
             if (f.value != QLatin1String("null"))
                 throw ParseError(parseErrorText(f));
             const QByteArray expr = embedExpr(table, alias, item, plan, path);
-            QByteArray present = expr.startsWith("(SELECT coalesce(json_agg") ? "json_array_length(" + expr + ") > 0"
-                                                                              : expr + " IS NOT NULL";
+            QByteArray present = expr.startsWith("(SELECT coalesce(json_agg")
+                                     ? "json_array_length(" + expr + ") > 0"
+                                     : expr + " IS NOT NULL";
             return f.negate ? present : "NOT (" + present + ")";
         }
     }
@@ -215,13 +224,21 @@ QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &al
     else
         type = requireColumn(table, f.field.column).type;
 
-    static const QHash<QString, QByteArray> simple = {
-        {QStringLiteral("eq"), "="},      {QStringLiteral("neq"), "<>"},   {QStringLiteral("gt"), ">"},
-        {QStringLiteral("gte"), ">="},    {QStringLiteral("lt"), "<"},     {QStringLiteral("lte"), "<="},
-        {QStringLiteral("cs"), "@>"},     {QStringLiteral("cd"), "<@"},    {QStringLiteral("ov"), "&&"},
-        {QStringLiteral("sl"), "<<"},     {QStringLiteral("sr"), ">>"},    {QStringLiteral("nxl"), "&<"},
-        {QStringLiteral("nxr"), "&>"},    {QStringLiteral("adj"), "-|-"},
-        {QStringLiteral("isdistinct"), "IS DISTINCT FROM"}};
+    static const QHash<QString, QByteArray> simple = {{QStringLiteral("eq"), "="},
+                                                      {QStringLiteral("neq"), "<>"},
+                                                      {QStringLiteral("gt"), ">"},
+                                                      {QStringLiteral("gte"), ">="},
+                                                      {QStringLiteral("lt"), "<"},
+                                                      {QStringLiteral("lte"), "<="},
+                                                      {QStringLiteral("cs"), "@>"},
+                                                      {QStringLiteral("cd"), "<@"},
+                                                      {QStringLiteral("ov"), "&&"},
+                                                      {QStringLiteral("sl"), "<<"},
+                                                      {QStringLiteral("sr"), ">>"},
+                                                      {QStringLiteral("nxl"), "&<"},
+                                                      {QStringLiteral("nxr"), "&>"},
+                                                      {QStringLiteral("adj"), "-|-"},
+                                                      {QStringLiteral("isdistinct"), "IS DISTINCT FROM"}};
     static const QHash<QString, QByteArray> textual = {{QStringLiteral("like"), "LIKE"},
                                                        {QStringLiteral("ilike"), "ILIKE"},
                                                        {QStringLiteral("match"), "~"},
@@ -235,7 +252,9 @@ QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &al
         sql = e + ' ' + simple.value(f.op) + ' ' + bind(f.value);
     } else if (textual.contains(f.op)) {
         const bool pattern = f.op.endsWith(QLatin1String("like"));
-        const auto toPattern = [&](QString v) { return pattern ? v.replace(QLatin1Char('*'), QLatin1Char('%')) : v; };
+        const auto toPattern = [&](QString v) {
+            return pattern ? v.replace(QLatin1Char('*'), QLatin1Char('%')) : v;
+        };
         if (f.modifier.isEmpty()) {
             sql = e + "::text " + textual.value(f.op) + ' ' + bind(toPattern(f.value));
         } else if (f.modifier == QLatin1String("all") || f.modifier == QLatin1String("any")) {
@@ -243,9 +262,10 @@ QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &al
                 throw ParseError(parseErrorText(f));
             QStringList items;
             for (const QString &v : f.value.mid(1, f.value.size() - 2).split(QLatin1Char(',')))
-                items.append(toPattern(v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')) && v.size() > 1
-                                           ? v.mid(1, v.size() - 2)
-                                           : v));
+                items.append(
+                    toPattern(v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')) && v.size() > 1
+                                  ? v.mid(1, v.size() - 2)
+                                  : v));
             sql = e + "::text " + textual.value(f.op) + ' ' + f.modifier.toUpper().toLatin1() + '(' +
                   bind(arrayLiteral(items)) + "::text[])";
         } else {
@@ -265,7 +285,8 @@ QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &al
         sql = e + " = ANY(" + bind(arrayLiteral(f.list)) + "::" + type.toUtf8() + "[])";
     } else if (fts.contains(f.op)) {
         sql = e + " @@ " + fts.value(f.op) + '(' +
-              (f.modifier.isEmpty() ? QByteArray() : bind(f.modifier) + "::regconfig, ") + bind(f.value) + ')';
+              (f.modifier.isEmpty() ? QByteArray() : bind(f.modifier) + "::regconfig, ") + bind(f.value) +
+              ')';
     } else {
         throw ParseError(parseErrorText(f));
     }
@@ -273,19 +294,22 @@ QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &al
 }
 
 QByteArray StatementBuilder::logicExpr(const Table &table, const QByteArray &alias, const Logic &l,
-                                       const QList<SelectItem> &items, const ReadPlan &plan, const QString &path)
+                                       const QList<SelectItem> &items, const ReadPlan &plan,
+                                       const QString &path)
 {
     QList<QByteArray> parts;
     for (const Condition &c : l.items)
-        parts.append('(' + (c.filter ? filterExpr(table, alias, *c.filter, items, plan, path)
-                                     : logicExpr(table, alias, *c.logic, items, plan, path)) + ')');
+        parts.append('(' +
+                     (c.filter ? filterExpr(table, alias, *c.filter, items, plan, path)
+                               : logicExpr(table, alias, *c.logic, items, plan, path)) +
+                     ')');
     const QByteArray joined = parts.join(l.isOr ? " OR " : " AND ");
     return l.negate ? "NOT (" + joined + ")" : joined;
 }
 
 QByteArray StatementBuilder::whereClause(const Table &table, const QByteArray &alias, const Modifiers &m,
-                                         const QList<SelectItem> &items, const ReadPlan &plan, const QString &path,
-                                         const QList<QByteArray> &extra)
+                                         const QList<SelectItem> &items, const ReadPlan &plan,
+                                         const QString &path, const QList<QByteArray> &extra)
 {
     QList<QByteArray> conds = extra;
     for (const Filter &f : m.filters)
@@ -295,7 +319,8 @@ QByteArray StatementBuilder::whereClause(const Table &table, const QByteArray &a
     return conds.isEmpty() ? QByteArray() : " WHERE " + conds.join(" AND ");
 }
 
-QByteArray StatementBuilder::orderClause(const Table &table, const QByteArray &alias, const QList<OrderTerm> &order)
+QByteArray StatementBuilder::orderClause(const Table &table, const QByteArray &alias,
+                                         const QList<OrderTerm> &order)
 {
     if (order.isEmpty())
         return {};
@@ -357,9 +382,10 @@ QByteArray StatementBuilder::returningSelect(const Table &table, const ReadPlan 
     return wrapRows("SELECT " + list + " FROM _w t0", single);
 }
 
-QByteArray StatementBuilder::insert(const Table &table, const QStringList &columns, const QByteArray &jsonArray,
-                                    const QString &resolution, const QStringList &onConflict,
-                                    bool representation, const ReadPlan &plan, bool single)
+QByteArray StatementBuilder::insert(const Table &table, const QStringList &columns,
+                                    const QByteArray &jsonArray, const QString &resolution,
+                                    const QStringList &onConflict, bool representation, const ReadPlan &plan,
+                                    bool single)
 {
     QList<QByteArray> cols;
     for (const QString &c : columns) {
@@ -371,8 +397,8 @@ QByteArray StatementBuilder::insert(const Table &table, const QStringList &colum
     }
     const QByteArray target = q(m_catalog.schema()) + '.' + q(table.name);
     QByteArray sql = "INSERT INTO " + target + " AS t0 (" + cols.join(", ") + ") SELECT " + cols.join(", ") +
-                     " FROM json_populate_recordset(NULL::" + target + ", " + bind(QString::fromUtf8(jsonArray)) +
-                     "::json)";
+                     " FROM json_populate_recordset(NULL::" + target + ", " +
+                     bind(QString::fromUtf8(jsonArray)) + "::json)";
     if (cols.isEmpty())
         sql = "INSERT INTO " + target + " AS t0 DEFAULT VALUES";
     if (!resolution.isEmpty()) {
@@ -398,8 +424,9 @@ QByteArray StatementBuilder::insert(const Table &table, const QStringList &colum
     return "WITH _w AS (" + sql + " RETURNING t0.*) " + returningSelect(table, plan, single);
 }
 
-QByteArray StatementBuilder::update(const Table &table, const QStringList &columns, const QByteArray &jsonObject,
-                                    bool representation, const ReadPlan &plan, bool single)
+QByteArray StatementBuilder::update(const Table &table, const QStringList &columns,
+                                    const QByteArray &jsonObject, bool representation, const ReadPlan &plan,
+                                    bool single)
 {
     QList<QByteArray> sets;
     for (const QString &c : columns) {
@@ -411,16 +438,16 @@ QByteArray StatementBuilder::update(const Table &table, const QStringList &colum
     }
     const QByteArray target = q(m_catalog.schema()) + '.' + q(table.name);
     const QByteArray body = bind(QString::fromUtf8(jsonObject));
-    const QByteArray where =
-        whereClause(table, "t0", plan.levels.value(QString()), {}, plan, QString(), {});
-    QByteArray sql = "UPDATE " + target + " t0 SET " + sets.join(", ") + " FROM json_populate_record(NULL::" +
-                     target + ", " + body + "::json) _b" + where;
+    const QByteArray where = whereClause(table, "t0", plan.levels.value(QString()), {}, plan, QString(), {});
+    QByteArray sql = "UPDATE " + target + " t0 SET " + sets.join(", ") +
+                     " FROM json_populate_record(NULL::" + target + ", " + body + "::json) _b" + where;
     if (!representation)
         return sql;
     return "WITH _w AS (" + sql + " RETURNING t0.*) " + returningSelect(table, plan, single);
 }
 
-QByteArray StatementBuilder::remove(const Table &table, bool representation, const ReadPlan &plan, bool single)
+QByteArray StatementBuilder::remove(const Table &table, bool representation, const ReadPlan &plan,
+                                    bool single)
 {
     const QByteArray target = q(m_catalog.schema()) + '.' + q(table.name);
     const QByteArray where = whereClause(table, "t0", plan.levels.value(QString()), {}, plan, QString(), {});

@@ -11,16 +11,19 @@
 namespace backend::rest {
 
 // A request the catalog cannot satisfy: unknown table, column or relationship.
-struct SchemaError : std::runtime_error {
+struct SchemaError : std::runtime_error
+{
     SchemaError(int status, QString code, QString message, QString details = {}, QString hint = {})
         : std::runtime_error(message.toStdString()), status(status), code(std::move(code)),
-          message(std::move(message)), details(std::move(details)), hint(std::move(hint)) {}
+          message(std::move(message)), details(std::move(details)), hint(std::move(hint))
+    {}
     int status;
     QString code, message, details, hint;
 };
 
 // Filters, logic, order and paging for one level of the select tree ("" = top level).
-struct Modifiers {
+struct Modifiers
+{
     QList<Filter> filters;
     QList<Logic> logic;
     QList<OrderTerm> order;
@@ -28,12 +31,14 @@ struct Modifiers {
     qint64 offset = 0;
 };
 
-struct ReadPlan {
+struct ReadPlan
+{
     QList<SelectItem> select;
     QHash<QString, Modifiers> levels; // key: embed path joined with '.'
 };
 
-class StatementBuilder {
+class StatementBuilder
+{
 public:
     explicit StatementBuilder(const Catalog &catalog) : m_catalog(catalog) {}
 

@@ -117,8 +117,9 @@ Field parseField(const QString &input)
         if (f.cast.isEmpty())
             throw ParseError(QStringLiteral("failed to parse select parameter (%1)").arg(input));
     }
-    const int arrow = text.startsWith(QLatin1Char('"')) ? text.indexOf(QLatin1String("->"), text.indexOf(QLatin1Char('"'), 1))
-                                                        : text.indexOf(QLatin1String("->"));
+    const int arrow = text.startsWith(QLatin1Char('"'))
+                          ? text.indexOf(QLatin1String("->"), text.indexOf(QLatin1Char('"'), 1))
+                          : text.indexOf(QLatin1String("->"));
     f.column = unquote(arrow < 0 ? text : text.left(arrow));
     if (arrow >= 0) {
         QString rest = text.mid(arrow);
@@ -245,7 +246,8 @@ Condition parseLogicItem(const QString &item)
     for (const char *kw : {"or(", "and("}) {
         const QString k = QLatin1String(kw);
         if (rest.startsWith(k)) {
-            c.logic = std::make_shared<Logic>(parseLogic(k == QLatin1String("or("), negate, rest.mid(k.size() - 1)));
+            c.logic = std::make_shared<Logic>(
+                parseLogic(k == QLatin1String("or("), negate, rest.mid(k.size() - 1)));
             return c;
         }
     }

@@ -10,18 +10,22 @@
 namespace backend::rest {
 
 // A malformed query string: answered as 400 PGRST100.
-struct ParseError : std::runtime_error {
+struct ParseError : std::runtime_error
+{
     ParseError(const QString &message, const QString &details = {})
-        : std::runtime_error(message.toStdString()), message(message), details(details) {}
+        : std::runtime_error(message.toStdString()), message(message), details(details)
+    {}
     QString message, details;
 };
 
-struct JsonStep {
+struct JsonStep
+{
     QString key;
     bool asText = false; // ->> instead of ->
 };
 
-struct Field {
+struct Field
+{
     QString column;
     QList<JsonStep> path;
     QString cast;
@@ -29,7 +33,8 @@ struct Field {
     QString key() const; // the JSON key in the result
 };
 
-struct SelectItem {
+struct SelectItem
+{
     enum class Kind { Star, Field, Embed } kind = Kind::Field;
     Field field;
     // Embeds
@@ -41,27 +46,31 @@ struct SelectItem {
     QString embedKey() const { return alias.isEmpty() ? relation : alias; }
 };
 
-struct Filter {
+struct Filter
+{
     Field field;
     bool negate = false;
     QString op;
-    QString modifier;    // like(all) -> "all", fts(french) -> "french"
-    QString value;       // raw value
-    QStringList list;    // in.(...) items
+    QString modifier; // like(all) -> "all", fts(french) -> "french"
+    QString value;    // raw value
+    QStringList list; // in.(...) items
 };
 
 struct Logic;
-struct Condition {
+struct Condition
+{
     std::shared_ptr<Filter> filter;
     std::shared_ptr<Logic> logic;
 };
-struct Logic {
+struct Logic
+{
     bool isOr = false;
     bool negate = false;
     QList<Condition> items;
 };
 
-struct OrderTerm {
+struct OrderTerm
+{
     Field field;
     bool desc = false;
     int nulls = 0; // 0 default, 1 first, 2 last

@@ -12,7 +12,8 @@ using namespace rest;
 
 namespace {
 
-struct Prefer {
+struct Prefer
+{
     QString ret = QStringLiteral("minimal");
     bool count = false;
     QString resolution;
@@ -73,7 +74,8 @@ int statusForSqlState(const QString &state, const Caller &caller)
     return 400;
 }
 
-struct Request {
+struct Request
+{
     ReadPlan plan;
     QStringList columns;
     QStringList onConflict;
@@ -190,11 +192,13 @@ QString pgArrayFromJson(const QJsonArray &items)
             out.append(QLatin1String("NULL"));
             continue;
         }
-        QString e = v.isString() ? v.toString()
-                                 : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
-                                       .mid(1)
-                                       .chopped(1);
-        e.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("\""), QLatin1String("\\\""));
+        QString e = v.isString()
+                        ? v.toString()
+                        : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
+                              .mid(1)
+                              .chopped(1);
+        e.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+            .replace(QLatin1String("\""), QLatin1String("\\\""));
         out.append(QLatin1Char('"') + e + QLatin1Char('"'));
     }
     return out + QLatin1Char('}');
@@ -225,7 +229,8 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
     const bool isRpc = path.startsWith(QLatin1String("rpc/"));
     const QString name = isRpc ? path.mid(4) : path;
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
-        return HttpResponse::restError(404, QStringLiteral("PGRST125"), QStringLiteral("Invalid path specified in request URL"));
+        return HttpResponse::restError(404, QStringLiteral("PGRST125"),
+                                       QStringLiteral("Invalid path specified in request URL"));
     const Prefer prefer = parsePrefer(http.header("prefer"), isRead);
 
     QJsonDocument body;
@@ -297,16 +302,22 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
                     return HttpResponse::restError(
                         404, QStringLiteral("PGRST202"),
                         keys.isEmpty()
-                            ? QStringLiteral("Could not find the function public.%1 without parameters in the schema cache").arg(name)
+                            ? QStringLiteral("Could not find the function public.%1 without parameters in "
+                                             "the schema cache")
+                                  .arg(name)
                             : QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
                                   .arg(name, keys.join(QLatin1String(", "))),
-                        QStringLiteral("Searched for the function public.%1 with the given parameters, but no "
-                                       "matches were found in the schema cache.").arg(name));
+                        QStringLiteral(
+                            "Searched for the function public.%1 with the given parameters, but no "
+                            "matches were found in the schema cache.")
+                            .arg(name));
                 }
                 if (matches > 1)
-                    return HttpResponse::restError(300, QStringLiteral("PGRST203"),
-                                                   QStringLiteral("Could not choose the best candidate function "
-                                                                  "between several overloads of public.%1").arg(name));
+                    return HttpResponse::restError(
+                        300, QStringLiteral("PGRST203"),
+                        QStringLiteral("Could not choose the best candidate function "
+                                       "between several overloads of public.%1")
+                            .arg(name));
                 if (isRead && fn->isVolatile)
                     return HttpResponse::restError(405, QStringLiteral("PGRST101"),
                                                    QStringLiteral("Cannot use GET for volatile functions"));
@@ -329,8 +340,10 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
                             v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
                                         : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)));
                     else
-                        placeholder = b.bind(QString::fromUtf8(
-                            QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+                        placeholder = b.bind(
+                            QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
+                                .mid(1)
+                                .chopped(1));
                     callArgs.append(quoteIdent(a.name) + " := " + placeholder + "::" + a.type.toUtf8());
                 }
                 const QByteArray call = quoteIdent(catalog.schema()) + '.' + quoteIdent(fn->name) + '(' +
@@ -355,8 +368,8 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
                         paging += " LIMIT " + QByteArray::number(m.limit);
                     if (m.offset > 0)
                         paging += " OFFSET " + QByteArray::number(m.offset);
-                    sql = "SELECT coalesce(json_agg(_r.v), '[]')::text, count(*) FROM (SELECT t0 AS v FROM " + call +
-                          " t0" + paging + ") _r";
+                    sql = "SELECT coalesce(json_agg(_r.v), '[]')::text, count(*) FROM (SELECT t0 AS v FROM " +
+                          call + " t0" + paging + ") _r";
                 } else if (fn->returnsRow) {
                     rowsResult = false;
                     sql = "SELECT row_to_json(t0)::text FROM " + call + " t0";
@@ -392,8 +405,9 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
                         if (columns.isEmpty()) {
                             for (const QJsonValue &v : body.array()) {
                                 if (!v.isObject())
-                                    return HttpResponse::restError(400, QStringLiteral("PGRST102"),
-                                                                   QStringLiteral("All object keys must match"));
+                                    return HttpResponse::restError(
+                                        400, QStringLiteral("PGRST102"),
+                                        QStringLiteral("All object keys must match"));
                                 for (const QString &k : v.toObject().keys())
                                     if (!columns.contains(k))
                                         columns.append(k);
@@ -403,8 +417,8 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
                         return HttpResponse::restError(400, QStringLiteral("PGRST102"),
                                                        QStringLiteral("Empty or invalid json"));
                     }
-                    sql = b.insert(table, columns, rows, prefer.resolution, r.onConflict, representation, r.plan,
-                                   single);
+                    sql = b.insert(table, columns, rows, prefer.resolution, r.onConflict, representation,
+                                   r.plan, single);
                 } else if (http.method == "PATCH") {
                     if (!body.isObject())
                         return HttpResponse::restError(400, QStringLiteral("PGRST102"),
@@ -466,7 +480,7 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
             }
             QByteArray payload;
             if (!rowsResult)
-                payload = res.rows() == 0 ? QByteArray("null")
+                payload = res.rows() == 0    ? QByteArray("null")
                           : res.isNull(0, 0) ? QByteArray(scalarResult ? "null" : "null")
                                              : res.value(0, 0);
             else
@@ -477,15 +491,17 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
             if (rowsResult) {
                 const qint64 offset = isRead ? topOffset : 0;
                 const qint64 total = counted.rows() ? counted.value(0, 0).toLongLong() : -1;
-                QByteArray range = n > 0 ? QByteArray::number(offset) + '-' + QByteArray::number(offset + n - 1)
-                                         : QByteArray("*");
+                QByteArray range = n > 0
+                                       ? QByteArray::number(offset) + '-' + QByteArray::number(offset + n - 1)
+                                       : QByteArray("*");
                 if (okStatus == 201)
                     range = "*";
                 out.setHeader("Content-Range", range + '/' + (total >= 0 ? QByteArray::number(total) : "*"));
                 if (isRead && total >= 0) {
                     if (offset > total && !(offset == 0 && total == 0))
                         return HttpResponse::restError(
-                            416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+                            416, QStringLiteral("PGRST103"),
+                            QStringLiteral("Requested range not satisfiable"),
                             QStringLiteral("An offset of %1 was requested, but there are only %2 rows.")
                                 .arg(offset)
                                 .arg(total));

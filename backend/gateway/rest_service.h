@@ -5,7 +5,8 @@
 
 namespace backend {
 
-class RestService {
+class RestService
+{
 public:
     explicit RestService(Database &db) : m_db(db) {}
     // `path` is what follows /rest/v1/.

@@ -30,8 +30,10 @@ HttpResponse fromPg(const PgError &e)
         return storageError(409, QStringLiteral("Duplicate"), QStringLiteral("Duplicate"),
                             QStringLiteral("The resource already exists"));
     if (e.sqlState.startsWith(QLatin1String("22")) || e.sqlState.startsWith(QLatin1String("23")))
-        return storageError(400, QStringLiteral("InvalidRequest"), QStringLiteral("invalid_request"), e.message);
-    return storageError(500, QStringLiteral("InternalError"), QStringLiteral("internal"), QStringLiteral("Internal error"));
+        return storageError(400, QStringLiteral("InvalidRequest"), QStringLiteral("invalid_request"),
+                            e.message);
+    return storageError(500, QStringLiteral("InternalError"), QStringLiteral("internal"),
+                        QStringLiteral("Internal error"));
 }
 
 HttpResponse bucketNotFound()
@@ -42,7 +44,8 @@ HttpResponse bucketNotFound()
 
 HttpResponse objectNotFound()
 {
-    return storageError(404, QStringLiteral("NoSuchKey"), QStringLiteral("not_found"), QStringLiteral("Object not found"));
+    return storageError(404, QStringLiteral("NoSuchKey"), QStringLiteral("not_found"),
+                        QStringLiteral("Object not found"));
 }
 
 HttpResponse invalidKey()
@@ -79,7 +82,8 @@ HttpResponse StorageService::handle(const HttpRequest &request, const QString &p
 {
     // object/public/<bucket>/<name> | object/<bucket>/<name> | object/<bucket> (DELETE)
     if (!path.startsWith(QLatin1String("object/")))
-        return storageError(404, QStringLiteral("NotFound"), QStringLiteral("not_found"), QStringLiteral("Not found"));
+        return storageError(404, QStringLiteral("NotFound"), QStringLiteral("not_found"),
+                            QStringLiteral("Not found"));
     QString rest = path.mid(7);
     const bool isPublic = rest.startsWith(QLatin1String("public/"));
     if (isPublic)
@@ -123,9 +127,10 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
 {
     PgConnection &c = m_db.conn();
     c.rollbackQuietly();
-    const PgResult b = c.exec("SELECT coalesce(file_size_limit, -1), coalesce(array_to_json(allowed_mime_types), "
-                              "'[]')::text FROM storage.buckets WHERE id = $1",
-                              {bucket});
+    const PgResult b =
+        c.exec("SELECT coalesce(file_size_limit, -1), coalesce(array_to_json(allowed_mime_types), "
+               "'[]')::text FROM storage.buckets WHERE id = $1",
+               {bucket});
     if (b.rows() == 0)
         return bucketNotFound();
     QByteArray contentType = request.header("content-type");
@@ -153,8 +158,9 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
         {QStringLiteral("mimetype"), QString::fromUtf8(contentType)},
         {QStringLiteral("cacheControl"), QString::fromUtf8(cacheControl)},
         {QStringLiteral("size"), qint64(request.body.size())},
-        {QStringLiteral("eTag"), QString::fromLatin1(
-                                     '"' + QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex() + '"')}};
+        {QStringLiteral("eTag"),
+         QString::fromLatin1('"' + QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex() +
+                             '"')}};
     const QByteArray meta = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
 
     m_db.beginAs(caller);
@@ -166,9 +172,10 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
         else
             sql = "INSERT INTO storage.objects (bucket_id, name, owner, metadata) "
                   "VALUES ($1, $2, auth.uid(), $3::jsonb)" +
-                  QByteArray(upsert ? " ON CONFLICT (bucket_id, name) DO UPDATE SET metadata = EXCLUDED.metadata, "
-                                      "updated_at = now(), owner = EXCLUDED.owner"
-                                    : "") +
+                  QByteArray(
+                      upsert ? " ON CONFLICT (bucket_id, name) DO UPDATE SET metadata = EXCLUDED.metadata, "
+                               "updated_at = now(), owner = EXCLUDED.owner"
+                             : "") +
                   " RETURNING id::text";
         const PgResult r = c.exec(sql, {bucket, name, meta});
         if (r.rows() == 0) {
@@ -178,14 +185,16 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
         const QString target = filePath(bucket, name);
         QDir().mkpath(QFileInfo(target).absolutePath());
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(request.body) != request.body.size() || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(request.body) != request.body.size() ||
+            !file.commit()) {
             m_db.rollback();
             return storageError(500, QStringLiteral("InternalError"), QStringLiteral("internal"),
                                 QStringLiteral("Could not store the object"));
         }
         m_db.commit();
-        return HttpResponse::json(200, QJsonObject{{QStringLiteral("Id"), r.text(0, 0)},
-                                                   {QStringLiteral("Key"), bucket + QLatin1Char('/') + name}});
+        return HttpResponse::json(200,
+                                  QJsonObject{{QStringLiteral("Id"), r.text(0, 0)},
+                                              {QStringLiteral("Key"), bucket + QLatin1Char('/') + name}});
     } catch (...) {
         m_db.rollback();
         throw;
@@ -203,7 +212,8 @@ HttpResponse StorageService::download(const QString &bucket, const QString &name
         const PgResult b = c.exec("SELECT public FROM storage.buckets WHERE id = $1", {bucket});
         if (b.rows() == 0 || b.value(0, 0) != "t")
             return bucketNotFound();
-        r = c.exec("SELECT metadata::text FROM storage.objects WHERE bucket_id = $1 AND name = $2", {bucket, name});
+        r = c.exec("SELECT metadata::text FROM storage.objects WHERE bucket_id = $1 AND name = $2",
+                   {bucket, name});
     } else {
         m_db.beginAs(*caller);
         try {
@@ -223,8 +233,11 @@ HttpResponse StorageService::download(const QString &bucket, const QString &name
     const QJsonObject meta = QJsonDocument::fromJson(r.value(0, 0)).object();
     HttpResponse out;
     out.body = file.readAll();
-    out.setHeader("Content-Type", meta.value(QStringLiteral("mimetype")).toString(QStringLiteral("application/octet-stream")).toUtf8());
-    out.setHeader("Cache-Control", meta.value(QStringLiteral("cacheControl")).toString(QStringLiteral("no-cache")).toUtf8());
+    out.setHeader(
+        "Content-Type",
+        meta.value(QStringLiteral("mimetype")).toString(QStringLiteral("application/octet-stream")).toUtf8());
+    out.setHeader("Cache-Control",
+                  meta.value(QStringLiteral("cacheControl")).toString(QStringLiteral("no-cache")).toUtf8());
     if (meta.contains(QStringLiteral("eTag")))
         out.setHeader("ETag", meta.value(QStringLiteral("eTag")).toString().toUtf8());
     return out;
@@ -232,7 +245,8 @@ HttpResponse StorageService::download(const QString &bucket, const QString &name
 
 HttpResponse StorageService::remove(const HttpRequest &request, const QString &bucket, const Caller &caller)
 {
-    const QJsonArray prefixes = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("prefixes")).toArray();
+    const QJsonArray prefixes =
+        QJsonDocument::fromJson(request.body).object().value(QStringLiteral("prefixes")).toArray();
     QStringList names;
     for (const QJsonValue &v : prefixes) {
         const QString n = cleanObjectName(v.toString());
@@ -246,7 +260,8 @@ HttpResponse StorageService::remove(const HttpRequest &request, const QString &b
     QString literal = QStringLiteral("{");
     for (int i = 0; i < names.size(); ++i) {
         QString e = names[i];
-        e.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("\""), QLatin1String("\\\""));
+        e.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+            .replace(QLatin1String("\""), QLatin1String("\\\""));
         literal += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + e + QLatin1Char('"');
     }
     literal += QLatin1Char('}');

@@ -7,7 +7,8 @@
 
 namespace backend {
 
-class StorageService {
+class StorageService
+{
 public:
     StorageService(const GatewayConfig &config, Database &db) : m_config(config), m_db(db) {}
     // `path` is what follows /storage/v1/. A null caller serves only public reads.

@@ -23,7 +23,8 @@ constexpr double kPostgrestLoopback = 725;  // PostgREST's published loopback fi
 constexpr double kSupabaseBenchmark = 4000; // Supabase's own REST benchmark
 
 // One keep-alive connection sending the same GET again as soon as the answer is complete.
-class HttpClient : public QObject {
+class HttpClient : public QObject
+{
 public:
     HttpClient(quint16 port, QByteArray request, int *budget, int *done, int *failed, QEventLoop *loop)
         : m_request(std::move(request)), m_budget(budget), m_done(done), m_failed(failed), m_loop(loop)
@@ -67,7 +68,8 @@ private:
                 return;
             if (!head.startsWith("http/1.1 200") && !head.startsWith("http/1.1 206")) {
                 if (*m_failed == 0)
-                    std::fprintf(stderr, "unexpected answer: %s\n", m_buffer.left(end + 4 + length).constData());
+                    std::fprintf(stderr, "unexpected answer: %s\n",
+                                 m_buffer.left(end + 4 + length).constData());
                 ++*m_failed;
             }
             m_buffer.remove(0, end + 4 + length);
@@ -82,7 +84,8 @@ private:
     QEventLoop *m_loop;
 };
 
-struct Throughput {
+struct Throughput
+{
     double perSecond = 0;
     int failed = 0;
 };
@@ -90,8 +93,9 @@ struct Throughput {
 Throughput measure(const QString &pathAndQuery, const QString &token, int clients, double seconds)
 {
     auto &b = testsupport::Backend::instance();
-    const QByteArray request = "GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " +
-                               b.publishableKey().toUtf8() + "\r\nAuthorization: Bearer " + token.toUtf8() +
+    const QByteArray request = "GET " + pathAndQuery.toUtf8() +
+                               " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + b.publishableKey().toUtf8() +
+                               "\r\nAuthorization: Bearer " + token.toUtf8() +
                                "\r\nAccept: application/json\r\nConnection: keep-alive\r\n\r\n";
     // Size the run from a short calibration so each level lasts about `seconds`, bounded either way.
     auto run = [&](int total) {
@@ -101,7 +105,8 @@ Throughput measure(const QString &pathAndQuery, const QString &token, int client
         HttpClient::s_clients = clients;
         std::vector<std::unique_ptr<HttpClient>> pool;
         for (int i = 0; i < clients; ++i)
-            pool.push_back(std::make_unique<HttpClient>(b.url().port(), request, &budget, &done, &failed, &loop));
+            pool.push_back(
+                std::make_unique<HttpClient>(b.url().port(), request, &budget, &done, &failed, &loop));
         QElapsedTimer timer;
         timer.start();
         for (auto &c : pool)
@@ -207,7 +212,8 @@ QList<double> fanOut(int subscribers, int rounds)
                 loop.quit();
         });
         QObject::connect(raw, &QWebSocket::connected, [raw, token = user.accessToken] {
-            const QJsonArray changes{QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "shops"}}};
+            const QJsonArray changes{
+                QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "shops"}}};
             raw->sendTextMessage(QString::fromUtf8(
                 QJsonDocument(QJsonArray{"1", "1", "realtime:shops", "phx_join",
                                          QJsonObject{{"config", QJsonObject{{"postgres_changes", changes}}},
@@ -233,7 +239,8 @@ QList<double> fanOut(int subscribers, int rounds)
         if (received < subscribers)
             loop.exec();
         if (received < subscribers) {
-            std::fprintf(stderr, "round %d: %d of %d subscribers received the change\n", r, received, subscribers);
+            std::fprintf(stderr, "round %d: %d of %d subscribers received the change\n", r, received,
+                         subscribers);
             break;
         }
         times.append(timer.nsecsElapsed() / 1e6);
@@ -257,7 +264,8 @@ int main(int argc, char **argv)
     seed(b, customer.id);
     const QString simple = QStringLiteral("/rest/v1/shops?select=id,shop_name&order=shop_name&limit=10");
     const QString embeds = QStringLiteral(
-        "/rest/v1/orders?select=id,status,total,created_at,users(name,phone),order_items(product_name_ar,quantity,"
+        "/rest/v1/"
+        "orders?select=id,status,total,created_at,users(name,phone),order_items(product_name_ar,quantity,"
         "price)&order=created_at.desc&limit=20");
 
     if (qEnvironmentVariableIsSet("GATEWAY_BENCH_EXPLAIN")) {
@@ -270,14 +278,17 @@ int main(int argc, char **argv)
                 RETURN QUERY EXECUTE 'EXPLAIN (ANALYZE, BUFFERS) ' || q;
             END $$;)"));
         const QString query = qEnvironmentVariable("GATEWAY_BENCH_EXPLAIN");
-        const QJsonArray plan = b.sql(QStringLiteral("SELECT * FROM public.bench_explain($1, $2) AS line"),
-                                      {query, QStringLiteral("{\"role\":\"authenticated\",\"sub\":\"%1\"}").arg(customer.id)});
+        const QJsonArray plan =
+            b.sql(QStringLiteral("SELECT * FROM public.bench_explain($1, $2) AS line"),
+                  {query, QStringLiteral("{\"role\":\"authenticated\",\"sub\":\"%1\"}").arg(customer.id)});
         for (const QJsonValue &line : plan)
             std::printf("%s\n", qPrintable(line[QLatin1String("line")].toString()));
     }
-    std::printf("gateway on loopback, %.1f s a level; published: PostgREST ~%.0f req/s, Supabase ~%.0f req/s\n",
-                seconds, kPostgrestLoopback, kSupabaseBenchmark);
-    std::printf("%-34s %8s %12s %9s %9s %7s\n", "request", "clients", "req/s", "vs PgREST", "vs Supa", "failed");
+    std::printf(
+        "gateway on loopback, %.1f s a level; published: PostgREST ~%.0f req/s, Supabase ~%.0f req/s\n",
+        seconds, kPostgrestLoopback, kSupabaseBenchmark);
+    std::printf("%-34s %8s %12s %9s %9s %7s\n", "request", "clients", "req/s", "vs PgREST", "vs Supa",
+                "failed");
     for (const auto &[label, path] : {std::pair{"simple select (shops, 10 rows)", simple},
                                       std::pair{"orders + 2 embeds (20 rows)", embeds}}) {
         for (int clients : {1, 16}) {
@@ -293,9 +304,10 @@ int main(int argc, char **argv)
         if (times.isEmpty())
             continue;
         std::sort(times.begin(), times.end());
-        std::printf("realtime fan-out: %3d subscribers (own tokens), insert to last delivery: median %.1f ms, "
-                    "worst %.1f ms over %lld rounds\n",
-                    n, times.at(times.size() / 2), times.last(), qlonglong(times.size()));
+        std::printf(
+            "realtime fan-out: %3d subscribers (own tokens), insert to last delivery: median %.1f ms, "
+            "worst %.1f ms over %lld rounds\n",
+            n, times.at(times.size() / 2), times.last(), qlonglong(times.size()));
         std::fflush(stdout);
     }
     return 0;

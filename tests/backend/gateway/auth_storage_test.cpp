@@ -12,7 +12,8 @@
 
 namespace {
 
-class AuthStorageTest : public ::testing::Test {
+class AuthStorageTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -135,21 +136,23 @@ TEST_F(AuthStorageTest, StorageRoundTripAndRules)
     const auto user = b.createUser("customer");
     const auto other = b.createUser("customer");
     const QString path = QStringLiteral("/storage/v1/object/pics/%1/a.png").arg(user.id);
-    const QList<QPair<QByteArray, QByteArray>> png{{"Content-Type", "image/png"}, {"cache-control", "max-age=3600"},
-                                                   {"x-upsert", "true"}};
+    const QList<QPair<QByteArray, QByteArray>> png{
+        {"Content-Type", "image/png"}, {"cache-control", "max-age=3600"}, {"x-upsert", "true"}};
     Reply r = call("POST", path, "PNGDATA", user.accessToken, png);
     ASSERT_EQ(r.status, 200) << r.body.constData();
     EXPECT_EQ(r.json()["Key"].toString(), QStringLiteral("pics/%1/a.png").arg(user.id));
     r = call("POST", path, "PNGDATA2", user.accessToken, png);
     EXPECT_EQ(r.status, 200) << r.body.constData();
 
-    r = call("GET", QStringLiteral("/storage/v1/object/public/pics/%1/a.png").arg(user.id), {}, {}, {}, false);
+    r = call("GET", QStringLiteral("/storage/v1/object/public/pics/%1/a.png").arg(user.id), {}, {}, {},
+             false);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "PNGDATA2");
     EXPECT_EQ(r.header("Content-Type"), "image/png");
     EXPECT_EQ(r.header("Cache-Control"), "max-age=3600");
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString path;
         QString token;
@@ -157,8 +160,8 @@ TEST_F(AuthStorageTest, StorageRoundTripAndRules)
         QByteArray body;
         QString statusCode;
     } cases[] = {
-        {"another's folder", QStringLiteral("/storage/v1/object/pics/%1/b.png").arg(user.id), other.accessToken,
-         "image/png", "x", "403"},
+        {"another's folder", QStringLiteral("/storage/v1/object/pics/%1/b.png").arg(user.id),
+         other.accessToken, "image/png", "x", "403"},
         {"escape with dots", QStringLiteral("/storage/v1/object/pics/%1/%2E%2E/%2E%2E/evil.png").arg(user.id),
          user.accessToken, "image/png", "x", "400"},
         {"wrong type", QStringLiteral("/storage/v1/object/pics/%1/c.txt").arg(user.id), user.accessToken,

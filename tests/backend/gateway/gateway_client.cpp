@@ -15,8 +15,8 @@ QByteArray Reply::header(const QByteArray &name) const
     return {};
 }
 
-Reply call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body, const QString &token,
-           const QList<QPair<QByteArray, QByteArray>> &headers, bool withKey)
+Reply call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body,
+           const QString &token, const QList<QPair<QByteArray, QByteArray>> &headers, bool withKey)
 {
     auto &backend = testsupport::Backend::instance();
     static QNetworkAccessManager *nam = new QNetworkAccessManager;

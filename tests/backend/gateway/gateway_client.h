@@ -6,7 +6,8 @@
 #include <QPair>
 #include <QString>
 
-struct Reply {
+struct Reply
+{
     int status = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;

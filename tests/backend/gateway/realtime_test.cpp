@@ -11,7 +11,8 @@
 
 namespace {
 
-class Socket {
+class Socket
+{
 public:
     explicit Socket(const QString &vsn = QStringLiteral("2.0.0"), QString key = {})
     {
@@ -22,9 +23,8 @@ public:
         url.setScheme(QStringLiteral("ws"));
         url.setPath(QStringLiteral("/realtime/v1/websocket"));
         url.setQuery(QStringLiteral("apikey=%1&vsn=%2").arg(key, vsn));
-        QObject::connect(&m_ws, &QWebSocket::textMessageReceived, [this](const QString &t) {
-            m_frames.append(QJsonDocument::fromJson(t.toUtf8()));
-        });
+        QObject::connect(&m_ws, &QWebSocket::textMessageReceived,
+                         [this](const QString &t) { m_frames.append(QJsonDocument::fromJson(t.toUtf8())); });
         QEventLoop loop;
         QObject::connect(&m_ws, &QWebSocket::connected, &loop, &QEventLoop::quit);
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
@@ -32,8 +32,14 @@ public:
         loop.exec();
     }
     bool isOpen() const { return m_ws.state() == QAbstractSocket::ConnectedState; }
-    void send(const QJsonArray &frame) { m_ws.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson())); }
-    void sendV1(const QJsonObject &frame) { m_ws.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson())); }
+    void send(const QJsonArray &frame)
+    {
+        m_ws.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson()));
+    }
+    void sendV1(const QJsonObject &frame)
+    {
+        m_ws.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson()));
+    }
     // Waits for a frame with this event (and ref, when given).
     QJsonDocument waitFor(const QString &event, int timeoutMs = 5000)
     {
@@ -45,7 +51,8 @@ public:
         for (;;) {
             for (int i = 0; i < m_frames.size(); ++i) {
                 const QJsonDocument d = m_frames[i];
-                const QString e = d.isArray() ? d.array().at(3).toString() : d.object()[QLatin1String("event")].toString();
+                const QString e =
+                    d.isArray() ? d.array().at(3).toString() : d.object()[QLatin1String("event")].toString();
                 if (e == event) {
                     m_frames.removeAt(i);
                     return d;
@@ -69,7 +76,8 @@ private:
     QList<QJsonDocument> m_frames;
 };
 
-class RealtimeTest : public ::testing::Test {
+class RealtimeTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -91,7 +99,8 @@ TEST_F(RealtimeTest, ChangesReachOnlyReadersOfTheRow)
     const QJsonDocument reply = mine.waitFor("phx_reply");
     ASSERT_TRUE(reply.isArray());
     EXPECT_EQ(reply.array().at(4)[QLatin1String("status")].toString(), "ok");
-    const auto ids = reply.array().at(4)[QLatin1String("response")][QLatin1String("postgres_changes")].toArray();
+    const auto ids =
+        reply.array().at(4)[QLatin1String("response")][QLatin1String("postgres_changes")].toArray();
     ASSERT_EQ(ids.size(), 1);
     EXPECT_TRUE(ids.at(0)[QLatin1String("id")].isDouble());
     EXPECT_FALSE(theirs.waitFor("phx_reply").isNull());
@@ -108,7 +117,10 @@ TEST_F(RealtimeTest, ChangesReachOnlyReadersOfTheRow)
     b.sql("DELETE FROM gw_notes WHERE owner = $1", {owner.id});
     change = mine.waitFor("postgres_changes");
     EXPECT_EQ(change.array().at(4)[QLatin1String("data")][QLatin1String("type")].toString(), "DELETE");
-    EXPECT_EQ(change.array().at(4)[QLatin1String("data")][QLatin1String("old_record")][QLatin1String("body")].toString(), "hello");
+    EXPECT_EQ(change.array()
+                  .at(4)[QLatin1String("data")][QLatin1String("old_record")][QLatin1String("body")]
+                  .toString(),
+              "hello");
     // The stranger got neither change; a heartbeat proves the socket is alive and drained.
     theirs.send({QJsonValue(), "9", "phoenix", "heartbeat", QJsonObject()});
     EXPECT_FALSE(theirs.waitFor("phx_reply").isNull());
@@ -121,32 +133,45 @@ TEST_F(RealtimeTest, FiltersLeaveTokensAndVersionOne)
     const auto owner = b.createUser("customer");
     Socket v1(QStringLiteral("1.0.0"));
     ASSERT_TRUE(v1.isOpen());
-    v1.sendV1({{"topic", "realtime:f"}, {"event", "phx_join"}, {"ref", "1"},
-               {"payload", QJsonObject{{"access_token", owner.accessToken},
-                                       {"config", QJsonObject{{"postgres_changes",
-                                                               QJsonArray{QJsonObject{{"event", "INSERT"},
-                                                                                      {"schema", "public"},
-                                                                                      {"table", "gw_notes"},
-                                                                                      {"filter", "body=in.(\"a,b\",c)"}}}}}}}}});
+    v1.sendV1({{"topic", "realtime:f"},
+               {"event", "phx_join"},
+               {"ref", "1"},
+               {"payload",
+                QJsonObject{
+                    {"access_token", owner.accessToken},
+                    {"config", QJsonObject{{"postgres_changes",
+                                            QJsonArray{QJsonObject{{"event", "INSERT"},
+                                                                   {"schema", "public"},
+                                                                   {"table", "gw_notes"},
+                                                                   {"filter", "body=in.(\"a,b\",c)"}}}}}}}}});
     const QJsonDocument reply = v1.waitFor("phx_reply");
     ASSERT_TRUE(reply.isObject());
     EXPECT_EQ(reply.object()[QLatin1String("payload")][QLatin1String("status")].toString(), "ok");
     b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'zzz'), ($1, 'a,b')", {owner.id});
     const QJsonDocument change = v1.waitFor("postgres_changes");
     ASSERT_TRUE(change.isObject());
-    EXPECT_EQ(change.object()[QLatin1String("payload")][QLatin1String("data")][QLatin1String("record")][QLatin1String("body")].toString(), "a,b");
+    EXPECT_EQ(change
+                  .object()[QLatin1String("payload")][QLatin1String("data")][QLatin1String("record")]
+                           [QLatin1String("body")]
+                  .toString(),
+              "a,b");
     EXPECT_TRUE(v1.waitFor("postgres_changes", 300).isNull());
 
-    v1.sendV1({{"topic", "realtime:f"}, {"event", "access_token"}, {"ref", "2"},
+    v1.sendV1({{"topic", "realtime:f"},
+               {"event", "access_token"},
+               {"ref", "2"},
                {"payload", QJsonObject{{"access_token", "bad.token.here"}}}});
     EXPECT_FALSE(v1.waitFor("phx_close").isNull());
     v1.sendV1({{"topic", "realtime:f"}, {"event", "phx_leave"}, {"ref", "3"}, {"payload", QJsonObject()}});
     const QJsonDocument unmatched = v1.waitFor("phx_reply");
-    EXPECT_EQ(unmatched.object()[QLatin1String("payload")][QLatin1String("response")][QLatin1String("reason")].toString(), "unmatched topic");
+    EXPECT_EQ(unmatched.object()[QLatin1String("payload")][QLatin1String("response")][QLatin1String("reason")]
+                  .toString(),
+              "unmatched topic");
 
     Socket v2;
     v2.join("realtime:bad", owner.accessToken,
-            {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}, {"filter", "body=like.x"}}});
+            {QJsonObject{
+                {"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}, {"filter", "body=like.x"}}});
     EXPECT_EQ(v2.waitFor("phx_reply").array().at(4)[QLatin1String("status")].toString(), "error");
     b.advanceClock(4000);
     v2.join("realtime:late", owner.accessToken, {});
@@ -178,7 +203,9 @@ TEST_F(RealtimeTest, ChangesCarryOnlyTheColumnsTheSubscriberMayRead)
     full.join("realtime:p", QString(), people);
     // A filter on a hidden column would let its values be guessed one event at a time.
     probing.join("realtime:p", user.accessToken,
-                 {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_people"},
+                 {QJsonObject{{"event", "*"},
+                              {"schema", "public"},
+                              {"table", "gw_people"},
                               {"filter", "email=eq.ann@example.com"}}});
     anon.join("realtime:p", QString(), people);
     for (Socket *s : {&limited, &full, &probing, &anon})

@@ -8,7 +8,8 @@
 
 namespace {
 
-class RestTest : public ::testing::Test {
+class RestTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -17,7 +18,8 @@ protected:
     }
 };
 
-struct ReadCase {
+struct ReadCase
+{
     const char *name;
     const char *query;
     int status;
@@ -33,28 +35,33 @@ TEST_F(RestTest, ReadsFollowPostgrestRules)
         {"in with escaped quotes", "/rest/v1/gw_items?select=id&name=in.(%22say%20%5C%22hi%5C%22%22)", 200,
          R"([{"id":3}])"},
         {"in with parentheses", "/rest/v1/gw_items?select=id&name=in.(%22x(y)%22)", 200, R"([{"id":4}])"},
-        {"or with quoted values", "/rest/v1/gw_items?select=id&or=(name.eq.%22a,b%22,name.eq.%22x(y)%22)&order=id",
-         200, R"([{"id":2},{"id":4}])"},
-        {"nested not and", "/rest/v1/gw_items?select=id&or=(id.eq.1,not.and(id.gte.2,id.lte.4))&order=id", 200,
-         R"([{"id":1},{"id":5}])"},
+        {"or with quoted values",
+         "/rest/v1/gw_items?select=id&or=(name.eq.%22a,b%22,name.eq.%22x(y)%22)&order=id", 200,
+         R"([{"id":2},{"id":4}])"},
+        {"nested not and", "/rest/v1/gw_items?select=id&or=(id.eq.1,not.and(id.gte.2,id.lte.4))&order=id",
+         200, R"([{"id":1},{"id":5}])"},
         {"not.or", "/rest/v1/gw_items?select=id&not.or=(id.eq.1,id.eq.2)&order=id", 200,
          R"([{"id":3},{"id":4},{"id":5}])"},
         {"value with dots and plus", "/rest/v1/gw_items?select=id&price=eq.7.5", 200, R"([{"id":3}])"},
-        {"like star", "/rest/v1/gw_items?select=id&name=like.*a*&order=id", 200, R"([{"id":1},{"id":2},{"id":3}])"},
-        {"ilike any", "/rest/v1/gw_items?select=id&name=ilike(any).%7BTEA,X*%7D&order=id", 200, R"([{"id":1},{"id":4}])"},
+        {"like star", "/rest/v1/gw_items?select=id&name=like.*a*&order=id", 200,
+         R"([{"id":1},{"id":2},{"id":3}])"},
+        {"ilike any", "/rest/v1/gw_items?select=id&name=ilike(any).%7BTEA,X*%7D&order=id", 200,
+         R"([{"id":1},{"id":4}])"},
         {"is null", "/rest/v1/gw_items?select=id&rank=is.null&order=id", 200, R"([{"id":2},{"id":5}])"},
         {"not is null", "/rest/v1/gw_items?select=id&price=not.is.null&order=id", 200,
          R"([{"id":1},{"id":2},{"id":3},{"id":5}])"},
         {"array contains", "/rest/v1/gw_items?select=id&tags=cs.%7Bhot%7D", 200, R"([{"id":1}])"},
         {"jsonb contains", "/rest/v1/gw_items?select=id&meta=cs.%7B%22k%22:2%7D", 200, R"([{"id":2}])"},
-        {"json path", "/rest/v1/gw_items?select=id,k:meta-%3E%3Ek&meta-%3E%3Ek=eq.1", 200, R"([{"id":1,"k":"1"}])"},
-        {"sql-looking value is data", "/rest/v1/gw_items?select=id&name=eq.it's;%20DROP%20TABLE%20gw_items;%20--",
-         200, R"([{"id":5}])"},
+        {"json path", "/rest/v1/gw_items?select=id,k:meta-%3E%3Ek&meta-%3E%3Ek=eq.1", 200,
+         R"([{"id":1,"k":"1"}])"},
+        {"sql-looking value is data",
+         "/rest/v1/gw_items?select=id&name=eq.it's;%20DROP%20TABLE%20gw_items;%20--", 200, R"([{"id":5}])"},
         {"order nulls first desc", "/rest/v1/gw_items?select=id&order=rank.desc.nullsfirst,id.asc", 200,
          R"([{"id":2},{"id":5},{"id":4},{"id":1},{"id":3}])"},
         {"order nulls last", "/rest/v1/gw_items?select=id&order=rank.asc.nullslast,id.desc", 200,
          R"([{"id":3},{"id":1},{"id":4},{"id":5},{"id":2}])"},
-        {"limit offset", "/rest/v1/gw_items?select=id&order=id&limit=2&offset=1", 200, R"([{"id":2},{"id":3}])"},
+        {"limit offset", "/rest/v1/gw_items?select=id&order=id&limit=2&offset=1", 200,
+         R"([{"id":2},{"id":3}])"},
         {"alias and cast", "/rest/v1/gw_items?select=ident:id::text&id=eq.1", 200, R"([{"ident":"1"}])"},
         {"to-one embed", "/rest/v1/gw_items?select=id,gw_shops(name)&id=in.(1,5)&order=id", 200,
          R"([{"id":1,"gw_shops":{"name":"Alpha"}},{"id":5,"gw_shops":null}])"},
@@ -78,7 +85,8 @@ TEST_F(RestTest, ReadsFollowPostgrestRules)
         {"unbalanced or", "/rest/v1/gw_items?or=(id.eq.1", 400, nullptr},
         {"bad limit", "/rest/v1/gw_items?limit=ten", 400, nullptr},
         {"bad value type", "/rest/v1/gw_items?id=eq.abc", 400, nullptr},
-        {"injection in identifier", "/rest/v1/gw_items?select=id%22;drop%20table%20gw_items;--", 400, nullptr},
+        {"injection in identifier", "/rest/v1/gw_items?select=id%22;drop%20table%20gw_items;--", 400,
+         nullptr},
     };
     for (const ReadCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,17 +97,21 @@ TEST_F(RestTest, ReadsFollowPostgrestRules)
         }
         if (c.status >= 400 || c.status == 300) {
             const QJsonObject e = r.json().object();
-            EXPECT_TRUE(e.contains("code") && e.contains("message") && e.contains("details") && e.contains("hint"))
+            EXPECT_TRUE(e.contains("code") && e.contains("message") && e.contains("details") &&
+                        e.contains("hint"))
                 << r.body.constData();
         }
     }
     // Nothing above changed the data.
-    EXPECT_EQ(testsupport::Backend::instance().sql("SELECT count(*)::int AS n FROM gw_items").at(0)["n"].toInt(), 5);
+    EXPECT_EQ(
+        testsupport::Backend::instance().sql("SELECT count(*)::int AS n FROM gw_items").at(0)["n"].toInt(),
+        5);
 }
 
 TEST_F(RestTest, RangesCountsAndSingle)
 {
-    Reply r = call("GET", "/rest/v1/gw_items?select=id&order=id&limit=2", {}, {}, {{"Prefer", "count=exact"}});
+    Reply r =
+        call("GET", "/rest/v1/gw_items?select=id&order=id&limit=2", {}, {}, {{"Prefer", "count=exact"}});
     EXPECT_EQ(r.status, 206);
     EXPECT_EQ(r.header("Content-Range"), "0-1/5");
 
@@ -148,8 +160,8 @@ TEST_F(RestTest, WritesHonourPreferencesAndRowRules)
     EXPECT_TRUE(r.body.isEmpty());
 
     // Writing as someone else is refused by the row rule.
-    r = call("POST", "/rest/v1/gw_notes", QStringLiteral(R"({"body":"x","owner":"%1"})").arg(owner.id).toUtf8(),
-             stranger.accessToken);
+    r = call("POST", "/rest/v1/gw_notes",
+             QStringLiteral(R"({"body":"x","owner":"%1"})").arg(owner.id).toUtf8(), stranger.accessToken);
     EXPECT_EQ(r.status, 403);
     EXPECT_EQ(r.json()["code"].toString(), "42501");
 
@@ -202,7 +214,8 @@ TEST_F(RestTest, BadBodiesChangeNothing)
 {
     auto &b = testsupport::Backend::instance();
     const auto user = b.createUser("customer");
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray method, path, body;
         int status;
@@ -227,21 +240,28 @@ TEST_F(RestTest, BadBodiesChangeNothing)
 
 TEST_F(RestTest, RpcShapes)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray method, path, body;
         int status;
         const char *expect;
     } cases[] = {
         {"scalar", "POST", "/rest/v1/rpc/gw_add", R"({"a":2,"b":3})", 200, "5"},
-        {"scalar via get", "GET", "/rest/v1/rpc/gw_cheap?max_price=5&select=id&order=id", {}, 200,
+        {"scalar via get",
+         "GET",
+         "/rest/v1/rpc/gw_cheap?max_price=5&select=id&order=id",
+         {},
+         200,
          R"([{"id":2},{"id":5}])"},
-        {"object", "POST", "/rest/v1/rpc/gw_shop", R"({"p_id":2})", 200, R"({"id":2,"name":"Beta","owner":null})"},
-        {"set with filters", "POST", "/rest/v1/rpc/gw_cheap?select=id&id=gt.2&order=id", R"({"max_price":10})", 200,
-         R"([{"id":3},{"id":5}])"},
+        {"object", "POST", "/rest/v1/rpc/gw_shop", R"({"p_id":2})", 200,
+         R"({"id":2,"name":"Beta","owner":null})"},
+        {"set with filters", "POST", "/rest/v1/rpc/gw_cheap?select=id&id=gt.2&order=id",
+         R"({"max_price":10})", 200, R"([{"id":3},{"id":5}])"},
         {"array argument", "POST", "/rest/v1/rpc/gw_tags", R"({"p_tags":["a","b,c"]})", 200, "2"},
         {"void", "POST", "/rest/v1/rpc/gw_touch", "{}", 204, nullptr},
-        {"raise", "POST", "/rest/v1/rpc/gw_refuse", "{}", 400, R"({"code":"P0001","details":null,"hint":null,"message":"out_of_stock"})"},
+        {"raise", "POST", "/rest/v1/rpc/gw_refuse", "{}", 400,
+         R"({"code":"P0001","details":null,"hint":null,"message":"out_of_stock"})"},
         {"unknown function", "POST", "/rest/v1/rpc/gw_nothing", "{}", 404, nullptr},
         {"unknown argument", "POST", "/rest/v1/rpc/gw_add", R"({"a":1,"c":2})", 404, nullptr},
         {"get on volatile", "GET", "/rest/v1/rpc/gw_add?a=1&b=2", {}, 405, nullptr},
@@ -300,7 +320,8 @@ TEST_F(RestTest, SameRequestIsJudgedForEachCallerAndFailuresLeaveNothingBehind)
     b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'alice'), ($2, 'bob')", {alice.id, bob.id});
     const QList<QPair<QByteArray, QByteArray>> service{{"apikey", b.serviceKey().toUtf8()}};
     const QString notes = QStringLiteral("/rest/v1/gw_notes?select=body&order=body");
-    struct Case {
+    struct Case
+    {
         const char *who;
         QString token;
         QList<QPair<QByteArray, QByteArray>> headers;
@@ -329,12 +350,15 @@ TEST_F(RestTest, SameRequestIsJudgedForEachCallerAndFailuresLeaveNothingBehind)
                   .status,
               200); // only alice's one row is hers to change
     EXPECT_EQ(call("PATCH", QStringLiteral("/rest/v1/gw_notes?id=gt.0"), R"({"body":"y"})", QString(),
-                   {{"apikey", b.serviceKey().toUtf8()}, {"Accept", "application/vnd.pgrst.object+json"},
+                   {{"apikey", b.serviceKey().toUtf8()},
+                    {"Accept", "application/vnd.pgrst.object+json"},
                     {"Prefer", "return=representation"}})
                   .status,
               406);
     // ...and undone, while the next request still runs and commits as its own caller.
-    EXPECT_EQ(call("POST", QStringLiteral("/rest/v1/gw_notes"), R"({"body":"later"})", bob.accessToken).status, 201);
+    EXPECT_EQ(
+        call("POST", QStringLiteral("/rest/v1/gw_notes"), R"({"body":"later"})", bob.accessToken).status,
+        201);
     EXPECT_EQ(compact(call("GET", notes, {}, QString(), service).body),
               QByteArray(R"([{"body":"bob"},{"body":"later"},{"body":"x"}])"));
 }
@@ -359,7 +383,8 @@ TEST_F(RestTest, CallerIdComesFromTheClaimsEitherWay)
         END $$;)"));
     const QString a = QStringLiteral("00000000-0000-4000-8000-00000000000a");
     const QString c = QStringLiteral("00000000-0000-4000-8000-00000000000c");
-    const struct {
+    const struct
+    {
         QString claims;
         QVariant sub;
         QString expected;
@@ -371,14 +396,16 @@ TEST_F(RestTest, CallerIdComesFromTheClaimsEitherWay)
         {QStringLiteral(R"({"sub":"%1"})").arg(a), c, c}, // the gateway always sets both from one token
     };
     for (const auto &t : cases) {
-        const QJsonArray r = b.sql(QStringLiteral("SELECT public.gw_uid_as($1, $2) AS uid"), {t.claims, t.sub});
+        const QJsonArray r =
+            b.sql(QStringLiteral("SELECT public.gw_uid_as($1, $2) AS uid"), {t.claims, t.sub});
         EXPECT_EQ(r.at(0)[QLatin1String("uid")].toString(), t.expected) << qPrintable(t.claims);
     }
     // Through the gateway, a signed-in caller's rows are found by that id.
     const auto user = b.createUser("customer");
     b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'mine')", {user.id});
-    EXPECT_EQ(compact(call("GET", QStringLiteral("/rest/v1/gw_notes?select=body"), {}, user.accessToken).body),
-              QByteArray(R"([{"body":"mine"}])"));
+    EXPECT_EQ(
+        compact(call("GET", QStringLiteral("/rest/v1/gw_notes?select=body"), {}, user.accessToken).body),
+        QByteArray(R"([{"body":"mine"}])"));
 }
 
 } // namespace
