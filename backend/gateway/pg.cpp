@@ -258,13 +258,9 @@ QList<PgResult> PgConnection::pipeline(const QList<PgStatement> &statements)
 void PgConnection::script(const QByteArray &sql)
 {
     ensureOpen();
-    PgResult result(PQexec(m_conn, sql.constData()));
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        close();
-        throw PgError(QStringLiteral("08006"), QStringLiteral("database connection lost"));
-    }
-    // PQexec keeps only the last result; a failure earlier in the script leaves the transaction
-    // aborted, which the last statement reports.
+    // PQexec stops at the first failing statement and answers with its error, also outside a
+    // transaction, where nothing is left aborted to tell.
+    checked(PQexec(m_conn, sql.constData()));
     if (PQtransactionStatus(m_conn) == PQTRANS_INERROR)
         throw PgError(QStringLiteral("XX000"), QStringLiteral("could not start the request transaction"));
 }

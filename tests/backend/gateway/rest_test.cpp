@@ -409,3 +409,19 @@ TEST_F(RestTest, CallerIdComesFromTheClaimsEitherWay)
 }
 
 } // namespace
+
+namespace {
+
+// The fixture's own SQL must fail loudly: a setup statement that silently does nothing would
+// let a test pass against the wrong data.
+TEST_F(RestTest, FixtureStatementsReportTheirFailures)
+{
+    testsupport::Backend &backend = testsupport::Backend::instance();
+    for (const char *statement : {"UPDATE no_such_table SET x = 1", "INSERT INTO no_such_table VALUES (1)",
+                                  "CREATE TABLE bad (", "SELECT 1; SELECT * FROM no_such_table"}) {
+        EXPECT_THROW(backend.sql(QString::fromLatin1(statement)), std::exception) << statement;
+    }
+    EXPECT_NO_THROW(backend.sql(QStringLiteral("CREATE TABLE fixture_ok (id int)")));
+}
+
+} // namespace
