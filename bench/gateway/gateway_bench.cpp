@@ -155,7 +155,7 @@ void seed(testsupport::Backend &b, const QString &customerId)
         CREATE POLICY shops_read ON public.shops FOR SELECT TO authenticated USING (true);
         -- The app's own rules for these tables: a shop's id is its owner's user id.
         CREATE POLICY orders_read ON public.orders FOR SELECT TO authenticated USING (
-            shop_id = auth.uid() OR customer_id = auth.uid());
+            shop_id = (SELECT auth.uid()) OR customer_id = (SELECT auth.uid()));
         CREATE POLICY items_read ON public.order_items FOR SELECT TO authenticated USING (
             EXISTS (SELECT 1 FROM public.orders o WHERE o.id = order_id));
         GRANT SELECT (id, name, phone) ON public.users TO authenticated;
