@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <algorithm>
 
 namespace backend {
 
@@ -41,6 +42,9 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
             .toInt();
     c.issuer = setting(ini, "auth/issuer", "KORVANI_JWT_ISSUER");
     c.conninfo = setting(ini, "database/conninfo", "KORVANI_DATABASE_URL").toUtf8();
+    c.restConnections = std::clamp(
+        setting(ini, "database/rest_connections", "KORVANI_REST_CONNECTIONS", QStringLiteral("4")).toInt(), 1,
+        32);
     return c;
 }
 

@@ -21,6 +21,8 @@ struct GatewayConfig
     int accessTokenLifetime = 3600;
     QString issuer;
     QByteArray conninfo;
+    // REST requests run on this many PostgreSQL connections at once, each on its own thread.
+    int restConnections = 4;
     // Time source for token expiry; tests move it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 

@@ -1,6 +1,7 @@
 #include "gateway/database.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace backend {
 
@@ -82,6 +83,52 @@ void Database::beginAs(const Caller &caller)
 void Database::commit()
 {
     m_conn.command("COMMIT");
+}
+
+DatabasePool::DatabasePool(const QByteArray &conninfo, int size)
+{
+    for (int i = 0; i < std::max(1, size); ++i) {
+        m_all.push_back(Slot{std::make_unique<Database>(conninfo), 0});
+        m_free.append(i);
+    }
+}
+
+DatabasePool::~DatabasePool() = default;
+
+Database *DatabasePool::acquire()
+{
+    QMutexLocker lock(&m_mutex);
+    while (m_free.isEmpty())
+        m_freed.wait(&m_mutex);
+    Slot &slot = m_all[size_t(m_free.takeLast())];
+    if (slot.epoch != m_epoch) {
+        slot.db->reset();
+        slot.epoch = m_epoch;
+    }
+    return slot.db.get();
+}
+
+void DatabasePool::release(Database *db)
+{
+    QMutexLocker lock(&m_mutex);
+    for (size_t i = 0; i < m_all.size(); ++i) {
+        if (m_all[i].db.get() == db) {
+            m_free.append(int(i));
+            m_freed.wakeOne();
+            return;
+        }
+    }
+}
+
+void DatabasePool::reset()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_epoch;
+    // Idle connections are closed now so that nothing holds the old database open.
+    for (int i : std::as_const(m_free)) {
+        m_all[size_t(i)].db->reset();
+        m_all[size_t(i)].epoch = m_epoch;
+    }
 }
 
 } // namespace backend

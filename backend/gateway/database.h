@@ -5,7 +5,10 @@
 #include "gateway/pg.h"
 
 #include <QJsonObject>
+#include <QMutex>
+#include <QWaitCondition>
 #include <memory>
+#include <vector>
 
 namespace backend {
 
@@ -47,6 +50,33 @@ private:
     PgConnection m_conn;
     std::unique_ptr<Catalog> m_catalog;
     quint64 m_generation = 0;
+};
+
+// A fixed set of connections shared by worker threads; each is used by one thread at a time,
+// with its own statement cache and catalog.
+class DatabasePool
+{
+public:
+    DatabasePool(const QByteArray &conninfo, int size);
+    ~DatabasePool();
+    int size() const { return int(m_all.size()); }
+    // Blocks until a connection is free. A connection handed out after reset() starts afresh.
+    Database *acquire();
+    void release(Database *db);
+    // The database was replaced: every connection is dropped before its next use.
+    void reset();
+
+private:
+    struct Slot
+    {
+        std::unique_ptr<Database> db;
+        quint64 epoch = 0;
+    };
+    std::vector<Slot> m_all;
+    QList<int> m_free;
+    quint64 m_epoch = 0;
+    QMutex m_mutex;
+    QWaitCondition m_freed;
 };
 
 } // namespace backend

@@ -6,7 +6,9 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpSocket>
+#include <memory>
 
 namespace backend {
 
@@ -61,6 +63,67 @@ HttpResponse keyRefusal(CallerError e)
                           QStringLiteral("Double check your Supabase `anon` or `service_role` API key.")}});
 }
 
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 300:
+        return "Multiple Choices";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+// The whole answer as one write.
+QByteArray serialize(const HttpResponse &r)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
+    bool hasType = false;
+    for (const auto &h : r.headers) {
+        out += h.first + ": " + h.second + "\r\n";
+        hasType = hasType || h.first.compare("content-type", Qt::CaseInsensitive) == 0;
+    }
+    const bool noBody = r.status == 204 || r.status == 304;
+    if (!noBody) {
+        if (!hasType && !r.body.isEmpty())
+            out += "Content-Type: application/octet-stream\r\n";
+        out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    }
+    out += "\r\n";
+    if (!noBody)
+        out += r.body;
+    return out;
+}
+
 } // namespace
 
 class HttpFront : public QAbstractHttpServer
@@ -71,7 +134,7 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
-        const HttpRequest req = convert(request);
+        HttpRequest req = convert(request);
         if (req.path == QLatin1String(kRealtimePath) &&
             request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
             // Realtime frames are small, separate writes: without this one can wait ~40 ms for
@@ -84,7 +147,31 @@ protected:
             write(request, socket, refusal);
             return true;
         }
-        write(request, socket, m_gateway.dispatch(req));
+        // Answers leave in the order the requests came on this connection, whichever finishes first.
+        if (!m_queues.contains(socket))
+            connect(socket, &QObject::destroyed, this, [this, socket] { m_queues.remove(socket); });
+        auto pending = std::make_shared<Pending>();
+        m_queues[socket].append(pending);
+        QString restPath;
+        Caller caller;
+        if (m_gateway.answerNow(req, &pending->response, &restPath, &caller)) {
+            pending->done = true;
+            flush(socket);
+            return true;
+        }
+        QPointer<QTcpSocket> target(socket);
+        m_gateway.m_workers.start([this, target, pending, req = std::move(req), restPath, caller] {
+            HttpResponse response = m_gateway.runRest(req, restPath, caller);
+            QMetaObject::invokeMethod(
+                this,
+                [this, target, pending, response = std::move(response)] {
+                    pending->response = response;
+                    pending->done = true;
+                    if (target)
+                        flush(target.data());
+                },
+                Qt::QueuedConnection);
+        });
         return true;
     }
 
@@ -96,6 +183,25 @@ protected:
     }
 
 private:
+    struct Pending
+    {
+        HttpResponse response;
+        bool done = false;
+    };
+
+    void flush(QTcpSocket *socket)
+    {
+        auto it = m_queues.find(socket);
+        if (it == m_queues.end())
+            return;
+        QList<std::shared_ptr<Pending>> &queue = it.value();
+        QByteArray out;
+        while (!queue.isEmpty() && queue.first()->done)
+            out += serialize(queue.takeFirst()->response);
+        if (!out.isEmpty())
+            socket->write(out);
+    }
+
     void write(const QHttpServerRequest &request, QTcpSocket *socket, const HttpResponse &r)
     {
         QHttpServerResponder responder = makeResponder(request, socket);
@@ -115,13 +221,16 @@ private:
     }
 
     Gateway &m_gateway;
+    QHash<QTcpSocket *, QList<std::shared_ptr<Pending>>> m_queues;
 };
 
 Gateway::Gateway(GatewayConfig config, QObject *parent)
-    : QObject(parent), m_config(std::move(config)), m_db(m_config.conninfo), m_rest(m_db),
-      m_auth(m_config, m_db), m_functions(m_db, m_auth), m_storage(m_config, m_db),
-      m_realtime(m_config, m_db, m_config.conninfo)
+    : QObject(parent), m_config(std::move(config)), m_db(m_config.conninfo),
+      m_pool(m_config.conninfo, m_config.restConnections), m_rest(m_db), m_auth(m_config, m_db),
+      m_functions(m_db, m_auth), m_storage(m_config, m_db), m_realtime(m_config, m_db, m_config.conninfo)
 {
+    m_workers.setMaxThreadCount(m_pool.size());
+    m_workers.setExpiryTimeout(-1);
     m_front = std::make_unique<HttpFront>(*this);
     connect(m_front.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (m_front->hasPendingWebSocketConnections())
@@ -131,6 +240,7 @@ Gateway::Gateway(GatewayConfig config, QObject *parent)
 
 Gateway::~Gateway()
 {
+    m_workers.waitForDone();
     m_realtime.reset();
     m_front.reset();
 }
@@ -145,6 +255,7 @@ void Gateway::resetConnections()
 {
     m_realtime.reset();
     m_db.reset();
+    m_pool.reset();
 }
 
 bool Gateway::acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal) const
@@ -166,6 +277,42 @@ bool Gateway::acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal
 }
 
 HttpResponse Gateway::dispatch(const HttpRequest &request)
+{
+    HttpResponse answer;
+    QString restPath;
+    Caller caller;
+    if (answerNow(request, &answer, &restPath, &caller))
+        return answer;
+    return m_rest.handle(request, restPath, caller);
+}
+
+HttpResponse Gateway::runRest(const HttpRequest &request, const QString &path, const Caller &caller)
+{
+    Database *db = m_pool.acquire();
+    struct Release
+    {
+        DatabasePool &pool;
+        Database *db;
+        ~Release() { pool.release(db); }
+    } release{m_pool, db};
+    try {
+        return RestService(*db).handle(request, path, caller);
+    } catch (const std::exception &) {
+        // Nothing may escape a worker thread; the connection is started afresh next time.
+        db->reset();
+        return HttpResponse::restError(500, QStringLiteral("PGRST000"),
+                                       QStringLiteral("The request could not be completed"));
+    }
+}
+
+bool Gateway::answerNow(const HttpRequest &request, HttpResponse *answer, QString *restPath,
+                        Caller *restCaller)
+{
+    *answer = dispatchOthers(request, restPath, restCaller);
+    return restPath->isNull();
+}
+
+HttpResponse Gateway::dispatchOthers(const HttpRequest &request, QString *restPath, Caller *restCaller)
 {
     if (request.body.size() > m_config.maxBodyBytes)
         return HttpResponse::restError(
@@ -210,8 +357,11 @@ HttpResponse Gateway::dispatch(const HttpRequest &request)
                         "Bearer error=\"invalid_token\", error_description=\"JWT expired\"");
         return r;
     }
-    if (auto rest = serviceFor("/rest/v1/"))
-        return m_rest.handle(request, *rest, check.caller);
+    if (auto rest = serviceFor("/rest/v1/")) {
+        *restPath = rest->isNull() ? QString(QLatin1String("")) : *rest;
+        *restCaller = check.caller;
+        return {};
+    }
     if (auto rest = serviceFor("/functions/v1/"))
         return m_functions.handle(request, *rest, check.caller);
     if (auto rest = serviceFor("/storage/v1/"))

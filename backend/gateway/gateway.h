@@ -10,6 +10,7 @@
 #include "gateway/storage_service.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <memory>
 
 namespace backend {
@@ -40,9 +41,17 @@ public:
 private:
     friend class HttpFront;
     bool acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal) const;
+    // Answers everything but a REST call by an accepted caller, which is handed back through
+    // restPath and restCaller to be run by runRest.
+    bool answerNow(const HttpRequest &request, HttpResponse *answer, QString *restPath, Caller *restCaller);
+    // Runs a REST call on one of the pooled connections; safe on any worker thread.
+    HttpResponse dispatchOthers(const HttpRequest &request, QString *restPath, Caller *restCaller);
+    HttpResponse runRest(const HttpRequest &request, const QString &path, const Caller &caller);
 
     GatewayConfig m_config;
     Database m_db;
+    DatabasePool m_pool;
+    QThreadPool m_workers;
     RestService m_rest;
     AuthService m_auth;
     FunctionsService m_functions;

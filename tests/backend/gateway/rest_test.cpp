@@ -4,7 +4,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -361,6 +364,102 @@ TEST_F(RestTest, SameRequestIsJudgedForEachCallerAndFailuresLeaveNothingBehind)
         201);
     EXPECT_EQ(compact(call("GET", notes, {}, QString(), service).body),
               QByteArray(R"([{"body":"bob"},{"body":"later"},{"body":"x"}])"));
+}
+
+} // namespace
+
+namespace {
+
+// Sends every request of every connection at once, then reads the answers of each connection in
+// order; an answer is its status and body.
+QList<QList<QPair<int, QByteArray>>> sendAtOnce(const QList<QList<QByteArray>> &connections)
+{
+    auto &b = testsupport::Backend::instance();
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const QList<QByteArray> &requests : connections) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QStringLiteral("127.0.0.1"), b.url().port());
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        QByteArray all;
+        for (const QByteArray &r : requests)
+            all += r;
+        socket->write(all);
+        socket->flush();
+        sockets.push_back(std::move(socket));
+    }
+    QList<QList<QPair<int, QByteArray>>> answers;
+    for (size_t i = 0; i < sockets.size(); ++i) {
+        QTcpSocket &socket = *sockets[i];
+        QList<QPair<int, QByteArray>> got;
+        QByteArray buffer;
+        while (got.size() < connections.at(qsizetype(i)).size()) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                const QByteArray head = buffer.left(end).toLower();
+                const qsizetype at = head.indexOf("content-length:");
+                const qsizetype length =
+                    at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                if (buffer.size() >= end + 4 + length) {
+                    got.append({head.mid(9, 3).toInt(), buffer.mid(end + 4, length)});
+                    buffer.remove(0, end + 4 + length);
+                    continue;
+                }
+            }
+            if (!socket.waitForReadyRead(10000))
+                break;
+            buffer += socket.readAll();
+        }
+        answers.append(got);
+    }
+    return answers;
+}
+
+// Requests from many connections run side by side on several database connections: each is
+// still judged for its own caller, and each connection gets its answers in the order it asked,
+// also when a quick answer (an unknown route) follows one that needs the database.
+TEST_F(RestTest, ConcurrentRequestsKeepTheirCallerAndTheirOrder)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto alice = b.createUser("customer");
+    const auto bob = b.createUser("customer");
+    b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'alice'), ($2, 'bob')", {alice.id, bob.id});
+    auto request = [&](const QString &path, const QString &token) {
+        return "GET " + path.toUtf8() +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + b.publishableKey().toUtf8() +
+               "\r\nAuthorization: Bearer " + token.toUtf8() + "\r\nConnection: keep-alive\r\n\r\n";
+    };
+    const QString notes = QStringLiteral("/rest/v1/gw_notes?select=body");
+    const QString missing = QStringLiteral("/nowhere");
+    QList<QList<QByteArray>> connections;
+    QList<QList<QPair<int, QByteArray>>> expected;
+    for (int c = 0; c < 6; ++c) {
+        QList<QByteArray> requests;
+        QList<QPair<int, QByteArray>> answers;
+        for (int i = 0; i < 12; ++i) {
+            const bool forAlice = (c + i) % 2 == 0;
+            if (i % 4 == 3) {
+                requests.append(request(missing, alice.accessToken));
+                answers.append({404, QByteArray()});
+                continue;
+            }
+            requests.append(request(notes, forAlice ? alice.accessToken : bob.accessToken));
+            answers.append({200, forAlice ? R"([{"body":"alice"}])" : R"([{"body":"bob"}])"});
+        }
+        connections.append(requests);
+        expected.append(answers);
+    }
+    const auto answers = sendAtOnce(connections);
+    ASSERT_EQ(answers.size(), expected.size());
+    for (qsizetype c = 0; c < answers.size(); ++c) {
+        ASSERT_EQ(answers[c].size(), expected[c].size()) << "connection " << c;
+        for (qsizetype i = 0; i < answers[c].size(); ++i) {
+            EXPECT_EQ(answers[c][i].first, expected[c][i].first) << "connection " << c << " request " << i;
+            if (expected[c][i].first == 200) {
+                EXPECT_EQ(compact(answers[c][i].second), expected[c][i].second)
+                    << "connection " << c << " request " << i;
+            }
+        }
+    }
 }
 
 } // namespace
