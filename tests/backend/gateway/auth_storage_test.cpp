@@ -1,6 +1,7 @@
 // /auth/v1 sessions, /functions/v1 dispatch and /storage/v1 objects.
 #include "backend_fixture.h"
 #include "gateway_client.h"
+#include "test_schema.h"
 
 #include "gateway/gateway.h"
 

@@ -1,6 +1,7 @@
 // Realtime: Phoenix frames, and changes reaching only subscribers whose row rules allow them.
 #include "backend_fixture.h"
 #include "gateway_client.h"
+#include "test_schema.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

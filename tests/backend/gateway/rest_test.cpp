@@ -1,6 +1,7 @@
 // /rest/v1 against real tables: reads, writes, rpc and errors, as tables of cases.
 #include "backend_fixture.h"
 #include "gateway_client.h"
+#include "test_schema.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 #pragma once
-// A small blocking HTTP client for gateway tests, plus the shared test schema.
+// A small blocking HTTP client for tests that call the fixture's gateway.
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QList>
@@ -19,9 +19,6 @@ struct Reply
 Reply call(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
            const QString &token = {}, const QList<QPair<QByteArray, QByteArray>> &headers = {},
            bool withKey = true);
-
-// Tables, rows and rules the gateway tests share; created after each database reset.
-void createTestSchema();
 
 // Compact JSON for comparisons.
 QByteArray compact(const QByteArray &json);

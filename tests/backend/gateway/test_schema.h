@@ -1,0 +1,3 @@
+#pragma once
+// Tables, rows and rules the gateway tests share; created after each database reset.
+void createTestSchema();
