@@ -6,6 +6,20 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# Sanitizers: everything built for Linux, our libraries, tests and programs alike, so a use of a
+# destroyed object inside a coroutine shows up as a finding instead of a rare crash.
+if(KORVANI_SANITIZE)
+    set(KORVANI_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+        -fno-omit-frame-pointer)
+    add_compile_options(${KORVANI_SANITIZER_FLAGS})
+    add_link_options(${KORVANI_SANITIZER_FLAGS})
+endif()
+# What every test program runs with under the sanitizers; the suppressions name library reports.
+set(KORVANI_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0:abort_on_error=0:strict_init_order=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+
 # Warnings for our own targets only (Qt's and QCoro's headers are system headers).
 function(korvani_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -67,7 +81,7 @@ function(korvani_add_test name)
         set(A_TIMEOUT 300)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;${A_ENV}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;${KORVANI_SANITIZER_ENV};${A_ENV}")
     if(A_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
     endif()

@@ -20,6 +20,10 @@ find_program(KORVANI_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(KORVANI_WINE wine)
 find_program(KORVANI_XVFB Xvfb)
 if(NOT KORVANI_MINGW_CXX OR NOT KORVANI_WINE OR NOT KORVANI_XVFB)
+    if(KORVANI_REQUIRE_TOOLS)
+        message(FATAL_ERROR "The Windows host needs g++-mingw-w64-x86-64-posix, wine and xvfb "
+                            "(scripts/deps installs them)")
+    endif()
     message(WARNING "Windows host skipped: needs g++-mingw-w64-x86-64-posix, wine and xvfb "
                     "(scripts/deps installs them)")
     return()

@@ -203,7 +203,7 @@ QList<double> fanOut(int subscribers, int rounds)
         const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
         auto ws = std::make_unique<QWebSocket>();
         QWebSocket *raw = ws.get();
-        QObject::connect(raw, &QWebSocket::textMessageReceived, [&, raw](const QString &text) {
+        QObject::connect(raw, &QWebSocket::textMessageReceived, [&](const QString &text) {
             const QJsonArray frame = QJsonDocument::fromJson(text.toUtf8()).array();
             const QString event = frame.at(3).toString();
             if (event == QLatin1String("phx_reply") && ++joined == subscribers)

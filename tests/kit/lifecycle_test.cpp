@@ -43,6 +43,8 @@ TEST(Lifecycle, ApplicationStatesThatCountAsBackground)
 
 TEST(Lifecycle, MinimisedOrHiddenWindowIsBackground)
 {
+    // Declared first: the window's own destruction still reports a change.
+    int changes = 0;
     kit::Lifecycle lifecycle;
     QWidget window;
     lifecycle.watchWindow(&window);
@@ -50,7 +52,6 @@ TEST(Lifecycle, MinimisedOrHiddenWindowIsBackground)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    int changes = 0;
     QObject::connect(&lifecycle, &kit::Lifecycle::stateChanged, [&] { ++changes; });
     window.setWindowState(Qt::WindowMinimized);
     EXPECT_TRUE(lifecycle.inBackground());
