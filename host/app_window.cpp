@@ -1,6 +1,6 @@
 #include "app_window.h"
 
-#include "platform_plugins.h"
+#include <korvani/plugins.h>
 
 AppWindow::AppWindow(const EngineProject &project) : m_project(project) {}
 
@@ -22,7 +22,7 @@ bool AppWindow::OnWindowCreated()
         return false;
     }
 
-    RegisterPlatformPlugins(UiEngineGetPluginRegistry(m_viewController->engine()));
+    UiRegisterPlatformPlugins(UiEngineGetPluginRegistry(m_viewController->engine()));
     SetContentWindow(UiViewGetHwnd(m_viewController->view()));
 
     // Shown only once the engine has something to show, so the user never sees an empty frame.

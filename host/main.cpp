@@ -29,12 +29,16 @@ int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE previous, wchar_t *commandLi
     }
     window.SetQuitWhenClosed(true);
 
-    MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    MSG message{};
+    BOOL got = 0;
+    while ((got = ::GetMessageW(&message, nullptr, 0, 0)) > 0) {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
+    // WM_QUIT carries the exit code: 0 when the window was closed, 1 when the engine ended
+    // because the app's entry point failed.
+    const int status = got == 0 ? static_cast<int>(message.wParam) : EXIT_FAILURE;
 
     ::CoUninitialize();
-    return EXIT_SUCCESS;
+    return status;
 }

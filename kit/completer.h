@@ -41,7 +41,9 @@ public:
     {
         auto state = m_state; // kept alive by the coroutine frame
         co_await Awaiter{state};
-        co_return *state->value;
+        // A copy made here: QCoro moves from whatever lvalue co_return names, and other waiters
+        // still read this value.
+        co_return T(*state->value);
     }
 
 private:

@@ -45,6 +45,12 @@ void Lifecycle::setApplicationState(Qt::ApplicationState state)
     update();
 }
 
+void Lifecycle::setHostState(Qt::ApplicationState state)
+{
+    m_hostState = state;
+    update();
+}
+
 bool Lifecycle::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window) {
@@ -66,7 +72,10 @@ bool Lifecycle::eventFilter(QObject *watched, QEvent *event)
 
 void Lifecycle::update()
 {
-    const bool appAway = m_appState == Qt::ApplicationHidden || m_appState == Qt::ApplicationSuspended;
+    auto away = [](Qt::ApplicationState s) {
+        return s == Qt::ApplicationHidden || s == Qt::ApplicationSuspended;
+    };
+    const bool appAway = away(m_appState) || away(m_hostState);
     // A window not shown yet is starting up, not put away.
     const bool windowAway =
         m_window && (m_window->isMinimized() || (m_windowShown && !m_window->isVisible()));

@@ -10,9 +10,10 @@ namespace kit {
 
 // Whether the application is in front of the user or put away.
 //
-// Background is: the application state Qt::ApplicationHidden or Qt::ApplicationSuspended, or the
-// watched main window minimised or hidden. Qt::ApplicationInactive (another window has the focus)
-// is not background: on a desktop the app is still on screen.
+// Background is: the application state Qt::ApplicationHidden or Qt::ApplicationSuspended (from
+// Qt, or from the host's window), or the watched main window minimised or hidden.
+// Qt::ApplicationInactive (another window has the focus) is not background: on a desktop the app
+// is still on screen.
 class Lifecycle : public QObject
 {
     Q_OBJECT
@@ -34,8 +35,12 @@ public:
     // Follows the application's state (on by default for the instance of an application).
     void followApplicationState();
 
-    // For hosts that learn the state some other way (forwarded window messages).
+    // Qt's application state (followApplicationState feeds it).
     void setApplicationState(Qt::ApplicationState state);
+    // The state a host learns from its own window's messages (platform::Shell::hostState). Kept
+    // apart from Qt's: Qt sees the view lose the focus when the host's window is minimised and
+    // would otherwise turn that Hidden into Inactive.
+    void setHostState(Qt::ApplicationState state);
 
 signals:
     // Observers of the lifecycle connect here.
@@ -52,6 +57,7 @@ private:
     QPointer<QWidget> m_window;
     bool m_windowShown = false;
     Qt::ApplicationState m_appState = Qt::ApplicationActive;
+    Qt::ApplicationState m_hostState = Qt::ApplicationActive;
     State m_state = State::Foreground;
     QDateTime m_backgroundSince;
 };

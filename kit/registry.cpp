@@ -13,6 +13,8 @@ Registry::~Registry()
     // At process exit nothing may run any more: drop without closing.
     for (auto &[type, entry] : m_entries)
         delete entry.object.data();
+    for (auto &hidden : m_hidden)
+        delete hidden.entry.object.data();
 }
 
 Registry &Registry::instance()
@@ -79,6 +81,47 @@ void Registry::closeScope(quint64 routeId)
             ++it;
         }
     }
+    for (auto it = m_hidden.begin(); it != m_hidden.end();) {
+        if (it->entry.scope == routeId) {
+            closing.push_back(it->entry.object);
+            it = m_hidden.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto &object : closing)
+        close(object);
+}
+
+void Registry::hideScope(quint64 routeId)
+{
+    if (routeId == 0)
+        return;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (!it->second.permanent && it->second.scope == routeId) {
+            m_hidden.push_back({it->first, it->second});
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Registry::restoreScope(quint64 routeId)
+{
+    std::vector<QPointer<QObject>> closing;
+    for (auto it = m_hidden.begin(); it != m_hidden.end();) {
+        if (it->entry.scope != routeId) {
+            ++it;
+            continue;
+        }
+        // Registered again meanwhile (a permanent entry of the failed binding): that one stays.
+        if (findEntry(it->type))
+            closing.push_back(it->entry.object);
+        else
+            m_entries.insert_or_assign(it->type, it->entry);
+        it = m_hidden.erase(it);
+    }
     for (auto &object : closing)
         close(object);
 }
@@ -88,7 +131,10 @@ void Registry::clear()
     std::vector<QPointer<QObject>> closing;
     for (auto &[type, entry] : m_entries)
         closing.push_back(entry.object);
+    for (auto &hidden : m_hidden)
+        closing.push_back(hidden.entry.object);
     m_entries.clear();
+    m_hidden.clear();
     for (auto &object : closing)
         close(object);
 }

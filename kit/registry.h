@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace kit {
 
@@ -70,6 +71,11 @@ public:
     void setScope(quint64 routeId) { m_scope = routeId; }
     quint64 scope() const { return m_scope; }
     void closeScope(quint64 routeId);
+    // A route being replaced: its entries are out of sight (neither found nor closed) while the
+    // new route is built, so the new binding registers its own. closeScope closes them;
+    // restoreScope (the build failed) brings them back.
+    void hideScope(quint64 routeId);
+    void restoreScope(quint64 routeId);
 
 private:
     struct Entry
@@ -84,7 +90,14 @@ private:
     bool removeEntry(std::type_index type, bool force);
     static void close(QObject *object);
 
+    struct HiddenEntry
+    {
+        std::type_index type;
+        Entry entry;
+    };
+
     std::unordered_map<std::type_index, Entry> m_entries;
+    std::vector<HiddenEntry> m_hidden;
     quint64 m_scope = 0;
 };
 

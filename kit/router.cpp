@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace kit {
 namespace {
 
@@ -29,6 +32,11 @@ Router::~Router()
     // After the application object is gone its widgets are already destroyed.
     if (m_view && QCoreApplication::instance())
         delete m_view.data();
+    // The routes end with the router: whoever waits on one gets nothing (its screen is gone) rather
+    // than a coroutine left suspended for ever.
+    const auto entries = std::exchange(m_stack, {});
+    for (const auto &entry : entries)
+        entry->result.complete({});
 }
 
 Router &Router::instance()
@@ -101,7 +109,7 @@ std::optional<RouteSettings> Router::resolve(RouteSettings route) const
     return std::nullopt;
 }
 
-std::shared_ptr<Router::Entry> Router::open(const RoutePage &page, const RouteSettings &route)
+std::shared_ptr<Router::Entry> Router::build(const RoutePage &page, const RouteSettings &route)
 {
     auto entry = std::make_shared<Entry>();
     entry->id = m_nextId++;
@@ -119,10 +127,14 @@ std::shared_ptr<Router::Entry> Router::open(const RoutePage &page, const RouteSe
         m_registry.setScope(previousScope);
         throw;
     }
+    return entry;
+}
+
+void Router::push(const std::shared_ptr<Entry> &entry)
+{
     m_stack.push_back(entry);
     view()->push(entry->screen);
     emit routeEntered(entry->name);
-    return entry;
 }
 
 void Router::removeAt(qsizetype index, const QVariant &result, std::vector<std::shared_ptr<Entry>> &finished)
@@ -157,7 +169,8 @@ QCoro::Task<QVariant> Router::toNamed(const QString &name, const QVariant &argum
     if (!route || route->name == currentRoute())
         return answered();
     const QString before = currentRoute();
-    auto entry = open(*findPage(route->name), *route);
+    auto entry = build(*findPage(route->name), *route);
+    push(entry);
     std::vector<std::shared_ptr<Entry>> none;
     finish(none, before);
     return entry->result.task();
@@ -165,29 +178,41 @@ QCoro::Task<QVariant> Router::toNamed(const QString &name, const QVariant &argum
 
 QCoro::Task<QVariant> Router::offNamed(const QString &name, const QVariant &argument)
 {
-    auto route = resolve({name, argument});
-    if (!route)
-        return answered();
-    const QString before = currentRoute();
-    std::vector<std::shared_ptr<Entry>> finished;
-    // The old route goes first, so its controllers are closed before the new binding runs.
-    if (!m_stack.empty())
-        removeAt(qsizetype(m_stack.size()) - 1, {}, finished);
-    auto entry = open(*findPage(route->name), *route);
-    finish(finished, before);
-    return entry->result.task();
+    return replaceTop(1, name, argument);
 }
 
 QCoro::Task<QVariant> Router::offAllNamed(const QString &name, const QVariant &argument)
+{
+    return replaceTop(m_stack.size(), name, argument);
+}
+
+QCoro::Task<QVariant> Router::replaceTop(size_t count, const QString &name, const QVariant &argument)
 {
     auto route = resolve({name, argument});
     if (!route)
         return answered();
     const QString before = currentRoute();
+    count = std::min(count, m_stack.size());
+    // The new screen is built before anything is removed, so a failed build leaves the stack as
+    // it was. The leaving routes' controllers are out of sight meanwhile: the new binding makes
+    // its own rather than taking one that is about to close.
+    std::vector<quint64> leaving;
+    for (size_t i = m_stack.size() - count; i < m_stack.size(); ++i)
+        leaving.push_back(m_stack[i]->id);
+    for (quint64 id : leaving)
+        m_registry.hideScope(id);
+    std::shared_ptr<Entry> entry;
+    try {
+        entry = build(*findPage(route->name), *route);
+    } catch (...) {
+        for (quint64 id : leaving)
+            m_registry.restoreScope(id);
+        throw;
+    }
     std::vector<std::shared_ptr<Entry>> finished;
-    while (!m_stack.empty())
+    for (size_t i = 0; i < count; ++i)
         removeAt(qsizetype(m_stack.size()) - 1, {}, finished);
-    auto entry = open(*findPage(route->name), *route);
+    push(entry);
     finish(finished, before);
     return entry->result.task();
 }

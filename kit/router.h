@@ -76,6 +76,8 @@ public:
     QCoro::Task<QVariant> offNamed(const QString &name, const QVariant &argument = {});
     // Remove every route, then open `name`.
     QCoro::Task<QVariant> offAllNamed(const QString &name, const QVariant &argument = {});
+    // A binding or builder that throws opens nothing: the stack, its controllers and the callers
+    // waiting on its routes stay as they were, and the exception reaches the caller.
     // Close the top route with a result. The last route stays (nothing to go back to).
     bool back(const QVariant &result = {});
 
@@ -104,7 +106,9 @@ private:
 
     const RoutePage *findPage(const QString &name) const;
     std::optional<RouteSettings> resolve(RouteSettings route) const;
-    std::shared_ptr<Entry> open(const RoutePage &page, const RouteSettings &route);
+    std::shared_ptr<Entry> build(const RoutePage &page, const RouteSettings &route);
+    void push(const std::shared_ptr<Entry> &entry);
+    QCoro::Task<QVariant> replaceTop(size_t count, const QString &name, const QVariant &argument);
     void removeAt(qsizetype index, const QVariant &result, std::vector<std::shared_ptr<Entry>> &finished);
     void finish(std::vector<std::shared_ptr<Entry>> &finished, const QString &before);
 

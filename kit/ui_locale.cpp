@@ -8,7 +8,8 @@
 
 namespace kit {
 
-Locale::Locale(QObject *parent) : QObject(parent), m_language(QLocale().name().section('_', 0, 0)) {}
+// No language until one is set: the system's locale is not the user's choice.
+Locale::Locale(QObject *parent) : QObject(parent) {}
 
 Locale &Locale::instance()
 {

@@ -19,6 +19,7 @@ public:
 
     static Locale &instance();
 
+    // Empty until setLanguage() is first called.
     QString language() const { return m_language(); }
     // Readers that rebuild on a switch subscribe here.
     const Rx<QString> &languageRx() const { return m_language; }

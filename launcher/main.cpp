@@ -7,27 +7,6 @@
 
 namespace {
 
-void RegisterPlatformPlugins(UiPluginRegistryRef registry)
-{
-    const struct
-    {
-        const char *name;
-        void(UI_CALL *registerWith)(UiPluginRegistrarRef);
-    } plugins[] = {
-        {UI_PLUGIN_APP_LINK, AppLinkPluginRegisterWithRegistrar},
-        {UI_PLUGIN_FILE_DIALOG, FileDialogPluginRegisterWithRegistrar},
-        {UI_PLUGIN_CLOUD_CORE, CloudCorePluginRegisterWithRegistrar},
-        {UI_PLUGIN_SECURE_STORAGE, SecureStoragePluginRegisterWithRegistrar},
-        {UI_PLUGIN_USER_VERIFICATION, UserVerificationPluginRegisterWithRegistrar},
-        {UI_PLUGIN_PRINT_DIALOG, PrintDialogPluginRegisterWithRegistrar},
-        {UI_PLUGIN_SHARE_SHEET, ShareSheetPluginRegisterWithRegistrar},
-        {UI_PLUGIN_SMS_CODE, SmsCodePluginRegisterWithRegistrar},
-        {UI_PLUGIN_BROWSER_OPEN, BrowserOpenPluginRegisterWithRegistrar},
-    };
-    for (const auto &p : plugins)
-        p.registerWith(UiPluginRegistryGetRegistrarForPlugin(registry, p.name));
-}
-
 void UI_CALL showWindow(void *view)
 {
     UiViewShow(static_cast<UiViewRef>(view), "korvani");
@@ -55,7 +34,7 @@ int main(int argc, char **argv)
         UiViewControllerDestroy(controller);
         return 1;
     }
-    RegisterPlatformPlugins(UiEngineGetPluginRegistry(engine));
+    UiRegisterPlatformPlugins(UiEngineGetPluginRegistry(engine));
     UiEngineSetNextFrameCallback(engine, showWindow, view);
     UiViewControllerForceRedraw(controller);
     const int status = UiRunEventLoop();

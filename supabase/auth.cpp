@@ -1,8 +1,10 @@
 #include "auth.h"
 
 #include "client.h"
+#include "clock.h"
 #include "errors.h"
 #include "http.h"
+#include "spawn.h"
 
 #include <QCoroSignal>
 #include <QCryptographicHash>
@@ -60,10 +62,9 @@ void throwAuthError(const HttpResponse &response)
     throw AuthException(text.isEmpty() ? response.reasonPhrase : text, response.status);
 }
 
-Auth::Auth(Client *client) : m_client(client)
+Auth::Auth(Client *client) : m_client(client), m_ticker(client->clock().createTimer(this))
 {
-    m_ticker.setInterval(client->options().auth.refreshTick);
-    connect(&m_ticker, &QTimer::timeout, this, [this] { checkExpiry(); });
+    connect(m_ticker, &ClockTimer::timeout, this, [this] { spawn(checkExpiry(), "token refresh"); });
 }
 
 Auth::~Auth() = default;
@@ -113,20 +114,22 @@ QCoro::Task<> Auth::initialize()
 
 void Auth::startAutoRefresh()
 {
-    m_ticker.start();
-    QTimer::singleShot(0, this, [this] { checkExpiry(); });
+    m_ticker->start(m_client->options().auth.refreshTick);
+    // The first check waits for the caller to finish its turn (initialize() returns first).
+    QMetaObject::invokeMethod(
+        this, [this] { spawn(checkExpiry(), "token refresh"); }, Qt::QueuedConnection);
 }
 
 void Auth::stopAutoRefresh()
 {
-    m_ticker.stop();
+    m_ticker->stop();
 }
 
 QCoro::Task<> Auth::checkExpiry()
 {
     const auto margin =
         std::chrono::duration_cast<std::chrono::seconds>(m_client->options().auth.refreshMargin);
-    if (!m_session || m_refreshing || !m_session->isExpired(m_client->nowSecs(), margin.count()))
+    if (!m_session || m_refresh || !m_session->isExpired(m_client->nowSecs(), margin.count()))
         co_return;
     bool refused = false;
     try {
@@ -174,15 +177,17 @@ QCoro::Task<Session> Auth::setSession(QString refreshToken)
 
 QCoro::Task<Session> Auth::refreshSession(QString refreshToken)
 {
-    if (m_refreshing) {
-        // Refresh tokens are single use: wait for the request in flight and share its outcome.
+    if (m_refresh) {
+        // Refresh tokens are single use: wait for the request in flight and take its outcome.
+        // The wait ends a loop turn after it finished, when another refresh may have begun, so
+        // the outcome is this request's own, never a shared field.
+        const std::shared_ptr<RefreshOutcome> outcome = m_refresh;
         co_await qCoro(this, &Auth::refreshFinished);
-        if (m_refreshException)
-            std::rethrow_exception(m_refreshException);
-        if (!m_session)
-            throw AuthException(QStringLiteral("Auth session missing!"), 400,
-                                QStringLiteral("session_missing"));
-        co_return *m_session;
+        if (outcome->error)
+            std::rethrow_exception(outcome->error);
+        // A copy: QCoro's co_return moves from any non-const lvalue, and others share this one.
+        Session session = *outcome->session;
+        co_return session;
     }
     if (refreshToken.isEmpty()) {
         if (!m_session)
@@ -190,22 +195,22 @@ QCoro::Task<Session> Auth::refreshSession(QString refreshToken)
                                 QStringLiteral("session_missing"));
         refreshToken = m_session->refreshToken;
     }
-    m_refreshing = true;
-    m_refreshException = nullptr;
+    const auto outcome = std::make_shared<RefreshOutcome>();
+    m_refresh = outcome;
     const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
-    std::optional<Session> fresh;
     try {
-        fresh = co_await tokenRequest(QStringLiteral("refresh_token"), body);
+        outcome->session = co_await tokenRequest(QStringLiteral("refresh_token"), body);
     } catch (...) {
-        m_refreshException = std::current_exception();
+        outcome->error = std::current_exception();
     }
-    if (fresh)
-        co_await saveSession(*fresh, AuthChangeEvent::TokenRefreshed);
-    m_refreshing = false;
+    if (outcome->session)
+        co_await saveSession(*outcome->session, AuthChangeEvent::TokenRefreshed);
+    m_refresh.reset();
     Q_EMIT refreshFinished();
-    if (m_refreshException)
-        std::rethrow_exception(m_refreshException);
-    co_return *fresh;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    Session session = *outcome->session;
+    co_return session;
 }
 
 QCoro::Task<> Auth::signOut()

@@ -5,15 +5,16 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
-#include <QTimer>
 #include <QUrl>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace supabase {
 
 class Client;
+class ClockTimer;
 struct HttpResponse;
 
 enum class AuthChangeEvent { InitialSession, SignedIn, SignedOut, TokenRefreshed, UserUpdated };
@@ -48,7 +49,7 @@ public:
     // Exchanges a refresh token for a fresh session and signs in with it.
     QCoro::Task<Session> setSession(QString refreshToken);
     // Refreshes the current session (or the given refresh token); concurrent calls share one
-    // request, since refresh tokens are single use.
+    // request, since refresh tokens are single use, and each gets that request's outcome.
     QCoro::Task<Session> refreshSession(QString refreshToken = {});
     // Local scope: this device's session is revoked and forgotten, even when the server fails.
     QCoro::Task<> signOut();
@@ -65,7 +66,8 @@ public:
     // signs in from it; otherwise answers none and leaves the link to the app.
     QCoro::Task<std::optional<Session>> handleIncomingLink(QUrl url);
 
-    // Auto refresh: checks the expiry now (the timer calls this every tick).
+    // Auto refresh: checks the expiry now (a timer on the client's clock calls this every tick,
+    // refreshing once the token expires within the margin).
     QCoro::Task<> checkExpiry();
     void startAutoRefresh();
     void stopAutoRefresh();
@@ -81,11 +83,17 @@ private:
     QCoro::Task<> removeSession();
     void emitState(AuthChangeEvent event);
 
+    // The outcome of one refresh request, kept by everyone who waits for it.
+    struct RefreshOutcome
+    {
+        std::optional<Session> session;
+        std::exception_ptr error;
+    };
+
     Client *m_client;
     std::optional<Session> m_session;
-    QTimer m_ticker;
-    bool m_refreshing = false;
-    std::exception_ptr m_refreshException;
+    ClockTimer *m_ticker;
+    std::shared_ptr<RefreshOutcome> m_refresh; // the refresh in flight, if any
 
 Q_SIGNALS:
     void refreshFinished();

@@ -34,6 +34,8 @@ Client::Client(QUrl url, QString key, ClientOptions options, QObject *parent)
         m_options.auth.localStorage = std::make_shared<MemoryLocalStorage>();
     if (!m_options.auth.pkceStorage)
         m_options.auth.pkceStorage = std::make_shared<MemoryAsyncStorage>();
+    if (!m_options.clock)
+        m_options.clock = std::make_shared<Clock>();
     m_auth = std::make_unique<Auth>(this);
     m_functions = std::make_unique<Functions>(this);
     m_storage = std::make_unique<Storage>(this);
@@ -89,7 +91,7 @@ QUrl Client::serviceUrl(const QString &path) const
 
 QDateTime Client::now() const
 {
-    return m_options.clock ? m_options.clock() : QDateTime::currentDateTimeUtc();
+    return m_options.clock->now();
 }
 
 qint64 Client::nowSecs() const

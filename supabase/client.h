@@ -52,8 +52,10 @@ public:
     const ClientOptions &options() const { return m_options; }
     QNetworkAccessManager *network() const { return m_network; }
     QUrl serviceUrl(const QString &path) const; // path like "rest/v1/orders"
-    qint64 nowSecs() const;
+    // The options' clock (the system clock when none was given).
+    Clock &clock() const { return *m_options.clock; }
     QDateTime now() const;
+    qint64 nowSecs() const;
 
     // The user's access token when signed in, else the key.
     QString bearerToken() const;

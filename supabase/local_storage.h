@@ -36,7 +36,11 @@ class MemoryLocalStorage : public LocalStorage
 public:
     QCoro::Task<> initialize() override { co_return; }
     QCoro::Task<bool> hasAccessToken() override { co_return value.has_value(); }
-    QCoro::Task<std::optional<QString>> accessToken() override { co_return value; }
+    QCoro::Task<std::optional<QString>> accessToken() override
+    {
+        std::optional<QString> copy = value; // co_return of the member itself would move it out
+        co_return copy;
+    }
     QCoro::Task<> persistSession(QString session) override
     {
         value = std::move(session);

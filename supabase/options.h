@@ -1,15 +1,14 @@
 #pragma once
 
+#include "clock.h"
 #include "local_storage.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 namespace supabase {
@@ -45,7 +44,9 @@ struct ClientOptions
     std::chrono::milliseconds timeout = 30s; // per HTTP call
     AuthOptions auth;
     RealtimeOptions realtime;
-    std::function<QDateTime()> clock; // null: the system clock (UTC)
+    // Time for session expiry and every timer of auth and realtime; null: the system clock.
+    // Shared, so one clock can serve several clients and outlive each of them.
+    std::shared_ptr<Clock> clock;
 };
 
 } // namespace supabase

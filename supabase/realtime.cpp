@@ -2,6 +2,7 @@
 
 #include "auth.h"
 #include "client.h"
+#include "clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,18 +29,20 @@ QJsonValue refValue(const QString &ref)
 // RealtimeChannel
 
 RealtimeChannel::RealtimeChannel(Realtime *realtime, QString name)
-    : QObject(realtime), m_realtime(realtime), m_topic(QStringLiteral("realtime:") + name)
+    : QObject(realtime), m_realtime(realtime), m_topic(QStringLiteral("realtime:") + name),
+      m_joinTimer(realtime->m_client->clock().createTimer(this)),
+      m_rejoinTimer(realtime->m_client->clock().createTimer(this))
 {
-    m_joinTimer.setSingleShot(true);
-    m_rejoinTimer.setSingleShot(true);
-    connect(&m_joinTimer, &QTimer::timeout, this, [this] {
+    m_joinTimer->setSingleShot(true);
+    m_rejoinTimer->setSingleShot(true);
+    connect(m_joinTimer, &ClockTimer::timeout, this, [this] {
         if (m_state != State::Joining)
             return;
         m_state = State::Errored;
         setStatus(ChannelStatus::TimedOut);
         scheduleRejoin();
     });
-    connect(&m_rejoinTimer, &QTimer::timeout, this, [this] {
+    connect(m_rejoinTimer, &ClockTimer::timeout, this, [this] {
         if (m_wanted && m_realtime->isConnected())
             sendJoin();
     });
@@ -70,8 +73,8 @@ QCoro::Task<> RealtimeChannel::unsubscribe()
 {
     const bool wasJoined = m_state == State::Joined || m_state == State::Joining;
     m_wanted = false;
-    m_joinTimer.stop();
-    m_rejoinTimer.stop();
+    m_joinTimer->stop();
+    m_rejoinTimer->stop();
     if (wasJoined && m_realtime->isConnected())
         m_realtime->push(m_joinRef, m_realtime->nextRef(), m_topic, QStringLiteral("phx_leave"), {});
     const bool changed = m_state != State::Closed;
@@ -106,7 +109,7 @@ void RealtimeChannel::sendJoin()
     m_joinRef = m_realtime->nextRef();
     m_state = State::Joining;
     m_realtime->push(m_joinRef, m_joinRef, m_topic, QStringLiteral("phx_join"), payload);
-    m_joinTimer.start(m_realtime->m_client->options().realtime.joinTimeout);
+    m_joinTimer->start(m_realtime->m_client->options().realtime.joinTimeout);
 }
 
 void RealtimeChannel::handleMessage(const QString &event, const QString &ref, const QJsonObject &payload)
@@ -114,7 +117,7 @@ void RealtimeChannel::handleMessage(const QString &event, const QString &ref, co
     if (event == QLatin1String("phx_reply")) {
         if (ref != m_joinRef || m_state != State::Joining)
             return;
-        m_joinTimer.stop();
+        m_joinTimer->stop();
         const QJsonObject response = payload.value(QStringLiteral("response")).toObject();
         if (payload.value(QStringLiteral("status")).toString() != QLatin1String("ok")) {
             m_state = State::Errored;
@@ -159,7 +162,7 @@ void RealtimeChannel::handleMessage(const QString &event, const QString &ref, co
         if (m_state != State::Closed) {
             m_state = State::Closed;
             m_wanted = false;
-            m_joinTimer.stop();
+            m_joinTimer->stop();
             setStatus(ChannelStatus::Closed);
         }
     }
@@ -197,8 +200,8 @@ void RealtimeChannel::dispatchChange(const QJsonObject &payload)
 
 void RealtimeChannel::socketLost()
 {
-    m_joinTimer.stop();
-    m_rejoinTimer.stop();
+    m_joinTimer->stop();
+    m_rejoinTimer->stop();
     if (m_state == State::Joined || m_state == State::Joining) {
         m_state = State::Errored;
         setStatus(ChannelStatus::ChannelError, QStringLiteral("socket closed"));
@@ -209,7 +212,7 @@ void RealtimeChannel::scheduleRejoin()
 {
     if (!m_wanted)
         return;
-    m_rejoinTimer.start(m_realtime->backoff(m_rejoinAttempt++));
+    m_rejoinTimer->start(m_realtime->backoff(m_rejoinAttempt++));
 }
 
 void RealtimeChannel::setStatus(ChannelStatus status, const QString &error)
@@ -224,12 +227,12 @@ void RealtimeChannel::setStatus(ChannelStatus status, const QString &error)
 // Realtime
 
 Realtime::Realtime(Client *client)
-    : m_client(client), m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
+    : m_client(client), m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this)),
+      m_heartbeatTimer(client->clock().createTimer(this)), m_reconnectTimer(client->clock().createTimer(this))
 {
-    m_heartbeatTimer.setInterval(client->options().realtime.heartbeatInterval);
-    m_reconnectTimer.setSingleShot(true);
-    connect(&m_heartbeatTimer, &QTimer::timeout, this, &Realtime::sendHeartbeat);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
+    m_reconnectTimer->setSingleShot(true);
+    connect(m_heartbeatTimer, &ClockTimer::timeout, this, &Realtime::sendHeartbeat);
+    connect(m_reconnectTimer, &ClockTimer::timeout, this, [this] {
         if (m_wantConnected && m_socket->state() == QAbstractSocket::UnconnectedState)
             m_socket->open(endpointUrl());
     });
@@ -304,15 +307,15 @@ void Realtime::setAuth(const QString &token)
 void Realtime::connectSocket()
 {
     m_wantConnected = true;
-    if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer.isActive())
+    if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer->isActive())
         m_socket->open(endpointUrl());
 }
 
 void Realtime::disconnectSocket()
 {
     m_wantConnected = false;
-    m_reconnectTimer.stop();
-    m_heartbeatTimer.stop();
+    m_reconnectTimer->stop();
+    m_heartbeatTimer->stop();
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->close();
 }
@@ -366,7 +369,7 @@ void Realtime::onConnected()
 {
     m_reconnectAttempt = 0;
     m_pendingHeartbeat.clear();
-    m_heartbeatTimer.start();
+    m_heartbeatTimer->start(m_client->options().realtime.heartbeatInterval);
     Q_EMIT connected();
     const auto channels = m_channels;
     for (RealtimeChannel *channel : channels)
@@ -378,14 +381,14 @@ void Realtime::onConnected()
 
 void Realtime::onDisconnected()
 {
-    m_heartbeatTimer.stop();
+    m_heartbeatTimer->stop();
     m_pendingHeartbeat.clear();
     const auto channels = m_channels;
     for (RealtimeChannel *channel : channels)
         channel->socketLost();
     Q_EMIT disconnected();
     if (m_wantConnected)
-        m_reconnectTimer.start(backoff(m_reconnectAttempt++));
+        m_reconnectTimer->start(backoff(m_reconnectAttempt++));
 }
 
 void Realtime::sendHeartbeat()

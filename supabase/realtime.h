@@ -6,7 +6,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -17,6 +16,7 @@ class QWebSocket;
 namespace supabase {
 
 class Client;
+class ClockTimer;
 class Realtime;
 
 enum class ChannelStatus { Subscribed, ChannelError, TimedOut, Closed };
@@ -75,13 +75,14 @@ private:
     State m_state = State::Closed;
     bool m_wanted = false; // subscribed by the user and not left
     QString m_joinRef;
-    QTimer m_joinTimer;
-    QTimer m_rejoinTimer;
+    ClockTimer *m_joinTimer;
+    ClockTimer *m_rejoinTimer;
     int m_rejoinAttempt = 0;
 };
 
 // The one realtime socket of a client: heartbeats, reconnect with back-off, rejoin of every
-// channel, and the current access token pushed to joined channels.
+// channel, and the current access token pushed to joined channels. Every wait runs on the
+// client's clock.
 class Realtime : public QObject
 {
     Q_OBJECT
@@ -119,8 +120,8 @@ private:
     Client *m_client;
     QWebSocket *m_socket;
     QList<RealtimeChannel *> m_channels;
-    QTimer m_heartbeatTimer;
-    QTimer m_reconnectTimer;
+    ClockTimer *m_heartbeatTimer;
+    ClockTimer *m_reconnectTimer;
     int m_reconnectAttempt = 0;
     quint64 m_ref = 0;
     QString m_pendingHeartbeat;

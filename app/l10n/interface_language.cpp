@@ -1,13 +1,10 @@
 #include "l10n/interface_language.h"
 
+#include "kit/ui_locale.h"
+
 #include <QHash>
 
 #include <utility>
-
-#if __has_include(<kit/ui_locale.h>)
-#include <kit/ui_locale.h>
-#define KORVANI_HAS_KIT_LOCALE 1
-#endif
 
 namespace InterfaceLanguage {
 namespace {
@@ -18,15 +15,12 @@ LocaleSource &localeSource()
     return source;
 }
 
-// The state kit's locale. Before start-up sets a language the kit reports the system's, which
-// may be the "C" locale: that counts as no locale.
+// The state kit's locale: none until a language is set, whatever the system's locale is.
 std::optional<QString> kitLocale()
 {
-#ifdef KORVANI_HAS_KIT_LOCALE
     const QString language = kit::Locale::instance().language();
     if (!language.isEmpty() && language != u"C")
         return language;
-#endif
     return std::nullopt;
 }
 
@@ -59,6 +53,11 @@ QString code()
         return QStringLiteral("ar");
     const QString language = canonicalLanguageCode(*name);
     return language.isEmpty() ? QStringLiteral("ar") : language;
+}
+
+Qt::LayoutDirection direction()
+{
+    return kit::Locale::directionOf(code());
 }
 
 bool isArabic()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 #include <functional>
 #include <optional>
@@ -22,6 +23,10 @@ QString canonicalLanguageCode(const QString &localeName);
 
 // The language code of the current locale, or "ar" when no locale is set.
 QString code();
+
+// The layout direction of the interface language: right to left for "ar", so also with no
+// language chosen.
+Qt::LayoutDirection direction();
 
 // Arabic test: "ar" or no locale. Controllers, services and error messages use this.
 bool isArabic();

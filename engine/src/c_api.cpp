@@ -2,6 +2,7 @@
 #include "korvani/engine.h"
 
 #include "engine_core.h"
+#include "event_loop.h"
 #include "native.h"
 #include "root_view.h"
 
@@ -157,10 +158,13 @@ void UI_CALL UiViewControllerForceRedraw(UiViewControllerRef controller)
 }
 
 bool UI_CALL UiViewControllerHandleTopLevelWindowProc(UiViewControllerRef controller, UiNativeWindow,
-                                                      UiMessage, UiWParam, UiLParam, UiLResult *result)
+                                                      UiMessage message, UiWParam wparam, UiLParam lparam,
+                                                      UiLResult *result)
 {
-    // Qt reads what it needs from its own window's messages; the host's are left to the host.
-    if (controller && result)
+    // Read, never consumed: the host's window handles its own messages as well.
+    if (controller)
+        controller->engine->handleTopLevelMessage(message, wparam, lparam);
+    if (result)
         *result = 0;
     return false;
 }
@@ -206,14 +210,12 @@ void UI_CALL UiResyncOutputStreams(void)
 
 int UI_CALL UiRunEventLoop(void)
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return 1;
-    return QApplication::exec();
+    return engine::runEventLoop();
 }
 
 void UI_CALL UiQuitEventLoop(int exit_code)
 {
-    QCoreApplication::exit(exit_code);
+    engine::quitEventLoop(exit_code);
 }
 
 void UI_CALL UiProcessEvents(void)

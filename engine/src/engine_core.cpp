@@ -1,5 +1,6 @@
 #include "engine_core.h"
 
+#include "event_loop.h"
 #include "korvani/platform.h"
 #include "project_paths.h"
 #include "root_view.h"
@@ -95,7 +96,9 @@ Engine::~Engine()
 void Engine::stop()
 {
     m_running = false;
+    m_entryPending = false;
     m_frameCallback = nullptr;
+    m_shell.reset();
     delete m_view.data();
     // Services may hold the view or the engine's project: they end with the engine.
     platform::uninstallAll();
@@ -139,28 +142,50 @@ bool Engine::run()
     m_view = new RootView([this] { onFrameDrawn(); });
     m_view->resize(m_viewSize);
     loadAssetFonts();
-    platform::install<platform::Shell>(std::make_shared<EngineShell>(m_view, m_assets, arguments()));
+    m_shell = std::make_shared<EngineShell>(m_view, m_assets, arguments());
+    m_shell->setHostState(m_hostWindow.state());
+    platform::install<platform::Shell>(m_shell);
     m_running = true;
 
+    // Not now: the host registers its plug-ins after this returns, and the app looks them up.
+    m_entry = entry;
+    m_entryPending = true;
+    QMetaObject::invokeMethod(
+        &m_loopContext, [this] { startApp(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void Engine::startApp()
+{
+    if (!m_entryPending)
+        return;
+    m_entryPending = false;
     std::vector<const char *> argv;
     for (const QByteArray &a : m_args)
         argv.push_back(a.constData());
     argv.push_back(nullptr);
     int status = -1;
     try {
-        status = entry(static_cast<int>(m_args.size()), argv.data());
+        status = m_entry(static_cast<int>(m_args.size()), argv.data());
     } catch (const std::exception &ex) {
-        writeError(QStringLiteral("The application's entry point failed: %1").arg(QString::fromUtf8(ex.what())));
+        writeError(
+            QStringLiteral("The application's entry point failed: %1").arg(QString::fromUtf8(ex.what())));
     } catch (...) {
         writeError(QStringLiteral("The application's entry point failed."));
     }
-    if (status != 0) {
-        if (status != -1)
-            writeError(QStringLiteral("The application's entry point returned %1.").arg(status));
-        stop();
-        return false;
-    }
-    return true;
+    if (status == 0)
+        return;
+    if (status != -1)
+        writeError(QStringLiteral("The application's entry point returned %1.").arg(status));
+    // The host may already wait for a first frame that will never come: end its loop.
+    stop();
+    quitEventLoop(1);
+}
+
+void Engine::handleTopLevelMessage(UiMessage message, UiWParam wparam, UiLParam lparam)
+{
+    if (m_hostWindow.apply(message, wparam, lparam) && m_shell)
+        m_shell->setHostState(m_hostWindow.state());
 }
 
 Registrar *Engine::registrar(const QByteArray &name)
@@ -203,6 +228,8 @@ void Engine::deliverFrame()
 
 void Engine::forceRedraw()
 {
+    // The first frame shows what the app made, never the empty view.
+    startApp();
     if (!m_view)
         return;
     m_drawingNow = true;

@@ -2,10 +2,12 @@
 // registrars. Lives on the UI thread.
 #pragma once
 
+#include "host_window_state.h"
 #include "korvani/engine.h"
 
 #include <QByteArray>
 #include <QLibrary>
+#include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QStringList>
@@ -13,6 +15,10 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+namespace platform {
+class Shell;
+}
 
 namespace engine {
 
@@ -34,8 +40,14 @@ public:
     Engine(const Engine &) = delete;
     Engine &operator=(const Engine &) = delete;
 
+    // Loads the library and makes the view; the entry point runs later, in startApp().
     bool run();
     bool isRunning() const { return m_running; }
+    // Runs the application's entry point if it has not run yet: once the host's set-up is over,
+    // on its first request for a frame or on the event loop's first turn.
+    void startApp();
+    // A message of the host's top-level window.
+    void handleTopLevelMessage(UiMessage message, UiWParam wparam, UiLParam lparam);
     void setViewSize(QSize size) { m_viewSize = size; }
     RootView *view() const;
     Registrar *registrar(const QByteArray &name);
@@ -64,8 +76,15 @@ private:
     std::vector<QByteArray> m_args;
     QSize m_viewSize{1280, 720};
     QLibrary m_library;
+    UiAppEntryPoint m_entry = nullptr;
     QPointer<RootView> m_view;
+    std::shared_ptr<platform::Shell> m_shell;
+    HostWindowState m_hostWindow;
+    // Receives the entry point's call on the loop's first turn; not the view, which a failing
+    // entry point deletes.
+    QObject m_loopContext;
     bool m_running = false;
+    bool m_entryPending = false;
     bool m_drawingNow = false;
     bool m_deliveryQueued = false;
     UiVoidCallback m_frameCallback = nullptr;

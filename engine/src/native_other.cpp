@@ -18,4 +18,6 @@ unsigned int monitorDpi(void *monitor)
     return screen ? static_cast<unsigned int>(qRound(screen->logicalDotsPerInch())) : 0;
 }
 
+void quitHostLoop(int) {}
+
 } // namespace engine::native

@@ -25,4 +25,9 @@ unsigned int monitorDpi(void *monitor)
     return dpi > 0 ? static_cast<unsigned int>(dpi) : 0;
 }
 
+void quitHostLoop(int code)
+{
+    ::PostQuitMessage(code);
+}
+
 } // namespace engine::native

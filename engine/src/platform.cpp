@@ -21,6 +21,15 @@ QString PlatformException::toString() const
 }
 
 Shell::~Shell() = default;
+
+void Shell::setHostState(Qt::ApplicationState state)
+{
+    if (state == m_hostState)
+        return;
+    m_hostState = state;
+    emit hostStateChanged(state);
+}
+
 AppLinks::~AppLinks() = default;
 FileDialog::~FileDialog() = default;
 CloudCore::~CloudCore() = default;

@@ -1,8 +1,8 @@
 #include "file_dialog_plugin.h"
 
+#include "dialog_result.h"
 #include "korvani/plugins.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,7 +29,7 @@ QCoro::Task<std::optional<QString>> runDialog(QFileDialog *raw)
     QPointer<QFileDialog> dialog(raw);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const std::optional<int> result = co_await dialogResult(dialog.data());
     std::optional<QString> chosen;
     if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         chosen = dialog->selectedFiles().constFirst();

@@ -1,8 +1,8 @@
 #include "print_dialog_plugin.h"
 
+#include "dialog_result.h"
 #include "korvani/plugins.h"
 
-#include <QCoroSignal>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPointer>
@@ -48,7 +48,7 @@ QCoro::Task<bool> DesktopPrintDialog::printPdf(QByteArray pdf, QString jobName)
     auto shell = platform::find<platform::Shell>();
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, shell ? shell->rootView() : nullptr);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const std::optional<int> result = co_await dialogResult(dialog.data());
     if (dialog)
         dialog->deleteLater();
     if (result != QDialog::Accepted)

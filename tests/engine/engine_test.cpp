@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,12 @@ struct TestApp
     int runs()
     {
         return reinterpret_cast<int (*)()>(lib.resolve("korvani_test_app_runs"))();
+    }
+    // The services the last run of the entry point found.
+    QString services()
+    {
+        auto services = reinterpret_cast<const char *(*)()>(lib.resolve("korvani_test_app_services"));
+        return QString::fromUtf8(services());
     }
     std::vector<std::string> args()
     {
@@ -66,6 +74,14 @@ void countCall(void *data)
     ++*static_cast<int *>(data);
 }
 
+// A platform service as a host's plug-in installs it.
+class FakeSmsCode final : public platform::SmsCode
+{
+public:
+    bool isAvailable() const override { return false; }
+    QCoro::Task<std::optional<QString>> listenForCode() override { co_return std::nullopt; }
+};
+
 class EngineTest : public ::testing::Test
 {
 protected:
@@ -82,6 +98,7 @@ TEST_F(EngineTest, RunsTheEntryWithItsArgumentsAndFillsTheView)
     Project project({"a", "b c", "", "مرحبا"});
     controller = UiViewControllerCreate(480, 640, &project.props);
     ASSERT_NE(controller, nullptr);
+    UiViewControllerForceRedraw(controller);
 
     EXPECT_EQ(app.runs(), before + 1);
     EXPECT_EQ(app.args(), project.args);
@@ -98,6 +115,42 @@ TEST_F(EngineTest, RunsTheEntryWithItsArgumentsAndFillsTheView)
     EXPECT_NE(root->findChild<QLabel *>(QStringLiteral("testAppLabel")), nullptr);
     EXPECT_EQ(shell->arguments(), QStringList({"a", "b c", "", "مرحبا"}));
     EXPECT_EQ(shell->assetsPath(), QCoreApplication::applicationDirPath() + "/data/ui_assets");
+}
+
+TEST_F(EngineTest, TheEntryRunsOnceTheHostHasRegisteredItsPlugIns)
+{
+    // Either the host's first request for a frame or the loop's first turn starts the app.
+    const struct
+    {
+        const char *what;
+        void (*trigger)(UiViewControllerRef);
+    } cases[] = {
+        {"first frame", [](UiViewControllerRef c) { UiViewControllerForceRedraw(c); }},
+        {"loop turn", [](UiViewControllerRef) { UiProcessEvents(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestApp app;
+        const int before = app.runs();
+        Project project;
+        UiViewControllerRef vc = UiViewControllerCreate(200, 200, &project.props);
+        ASSERT_NE(vc, nullptr);
+        EXPECT_EQ(app.runs(), before) << "not while the host is still setting up";
+
+        UiEngineRef engine = UiViewControllerGetEngine(vc);
+        UiPluginRegistrarRef registrar =
+            UiPluginRegistryGetRegistrarForPlugin(UiEngineGetPluginRegistry(engine), "SmsCodePlugin");
+        ASSERT_NE(registrar, nullptr);
+        platform::install<platform::SmsCode>(std::make_shared<FakeSmsCode>());
+
+        c.trigger(vc);
+        EXPECT_EQ(app.runs(), before + 1);
+        EXPECT_EQ(app.services(), "sms_code\n") << "the entry point sees the plug-in's service";
+        UiViewControllerForceRedraw(vc);
+        UiProcessEvents();
+        EXPECT_EQ(app.runs(), before + 1) << "once";
+        UiViewControllerDestroy(vc);
+    }
 }
 
 TEST_F(EngineTest, ReportsTheNextFrameOnceHiddenOrShown)
@@ -180,6 +233,7 @@ TEST_F(EngineTest, RelativePathsCountFromTheProgramFolderNotTheWorkingDirectory)
     QDir::setCurrent(oldCwd);
 
     ASSERT_NE(controller, nullptr);
+    UiViewControllerForceRedraw(controller);
     EXPECT_EQ(app.runs(), before + 1);
 }
 
@@ -197,8 +251,6 @@ TEST_F(EngineTest, ControllerFailuresAreReportedAndLeaveNothing)
     } cases[] = {
         {"missing library", {}, absent, 100},
         {"library without entry point", {}, noEntry, 100},
-        {"entry point returns an error", {}, failing, 100},
-        {"entry point throws", {"--throw"}, {}, 100},
         {"empty size", {}, {}, 0},
     };
     for (const Case &c : cases) {
@@ -218,6 +270,99 @@ TEST_F(EngineTest, ControllerFailuresAreReportedAndLeaveNothing)
     EXPECT_EQ(UiEngineCreate(&bad), nullptr);
     EXPECT_EQ(UiEngineCreate(nullptr), nullptr);
     testing::internal::GetCapturedStderr();
+}
+
+TEST_F(EngineTest, AFailingEntryPointEndsTheEngineAndTheLoop)
+{
+    const std::string failing = dataFile("failing.so").toStdString();
+    const struct
+    {
+        const char *what;
+        std::vector<std::string> args;
+        std::string library;
+        std::string reason;
+    } cases[] = {
+        {"returns an error", {}, failing, "The application's entry point returned 3.\n"},
+        {"throws", {"--throw"}, {}, "The application's entry point failed: entry failed on purpose\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project(c.args, c.library);
+        UiViewControllerRef vc = UiViewControllerCreate(100, 100, &project.props);
+        ASSERT_NE(vc, nullptr);
+        UiEngineRef engine = UiViewControllerGetEngine(vc);
+        int frames = 0;
+        UiEngineSetNextFrameCallback(engine, countCall, &frames);
+
+        testing::internal::CaptureStderr();
+        UiViewControllerForceRedraw(vc);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(frames, 0) << "no frame of an app that did not start";
+        EXPECT_FALSE(UiEngineIsRunning(engine));
+        EXPECT_EQ(UiViewControllerGetView(vc), nullptr);
+        EXPECT_FALSE(platform::find<platform::Shell>());
+
+        // The host's loop ends with 1, though the failure came before it ran.
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [] { UiQuitEventLoop(99); });
+        bound.start(5000);
+        EXPECT_EQ(UiRunEventLoop(), 1);
+        bound.stop();
+        UiViewControllerDestroy(vc);
+    }
+}
+
+TEST_F(EngineTest, WindowMessagesTellWhetherTheAppIsPutAway)
+{
+    Project project;
+    controller = UiViewControllerCreate(100, 100, &project.props);
+    ASSERT_NE(controller, nullptr);
+    auto shell = platform::find<platform::Shell>();
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->hostState(), Qt::ApplicationActive);
+    QList<Qt::ApplicationState> changes;
+    QObject::connect(shell.get(), &platform::Shell::hostStateChanged,
+                     [&](Qt::ApplicationState s) { changes << s; });
+
+    // Win32 values: WM_SIZE 0x05, WM_ACTIVATE 0x06 (low word WA_*, high word minimised),
+    // WM_SHOWWINDOW 0x18, WM_ACTIVATEAPP 0x1C, WM_FONTCHANGE 0x1D.
+    const struct
+    {
+        const char *what;
+        UiMessage message;
+        UiWParam wparam;
+        Qt::ApplicationState expected;
+    } steps[] = {
+        {"minimised", 0x0005, 1, Qt::ApplicationHidden},
+        {"deactivated while minimised", 0x0006, 0x10000, Qt::ApplicationHidden},
+        {"activated while still minimised", 0x0006, 0x10001, Qt::ApplicationHidden},
+        {"restored", 0x0005, 0, Qt::ApplicationActive},
+        {"another program in front", 0x001C, 0, Qt::ApplicationInactive},
+        {"maximised", 0x0005, 2, Qt::ApplicationInactive},
+        {"clicked", 0x0006, 2, Qt::ApplicationActive},
+        {"another window maximised", 0x0005, 4, Qt::ApplicationActive},
+        {"hidden", 0x0018, 0, Qt::ApplicationHidden},
+        {"shown", 0x0018, 1, Qt::ApplicationActive},
+        {"deactivated", 0x0006, 0, Qt::ApplicationInactive},
+        {"program in front again", 0x001C, 1, Qt::ApplicationActive},
+        {"unrelated message", 0x001D, 0, Qt::ApplicationActive},
+    };
+    QList<Qt::ApplicationState> expectedChanges;
+    Qt::ApplicationState last = Qt::ApplicationActive;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        UiLResult result = 42;
+        EXPECT_FALSE(UiViewControllerHandleTopLevelWindowProc(controller, UiNativeWindow{}, step.message,
+                                                              step.wparam, 0, &result))
+            << "read, never consumed";
+        EXPECT_EQ(shell->hostState(), step.expected);
+        if (step.expected != last)
+            expectedChanges << step.expected;
+        last = step.expected;
+    }
+    EXPECT_EQ(changes, expectedChanges);
 }
 
 TEST_F(EngineTest, ProcessWideCalls)

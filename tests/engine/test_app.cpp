@@ -19,16 +19,15 @@ namespace {
 
 std::vector<std::string> g_args;
 int g_runs = 0;
+std::string g_services;
 
-// Which platform services were there when the window came on screen, one name a line.
-void writeServices(const QString &path)
+// The platform services the entry point finds, one name a line.
+std::string installedServices()
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    auto line = [&f](bool installed, const char *name) {
+    std::string out;
+    auto line = [&out](bool installed, const char *name) {
         if (installed)
-            f.write(QByteArray(name) + '\n');
+            out += std::string(name) + '\n';
     };
     using namespace platform;
     line(bool(find<AppLinks>()), AppLinks::serviceKey);
@@ -40,25 +39,20 @@ void writeServices(const QString &path)
     line(bool(find<ShareSheet>()), ShareSheet::serviceKey);
     line(bool(find<SmsCode>()), SmsCode::serviceKey);
     line(bool(find<BrowserOpen>()), BrowserOpen::serviceKey);
+    return out;
 }
 
 // Closes the window once it is on screen, so a launcher run ends by itself.
 class CloseWhenShown : public QObject
 {
 public:
-    CloseWhenShown(QObject *parent, QString servicesFile) : QObject(parent), m_servicesFile(std::move(servicesFile)) {}
+    using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (e->type() == QEvent::Show) {
-            if (!m_servicesFile.isEmpty())
-                writeServices(m_servicesFile);
+        if (e->type() == QEvent::Show)
             QTimer::singleShot(0, watched, [w = static_cast<QWidget *>(watched)] { w->close(); });
-        }
         return false;
     }
-
-private:
-    QString m_servicesFile;
 };
 
 } // namespace
@@ -66,6 +60,12 @@ private:
 TEST_APP_EXPORT int korvani_test_app_runs()
 {
     return g_runs;
+}
+
+// What the last run of the entry point found installed, one service name a line.
+TEST_APP_EXPORT const char *korvani_test_app_services()
+{
+    return g_services.c_str();
 }
 
 TEST_APP_EXPORT int korvani_test_app_argc()
@@ -82,6 +82,7 @@ TEST_APP_EXPORT int korvani_app_main(int argc, const char *const *argv)
 {
     ++g_runs;
     g_args.assign(argv, argv + argc);
+    g_services = installedServices();
 #if defined(TEST_APP_FAILS)
     return 3;
 #else
@@ -92,14 +93,16 @@ TEST_APP_EXPORT int korvani_app_main(int argc, const char *const *argv)
     auto *label = new QLabel(QStringLiteral("korvani test app"), root);
     label->setObjectName(QStringLiteral("testAppLabel"));
     root->layout()->addWidget(label);
-    QString servicesFile;
     for (const std::string &a : g_args) {
-        if (a.rfind("--services-file=", 0) == 0)
-            servicesFile = QString::fromStdString(a.substr(16));
+        if (a.rfind("--services-file=", 0) == 0) {
+            QFile f(QString::fromStdString(a.substr(16)));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(QByteArray::fromStdString(g_services));
+        }
     }
     for (const std::string &a : g_args) {
         if (a == "--close-when-shown")
-            root->installEventFilter(new CloseWhenShown(root, servicesFile));
+            root->installEventFilter(new CloseWhenShown(root));
         if (a == "--throw")
             throw std::runtime_error("entry failed on purpose");
     }

@@ -78,6 +78,21 @@ TEST(Completer, ResumesTheWaiterWithTheFirstValue)
     EXPECT_EQ(got, 5);
     EXPECT_EQ(second, 5) << "every waiter gets the value";
 
+    // A value that moves: the first waiter must not take it from the others.
+    kit::Completer<QString> text;
+    QString a, b;
+    auto first = [&]() -> QCoro::Task<> { a = co_await text.task(); };
+    auto next = [&]() -> QCoro::Task<> { b = co_await text.task(); };
+    auto taskA = first();
+    auto taskB = next();
+    text.complete(QStringLiteral("ready"));
+    EXPECT_EQ(a, QStringLiteral("ready"));
+    EXPECT_EQ(b, QStringLiteral("ready"));
+    QString c;
+    auto after = [&]() -> QCoro::Task<> { c = co_await text.task(); };
+    auto taskC = after();
+    EXPECT_EQ(c, QStringLiteral("ready")) << "the kept value is still whole";
+
     kit::Completer<int> early;
     early.complete(9);
     auto late = [&]() -> QCoro::Task<> { got = co_await early.task(); };

@@ -41,6 +41,37 @@ TEST(Lifecycle, ApplicationStatesThatCountAsBackground)
     EXPECT_EQ(seen.size(), 4) << "no change, no event";
 }
 
+TEST(Lifecycle, TheHostsWindowStateCountsBesideQts)
+{
+    // Each step sets one input (host window or Qt); the state follows both.
+    const struct
+    {
+        const char *what;
+        bool host;
+        Qt::ApplicationState value;
+        State expected;
+    } steps[] = {
+        {"host window minimised", true, Qt::ApplicationHidden, State::Background},
+        {"Qt sees the view lose the focus", false, Qt::ApplicationInactive, State::Background},
+        {"host window restored", true, Qt::ApplicationActive, State::Foreground},
+        {"host window without the focus", true, Qt::ApplicationInactive, State::Foreground},
+        {"Qt hides the app", false, Qt::ApplicationHidden, State::Background},
+        {"host window active again", true, Qt::ApplicationActive, State::Background},
+        {"Qt active", false, Qt::ApplicationActive, State::Foreground},
+    };
+    kit::Lifecycle lifecycle;
+    int changes = 0;
+    QObject::connect(&lifecycle, &kit::Lifecycle::stateChanged, [&] { ++changes; });
+    for (const auto &step : steps) {
+        if (step.host)
+            lifecycle.setHostState(step.value);
+        else
+            lifecycle.setApplicationState(step.value);
+        EXPECT_EQ(lifecycle.state(), step.expected) << step.what;
+    }
+    EXPECT_EQ(changes, 4);
+}
+
 TEST(Lifecycle, MinimisedOrHiddenWindowIsBackground)
 {
     // Declared first: the window's own destruction still reports a change.

@@ -125,4 +125,31 @@ TEST(Registry, RouteScopedEntriesCloseWithTheirRoute)
     EXPECT_EQ(counts.closes, 3);
 }
 
+TEST(Registry, HiddenScopeIsOutOfSightUntilRestoredOrClosed)
+{
+    kit::Registry registry;
+    Counts counts;
+    registry.setScope(3);
+    auto *first = registry.put(new FirstController(&counts));
+    registry.put(new SecondController(&counts));
+
+    registry.hideScope(3);
+    EXPECT_FALSE(registry.isRegistered<FirstController>());
+    EXPECT_EQ(counts.closes, 0) << "hidden, not closed";
+    // Registered meanwhile for good: it stays, and the hidden one of its type closes.
+    registry.setScope(4);
+    auto *permanent = registry.put(new FirstController(&counts), true);
+    ASSERT_NE(permanent, first);
+    registry.restoreScope(3);
+    EXPECT_EQ(registry.find<FirstController>(), permanent);
+    EXPECT_TRUE(registry.isRegistered<SecondController>()) << "back in sight";
+    EXPECT_EQ(counts.closes, 1);
+
+    registry.hideScope(3);
+    registry.closeScope(3);
+    EXPECT_EQ(counts.closes, 2) << "a hidden entry closes with its route";
+    registry.restoreScope(3);
+    EXPECT_FALSE(registry.isRegistered<SecondController>());
+}
+
 } // namespace

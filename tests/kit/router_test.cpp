@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 class ScopedController : public kit::Controller
@@ -21,6 +23,14 @@ class PermanentController : public kit::Controller
 public:
     void onInit() override { ++inits; }
     static inline int inits = 0;
+};
+
+// Registered by a route whose screen cannot be built, or after a failed opening.
+class OtherController : public kit::Controller
+{
+public:
+    void onClose() override { ++closes; }
+    static inline int closes = 0;
 };
 
 // Sends everyone to "/email" while `verified` is false.
@@ -43,6 +53,7 @@ protected:
     {
         ScopedController::closes = 0;
         PermanentController::inits = 0;
+        OtherController::closes = 0;
         guard = std::make_shared<VerifiedGuard>();
         auto screen = [this](const QString &name) {
             return [this, name](const QVariant &argument) -> QWidget * {
@@ -62,6 +73,10 @@ protected:
              {guard}},
             {"/email", screen("/email"), {}, {}},
             {"/loop", screen("/loop"), {}, {std::make_shared<LoopGuard>()}},
+            {"/broken",
+             [](const QVariant &) -> QWidget * { throw std::runtime_error("screen failed"); },
+             [this] { registry.put(new OtherController); },
+             {}},
         });
         QObject::connect(&router, &kit::Router::routeEntered,
                          [this](const QString &n) { events << "+" + n; });
@@ -187,6 +202,100 @@ TEST_F(RouterTest, BindingsRunOnEveryOpeningAndScopedControllersCloseWithTheRout
     router.offAllNamed("/email");
     EXPECT_FALSE(registry.isRegistered<ScopedController>());
     EXPECT_EQ(ScopedController::closes, 3);
+}
+
+TEST_F(RouterTest, AFailedReplacementLeavesTheStackItsControllersAndItsWaiters)
+{
+    using Replace = QCoro::Task<QVariant> (kit::Router::*)(const QString &, const QVariant &);
+    const struct
+    {
+        const char *what;
+        Replace replace;
+    } cases[] = {{"offNamed", &kit::Router::offNamed}, {"offAllNamed", &kit::Router::offAllNamed}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        registry.clear();
+        flush();
+        ScopedController::closes = 0;
+        OtherController::closes = 0;
+        router.offAllNamed("/home");
+        QVariant result;
+        bool resumed = false;
+        auto caller = [&]() -> QCoro::Task<> {
+            result = co_await router.toNamed("/detail");
+            resumed = true;
+        };
+        auto task = caller();
+        QPointer<QWidget> screen = router.currentScreen();
+        auto *controller = registry.find<ScopedController>();
+        ASSERT_NE(controller, nullptr);
+        events.clear();
+
+        EXPECT_THROW((router.*c.replace)("/broken", {}), std::runtime_error);
+        flush();
+        EXPECT_EQ(router.stack(), (QStringList{"/home", "/detail"}));
+        EXPECT_EQ(router.view()->count(), 2);
+        EXPECT_FALSE(screen.isNull());
+        EXPECT_EQ(router.view()->top(), screen.data());
+        EXPECT_TRUE(events.isEmpty()) << events.join(' ').toStdString();
+        EXPECT_FALSE(resumed);
+        EXPECT_EQ(registry.find<ScopedController>(), controller) << "the route's controller is back";
+        EXPECT_EQ(ScopedController::closes, 0);
+        EXPECT_FALSE(registry.isRegistered<OtherController>()) << "the failed binding's is closed";
+        EXPECT_EQ(OtherController::closes, 1);
+
+        // Registered now, it belongs to the route on top and closes with it.
+        registry.put(new OtherController);
+        EXPECT_TRUE(router.back(7));
+        EXPECT_TRUE(resumed);
+        EXPECT_EQ(result.toInt(), 7);
+        EXPECT_FALSE(registry.isRegistered<OtherController>());
+        EXPECT_EQ(OtherController::closes, 2);
+        EXPECT_FALSE(registry.isRegistered<ScopedController>());
+        EXPECT_EQ(router.stack(), (QStringList{"/home"}));
+    }
+}
+
+TEST_F(RouterTest, AReplacementRegistersItsOwnControllersNotTheLeavingRoutes)
+{
+    router.offAllNamed("/home");
+    router.toNamed("/detail");
+    QPointer<ScopedController> leaving = registry.find<ScopedController>();
+    ASSERT_FALSE(leaving.isNull());
+
+    router.offNamed("/detail", 2);
+    auto *fresh = registry.find<ScopedController>();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, leaving.data()) << "the leaving route's controller closes with it";
+    EXPECT_EQ(ScopedController::closes, 1);
+    flush();
+    EXPECT_TRUE(leaving.isNull());
+    EXPECT_EQ(registry.find<ScopedController>(), fresh);
+
+    router.offAllNamed("/email");
+    EXPECT_FALSE(registry.isRegistered<ScopedController>());
+    EXPECT_EQ(ScopedController::closes, 2);
+}
+
+TEST(RouterLifetime, WaitersGetNothingWhenTheRouterGoes)
+{
+    kit::Registry registry;
+    QVariant result = 1;
+    bool resumed = false;
+    auto caller = [&](kit::Router &router) -> QCoro::Task<> {
+        result = co_await router.toNamed("/b");
+        resumed = true;
+    };
+    QCoro::Task<> task;
+    {
+        kit::Router router(registry);
+        router.setPages({{"/a", {}, {}, {}}, {"/b", {}, {}, {}}});
+        router.offAllNamed("/a");
+        task = caller(router);
+        EXPECT_FALSE(resumed);
+    }
+    EXPECT_TRUE(resumed);
+    EXPECT_FALSE(result.isValid());
 }
 
 TEST_F(RouterTest, MiddlewareRedirects)

@@ -36,7 +36,7 @@ Outcome launch(const QByteArray &programVar, const QStringList &args, const QStr
 
 } // namespace
 
-TEST(Launcher, NormalEndExitsZeroWithEveryServiceInstalled)
+TEST(Launcher, TheEntryPointFindsEveryServiceAndANormalEndExitsZero)
 {
     // Started from an unrelated folder: the project is found beside the program.
     QTemporaryDir elsewhere;
@@ -46,8 +46,9 @@ TEST(Launcher, NormalEndExitsZeroWithEveryServiceInstalled)
     EXPECT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 
+    // Written by the app's entry point with what it found installed.
     QFile f(services);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the window was never shown";
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the entry point never ran";
     EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts),
               QStringList({"app_links", "file_dialog", "cloud_core", "secure_storage", "user_verification",
                            "print_dialog", "share_sheet", "sms_code", "browser_open"}));
@@ -60,8 +61,11 @@ TEST(Launcher, ExitsOneWhenTheEngineCannotStart)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("Failed to create view controller.\n")) << missing.err.toStdString();
 
-    // The app's entry point failing is the same to the user.
+    // The app's entry point failing (it runs after the view controller is made) ends the run
+    // the same way to the user, with its reason.
     const Outcome failing = launch("KORVANI_LAUNCHER", {"--throw"});
+    EXPECT_EQ(failing.status, QProcess::NormalExit);
     EXPECT_EQ(failing.exitCode, 1);
-    EXPECT_TRUE(failing.err.contains("Failed to create view controller.")) << failing.err.toStdString();
+    EXPECT_TRUE(failing.err.contains("The application's entry point failed: entry failed on purpose\n"))
+        << failing.err.toStdString();
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -50,6 +51,12 @@ TEST(Plugins, EachRegistersAndInstallsItsService)
         {UI_PLUGIN_SMS_CODE, SmsCodePluginRegisterWithRegistrar, has<platform::SmsCode>()},
         {UI_PLUGIN_BROWSER_OPEN, BrowserOpenPluginRegisterWithRegistrar, has<platform::BrowserOpen>()},
     };
+    // The hosts' one table: these nine, in this order.
+    ASSERT_EQ(std::size(kUiPlatformPlugins), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_STREQ(kUiPlatformPlugins[i].name, cases[i].name);
+        EXPECT_EQ(kUiPlatformPlugins[i].register_with_registrar, cases[i].registerWith) << cases[i].name;
+    }
     for (const PluginCase &c : cases) {
         SCOPED_TRACE(c.name);
         // A refused registrar (none) installs nothing.

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -20,11 +21,15 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -101,6 +106,19 @@ Dialog *waitForDialog()
     }, 5000);
     return seen ? found : nullptr;
 }
+
+// The engine's side as the pickers see it: a root view the test can delete.
+class TestShell final : public platform::Shell
+{
+public:
+    explicit TestShell(QWidget *root) : m_root(root) {}
+    QWidget *rootView() const override { return m_root; }
+    QString assetsPath() const override { return {}; }
+    QStringList arguments() const override { return {}; }
+
+private:
+    QPointer<QWidget> m_root;
+};
 
 } // namespace
 
@@ -350,6 +368,42 @@ TEST(FileDialog, OpenFileGivesTheChoiceOrNothing)
     d->selectFile(path);
     static_cast<QDialog *>(d)->accept();
     EXPECT_EQ(wait(std::move(chosen)), path);
+}
+
+TEST(Pickers, AnswerNothingWhenTheDialogGoesAwayWithItsParent)
+{
+    plugins::DesktopFileDialog files;
+    plugins::DesktopPrintDialog printing;
+    const QByteArray pdf = makePdf(1);
+    // Each answers true when the picker gave nothing (none, or false for printing).
+    const struct
+    {
+        const char *what;
+        std::function<QCoro::Task<bool>()> pick;
+    } cases[] = {
+        {"open", [&]() -> QCoro::Task<bool> { co_return !co_await files.openFile("choose", {}); }},
+        {"save", [&]() -> QCoro::Task<bool> { co_return !co_await files.saveFile("save", "a.xlsx"); }},
+        {"image",
+         [&]() -> QCoro::Task<bool> {
+             co_return !co_await files.pickImage(platform::ImageSource::Gallery, {});
+         }},
+        {"print", [&]() -> QCoro::Task<bool> { co_return !co_await printing.printPdf(pdf, "receipt"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *root = new QWidget;
+        platform::install<platform::Shell>(std::make_shared<TestShell>(root));
+        std::optional<bool> nothing;
+        auto caller = [&]() -> QCoro::Task<> { nothing = co_await c.pick(); };
+        auto task = caller();
+        const bool opened = QTest::qWaitFor([&] { return !root->findChildren<QDialog *>().isEmpty(); }, 5000);
+        EXPECT_TRUE(opened);
+        // The engine stopping deletes its view, and the dialog with it.
+        delete root;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return nothing.has_value(); }, 5000)) << "never answered";
+        EXPECT_EQ(nothing, true);
+        platform::install<platform::Shell>(nullptr);
+    }
 }
 
 #include "services_test.moc"

@@ -1,5 +1,6 @@
 // Sessions: restore, persist, refresh (manual, automatic on a moved clock, shared, failing),
 // sign-out, PKCE and incoming links, error texts; and no token ever reaches the log.
+#include "manual_clock.h"
 #include "scripted_server.h"
 #include "test_util.h"
 
@@ -7,7 +8,9 @@
 #include "supabase/client.h"
 #include "supabase/errors.h"
 #include "supabase/functions.h"
+#include "supabase/spawn.h"
 
+#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +26,11 @@ using testutil::await;
 namespace {
 
 const qint64 kNow = 1'800'000'000;
+
+QDateTime at(qint64 secs)
+{
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+}
 
 QByteArray sessionJson(const QString &access, const QString &refresh, qint64 expiresAt)
 {
@@ -46,7 +54,7 @@ protected:
         options.timeout = 2s;
         options.auth.localStorage = store;
         options.auth.autoRefreshToken = false;
-        options.clock = [this] { return QDateTime::fromSecsSinceEpoch(now, Qt::UTC); };
+        options.clock = clock;
         client = std::make_unique<Client>(server.url(), QStringLiteral("sb_publishable_k"), options);
         QObject::connect(&client->auth(), &Auth::authStateChanged,
                          [this](const AuthState &state) { events.push_back(state.event); });
@@ -54,7 +62,7 @@ protected:
 
     ScriptedServer server;
     std::shared_ptr<MemoryLocalStorage> store;
-    qint64 now = kNow;
+    std::shared_ptr<testutil::ManualClock> clock = std::make_shared<testutil::ManualClock>(at(kNow));
     std::unique_ptr<Client> client;
     std::vector<AuthChangeEvent> events;
 };
@@ -63,7 +71,9 @@ TEST_F(AuthTest, RestoresStoredSessionAndDropsDamagedOne)
 {
     store->value =
         QString::fromUtf8(sessionJson(QStringLiteral("at-old"), QStringLiteral("rt-old"), kNow - 10));
+    const std::optional<QString> stored = store->value;
     await(client->initialize());
+    EXPECT_EQ(store->value, stored) << "reading the store leaves it as it was";
     ASSERT_TRUE(client->auth().currentSession());
     // Kept even though expired: the app decides what to show; refresh comes later.
     EXPECT_EQ(client->auth().currentSession()->accessToken, QStringLiteral("at-old"));
@@ -115,10 +125,10 @@ TEST_F(AuthTest, AutomaticRefreshFollowsTheClock)
     server.enqueue(ScriptedResponse::json(
         200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
     await(client->auth().setSession(QStringLiteral("rt-0")));
-    now = kNow + 3600 - 120; // two minutes left: not yet
+    clock->setNow(at(kNow + 3600 - 120)); // two minutes left: not yet
     await(client->auth().checkExpiry());
     EXPECT_EQ(server.requests.size(), 1);
-    now = kNow + 3600 - 30;
+    clock->setNow(at(kNow + 3600 - 30));
     server.enqueue(ScriptedResponse::json(
         200, sessionJson(QStringLiteral("at-2"), QStringLiteral("rt-2"), kNow + 7200)));
     await(client->auth().checkExpiry());
@@ -286,8 +296,7 @@ TEST_F(AuthTest, TimerRefreshesAnExpiredSessionRestoredAtStart)
         QString::fromUtf8(sessionJson(QStringLiteral("at-old"), QStringLiteral("rt-old"), kNow - 5));
     ClientOptions options;
     options.auth.localStorage = expiredStore;
-    options.auth.refreshTick = 20ms;
-    options.clock = [this] { return QDateTime::fromSecsSinceEpoch(now, Qt::UTC); };
+    options.clock = clock;
     Client ticking(server.url(), QStringLiteral("k"), options);
     std::vector<AuthChangeEvent> seen;
     QObject::connect(&ticking.auth(), &Auth::authStateChanged,
@@ -297,13 +306,109 @@ TEST_F(AuthTest, TimerRefreshesAnExpiredSessionRestoredAtStart)
             200, sessionJson(QStringLiteral("at-new"), QStringLiteral("rt-new"), kNow + 3600));
     };
     await(ticking.initialize());
+    // The first check needs no tick: it follows initialize() by one loop turn.
     ASSERT_TRUE(testutil::eventually([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector{AuthChangeEvent::InitialSession, AuthChangeEvent::TokenRefreshed}));
     EXPECT_EQ(server.requests.last().body, R"({"refresh_token":"rt-old"})");
     EXPECT_TRUE(expiredStore->value->contains(QLatin1String("at-new")));
-    // Fresh again: a later tick leaves it alone.
+    // Fresh again: later ticks leave it alone.
+    clock->advance(30s);
     await(ticking.auth().checkExpiry());
     EXPECT_EQ(server.requests.size(), 1);
+}
+
+TEST_F(AuthTest, TickRefreshesAtExpiryMinusTheMargin)
+{
+    ClientOptions options;
+    options.auth.localStorage = std::make_shared<MemoryLocalStorage>();
+    options.clock = clock; // default tick 10 s, margin 60 s
+    Client ticking(server.url(), QStringLiteral("k"), options);
+    await(ticking.initialize());
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
+    await(ticking.auth().setSession(QStringLiteral("rt-0")));
+    ASSERT_EQ(clock->armed(), std::vector<std::chrono::milliseconds>{10s});
+
+    // Ticks up to one second before expiry minus the margin send nothing.
+    clock->advance(3600s - 60s - 1s);
+    EXPECT_FALSE(testutil::eventually([&] { return server.requests.size() > 1; }, 200));
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-2"), QStringLiteral("rt-2"), kNow + 7200)));
+    clock->advance(1s);
+    ASSERT_TRUE(testutil::eventually(
+        [&] { return ticking.auth().currentSession()->accessToken == QStringLiteral("at-2"); }));
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_EQ(server.requests.last().body, R"({"refresh_token":"rt-1"})");
+
+    // The fresh token waits for its own margin; stopping the ticker stops the checks.
+    clock->advance(3600s - 60s - 1s);
+    EXPECT_FALSE(testutil::eventually([&] { return server.requests.size() > 2; }, 200));
+    ticking.auth().stopAutoRefresh();
+    EXPECT_TRUE(clock->armed().empty());
+}
+
+TEST_F(AuthTest, FailureOfATimedCheckIsLoggedNotLost)
+{
+    static QStringList logged;
+    logged.clear();
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            if (QByteArray(context.category) == "korvani.supabase")
+                logged << message;
+        });
+    const int failures = supabase::spawnFailureCount();
+
+    ClientOptions options;
+    options.clock = clock;
+    Client ticking(server.url(), QStringLiteral("k"), options);
+    await(ticking.initialize());
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
+    await(ticking.auth().setSession(QStringLiteral("rt-0")));
+    clock->failNow = true;
+    clock->advance(10s);
+    clock->failNow = false;
+    EXPECT_EQ(supabase::spawnFailureCount(), failures + 1);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0], QStringLiteral("token refresh failed: clock unavailable"));
+
+    // Work that fails after a suspension is caught just the same.
+    supabase::spawn(
+        []() -> QCoro::Task<> {
+            co_await QCoro::sleepFor(1ms);
+            throw 42;
+        }(),
+        "late work");
+    ASSERT_TRUE(testutil::eventually([&] { return logged.size() == 2; }));
+    EXPECT_EQ(logged[1], QStringLiteral("late work failed with an unknown exception"));
+    qInstallMessageHandler(previous);
+}
+
+TEST_F(AuthTest, OverlappingRefreshesEachGetTheirOwnOutcome)
+{
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-1"), QStringLiteral("rt-1"), kNow + 3600)));
+    await(client->auth().setSession(QStringLiteral("rt-0")));
+
+    // The first refresh fails; while its waiter is still to resume, a second one starts and
+    // succeeds. The waiter must report the failure it waited for.
+    server.enqueue(ScriptedResponse::text(503, "down", "Service Unavailable"));
+    server.enqueue(ScriptedResponse::json(
+        200, sessionJson(QStringLiteral("at-2"), QStringLiteral("rt-2"), kNow + 7200)));
+    std::optional<QCoro::Task<Session>> second;
+    const auto connection = QObject::connect(&client->auth(), &Auth::refreshFinished, [&] {
+        if (!second)
+            second.emplace(client->auth().refreshSession());
+    });
+    auto first = client->auth().refreshSession();
+    auto waiter = client->auth().refreshSession();
+    EXPECT_THROW(await(std::move(first)), AuthException);
+    EXPECT_THROW(await(std::move(waiter)), AuthException);
+    QObject::disconnect(connection);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(await(std::move(*second)).accessToken, QStringLiteral("at-2"));
+    EXPECT_EQ(server.requests.size(), 3);
+    EXPECT_EQ(client->auth().currentSession()->accessToken, QStringLiteral("at-2"));
 }
 
 TEST_F(AuthTest, NothingLogsATokenOrSession)

@@ -195,7 +195,8 @@ TEST_F(ScriptedHttp, TransportFailuresAreNetworkErrors)
         EXPECT_TRUE(error.toString().contains(QLatin1String(detail))) << error.what();
     }
 
-    Client nowhere(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("k"), options());
+    Client nowhere(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(testutil::closedPort())),
+                   QStringLiteral("k"), options());
     const auto refused = expectThrows<NetworkException>([&] { await(nowhere.rpc(QStringLiteral("f"))); });
     EXPECT_TRUE(refused.toString().contains(QLatin1String("network")));
 }

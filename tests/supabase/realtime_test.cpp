@@ -1,5 +1,7 @@
 // Realtime over a scripted Phoenix server: join frames, change delivery, heartbeats missed,
-// a socket dropped mid-stream, rejoin, token pushes, leave, v1 frames and malformed frames.
+// a socket dropped mid-stream, rejoin, reconnect back-off, token pushes, leave, v1 frames and
+// malformed frames. Every wait of the client runs on a manual clock.
+#include "manual_clock.h"
 #include "scripted_server.h"
 #include "test_util.h"
 
@@ -69,11 +71,16 @@ protected:
                                          QJsonObject{{QStringLiteral("postgres_changes"), changes}}}}}));
             }
         };
-        ClientOptions options;
-        options.auth.autoRefreshToken = false;
-        options.realtime.heartbeatInterval = 50ms;
-        options.realtime.reconnectDelays = {10ms, 20ms};
-        client = std::make_unique<Client>(server.url(), QStringLiteral("sb_publishable_k"), options);
+        client = std::make_unique<Client>(server.url(), QStringLiteral("sb_publishable_k"), options());
+    }
+
+    // The defaults: heartbeat 25 s, join time-out 10 s, back-off 1, 2, 5, 10 s.
+    ClientOptions options() const
+    {
+        ClientOptions o;
+        o.auth.autoRefreshToken = false;
+        o.clock = clock;
+        return o;
     }
 
     QStringList sent(const QString &event) const
@@ -114,6 +121,8 @@ protected:
     }
 
     ScriptedServer server;
+    std::shared_ptr<testutil::ManualClock> clock =
+        std::make_shared<testutil::ManualClock>(QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC));
     std::unique_ptr<Client> client;
     bool answerHeartbeats = true;
     int joins = 0;
@@ -179,8 +188,10 @@ TEST_F(RealtimeTest, DroppedSocketReconnectsAndRejoins)
     subscribeShop();
     ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::Subscribed); }));
     server.dropWs();
+    ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::ChannelError); }));
+    EXPECT_EQ(clock->armed(), std::vector<std::chrono::milliseconds>{1s}) << "the first reconnect delay";
+    clock->advance(1s);
     ASSERT_TRUE(eventually([&] { return joins == 2 && statuses.count(ChannelStatus::Subscribed) == 2; }));
-    EXPECT_TRUE(statuses.contains(ChannelStatus::ChannelError));
     EXPECT_EQ(server.wsConnections, 2);
     pushChange(100, QStringLiteral("INSERT"), {});
     EXPECT_TRUE(eventually([&] { return changes.size() == 1; }));
@@ -190,15 +201,59 @@ TEST_F(RealtimeTest, MissedHeartbeatsDropTheLink)
 {
     subscribeShop();
     ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::Subscribed); }));
-    ASSERT_TRUE(eventually([&] { return sent(QStringLiteral("heartbeat")).size() >= 2; }));
+    EXPECT_TRUE(sent(QStringLiteral("heartbeat")).isEmpty());
+    clock->advance(25s);
+    ASSERT_TRUE(eventually([&] { return sent(QStringLiteral("heartbeat")).size() == 1; }));
     const QJsonArray beat = frame(sent(QStringLiteral("heartbeat")).value(0));
     EXPECT_TRUE(beat.at(0).isNull());
     EXPECT_EQ(beat.at(2).toString(), QStringLiteral("phoenix"));
-    EXPECT_EQ(server.wsConnections, 1); // answered heartbeats keep the link
+    // The reply travels ahead of this change on the same socket: once the change is in, so is it.
+    pushChange(100, QStringLiteral("INSERT"), {});
+    ASSERT_TRUE(eventually([&] { return changes.size() == 1; }));
+    clock->advance(25s);
+    ASSERT_TRUE(eventually([&] { return sent(QStringLiteral("heartbeat")).size() == 2; }));
+    EXPECT_EQ(server.wsConnections, 1) << "answered heartbeats keep the link";
+    EXPECT_FALSE(statuses.contains(ChannelStatus::ChannelError));
 
+    // One heartbeat left unanswered for a whole interval: the link is dead even if TCP has not
+    // noticed, so the socket is dropped and reconnected after the first back-off delay.
     answerHeartbeats = false;
+    pushChange(100, QStringLiteral("INSERT"), {});
+    ASSERT_TRUE(eventually([&] { return changes.size() == 2; }));
+    clock->advance(25s);
+    ASSERT_TRUE(eventually([&] { return sent(QStringLiteral("heartbeat")).size() == 3; }));
+    EXPECT_TRUE(client->realtime().isConnected());
+    clock->advance(25s - 1ms);
+    EXPECT_TRUE(client->realtime().isConnected());
+    clock->advance(1ms);
+    ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::ChannelError); }));
+    EXPECT_FALSE(client->realtime().isConnected());
+    EXPECT_EQ(sent(QStringLiteral("heartbeat")).size(), 3) << "no heartbeat on a dead link";
+    clock->advance(1s);
     ASSERT_TRUE(eventually([&] { return server.wsConnections == 2 && joins == 2; }));
-    EXPECT_TRUE(statuses.contains(ChannelStatus::ChannelError));
+}
+
+TEST_F(RealtimeTest, ReconnectBacksOffOneTwoFiveTenSeconds)
+{
+    // Nothing listens on the port: every attempt is refused at once.
+    client = std::make_unique<Client>(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(testutil::closedPort())),
+                                      QStringLiteral("k"), options());
+    int attempts = 0;
+    QObject::connect(&client->realtime(), &Realtime::disconnected, [&] { ++attempts; });
+    client->channel(QStringLiteral("shop-1"))->subscribe();
+    ASSERT_TRUE(eventually([&] { return attempts == 1; }));
+    for (const std::chrono::milliseconds delay : {1s, 2s, 5s, 10s, 10s}) {
+        SCOPED_TRACE(delay.count());
+        ASSERT_EQ(clock->armed(), std::vector{delay});
+        clock->advance(delay - 1ms);
+        EXPECT_EQ(clock->armed(), std::vector{delay}) << "not before its time";
+        const int before = attempts;
+        clock->advance(1ms);
+        ASSERT_TRUE(eventually([&] { return attempts == before + 1; }));
+    }
+    // Leaving the last channel stops trying.
+    await(client->removeChannel(client->realtime().channels().value(0)));
+    EXPECT_TRUE(clock->armed().empty());
 }
 
 TEST_F(RealtimeTest, RefreshedTokenIsPushedToJoinedChannels)
@@ -258,11 +313,6 @@ TEST_F(RealtimeTest, JoinErrorAndBindingMismatch)
 
 TEST_F(RealtimeTest, UnansweredJoinTimesOutAndChannelCrashRejoins)
 {
-    ClientOptions options;
-    options.auth.autoRefreshToken = false;
-    options.realtime.joinTimeout = 50ms;
-    options.realtime.reconnectDelays = {10ms};
-    client = std::make_unique<Client>(server.url(), QStringLiteral("k"), options);
     auto answer = server.onWsMessage;
     bool ignoreFirstJoin = true;
     server.onWsMessage = [&](QWebSocket *socket, const QString &message) {
@@ -273,14 +323,24 @@ TEST_F(RealtimeTest, UnansweredJoinTimesOutAndChannelCrashRejoins)
         answer(socket, message);
     };
     subscribeShop();
+    ASSERT_TRUE(eventually([&] { return !ignoreFirstJoin; }));
+    clock->advance(10s - 1ms);
+    EXPECT_TRUE(statuses.isEmpty());
+    clock->advance(1ms);
+    ASSERT_EQ(statuses, QList<ChannelStatus>{ChannelStatus::TimedOut});
+    // The channel alone rejoins, after the first back-off delay.
+    EXPECT_EQ(clock->armed(), (std::vector<std::chrono::milliseconds>{1s, 25s})) << "rejoin, heartbeat";
+    clock->advance(1s);
     ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::Subscribed); }));
-    EXPECT_EQ(statuses.first(), ChannelStatus::TimedOut);
+    EXPECT_EQ(sent(QStringLiteral("phx_join")).size(), 2);
 
     const QString joinRef = frame(sent(QStringLiteral("phx_join")).last()).at(0).toString();
     server.sendWs(encode({joinRef, QJsonValue::Null, QStringLiteral("realtime:shop-1"),
                           QStringLiteral("phx_error"), QJsonObject{}}));
+    ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::ChannelError); }));
+    EXPECT_EQ(clock->armed().front(), 1s) << "a successful join reset the back-off";
+    clock->advance(1s);
     ASSERT_TRUE(eventually([&] { return statuses.count(ChannelStatus::Subscribed) == 2; }));
-    EXPECT_TRUE(statuses.contains(ChannelStatus::ChannelError));
     EXPECT_EQ(server.wsConnections, 1); // the socket stayed; only the channel rejoined
 }
 

@@ -28,7 +28,8 @@ bool hasCairo(const QString &fontsDir)
 QString searchUpwards(QDir dir)
 {
     for (int level = 0; level < 8; ++level) {
-        for (const char *sub : {"assets/fonts", "data/assets/fonts", "data/flutter_assets/assets/fonts"}) {
+        // The checkout's assets, and the assets folder the engine's project uses beside the program.
+        for (const char *sub : {"assets/fonts", "data/ui_assets/fonts"}) {
             const QString candidate = dir.filePath(QLatin1String(sub));
             if (hasCairo(candidate))
                 return QDir::cleanPath(candidate);

@@ -80,7 +80,7 @@ public:
 
     // Where the fonts are read from. Set by start-up from the application's assets folder; until
     // then the KORVANI_ASSETS_DIR environment variable, the program's folder ("assets/fonts",
-    // "data/assets/fonts") and, for build trees, its parent folders are searched.
+    // "data/ui_assets/fonts") and, for build trees, its parent folders are searched.
     static void setAssetsDir(const QString &assetsDir);
     static QString fontsDir();
 

@@ -2,15 +2,12 @@
 
 #include "core/theme/app_theme.h"
 
+#include "kit/overlay.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QWidget>
-
-#if __has_include(<kit/overlay.h>)
-#include <kit/overlay.h>
-#define KORVANI_HAS_KIT_OVERLAY 1
-#endif
 
 namespace {
 
@@ -24,7 +21,6 @@ AppSnackbar::Presenter &installedPresenter()
 // showing or waiting.
 void defaultPresenter(AppSnackbar::Kind kind, const QString &message)
 {
-#ifdef KORVANI_HAS_KIT_OVERLAY
     kit::MessageBarOptions options;
     options.position = kit::MessageBarPosition::Top;
     options.duration = std::chrono::milliseconds(AppSnackbar::durationMs);
@@ -34,10 +30,6 @@ void defaultPresenter(AppSnackbar::Kind kind, const QString &message)
     options.dismissible = true;
     options.replace = true;
     kit::Overlay::instance().showMessageBar(AppSnackbar::createBar(kind, message), options);
-#else
-    Q_UNUSED(kind)
-    Q_UNUSED(message)
-#endif
 }
 
 } // namespace

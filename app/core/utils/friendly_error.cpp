@@ -9,6 +9,23 @@
 
 namespace {
 
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// `word` standing on its own: neither side touches a letter, a digit or "_", so the network
+// words do not fire inside identifiers such as "offline_customer_id".
+bool containsWord(const QString &text, QLatin1StringView word)
+{
+    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || !isWordChar(text.at(at - 1))) && (end == text.size() || !isWordChar(text.at(end))))
+            return true;
+    }
+    return false;
+}
+
 struct Row
 {
     std::vector<QLatin1StringView> anyOf; // passes when the text contains one of these
@@ -16,13 +33,14 @@ struct Row
     QLatin1StringView unless;             // and never when it contains this
     QString arabic;
     QString french;
+    bool wholeWords = false; // anyOf matches only as words of their own
 
     bool matches(const QString &text) const
     {
         if (!unless.isEmpty() && text.contains(unless))
             return false;
         for (const QLatin1StringView word : anyOf) {
-            if (text.contains(word))
+            if (wholeWords ? containsWord(text, word) : text.contains(word))
                 return true;
         }
         if (allOf.empty())
@@ -46,31 +64,33 @@ const std::vector<Row> &rows()
 {
     static const std::vector<Row> table = [] {
         std::vector<Row> t;
-        t.push_back(rowOf({L("socketexception"),
-                           L("failed host lookup"),
-                           L("network is unreachable"),
-                           L("network error"),
-                           L("connection refused"),
-                           L("connection closed"),
-                           L("connection reset"),
-                           L("connection timed out"),
-                           L("connection abort"),
-                           L("connection error"),
-                           L("clientexception"),
-                           L("handshakeexception"),
-                           L("timeoutexception"),
-                           L("timed out"),
-                           L("failed to fetch"),
-                           L("xmlhttprequest"),
-                           L("no address associated"),
-                           L("enetunreach"),
-                           L("enetdown"),
-                           L("unreachable"),
-                           L("no internet"),
-                           L("offline"),
-                           L("network")},
-                          u"لا يوجد اتصال بالإنترنت، تحقق من اتصالك ثم حاول مجدداً",
-                          u"Pas de connexion Internet. Vérifiez votre connexion et réessayez."));
+        Row network = rowOf({L("socketexception"),
+                             L("failed host lookup"),
+                             L("network is unreachable"),
+                             L("network error"),
+                             L("connection refused"),
+                             L("connection closed"),
+                             L("connection reset"),
+                             L("connection timed out"),
+                             L("connection abort"),
+                             L("connection error"),
+                             L("clientexception"),
+                             L("handshakeexception"),
+                             L("timeoutexception"),
+                             L("timed out"),
+                             L("failed to fetch"),
+                             L("xmlhttprequest"),
+                             L("no address associated"),
+                             L("enetunreach"),
+                             L("enetdown"),
+                             L("unreachable"),
+                             L("no internet"),
+                             L("offline"),
+                             L("network")},
+                            u"لا يوجد اتصال بالإنترنت، تحقق من اتصالك ثم حاول مجدداً",
+                            u"Pas de connexion Internet. Vérifiez votre connexion et réessayez.");
+        network.wholeWords = true;
+        t.push_back(std::move(network));
         t.push_back(
             rowOf({L("user_not_found")}, u"اسم المستخدم غير مسجّل", u"Ce nom d'utilisateur n'existe pas"));
         t.push_back(

@@ -39,7 +39,12 @@ TextEditingValue SanitizingFormatter::formatEditUpdate(const TextEditingValue &,
     const QString cleaned = InputSanitizer::cleanKeepEdges(newValue.text);
     if (cleaned == newValue.text)
         return newValue;
-    const int caret = std::clamp(newValue.selectionBase, 0, int(cleaned.size()));
+    // The caret stays beside the character it was beside: back by the characters removed
+    // before it.
+    const auto end =
+        newValue.text.cbegin() + std::clamp(newValue.selectionBase, 0, int(newValue.text.size()));
+    const int caret = int(
+        std::count_if(newValue.text.cbegin(), end, [](QChar c) { return !InputSanitizer::isRemoved(c); }));
     return TextEditingValue{cleaned, caret, caret, -1, -1};
 }
 

@@ -36,8 +36,9 @@ class SanitizingFormatter
 public:
     SanitizingFormatter() = delete;
 
-    // The new value itself when it needs no cleaning; otherwise the cleaned text with the caret
-    // at min(new selection base, cleaned length) and no composing range.
+    // The new value itself when it needs no cleaning; otherwise the cleaned text with a collapsed
+    // caret where the new selection base was, less the characters removed before it, and no
+    // composing range.
     static TextEditingValue formatEditUpdate(const TextEditingValue &oldValue,
                                              const TextEditingValue &newValue);
 

@@ -3,9 +3,14 @@
  *
  * The host describes a project (assets folder, ICU data file, application library and the
  * arguments for the application's entry point), creates a view controller of a size, which
- * creates and runs the engine and its view, parents the view's native window into its own
- * window, forwards its top-level window messages, registers the platform plug-ins and shows its
- * window when the engine reports its first frame.
+ * creates and runs the engine and its view, registers the platform plug-ins, parents the view's
+ * native window into its own window, forwards its top-level window messages, asks for a first
+ * frame and shows its window when the engine reports it.
+ *
+ * Start-up order: the application's entry point never runs inside UiEngineRun or
+ * UiViewControllerCreate. It runs once the host's set-up is over: when the host first asks for a
+ * frame (UiViewControllerForceRedraw) or on the event loop's first turn, whichever comes first.
+ * A host registers its plug-ins before either, so the entry point finds every platform service.
  *
  * Conventions
  * - Every function is called on the thread that created the engine (the UI thread).
@@ -88,8 +93,12 @@ typedef struct {
 
 /*
  * The application library exports this C symbol. The engine calls it once, on the UI thread,
- * after the root view exists, with the project's entry-point arguments. It returns 0 on success;
- * any other value (or an escaped exception) makes the run fail.
+ * with the project's entry-point arguments, at the moment the start-up order above gives: the
+ * root view and the services of the registered plug-ins exist. It returns 0 on success. Any other
+ * value (or an escaped exception) ends the engine: the reason goes to standard error, the view
+ * and the services are released, no frame is reported, and the event loop ends with exit code 1
+ * (UiRunEventLoop returns 1, also when called after the failure; on Windows a host's own message
+ * loop receives WM_QUIT with 1).
  */
 #define UI_APP_ENTRY_SYMBOL "korvani_app_main"
 typedef int(UI_CALL *UiAppEntryPoint)(int argc, const char *const *argv);
@@ -98,9 +107,9 @@ typedef int(UI_CALL *UiAppEntryPoint)(int argc, const char *const *argv);
 
 /* Creates an engine for the project (not running yet). NULL when properties are invalid. */
 KORVANI_ENGINE_API UiEngineRef UI_CALL UiEngineCreate(const UiEngineProperties *properties);
-/* Loads the application library, creates the root view and runs the entry point. Returns false
- * (with the reason on standard error) when the library or its entry point cannot be used or the
- * entry point fails. Running a running engine returns true. */
+/* Loads the application library, finds its entry point and creates the root view; the entry
+ * point runs later (see the start-up order). Returns false (with the reason on standard error)
+ * when the library or its entry point cannot be found. Running a running engine returns true. */
 KORVANI_ENGINE_API bool UI_CALL UiEngineRun(UiEngineRef engine);
 KORVANI_ENGINE_API bool UI_CALL UiEngineIsRunning(UiEngineRef engine);
 /* Ends the engine: the root view and the platform services are released. NULL is ignored.
@@ -140,10 +149,15 @@ UiViewControllerCreate(int width, int height, const UiEngineProperties *properti
 KORVANI_ENGINE_API void UI_CALL UiViewControllerDestroy(UiViewControllerRef controller);
 KORVANI_ENGINE_API UiEngineRef UI_CALL UiViewControllerGetEngine(UiViewControllerRef controller);
 KORVANI_ENGINE_API UiViewRef UI_CALL UiViewControllerGetView(UiViewControllerRef controller);
-/* Asks the engine to draw a frame now (also while the view is not yet visible). */
+/* Asks the engine to draw a frame now (also while the view is not yet visible). The first call
+ * runs the application's entry point first, if it has not run yet. */
 KORVANI_ENGINE_API void UI_CALL UiViewControllerForceRedraw(UiViewControllerRef controller);
 /* Offers a message of the host's top-level window to the engine. Returns true when the engine
- * consumed it; *result then holds the value for the window procedure to return. */
+ * consumed it; *result then holds the value for the window procedure to return.
+ * The engine reads WM_SIZE, WM_SHOWWINDOW, WM_ACTIVATE and WM_ACTIVATEAPP (consuming none) to
+ * follow the window: minimised or hidden, the application is put away (Qt::ApplicationHidden);
+ * shown without the focus it is inactive, still on screen. The application reads this as
+ * platform::Shell::hostState(). */
 KORVANI_ENGINE_API bool UI_CALL UiViewControllerHandleTopLevelWindowProc(
     UiViewControllerRef controller, UiNativeWindow hwnd, UiMessage message, UiWParam wparam,
     UiLParam lparam, UiLResult *result);
@@ -164,7 +178,8 @@ KORVANI_ENGINE_API unsigned int UI_CALL UiGetDpiForMonitor(UiMonitor monitor);
 KORVANI_ENGINE_API void UI_CALL UiResyncOutputStreams(void);
 
 /* For hosts without a message loop of their own: runs the engine's event loop until the last
- * shown view is closed or UiQuitEventLoop is called; returns the exit code (0 on a normal end). */
+ * shown view is closed or UiQuitEventLoop is called; returns the exit code (0 on a normal end).
+ * After a quit asked while no loop ran (a failed entry point), returns its code at once. */
 KORVANI_ENGINE_API int UI_CALL UiRunEventLoop(void);
 KORVANI_ENGINE_API void UI_CALL UiQuitEventLoop(int exit_code);
 /* Handles the pending events once, without waiting. */

@@ -44,15 +44,31 @@ private:
     std::string m_what;
 };
 
-// The engine's side: the root view the application fills and the project it runs.
-class KORVANI_PLATFORM_API Shell
+// The engine's side: the root view the application fills, the project it runs and what the
+// host's window tells of the application.
+class KORVANI_PLATFORM_API Shell : public QObject
 {
+    Q_OBJECT
 public:
     static constexpr const char *serviceKey = "shell";
-    virtual ~Shell();
+    ~Shell() override;
     virtual QWidget *rootView() const = 0;
     virtual QString assetsPath() const = 0;
     virtual QStringList arguments() const = 0;
+
+    // From the messages of a host's own top-level window (the view is a child of it, so Qt
+    // does not see that window minimised or hidden): Qt::ApplicationHidden while it is minimised
+    // or hidden, Qt::ApplicationInactive while shown without the focus, otherwise
+    // Qt::ApplicationActive. Stays Active under a host that shows the view as its own window.
+    Qt::ApplicationState hostState() const { return m_hostState; }
+    // The engine's side; emits hostStateChanged on a change.
+    void setHostState(Qt::ApplicationState state);
+
+signals:
+    void hostStateChanged(Qt::ApplicationState state);
+
+private:
+    Qt::ApplicationState m_hostState = Qt::ApplicationActive;
 };
 
 // Links handed to the application (on the desktop: addresses given on the command line).
@@ -83,10 +99,11 @@ class KORVANI_PLATFORM_API FileDialog
 public:
     static constexpr const char *serviceKey = "file_dialog";
     virtual ~FileDialog();
-    // The chosen file's path, or none when the user cancelled.
+    // The chosen file's path, or none when the user cancelled or the dialog went away (its
+    // parent view was deleted).
     virtual QCoro::Task<std::optional<QString>> openFile(QString title, QStringList nameFilters) = 0;
     virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName) = 0;
-    // The picked image, scaled down to fit and re-encoded as asked, or none when cancelled.
+    // The picked image, scaled down to fit and re-encoded as asked, or none as for openFile.
     virtual QCoro::Task<std::optional<QString>> pickImage(ImageSource source,
                                                           ImagePickOptions options) = 0;
 };
@@ -157,7 +174,8 @@ class KORVANI_PLATFORM_API PrintDialog
 public:
     static constexpr const char *serviceKey = "print_dialog";
     virtual ~PrintDialog();
-    // True when the document was sent to a printer, false when the user cancelled.
+    // True when the document was sent to a printer, false when the user cancelled or the dialog
+    // went away (its parent view was deleted).
     virtual QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) = 0;
 };
 

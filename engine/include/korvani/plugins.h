@@ -1,7 +1,8 @@
 /*
  * The nine platform plug-ins. Each exports one registration function that takes the engine's
  * registrar for the plug-in's registration name (the plug-in's name below) and installs the
- * plug-in's platform service. Hosts register them in this order.
+ * plug-in's platform service. Hosts register them in this order, through the one table below.
+ * Plain C and C++: the Windows host includes it without Qt.
  */
 #ifndef KORVANI_PLUGINS_H
 #define KORVANI_PLUGINS_H
@@ -49,6 +50,34 @@ KORVANI_PLUGIN_API void UI_CALL SmsCodePluginRegisterWithRegistrar(UiPluginRegis
 KORVANI_PLUGIN_API void UI_CALL BrowserOpenPluginRegisterWithRegistrar(UiPluginRegistrarRef registrar);
 
 #ifdef __cplusplus
+}
+
+/* One plug-in: its registration name and its registration function. */
+struct UiPlatformPlugin
+{
+    const char *name;
+    void(UI_CALL *register_with_registrar)(UiPluginRegistrarRef registrar);
+};
+
+/* The nine plug-ins in the order hosts register them. Every host registers from this table. */
+inline const UiPlatformPlugin kUiPlatformPlugins[] = {
+    {UI_PLUGIN_APP_LINK, AppLinkPluginRegisterWithRegistrar},
+    {UI_PLUGIN_FILE_DIALOG, FileDialogPluginRegisterWithRegistrar},
+    {UI_PLUGIN_CLOUD_CORE, CloudCorePluginRegisterWithRegistrar},
+    {UI_PLUGIN_SECURE_STORAGE, SecureStoragePluginRegisterWithRegistrar},
+    {UI_PLUGIN_USER_VERIFICATION, UserVerificationPluginRegisterWithRegistrar},
+    {UI_PLUGIN_PRINT_DIALOG, PrintDialogPluginRegisterWithRegistrar},
+    {UI_PLUGIN_SHARE_SHEET, ShareSheetPluginRegisterWithRegistrar},
+    {UI_PLUGIN_SMS_CODE, SmsCodePluginRegisterWithRegistrar},
+    {UI_PLUGIN_BROWSER_OPEN, BrowserOpenPluginRegisterWithRegistrar},
+};
+
+/* Registers every plug-in of the table with the engine's registry, in order. Each plug-in is
+ * called even when its registrar is refused (NULL), and then installs nothing. */
+inline void UiRegisterPlatformPlugins(UiPluginRegistryRef registry)
+{
+    for (const UiPlatformPlugin &plugin : kUiPlatformPlugins)
+        plugin.register_with_registrar(UiPluginRegistryGetRegistrarForPlugin(registry, plugin.name));
 }
 #endif
 

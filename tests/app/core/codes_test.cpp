@@ -54,7 +54,7 @@ TEST(InputSanitizer, DropsMarkupAndControlCharactersOnly)
         EXPECT_EQ(InputSanitizer::cleanKeepEdges(c.input), c.expected) << c.input.toStdString();
 }
 
-TEST(SanitizingFormatter, KeepsCleanEditsAndPlacesCaretAfterCleaning)
+TEST(SanitizingFormatter, KeepsCleanEditsAndKeepsTheCaretBesideItsCharacter)
 {
     const TextEditingValue old{QStringLiteral("ab"), 2, 2};
     const TextEditingValue clean{QStringLiteral("abc"), 3, 3, 1, 3};
@@ -66,16 +66,28 @@ TEST(SanitizingFormatter, KeepsCleanEditsAndPlacesCaretAfterCleaning)
         TextEditingValue expected;
     };
     const Case cases[] = {
-        // Pasting "<i>" in the middle: the caret stays at the edit's offset.
-        {{QStringLiteral("a<i>b"), 4, 4, 1, 4}, {QStringLiteral("aib"), 3, 3, -1, -1}},
-        {{QStringLiteral("a<i>b"), 2, 2}, {QStringLiteral("aib"), 2, 2, -1, -1}},
-        // An offset past the cleaned text goes to its end.
+        // "x<y" pasted at 2 of "abcd": the caret follows the pasted text, before "cd".
+        {{QStringLiteral("abx<ycd"), 5, 5}, {QStringLiteral("abxycd"), 4, 4, -1, -1}},
+        // Pasting "<i>" in the middle; the composing range goes.
+        {{QStringLiteral("a<i>b"), 4, 4, 1, 4}, {QStringLiteral("aib"), 2, 2, -1, -1}},
+        {{QStringLiteral("a<i>b"), 2, 2}, {QStringLiteral("aib"), 1, 1, -1, -1}},
+        // Removed characters after the caret leave it where it is.
+        {{QStringLiteral("ab<c>"), 2, 2}, {QStringLiteral("abc"), 2, 2, -1, -1}},
+        // Control characters count like markup; line breaks and tabs stay and count.
+        {{QString::fromUtf8("\x01\ta\n\x7f"
+                            "b"),
+          5, 5},
+         {QStringLiteral("\ta\nb"), 3, 3, -1, -1}},
+        // Everything removed, and offsets outside the text.
         {{QStringLiteral("<<<>>>"), 6, 6}, {QString(), 0, 0, -1, -1}},
+        {{QStringLiteral("a<"), 9, 9}, {QStringLiteral("a"), 1, 1, -1, -1}},
+        {{QStringLiteral("<a"), -1, -1}, {QStringLiteral("a"), 0, 0, -1, -1}},
+        // A selection collapses to its base.
         {{QStringLiteral("ab<"), 3, 1}, {QStringLiteral("ab"), 2, 2, -1, -1}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SanitizingFormatter::formatEditUpdate(old, c.edit), c.expected)
-            << c.edit.text.toStdString();
+            << c.edit.text.toStdString() << " @" << c.edit.selectionBase;
 }
 
 } // namespace

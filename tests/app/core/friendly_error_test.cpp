@@ -2,6 +2,7 @@
 #include "core/utils/friendly_error.h"
 #include "data/models/json_reader.h"
 #include "language_guard.h"
+#include "supabase/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,47 @@ TEST(FriendlyError, EarlierRowsWinWhereSeveralCouldMatch)
     };
     for (const auto &c : precedence)
         EXPECT_EQ(friendlyErrorRow(QString::fromUtf8(c.text)), c.row) << c.text;
+}
+
+TEST(FriendlyError, NetworkWordsMatchOnlyAsWordsOfTheirOwn)
+{
+    const RowCase cases[] = {
+        {1, "offline"},
+        {1, "(offline)"},
+        {1, "Device offline."},
+        {1, "OFFLINE-mode"},
+        {1, "NetworkException(message: network error: Host 127.0.0.1 not found)"},
+        {1, "ClientException: Failed to fetch"},
+        {1, "Connection timed out"},
+        {0, "offline_customer_id"},
+        {0, "offlinecustomer"},
+        {0, "is_offline"},
+        {0, "offline2"},
+        {0, "networking"},
+        {0, "unreachable_shop"},
+        {43, "offline_debts: not_member"}, // the identifier falls through to the next row that fits
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(friendlyErrorRow(QString::fromUtf8(c.text)), c.row) << c.text;
+}
+
+TEST(FriendlyError, ForeignKeyErrorNamingAnOfflineColumnIsNoNetworkFailure)
+{
+    LanguageGuard fr(QStringLiteral("fr"));
+    // PostgREST's answer when an offline debt names a customer that does not exist.
+    const supabase::PostgrestException foreignKey(
+        QStringLiteral("insert or update on table \"offline_debts\" violates foreign key constraint "
+                       "\"offline_debts_offline_customer_id_fkey\""),
+        QStringLiteral("23503"),
+        QStringLiteral("Key (offline_customer_id)=(7c0f2a4e-0000-4000-8000-000000000001) is not present in "
+                       "table \"offline_customers\"."),
+        QJsonValue(), 409);
+    EXPECT_EQ(friendlyErrorRow(foreignKey.toString()), 0) << foreignKey.what();
+    EXPECT_EQ(friendlyError(foreignKey), QStringLiteral("Une erreur est survenue, réessayez."));
+
+    const supabase::NetworkException offline(QStringLiteral("Network unreachable"));
+    EXPECT_EQ(friendlyError(offline),
+              QStringLiteral("Pas de connexion Internet. Vérifiez votre connexion et réessayez."));
 }
 
 TEST(FriendlyError, MessageFollowsTheInterfaceLanguage)

@@ -31,7 +31,14 @@ TEST(SanitizingField, LineEditCleansTypingAndPasting)
     QGuiApplication::clipboard()->setText(QStringLiteral("<i>\x01x"));
     field.paste();
     EXPECT_EQ(field.text(), QStringLiteral("bixé"));
-    // The edit left the caret at 6 in "b<i>\x01xé"; cleaned text is 4 long.
+    // The paste left the caret before "é": it stays there once the text is cleaned.
+    EXPECT_EQ(field.cursorPosition(), 3);
+
+    field.setText(QStringLiteral("abcd"));
+    field.setCursorPosition(2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x<y"));
+    field.paste();
+    EXPECT_EQ(field.text(), QStringLiteral("abxycd"));
     EXPECT_EQ(field.cursorPosition(), 4);
 
     field.setText(QStringLiteral("no <change> by code")); // only user edits are cleaned

@@ -3,12 +3,12 @@
 
 #include "app_window.h"
 #include "engine_project.h"
-#include "platform_plugins.h"
 #include "utils.h"
 
 #include <gtest/gtest.h>
 
 #include <korvani/engine.h>
+#include <korvani/plugins.h>
 
 namespace {
 
@@ -91,6 +91,21 @@ TEST(HostStartup, ExitsWithOneAndRunsNoLoopWhenTheViewCannotBeMade)
     EXPECT_EQ(run.Find("frame "), -1);
 }
 
+TEST(HostStartup, ExitsWithOneNeverShownWhenTheAppsEntryPointFails)
+{
+    // The entry point runs once the plug-ins are registered, at the first request for a frame.
+    HostOptions options;
+    options.probe[L"KORVANI_PROBE_FAIL"] = L"entry";
+    const HostRun run = RunHost(options);
+    EXPECT_EQ(run.exitCode, 1u) << Joined(run);
+    const int failed = run.Find("entry_failed");
+    ASSERT_GE(failed, 0) << Joined(run);
+    EXPECT_GT(failed, run.Find("plugin BrowserOpenPlugin")) << Joined(run);
+    EXPECT_EQ(run.Find("frame "), -1);
+    EXPECT_EQ(run.Count("view_controller_destroy"), 1) << Joined(run);
+    EXPECT_NE(run.errorOutput.find("probe engine: entry point failed"), std::string::npos);
+}
+
 TEST(HostStartup, ClosingTheWindowEndsWithZeroAfterReleasingTheEngine)
 {
     const HostRun run = RunProgram(L"", L"close");
@@ -138,7 +153,7 @@ TEST(HostPlugins, RegistryOfAnEngineNotRunningRefusesEveryRegistrar)
     const std::wstring logPath = scratch + L"\\probe.log";
     ::SetEnvironmentVariableW(L"KORVANI_PROBE_LOG", logPath.c_str());
     testing::internal::CaptureStderr();
-    RegisterPlatformPlugins(UiEngineGetPluginRegistry(engine));
+    UiRegisterPlatformPlugins(UiEngineGetPluginRegistry(engine));
     const std::string error = testing::internal::GetCapturedStderr();
     ::SetEnvironmentVariableW(L"KORVANI_PROBE_LOG", nullptr);
     const std::vector<std::string> log = ReadLines(logPath);
@@ -284,6 +299,21 @@ TEST(HostWindow, EngineSeesMessagesFirstAndFontChangesReloadFonts)
     const int second = run.Find("action fontchange", first + 1);
     EXPECT_EQ(run.log.at(second + 1), "offered WM_FONTCHANGE consumed=1");
     EXPECT_EQ(run.Count("reload_system_fonts"), 1);
+}
+
+TEST(HostWindow, MinimisingAndRestoringReachTheEngine)
+{
+    // The engine follows the app's state from these (put away while minimised).
+    const HostRun run = RunProgram(L"", L"watch-state,minimize,restore,close");
+    ASSERT_EQ(run.exitCode, 0u) << Joined(run);
+    const int minimised = run.Find("action minimize");
+    const int restored = run.Find("action restore");
+    ASSERT_GE(minimised, 0) << Joined(run);
+    ASSERT_GT(restored, minimised) << Joined(run);
+    const int sizeMinimised = run.Find("offered WM_SIZE wparam=0x1", minimised);
+    EXPECT_GT(sizeMinimised, minimised) << Joined(run);
+    EXPECT_LT(sizeMinimised, restored) << Joined(run);
+    EXPECT_GT(run.Find("offered WM_SIZE wparam=0x0", restored), restored) << Joined(run);
 }
 
 TEST(HostWindow, ResizeDpiChangeAndActivationKeepTheViewFillingAndFocused)

@@ -42,6 +42,7 @@ struct UiViewController_
     std::unique_ptr<UiEngine_> engine;
     std::unique_ptr<UiView_> view;
     bool consumeFontChange = false;
+    bool logStateMessages = false;
 };
 
 namespace {
@@ -125,6 +126,10 @@ void RunActions(HWND view)
             ::SendMessageW(top, WM_FONTCHANGE, 0, 0);
         } else if (action == "consume-font") {
             activeController->consumeFontChange = true;
+        } else if (action == "watch-state") {
+            activeController->logStateMessages = true;
+        } else if (action == "minimize" || action == "restore") {
+            ::ShowWindow(top, action == "minimize" ? SW_MINIMIZE : SW_RESTORE);
         } else if (action == "theme-dark" || action == "theme-light") {
             SetLightTheme(action == "theme-dark" ? 0 : 1);
             ::SendMessageW(top, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
@@ -336,13 +341,32 @@ void UI_CALL UiViewControllerForceRedraw(UiViewControllerRef controller)
 {
     HWND top = ::GetAncestor(controller->view->window, GA_ROOT);
     probe::Log(probe::Format("force_redraw top_visible=%d", ::IsWindowVisible(top) ? 1 : 0));
+    // The app's entry point runs on the first request for a frame; failing, it draws nothing and
+    // ends the host's loop with 1.
+    if (Failing(L"entry")) {
+        std::cerr << "probe engine: entry point failed" << std::endl;
+        probe::Log("entry_failed");
+        ::PostQuitMessage(1);
+        return;
+    }
     ::PostMessageW(controller->view->window, kFrameMessage, 0,
                    reinterpret_cast<LPARAM>(controller->engine.get()));
 }
 
 bool UI_CALL UiViewControllerHandleTopLevelWindowProc(UiViewControllerRef controller, HWND, UINT message,
-                                                       WPARAM, LPARAM, LRESULT *result)
+                                                       WPARAM wparam, LPARAM, LRESULT *result)
 {
+    if (controller->logStateMessages) {
+        const char *name = message == WM_SIZE           ? "WM_SIZE"
+                           : message == WM_ACTIVATE     ? "WM_ACTIVATE"
+                           : message == WM_ACTIVATEAPP  ? "WM_ACTIVATEAPP"
+                           : message == WM_SHOWWINDOW   ? "WM_SHOWWINDOW"
+                                                        : nullptr;
+        if (name != nullptr) {
+            probe::Log(probe::Format("offered %s wparam=0x%llx", name,
+                                     static_cast<unsigned long long>(wparam)));
+        }
+    }
     if (message == WM_FONTCHANGE) {
         probe::Log(probe::Format("offered WM_FONTCHANGE consumed=%d", controller->consumeFontChange ? 1 : 0));
         if (controller->consumeFontChange) {
