@@ -46,6 +46,8 @@ public:
     static QColor fieldFill() { return QColor::fromRgba(0xFFF0F0F0); }
     static QColor outline() { return QColor::fromRgba(0xFFE0E0E0); }
     static QColor error() { return QColor::fromRgba(0xFFE53935); }
+    static QColor success() { return QColor::fromRgba(0xFF43A047); }
+    static QColor warning() { return QColor::fromRgba(0xFFFB8C00); }
     static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
 
     // Text styles.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "data/models/product_model.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The search, filters and order a product list is shown with; owned by its screen and edited in
+// place by ProductFilterBar.
+class ProductQuery
+{
+public:
+    static inline const QString sortByName = QStringLiteral("name");
+    static inline const QString sortPriceAsc = QStringLiteral("price_asc");
+    static inline const QString sortPriceDesc = QStringLiteral("price_desc");
+
+    // As typed; apply() trims it and ignores case.
+    QString text;
+    // "par_unite" or "par_kg"; none keeps every unit type.
+    std::optional<QString> unitType;
+    // true: only products that may be bought on credit; false: only those barred from it.
+    std::optional<bool> creditOk;
+    // sortByName, sortPriceAsc or sortPriceDesc; any other value sorts by name.
+    QString sort = sortByName;
+
+    // A new filtered and sorted list; `products` is left as it was. Names are compared by plain
+    // character codes (upper case before lower case), in `languageCode`'s name ("ar" or "fr").
+    QList<ProductModel> apply(const QList<ProductModel> &products, const QString &languageCode) const;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QChar>
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// What an activity log line records; each kind has its icon and colour.
+enum class ActivityKind { order, orderCancelled, debtAdded, debtPaid, cashPayment, bookEvent, posSale };
+
+// One line of the dealings between a shop and a customer.
+struct ActivityLogEntry
+{
+    // Shown by its calendar day and its hour and minute as held (no zone conversion).
+    QDateTime at;
+    QString title;
+    std::optional<QString> description;
+    ActivityKind kind = ActivityKind::order;
+    // The signed change of the customer's debt: positive adds, negative pays or deducts.
+    std::optional<double> amount;
+    // Shown when there is no amount; for orders the total as a whole number and " UM".
+    std::optional<QString> valueLabel;
+};
+
+// The Material icon (code point in the icon font) and the colour of a kind.
+QChar activityKindIcon(ActivityKind kind);
+QColor activityKindColor(ActivityKind kind);

@@ -1,0 +1,168 @@
+#include "presentation/widgets/common/date_range_picker.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+
+#include <kit/overlay.h>
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+namespace {
+
+QString css(const QColor &color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+// Days drawn flat on white: the picked day in an accent disc, days out of range faint.
+class RangeCalendar : public QCalendarWidget
+{
+public:
+    explicit RangeCalendar(QWidget *parent) : QCalendarWidget(parent) {}
+
+protected:
+    void paintCell(QPainter *painter, const QRect &rect, QDate date) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillRect(rect, AppTheme::white());
+        QFont font = painter->font();
+        if (date == selectedDate()) {
+            const int side = std::min(rect.width(), rect.height()) - 4;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(AppTheme::accent());
+            painter->drawEllipse(
+                QRect(0, 0, side, side).translated(rect.center() - QPoint(side / 2, side / 2)));
+            font.setBold(true);
+        }
+        const bool outOfRange = date < minimumDate() || date > maximumDate();
+        const bool otherMonth = date.month() != monthShown();
+        painter->setPen(outOfRange   ? AppTheme::outline()
+                        : otherMonth ? AppTheme::inkFaint()
+                                     : AppTheme::ink());
+        painter->setFont(font);
+        // English digits whatever the calendar's language.
+        painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+        painter->restore();
+    }
+};
+
+QCalendarWidget *calendar(const AppLocalizations &l10n, QWidget *parent)
+{
+    auto *c = new RangeCalendar(parent);
+    c->setLocale(l10n.isFrench()
+                     ? QLocale(QLocale::French, QLocale::France)
+                     : QLocale(QLocale::Arabic, QLocale::Libya)); // standard names, English digits
+    c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    c->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    c->setGridVisible(false);
+    c->setMinimumHeight(200);
+    // No colour for weekends in the header.
+    c->setWeekdayTextFormat(Qt::Saturday, QTextCharFormat());
+    c->setWeekdayTextFormat(Qt::Sunday, QTextCharFormat());
+    return c;
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("rangeCaption"));
+    return label;
+}
+
+} // namespace
+
+DateRangePicker::DateRangePicker(const QDate &first, const QDate &last,
+                                 const std::optional<DateRange> &initial, const AppLocalizations &l10n,
+                                 QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dateRangePicker"));
+    setAttribute(Qt::WA_StyledBackground);
+    setLayoutDirection(l10n.isFrench() ? Qt::LeftToRight : Qt::RightToLeft);
+    setStyleSheet(
+        QStringLiteral(
+            "QWidget#dateRangePicker { background: %1; border-radius: %2px; }\n"
+            "QLabel#rangeTitle { font-size: 18px; font-weight: 700; color: %3; }\n"
+            "QLabel#rangeCaption { font-size: 13px; font-weight: 600; color: %4; }\n"
+            "QCalendarWidget QToolButton { color: %3; background: transparent; font-weight: 600; }\n"
+            "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %5; }\n"
+            "QCalendarWidget QAbstractItemView { selection-background-color: %6;"
+            " selection-color: %3; }\n")
+            .arg(css(AppTheme::white()))
+            .arg(AppTheme::dialogRadius)
+            .arg(css(AppTheme::ink()), css(AppTheme::inkMuted()), css(AppTheme::surface()),
+                 css(AppTheme::accent())));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 14);
+    layout->setSpacing(6);
+    auto *title = new QLabel(
+        l10n.pick(QStringLiteral("اختيار النطاق"), QStringLiteral("Sélectionner une plage")), this);
+    title->setObjectName(QStringLiteral("rangeTitle"));
+    layout->addWidget(title);
+
+    m_start = calendar(l10n, this);
+    m_start->setObjectName(QStringLiteral("rangeStart"));
+    m_end = calendar(l10n, this);
+    m_end->setObjectName(QStringLiteral("rangeEnd"));
+    m_start->setDateRange(first, last);
+    m_end->setDateRange(first, last);
+    const QDate start = initial ? std::clamp(initial->start.date(), first, last) : last;
+    const QDate end = initial ? std::clamp(initial->end.date(), start, last) : last;
+    m_start->setSelectedDate(start);
+    m_end->setMinimumDate(start);
+    m_end->setSelectedDate(end);
+    // The last day is never before the first: moving the first past it moves it along.
+    connect(m_start, &QCalendarWidget::selectionChanged, this,
+            [this] { m_end->setMinimumDate(m_start->selectedDate()); });
+
+    layout->addWidget(
+        caption(l10n.pick(QStringLiteral("تاريخ البدء"), QStringLiteral("Date de début")), this));
+    layout->addWidget(m_start);
+    layout->addWidget(
+        caption(l10n.pick(QStringLiteral("تاريخ الانتهاء"), QStringLiteral("Date de fin")), this));
+    layout->addWidget(m_end);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancel = new QPushButton(l10n.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")), this);
+    m_cancel->setObjectName(QStringLiteral("rangeCancel"));
+    m_cancel->setProperty("variant", "text");
+    m_save = new QPushButton(l10n.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")), this);
+    m_save->setObjectName(QStringLiteral("rangeSave"));
+    m_save->setProperty("variant", "text");
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    layout->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        kit::Overlay::close(this, QVariantList{m_start->selectedDate(), m_end->selectedDate()});
+    });
+}
+
+QSize DateRangePicker::sizeHint() const
+{
+    // As wide as the column allows up to a comfortable size, whatever the language's day names.
+    return {std::max(preferredWidth, QWidget::sizeHint().width()), QWidget::sizeHint().height()};
+}
+
+QCoro::Task<std::optional<DateRange>>
+DateRangePicker::pick(QDate first, QDate last, std::optional<DateRange> initial, const AppLocalizations &l10n)
+{
+    auto *picker = new DateRangePicker(first, last, initial, l10n);
+    kit::DialogOptions options;
+    options.horizontalInset = 16;
+    const QVariant answer = co_await kit::Overlay::instance().dialog(picker, options);
+    const QVariantList days = answer.toList();
+    if (days.size() != 2)
+        co_return std::nullopt;
+    co_return DateRange{QDateTime(days[0].toDate(), QTime(0, 0)), QDateTime(days[1].toDate(), QTime(0, 0))};
+}

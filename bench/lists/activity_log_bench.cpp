@@ -1,0 +1,142 @@
+// Opening the activity log (summary card and dated list, as the log screens show them) with 50
+// and with 5,000 entries. The list builds only the rows in view, so the big log should open
+// within 3x the small one; the summary's one pass over the entries is what grows.
+#include "core/theme/app_theme.h"
+#include "presentation/widgets/common/activity_log_list.h"
+#include "presentation/widgets/common/activity_log_summary.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QVBoxLayout>
+
+#ifdef KORVANI_HAVE_BENCHMARK
+#include <benchmark/benchmark.h>
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Newest first, a few entries a day, every kind, some with descriptions: like a busy customer.
+QList<ActivityLogEntry> makeEntries(int count)
+{
+    const ActivityKind kinds[] = {ActivityKind::order,       ActivityKind::debtAdded,
+                                  ActivityKind::debtPaid,    ActivityKind::order,
+                                  ActivityKind::cashPayment, ActivityKind::orderCancelled,
+                                  ActivityKind::bookEvent,   ActivityKind::posSale};
+    QList<ActivityLogEntry> entries;
+    entries.reserve(count);
+    QDateTime at(QDate(2025, 10, 15), QTime(18, 0));
+    for (int i = 0; i < count; ++i) {
+        ActivityLogEntry e;
+        e.at = at;
+        e.kind = kinds[i % 8];
+        e.title = QStringLiteral("Commande #%1").arg(i * 7919 % 100000, 8, 16, QLatin1Char('0')).toUpper();
+        if (i % 3 == 0)
+            e.description = QStringLiteral("Riz 2 kg, sucre 1 kg, lait entier ×%1").arg(i % 5 + 1);
+        switch (e.kind) {
+        case ActivityKind::debtAdded:
+            e.amount = 100 + i % 900;
+            break;
+        case ActivityKind::debtPaid:
+        case ActivityKind::cashPayment:
+            e.amount = -(50 + i % 400);
+            break;
+        case ActivityKind::order:
+        case ActivityKind::orderCancelled:
+            e.valueLabel = QStringLiteral("%1 UM").arg(200 + i % 3000);
+            break;
+        default:
+            break;
+        }
+        entries << e;
+        at = at.addSecs(-(2 * 3600 + i % 5 * 600)); // about ten entries a day
+    }
+    return entries;
+}
+
+struct Screen
+{
+    std::unique_ptr<QWidget> column;
+    QImage image{480, 800, QImage::Format_ARGB32_Premultiplied};
+
+    explicit Screen(const QList<ActivityLogEntry> &entries)
+    {
+        column = std::make_unique<QWidget>();
+        column->resize(480, 800);
+        auto *layout = new QVBoxLayout(column.get());
+        layout->setContentsMargins(0, 12, 0, 0);
+        layout->addWidget(new ActivityLogSummary(entries));
+        layout->addWidget(new ActivityLogList(entries, []() -> QCoro::Task<> { co_return; }), 1);
+        column->show();
+        QCoreApplication::sendPostedEvents(); // rows' layout requests
+        column->render(&image);
+    }
+};
+
+double msOf(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int summary()
+{
+    const QList<ActivityLogEntry> small = makeEntries(50), big = makeEntries(5000);
+    std::vector<double> open50, open5000;
+    for (int i = 0; i < 15; ++i) {
+        for (const QList<ActivityLogEntry> *entries : {&small, &big}) {
+            QElapsedTimer t;
+            t.start();
+            Screen screen(*entries);
+            (entries == &small ? open50 : open5000).push_back(msOf(t));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const double a = median(open50), b = median(open5000);
+    std::printf("activity log, 50 entries:    %.2f ms (median of %zu)\n", a, open50.size());
+    std::printf("activity log, 5000 entries:  %.2f ms (median) -> %.2fx the 50-entry open [%s, limit 3x]\n",
+                b, b / a, b <= 3 * a ? "ok" : "TOO SLOW");
+    return b <= 3 * a ? 0 : 1;
+}
+
+#ifdef KORVANI_HAVE_BENCHMARK
+void BM_OpenActivityLog(benchmark::State &state)
+{
+    const QList<ActivityLogEntry> entries = makeEntries(int(state.range(0)));
+    for (auto _ : state) {
+        auto screen = std::make_unique<Screen>(entries);
+        benchmark::DoNotOptimize(screen->image.bits());
+        state.PauseTiming();
+        screen.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenActivityLog)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppTheme::apply(app);
+#ifdef KORVANI_HAVE_BENCHMARK
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+#endif
+    return summary();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "../core/language_guard.h"
+
+#include <kit/ui_locale.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+
+// A 480-px column on screen in one interface language, right to left for Arabic.
+class LanguageColumn
+{
+public:
+    explicit LanguageColumn(const QString &language, int height = 800)
+        : m_guard(language), m_previousDirection(QGuiApplication::layoutDirection())
+    {
+        QGuiApplication::setLayoutDirection(kit::Locale::directionOf(language));
+        column.setLayoutDirection(kit::Locale::directionOf(language));
+        column.resize(480, height);
+    }
+    ~LanguageColumn() { QGuiApplication::setLayoutDirection(m_previousDirection); }
+
+    bool show()
+    {
+        column.show();
+        return QTest::qWaitForWindowExposed(&column);
+    }
+
+    QWidget column;
+
+private:
+    LanguageGuard m_guard;
+    Qt::LayoutDirection m_previousDirection;
+};
+
+// Types text one character at a time (QTest::keyClicks asserts on anything but ASCII).
+inline void typeText(QWidget *target, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Deletes what was let go with deleteLater.
+inline void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Writes a picture of a widget when KORVANI_WIDGET_SHOTS names a folder (for review by eye).
+inline void saveShot(QWidget *widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KORVANI_WIDGET_SHOTS");
+    if (dir.isEmpty())
+        return;
+    for (int i = 0; i < 3; ++i) // layouts that answer layouts
+        QCoreApplication::sendPostedEvents();
+    widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+
+// The application's fonts, palette and style sheet, as the running app has them.
+inline void applyTheme()
+{
+    static bool applied = false;
+    if (applied)
+        return;
+    AppTheme::apply(*qApp);
+    applied = true;
+}
