@@ -4,20 +4,37 @@
 
 namespace backend {
 
-namespace {
-
-bool sameText(const QByteArray &a, const QString &b)
+bool isApiRole(const QString &role)
 {
-    const QByteArray bb = b.toUtf8();
-    if (a.size() != bb.size() || bb.isEmpty())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ bb[i]);
-    return diff == 0;
+    return role == QLatin1String("anon") || role == QLatin1String("authenticated") ||
+           role == QLatin1String("service_role");
 }
 
-} // namespace
+CallerCheck callerFromToken(const GatewayConfig &config, const QString &keyRole, const QByteArray &token)
+{
+    CallerCheck out;
+    if (token.isEmpty() || token.startsWith("sb_")) {
+        out.caller.role = keyRole;
+        out.caller.claims.insert(QStringLiteral("role"), keyRole);
+        return out;
+    }
+    const JwtCheck check = verifyJwt(token, config.jwtSecret, config.now().toSecsSinceEpoch());
+    if (check.error == JwtError::Expired) {
+        out.error = CallerError::ExpiredJwt;
+        return out;
+    }
+    const QString role = check.claims.value(QStringLiteral("role")).toString();
+    if (check.error != JwtError::None || !isApiRole(role)) {
+        out.error = CallerError::BadJwt;
+        return out;
+    }
+    out.caller.role = role;
+    out.caller.claims = check.claims;
+    out.caller.userId = check.claims.value(QStringLiteral("sub")).toString();
+    out.caller.sessionId = check.claims.value(QStringLiteral("session_id")).toString();
+    out.caller.accessToken = token;
+    return out;
+}
 
 CallerCheck resolveCaller(const GatewayConfig &config, const QByteArray &apikey,
                           const QByteArray &authorization)
@@ -28,9 +45,9 @@ CallerCheck resolveCaller(const GatewayConfig &config, const QByteArray &apikey,
         return out;
     }
     QString keyRole;
-    if (sameText(apikey, config.publishableKey))
+    if (sameSecret(apikey, config.publishableKey.toUtf8()))
         keyRole = QStringLiteral("anon");
-    else if (sameText(apikey, config.serviceKey))
+    else if (sameSecret(apikey, config.serviceKey.toUtf8()))
         keyRole = QStringLiteral("service_role");
     else {
         out.error = CallerError::InvalidKey;
@@ -43,29 +60,10 @@ CallerCheck resolveCaller(const GatewayConfig &config, const QByteArray &apikey,
         out.error = CallerError::BadJwt;
         return out;
     }
-    if (bearer.isEmpty() || bearer.startsWith("sb_") || bearer == apikey) {
-        out.caller.role = keyRole;
-        out.caller.claims.insert(QStringLiteral("role"), keyRole);
-        return out;
-    }
-    const JwtCheck check = verifyJwt(bearer, config.jwtSecret, config.now().toSecsSinceEpoch());
-    if (check.error == JwtError::Expired) {
-        out.error = CallerError::ExpiredJwt;
-        return out;
-    }
-    const QString role = check.claims.value(QStringLiteral("role")).toString();
-    if (check.error != JwtError::None ||
-        (role != QLatin1String("anon") && role != QLatin1String("authenticated") &&
-         role != QLatin1String("service_role"))) {
-        out.error = CallerError::BadJwt;
-        return out;
-    }
-    out.caller.role = role;
-    out.caller.claims = check.claims;
-    out.caller.userId = check.claims.value(QStringLiteral("sub")).toString();
-    out.caller.sessionId = check.claims.value(QStringLiteral("session_id")).toString();
-    out.caller.accessToken = bearer;
-    return out;
+    // The key itself sent as the bearer adds nothing.
+    if (bearer == apikey)
+        bearer.clear();
+    return callerFromToken(config, keyRole, bearer);
 }
 
 } // namespace backend

@@ -21,6 +21,20 @@ QString setting(const QSettings &ini, const char *key, const char *env, const QS
     return v.trimmed();
 }
 
+// The login role's password joins the connection settings, in whichever form they are written.
+QByteArray withPassword(const QString &conninfo, const QString &password)
+{
+    if (password.isEmpty())
+        return conninfo.toUtf8();
+    if (conninfo.startsWith(QLatin1String("postgres://")) ||
+        conninfo.startsWith(QLatin1String("postgresql://")))
+        return conninfo.toUtf8() + (conninfo.contains(QLatin1Char('?')) ? '&' : '?') +
+               "password=" + password.toUtf8().toPercentEncoding();
+    QByteArray quoted = password.toUtf8();
+    quoted.replace('\\', "\\\\").replace('\'', "\\'");
+    return conninfo.toUtf8() + " password='" + quoted + '\'';
+}
+
 } // namespace
 
 GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir)
@@ -34,6 +48,12 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
     c.maxBodyBytes =
         setting(ini, "gateway/max_body_bytes", "KORVANI_MAX_BODY_BYTES", QStringLiteral("6291456"))
             .toLongLong();
+    c.headerTimeout = std::chrono::milliseconds(std::max(
+        1, setting(ini, "gateway/header_timeout_ms", "KORVANI_HEADER_TIMEOUT_MS", QStringLiteral("10000"))
+               .toInt()));
+    c.idleTimeout = std::chrono::milliseconds(std::max(
+        1,
+        setting(ini, "gateway/idle_timeout_ms", "KORVANI_IDLE_TIMEOUT_MS", QStringLiteral("60000")).toInt()));
     c.jwtSecret = setting(ini, "auth/jwt_secret", "KORVANI_JWT_SECRET").toUtf8();
     c.publishableKey = setting(ini, "auth/publishable_key", "KORVANI_PUBLISHABLE_KEY");
     c.serviceKey = setting(ini, "auth/service_key", "KORVANI_SERVICE_KEY");
@@ -41,7 +61,8 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         setting(ini, "auth/access_token_lifetime", "KORVANI_ACCESS_TOKEN_LIFETIME", QStringLiteral("3600"))
             .toInt();
     c.issuer = setting(ini, "auth/issuer", "KORVANI_JWT_ISSUER");
-    c.conninfo = setting(ini, "database/conninfo", "KORVANI_DATABASE_URL").toUtf8();
+    c.conninfo = withPassword(setting(ini, "database/conninfo", "KORVANI_DATABASE_URL"),
+                              setting(ini, "database/password", "KORVANI_DATABASE_PASSWORD"));
     c.restConnections = std::clamp(
         setting(ini, "database/rest_connections", "KORVANI_REST_CONNECTIONS", QStringLiteral("4")).toInt(), 1,
         32);

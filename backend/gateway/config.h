@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 namespace backend {
@@ -15,11 +16,24 @@ struct GatewayConfig
     quint16 port = 54321; // 0 = any free port
     QString storageDir;
     qint64 maxBodyBytes = 6 * 1024 * 1024;
+    // Request heads: a longer target is answered 414, more header bytes or fields 431.
+    qsizetype maxTargetBytes = 64 * 1024;
+    qsizetype maxHeaderBytes = 64 * 1024;
+    int maxHeaderCount = 100;
+    // A request's head must arrive within this (and its body keep arriving at least this often);
+    // a kept-alive connection with nothing to do is closed after the idle timeout.
+    std::chrono::milliseconds headerTimeout{10000};
+    std::chrono::milliseconds idleTimeout{60000};
+    // Realtime: the largest WebSocket frame or message taken, and channels joined per socket.
+    qint64 realtimeMaxMessageBytes = 1024 * 1024;
+    int realtimeMaxChannels = 100;
     QByteArray jwtSecret;
     QString publishableKey;
     QString serviceKey;
     int accessTokenLifetime = 3600;
     QString issuer;
+    // The login role's connection (its password included): a role that can only switch to the
+    // API roles, never the superuser.
     QByteArray conninfo;
     // REST requests run on this many PostgreSQL connections at once, each on its own thread.
     int restConnections = 4;

@@ -1,11 +1,30 @@
 #include "gateway/database.h"
 
+#include "gateway/caller.h"
+
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace backend {
 
-Database::Database(QByteArray conninfo) : m_conn(std::move(conninfo)) {}
+PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson)
+{
+    if (!isApiRole(caller.role))
+        throw PgError(QStringLiteral("42501"), QStringLiteral("role not allowed"));
+    return PgStatement{"SELECT set_config('statement_timeout', '30s', true), set_config('role', $1, true), "
+                       "set_config('request.jwt.claims', $2, true), "
+                       "set_config('request.jwt.claim.sub', $3, true), "
+                       "set_config('request.headers', $4, true)",
+                       {caller.role, QJsonDocument(caller.claims).toJson(QJsonDocument::Compact),
+                        caller.claims.value(QStringLiteral("sub")).toString(),
+                        headersJson.isEmpty() ? QByteArray("{}") : headersJson},
+                       true};
+}
+
+Database::Database(QByteArray conninfo, Use use)
+    : m_conn(std::move(conninfo), use == Use::Platform ? QByteArray("SET ROLE service_role") : QByteArray())
+{}
 
 const Catalog &Database::catalog()
 {
@@ -19,6 +38,7 @@ void Database::reloadCatalog()
     auto fresh = std::make_unique<Catalog>();
     fresh->load(m_conn);
     m_catalog = std::move(fresh);
+    m_types.clear();
     ++m_generation;
 }
 
@@ -26,41 +46,47 @@ void Database::reset()
 {
     m_conn.close();
     m_catalog.reset();
+    m_types.clear();
     ++m_generation;
 }
 
-namespace {
-
-void checkRole(const Caller &caller)
+QByteArray Database::typeName(const QString &text)
 {
-    // Only the three API roles are ever assumed, whatever a token claims.
-    static const QList<QString> allowed = {QStringLiteral("anon"), QStringLiteral("authenticated"),
-                                           QStringLiteral("service_role")};
-    if (!allowed.contains(caller.role))
-        throw PgError(QStringLiteral("42501"), QStringLiteral("role not allowed"));
+    auto it = m_types.constFind(text);
+    if (it != m_types.constEnd())
+        return *it;
+    // Only names reach the server; it decides whether they name a type.
+    static const QRegularExpression shape(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?(\\[\\])?$"));
+    if (!shape.match(text).hasMatch())
+        return {};
+    PgResult r;
+    try {
+        m_conn.rollbackQuietly();
+        r = m_conn.exec("SELECT n.nspname, t.typname FROM pg_catalog.pg_type t "
+                        "JOIN pg_catalog.pg_namespace n ON n.oid = t.typnamespace "
+                        "WHERE t.oid = pg_catalog.to_regtype($1)",
+                        {text});
+    } catch (const PgError &e) {
+        if (e.connectionLost())
+            throw;
+        return {}; // not even a type name
+    }
+    if (r.rows() != 1)
+        return {};
+    const QByteArray name = quoteIdent(r.text(0, 0)) + '.' + quoteIdent(r.text(0, 1));
+    // Hits only: names that resolve are few, unknown ones could be anything.
+    if (m_types.size() >= 256)
+        m_types.clear();
+    m_types.insert(text, name);
+    return name;
 }
 
-} // namespace
-
-QByteArray claimsScript(PgConnection &conn, const QJsonObject &claims)
+QList<PgResult> Database::runAs(const Caller &caller, QList<PgStatement> statements, bool commit,
+                                const QByteArray &headersJson)
 {
-    const QByteArray all = conn.escapeLiteral(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    const QByteArray sub = conn.escapeLiteral(claims.value(QStringLiteral("sub")).toString().toUtf8());
-    return "SELECT set_config('request.jwt.claims', " + all +
-           ", true), set_config('request.jwt.claim.sub', " + sub + ", true);";
-}
-
-QList<PgResult> Database::runAs(const Caller &caller, QList<PgStatement> statements, bool commit)
-{
-    checkRole(caller);
+    statements.prepend(callerSettings(caller, headersJson));
     m_conn.rollbackQuietly();
-    statements.prepend(
-        PgStatement{"SELECT set_config('statement_timeout', '30s', true), set_config('role', $1, "
-                    "true), set_config('request.jwt.claims', $2, true), "
-                    "set_config('request.jwt.claim.sub', $3, true)",
-                    {caller.role, QJsonDocument(caller.claims).toJson(QJsonDocument::Compact),
-                     caller.claims.value(QStringLiteral("sub")).toString()},
-                    true});
     statements.prepend(PgStatement{"BEGIN", {}, false});
     if (commit)
         statements.append(PgStatement{"COMMIT", {}, false});
@@ -74,10 +100,7 @@ QList<PgResult> Database::runAs(const Caller &caller, QList<PgStatement> stateme
 
 void Database::beginAs(const Caller &caller)
 {
-    checkRole(caller);
-    m_conn.rollbackQuietly();
-    m_conn.script("BEGIN; SET LOCAL statement_timeout = '30s'; SET LOCAL ROLE " + caller.role.toLatin1() +
-                  "; " + claimsScript(m_conn, caller.claims));
+    runAs(caller, {}, false);
 }
 
 void Database::commit()
@@ -88,7 +111,7 @@ void Database::commit()
 DatabasePool::DatabasePool(const QByteArray &conninfo, int size)
 {
     for (int i = 0; i < std::max(1, size); ++i) {
-        m_all.push_back(Slot{std::make_unique<Database>(conninfo), 0});
+        m_all.push_back(Slot{std::make_unique<Database>(conninfo, Database::Use::Requests), 0});
         m_free.append(i);
     }
 }

@@ -22,14 +22,19 @@ struct Caller
     QByteArray accessToken; // empty when only a key was sent
 };
 
-// SQL that sets the claims row rules read (the whole set, and the caller's id alone) for the
-// current transaction.
-QByteArray claimsScript(PgConnection &conn, const QJsonObject &claims);
+// The transaction-scoped settings a statement runs under as `caller`: its role and claims (the
+// whole set, and the caller's id alone), a bound on statement time and, for REST, the request's
+// headers as JSON (PostgREST's request.headers). Only the API roles are ever assumed.
+PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson = {});
 
 class Database
 {
 public:
-    explicit Database(QByteArray conninfo);
+    // The gateway logs in as a role that can do nothing but switch to the API roles. Platform
+    // work (sessions, bucket settings, server functions' look-ups) holds service_role outside
+    // the caller's transactions; connections that serve only callers hold nothing.
+    enum class Use { Platform, Requests };
+    explicit Database(QByteArray conninfo, Use use = Use::Platform);
     PgConnection &conn() { return m_conn; }
     const Catalog &catalog();
     void reloadCatalog();
@@ -38,18 +43,24 @@ public:
     // Drops the connection and the catalog (the database was replaced).
     void reset();
 
+    // A type named in a request (a cast), as PostgreSQL resolves it (to_regtype), written as the
+    // catalog's quoted schema and name; empty when it names no type. Each name is asked once.
+    QByteArray typeName(const QString &text);
+
     // BEGIN, switch to the caller's role and claims, bound the statement time.
     void beginAs(const Caller &caller);
     void commit();
-    // The whole request in one round trip: BEGIN, the caller's role and claims, the statements,
-    // and COMMIT when `commit` (otherwise the transaction stays open for commit() or rollback()).
-    QList<PgResult> runAs(const Caller &caller, QList<PgStatement> statements, bool commit);
+    // The whole request in one round trip: BEGIN, the caller's settings, the statements, and
+    // COMMIT when `commit` (otherwise the transaction stays open for commit() or rollback()).
+    QList<PgResult> runAs(const Caller &caller, QList<PgStatement> statements, bool commit,
+                          const QByteArray &headersJson = {});
     void rollback() { m_conn.rollbackQuietly(); }
 
 private:
     PgConnection m_conn;
     std::unique_ptr<Catalog> m_catalog;
     quint64 m_generation = 0;
+    QHash<QString, QByteArray> m_types;
 };
 
 // A fixed set of connections shared by worker threads; each is used by one thread at a time,

@@ -1,5 +1,7 @@
 #include "gateway/functions_service.h"
 
+#include "gateway/rest_request.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -29,7 +31,8 @@ FunctionResult FunctionsService::runSql(const QString &name, FunctionContext &ct
     *found = true;
     Caller runner = ctx.caller;
     runner.role = QStringLiteral("service_role");
-    m_db.beginAs(runner);
+    // The request's headers (with the client's address) as PostgREST gives them to SQL.
+    m_db.runAs(runner, {}, false, rest::headersJson(ctx.request));
     try {
         const QByteArray body = ctx.body.isObject()
                                     ? QJsonDocument(ctx.body.toObject()).toJson(QJsonDocument::Compact)

@@ -1,54 +1,13 @@
 #include "gateway/gateway.h"
 
 #include "gateway/caller.h"
+#include "gateway/http_front.h"
 
-#include <QAbstractHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
-#include <QPointer>
-#include <QTcpSocket>
-#include <memory>
 
 namespace backend {
 
 namespace {
-
-constexpr auto kRealtimePath = "/realtime/v1/websocket";
-
-QByteArray methodName(QHttpServerRequest::Method m)
-{
-    switch (m) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    default:
-        return "UNKNOWN";
-    }
-}
-
-HttpRequest convert(const QHttpServerRequest &r)
-{
-    HttpRequest out;
-    out.method = methodName(r.method());
-    out.path = r.url().path(QUrl::FullyDecoded);
-    out.query = HttpRequest::parseQuery(r.url().query(QUrl::FullyEncoded).toUtf8());
-    for (const auto &h : r.headers())
-        out.headers.append({h.first.toLower(), h.second});
-    out.body = r.body();
-    return out;
-}
 
 HttpResponse keyRefusal(CallerError e)
 {
@@ -63,166 +22,7 @@ HttpResponse keyRefusal(CallerError e)
                           QStringLiteral("Double check your Supabase `anon` or `service_role` API key.")}});
 }
 
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 204:
-        return "No Content";
-    case 206:
-        return "Partial Content";
-    case 300:
-        return "Multiple Choices";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 406:
-        return "Not Acceptable";
-    case 409:
-        return "Conflict";
-    case 413:
-        return "Payload Too Large";
-    case 416:
-        return "Range Not Satisfiable";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
-}
-
-// The whole answer as one write.
-QByteArray serialize(const HttpResponse &r)
-{
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
-    bool hasType = false;
-    for (const auto &h : r.headers) {
-        out += h.first + ": " + h.second + "\r\n";
-        hasType = hasType || h.first.compare("content-type", Qt::CaseInsensitive) == 0;
-    }
-    const bool noBody = r.status == 204 || r.status == 304;
-    if (!noBody) {
-        if (!hasType && !r.body.isEmpty())
-            out += "Content-Type: application/octet-stream\r\n";
-        out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
-    }
-    out += "\r\n";
-    if (!noBody)
-        out += r.body;
-    return out;
-}
-
 } // namespace
-
-class HttpFront : public QAbstractHttpServer
-{
-public:
-    explicit HttpFront(Gateway &gateway) : m_gateway(gateway) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        HttpRequest req = convert(request);
-        if (req.path == QLatin1String(kRealtimePath) &&
-            request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
-            // Realtime frames are small, separate writes: without this one can wait ~40 ms for
-            // the peer's delayed acknowledgement of the previous one. (HTTP answers are written
-            // in pieces and do better with coalescing.)
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            HttpResponse refusal;
-            if (m_gateway.acceptsWebSocket(req, &refusal))
-                return true; // answered by the WebSocket upgrade
-            write(request, socket, refusal);
-            return true;
-        }
-        // Answers leave in the order the requests came on this connection, whichever finishes first.
-        if (!m_queues.contains(socket))
-            connect(socket, &QObject::destroyed, this, [this, socket] { m_queues.remove(socket); });
-        auto pending = std::make_shared<Pending>();
-        m_queues[socket].append(pending);
-        QString restPath;
-        Caller caller;
-        if (m_gateway.answerNow(req, &pending->response, &restPath, &caller)) {
-            pending->done = true;
-            flush(socket);
-            return true;
-        }
-        QPointer<QTcpSocket> target(socket);
-        m_gateway.m_workers.start([this, target, pending, req = std::move(req), restPath, caller] {
-            HttpResponse response = m_gateway.runRest(req, restPath, caller);
-            QMetaObject::invokeMethod(
-                this,
-                [this, target, pending, response = std::move(response)] {
-                    pending->response = response;
-                    pending->done = true;
-                    if (target)
-                        flush(target.data());
-                },
-                Qt::QueuedConnection);
-        });
-        return true;
-    }
-
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        write(request, socket,
-              HttpResponse::json(404, QJsonObject{{QStringLiteral("message"),
-                                                   QStringLiteral("no Route matched with those values")}}));
-    }
-
-private:
-    struct Pending
-    {
-        HttpResponse response;
-        bool done = false;
-    };
-
-    void flush(QTcpSocket *socket)
-    {
-        auto it = m_queues.find(socket);
-        if (it == m_queues.end())
-            return;
-        QList<std::shared_ptr<Pending>> &queue = it.value();
-        QByteArray out;
-        while (!queue.isEmpty() && queue.first()->done)
-            out += serialize(queue.takeFirst()->response);
-        if (!out.isEmpty())
-            socket->write(out);
-    }
-
-    void write(const QHttpServerRequest &request, QTcpSocket *socket, const HttpResponse &r)
-    {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        responder.writeStatusLine(QHttpServerResponder::StatusCode(r.status));
-        bool hasType = false;
-        for (const auto &h : r.headers) {
-            responder.writeHeader(h.first, h.second);
-            hasType = hasType || h.first.compare("content-type", Qt::CaseInsensitive) == 0;
-        }
-        const bool noBody = r.status == 204 || r.status == 304;
-        if (!noBody) {
-            if (!hasType && !r.body.isEmpty())
-                responder.writeHeader("Content-Type", "application/octet-stream");
-            responder.writeHeader("Content-Length", QByteArray::number(r.body.size()));
-        }
-        responder.writeBody(noBody ? QByteArray() : r.body);
-    }
-
-    Gateway &m_gateway;
-    QHash<QTcpSocket *, QList<std::shared_ptr<Pending>>> m_queues;
-};
 
 Gateway::Gateway(GatewayConfig config, QObject *parent)
     : QObject(parent), m_config(std::move(config)), m_db(m_config.conninfo),
@@ -232,10 +32,6 @@ Gateway::Gateway(GatewayConfig config, QObject *parent)
     m_workers.setMaxThreadCount(m_pool.size());
     m_workers.setExpiryTimeout(-1);
     m_front = std::make_unique<HttpFront>(*this);
-    connect(m_front.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-        while (m_front->hasPendingWebSocketConnections())
-            m_realtime.accept(m_front->nextPendingWebSocketConnection());
-    });
 }
 
 Gateway::~Gateway()
@@ -247,7 +43,7 @@ Gateway::~Gateway()
 
 quint16 Gateway::listen()
 {
-    m_port = m_front->listen(m_config.host, m_config.port);
+    m_port = m_front->listen(m_config.host, m_config.port) ? m_front->serverPort() : 0;
     return m_port;
 }
 
@@ -256,6 +52,12 @@ void Gateway::resetConnections()
     m_realtime.reset();
     m_db.reset();
     m_pool.reset();
+}
+
+void Gateway::setConnectionTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds idle)
+{
+    m_config.headerTimeout = header;
+    m_config.idleTimeout = idle;
 }
 
 bool Gateway::acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal) const

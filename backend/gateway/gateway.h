@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QThreadPool>
+#include <chrono>
 #include <memory>
 
 namespace backend {
@@ -30,11 +31,14 @@ public:
 
     FunctionsService &functions() { return m_functions; }
     AuthService &auth() { return m_auth; }
+    RealtimeService &realtime() { return m_realtime; }
     Database &database() { return m_db; }
     const GatewayConfig &config() const { return m_config; }
 
     // Forget connections and cached schema, e.g. after the database was recreated.
     void resetConnections();
+    // Applies to the timers connections start from now on.
+    void setConnectionTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds idle);
 
     HttpResponse dispatch(const HttpRequest &request);
 

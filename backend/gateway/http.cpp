@@ -5,6 +5,64 @@
 
 namespace backend {
 
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 300:
+        return "Multiple Choices";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
 QByteArray HttpRequest::header(const QByteArray &lowerName) const
 {
     for (const auto &h : headers)
@@ -52,6 +110,28 @@ void HttpResponse::setHeader(const QByteArray &name, const QByteArray &value)
             return;
         }
     headers.append(qMakePair(name, value));
+}
+
+QByteArray HttpResponse::toWire(bool headRequest, bool close) const
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    bool hasType = false;
+    for (const auto &h : headers) {
+        out += h.first + ": " + h.second + "\r\n";
+        hasType = hasType || h.first.compare("content-type", Qt::CaseInsensitive) == 0;
+    }
+    const bool noBody = status == 204 || status == 304;
+    if (!noBody) {
+        if (!hasType && !body.isEmpty())
+            out += "Content-Type: application/octet-stream\r\n";
+        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
+    if (close)
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    if (!noBody && !headRequest)
+        out += body;
+    return out;
 }
 
 HttpResponse HttpResponse::json(int status, const QByteArray &body)

@@ -15,6 +15,7 @@ struct HttpRequest
     QList<QPair<QString, QString>> query;         // decoded in order, '+' read as a space
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
     QByteArray body;
+    QString peer; // the client's address as the connection saw it (x-forwarded-for for procedures)
 
     QByteArray header(const QByteArray &lowerName) const;
     QString queryValue(const QString &key) const;
@@ -30,6 +31,9 @@ struct HttpResponse
     QByteArray body;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
+    // The whole answer as sent: status line, headers, Content-Length and the body (none for
+    // HEAD). `close` announces that the connection ends after it.
+    QByteArray toWire(bool headRequest = false, bool close = false) const;
     static HttpResponse json(int status, const QByteArray &body);
     static HttpResponse json(int status, const QJsonObject &body);
     // The PostgREST error body: code, details, hint and message, nulls where absent.

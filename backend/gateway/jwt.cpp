@@ -15,17 +15,17 @@ QByteArray hmac(const QByteArray &data, const QByteArray &secret)
     return QMessageAuthenticationCode::hash(data, secret, QCryptographicHash::Sha256);
 }
 
-bool sameBytes(const QByteArray &a, const QByteArray &b)
+} // namespace
+
+bool sameSecret(const QByteArray &given, const QByteArray &expected)
 {
-    if (a.size() != b.size())
+    if (given.size() != expected.size() || expected.isEmpty())
         return false;
     unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    for (qsizetype i = 0; i < given.size(); ++i)
+        diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
     return diff == 0;
 }
-
-} // namespace
 
 QByteArray signJwt(const QJsonObject &claims, const QByteArray &secret)
 {
@@ -58,7 +58,7 @@ JwtCheck verifyJwt(const QByteArray &token, const QByteArray &secret, qint64 now
     const QJsonDocument p = QJsonDocument::fromJson(*payload);
     if (h.value(QLatin1String("alg")).toString() != QLatin1String("HS256") || !p.isObject())
         return out;
-    if (!sameBytes(hmac(parts[0] + '.' + parts[1], secret), *sig)) {
+    if (!sameSecret(*sig, hmac(parts[0] + '.' + parts[1], secret))) {
         out.error = JwtError::BadSignature;
         return out;
     }

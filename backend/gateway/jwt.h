@@ -20,6 +20,10 @@ struct JwtCheck
 // Checks the algorithm, the signature (constant time) and "exp" against nowSecs.
 JwtCheck verifyJwt(const QByteArray &token, const QByteArray &secret, qint64 nowSecs);
 
+// Compares secrets (keys, signatures) in time that does not depend on where they differ. An
+// empty expected secret matches nothing.
+bool sameSecret(const QByteArray &given, const QByteArray &expected);
+
 // True for text that has the three-part shape of a JWT.
 bool looksLikeJwt(const QByteArray &token);
 

@@ -13,11 +13,16 @@ struct pg_result;
 
 namespace backend {
 
-// A failed statement, with PostgreSQL's own fields.
+// A failed statement, with PostgreSQL's own fields. `fromServer` tells an error the server
+// reported from one made here (a lost link, a refused value): only the former is the client's
+// business.
 struct PgError : std::runtime_error
 {
-    PgError(QString sqlState, QString message, QString detail = {}, QString hint = {});
+    PgError(QString sqlState, QString message, QString detail = {}, QString hint = {},
+            bool fromServer = false);
     QString sqlState, message, detail, hint;
+    bool fromServer = false;
+    bool connectionLost() const { return sqlState.startsWith(QLatin1String("08")) && !fromServer; }
 };
 
 class PgResult
@@ -59,15 +64,22 @@ struct PgStatement
 class PgConnection
 {
 public:
-    explicit PgConnection(QByteArray conninfo);
+    // `sessionSetup` runs after every (re)connect, before anything else.
+    explicit PgConnection(QByteArray conninfo, QByteArray sessionSetup = {});
     ~PgConnection();
     PgConnection(const PgConnection &) = delete;
     PgConnection &operator=(const PgConnection &) = delete;
 
-    // Connects on first use and again after the server dropped the link.
+    // Connects on first use and again after the server dropped the link. A link found dropped
+    // in the middle of a transaction is reported instead (08006), until rollbackQuietly() or
+    // close() says the transaction is given up: later statements must not run outside it.
     void ensureOpen();
     void close();
+    // The connection carries session state (LISTEN): once lost it is not replaced behind the
+    // caller's back; statements fail until close() and a new start.
+    void setKeepsSessionState(bool keeps) { m_keepsSessionState = keeps; }
     bool isOpen() const;
+    bool inTransaction() const;
     pg_conn *raw() const { return m_conn; }
 
     PgResult exec(const QByteArray &sql, const QList<PgParam> &params = {});
@@ -87,13 +99,24 @@ public:
     void rollbackQuietly();
 
 private:
-    PgResult checked(pg_result *res);
+    // Whether the server closed an idle link (a restart, an administrator): it says so on the
+    // socket before anything is sent, so the next statement can go to a fresh connection.
+    bool droppedWhileIdle();
+    // Closes the link; `lostInTransaction` keeps reporting it until the transaction is given up.
+    void drop(bool lostInTransaction);
+    PgResult checked(pg_result *res, bool wasInTransaction);
+    pg_result *lastResult();
+    QList<PgResult> pipelineOnce(const QList<PgStatement> &statements, bool *notSent);
     QByteArray prepare(const QByteArray &sql, int paramCount);
     void bindParams(const QList<PgParam> &params, std::vector<const char *> *values,
                     std::vector<int> *lengths);
 
     QByteArray m_conninfo;
+    QByteArray m_sessionSetup;
     pg_conn *m_conn = nullptr;
+    bool m_lostInTransaction = false;
+    bool m_keepsSessionState = false;
+    bool m_lostSession = false;
     QHash<QByteArray, QByteArray> m_prepared; // statement text -> server-side name
     quint64 m_nextPrepared = 0;
 };

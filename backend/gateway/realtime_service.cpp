@@ -1,56 +1,11 @@
 #include "gateway/realtime_service.h"
 
 #include "gateway/caller.h"
-#include "gateway/jwt.h"
 
 #include <QJsonDocument>
-#include <QSocketNotifier>
 #include <QUrlQuery>
-#include <libpq-fe.h>
 
 namespace backend {
-
-namespace {
-
-QString valueText(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.isDouble())
-        return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
-            .mid(1)
-            .chopped(1);
-    return {};
-}
-
-bool filterMatches(const QString &op, const QJsonValue &actual, const QStringList &values)
-{
-    if (actual.isNull() || actual.isUndefined() || values.isEmpty())
-        return false;
-    const QString a = valueText(actual);
-    if (op == QLatin1String("eq"))
-        return a == values.first();
-    if (op == QLatin1String("neq"))
-        return a != values.first();
-    if (op == QLatin1String("in"))
-        return values.contains(a);
-    bool n1 = false, n2 = false;
-    const double x = a.toDouble(&n1), y = values.first().toDouble(&n2);
-    const int cmp = (n1 && n2) ? (x < y ? -1 : x > y ? 1 : 0) : a.compare(values.first());
-    if (op == QLatin1String("lt"))
-        return cmp < 0;
-    if (op == QLatin1String("lte"))
-        return cmp <= 0;
-    if (op == QLatin1String("gt"))
-        return cmp > 0;
-    if (op == QLatin1String("gte"))
-        return cmp >= 0;
-    return false;
-}
-
-} // namespace
 
 bool parseRealtimeFilter(const QString &filter, QString *column, QString *op, QStringList *values)
 {
@@ -98,9 +53,10 @@ bool parseRealtimeFilter(const QString &filter, QString *column, QString *op, QS
     return true;
 }
 
-RealtimeService::RealtimeService(const GatewayConfig &config, Database &db, QByteArray conninfo,
+RealtimeService::RealtimeService(const GatewayConfig &config, Database &, QByteArray conninfo,
                                  QObject *parent)
-    : QObject(parent), m_config(config), m_db(db), m_listen(std::move(conninfo))
+    : QObject(parent), m_config(config),
+      m_feed(std::move(conninfo), [this](const QList<RealtimeDelivery> &batch) { deliver(batch); })
 {}
 
 RealtimeService::~RealtimeService()
@@ -110,11 +66,10 @@ RealtimeService::~RealtimeService()
 
 void RealtimeService::reset()
 {
-    delete m_notifier;
-    m_notifier = nullptr;
-    m_listen.close();
-    m_pkCache.clear();
-    m_readableCache.clear();
+    m_feed.stop();
+    for (const auto &c : m_clients)
+        m_feed.unsubscribeAll(c->id);
+    m_byId.clear();
     auto clients = std::move(m_clients);
     m_clients.clear();
     for (auto &c : clients)
@@ -127,20 +82,7 @@ void RealtimeService::reset()
 
 void RealtimeService::startListening()
 {
-    if (m_notifier)
-        return;
-    try {
-        m_listen.ensureOpen();
-        m_listen.command("LISTEN realtime_changes");
-        // Changes made while nobody listened are of no use to anyone now.
-        m_listen.command("DELETE FROM realtime.changes");
-    } catch (const PgError &e) {
-        qWarning("realtime: cannot listen for changes: %s", qPrintable(e.message));
-        m_listen.close();
-        return;
-    }
-    m_notifier = new QSocketNotifier(PQsocket(m_listen.raw()), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &RealtimeService::onNotify);
+    m_feed.start();
 }
 
 void RealtimeService::accept(std::unique_ptr<QWebSocket> socket)
@@ -149,13 +91,18 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> socket)
     auto client = std::make_unique<Client>();
     QWebSocket *ws = socket.release();
     ws->setParent(this);
+    // Phoenix messages are small; anything larger is refused (1009) before it is buffered whole.
+    ws->setMaxAllowedIncomingFrameSize(quint64(m_config.realtimeMaxMessageBytes));
+    ws->setMaxAllowedIncomingMessageSize(quint64(m_config.realtimeMaxMessageBytes));
     client->socket = ws;
     const QUrlQuery query(ws->requestUrl());
     client->vsn = query.queryItemValue(QStringLiteral("vsn")).startsWith(QLatin1Char('2')) ? 2 : 1;
     const CallerCheck key =
         resolveCaller(m_config, query.queryItemValue(QStringLiteral("apikey")).toUtf8(), {});
     client->keyRole = key.caller.role;
+    client->id = ++m_nextClientId;
     Client *raw = client.get();
+    m_byId.insert(raw->id, raw);
     m_clients.push_back(std::move(client));
     connect(ws, &QWebSocket::textMessageReceived, this, [this, raw](const QString &t) { onMessage(raw, t); });
     connect(ws, &QWebSocket::disconnected, this, [this, raw] { removeClient(raw); });
@@ -167,6 +114,8 @@ void RealtimeService::removeClient(Client *client)
 {
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it)
         if (it->get() == client) {
+            m_feed.unsubscribeAll(client->id);
+            m_byId.remove(client->id);
             if (client->socket)
                 client->socket->deleteLater();
             m_clients.erase(it);
@@ -201,28 +150,30 @@ void RealtimeService::reply(Client *client, const QJsonValue &joinRef, const QJs
 
 bool RealtimeService::resolveToken(Client *client, const QString &token, Caller *caller, QString *reason)
 {
-    if (token.isEmpty() || token.startsWith(QLatin1String("sb_"))) {
-        caller->role = client->keyRole;
-        caller->claims = QJsonObject{{QStringLiteral("role"), client->keyRole}};
-        return true;
-    }
-    const JwtCheck check = verifyJwt(token.toUtf8(), m_config.jwtSecret, m_config.now().toSecsSinceEpoch());
-    const QString role = check.claims.value(QStringLiteral("role")).toString();
-    if (check.error == JwtError::Expired) {
+    const CallerCheck check = callerFromToken(m_config, client->keyRole, token.toUtf8());
+    if (check.error == CallerError::ExpiredJwt) {
         *reason = QStringLiteral("InvalidJWTToken: Token has expired");
         return false;
     }
-    if (check.error != JwtError::None ||
-        (role != QLatin1String("anon") && role != QLatin1String("authenticated") &&
-         role != QLatin1String("service_role"))) {
+    if (check.error != CallerError::None) {
         *reason = QStringLiteral("InvalidJWTToken: The token provided is not a valid JWT");
         return false;
     }
-    caller->role = role;
-    caller->claims = check.claims;
-    caller->userId = check.claims.value(QStringLiteral("sub")).toString();
-    caller->accessToken = token.toUtf8();
+    *caller = check.caller;
     return true;
+}
+
+void RealtimeService::follow(Client *client, Channel *channel)
+{
+    channel->version = ++m_nextVersion;
+    m_feed.subscribe(client->id, channel->topic,
+                     RealtimeSubscriber{channel->caller, channel->bindings, channel->version});
+}
+
+void RealtimeService::closeChannel(Client *client, const QString &topic)
+{
+    client->channels.remove(topic);
+    m_feed.unsubscribe(client->id, topic);
 }
 
 void RealtimeService::onMessage(Client *client, const QString &text)
@@ -261,6 +212,13 @@ void RealtimeService::onMessage(Client *client, const QString &text)
                   {{QStringLiteral("reason"), QStringLiteral("unmatched topic")}});
             return;
         }
+        // A rejoin replaces its channel; a new one must fit under the cap, as the realtime
+        // server refuses it.
+        if (!client->channels.contains(topic) && client->channels.size() >= m_config.realtimeMaxChannels) {
+            reply(client, outJoinRef, ref, topic, false,
+                  {{QStringLiteral("reason"), QStringLiteral("ChannelRateLimitReached: Too many channels")}});
+            return;
+        }
         Channel ch;
         ch.topic = topic;
         ch.joinRef = joinRef;
@@ -296,7 +254,7 @@ void RealtimeService::onMessage(Client *client, const QString &text)
             answered.append(echo);
             ch.bindings.append(b);
         }
-        client->channels.insert(topic, ch);
+        follow(client, &*client->channels.insert(topic, ch));
         reply(client, outJoinRef, ref, topic, true, {{QStringLiteral("postgres_changes"), answered}});
         if (!answered.isEmpty())
             send(client, outJoinRef, QJsonValue(), topic, QStringLiteral("system"),
@@ -313,7 +271,7 @@ void RealtimeService::onMessage(Client *client, const QString &text)
         return;
     }
     if (event == QLatin1String("phx_leave")) {
-        client->channels.erase(it);
+        closeChannel(client, topic);
         reply(client, outJoinRef, ref, topic, true, {});
         send(client, outJoinRef, ref, topic, QStringLiteral("phx_close"), {});
         return;
@@ -326,11 +284,12 @@ void RealtimeService::onMessage(Client *client, const QString &text)
                  {{QStringLiteral("extension"), QStringLiteral("system")},
                   {QStringLiteral("status"), QStringLiteral("error")},
                   {QStringLiteral("message"), reason}});
-            client->channels.erase(it);
+            closeChannel(client, topic);
             send(client, outJoinRef, QJsonValue(), topic, QStringLiteral("phx_close"), {});
             return;
         }
         it->caller = next;
+        follow(client, &*it);
         reply(client, outJoinRef, ref, topic, true, {});
         return;
     }
@@ -338,258 +297,29 @@ void RealtimeService::onMessage(Client *client, const QString &text)
     reply(client, outJoinRef, ref, topic, true, {});
 }
 
-void RealtimeService::onNotify()
+void RealtimeService::deliver(const QList<RealtimeDelivery> &batch)
 {
-    if (!m_listen.isOpen() || !PQconsumeInput(m_listen.raw())) {
-        delete m_notifier;
-        m_notifier = nullptr;
-        m_listen.close();
-        return;
-    }
-    // A notification that lands while the changes are being read is swallowed by libpq during
-    // that statement and never wakes the socket notifier again: keep reading until none is left.
-    while (drainNotifications()) {
-        PgResult rows;
-        try {
-            rows = m_listen.exec(
-                "DELETE FROM realtime.changes RETURNING json_build_object('id', id, 'schema', "
-                "schema_name, 'table', table_name, 'type', op, 'record', record, 'old_record', "
-                "old_record, 'columns', columns, 'commit_timestamp', to_char(committed_at AT TIME "
-                "ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))::text");
-        } catch (const PgError &e) {
-            qWarning("realtime: cannot read changes: %s", qPrintable(e.message));
-            return;
-        }
-        QList<QJsonObject> changes;
-        for (int i = 0; i < rows.rows(); ++i)
-            changes.append(QJsonDocument::fromJson(rows.value(i, 0)).object());
-        std::sort(changes.begin(), changes.end(), [](const QJsonObject &a, const QJsonObject &b) {
-            return a.value(QStringLiteral("id")).toDouble() < b.value(QStringLiteral("id")).toDouble();
-        });
-        for (const QJsonObject &c : changes)
-            dispatch(c);
-        if (!m_listen.isOpen())
-            return;
-        PQconsumeInput(m_listen.raw());
-    }
-}
-
-bool RealtimeService::drainNotifications()
-{
-    bool any = false;
-    while (PGnotify *n = PQnotifies(m_listen.raw())) {
-        any = true;
-        PQfreemem(n);
-    }
-    return any;
-}
-
-void RealtimeService::dropStaleCaches()
-{
-    if (m_cacheGeneration == m_db.catalogGeneration())
-        return;
-    m_pkCache.clear();
-    m_readableCache.clear();
-    m_cacheGeneration = m_db.catalogGeneration();
-}
-
-const QSet<QString> &RealtimeService::readableColumns(const QString &role, const QString &schema,
-                                                      const QString &table)
-{
-    const QString key = role + QLatin1Char('|') + schema + QLatin1Char('.') + table;
-    auto it = m_readableCache.constFind(key);
-    if (it != m_readableCache.constEnd())
-        return *it;
-    QSet<QString> cols;
-    PgConnection &c = m_db.conn();
-    try {
-        c.rollbackQuietly();
-        const PgResult r = c.exec(
-            "SELECT a.attname FROM pg_attribute a WHERE a.attrelid = to_regclass(quote_ident($2) || '.' || "
-            "quote_ident($3)) AND a.attnum > 0 AND NOT a.attisdropped "
-            "AND has_column_privilege($1, a.attrelid, a.attnum, 'SELECT')",
-            {role, schema, table});
-        for (int i = 0; i < r.rows(); ++i)
-            cols.insert(r.text(i, 0));
-    } catch (const PgError &e) {
-        // Unknown role or a lost link: show nothing rather than everything, and ask again next time.
-        qWarning("realtime: cannot read column rights: %s", qPrintable(e.message));
-        static const QSet<QString> none;
-        return none;
-    }
-    return *m_readableCache.insert(key, cols);
-}
-
-QJsonObject RealtimeService::payloadFor(const QSet<QString> &readable, const QJsonObject &data) const
-{
-    QJsonObject out = data;
-    for (const QString &field : {QStringLiteral("record"), QStringLiteral("old_record")}) {
-        if (!out.contains(field) || !out.value(field).isObject())
-            continue;
-        QJsonObject row = out.value(field).toObject();
-        for (auto it = row.begin(); it != row.end();)
-            it = readable.contains(it.key()) ? it + 1 : row.erase(it);
-        out.insert(field, row);
-    }
-    QJsonArray columns;
-    for (const QJsonValue &col : out.value(QStringLiteral("columns")).toArray())
-        if (readable.contains(col.toObject().value(QStringLiteral("name")).toString()))
-            columns.append(col);
-    out.insert(QStringLiteral("columns"), columns);
-    return out;
-}
-
-QStringList RealtimeService::primaryKey(const QString &schema, const QString &table)
-{
-    const QString key = schema + QLatin1Char('.') + table;
-    auto it = m_pkCache.constFind(key);
-    if (it != m_pkCache.constEnd())
-        return *it;
-    const PgResult r =
-        m_db.conn().exec("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
-                         "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = (quote_ident($1) || '.' || "
-                         "quote_ident($2))::regclass "
-                         "AND i.indisprimary",
-                         {schema, table});
-    QStringList pk;
-    for (int i = 0; i < r.rows(); ++i)
-        pk.append(r.text(i, 0));
-    m_pkCache.insert(key, pk);
-    return pk;
-}
-
-bool RealtimeService::visible(const Caller &caller, const QJsonObject &change)
-{
-    if (caller.role == QLatin1String("service_role"))
-        return true;
-    const QString schema = change.value(QStringLiteral("schema")).toString();
-    const QString table = change.value(QStringLiteral("table")).toString();
-    const bool deleted = change.value(QStringLiteral("type")).toString() == QLatin1String("DELETE");
-    const QJsonObject row =
-        change.value(deleted ? QStringLiteral("old_record") : QStringLiteral("record")).toObject();
-    PgConnection &c = m_db.conn();
-    try {
-        c.rollbackQuietly();
-        const QStringList pk = primaryKey(schema, table);
-        if (pk.isEmpty())
-            return false; // without a key the row cannot be found again: fail closed
-        const QByteArray rel = quoteIdent(schema) + '.' + quoteIdent(table);
-        const QByteArray rowJson = QJsonDocument(row).toJson(QJsonDocument::Compact);
-        QList<QByteArray> match;
-        for (const QString &k : pk)
-            match.append("t." + quoteIdent(k) + " = (jsonb_populate_record(NULL::" + rel + ", $1::jsonb))." +
-                         quoteIdent(k));
-        const QByteArray claims = claimsScript(c, caller.claims);
-        const QSet<QString> readable = readableColumns(caller.role, schema, table);
-        if (readable.isEmpty())
-            return false; // the role may read nothing of this table
-        // One round trip to open the check when no old row has to be put back first.
-        QByteArray prelude = "BEGIN; ";
-        if (deleted) {
-            // Put the old row back for this check only (triggers off), so the table's own read
-            // rule judges it; the transaction is always rolled back.
-            c.script("BEGIN; SET LOCAL session_replication_role = replica");
-            c.exec("INSERT INTO " + rel +
-                       " OVERRIDING SYSTEM VALUE SELECT * FROM jsonb_populate_record(NULL::" + rel +
-                       ", $1::jsonb)",
-                   {rowJson});
-            prelude.clear();
-        }
-        QList<QByteArray> hiddenKey;
-        for (const QString &k : pk)
-            if (!readable.contains(k))
-                hiddenKey.append(quoteIdent(k));
-        if (!hiddenKey.isEmpty()) {
-            // The check only matches the key; lend the role those columns for this rolled-back
-            // transaction so the row rules still decide, without revealing anything more.
-            prelude += "GRANT SELECT (" + hiddenKey.join(", ") + ") ON " + rel + " TO " +
-                       quoteIdent(caller.role) + "; ";
-        }
-        c.script(prelude + "SET LOCAL ROLE " + caller.role.toLatin1() + "; " + claims);
-        const PgResult r =
-            c.execPrepared("SELECT 1 FROM " + rel + " t WHERE " + match.join(" AND "), {rowJson});
-        c.rollbackQuietly();
-        return r.rows() > 0;
-    } catch (const PgError &) {
-        c.rollbackQuietly();
-        return false;
-    }
-}
-
-void RealtimeService::dispatch(const QJsonObject &change)
-{
-    const QString type = change.value(QStringLiteral("type")).toString();
-    const QString schema = change.value(QStringLiteral("schema")).toString();
-    const QString table = change.value(QStringLiteral("table")).toString();
-    const QJsonObject row =
-        change
-            .value(type == QLatin1String("DELETE") ? QStringLiteral("old_record") : QStringLiteral("record"))
-            .toObject();
     const qint64 now = m_config.now().toSecsSinceEpoch();
-    QHash<QByteArray, bool> verdicts;     // one check per distinct claims set
-    QHash<QString, QJsonObject> payloads; // one trimmed copy per role
-    dropStaleCaches();
-
-    QJsonObject data{{QStringLiteral("type"), type},
-                     {QStringLiteral("schema"), schema},
-                     {QStringLiteral("table"), table},
-                     {QStringLiteral("commit_timestamp"), change.value(QStringLiteral("commit_timestamp"))},
-                     {QStringLiteral("columns"), change.value(QStringLiteral("columns"))},
-                     {QStringLiteral("errors"), QJsonValue()}};
-    if (type != QLatin1String("DELETE"))
-        data.insert(QStringLiteral("record"), change.value(QStringLiteral("record")));
-    if (type != QLatin1String("INSERT"))
-        data.insert(QStringLiteral("old_record"), change.value(QStringLiteral("old_record")));
-
-    for (size_t i = 0; i < m_clients.size(); ++i) {
-        Client *client = m_clients[i].get();
-        QStringList expired;
-        for (auto it = client->channels.begin(); it != client->channels.end(); ++it) {
-            // Column rights hide columns from filters as much as from the payload.
-            const QSet<QString> readable = readableColumns(it->caller.role, schema, table);
-            QJsonArray ids;
-            for (const Binding &b : it->bindings) {
-                if (b.schema != schema && b.schema != QLatin1String("*"))
-                    continue;
-                if (!b.table.isEmpty() && b.table != QLatin1String("*") && b.table != table)
-                    continue;
-                if (b.event != QLatin1String("*") && b.event != type)
-                    continue;
-                if (!b.filterColumn.isEmpty() &&
-                    (!readable.contains(b.filterColumn) ||
-                     !filterMatches(b.filterOp, row.value(b.filterColumn), b.filterValues)))
-                    continue;
-                ids.append(b.id);
-            }
-            if (ids.isEmpty())
-                continue;
-            const QJsonValue exp = it->caller.claims.value(QStringLiteral("exp"));
-            if (!it->caller.accessToken.isEmpty() && exp.isDouble() && qint64(exp.toDouble()) <= now) {
-                expired.append(it.key());
-                continue;
-            }
-            const QByteArray who = QJsonDocument(it->caller.claims).toJson(QJsonDocument::Compact);
-            auto v = verdicts.constFind(who);
-            const bool ok =
-                v != verdicts.constEnd() ? *v : verdicts.insert(who, visible(it->caller, change)).value();
-            if (!ok || readable.isEmpty())
-                continue;
-            auto p = payloads.constFind(it->caller.role);
-            if (p == payloads.constEnd())
-                p = payloads.insert(it->caller.role, payloadFor(readable, data));
-            send(client, QJsonValue(), QJsonValue(), it->topic, QStringLiteral("postgres_changes"),
-                 {{QStringLiteral("ids"), ids}, {QStringLiteral("data"), *p}});
-        }
-        for (const QString &topic : expired) {
-            const QJsonValue joinRef =
-                client->vsn == 2 ? client->channels.value(topic).joinRef : QJsonValue();
-            send(client, joinRef, QJsonValue(), topic, QStringLiteral("system"),
+    for (const RealtimeDelivery &d : batch) {
+        Client *client = m_byId.value(d.client);
+        if (!client)
+            continue;
+        auto it = client->channels.find(d.topic);
+        // Judged for a caller the channel no longer has: dropped rather than guessed.
+        if (it == client->channels.end() || it->version != d.version)
+            continue;
+        const QJsonValue exp = it->caller.claims.value(QStringLiteral("exp"));
+        if (!it->caller.accessToken.isEmpty() && exp.isDouble() && qint64(exp.toDouble()) <= now) {
+            const QJsonValue joinRef = client->vsn == 2 ? it->joinRef : QJsonValue();
+            send(client, joinRef, QJsonValue(), d.topic, QStringLiteral("system"),
                  {{QStringLiteral("extension"), QStringLiteral("system")},
                   {QStringLiteral("status"), QStringLiteral("error")},
                   {QStringLiteral("message"), QStringLiteral("Token has expired")}});
-            send(client, joinRef, QJsonValue(), topic, QStringLiteral("phx_close"), {});
-            client->channels.remove(topic);
+            send(client, joinRef, QJsonValue(), d.topic, QStringLiteral("phx_close"), {});
+            closeChannel(client, d.topic);
+            continue;
         }
+        send(client, QJsonValue(), QJsonValue(), d.topic, QStringLiteral("postgres_changes"), d.payload);
     }
 }
 

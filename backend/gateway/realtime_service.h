@@ -4,6 +4,7 @@
 // subscriber only when that subscriber's row rules let it read the row.
 #include "gateway/config.h"
 #include "gateway/database.h"
+#include "gateway/realtime_feed.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -12,8 +13,6 @@
 #include <QSet>
 #include <QWebSocket>
 #include <memory>
-
-class QSocketNotifier;
 
 namespace backend {
 
@@ -26,30 +25,27 @@ public:
     ~RealtimeService() override;
 
     void accept(std::unique_ptr<QWebSocket> socket);
-    // The database was replaced: drop the listener and every socket.
+    // The database was replaced: drop the change feed and every socket.
     void reset();
-    // Starts listening for changes (done lazily on the first socket).
+    // Starts the change feed (done lazily on the first socket).
     void startListening();
     int clientCount() const { return int(m_clients.size()); }
+    // How many row-rule checks the feed ran, how many subscribers shared one, and on which thread.
+    RealtimeFeed::Stats checkStats() const { return m_feed.stats(); }
 
 private:
-    struct Binding
-    {
-        qint64 id = 0;
-        QJsonObject requested;
-        QString event, schema, table;
-        QString filterColumn, filterOp;
-        QStringList filterValues;
-    };
+    using Binding = RealtimeBinding;
     struct Channel
     {
         QString topic;
         QJsonValue joinRef;
         QList<Binding> bindings;
         Caller caller;
+        quint64 version = 0;
     };
     struct Client
     {
+        quint64 id = 0;
         QPointer<QWebSocket> socket;
         int vsn = 2;
         QString keyRole;
@@ -62,26 +58,19 @@ private:
     void reply(Client *client, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic,
                bool ok, const QJsonObject &response);
     bool resolveToken(Client *client, const QString &token, Caller *caller, QString *reason);
-    void onNotify();
-    bool drainNotifications();
-    void dispatch(const QJsonObject &change);
-    bool visible(const Caller &caller, const QJsonObject &change);
-    QStringList primaryKey(const QString &schema, const QString &table);
-    // Columns of the table this role may SELECT; empty when none (or the table is gone).
-    const QSet<QString> &readableColumns(const QString &role, const QString &schema, const QString &table);
-    // The change as this role may see it: hidden columns dropped from records and the column list.
-    QJsonObject payloadFor(const QSet<QString> &readable, const QJsonObject &data) const;
-    void dropStaleCaches();
+    // Tells the feed who follows a channel now (after a join or a new token).
+    void follow(Client *client, Channel *channel);
+    void closeChannel(Client *client, const QString &topic);
+    // Changes the feed let through, sent on the channels that still follow them.
+    void deliver(const QList<RealtimeDelivery> &batch);
     void removeClient(Client *client);
 
     const GatewayConfig &m_config;
-    Database &m_db;
-    PgConnection m_listen;
-    QSocketNotifier *m_notifier = nullptr;
+    RealtimeFeed m_feed;
     std::vector<std::unique_ptr<Client>> m_clients;
-    QHash<QString, QStringList> m_pkCache;
-    QHash<QString, QSet<QString>> m_readableCache; // "role|schema.table"
-    quint64 m_cacheGeneration = 0;
+    QHash<quint64, Client *> m_byId;
+    quint64 m_nextClientId = 0;
+    quint64 m_nextVersion = 0;
     qint64 m_nextBindingId = 31339675;
 };
 

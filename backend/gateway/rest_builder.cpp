@@ -1,7 +1,5 @@
 #include "gateway/rest_builder.h"
 
-#include <QRegularExpression>
-
 namespace backend::rest {
 
 namespace {
@@ -41,15 +39,17 @@ QString parseErrorText(const Filter &f)
     return QStringLiteral("failed to parse filter (%1.%2)").arg(f.op, f.value);
 }
 
-struct Relationship
-{
-    const ForeignKey *fk = nullptr;
-    bool parentHoldsKey = true;
-    bool toOne = true;
-    const Table *target = nullptr;
-};
-
 } // namespace
+
+QStringList StatementBuilder::Relationship::parentColumns() const
+{
+    return parentHoldsKey ? fk->columns : fk->refColumns;
+}
+
+QStringList StatementBuilder::Relationship::targetColumns() const
+{
+    return parentHoldsKey ? fk->refColumns : fk->columns;
+}
 
 QByteArray StatementBuilder::bind(const QString &value)
 {
@@ -85,10 +85,11 @@ QByteArray StatementBuilder::fieldExpr(const Table &table, const QByteArray &ali
         expr += isDigits(step.key) ? step.key.toLatin1() : bind(step.key) + "::text";
     }
     if (!f.cast.isEmpty()) {
-        static const QRegularExpression safeType(QStringLiteral("^[A-Za-z_][A-Za-z0-9_ ]*(\\[\\])?$"));
-        if (!safeType.match(f.cast).hasMatch())
+        // Never the request's text: the name PostgreSQL resolved it to.
+        const QByteArray type = m_types.value(f.cast);
+        if (type.isEmpty())
             throw ParseError(QStringLiteral("failed to parse cast (%1)").arg(f.cast));
-        expr = '(' + expr + ")::" + f.cast.toLatin1();
+        expr = '(' + expr + ")::" + type;
     }
     return expr;
 }
@@ -122,8 +123,8 @@ QByteArray StatementBuilder::selectList(const Table &table, const QByteArray &al
     return parts.join(", ");
 }
 
-QByteArray StatementBuilder::embedExpr(const Table &parent, const QByteArray &parentAlias,
-                                       const SelectItem &item, const ReadPlan &plan, const QString &path)
+StatementBuilder::Relationship StatementBuilder::relationship(const Table &parent,
+                                                              const SelectItem &item) const
 {
     // Find the foreign key that links the two tables, honouring a !hint.
     QList<Relationship> found;
@@ -173,16 +174,21 @@ QByteArray StatementBuilder::embedExpr(const Table &parent, const QByteArray &pa
                                          "relationship in the 'details' key.")
                               .arg(item.relation, options.join(QLatin1String(", "))));
     }
-    const Relationship rel = found.first();
+    return found.first();
+}
+
+QByteArray StatementBuilder::embedExpr(const Table &parent, const QByteArray &parentAlias,
+                                       const SelectItem &item, const ReadPlan &plan, const QString &path)
+{
+    const Relationship rel = relationship(parent, item);
     const QByteArray alias = "e" + QByteArray::number(++m_aliasCounter);
     const QString childPath = path.isEmpty() ? item.embedKey() : path + QLatin1Char('.') + item.embedKey();
 
     QList<QByteArray> join;
-    for (int i = 0; i < rel.fk->columns.size(); ++i) {
-        const QString &mine = rel.parentHoldsKey ? rel.fk->refColumns[i] : rel.fk->columns[i];
-        const QString &theirs = rel.parentHoldsKey ? rel.fk->columns[i] : rel.fk->refColumns[i];
-        join.append(alias + '.' + q(mine) + " = " + parentAlias + '.' + q(theirs));
-    }
+    const QStringList mine = rel.targetColumns();
+    const QStringList theirs = rel.parentColumns();
+    for (int i = 0; i < mine.size(); ++i)
+        join.append(alias + '.' + q(mine[i]) + " = " + parentAlias + '.' + q(theirs[i]));
     QList<QByteArray> innerConds;
     const QByteArray list = selectList(*rel.target, alias, item.children, plan, childPath, &innerConds);
     const Modifiers m = plan.levels.value(childPath);
@@ -216,13 +222,13 @@ QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &al
         }
     }
     const QByteArray e = fieldExpr(table, alias, f.field);
-    QString type;
+    QByteArray type;
     if (!f.field.cast.isEmpty())
-        type = f.field.cast;
+        type = m_types.value(f.field.cast);
     else if (!f.field.path.isEmpty())
-        type = f.field.path.last().asText ? QStringLiteral("text") : QStringLiteral("jsonb");
+        type = f.field.path.last().asText ? "text" : "jsonb";
     else
-        type = requireColumn(table, f.field.column).type;
+        type = requireColumn(table, f.field.column).type.toUtf8();
 
     static const QHash<QString, QByteArray> simple = {{QStringLiteral("eq"), "="},
                                                       {QStringLiteral("neq"), "<>"},
@@ -282,7 +288,7 @@ QByteArray StatementBuilder::filterExpr(const Table &table, const QByteArray &al
             throw ParseError(parseErrorText(f));
         sql = e + " IS " + words.value(w);
     } else if (f.op == QLatin1String("in")) {
-        sql = e + " = ANY(" + bind(arrayLiteral(f.list)) + "::" + type.toUtf8() + "[])";
+        sql = e + " = ANY(" + bind(arrayLiteral(f.list)) + "::" + type + "[])";
     } else if (fts.contains(f.op)) {
         sql = e + " @@ " + fts.value(f.op) + '(' +
               (f.modifier.isEmpty() ? QByteArray() : bind(f.modifier) + "::regconfig, ") + bind(f.value) +
@@ -382,10 +388,7 @@ QByteArray StatementBuilder::returningSelect(const Table &table, const ReadPlan 
     return wrapRows("SELECT " + list + " FROM _w t0", single);
 }
 
-QByteArray StatementBuilder::insert(const Table &table, const QStringList &columns,
-                                    const QByteArray &jsonArray, const QString &resolution,
-                                    const QStringList &onConflict, bool representation, const ReadPlan &plan,
-                                    bool single)
+QList<QByteArray> StatementBuilder::writtenColumns(const Table &table, const QStringList &columns) const
 {
     QList<QByteArray> cols;
     for (const QString &c : columns) {
@@ -395,12 +398,42 @@ QByteArray StatementBuilder::insert(const Table &table, const QStringList &colum
                                   .arg(c, table.name));
         cols.append(q(c));
     }
+    return cols;
+}
+
+QByteArray StatementBuilder::returnedColumns(const Table &table, const ReadPlan &plan) const
+{
+    QStringList names;
+    for (const SelectItem &item : plan.select) {
+        if (item.kind == SelectItem::Kind::Star)
+            return "t0.*";
+        const QStringList needed = item.kind == SelectItem::Kind::Field
+                                       ? QStringList{requireColumn(table, item.field.column).name}
+                                       : relationship(table, item).parentColumns();
+        for (const QString &n : needed)
+            if (!names.contains(n))
+                names.append(n);
+    }
+    if (names.isEmpty())
+        return "t0.*";
+    QList<QByteArray> out;
+    for (const QString &n : std::as_const(names))
+        out.append("t0." + q(n));
+    return out.join(", ");
+}
+
+QByteArray StatementBuilder::insert(const Table &table, const QStringList &columns,
+                                    const QByteArray &jsonArray, const QString &resolution,
+                                    const QStringList &onConflict, bool representation, const ReadPlan &plan,
+                                    bool single)
+{
+    const QList<QByteArray> cols = writtenColumns(table, columns);
     const QByteArray target = q(m_catalog.schema()) + '.' + q(table.name);
-    QByteArray sql = "INSERT INTO " + target + " AS t0 (" + cols.join(", ") + ") SELECT " + cols.join(", ") +
-                     " FROM json_populate_recordset(NULL::" + target + ", " +
+    // Without columns each element of the body is a row of defaults (`{}` one, `[]` none).
+    QByteArray sql = "INSERT INTO " + target + " AS t0 " +
+                     (cols.isEmpty() ? QByteArray() : '(' + cols.join(", ") + ") ") + "SELECT " +
+                     cols.join(", ") + " FROM json_populate_recordset(NULL::" + target + ", " +
                      bind(QString::fromUtf8(jsonArray)) + "::json)";
-    if (cols.isEmpty())
-        sql = "INSERT INTO " + target + " AS t0 DEFAULT VALUES";
     if (!resolution.isEmpty()) {
         const QStringList keys = onConflict.isEmpty() ? table.primaryKey : onConflict;
         if (keys.isEmpty())
@@ -421,7 +454,8 @@ QByteArray StatementBuilder::insert(const Table &table, const QStringList &colum
     }
     if (!representation)
         return sql;
-    return "WITH _w AS (" + sql + " RETURNING t0.*) " + returningSelect(table, plan, single);
+    return "WITH _w AS (" + sql + " RETURNING " + returnedColumns(table, plan) + ") " +
+           returningSelect(table, plan, single);
 }
 
 QByteArray StatementBuilder::update(const Table &table, const QStringList &columns,
@@ -429,13 +463,8 @@ QByteArray StatementBuilder::update(const Table &table, const QStringList &colum
                                     bool single)
 {
     QList<QByteArray> sets;
-    for (const QString &c : columns) {
-        if (!table.column(c))
-            throw SchemaError(400, QStringLiteral("PGRST204"),
-                              QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
-                                  .arg(c, table.name));
-        sets.append(q(c) + " = _b." + q(c));
-    }
+    for (const QByteArray &c : writtenColumns(table, columns))
+        sets.append(c + " = _b." + c);
     const QByteArray target = q(m_catalog.schema()) + '.' + q(table.name);
     const QByteArray body = bind(QString::fromUtf8(jsonObject));
     const QByteArray where = whereClause(table, "t0", plan.levels.value(QString()), {}, plan, QString(), {});
@@ -443,7 +472,8 @@ QByteArray StatementBuilder::update(const Table &table, const QStringList &colum
                      " FROM json_populate_record(NULL::" + target + ", " + body + "::json) _b" + where;
     if (!representation)
         return sql;
-    return "WITH _w AS (" + sql + " RETURNING t0.*) " + returningSelect(table, plan, single);
+    return "WITH _w AS (" + sql + " RETURNING " + returnedColumns(table, plan) + ") " +
+           returningSelect(table, plan, single);
 }
 
 QByteArray StatementBuilder::remove(const Table &table, bool representation, const ReadPlan &plan,
@@ -454,7 +484,8 @@ QByteArray StatementBuilder::remove(const Table &table, bool representation, con
     QByteArray sql = "DELETE FROM " + target + " t0" + where;
     if (!representation)
         return sql;
-    return "WITH _w AS (" + sql + " RETURNING t0.*) " + returningSelect(table, plan, single);
+    return "WITH _w AS (" + sql + " RETURNING " + returnedColumns(table, plan) + ") " +
+           returningSelect(table, plan, single);
 }
 
 } // namespace backend::rest

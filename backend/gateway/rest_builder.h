@@ -40,7 +40,10 @@ struct ReadPlan
 class StatementBuilder
 {
 public:
-    explicit StatementBuilder(const Catalog &catalog) : m_catalog(catalog) {}
+    // `types` holds the casts the request names, each resolved by PostgreSQL to a quoted name.
+    StatementBuilder(const Catalog &catalog, const QHash<QString, QByteArray> &types)
+        : m_catalog(catalog), m_types(types)
+    {}
 
     const QList<PgParam> &params() const { return m_params; }
 
@@ -63,6 +66,22 @@ public:
     const Column &requireColumn(const Table &table, const QString &name) const;
 
 private:
+    struct Relationship
+    {
+        const ForeignKey *fk = nullptr;
+        bool parentHoldsKey = true;
+        bool toOne = true;
+        const Table *target = nullptr;
+        // Column pairs (parent, embedded) the join compares.
+        QStringList parentColumns() const;
+        QStringList targetColumns() const;
+    };
+    Relationship relationship(const Table &parent, const SelectItem &item) const;
+    // The columns named in a write: each must be one of the table's (PGRST204).
+    QList<QByteArray> writtenColumns(const Table &table, const QStringList &columns) const;
+    // What a write returns for its answer: only the columns the select reads (RETURNING needs
+    // the right to read each column it names), all of them for `*` or no select.
+    QByteArray returnedColumns(const Table &table, const ReadPlan &plan) const;
     QByteArray fieldExpr(const Table &table, const QByteArray &alias, const Field &f);
     QByteArray selectList(const Table &table, const QByteArray &alias, const QList<SelectItem> &items,
                           const ReadPlan &plan, const QString &path, QList<QByteArray> *innerConds);
@@ -81,6 +100,7 @@ private:
     QByteArray returningSelect(const Table &table, const ReadPlan &plan, bool single);
 
     const Catalog &m_catalog;
+    const QHash<QString, QByteArray> &m_types;
     QList<PgParam> m_params;
     int m_aliasCounter = 0;
 };

@@ -4,9 +4,11 @@ namespace backend::rest {
 
 namespace {
 
+const QChar kQuote = QLatin1Char('"');
+
 QString unquote(const QString &s)
 {
-    if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"'))) {
+    if (s.size() >= 2 && s.startsWith(kQuote) && s.endsWith(kQuote)) {
         QString out;
         for (int i = 1; i < s.size() - 1; ++i) {
             if (s[i] == QLatin1Char('\\') && i + 1 < s.size() - 1)
@@ -18,7 +20,7 @@ QString unquote(const QString &s)
     return s;
 }
 
-// Splits at top-level separators, honouring double quotes and nested brackets.
+// Splits a flat list at top-level separators, honouring double quotes and brackets.
 QStringList splitTop(const QString &s, QChar sep)
 {
     QStringList out;
@@ -31,11 +33,11 @@ QStringList splitTop(const QString &s, QChar sep)
             cur.append(c);
             if (c == QLatin1Char('\\') && i + 1 < s.size())
                 cur.append(s[++i]);
-            else if (c == QLatin1Char('"'))
+            else if (c == kQuote)
                 quoted = false;
             continue;
         }
-        if (c == QLatin1Char('"'))
+        if (c == kQuote)
             quoted = true;
         else if (c == QLatin1Char('(') || c == QLatin1Char('{') || c == QLatin1Char('['))
             ++depth;
@@ -60,7 +62,7 @@ QString stripSpaces(const QString &s)
     bool quoted = false;
     for (int i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c == QLatin1Char('"') && (i == 0 || s[i - 1] != QLatin1Char('\\')))
+        if (c == kQuote && (i == 0 || s[i - 1] != QLatin1Char('\\')))
             quoted = !quoted;
         if (!quoted && c.isSpace())
             continue;
@@ -74,7 +76,7 @@ int aliasColon(const QString &s)
 {
     bool quoted = false;
     for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('"'))
+        if (s[i] == kQuote)
             quoted = !quoted;
         if (quoted || s[i] != QLatin1Char(':'))
             continue;
@@ -85,10 +87,291 @@ int aliasColon(const QString &s)
     return -1;
 }
 
-bool isName(const QString &s)
+ParseError tooDeep(const char *what)
 {
-    return !s.isEmpty();
+    return ParseError(QStringLiteral("failed to parse %1").arg(QLatin1String(what)),
+                      QStringLiteral("More than %1 nested levels").arg(kMaxNesting));
 }
+
+// Position just past the double-quoted text starting at `at`, or -1 when it never ends.
+int skipQuoted(const QString &s, int at)
+{
+    for (int i = at + 1; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('\\'))
+            ++i;
+        else if (s[i] == kQuote)
+            return i + 1;
+    }
+    return -1;
+}
+
+// [not.]op[(modifier)] into the filter.
+void readOperator(Filter *f, QString op, const QString &whole)
+{
+    const int paren = op.indexOf(QLatin1Char('('));
+    if (paren > 0) {
+        if (!op.endsWith(QLatin1Char(')')))
+            throw ParseError(QStringLiteral("failed to parse filter (%1)").arg(whole));
+        f->modifier = op.mid(paren + 1, op.size() - paren - 2);
+        op = op.left(paren);
+    }
+    if (op.isEmpty())
+        throw ParseError(QStringLiteral("failed to parse filter (%1)").arg(whole));
+    f->op = op;
+}
+
+void readInList(Filter *f, const QString &whole)
+{
+    if (!f->value.startsWith(QLatin1Char('(')) || !f->value.endsWith(QLatin1Char(')')))
+        throw ParseError(QStringLiteral("failed to parse filter (%1)").arg(whole));
+    const QString inner = f->value.mid(1, f->value.size() - 2);
+    if (!inner.isEmpty())
+        for (const QString &item : splitTop(inner, QLatin1Char(',')))
+            f->list.append(unquote(item));
+}
+
+// select=a,b:c::text,rel!hint(d,e(f)): one pass, each embed read where it opens.
+class SelectReader
+{
+public:
+    SelectReader(const QString &text, const QString &raw) : m_text(text), m_raw(raw) {}
+
+    QList<SelectItem> read()
+    {
+        QList<SelectItem> items = list(0, false);
+        if (m_pos != m_text.size())
+            throw failed();
+        return items;
+    }
+
+private:
+    ParseError failed() const
+    {
+        return ParseError(QStringLiteral("failed to parse select parameter (%1)").arg(m_raw));
+    }
+
+    QList<SelectItem> list(int depth, bool nested)
+    {
+        QList<SelectItem> items;
+        if (nested && m_pos < m_text.size() && m_text[m_pos] == QLatin1Char(')')) {
+            ++m_pos; // rel() reads as rel(*)
+            return items;
+        }
+        for (;;) {
+            items.append(item(depth));
+            if (m_pos >= m_text.size()) {
+                if (nested)
+                    throw failed();
+                return items;
+            }
+            const QChar c = m_text[m_pos++];
+            if (c == QLatin1Char(','))
+                continue;
+            if (c == QLatin1Char(')') && nested)
+                return items;
+            throw failed();
+        }
+    }
+
+    SelectItem item(int depth)
+    {
+        const int start = m_pos;
+        while (m_pos < m_text.size()) {
+            const QChar c = m_text[m_pos];
+            if (c == kQuote) {
+                m_pos = skipQuoted(m_text, m_pos);
+                if (m_pos < 0)
+                    throw failed();
+                continue;
+            }
+            if (c == QLatin1Char(',') || c == QLatin1Char('(') || c == QLatin1Char(')'))
+                break;
+            ++m_pos;
+        }
+        const QString head = m_text.mid(start, m_pos - start);
+        if (head.isEmpty())
+            throw failed();
+        SelectItem item;
+        if (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char('(')) {
+            if (depth + 1 > kMaxNesting)
+                throw tooDeep("select parameter");
+            ++m_pos;
+            readEmbedHead(&item, head);
+            item.children = list(depth + 1, true);
+            return item;
+        }
+        if (head == QLatin1String("*")) {
+            item.kind = SelectItem::Kind::Star;
+            return item;
+        }
+        item.field = parseField(head);
+        return item;
+    }
+
+    void readEmbedHead(SelectItem *item, QString head) const
+    {
+        item->kind = SelectItem::Kind::Embed;
+        const int colon = aliasColon(head);
+        if (colon > 0) {
+            item->alias = unquote(head.left(colon));
+            head = head.mid(colon + 1);
+        }
+        const QStringList bits = head.split(QLatin1Char('!'));
+        item->relation = unquote(bits[0]);
+        for (int i = 1; i < bits.size(); ++i) {
+            if (bits[i] == QLatin1String("inner"))
+                item->inner = true;
+            else if (bits[i] == QLatin1String("left"))
+                item->inner = false;
+            else if (item->hint.isEmpty())
+                item->hint = unquote(bits[i]);
+            else
+                throw failed();
+        }
+        if (item->relation.isEmpty())
+            throw failed();
+    }
+
+    const QString &m_text;
+    const QString &m_raw;
+    int m_pos = 0;
+};
+
+// or=(a.eq.1,and(b.gt.2,c.like.x_(*)),d.in.(1,2)): one pass, each group read where it opens.
+class LogicReader
+{
+public:
+    explicit LogicReader(const QString &text) : m_text(text) {}
+
+    Logic read(bool isOr, bool negate)
+    {
+        if (!at(QLatin1String("(")))
+            throw failed();
+        Logic l = group(isOr, negate, 1);
+        if (m_pos != m_text.size())
+            throw failed();
+        return l;
+    }
+
+private:
+    ParseError failed() const
+    {
+        return ParseError(QStringLiteral("failed to parse logic tree (%1)").arg(m_text));
+    }
+
+    bool at(QLatin1String word) const { return QStringView(m_text).mid(m_pos).startsWith(word); }
+
+    // At the group's '('.
+    Logic group(bool isOr, bool negate, int depth)
+    {
+        ++m_pos;
+        Logic l;
+        l.isOr = isOr;
+        l.negate = negate;
+        for (;;) {
+            l.items.append(item(depth));
+            if (m_pos >= m_text.size())
+                throw failed();
+            const QChar c = m_text[m_pos++];
+            if (c == QLatin1Char(','))
+                continue;
+            if (c == QLatin1Char(')'))
+                return l;
+            throw failed();
+        }
+    }
+
+    Condition item(int depth)
+    {
+        Condition c;
+        for (const auto &[word, isOr, negate] : {std::tuple{QLatin1String("not.or("), true, true},
+                                                 std::tuple{QLatin1String("not.and("), false, true},
+                                                 std::tuple{QLatin1String("or("), true, false},
+                                                 std::tuple{QLatin1String("and("), false, false}}) {
+            if (!at(word))
+                continue;
+            if (depth + 1 > kMaxNesting)
+                throw tooDeep("logic tree");
+            m_pos += int(word.size()) - 1;
+            c.logic = std::make_shared<Logic>(group(isOr, negate, depth + 1));
+            return c;
+        }
+        c.filter = std::make_shared<Filter>(filter());
+        return c;
+    }
+
+    // Up to the next '.' outside quotes; the '.' is taken.
+    QString upToDot()
+    {
+        const int start = m_pos;
+        while (m_pos < m_text.size()) {
+            const QChar c = m_text[m_pos];
+            if (c == kQuote) {
+                m_pos = skipQuoted(m_text, m_pos);
+                if (m_pos < 0)
+                    throw failed();
+                continue;
+            }
+            if (c == QLatin1Char('.'))
+                return m_text.mid(start, m_pos++ - start);
+            if (c == QLatin1Char(','))
+                break;
+            ++m_pos;
+        }
+        throw failed();
+    }
+
+    Filter filter()
+    {
+        const int start = m_pos;
+        Filter f;
+        f.field = parseField(upToDot());
+        if (at(QLatin1String("not."))) {
+            f.negate = true;
+            m_pos += 4;
+        }
+        const QString op = upToDot();
+        readOperator(&f, op, m_text);
+        const int valueStart = m_pos;
+        if (f.op == QLatin1String("in")) {
+            if (!at(QLatin1String("(")))
+                throw failed();
+            while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char(')')) {
+                if (m_text[m_pos] == kQuote) {
+                    m_pos = skipQuoted(m_text, m_pos);
+                    if (m_pos < 0)
+                        throw failed();
+                } else {
+                    ++m_pos;
+                }
+            }
+            if (m_pos >= m_text.size())
+                throw failed();
+            f.value = m_text.mid(valueStart, ++m_pos - valueStart);
+            readInList(&f, m_text.mid(start, m_pos - start));
+        } else if (at(QLatin1String("\""))) {
+            m_pos = skipQuoted(m_text, m_pos);
+            if (m_pos < 0)
+                throw failed();
+            f.value = unquote(m_text.mid(valueStart, m_pos - valueStart));
+        } else if (at(QLatin1String("{"))) {
+            const int close = m_text.indexOf(QLatin1Char('}'), m_pos);
+            if (close < 0)
+                throw failed();
+            m_pos = close + 1;
+            f.value = m_text.mid(valueStart, m_pos - valueStart);
+        } else {
+            while (m_pos < m_text.size() && m_text[m_pos] != QLatin1Char(',') &&
+                   m_text[m_pos] != QLatin1Char(')'))
+                ++m_pos;
+            f.value = m_text.mid(valueStart, m_pos - valueStart);
+        }
+        return f;
+    }
+
+    const QString &m_text;
+    int m_pos = 0;
+};
 
 } // namespace
 
@@ -111,15 +394,14 @@ Field parseField(const QString &input)
         text = text.mid(colon + 1);
     }
     const int cast = text.lastIndexOf(QLatin1String("::"));
-    if (cast > 0 && !text.mid(cast).contains(QLatin1Char('"'))) {
+    if (cast > 0 && !text.mid(cast).contains(kQuote)) {
         f.cast = text.mid(cast + 2);
         text = text.left(cast);
         if (f.cast.isEmpty())
             throw ParseError(QStringLiteral("failed to parse select parameter (%1)").arg(input));
     }
-    const int arrow = text.startsWith(QLatin1Char('"'))
-                          ? text.indexOf(QLatin1String("->"), text.indexOf(QLatin1Char('"'), 1))
-                          : text.indexOf(QLatin1String("->"));
+    const int arrow = text.startsWith(kQuote) ? text.indexOf(QLatin1String("->"), text.indexOf(kQuote, 1))
+                                              : text.indexOf(QLatin1String("->"));
     f.column = unquote(arrow < 0 ? text : text.left(arrow));
     if (arrow >= 0) {
         QString rest = text.mid(arrow);
@@ -141,59 +423,17 @@ Field parseField(const QString &input)
             f.path.append(step);
         }
     }
-    if (!isName(f.column))
+    if (f.column.isEmpty())
         throw ParseError(QStringLiteral("failed to parse select parameter (%1)").arg(input));
     return f;
 }
 
 QList<SelectItem> parseSelect(const QString &raw)
 {
-    QList<SelectItem> items;
     const QString text = stripSpaces(raw);
     if (text.isEmpty())
-        return items;
-    for (const QString &part : splitTop(text, QLatin1Char(','))) {
-        if (part.isEmpty())
-            throw ParseError(QStringLiteral("failed to parse select parameter (%1)").arg(raw));
-        SelectItem item;
-        if (part == QLatin1String("*")) {
-            item.kind = SelectItem::Kind::Star;
-            items.append(item);
-            continue;
-        }
-        const int open = part.indexOf(QLatin1Char('('));
-        if (open >= 0 && !part.startsWith(QLatin1Char('"'))) {
-            if (!part.endsWith(QLatin1Char(')')))
-                throw ParseError(QStringLiteral("failed to parse select parameter (%1)").arg(raw));
-            item.kind = SelectItem::Kind::Embed;
-            QString head = part.left(open);
-            const int colon = aliasColon(head);
-            if (colon > 0) {
-                item.alias = unquote(head.left(colon));
-                head = head.mid(colon + 1);
-            }
-            const QStringList bits = head.split(QLatin1Char('!'));
-            item.relation = unquote(bits[0]);
-            for (int i = 1; i < bits.size(); ++i) {
-                if (bits[i] == QLatin1String("inner"))
-                    item.inner = true;
-                else if (bits[i] == QLatin1String("left"))
-                    item.inner = false;
-                else if (item.hint.isEmpty())
-                    item.hint = unquote(bits[i]);
-                else
-                    throw ParseError(QStringLiteral("failed to parse select parameter (%1)").arg(raw));
-            }
-            if (item.relation.isEmpty())
-                throw ParseError(QStringLiteral("failed to parse select parameter (%1)").arg(raw));
-            item.children = parseSelect(part.mid(open + 1, part.size() - open - 2));
-            items.append(item);
-            continue;
-        }
-        item.field = parseField(part);
-        items.append(item);
-    }
-    return items;
+        return {};
+    return SelectReader(text, raw).read();
 }
 
 Filter parseFilter(const Field &field, const QString &value)
@@ -208,81 +448,16 @@ Filter parseFilter(const Field &field, const QString &value)
     const int dot = rest.indexOf(QLatin1Char('.'));
     if (dot <= 0)
         throw ParseError(QStringLiteral("failed to parse filter (%1)").arg(value));
-    QString op = rest.left(dot);
+    readOperator(&f, rest.left(dot), value);
     f.value = rest.mid(dot + 1);
-    const int paren = op.indexOf(QLatin1Char('('));
-    if (paren > 0) {
-        if (!op.endsWith(QLatin1Char(')')))
-            throw ParseError(QStringLiteral("failed to parse filter (%1)").arg(value));
-        f.modifier = op.mid(paren + 1, op.size() - paren - 2);
-        op = op.left(paren);
-    }
-    f.op = op;
-    if (op == QLatin1String("in")) {
-        if (!f.value.startsWith(QLatin1Char('(')) || !f.value.endsWith(QLatin1Char(')')))
-            throw ParseError(QStringLiteral("failed to parse filter (%1)").arg(value));
-        const QString inner = f.value.mid(1, f.value.size() - 2);
-        if (!inner.isEmpty())
-            for (const QString &item : splitTop(inner, QLatin1Char(',')))
-                f.list.append(unquote(item));
-    }
+    if (f.op == QLatin1String("in"))
+        readInList(&f, value);
     return f;
 }
 
-namespace {
-
-Condition parseLogicItem(const QString &item)
-{
-    Condition c;
-    QString rest = item;
-    bool negate = false;
-    if (rest.startsWith(QLatin1String("not."))) {
-        const QString after = rest.mid(4);
-        if (after.startsWith(QLatin1String("or(")) || after.startsWith(QLatin1String("and("))) {
-            negate = true;
-            rest = after;
-        }
-    }
-    for (const char *kw : {"or(", "and("}) {
-        const QString k = QLatin1String(kw);
-        if (rest.startsWith(k)) {
-            c.logic = std::make_shared<Logic>(
-                parseLogic(k == QLatin1String("or("), negate, rest.mid(k.size() - 1)));
-            return c;
-        }
-    }
-    // column.op.value, where a quoted column may hold dots
-    int dot = -1;
-    if (rest.startsWith(QLatin1Char('"'))) {
-        const int close = rest.indexOf(QLatin1Char('"'), 1);
-        dot = close < 0 ? -1 : rest.indexOf(QLatin1Char('.'), close);
-    } else {
-        dot = rest.indexOf(QLatin1Char('.'));
-    }
-    if (dot <= 0)
-        throw ParseError(QStringLiteral("failed to parse logic tree (%1)").arg(item));
-    Filter f = parseFilter(parseField(rest.left(dot)), rest.mid(dot + 1));
-    if (f.op != QLatin1String("in"))
-        f.value = unquote(f.value);
-    c.filter = std::make_shared<Filter>(f);
-    return c;
-}
-
-} // namespace
-
 Logic parseLogic(bool isOr, bool negate, const QString &value)
 {
-    if (!value.startsWith(QLatin1Char('(')) || !value.endsWith(QLatin1Char(')')) || value.size() < 3)
-        throw ParseError(QStringLiteral("failed to parse logic tree (%1)").arg(value));
-    Logic l;
-    l.isOr = isOr;
-    l.negate = negate;
-    for (const QString &item : splitTop(value.mid(1, value.size() - 2), QLatin1Char(','))) {
-        if (item.isEmpty())
-            throw ParseError(QStringLiteral("failed to parse logic tree (%1)").arg(value));
-        l.items.append(parseLogicItem(item));
-    }
-    return l;
+    return LogicReader(value).read(isOr, negate);
 }
 
 QList<OrderTerm> parseOrder(const QString &text)
@@ -292,8 +467,8 @@ QList<OrderTerm> parseOrder(const QString &text)
         if (part.isEmpty())
             throw ParseError(QStringLiteral("failed to parse order (%1)").arg(text));
         QStringList bits;
-        if (part.startsWith(QLatin1Char('"'))) {
-            const int close = part.indexOf(QLatin1Char('"'), 1);
+        if (part.startsWith(kQuote)) {
+            const int close = part.indexOf(kQuote, 1);
             if (close < 0)
                 throw ParseError(QStringLiteral("failed to parse order (%1)").arg(text));
             bits.append(part.left(close + 1));

@@ -9,6 +9,10 @@
 
 namespace backend::rest {
 
+// Embeds in `select` and groups in `or`/`and` trees nest at most this deep. PostgREST sets no
+// limit; without one a crafted query would exhaust a worker's stack.
+constexpr int kMaxNesting = 100;
+
 // A malformed query string: answered as 400 PGRST100.
 struct ParseError : std::runtime_error
 {
@@ -76,10 +80,12 @@ struct OrderTerm
     int nulls = 0; // 0 default, 1 first, 2 last
 };
 
+// Each of these reads its text once, front to back.
 QList<SelectItem> parseSelect(const QString &text);
 // `value` is the right side of `column=...`: [not.]op[(modifier)].value
 Filter parseFilter(const Field &field, const QString &value);
-// `value` is "(a.eq.1,or(b.gt.2,...))"
+// `value` is "(a.eq.1,or(b.gt.2,...))". As in PostgREST's grammar, a value inside the tree ends
+// at the next ',' or ')' unless it is quoted ("..."), an array ({...}) or an in-list ((...)).
 Logic parseLogic(bool isOr, bool negate, const QString &value);
 QList<OrderTerm> parseOrder(const QString &text);
 Field parseField(const QString &text);

@@ -1,12 +1,15 @@
 #include "gateway/storage_service.h"
 
+#include "gateway/multipart.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QUuid>
+#include <cstdio>
 
 namespace backend {
 
@@ -54,13 +57,104 @@ HttpResponse invalidKey()
                         QStringLiteral("Invalid object name"));
 }
 
+HttpResponse invalidRequest(const QString &message)
+{
+    return storageError(400, QStringLiteral("InvalidRequest"), QStringLiteral("invalid_request"), message);
+}
+
+HttpResponse notStored()
+{
+    return storageError(500, QStringLiteral("InternalError"), QStringLiteral("internal"),
+                        QStringLiteral("Could not store the object"));
+}
+
+// "text/plain; charset=utf-8" -> "text/plain": only the media type is kept and echoed.
+QByteArray mediaType(const QByteArray &contentType)
+{
+    return contentType.split(';').first().trimmed();
+}
+
+// Longest file name the disk takes for one segment.
+constexpr qsizetype kMaxSegmentBytes = 255;
+
+// The new bytes wait here until their row is committed, then replace the old ones in one step.
+class StagedFile
+{
+public:
+    explicit StagedFile(const QString &storageDir)
+    {
+        const QString dir = QDir(storageDir).filePath(QStringLiteral(".staging"));
+        QDir().mkpath(dir);
+        m_path = QDir(dir).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    }
+    ~StagedFile()
+    {
+        if (!m_placed)
+            QFile::remove(m_path);
+    }
+    bool write(const QByteArray &bytes)
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    }
+    bool moveTo(const QString &target)
+    {
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        m_placed =
+            std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) == 0;
+        return m_placed;
+    }
+
+private:
+    QString m_path;
+    bool m_placed = false;
+};
+
+// The object as sent: a raw body with its headers, or a form as browsers and the JavaScript
+// client send a file (the file part with its type, the cache time in seconds as a field).
+// Returns an error text when the form is not usable.
+QString readUpload(const HttpRequest &request, QByteArray *body, QByteArray *contentType,
+                   QByteArray *cacheControl)
+{
+    *body = request.body;
+    *contentType = request.header("content-type");
+    *cacheControl = request.header("cache-control");
+    if (mediaType(*contentType).toLower() == "multipart/form-data") {
+        QList<MultipartPart> parts;
+        if (!parseMultipart(request.body, multipartBoundary(*contentType), &parts))
+            return QStringLiteral("Malformed multipart body");
+        const MultipartPart *file = nullptr;
+        for (const MultipartPart &p : parts) {
+            if (p.name == "cacheControl" && !p.hasFilename) {
+                for (char ch : p.body)
+                    if (uchar(ch) < 0x20 || ch == 0x7f)
+                        return QStringLiteral("Invalid cacheControl");
+                if (!p.body.trimmed().isEmpty())
+                    *cacheControl = "max-age=" + p.body.trimmed();
+            } else if (!file && (p.hasFilename || p.name.isEmpty())) {
+                file = &p;
+            }
+        }
+        if (!file)
+            return QStringLiteral("No file in the form");
+        *body = file->body;
+        *contentType = file->contentType;
+    }
+    *contentType = mediaType(*contentType);
+    if (contentType->isEmpty())
+        *contentType = "application/octet-stream";
+    if (cacheControl->isEmpty())
+        *cacheControl = "no-cache";
+    return {};
+}
+
 } // namespace
 
 QString StorageService::cleanObjectName(const QString &raw)
 {
     QStringList segments;
     for (const QString &s : raw.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (s == QLatin1String(".") || s == QLatin1String(".."))
+        if (s == QLatin1String(".") || s == QLatin1String("..") || s.toUtf8().size() > kMaxSegmentBytes)
             return {};
         for (QChar c : s)
             if (c.unicode() < 0x20 || c == QLatin1Char('\\') || c.unicode() == 0x7f)
@@ -133,16 +227,16 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
                {bucket});
     if (b.rows() == 0)
         return bucketNotFound();
-    QByteArray contentType = request.header("content-type");
-    if (contentType.isEmpty())
-        contentType = "application/octet-stream";
+    QByteArray body, contentType, cacheControl;
+    if (const QString error = readUpload(request, &body, &contentType, &cacheControl); !error.isEmpty())
+        return invalidRequest(error);
     const qint64 limit = b.value(0, 0).toLongLong();
-    if (limit >= 0 && request.body.size() > limit)
+    if (limit >= 0 && body.size() > limit)
         return storageError(413, QStringLiteral("EntityTooLarge"), QStringLiteral("Payload too large"),
                             QStringLiteral("The object exceeded the maximum allowed size"));
     const QJsonArray allowed = QJsonDocument::fromJson(b.value(0, 1)).array();
     if (!allowed.isEmpty()) {
-        const QString mime = QString::fromUtf8(contentType.split(';').first().trimmed()).toLower();
+        const QString mime = QString::fromUtf8(contentType).toLower();
         bool ok = false;
         for (const QJsonValue &v : allowed)
             ok = ok || v.toString().toLower() == mime;
@@ -150,17 +244,13 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
             return storageError(415, QStringLiteral("InvalidMimeType"), QStringLiteral("invalid_mime_type"),
                                 QStringLiteral("mime type %1 is not supported").arg(mime));
     }
-    QByteArray cacheControl = request.header("cache-control");
-    if (cacheControl.isEmpty())
-        cacheControl = "no-cache";
     const bool upsert = isUpdate || request.header("x-upsert") == "true";
     const QJsonObject metadata{
         {QStringLiteral("mimetype"), QString::fromUtf8(contentType)},
         {QStringLiteral("cacheControl"), QString::fromUtf8(cacheControl)},
-        {QStringLiteral("size"), qint64(request.body.size())},
+        {QStringLiteral("size"), qint64(body.size())},
         {QStringLiteral("eTag"),
-         QString::fromLatin1('"' + QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex() +
-                             '"')}};
+         QString::fromLatin1('"' + QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex() + '"')}};
     const QByteArray meta = QJsonDocument(metadata).toJson(QJsonDocument::Compact);
 
     m_db.beginAs(caller);
@@ -182,16 +272,16 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
             m_db.rollback();
             return objectNotFound();
         }
-        const QString target = filePath(bucket, name);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(request.body) != request.body.size() ||
-            !file.commit()) {
+        // Row first, bytes second: a failure in between never leaves new bytes under the old
+        // row; the staged copy is dropped unless it was moved into place.
+        StagedFile staged(m_config.storageDir);
+        if (!staged.write(body)) {
             m_db.rollback();
-            return storageError(500, QStringLiteral("InternalError"), QStringLiteral("internal"),
-                                QStringLiteral("Could not store the object"));
+            return notStored();
         }
         m_db.commit();
+        if (!staged.moveTo(filePath(bucket, name)))
+            return notStored();
         return HttpResponse::json(200,
                                   QJsonObject{{QStringLiteral("Id"), r.text(0, 0)},
                                               {QStringLiteral("Key"), bucket + QLatin1Char('/') + name}});
@@ -233,9 +323,11 @@ HttpResponse StorageService::download(const QString &bucket, const QString &name
     const QJsonObject meta = QJsonDocument::fromJson(r.value(0, 0)).object();
     HttpResponse out;
     out.body = file.readAll();
-    out.setHeader(
-        "Content-Type",
-        meta.value(QStringLiteral("mimetype")).toString(QStringLiteral("application/octet-stream")).toUtf8());
+    const QByteArray type = mediaType(meta.value(QStringLiteral("mimetype")).toString().toUtf8());
+    out.setHeader("Content-Type", type.isEmpty() ? QByteArray("application/octet-stream") : type);
+    // Anyone may open a public object: browsers must not read it as another type than stored.
+    if (!caller)
+        out.setHeader("X-Content-Type-Options", "nosniff");
     out.setHeader("Cache-Control",
                   meta.value(QStringLiteral("cacheControl")).toString(QStringLiteral("no-cache")).toUtf8());
     if (meta.contains(QStringLiteral("eTag")))

@@ -105,6 +105,7 @@ struct Backend::Impl {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/korvani-pg-XXXXXX")};
     QString bin;
     QString dataDir;
+    QString serverOptions;
     QByteArray adminConninfo;
     QByteArray dbConninfo;
     std::unique_ptr<backend::PgConnection> db;
@@ -174,12 +175,13 @@ Backend::Backend() : d(new Impl)
                      {QStringLiteral("-D"), d->dataDir, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
                       QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync"),
                       QStringLiteral("--locale=C")}));
-    const QString options = QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off "
-                                           "-c full_page_writes=off -c max_connections=200 -c TimeZone=UTC")
-                                .arg(root);
+    d->serverOptions = QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off "
+                                      "-c full_page_writes=off -c max_connections=200 -c TimeZone=UTC")
+                           .arg(root);
     run(asServerUser(d->bin + QStringLiteral("/pg_ctl"),
                      {QStringLiteral("-D"), d->dataDir, QStringLiteral("-l"), root + QStringLiteral("/server.log"),
-                      QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")}));
+                      QStringLiteral("-o"), d->serverOptions, QStringLiteral("-w"),
+                      QStringLiteral("start")}));
     d->started = true;
     d->adminConninfo = QStringLiteral("host=%1 dbname=postgres user=postgres").arg(root).toUtf8();
     d->dbConninfo = QStringLiteral("host=%1 dbname=%2 user=postgres").arg(root, QLatin1String(kDatabase)).toUtf8();
@@ -210,7 +212,9 @@ Backend::Backend() : d(new Impl)
     cfg.publishableKey = QStringLiteral("sb_publishable_test_") + QString::fromLatin1(secret.left(16));
     cfg.serviceKey = QStringLiteral("sb_secret_test_") + QString::fromLatin1(secret.mid(16, 16));
     cfg.issuer = QStringLiteral("korvani-test");
-    cfg.conninfo = d->dbConninfo;
+    // The gateway logs in as the platform's login role, never as the superuser the setup uses.
+    cfg.conninfo =
+        QStringLiteral("host=%1 dbname=%2 user=authenticator").arg(root, QLatin1String(kDatabase)).toUtf8();
     Impl *impl = d;
     cfg.now = [impl] { return QDateTime::currentDateTimeUtc().addSecs(impl->clockOffset.load()); };
     resetDatabase();
@@ -258,6 +262,16 @@ void Backend::resetDatabase()
     d->clockOffset = 0;
 }
 
+void Backend::restartDatabase()
+{
+    d->db.reset();
+    run(asServerUser(d->bin + QStringLiteral("/pg_ctl"),
+                     {QStringLiteral("-D"), d->dataDir, QStringLiteral("-l"),
+                      d->dir.path() + QStringLiteral("/server.log"), QStringLiteral("-o"), d->serverOptions,
+                      QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
+                      QStringLiteral("restart")}));
+}
+
 QUrl Backend::url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(d->thread.port)); }
 QString Backend::publishableKey() const { return d->thread.config.publishableKey; }
 QString Backend::serviceKey() const { return d->thread.config.serviceKey; }
@@ -292,10 +306,12 @@ QJsonArray Backend::sql(const QString &query, const QVariantList &params)
     return QJsonDocument::fromJson(r.value(0, 0)).array();
 }
 
-TestUser Backend::createUser(const QString &role, const QString &username)
+TestUser Backend::createUser(const QString &role, const QString &username, const QString &pin,
+                             const QString &verifiedEmail)
 {
     TestUser u;
     u.role = role;
+    u.pin = pin;
     u.username = username.isEmpty() ? QStringLiteral("%1_%2").arg(role).arg(++d->userCounter) : username;
     u.id = sql(QStringLiteral("INSERT INTO auth.users (email) VALUES (NULL) RETURNING id::text AS id"))
                .at(0).toObject().value(QStringLiteral("id")).toString();
@@ -341,6 +357,18 @@ TestUser Backend::createUser(const QString &role, const QString &username)
                 sm.append(QStringLiteral("$%1").arg(i));
             sql(QStringLiteral("INSERT INTO public.shops (%1) VALUES (%2)").arg(sn.join(QLatin1String(", ")), sm.join(QLatin1String(", "))), sv);
         }
+        // The owner PIN, hashed as the backend does it (at bcrypt's lowest cost, to stay quick),
+        // once its account helpers are loaded.
+        if (!sql(QStringLiteral("SELECT 1 AS x WHERE to_regprocedure('private.hash_secret(text, integer)') "
+                                "IS NOT NULL"))
+                 .isEmpty())
+            sql(QStringLiteral("INSERT INTO private.user_secrets (user_id, pin_hash) "
+                               "VALUES ($1, private.hash_secret($2, 4))"),
+                {u.id, pin});
+        if (!verifiedEmail.isEmpty())
+            sql(QStringLiteral("UPDATE public.users SET email = $2, email_verified = true, "
+                               "onboarding_completed = true WHERE id = $1"),
+                {u.id, verifiedEmail});
     }
     onGateway([&](backend::Gateway &gw) {
         const backend::Session s = gw.auth().createSession(u.id);
@@ -348,6 +376,15 @@ TestUser Backend::createUser(const QString &role, const QString &username)
         u.refreshToken = s.refreshToken;
     });
     return u;
+}
+
+QJsonArray Backend::mailOutbox(const QString &username)
+{
+    return sql(QStringLiteral("SELECT m.to_address AS \"to\", m.subject, m.body, m.language, m.purpose, "
+                              "u.username, m.created_at FROM private.mail_outbox m "
+                              "LEFT JOIN public.users u ON u.id = m.user_id "
+                              "WHERE $1 = '' OR u.username = $1 ORDER BY m.id DESC"),
+               {username});
 }
 
 } // namespace testsupport

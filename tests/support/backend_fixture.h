@@ -17,6 +17,7 @@ namespace testsupport {
 
 struct TestUser {
     QString id, username, role, accessToken, refreshToken;
+    QString pin; // the owner PIN stored for the account
 };
 
 class Backend {
@@ -26,7 +27,13 @@ public:
     QUrl url() const;
     QString publishableKey() const;
     QString serviceKey() const;
-    TestUser createUser(const QString &role /* "shop" | "customer" */, const QString &username = {});
+    // With the app's schema the account also gets `pin` as its owner PIN and, when
+    // `verifiedEmail` is given, that address verified (onboarding done).
+    TestUser createUser(const QString &role /* "shop" | "customer" */, const QString &username = {},
+                        const QString &pin = QStringLiteral("123456"), const QString &verifiedEmail = {});
+    // Mails the backend queued (it sends none), newest first, all or those of one username:
+    // objects with "to", "subject", "body", "language", "purpose", "username", "created_at".
+    QJsonArray mailOutbox(const QString &username = {});
     QJsonArray sql(const QString &query, const QVariantList &params = {});
 
     // Beyond the shared contract: for gateway tests.
@@ -36,6 +43,9 @@ public:
     void onGateway(const std::function<void(backend::Gateway &)> &fn);
     // Moves the gateway's clock (token expiry) by the given seconds.
     void advanceClock(qint64 seconds);
+    // Restarts the PostgreSQL server (pg_ctl restart) under the running gateway: every open
+    // connection to it breaks.
+    void restartDatabase();
 
     ~Backend();
 

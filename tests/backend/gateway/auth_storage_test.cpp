@@ -185,4 +185,95 @@ TEST_F(AuthStorageTest, StorageRoundTripAndRules)
     EXPECT_NE(r.status, 200);
 }
 
+TEST_F(AuthStorageTest, StorageFormsTypesAndCommitOrder)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(R"(INSERT INTO storage.buckets (id, name, public) VALUES ('docs', 'docs', true);
+             CREATE POLICY docs_all ON storage.objects FOR ALL TO authenticated
+                 USING (bucket_id = 'docs') WITH CHECK (bucket_id = 'docs');)");
+    const auto user = b.createUser("customer");
+
+    // A form upload as the JavaScript client sends a Blob: the file part and the cache time.
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes.append(char(i % 256));
+    bytes += "\r\n--edge\r\n--edge--\r\n"; // boundary-like text inside the file
+    const QByteArray boundary = "----korvaniFormEdge7";
+    const QByteArray form = "--" + boundary +
+                            "\r\nContent-Disposition: form-data; name=\"cacheControl\"\r\n\r\n3600\r\n--" +
+                            boundary +
+                            "\r\nContent-Disposition: form-data; name=\"\"; filename=\"blob\"\r\n"
+                            "Content-Type: image/png\r\n\r\n" +
+                            bytes + "\r\n--" + boundary + "--\r\n";
+    Reply r = call("POST", "/storage/v1/object/docs/form.png", form, user.accessToken,
+                   {{"Content-Type", "multipart/form-data; boundary=" + boundary}});
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    r = call("GET", "/storage/v1/object/public/docs/form.png", {}, {}, {}, false);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, bytes);
+    EXPECT_EQ(r.header("Content-Type"), "image/png");
+    EXPECT_EQ(r.header("Cache-Control"), "max-age=3600");
+    EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(call("GET", "/storage/v1/object/docs/form.png", {}, user.accessToken).body, bytes);
+
+    // Only the media type is stored and echoed.
+    r = call("POST", "/storage/v1/object/docs/page.html", "<p>hi</p>", user.accessToken,
+             {{"Content-Type", "text/html; charset=utf-8; x=\"y\""}});
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    r = call("GET", "/storage/v1/object/public/docs/page.html", {}, {}, {}, false);
+    EXPECT_EQ(r.header("Content-Type"), "text/html");
+    EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(b.sql("SELECT metadata->>'mimetype' AS t FROM storage.objects WHERE name = 'page.html'")
+                  .at(0)["t"]
+                  .toString(),
+              "text/html");
+
+    struct Case
+    {
+        const char *name;
+        QString path;
+        QByteArray type;
+        QByteArray body;
+        QString statusCode;
+    } cases[] = {
+        {"name segment over 255 bytes", "/storage/v1/object/docs/" + QString(300, QLatin1Char('n')) + ".png",
+         "image/png", "x", "400"},
+        {"form without a file", "/storage/v1/object/docs/none.png", "multipart/form-data; boundary=zz",
+         "--zz\r\nContent-Disposition: form-data; name=\"cacheControl\"\r\n\r\n60\r\n--zz--\r\n", "400"},
+        {"unterminated form", "/storage/v1/object/docs/cut.png", "multipart/form-data; boundary=zz",
+         "--zz\r\nContent-Disposition: form-data; name=\"\"; filename=\"a\"\r\n\r\nabc", "400"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        r = call("POST", c.path, c.body, user.accessToken, {{"Content-Type", c.type}});
+        EXPECT_EQ(r.status, 400) << r.body.constData();
+        EXPECT_EQ(r.json()["statusCode"].toString(), c.statusCode) << r.body.constData();
+    }
+
+    // The row is committed before the bytes replace the old ones: a refused commit keeps both old.
+    b.sql("INSERT INTO storage.objects (bucket_id, name, metadata) VALUES "
+          "('docs', 'guarded.txt', '{\"mimetype\": \"text/plain\"}')");
+    QDir().mkpath(QDir(b.storageDir()).filePath("docs"));
+    QFile old(QDir(b.storageDir()).filePath("docs/guarded.txt"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old bytes");
+    old.close();
+    b.sql(R"(CREATE FUNCTION public.gw_refuse_commit() RETURNS trigger LANGUAGE plpgsql AS
+                 $$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$;
+             CREATE CONSTRAINT TRIGGER gw_refuse_commit AFTER INSERT OR UPDATE ON storage.objects
+                 DEFERRABLE INITIALLY DEFERRED FOR EACH ROW
+                 WHEN (NEW.name LIKE 'guarded%') EXECUTE FUNCTION public.gw_refuse_commit();)");
+    for (const char *name : {"guarded.txt", "guarded-new.txt"}) {
+        SCOPED_TRACE(name);
+        r = call("POST", QStringLiteral("/storage/v1/object/docs/%1").arg(name), "new bytes",
+                 user.accessToken, {{"Content-Type", "application/json"}, {"x-upsert", "true"}});
+        EXPECT_NE(r.status, 200) << r.body.constData();
+    }
+    r = call("GET", "/storage/v1/object/public/docs/guarded.txt", {}, {}, {}, false);
+    EXPECT_EQ(r.body, "old bytes");
+    EXPECT_EQ(r.header("Content-Type"), "text/plain");
+    EXPECT_FALSE(QFile::exists(QDir(b.storageDir()).filePath("docs/guarded-new.txt")));
+    EXPECT_TRUE(QDir(QDir(b.storageDir()).filePath(".staging")).isEmpty());
+}
+
 } // namespace

@@ -1,0 +1,326 @@
+#include "gateway/http_connection.h"
+
+#include "gateway/config.h"
+#include "gateway/http_front.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace backend {
+
+namespace {
+
+// Requests read ahead of their answers, and answer bytes waiting for a slow reader, before the
+// connection stops reading; the kernel then pushes back on the client.
+constexpr int kMaxInFlight = 16;
+constexpr qsizetype kMaxUnsent = 1024 * 1024;
+// A request line that starts so is a realtime WebSocket request (followed by ' ' or '?').
+constexpr char kRealtimeStart[] = "GET /realtime/v1/websocket";
+constexpr qsizetype kRealtimeStartSize = sizeof(kRealtimeStart) - 1;
+// How often too short a start is looked at again (peeking leaves the socket readable).
+constexpr std::chrono::milliseconds kSniffRetry{10};
+
+// The client's address, which procedures read as the last entry of x-forwarded-for.
+QString peerAddress(int fd)
+{
+    sockaddr_storage addr{};
+    socklen_t length = sizeof addr;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0)
+        return {};
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&addr)).toString();
+}
+
+} // namespace
+
+HttpConnection::HttpConnection(int fd, HttpFront &front)
+    : QObject(&front), m_fd(fd), m_front(front), m_parser(front.limits())
+{
+    m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &HttpConnection::onReadable);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &HttpConnection::onWritable);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
+    m_sniffRetry.setSingleShot(true);
+    connect(&m_sniffRetry, &QTimer::timeout, this, [this] {
+        if (m_readNotifier)
+            m_readNotifier->setEnabled(true);
+    });
+    updateTimer();
+}
+
+HttpConnection::~HttpConnection()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void HttpConnection::onReadable()
+{
+    if (m_mode == Mode::Closing) {
+        // The answer is out; what the client still sends is read and dropped until it closes.
+        char sink[16384];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, sink, sizeof sink, 0);
+            if (n > 0)
+                continue;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            closeNow();
+            return;
+        }
+    }
+    if (m_mode == Mode::Sniffing && !sniff())
+        return;
+    if (m_mode == Mode::Http)
+        readInput();
+}
+
+bool HttpConnection::sniff()
+{
+    char start[kRealtimeStartSize + 1];
+    const ssize_t n = ::recv(m_fd, start, sizeof start, MSG_PEEK);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        closeNow();
+        return false;
+    }
+    if (n < 0)
+        return false;
+    const qsizetype seen = std::min<qsizetype>(n, kRealtimeStartSize);
+    if (std::memcmp(start, kRealtimeStart, size_t(seen)) == 0) {
+        if (n < qsizetype(sizeof start)) {
+            // Too few bytes to tell; the socket stays readable, so look again shortly.
+            m_readNotifier->setEnabled(false);
+            m_sniffRetry.start(kSniffRetry);
+            return false;
+        }
+        if (start[kRealtimeStartSize] == ' ' || start[kRealtimeStartSize] == '?') {
+            const int fd = m_fd;
+            m_fd = -1;
+            delete m_readNotifier;
+            delete m_writeNotifier;
+            m_readNotifier = m_writeNotifier = nullptr;
+            m_timer.stop();
+            m_front.upgrade(fd);
+            deleteLater();
+            return false;
+        }
+    }
+    m_mode = Mode::Http;
+    return true;
+}
+
+void HttpConnection::readInput()
+{
+    char chunk[65536];
+    const bool wasReadingBody = m_parser.readingBody();
+    bool received = false;
+    // A bounded number of reads per wake-up, so one fast client cannot starve the others.
+    for (int i = 0; i < 16 && mayParse(); ++i) {
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            m_parser.append(chunk, n);
+            received = true;
+            if (n < ssize_t(sizeof chunk))
+                break;
+            continue;
+        }
+        if (n == 0) {
+            m_peerClosed = true;
+            m_readNotifier->setEnabled(false);
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        closeNow();
+        return;
+    }
+    // A body that keeps coming keeps its connection.
+    if (received && wasReadingBody && m_timerKind == Timer::Header)
+        m_timer.start(m_front.config().headerTimeout);
+    processInput();
+}
+
+bool HttpConnection::mayParse() const
+{
+    return !m_lastRequest && m_queue.size() < kMaxInFlight && m_out.size() - m_outPos < kMaxUnsent;
+}
+
+void HttpConnection::processInput()
+{
+    if (m_processing || m_mode != Mode::Http)
+        return;
+    m_processing = true;
+    const QPointer<HttpConnection> self(this);
+    while (mayParse()) {
+        const HttpRequestParser::Status status = m_parser.next();
+        if (status == HttpRequestParser::Status::NeedMore)
+            break;
+        auto pending = std::make_shared<Pending>();
+        m_queue.append(pending);
+        if (status == HttpRequestParser::Status::Failed) {
+            pending->response = m_parser.error();
+            pending->done = true;
+            pending->close = true;
+            m_lastRequest = true;
+            break;
+        }
+        HttpRequest request = m_parser.takeRequest();
+        if (m_peer.isNull())
+            m_peer = peerAddress(m_fd);
+        request.peer = m_peer;
+        pending->head = request.method == "HEAD";
+        pending->close = !m_parser.keepAlive();
+        m_lastRequest = pending->close;
+        if (m_timerKind == Timer::Header)
+            m_timerKind = Timer::None; // the next request gets its own time
+        m_front.serve(std::move(request), [self, pending](HttpResponse response) {
+            pending->response = std::move(response);
+            pending->done = true;
+            if (self)
+                self->flush();
+        });
+        if (m_mode != Mode::Http) {
+            m_processing = false;
+            return; // the answer could not be sent: the connection is gone
+        }
+    }
+    m_processing = false;
+    m_paused = !m_lastRequest && !mayParse();
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(!m_peerClosed && mayParse());
+    // The client sent its last bytes: a request cut short cannot be answered.
+    if (m_peerClosed && m_queue.isEmpty() && m_out.isEmpty()) {
+        closeNow();
+        return;
+    }
+    flush();
+}
+
+void HttpConnection::flush()
+{
+    if (m_mode != Mode::Http)
+        return;
+    while (!m_queue.isEmpty() && m_queue.first()->done) {
+        const std::shared_ptr<Pending> p = m_queue.takeFirst();
+        m_out += p->response.toWire(p->head, p->close);
+        if (p->close) {
+            m_closeAfterWrite = true;
+            m_queue.clear();
+            break;
+        }
+    }
+    writeOut();
+}
+
+void HttpConnection::writeOut()
+{
+    while (m_outPos < m_out.size()) {
+        const ssize_t n =
+            ::send(m_fd, m_out.constData() + m_outPos, size_t(m_out.size() - m_outPos), MSG_NOSIGNAL);
+        if (n > 0) {
+            m_outPos += n;
+            if (m_timerKind == Timer::Idle)
+                m_timer.start(m_front.config().idleTimeout); // a slow reader still reads
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            m_writeNotifier->setEnabled(true);
+            updateTimer();
+            return;
+        }
+        closeNow();
+        return;
+    }
+    m_out.clear();
+    m_outPos = 0;
+    m_writeNotifier->setEnabled(false);
+    if (m_closeAfterWrite || (m_peerClosed && m_queue.isEmpty())) {
+        closeGracefully();
+        return;
+    }
+    // Room again: go on with requests that were read ahead, from the event loop so a long
+    // pipeline does not nest calls.
+    if (m_paused && mayParse()) {
+        m_paused = false;
+        QMetaObject::invokeMethod(this, &HttpConnection::processInput, Qt::QueuedConnection);
+    }
+    updateTimer();
+}
+
+void HttpConnection::onWritable()
+{
+    writeOut();
+}
+
+void HttpConnection::updateTimer()
+{
+    if (m_mode == Mode::Closing || m_fd < 0)
+        return;
+    Timer want = Timer::None;
+    bool busy = false;
+    for (const auto &p : m_queue)
+        busy = busy || !p->done;
+    if (m_mode == Mode::Sniffing || (m_parser.inProgress() && mayParse()))
+        want = Timer::Header;
+    else if (!busy)
+        want = Timer::Idle;
+    if (want == m_timerKind)
+        return;
+    m_timerKind = want;
+    if (want == Timer::Header)
+        m_timer.start(m_front.config().headerTimeout);
+    else if (want == Timer::Idle)
+        m_timer.start(m_front.config().idleTimeout);
+    else
+        m_timer.stop();
+}
+
+void HttpConnection::onTimeout()
+{
+    closeNow();
+}
+
+void HttpConnection::closeGracefully()
+{
+    if (m_peerClosed) {
+        closeNow();
+        return;
+    }
+    ::shutdown(m_fd, SHUT_WR);
+    m_mode = Mode::Closing;
+    m_timerKind = Timer::Closing;
+    m_timer.start(m_front.config().headerTimeout);
+    m_writeNotifier->setEnabled(false);
+    m_readNotifier->setEnabled(true);
+}
+
+void HttpConnection::closeNow()
+{
+    if (m_fd < 0)
+        return;
+    delete m_readNotifier;
+    delete m_writeNotifier;
+    m_readNotifier = m_writeNotifier = nullptr;
+    ::close(m_fd);
+    m_fd = -1;
+    m_mode = Mode::Closing;
+    m_timer.stop();
+    m_sniffRetry.stop();
+    m_queue.clear();
+    deleteLater();
+}
+
+} // namespace backend

@@ -1,0 +1,73 @@
+#pragma once
+// One client connection of the HTTP front, on its own socket descriptor: requests are read as
+// they arrive (within the limits), answered in the order they came whichever finishes first,
+// and the connection is closed when its client is too slow, idle, or done. The descriptor is
+// used directly because QTcpSocket closes it when the client half-closes, before the answer.
+#include "gateway/http_request_parser.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace backend {
+
+class HttpFront;
+
+class HttpConnection : public QObject
+{
+    Q_OBJECT
+public:
+    HttpConnection(int fd, HttpFront &front);
+    ~HttpConnection() override;
+
+private:
+    struct Pending
+    {
+        HttpResponse response;
+        bool done = false;
+        bool head = false;  // HEAD: the body is left out
+        bool close = false; // the connection ends after this answer
+    };
+    enum class Mode { Sniffing, Http, Closing };
+    enum class Timer { None, Header, Idle, Closing };
+
+    void onReadable();
+    void onWritable();
+    // Looks at the first bytes without taking them: a realtime request goes, untouched, to
+    // the WebSocket side. False while there are too few bytes to tell.
+    bool sniff();
+    void readInput();
+    void processInput();
+    void flush();
+    void writeOut();
+    bool mayParse() const;
+    void updateTimer();
+    void onTimeout();
+    // Stops sending, lets the client read the last answer, then closes.
+    void closeGracefully();
+    void closeNow();
+
+    int m_fd;
+    HttpFront &m_front;
+    HttpRequestParser m_parser;
+    Mode m_mode = Mode::Sniffing;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QTimer m_timer;
+    QTimer m_sniffRetry;
+    Timer m_timerKind = Timer::None;
+    QList<std::shared_ptr<Pending>> m_queue;
+    QByteArray m_out;
+    qsizetype m_outPos = 0;
+    QString m_peer;             // the client's address, looked up once
+    bool m_peerClosed = false;  // the client sends nothing more (it may still read)
+    bool m_lastRequest = false; // nothing after the queued requests is read
+    bool m_closeAfterWrite = false;
+    bool m_processing = false;
+    bool m_paused = false; // stopped reading until answers have gone out
+};
+
+} // namespace backend

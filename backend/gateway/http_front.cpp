@@ -1,0 +1,138 @@
+#include "gateway/http_front.h"
+
+#include "gateway/gateway.h"
+#include "gateway/http_connection.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace backend {
+
+namespace {
+
+// A WebSocket request's head is a few hundred bytes.
+constexpr qint64 kMaxHandshakeBytes = 16 * 1024;
+constexpr char kDeadlineName[] = "headDeadline";
+
+} // namespace
+
+HttpFront::HttpFront(Gateway &gateway)
+    : m_gateway(gateway), m_webSockets(QStringLiteral("korvani-gateway"), QWebSocketServer::NonSecureMode)
+{
+    connect(&m_webSockets, &QWebSocketServer::newConnection, this, [this] {
+        while (m_webSockets.hasPendingConnections())
+            m_gateway.m_realtime.accept(std::unique_ptr<QWebSocket>(m_webSockets.nextPendingConnection()));
+    });
+}
+
+HttpFront::~HttpFront() = default;
+
+const GatewayConfig &HttpFront::config() const
+{
+    return m_gateway.config();
+}
+
+HttpLimits HttpFront::limits() const
+{
+    const GatewayConfig &c = config();
+    return HttpLimits{c.maxTargetBytes, c.maxHeaderBytes, c.maxHeaderCount, c.maxBodyBytes};
+}
+
+void HttpFront::incomingConnection(qintptr handle)
+{
+    const int fd = int(handle);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Each answer leaves in one write, and realtime frames are small separate writes: waiting
+    // for the peer's delayed acknowledgement would only add latency.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    new HttpConnection(fd, *this);
+}
+
+void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> done)
+{
+    HttpResponse answer;
+    QString restPath;
+    Caller caller;
+    if (m_gateway.answerNow(request, &answer, &restPath, &caller)) {
+        done(std::move(answer));
+        return;
+    }
+    m_gateway.m_workers.start([this, done, request, restPath, caller] {
+        HttpResponse response = m_gateway.runRest(request, restPath, caller);
+        QMetaObject::invokeMethod(
+            this, [done, response = std::move(response)]() mutable { done(std::move(response)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void HttpFront::upgrade(int fd)
+{
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    // The head must arrive within the header timeout, as any request's.
+    auto *deadline = new QTimer(socket);
+    deadline->setObjectName(QLatin1String(kDeadlineName));
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    deadline->start(config().headerTimeout);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHandshakeData(socket); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (socket->bytesAvailable() > 0)
+        onHandshakeData(socket);
+}
+
+void HttpFront::onHandshakeData(QTcpSocket *socket)
+{
+    // Only looked at: the WebSocket server reads the head itself.
+    const QByteArray seen = socket->peek(kMaxHandshakeBytes + 1);
+    const qsizetype end = seen.indexOf("\r\n\r\n");
+    if (end < 0 && seen.size() <= kMaxHandshakeBytes)
+        return;
+    socket->disconnect(this);
+    delete socket->findChild<QTimer *>(QLatin1String(kDeadlineName), Qt::FindDirectChildrenOnly);
+
+    HttpResponse refusal;
+    bool accepted = false;
+    if (end < 0) {
+        refusal = HttpResponse::restError(431, QStringLiteral("PGRST431"),
+                                          QStringLiteral("Request header fields too large"));
+    } else {
+        HttpRequestParser parser(limits());
+        parser.append(seen.constData(), end + 4);
+        if (parser.next() != HttpRequestParser::Status::Ready) {
+            refusal = parser.error();
+            if (refusal.status < 400)
+                refusal =
+                    HttpResponse::restError(400, QStringLiteral("PGRST400"), QStringLiteral("Bad request"));
+        } else {
+            const HttpRequest request = parser.takeRequest();
+            if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
+                refusal = m_gateway.dispatch(request); // not a WebSocket: answered as before
+            else
+                accepted = m_gateway.acceptsWebSocket(request, &refusal);
+        }
+    }
+    if (!accepted) {
+        socket->write(refusal.toWire(false, true));
+        socket->disconnectFromHost();
+        return;
+    }
+    QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    m_webSockets.handleConnection(socket);
+}
+
+} // namespace backend

@@ -1,0 +1,45 @@
+#pragma once
+// The gateway's HTTP/1.1 server: accepts connections, serves their requests through the
+// gateway (REST calls on the worker pool), and hands realtime WebSocket requests to Qt's
+// WebSocket server once their head has arrived and their key is accepted.
+#include "gateway/http.h"
+#include "gateway/http_request_parser.h"
+
+#include <QTcpServer>
+#include <QWebSocketServer>
+#include <functional>
+
+class QTcpSocket;
+
+namespace backend {
+
+class Gateway;
+struct GatewayConfig;
+
+class HttpFront : public QTcpServer
+{
+    Q_OBJECT
+public:
+    static constexpr char kRealtimePath[] = "/realtime/v1/websocket";
+
+    explicit HttpFront(Gateway &gateway);
+    ~HttpFront() override;
+
+    const GatewayConfig &config() const;
+    HttpLimits limits() const;
+    // Answers a request; `done` runs on this thread, at once or when a worker has finished.
+    void serve(HttpRequest request, std::function<void(HttpResponse)> done);
+    // Takes over a connection whose first request is for the realtime path, nothing read yet.
+    void upgrade(int fd);
+
+protected:
+    void incomingConnection(qintptr handle) override;
+
+private:
+    void onHandshakeData(QTcpSocket *socket);
+
+    Gateway &m_gateway;
+    QWebSocketServer m_webSockets;
+};
+
+} // namespace backend

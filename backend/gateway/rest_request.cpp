@@ -1,0 +1,207 @@
+#include "gateway/rest_request.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace backend::rest {
+
+namespace {
+
+Prefer parsePrefer(const QByteArray &header, bool isRead)
+{
+    Prefer p;
+    if (isRead)
+        p.ret = QStringLiteral("representation");
+    for (const QByteArray &raw : header.split(',')) {
+        const QString token = QString::fromUtf8(raw.trimmed());
+        if (token.startsWith(QLatin1String("return="))) {
+            p.ret = token.mid(7);
+            p.applied.append(token);
+        } else if (token.startsWith(QLatin1String("count="))) {
+            p.count = true;
+            p.applied.append(token);
+        } else if (token.startsWith(QLatin1String("resolution="))) {
+            p.resolution = token.mid(11);
+            p.applied.append(token);
+        }
+    }
+    return p;
+}
+
+// Splits a query key at dots that are outside double quotes.
+QStringList splitKey(const QString &key)
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (QChar c : key) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (c == QLatin1Char('.') && !quoted) {
+            out.append(cur);
+            cur.clear();
+            continue;
+        }
+        cur.append(c);
+    }
+    out.append(cur);
+    return out;
+}
+
+qint64 parseCount(const QString &text, const QString &what)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < 0)
+        throw ParseError(QStringLiteral("failed to parse %1 parameter (%2)").arg(what, text));
+    return v;
+}
+
+void addCasts(const QList<SelectItem> &items, QSet<QString> *out)
+{
+    for (const SelectItem &item : items) {
+        if (item.kind == SelectItem::Kind::Field && !item.field.cast.isEmpty())
+            out->insert(item.field.cast);
+        addCasts(item.children, out);
+    }
+}
+
+void addCasts(const Logic &logic, QSet<QString> *out)
+{
+    for (const Condition &c : logic.items) {
+        if (c.filter && !c.filter->field.cast.isEmpty())
+            out->insert(c.filter->field.cast);
+        if (c.logic)
+            addCasts(*c.logic, out);
+    }
+}
+
+} // namespace
+
+RestRequest parseRequest(const HttpRequest &http, const QString &path)
+{
+    RestRequest r;
+    r.method = http.method;
+    r.isRead = http.method == "GET" || http.method == "HEAD";
+    const QByteArray profile = r.isRead ? http.header("accept-profile") : http.header("content-profile");
+    if (!profile.isEmpty() && profile != "public")
+        throw RestRefusal(
+            HttpResponse::restError(406, QStringLiteral("PGRST106"),
+                                    QStringLiteral("The schema must be one of the following: public")));
+    const QByteArray accept = http.header("accept");
+    r.single = accept.contains("application/vnd.pgrst.object");
+    if (!accept.isEmpty() && !r.single && !accept.contains("json") && !accept.contains("*/*"))
+        throw RestRefusal(HttpResponse::restError(
+            406, QStringLiteral("PGRST107"),
+            QStringLiteral("None of these media types are available: ") + QString::fromUtf8(accept)));
+    r.isRpc = path.startsWith(QLatin1String("rpc/"));
+    r.name = r.isRpc ? path.mid(4) : path;
+    if (r.name.isEmpty() || r.name.contains(QLatin1Char('/')))
+        throw RestRefusal(HttpResponse::restError(404, QStringLiteral("PGRST125"),
+                                                  QStringLiteral("Invalid path specified in request URL")));
+    r.prefer = parsePrefer(http.header("prefer"), r.isRead);
+    r.rawBody = http.body;
+    if ((!r.isRead || r.isRpc) &&
+        (!http.body.trimmed().isEmpty() || (!r.isRead && http.method != "DELETE"))) {
+        QJsonParseError err;
+        r.body = QJsonDocument::fromJson(http.body.isEmpty() ? QByteArray("{}") : http.body, &err);
+        if (err.error != QJsonParseError::NoError && http.method != "DELETE")
+            throw RestRefusal(HttpResponse::restError(400, QStringLiteral("PGRST102"),
+                                                      QStringLiteral("Empty or invalid json")));
+    }
+    return r;
+}
+
+RestQuery parseQuery(const HttpRequest &http, const QSet<QString> &argNames)
+{
+    RestQuery r;
+    r.plan.levels.insert(QString(), Modifiers());
+    for (const auto &[key, value] : http.query) {
+        if (key == QLatin1String("select")) {
+            r.plan.select = parseSelect(value);
+            continue;
+        }
+        if (key == QLatin1String("columns")) {
+            r.columns = parseColumnList(value);
+            continue;
+        }
+        if (key == QLatin1String("on_conflict")) {
+            r.onConflict = parseColumnList(value);
+            continue;
+        }
+        if (key == QLatin1String("apikey"))
+            continue;
+        if (argNames.contains(key)) {
+            r.args.insert(key, value);
+            continue;
+        }
+        QStringList parts = splitKey(key);
+        const QString last = parts.takeLast();
+        bool negate = false;
+        if ((last == QLatin1String("or") || last == QLatin1String("and")) && !parts.isEmpty() &&
+            parts.last() == QLatin1String("not")) {
+            negate = true;
+            parts.removeLast();
+        }
+        Modifiers &m = r.plan.levels[parts.join(QLatin1Char('.'))];
+        if (last == QLatin1String("order"))
+            m.order = parseOrder(value);
+        else if (last == QLatin1String("limit"))
+            m.limit = parseCount(value, last);
+        else if (last == QLatin1String("offset"))
+            m.offset = parseCount(value, last);
+        else if (last == QLatin1String("or") || last == QLatin1String("and"))
+            m.logic.append(parseLogic(last == QLatin1String("or"), negate, value));
+        else
+            m.filters.append(parseFilter(parseField(last), value));
+    }
+    // Range: 0-19 narrows the top-level window.
+    static const QRegularExpression rangeRe(QStringLiteral("^(\\d+)-(\\d*)$"));
+    const auto range = rangeRe.match(QString::fromLatin1(http.header("range")).trimmed());
+    if (range.hasMatch()) {
+        Modifiers &m = r.plan.levels[QString()];
+        const qint64 from = range.captured(1).toLongLong();
+        m.offset = std::max(m.offset, from);
+        if (!range.captured(2).isEmpty()) {
+            const qint64 n = std::max<qint64>(0, range.captured(2).toLongLong() - from + 1);
+            m.limit = m.limit < 0 ? n : std::min(m.limit, n);
+        }
+    }
+    return r;
+}
+
+QSet<QString> castsIn(const ReadPlan &plan)
+{
+    QSet<QString> out;
+    addCasts(plan.select, &out);
+    for (const Modifiers &m : plan.levels) {
+        for (const Filter &f : m.filters)
+            if (!f.field.cast.isEmpty())
+                out.insert(f.field.cast);
+        for (const Logic &l : m.logic)
+            addCasts(l, &out);
+        for (const OrderTerm &t : m.order)
+            if (!t.field.cast.isEmpty())
+                out.insert(t.field.cast);
+    }
+    return out;
+}
+
+QByteArray headersJson(const HttpRequest &http)
+{
+    QJsonObject out;
+    for (const auto &[name, value] : http.headers) {
+        const QString key = QString::fromLatin1(name).toLower();
+        const QString text = QString::fromUtf8(value);
+        // Repeated fields are one list, as HTTP reads them.
+        out.insert(key, out.contains(key) ? out.value(key).toString() + QLatin1String(", ") + text : text);
+    }
+    if (!http.peer.isEmpty()) {
+        const QString forwarded = out.value(QStringLiteral("x-forwarded-for")).toString();
+        out.insert(QStringLiteral("x-forwarded-for"),
+                   forwarded.isEmpty() ? http.peer : forwarded + QLatin1String(", ") + http.peer);
+    }
+    return QJsonDocument(out).toJson(QJsonDocument::Compact);
+}
+
+} // namespace backend::rest

@@ -1,0 +1,433 @@
+// Hostile clients on raw sockets: oversized or malformed requests, slow and idle connections,
+// pipelining and half-close, oversized WebSocket frames and too many channels. Each case checks
+// the answer and that the gateway still serves a normal request afterwards.
+#include "backend_fixture.h"
+#include "gateway_client.h"
+#include "test_schema.h"
+
+#include "gateway/gateway.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct RawAnswer
+{
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return {};
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+// One client connection written byte for byte; every wait ends within its time-out.
+class RawConnection
+{
+public:
+    RawConnection()
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost,
+                               quint16(testsupport::Backend::instance().url().port()));
+        m_socket.waitForConnected(5000);
+    }
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    void send(const QByteArray &bytes) { m_socket.write(bytes); }
+    // No more bytes from this side; the socket stays open for the answers.
+    void halfClose()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (m_socket.bytesToWrite() > 0 && t.elapsed() < 5000)
+            m_socket.waitForBytesWritten(100);
+        ::shutdown(int(m_socket.socketDescriptor()), SHUT_WR);
+    }
+    // Answers in the order they came, until `count` have arrived, the gateway closed, or time ran out.
+    QList<RawAnswer> read(int count, int timeoutMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (m_answers.size() < count && t.elapsed() < timeoutMs) {
+            parse();
+            if (m_answers.size() >= count || !pump(50))
+                break;
+        }
+        parse();
+        QList<RawAnswer> out = m_answers.mid(0, std::min<qsizetype>(count, m_answers.size()));
+        m_answers.remove(0, out.size());
+        return out;
+    }
+    // Whether the gateway closed the connection within the time.
+    bool waitClosed(int timeoutMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs)
+            if (!pump(50))
+                return true;
+        return false;
+    }
+
+private:
+    // Reads what arrived; false once the connection is closed.
+    bool pump(int ms)
+    {
+        if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0)
+            return false;
+        m_socket.waitForReadyRead(ms);
+        m_buffer += m_socket.readAll();
+        return m_socket.state() == QAbstractSocket::ConnectedState || m_socket.bytesAvailable() > 0;
+    }
+    void parse()
+    {
+        for (;;) {
+            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> lines = m_buffer.left(end).split('\n');
+            RawAnswer a;
+            a.status = lines.first().split(' ').value(1).toInt();
+            qsizetype length = 0;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines[i].trimmed();
+                const qsizetype colon = line.indexOf(':');
+                a.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+                if (line.left(colon).compare("content-length", Qt::CaseInsensitive) == 0)
+                    length = line.mid(colon + 1).trimmed().toLongLong();
+            }
+            if (m_buffer.size() < end + 4 + length)
+                return;
+            a.body = m_buffer.mid(end + 4, length);
+            m_buffer.remove(0, end + 4 + length);
+            m_answers.append(a);
+        }
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    QList<RawAnswer> m_answers;
+};
+
+QByteArray head(const QByteArray &method, const QByteArray &target, const QByteArray &extra = {})
+{
+    return method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " +
+           testsupport::Backend::instance().publishableKey().toUtf8() + "\r\n" + extra + "\r\n";
+}
+
+void expectServing()
+{
+    const Reply r = call("GET", "/rest/v1/gw_shops?select=id&order=id");
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(compact(r.body), R"([{"id":1},{"id":2},{"id":3}])");
+}
+
+void setTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds idle)
+{
+    testsupport::Backend::instance().onGateway(
+        [&](backend::Gateway &gw) { gw.setConnectionTimeouts(header, idle); });
+}
+
+QUrl realtimeUrl()
+{
+    auto &b = testsupport::Backend::instance();
+    QUrl url = b.url();
+    url.setScheme(QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/realtime/v1/websocket"));
+    url.setQuery(QStringLiteral("apikey=%1&vsn=2.0.0").arg(b.publishableKey()));
+    return url;
+}
+
+// Runs the event loop until `done` holds or the time is up.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+class HostileHttpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Backend::instance().resetDatabase();
+        createTestSchema();
+    }
+    void TearDown() override { setTimeouts(10s, 60s); }
+};
+
+TEST_F(HostileHttpTest, RefusesOversizedAndAmbiguousRequests)
+{
+    QByteArray manyLines;
+    for (int i = 0; i < 5000; ++i)
+        manyLines += "X-Filler-" + QByteArray::number(i) + ": v\r\n";
+    QByteArray chunks;
+    for (int i = 0; i < 7; ++i)
+        chunks += "100000\r\n" + QByteArray(1024 * 1024, 'c') + "\r\n";
+    const QByteArray post = "Content-Type: application/json\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"100 KB target", head("GET", "/rest/v1/gw_shops?select=" + QByteArray(100 * 1024, 'a')), 414},
+        {"Content-Length 300 MB without a body",
+         head("POST", "/rest/v1/gw_items", post + "Content-Length: 314572800\r\n"), 413},
+        {"Content-Length with Transfer-Encoding",
+         head("POST", "/rest/v1/gw_items", post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n") +
+             "0\r\n\r\n",
+         400},
+        {"two different Content-Lengths",
+         head("POST", "/rest/v1/gw_items", post + "Content-Length: 2\r\nContent-Length: 12\r\n") + "{}", 400},
+        {"5,000 header lines", head("GET", "/rest/v1/gw_shops", manyLines), 431},
+        {"1 MB header", head("GET", "/rest/v1/gw_shops", "X-Big: " + QByteArray(1024 * 1024, 'b') + "\r\n"),
+         431},
+        {"a chunk larger than the limit",
+         head("POST", "/rest/v1/gw_items", post + "Transfer-Encoding: chunked\r\n") + "10000000\r\n", 413},
+        {"chunks past the limit",
+         head("POST", "/rest/v1/gw_items", post + "Transfer-Encoding: chunked\r\n") + chunks, 413},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection conn;
+        ASSERT_TRUE(conn.isConnected());
+        conn.send(c.request);
+        const QList<RawAnswer> answers = conn.read(1);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].status, c.status) << answers[0].body.constData();
+        EXPECT_EQ(answers[0].json()["code"].toString(), QStringLiteral("PGRST%1").arg(c.status));
+        EXPECT_TRUE(answers[0].json().contains("message"));
+        EXPECT_EQ(answers[0].header("Connection"), "close");
+        EXPECT_TRUE(conn.waitClosed());
+        expectServing();
+    }
+    EXPECT_TRUE(testsupport::Backend::instance().sql("SELECT 1 FROM gw_items WHERE id > 5").isEmpty());
+}
+
+TEST_F(HostileHttpTest, PipelinedRequestsAreAnsweredInOrder)
+{
+    // REST calls run on worker threads, the others at once: the order must still hold.
+    const QByteArray insert = R"({"id":9,"name":"pipelined","rank":1})";
+    const QByteArray batch =
+        head("GET", "/rest/v1/gw_shops?select=name&id=eq.1") +
+        "GET /rest/v1/gw_shops HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + // no key: refused at once
+        head("GET", "/rest/v1/gw_shops?select=name&id=eq.3") +
+        head("HEAD", "/rest/v1/gw_shops?select=id", "Prefer: count=exact\r\n") +
+        head("POST", "/rest/v1/gw_items",
+             "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(insert.size()) +
+                 "\r\n") +
+        insert + head("GET", "/rest/v1/gw_shops?select=name&id=eq.2", "Connection: close\r\n");
+    RawConnection conn;
+    conn.send(batch);
+    const QList<RawAnswer> answers = conn.read(6);
+    ASSERT_EQ(answers.size(), 6);
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_EQ(compact(answers[0].body), R"([{"name":"Alpha"}])");
+    EXPECT_EQ(answers[1].status, 401);
+    EXPECT_EQ(compact(answers[2].body), R"([{"name":"Gamma"}])");
+    EXPECT_EQ(answers[3].status, 200);
+    EXPECT_TRUE(answers[3].body.isEmpty());
+    EXPECT_EQ(answers[3].header("Content-Range"), "0-2/3");
+    EXPECT_EQ(answers[4].status, 401) << answers[4].body.constData(); // anon may not insert
+    EXPECT_EQ(compact(answers[5].body), R"([{"name":"Beta"}])");
+    EXPECT_EQ(answers[5].header("Connection"), "close");
+    EXPECT_TRUE(conn.waitClosed());
+    expectServing();
+}
+
+TEST_F(HostileHttpTest, HalfClosedRequestIsStillAnswered)
+{
+    for (const QByteArray &target : {QByteArray("/rest/v1/gw_shops?select=name&id=eq.2"),
+                                     QByteArray("/storage/v1/object/public/none/x")}) {
+        SCOPED_TRACE(target.constData());
+        RawConnection conn;
+        conn.send(head("GET", target));
+        conn.halfClose();
+        const QList<RawAnswer> answers = conn.read(1);
+        ASSERT_EQ(answers.size(), 1);
+        if (target.startsWith("/rest"))
+            EXPECT_EQ(compact(answers[0].body), R"([{"name":"Beta"}])");
+        else
+            EXPECT_EQ(answers[0].json()["message"].toString(), "Bucket not found");
+        EXPECT_TRUE(conn.waitClosed());
+    }
+    expectServing();
+}
+
+TEST_F(HostileHttpTest, SlowAndIdleConnectionsAreClosed)
+{
+    setTimeouts(300ms, 60s);
+    const QByteArray realtimeStart =
+        "GET /realtime/v1/websocket?apikey=" + testsupport::Backend::instance().publishableKey().toUtf8() +
+        "&vsn=2.0.0 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"nothing sent", {}},
+        {"a header that never ends", "GET /rest/v1/gw_shops HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: aaa"},
+        {"a body that stops", head("POST", "/rest/v1/gw_items", "Content-Length: 10\r\n") + "{\"id\""},
+        {"a WebSocket head that never ends", realtimeStart},
+        {"too short to tell", "GET /re"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection conn;
+        conn.send(c.bytes);
+        EXPECT_TRUE(conn.read(1, 2000).isEmpty());
+        EXPECT_TRUE(conn.waitClosed());
+    }
+
+    // Waiting between requests is not a slow request: only the idle time-out applies.
+    RawConnection kept;
+    kept.send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.1"));
+    ASSERT_EQ(kept.read(1).size(), 1);
+    EXPECT_FALSE(kept.waitClosed(700));
+    kept.send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.2"));
+    ASSERT_EQ(kept.read(1).size(), 1);
+
+    setTimeouts(10s, 300ms);
+    RawConnection idle;
+    idle.send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.1"));
+    ASSERT_EQ(idle.read(1).size(), 1);
+    EXPECT_TRUE(idle.waitClosed());
+    setTimeouts(10s, 60s);
+    expectServing();
+}
+
+TEST_F(HostileHttpTest, RealtimeHandshakeRefusalsAreHttpAnswers)
+{
+    const QByteArray key = testsupport::Backend::instance().publishableKey().toUtf8();
+    const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"wrong key",
+         "GET /realtime/v1/websocket?apikey=nope&vsn=2.0.0 HTTP/1.1\r\nHost: x\r\n" + upgrade + "\r\n", 401,
+         R"({"error":"API key is missing"})"},
+        {"unknown version",
+         "GET /realtime/v1/websocket?apikey=" + key + "&vsn=9.0.0 HTTP/1.1\r\nHost: x\r\n" + upgrade + "\r\n",
+         400, R"({"error":"unsupported vsn"})"},
+        {"head over 16 KB",
+         "GET /realtime/v1/websocket?apikey=" + key + " HTTP/1.1\r\nX-Pad: " + QByteArray(20000, 'p') +
+             "\r\n\r\n",
+         431,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection conn;
+        conn.send(c.request);
+        const QList<RawAnswer> answers = conn.read(1);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].status, c.status);
+        if (!c.body.isEmpty())
+            EXPECT_EQ(answers[0].body, c.body);
+        EXPECT_TRUE(conn.waitClosed());
+    }
+    QWebSocket ws;
+    ws.open(realtimeUrl());
+    EXPECT_TRUE(waitUntil([&] { return ws.state() == QAbstractSocket::ConnectedState; }));
+}
+
+TEST_F(HostileHttpTest, OversizedWebSocketMessagesCloseTheSocket)
+{
+    struct Case
+    {
+        const char *name;
+        quint64 frameSize;
+    } cases[] = {
+        {"one 2 MB frame", 4 * 1024 * 1024},
+        {"2 MB in 512 KB continuation frames", 512 * 1024},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWebSocket ws;
+        bool closed = false;
+        QObject::connect(&ws, &QWebSocket::disconnected, [&] { closed = true; });
+        ws.open(realtimeUrl());
+        ASSERT_TRUE(waitUntil([&] { return ws.state() == QAbstractSocket::ConnectedState; }));
+        ws.setOutgoingFrameSize(c.frameSize);
+        ws.sendTextMessage(QString(2 * 1024 * 1024, QLatin1Char('x')));
+        EXPECT_TRUE(waitUntil([&] { return closed; }));
+        EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+        expectServing();
+    }
+    // A message under the limit is still taken.
+    QWebSocket ws;
+    QStringList frames;
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString &t) { frames.append(t); });
+    ws.open(realtimeUrl());
+    ASSERT_TRUE(waitUntil([&] { return ws.state() == QAbstractSocket::ConnectedState; }));
+    ws.sendTextMessage(QStringLiteral(R"([null,"7","phoenix","heartbeat",{"pad":"%1"}])")
+                           .arg(QString(512 * 1024, QLatin1Char('p'))));
+    ASSERT_TRUE(waitUntil([&] { return !frames.isEmpty(); }));
+    EXPECT_EQ(QJsonDocument::fromJson(frames.first().toUtf8()).array().at(1).toString(), "7");
+}
+
+TEST_F(HostileHttpTest, ChannelsPerSocketAreCapped)
+{
+    QWebSocket ws;
+    QHash<QString, QJsonObject> replies; // by ref
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString &t) {
+        const QJsonArray a = QJsonDocument::fromJson(t.toUtf8()).array();
+        if (a.at(3).toString() == QLatin1String("phx_reply"))
+            replies.insert(a.at(1).toString(), a.at(4).toObject());
+    });
+    ws.open(realtimeUrl());
+    ASSERT_TRUE(waitUntil([&] { return ws.state() == QAbstractSocket::ConnectedState; }));
+    auto join = [&](const QString &ref, const QString &topic) {
+        ws.sendTextMessage(QString::fromUtf8(
+            QJsonDocument(QJsonArray{ref, ref, topic, "phx_join", QJsonObject{{"config", QJsonObject{}}}})
+                .toJson(QJsonDocument::Compact)));
+    };
+    for (int i = 0; i < 100; ++i)
+        join(QString::number(i), QStringLiteral("realtime:c%1").arg(i));
+    ASSERT_TRUE(waitUntil([&] { return replies.size() == 100; }));
+    for (const QJsonObject &r : std::as_const(replies))
+        EXPECT_EQ(r["status"].toString(), "ok");
+
+    join("101", "realtime:c100");
+    join("102", "realtime:c5"); // joining a joined topic again replaces it
+    ASSERT_TRUE(waitUntil([&] { return replies.contains("101") && replies.contains("102"); }));
+    EXPECT_EQ(replies["101"]["status"].toString(), "error");
+    EXPECT_EQ(replies["101"]["response"].toObject()["reason"].toString(),
+              "ChannelRateLimitReached: Too many channels");
+    EXPECT_EQ(replies["102"]["status"].toString(), "ok");
+
+    ws.sendTextMessage(QStringLiteral(R"(["6","103","realtime:c6","phx_leave",{}])"));
+    join("104", "realtime:c100");
+    ASSERT_TRUE(waitUntil([&] { return replies.contains("104"); }));
+    EXPECT_EQ(replies["104"]["status"].toString(), "ok");
+    EXPECT_EQ(ws.state(), QAbstractSocket::ConnectedState);
+    expectServing();
+}
+
+} // namespace

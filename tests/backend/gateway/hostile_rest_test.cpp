@@ -1,0 +1,373 @@
+// Hostile or unusual REST requests through the real gateway: trees nested past the bound, casts
+// that carry SQL, bodies without columns, column rights on what a write returns, and what the
+// login role may do. Each case checks the answer and that the gateway still serves afterwards.
+#include "backend_fixture.h"
+#include "gateway_client.h"
+#include "test_schema.h"
+
+#include "gateway/gateway.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HostileRestTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Backend::instance().resetDatabase();
+        createTestSchema();
+    }
+
+    static void expectStillServes()
+    {
+        const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1"));
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(compact(r.body), QByteArray(R"([{"id":1}])"));
+    }
+};
+
+QString repeated(const QString &text, int times)
+{
+    QString out;
+    out.reserve(text.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// id,up(id,up(id,...)): every level a real embed, through a node's link to itself.
+QString embedChain(int depth)
+{
+    QString out = QStringLiteral("id");
+    for (int i = 0; i < depth; ++i)
+        out = QStringLiteral("id,up(") + out + QLatin1Char(')');
+    return out;
+}
+
+TEST_F(HostileRestTest, NestingIsBoundedAndParsedInOnePass)
+{
+    testsupport::Backend::instance().sql(QStringLiteral(R"(
+        CREATE TABLE public.gw_nodes (id int PRIMARY KEY, up int REFERENCES public.gw_nodes (id));
+        INSERT INTO public.gw_nodes VALUES (1, NULL);
+        UPDATE public.gw_nodes SET up = 1;
+        GRANT SELECT ON public.gw_nodes TO anon;
+    )"));
+    struct Case
+    {
+        const char *name;
+        QString query;
+        int status;
+    };
+    // A tree just inside the bound works; past it, or thousands of levels deep (a worker's
+    // stack overflowed at about 14,000), the answer is a 400 and nothing is built.
+    const Case cases[] = {
+        {"select at the bound", QStringLiteral("select=") + embedChain(100) + QStringLiteral("&id=eq.1"),
+         200},
+        {"select past the bound", QStringLiteral("select=") + embedChain(101), 400},
+        {"select 20,000 deep",
+         QStringLiteral("select=") + repeated(QStringLiteral("a("), 20000) + QStringLiteral("id") +
+             repeated(QStringLiteral(")"), 20000),
+         400},
+        {"or at the bound",
+         QStringLiteral("or=(") + repeated(QStringLiteral("or("), 99) + QStringLiteral("id.eq.1") +
+             repeated(QStringLiteral(")"), 100),
+         200},
+        {"or past the bound",
+         QStringLiteral("or=(") + repeated(QStringLiteral("or("), 100) + QStringLiteral("id.eq.1") +
+             repeated(QStringLiteral(")"), 101),
+         400},
+        {"or 15,000 deep",
+         QStringLiteral("or=(") + repeated(QStringLiteral("or("), 15000) + QStringLiteral("id.eq.1") +
+             repeated(QStringLiteral(")"), 15001),
+         400},
+        {"and 15,000 deep, negated",
+         QStringLiteral("and=(") + repeated(QStringLiteral("not.and("), 7000) + QStringLiteral("id.eq.1") +
+             repeated(QStringLiteral(")"), 7001),
+         400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call("GET", QStringLiteral("/rest/v1/gw_nodes?") + c.query);
+        EXPECT_EQ(r.status, c.status) << r.body.left(300).constData();
+        if (c.status == 400) {
+            EXPECT_EQ(r.json()["code"].toString(), "PGRST100");
+            EXPECT_TRUE(r.json()["details"].toString().contains(QLatin1String("nested")))
+                << r.body.left(300).constData();
+        } else {
+            EXPECT_EQ(r.json().array().at(0)["id"].toInt(), 1) << r.body.left(300).constData();
+        }
+        expectStillServes();
+    }
+    // 20,000 levels of or= need more than a request target may carry (the front answers 414), so
+    // they go to the gateway's own request path directly: the parser refuses them all the same.
+    auto &b = testsupport::Backend::instance();
+    for (const char *logic : {"or", "and"}) {
+        SCOPED_TRACE(logic);
+        backend::HttpRequest deep;
+        deep.method = "GET";
+        deep.path = QStringLiteral("/rest/v1/gw_nodes");
+        deep.query = {{QLatin1String(logic), QStringLiteral("(") + repeated(QStringLiteral("or("), 20000) +
+                                                 QStringLiteral("id.eq.1") +
+                                                 repeated(QStringLiteral(")"), 20001)}};
+        deep.headers = {{"apikey", b.publishableKey().toUtf8()}};
+        backend::HttpResponse answer;
+        b.onGateway([&](backend::Gateway &gw) { answer = gw.dispatch(deep); });
+        EXPECT_EQ(answer.status, 400) << answer.body.left(300).constData();
+        expectStillServes();
+    }
+}
+
+TEST_F(HostileRestTest, ValuesInLogicTreesEndAtCommaOrParenthesis)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql("INSERT INTO gw_items (id, name) VALUES (6, 'key x_(a)')");
+    struct Case
+    {
+        const char *name;
+        const char *query;
+        const char *body;
+    };
+    const Case cases[] = {
+        {"like with an open parenthesis", "or=(name.eq.tea,name.like.*x_(*)", R"([{"id":1},{"id":6}])"},
+        {"in a nested group", "and=(id.gt.0,or(name.like.x(*,name.eq.tea))", R"([{"id":1},{"id":4}])"},
+        {"quoted value keeps its parentheses", "or=(name.eq.%22x(y)%22,id.eq.6)", R"([{"id":4},{"id":6}])"},
+        {"array value keeps its commas", "or=(tags.cs.%7Bhot,drink%7D,id.eq.3)", R"([{"id":1},{"id":3}])"},
+        {"in-list", "or=(id.in.(1,2),name.eq.%22a,b%22)", R"([{"id":1},{"id":2}])"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id&order=id&") +
+                                        QString::fromLatin1(c.query));
+        EXPECT_EQ(r.status, 200) << r.body.constData();
+        EXPECT_EQ(compact(r.body), compact(c.body));
+    }
+}
+
+TEST_F(HostileRestTest, CastsMustNameATypeTheDatabaseKnows)
+{
+    struct Case
+    {
+        const char *name;
+        const char *query;
+        int status;
+        const char *body;
+    };
+    const Case cases[] = {
+        // The login role would be revealed if the cast text reached the statement.
+        {"keywords in a filter cast", "select=id&id::text%20IS%20NULL%20OR%20session_user=eq.authenticator",
+         400, nullptr},
+        {"keywords in a select cast", "select=id::text%20IS%20NULL%20OR%20true", 400, nullptr},
+        {"statement in an order cast", "select=id&order=id::int);%20SELECT%201;--", 400, nullptr},
+        {"unknown type", "select=id::no_such_type", 400, nullptr},
+        {"function, not a type", "select=id::pg_sleep", 400, nullptr},
+        {"select cast", "select=id::text&id=eq.2", 200, R"([{"id":"2"}])"},
+        {"filter cast", "select=id&id::text=eq.3", 200, R"([{"id":3}])"},
+        {"in-list with a cast", "select=id&id::text=in.(1,3)&order=id", 200, R"([{"id":1},{"id":3}])"},
+        {"order cast", "select=id&order=id::text.desc&limit=1", 200, R"([{"id":5}])"},
+        {"qualified type", "select=t:tags::pg_catalog.text&id=eq.1", 200, R"([{"t":"{hot,drink}"}])"},
+        {"array type", "select=id&tags::text[]=cs.%7Bhot%7D", 200, R"([{"id":1}])"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?") + QString::fromLatin1(c.query));
+        EXPECT_EQ(r.status, c.status) << r.body.constData();
+        if (c.body) {
+            EXPECT_EQ(compact(r.body), compact(c.body));
+        }
+        EXPECT_FALSE(r.body.contains("authenticator")) << r.body.constData();
+    }
+    expectStillServes();
+}
+
+TEST_F(HostileRestTest, BodiesWithoutColumnsInsertDefaults)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(QStringLiteral(R"(
+        CREATE TABLE public.gw_defaults (id serial PRIMARY KEY, label text NOT NULL DEFAULT 'none');
+        GRANT SELECT, INSERT ON public.gw_defaults TO anon;
+        GRANT USAGE ON SEQUENCE public.gw_defaults_id_seq TO anon;
+    )"));
+    const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        const char *answer;
+        int total;
+    };
+    // As PostgREST: each element is a row of defaults, so `{}` inserts one and `[]` none.
+    const Case cases[] = {
+        {"empty object", "{}", R"([{"id":1,"label":"none"}])", 1},
+        {"empty array", "[]", "[]", 1},
+        {"two empty objects", "[{},{}]", R"([{"id":2,"label":"none"},{"id":3,"label":"none"}])", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call("POST", QStringLiteral("/rest/v1/gw_defaults"), c.body, {}, rep);
+        EXPECT_EQ(r.status, 201) << r.body.constData();
+        EXPECT_EQ(compact(r.body), compact(c.answer));
+        EXPECT_EQ(b.sql("SELECT count(*)::int AS n FROM gw_defaults").at(0)["n"].toInt(), c.total);
+    }
+    // Without a representation too.
+    const Reply r = call("POST", QStringLiteral("/rest/v1/gw_defaults"), "{}");
+    EXPECT_EQ(r.status, 201) << r.body.constData();
+    EXPECT_TRUE(r.body.isEmpty());
+}
+
+TEST_F(HostileRestTest, WritesReturnOnlyTheAskedColumnsTheCallerMayRead)
+{
+    auto &b = testsupport::Backend::instance();
+    // Column rights as on the app's users table: some columns are never readable.
+    b.sql(QStringLiteral(R"(
+        CREATE TABLE public.gw_users (
+            id uuid PRIMARY KEY, name text, fcm_token text, shop_id int REFERENCES public.gw_shops (id));
+        ALTER TABLE public.gw_users ENABLE ROW LEVEL SECURITY;
+        CREATE POLICY gw_users_own ON public.gw_users FOR ALL TO authenticated
+            USING (id = auth.uid()) WITH CHECK (id = auth.uid());
+        GRANT SELECT (id, name, shop_id) ON public.gw_users TO authenticated;
+        GRANT UPDATE (name, fcm_token) ON public.gw_users TO authenticated;
+        GRANT INSERT (id, name, fcm_token) ON public.gw_users TO authenticated;
+    )"));
+    const auto user = b.createUser("customer");
+    b.sql("INSERT INTO gw_users (id, name, fcm_token, shop_id) VALUES ($1, 'Ann', 'secret', 2)", {user.id});
+    const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+    struct Case
+    {
+        const char *name;
+        QByteArray method;
+        QString path;
+        QByteArray body;
+        int status;
+        QByteArray answer;
+    };
+    const QString me = QStringLiteral("/rest/v1/gw_users?id=eq.") + user.id;
+    const Case cases[] = {
+        {"patch, granted columns", "PATCH", me + QStringLiteral("&select=id,name"), R"({"name":"Anna"})", 200,
+         QStringLiteral(R"([{"id":"%1","name":"Anna"}])").arg(user.id).toUtf8()},
+        {"patch, an embed through a granted key", "PATCH", me + QStringLiteral("&select=name,gw_shops(name)"),
+         R"({"fcm_token":"new"})", 200, R"([{"name":"Anna","gw_shops":{"name":"Beta"}}])"},
+        {"patch, everything", "PATCH", me, R"({"name":"Ann"})", 403, {}},
+        {"patch, a hidden column",
+         "PATCH",
+         me + QStringLiteral("&select=fcm_token"),
+         R"({"name":"Ann"})",
+         403,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call(c.method, c.path, c.body, user.accessToken, rep);
+        EXPECT_EQ(r.status, c.status) << r.body.constData();
+        if (!c.answer.isEmpty()) {
+            EXPECT_EQ(compact(r.body), compact(c.answer));
+        }
+    }
+    // Refused answers took their writes back with them.
+    EXPECT_EQ(b.sql("SELECT name, fcm_token FROM gw_users").at(0)["name"].toString(), "Anna");
+    EXPECT_EQ(b.sql("SELECT name, fcm_token FROM gw_users").at(0)["fcm_token"].toString(), "new");
+    b.sql("DELETE FROM gw_users");
+    const Reply r = call("POST", QStringLiteral("/rest/v1/gw_users?select=id,name"),
+                         QStringLiteral(R"({"id":"%1","name":"Bo","fcm_token":"t"})").arg(user.id).toUtf8(),
+                         user.accessToken, rep);
+    EXPECT_EQ(r.status, 201) << r.body.constData();
+    EXPECT_EQ(compact(r.body), QStringLiteral(R"([{"id":"%1","name":"Bo"}])").arg(user.id).toUtf8());
+}
+
+TEST_F(HostileRestTest, TheLoginRoleCanOnlyBecomeTheApiRoles)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(QStringLiteral(R"(
+        CREATE FUNCTION public.gw_whoami() RETURNS json LANGUAGE sql AS $$
+            SELECT json_build_object('user', current_user, 'login', session_user,
+                                     'super', (SELECT rolsuper FROM pg_roles WHERE rolname = session_user))
+        $$;
+        CREATE FUNCTION public.gw_become(p_role text) RETURNS text LANGUAGE plpgsql AS $$
+        BEGIN
+            EXECUTE format('SET ROLE %I', p_role);
+            RETURN current_user;
+        END $$;
+        GRANT EXECUTE ON FUNCTION public.gw_whoami(), public.gw_become(text) TO anon;
+    )"));
+    Reply r = call("POST", QStringLiteral("/rest/v1/rpc/gw_whoami"), "{}");
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(r.json()["user"].toString(), "anon");
+    EXPECT_NE(r.json()["login"].toString(), "postgres");
+    EXPECT_FALSE(r.json()["super"].toBool(true));
+
+    r = call("POST", QStringLiteral("/rest/v1/rpc/gw_become"), R"({"p_role":"postgres"})");
+    EXPECT_EQ(r.status, 401) << r.body.constData();
+    EXPECT_EQ(r.json()["code"].toString(), "42501");
+
+    // Extensions are no endpoints: pgcrypto lives outside the API schema.
+    const auto user = b.createUser("customer");
+    for (const QString &token : {QString(), user.accessToken}) {
+        for (const char *fn : {"gen_random_uuid", "gen_random_bytes", "digest", "crypt"}) {
+            SCOPED_TRACE(fn);
+            r = call("POST", QStringLiteral("/rest/v1/rpc/") + QLatin1String(fn), "{}", token);
+            EXPECT_EQ(r.status, 404) << r.body.constData();
+            EXPECT_EQ(r.json()["code"].toString(), "PGRST202");
+        }
+    }
+    // Defaults and the platform's own use of it still work.
+    EXPECT_FALSE(b.sql("SELECT gen_random_uuid() AS id").at(0)["id"].toString().isEmpty());
+    EXPECT_FALSE(user.refreshToken.isEmpty());
+    expectStillServes();
+}
+
+TEST_F(HostileRestTest, ProceduresSetTheStatusAndReadTheRequestHeaders)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(QStringLiteral(R"(
+        CREATE TABLE public.gw_attempts (id serial PRIMARY KEY, forwarded text, agent text);
+        CREATE FUNCTION public.gw_count_and_refuse(p_status text) RETURNS json
+        LANGUAGE plpgsql SECURITY DEFINER SET search_path = '' AS $$
+        DECLARE
+            v_headers json := current_setting('request.headers', true)::json;
+        BEGIN
+            INSERT INTO public.gw_attempts (forwarded, agent)
+            VALUES (v_headers->>'x-forwarded-for', v_headers->>'x-test-agent');
+            PERFORM set_config('response.status', p_status, true);
+            RETURN json_build_object('error', 'too_many_attempts');
+        END $$;
+        GRANT EXECUTE ON FUNCTION public.gw_count_and_refuse(text) TO anon;
+    )"));
+    struct Case
+    {
+        const char *name;
+        const char *status;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int answered;
+        const char *forwarded;
+    };
+    const Case cases[] = {
+        {"refusal", "429", {{"X-Test-Agent", "probe"}}, 429, "127.0.0.1"},
+        {"behind a proxy",
+         "403",
+         {{"X-Test-Agent", "probe"}, {"X-Forwarded-For", "10.1.2.3"}},
+         403,
+         "10.1.2.3, 127.0.0.1"},
+        {"not a status", "teapot", {{"X-Test-Agent", "probe"}}, 500, "127.0.0.1"},
+    };
+    int counted = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r =
+            call("POST", QStringLiteral("/rest/v1/rpc/gw_count_and_refuse"),
+                 QStringLiteral(R"({"p_status":"%1"})").arg(QLatin1String(c.status)).toUtf8(), {}, c.headers);
+        EXPECT_EQ(r.status, c.answered) << r.body.constData();
+        if (c.answered < 500) {
+            EXPECT_EQ(r.json()["error"].toString(), "too_many_attempts");
+        }
+        // The count made before the refusal stays: the transaction commits as PostgREST's does.
+        const QJsonArray rows = b.sql("SELECT forwarded, agent FROM gw_attempts ORDER BY id");
+        ASSERT_EQ(rows.size(), ++counted);
+        EXPECT_EQ(rows.last()["forwarded"].toString(), QLatin1String(c.forwarded));
+        EXPECT_EQ(rows.last()["agent"].toString(), "probe");
+    }
+}
+
+} // namespace
