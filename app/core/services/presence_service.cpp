@@ -1,0 +1,35 @@
+#include "core/services/presence_service.h"
+
+#include "core/services/auth_service.h"
+
+#include "kit/clock.h"
+#include "kit/spawn.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+PresenceService &PresenceService::instance()
+{
+    static QPointer<PresenceService> service;
+    if (!service)
+        service = new PresenceService(AuthService::instance(), QCoreApplication::instance());
+    return *service;
+}
+
+PresenceService::PresenceService(AuthService &auth, QObject *parent) : QObject(parent), m_auth(auth) {}
+
+void PresenceService::start()
+{
+    if (m_timer)
+        return;
+    touch();
+    m_timer = kit::Clock::current().createTimer(this);
+    m_timer->setSingleShot(false);
+    connect(m_timer, &kit::ClockTimer::timeout, this, &PresenceService::touch);
+    m_timer->start(interval);
+}
+
+void PresenceService::touch()
+{
+    kit::spawn(m_auth.touchPresence(), "presence stamp");
+}

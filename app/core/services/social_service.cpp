@@ -1,0 +1,84 @@
+#include "core/services/social_service.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/supabase_service.h"
+#include "core/services/type_error.h"
+
+#include "supabase/client.h"
+#include "supabase/errors.h"
+#include "supabase/postgrest.h"
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct Roles
+{
+    QString reporter;
+    QString target;
+};
+
+Roles rolesOf(const QString &context)
+{
+    if (context == "report_shop"_L1)
+        return {u"customer"_s, u"shop"_s};
+    if (context == "report_customer"_L1 || context == "report_repayment"_L1 || context == "report_order"_L1)
+        return {u"shop"_s, u"customer"_s};
+    return {u"unknown"_s, u"unknown"_s};
+}
+
+} // namespace
+
+SocialService &SocialService::instance()
+{
+    static SocialService service(SupabaseService::instance(), AuthService::instance());
+    return service;
+}
+
+SocialService::SocialService(SupabaseService &supabase, AuthService &auth)
+    : m_supabase(supabase), m_auth(auth)
+{}
+
+QJsonObject SocialService::reportRow(const QString &reporterId, const Report &report)
+{
+    const Roles roles = rolesOf(report.context);
+    QJsonObject row{{u"reporter_id"_s, reporterId},
+                    {u"context"_s, report.context},
+                    {u"reason"_s, report.reason},
+                    {u"reporter_role"_s, roles.reporter},
+                    {u"target_role"_s, roles.target}};
+    if (report.targetUserId)
+        row.insert(u"target_user_id"_s, *report.targetUserId);
+    if (report.orderId)
+        row.insert(u"order_id"_s, *report.orderId);
+    if (report.paymentId)
+        row.insert(u"payment_id"_s, *report.paymentId);
+    if (!report.details.isEmpty())
+        row.insert(u"details"_s, report.details);
+    if (report.contextSnapshot && !report.contextSnapshot->isEmpty())
+        row.insert(u"context_snapshot"_s, *report.contextSnapshot);
+    return row;
+}
+
+QCoro::Task<> SocialService::report(Report report)
+{
+    const auto reporterId = m_auth.currentUserId();
+    if (!reporterId)
+        throw supabase::AuthException(u"Auth session missing!"_s, 401, u"session_missing"_s);
+    co_await m_supabase.client().from(u"reports"_s).insert(reportRow(*reporterId, report)).execute();
+}
+
+QCoro::Task<QJsonObject> SocialService::getRating(QString type, QString id)
+{
+    const QJsonValue rating =
+        co_await m_supabase.client().rpc(u"get_rating"_s, QJsonObject{{u"p_type"_s, type}, {u"p_id"_s, id}});
+    if (!rating.isObject())
+        throw TypeError(u"the rating is not an object"_s);
+    co_return rating.toObject();
+}
+
+QCoro::Task<> SocialService::rate(QString type, QString id, int stars)
+{
+    co_await m_supabase.client().rpc(
+        u"rate"_s, QJsonObject{{u"p_type"_s, type}, {u"p_id"_s, id}, {u"p_stars"_s, stars}});
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class AuthService;
+class SupabaseService;
+
+// Abuse reports (table "reports") and star ratings (procedures "get_rating" and "rate").
+class SocialService
+{
+public:
+    struct Report
+    {
+        QString context; // "report_shop", "report_customer", "report_repayment", "report_order"
+        QString reason;
+        QString details; // may be empty
+        std::optional<QJsonObject> contextSnapshot;
+        std::optional<QString> orderId;
+        std::optional<QString> paymentId;
+        std::optional<QString> targetUserId;
+    };
+
+    static SocialService &instance();
+    SocialService(SupabaseService &supabase, AuthService &auth);
+
+    // Fails when nobody is signed in and when the insert fails.
+    QCoro::Task<> report(Report report);
+    // {"avg", "count", "mine"} of the rated thing ("order", "customer" or "shop").
+    QCoro::Task<QJsonObject> getRating(QString type, QString id);
+    QCoro::Task<> rate(QString type, QString id, int stars);
+
+    // The row report() inserts: optional keys are left out when not given (or empty).
+    static QJsonObject reportRow(const QString &reporterId, const Report &report);
+
+private:
+    SupabaseService &m_supabase;
+    AuthService &m_auth;
+};

@@ -1,0 +1,175 @@
+#include "core/services/storage_service.h"
+
+#include "core/services/supabase_service.h"
+
+#include "kit/clock.h"
+
+#include "korvani/platform.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+[[noreturn]] void refuse(const char *code)
+{
+    throw std::runtime_error(code);
+}
+
+QByteArray formatOf(const QString &extension)
+{
+    if (extension == "png"_L1)
+        return "png";
+    if (extension == "webp"_L1)
+        return "webp";
+    return "jpeg";
+}
+
+} // namespace
+
+StorageService &StorageService::instance()
+{
+    static StorageService service(SupabaseService::instance());
+    return service;
+}
+
+StorageService::StorageService(SupabaseService &supabase, std::shared_ptr<platform::FileDialog> dialog)
+    : m_supabase(supabase), m_dialog(std::move(dialog))
+{}
+
+QString StorageService::extensionOf(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1).toLower();
+}
+
+bool StorageService::isAcceptedExtension(const QString &extension)
+{
+    return extension == "jpg"_L1 || extension == "jpeg"_L1 || extension == "png"_L1 || extension == "webp"_L1;
+}
+
+QString StorageService::contentTypeFor(const QString &extension)
+{
+    if (extension == "png"_L1)
+        return u"image/png"_s;
+    if (extension == "webp"_L1)
+        return u"image/webp"_s;
+    return u"image/jpeg"_s;
+}
+
+QCoro::Task<std::optional<QString>> StorageService::pickImage(bool fromCamera)
+{
+    auto dialog = m_dialog ? m_dialog : platform::find<platform::FileDialog>();
+    if (!dialog)
+        throw platform::PlatformException(u"unavailable"_s, u"no file dialog"_s);
+    platform::ImagePickOptions options;
+    options.maxWidth = maxImageSide;
+    options.maxHeight = maxImageSide;
+    options.quality = imageQuality;
+    options.preferRearCamera = true;
+    const std::optional<QString> picked = co_await dialog->pickImage(
+        fromCamera ? platform::ImageSource::Camera : platform::ImageSource::Gallery, options);
+    if (!picked)
+        co_return std::nullopt;
+    const QString extension = extensionOf(*picked);
+    if (!isAcceptedExtension(extension))
+        refuse("invalid_image_type");
+    const QFileInfo info(*picked);
+    if (!info.isFile() || info.size() < 1)
+        refuse("invalid_image");
+    if (info.size() > maxImageBytes)
+        refuse("image_too_large");
+    co_return reencode(*picked, extension);
+}
+
+QString StorageService::reencode(const QString &path, const QString &extension)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        refuse("invalid_image");
+    if (image.width() > maxImageSide || image.height() > maxImageSide)
+        image = image.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!m_picked || !m_picked->isValid())
+        m_picked = std::make_unique<QTemporaryDir>();
+    const QString out = m_picked->filePath(u"picked_%1.%2"_s.arg(++m_pickCount).arg(extension));
+    QImageWriter writer(out, formatOf(extension));
+    writer.setQuality(imageQuality);
+    if (!writer.write(image))
+        refuse("invalid_image");
+    return out;
+}
+
+QCoro::Task<QString>
+StorageService::upload(QString bucket, QString file,
+                       std::function<QString(const QString &, const QString &)> objectPath)
+{
+    const QString extension = extensionOf(file);
+    if (!isAcceptedExtension(extension))
+        refuse("invalid_image_type");
+    const QString ms = QString::number(kit::Clock::current().now().toMSecsSinceEpoch());
+    const QString path = objectPath(ms, extension);
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly))
+        refuse("invalid_image");
+    QByteArray bytes = source.readAll();
+    source.close();
+    co_return co_await m_supabase.uploadFile(bucket, std::move(bytes), contentTypeFor(extension), path);
+}
+
+QCoro::Task<QString> StorageService::uploadShopPhoto(QString file, QString shopId)
+{
+    return upload(u"profile-photos"_s, file, [shopId](const QString &ms, const QString &ext) {
+        return u"shops/%1/cover_%2.%3"_s.arg(shopId, ms, ext);
+    });
+}
+
+QCoro::Task<QString> StorageService::uploadProfilePhoto(QString file, QString userId)
+{
+    return upload(u"profile-photos"_s, file, [userId](const QString &ms, const QString &ext) {
+        return u"users/%1/profile_%2.%3"_s.arg(userId, ms, ext);
+    });
+}
+
+QCoro::Task<QString> StorageService::uploadFeedbackImage(QString file, QString userId)
+{
+    return upload(u"profile-photos"_s, file, [userId](const QString &ms, const QString &ext) {
+        return u"feedback/%1/%2.%3"_s.arg(userId, ms, ext);
+    });
+}
+
+QCoro::Task<QString> StorageService::uploadExpenseReceipt(QString file, QString shopId)
+{
+    return upload(u"payment-receipts"_s, file, [shopId](const QString &ms, const QString &ext) {
+        return u"shops/%1/expenses/%2.%3"_s.arg(shopId, ms, ext);
+    });
+}
+
+QCoro::Task<QString> StorageService::uploadPaymentReceipt(QString customerId, QString file)
+{
+    return upload(u"payment-receipts"_s, file, [customerId](const QString &ms, const QString &ext) {
+        return u"customers/%1/receipts/%2.%3"_s.arg(customerId, ms, ext);
+    });
+}
+
+QCoro::Task<QString> StorageService::uploadMessageImage(QString customerId, QString file, QString shopId)
+{
+    return upload(u"message-images"_s, file, [customerId, shopId](const QString &ms, const QString &ext) {
+        return u"%1/%2/%3.%4"_s.arg(shopId, customerId, ms, ext);
+    });
+}
+
+QCoro::Task<QString> StorageService::uploadProductPhoto(QString file, QString productId, QString shopId)
+{
+    return upload(u"product-images"_s, file, [productId, shopId](const QString &ms, const QString &ext) {
+        return u"shops/%1/products/%2_%3.%4"_s.arg(shopId, productId, ms, ext);
+    });
+}

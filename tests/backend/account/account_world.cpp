@@ -1,0 +1,101 @@
+#include "account_world.h"
+
+#include "gateway/auth_service.h"
+#include "gateway/gateway.h"
+
+#include <QRegularExpression>
+
+namespace accounttest {
+
+void AccountWorld::fresh()
+{
+    auto &backend = testsupport::Backend::instance();
+    backend.resetDatabase();
+    m_ids.clear();
+    m_tokens.clear();
+    const testsupport::TestUser shop = backend.createUser(QStringLiteral("shop"), QStringLiteral("shop_a"),
+                                                          QLatin1String(kShopPin), QLatin1String(kShopEmail));
+    const testsupport::TestUser cust =
+        backend.createUser(QStringLiteral("customer"), QStringLiteral("cust"), QLatin1String(kCustomerPin));
+    const testsupport::TestUser banned =
+        backend.createUser(QStringLiteral("customer"), QStringLiteral("banned"));
+    const testsupport::TestUser stranger =
+        backend.createUser(QStringLiteral("customer"), QStringLiteral("stranger"));
+    for (const auto &[who, user] : {std::pair{"shop", shop}, std::pair{"cust", cust},
+                                    std::pair{"banned", banned}, std::pair{"stranger", stranger}}) {
+        m_ids.insert(QLatin1String(who), user.id);
+        m_tokens.insert(QLatin1String(who), user.accessToken);
+    }
+    su("insert into shop_customers (shop_id, customer_id, joined_via) values ('{SHOP}', '{CUST}', 'code')");
+    su("update private.user_secrets set staff_pin_hash = private.hash_secret('{STAFF_PIN}', 4) where user_id "
+       "= "
+       "'{SHOP}'");
+    su("update users set is_banned = true, banned_at = now() where id = '{BANNED}'");
+    backend.onGateway([this](backend::Gateway &gw) {
+        m_tokens.insert(QStringLiteral("staff"),
+                        gw.auth()
+                            .createSession(m_ids.value(QStringLiteral("shop")),
+                                           QJsonObject{{"app_metadata", QJsonObject{{"mode", "staff"}}}})
+                            .accessToken);
+    });
+}
+
+QString AccountWorld::fill(QString text) const
+{
+    text.replace(QLatin1String("{SHOP}"), m_ids.value(QStringLiteral("shop")));
+    text.replace(QLatin1String("{CUST}"), m_ids.value(QStringLiteral("cust")));
+    text.replace(QLatin1String("{BANNED}"), m_ids.value(QStringLiteral("banned")));
+    text.replace(QLatin1String("{STRANGER}"), m_ids.value(QStringLiteral("stranger")));
+    text.replace(QLatin1String("{STAFF_PIN}"), QLatin1String(kStaffPin));
+    return text;
+}
+
+Reply AccountWorld::fn(const QString &who, const QString &name, const QString &body,
+                       const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    return call("POST", QStringLiteral("/functions/v1/") + name, fill(body).toUtf8(), tokenOf(who), headers);
+}
+
+Reply AccountWorld::rpc(const QString &who, const QString &name, const QString &args)
+{
+    return call("POST", QStringLiteral("/rest/v1/rpc/") + name, fill(args).toUtf8(), tokenOf(who));
+}
+
+QJsonArray AccountWorld::su(const QString &query, const QVariantList &params)
+{
+    return testsupport::Backend::instance().sql(fill(query), params);
+}
+
+QString AccountWorld::one(const QString &query, const QVariantList &params)
+{
+    const QJsonArray rows = su(query, params);
+    if (rows.isEmpty())
+        return QStringLiteral("<none>");
+    const QJsonObject row = rows.at(0).toObject();
+    return row.isEmpty() ? QStringLiteral("<none>") : row.begin().value().toVariant().toString();
+}
+
+QString AccountWorld::newestCode(const QString &username)
+{
+    const QJsonArray mails = testsupport::Backend::instance().mailOutbox(username);
+    if (mails.isEmpty())
+        return {};
+    static const QRegularExpression digits(QStringLiteral("\\b(\\d{6})\\b"));
+    return digits.match(mails.at(0)[QLatin1String("body")].toString()).captured(1);
+}
+
+QString AccountWorld::accessTokenOf(const QString &refreshToken)
+{
+    const Reply r = call("POST", QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
+                         QJsonDocument(QJsonObject{{"refresh_token", refreshToken}}).toJson());
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    return r.json().object().value(QLatin1String("access_token")).toString();
+}
+
+QJsonObject AccountWorld::claimsOf(const QString &accessToken)
+{
+    const QByteArray payload = accessToken.section(QLatin1Char('.'), 1, 1).toLatin1();
+    return QJsonDocument::fromJson(QByteArray::fromBase64(payload, QByteArray::Base64UrlEncoding)).object();
+}
+
+} // namespace accounttest

@@ -1,0 +1,78 @@
+// The accounts every account test starts from, called through the real gateway: shop "shop_a"
+// (owner PIN 123456, staff PIN 654321, verified address), its customer "cust" (PIN 111111, no
+// address), a banned customer "banned" and a customer of no shop, "stranger".
+#pragma once
+
+#include "backend_fixture.h"
+#include "gateway_client.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace accounttest {
+
+inline constexpr auto kShopPin = "123456";
+inline constexpr auto kStaffPin = "654321";
+inline constexpr auto kCustomerPin = "111111";
+inline constexpr auto kShopEmail = "shop@example.com";
+
+class AccountWorld : public ::testing::Test
+{
+protected:
+    void SetUp() override { fresh(); }
+    void fresh();
+
+    // Replaces {SHOP}, {CUST}, {BANNED}, {STRANGER} (ids) and {STAFF_PIN} in text.
+    QString fill(QString text) const;
+
+    // Session of "shop", "staff" (a staff session of the shop), "cust", "banned", "stranger";
+    // "anon" = none.
+    QString tokenOf(const QString &who) const { return m_tokens.value(who); }
+    QString idOf(const QString &who) const { return m_ids.value(who); }
+
+    // POST /functions/v1/<name> as `who`; placeholders in the body are filled in.
+    Reply fn(const QString &who, const QString &name, const QString &body,
+             const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    // POST /rest/v1/rpc/<name> as `who`.
+    Reply rpc(const QString &who, const QString &name, const QString &args = QStringLiteral("{}"));
+    // As the database superuser, placeholders filled in.
+    QJsonArray su(const QString &query, const QVariantList &params = {});
+    // First column of the first row as text ("<none>" without rows).
+    QString one(const QString &query, const QVariantList &params = {});
+
+    // The six digits of the newest mail queued for `username` (empty when none).
+    QString newestCode(const QString &username);
+    // Claims of an access token.
+    static QJsonObject claimsOf(const QString &accessToken);
+    // Access token of a session opened by a refresh token a function answered.
+    QString accessTokenOf(const QString &refreshToken);
+
+private:
+    QHash<QString, QString> m_ids;
+    QHash<QString, QString> m_tokens;
+};
+
+// The "error" of a function answer.
+inline QString errorOf(const Reply &r)
+{
+    return r.json().object().value(QLatin1String("error")).toString();
+}
+
+// ISO-8601 text with a zone, as the backend writes times.
+inline QDateTime isoTime(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+} // namespace accounttest

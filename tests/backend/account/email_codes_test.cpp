@@ -1,0 +1,174 @@
+// E-mail codes: mailed through the outbox in the account's language, verified once, counted per
+// wrong try, resent no sooner than a minute; PIN recovery before sign-in.
+#include "account_world.h"
+
+using namespace accounttest;
+
+namespace {
+
+QString codeBody(const QString &mode, const QString &code, const QString &more = {})
+{
+    return QStringLiteral(R"({"mode":"%1","code":"%2"%3})").arg(mode, code, more);
+}
+
+// A six-digit code that is not `code`.
+QString otherThan(const QString &code)
+{
+    return code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+}
+
+} // namespace
+
+TEST_F(AccountWorld, TheMailedCodeVerifiesTheNewAddressOnce)
+{
+    const Reply sent = fn("cust", "send-email-otp", R"({"mode":"verify","email":"  Me@Example.COM "})");
+    ASSERT_EQ(sent.status, 200) << sent.body.constData();
+    EXPECT_EQ(sent.json().object(), (QJsonObject{{"next_retry_in", 60}}));
+
+    const QJsonArray mails = testsupport::Backend::instance().mailOutbox(QStringLiteral("cust"));
+    ASSERT_EQ(mails.size(), 1);
+    const QJsonObject mail = mails.at(0).toObject();
+    EXPECT_EQ(mail.value(QLatin1String("to")), "me@example.com");
+    EXPECT_EQ(mail.value(QLatin1String("language")), "ar");
+    EXPECT_TRUE(mail.value(QLatin1String("subject")).toString().contains(QStringLiteral("رمز التحقق")));
+    const QString code = newestCode(QStringLiteral("cust"));
+    ASSERT_EQ(code.size(), 6) << mail.value(QLatin1String("body")).toString().toStdString();
+    EXPECT_EQ(one("select code_hash <> $1 and code_hash like '$2_$10$%' from private.email_codes", {code}),
+              "true")
+        << "stored as a bcrypt hash";
+    EXPECT_EQ(one("select coalesce(email, '-') from users where id = '{CUST}'"), "-")
+        << "not before it is verified";
+
+    const Reply verified = fn("cust", "verify-email-otp", codeBody("verify", code));
+    ASSERT_EQ(verified.status, 200) << verified.body.constData();
+    EXPECT_EQ(verified.json().object(), QJsonObject());
+    const QJsonObject profile = rpc("cust", "get_my_profile").json().object();
+    EXPECT_EQ(profile.value(QLatin1String("email")), "me@example.com");
+    EXPECT_EQ(profile.value(QLatin1String("email_verified")), true);
+    EXPECT_EQ(profile.value(QLatin1String("onboarding_completed")), true);
+
+    EXPECT_EQ(errorOf(fn("cust", "verify-email-otp", codeBody("verify", code))), "no_code") << "used up";
+}
+
+TEST_F(AccountWorld, MailsAreWrittenInTheAccountsLanguage)
+{
+    su("update users set language = 'fr' where id = '{SHOP}'");
+    ASSERT_EQ(fn("anon", "send-email-otp", R"({"mode":"reset","username":"shop_a"})").status, 200);
+    const QJsonObject mail =
+        testsupport::Backend::instance().mailOutbox(QStringLiteral("shop_a")).at(0).toObject();
+    EXPECT_EQ(mail.value(QLatin1String("to")), kShopEmail);
+    EXPECT_EQ(mail.value(QLatin1String("purpose")), "reset");
+    EXPECT_EQ(mail.value(QLatin1String("language")), "fr");
+    EXPECT_TRUE(mail.value(QLatin1String("subject")).toString().contains(QStringLiteral("code PIN")));
+    EXPECT_TRUE(mail.value(QLatin1String("body")).toString().contains(newestCode(QStringLiteral("shop_a"))));
+}
+
+TEST_F(AccountWorld, ANewCodeWaitsAMinuteAndReplacesTheOldOne)
+{
+    ASSERT_EQ(fn("shop", "send-email-otp", R"({"mode":"verify"})").status, 200);
+    const QString first = newestCode(QStringLiteral("shop_a"));
+
+    const Reply again = fn("shop", "send-email-otp", R"({"mode":"verify"})");
+    EXPECT_EQ(again.status, 429) << again.body.constData();
+    EXPECT_EQ(errorOf(again), "rate_limited");
+    const int wait = again.json().object().value(QLatin1String("retry_in")).toInt();
+    EXPECT_GT(wait, 55);
+    EXPECT_LE(wait, 60);
+    EXPECT_EQ(testsupport::Backend::instance().mailOutbox(QStringLiteral("shop_a")).size(), 1);
+
+    // A minute later.
+    su("update private.email_codes set next_resend_at = now() - interval '1 second'");
+    ASSERT_EQ(fn("shop", "send-email-otp", R"({"mode":"verify"})").status, 200);
+    const QString second = newestCode(QStringLiteral("shop_a"));
+    if (second != first)
+        EXPECT_EQ(errorOf(fn("shop", "verify-email-otp", codeBody("verify", first))), "wrong_code");
+    EXPECT_EQ(fn("shop", "verify-email-otp", codeBody("verify", second)).status, 200);
+}
+
+TEST_F(AccountWorld, FiveWrongTriesThenTheCodeIsDead)
+{
+    ASSERT_EQ(fn("cust", "send-email-otp", R"({"mode":"verify","email":"c@example.com"})").status, 200);
+    const QString code = newestCode(QStringLiteral("cust"));
+    for (int left = 4; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        const Reply r = fn("cust", "verify-email-otp", codeBody("verify", otherThan(code)));
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(errorOf(r), "wrong_code");
+        EXPECT_EQ(r.json().object().value(QLatin1String("attempts_left")), left);
+    }
+    const Reply sixth = fn("cust", "verify-email-otp", codeBody("verify", code));
+    EXPECT_EQ(errorOf(sixth), "too_many_attempts") << "even the right code";
+    EXPECT_EQ(one("select email_verified from users where id = '{CUST}'"), "false");
+}
+
+TEST_F(AccountWorld, ACodeLivesTenMinutes)
+{
+    ASSERT_EQ(fn("shop", "send-email-otp", R"({"mode":"verify"})").status, 200);
+    EXPECT_EQ(one("select round(extract(epoch from expires_at - created_at)) from private.email_codes"),
+              "600");
+    su("update private.email_codes set expires_at = now() - interval '1 second'");
+    EXPECT_EQ(
+        errorOf(fn("shop", "verify-email-otp", codeBody("verify", newestCode(QStringLiteral("shop_a"))))),
+        "code_expired");
+}
+
+TEST_F(AccountWorld, PinRecoveryChecksTheCodeWithoutUsingItThenSetsThePin)
+{
+    // Locked out, then recovering.
+    su("update private.user_secrets set failed_attempts = 0, locked_until = now() + interval '10 minutes' "
+       "where user_id = '{SHOP}'");
+    const Reply sent = fn("anon", "send-email-otp", R"({"mode":"reset","username":"shop_a"})");
+    ASSERT_EQ(sent.status, 200) << sent.body.constData();
+    const QString code = newestCode(QStringLiteral("shop_a"));
+    const QString who = QStringLiteral(R"(,"username":"shop_a")");
+
+    const Reply wrong =
+        fn("anon", "verify-email-otp", codeBody("reset", otherThan(code), who + R"(,"check_only":true)"));
+    EXPECT_EQ(errorOf(wrong), "wrong_code");
+    EXPECT_EQ(wrong.json().object().value(QLatin1String("attempts_left")), 4)
+        << "a checked code is counted too";
+    for (int i = 0; i < 2; ++i) {
+        const Reply check =
+            fn("anon", "verify-email-otp", codeBody("reset", code, who + R"(,"check_only":true)"));
+        EXPECT_EQ(check.status, 200) << check.body.constData();
+        EXPECT_EQ(check.json().object(), QJsonObject());
+    }
+
+    const Reply reset =
+        fn("anon", "verify-email-otp", codeBody("reset", code, who + R"(,"new_pin":"777777")"));
+    ASSERT_EQ(reset.status, 200) << reset.body.constData();
+    const QJsonObject answer = reset.json().object();
+    EXPECT_EQ(answer.value(QLatin1String("user")).toObject().value(QLatin1String("id")), idOf("shop"));
+    EXPECT_EQ(claimsOf(accessTokenOf(answer.value(QLatin1String("refresh_token")).toString()))
+                  .value(QLatin1String("sub")),
+              idOf("shop"));
+    EXPECT_EQ(fn("anon", "login", R"({"username":"shop_a","pin":"777777"})").status, 200)
+        << "lock-out cleared";
+    EXPECT_EQ(fn("anon", "login", R"({"username":"shop_a","pin":"123456"})").status, 401);
+    EXPECT_EQ(
+        errorOf(fn("anon", "verify-email-otp", codeBody("reset", code, who + R"(,"new_pin":"888888")"))),
+        "no_code");
+}
+
+TEST_F(AccountWorld, ReplacingAVerifiedAddressTakesTheOwnerPinAndAWeek)
+{
+    const QString body = QStringLiteral(R"({"mode":"verify","email":"New@Example.com","pin":"%1"})");
+    EXPECT_EQ(errorOf(fn("shop", "send-email-otp", body.arg(QLatin1String(kStaffPin)))), "pin_incorrect")
+        << "the owner's PIN only";
+    const Reply sent = fn("shop", "send-email-otp", body.arg(QLatin1String(kShopPin)));
+    ASSERT_EQ(sent.status, 200) << sent.body.constData();
+    EXPECT_EQ(
+        testsupport::Backend::instance().mailOutbox(QStringLiteral("shop_a")).at(0)[QLatin1String("to")],
+        "new@example.com");
+    EXPECT_EQ(one("select email from users where id = '{SHOP}'"), kShopEmail) << "kept until verified";
+    ASSERT_EQ(fn("shop", "verify-email-otp", codeBody("verify", newestCode(QStringLiteral("shop_a")))).status,
+              200);
+    EXPECT_EQ(one("select email from users where id = '{SHOP}'"), "new@example.com");
+
+    su("update private.email_codes set next_resend_at = now() - interval '1 second'");
+    EXPECT_EQ(errorOf(fn("shop", "send-email-otp",
+                         QStringLiteral(R"({"mode":"verify","email":"third@example.com","pin":"123456"})"))),
+              "email_change_too_soon");
+    EXPECT_EQ(fn("shop", "send-email-otp", R"({"mode":"verify","email":"NEW@example.com"})").status, 200)
+        << "the same address again needs no PIN";
+}

@@ -1,0 +1,304 @@
+// Sign-in, registration, PIN and username changes through /functions/v1, and the lock-out that
+// five wrong PINs start, whichever function or procedure tested them.
+#include "account_world.h"
+
+#include <QSet>
+
+using namespace accounttest;
+
+namespace {
+
+QString loginBody(const QString &username, const QString &pin)
+{
+    return QStringLiteral(R"({"username":"%1","pin":"%2"})").arg(username, pin);
+}
+
+// A locked_until about 15 minutes from now.
+void expectLockedForFifteenMinutes(const Reply &r)
+{
+    EXPECT_EQ(r.status, 423) << r.body.constData();
+    EXPECT_EQ(errorOf(r), "account_locked");
+    const QString until = r.json().object().value(QLatin1String("locked_until")).toString();
+    const QDateTime at = isoTime(until);
+    ASSERT_TRUE(at.isValid()) << until.toStdString();
+    EXPECT_TRUE(until.endsWith(QLatin1String("+00:00")) || until.endsWith(QLatin1Char('Z'))) << "has a zone";
+    const qint64 ahead = QDateTime::currentDateTimeUtc().secsTo(at);
+    EXPECT_GT(ahead, 15 * 60 - 30);
+    EXPECT_LE(ahead, 15 * 60);
+}
+
+} // namespace
+
+TEST_F(AccountWorld, CheckUsernameTellsWhetherTheNameIsTakenAndOnboarded)
+{
+    const struct
+    {
+        const char *username;
+        bool exists, onboarded;
+    } cases[] = {{"shop_a", true, true}, {" Cust ", true, false}, {"nobody", false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.username);
+        const Reply r = fn("anon", "check-username", QStringLiteral(R"({"username":"%1"})").arg(c.username));
+        ASSERT_EQ(r.status, 200) << r.body.constData();
+        EXPECT_EQ(r.json().object(),
+                  (QJsonObject{{"exists", c.exists}, {"onboarding_completed", c.onboarded}}));
+    }
+}
+
+TEST_F(AccountWorld, RegisterCreatesTheAccountItsPinAndItsShop)
+{
+    const Reply r =
+        fn("anon", "register",
+           R"({"username":"Souk_2","pin":"222222","role":"shop","name":" Aicha ","phone":"+22245678901",
+                           "shop_name":"Souk","shop_type":null,"language":"fr","terms_accepted":true,
+                           "terms_version":"2026-07"})");
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    const QJsonObject answer = r.json().object();
+    const QJsonObject user = answer.value(QLatin1String("user")).toObject();
+    EXPECT_EQ(user.value(QLatin1String("username")), "souk_2");
+    EXPECT_EQ(user.value(QLatin1String("name")), "Aicha");
+    EXPECT_EQ(user.value(QLatin1String("role")), "shop");
+    EXPECT_EQ(user.value(QLatin1String("language")), "fr");
+    EXPECT_EQ(user.value(QLatin1String("onboarding_completed")), false);
+    EXPECT_EQ(user.value(QLatin1String("email_verified")), false);
+    EXPECT_EQ(user.value(QLatin1String("has_staff_pin")), false);
+    EXPECT_LT(qAbs(isoTime(user.value(QLatin1String("terms_accepted_at")).toString())
+                       .secsTo(QDateTime::currentDateTimeUtc())),
+              60);
+    const QString id = user.value(QLatin1String("id")).toString();
+    EXPECT_EQ(claimsOf(accessTokenOf(answer.value(QLatin1String("refresh_token")).toString()))
+                  .value(QLatin1String("sub")),
+              id);
+    EXPECT_EQ(one("select shop_name || '/' || shop_type || '/' || is_open from shops where id = $1", {id}),
+              "Souk/grocery/false");
+    EXPECT_EQ(one("select terms_version from private.user_secrets where user_id = $1", {id}), "2026-07");
+    EXPECT_EQ(one("select pin_hash like '$2a$10$%' from private.user_secrets where user_id = $1", {id}),
+              "true")
+        << "bcrypt at cost 10";
+    EXPECT_EQ(fn("anon", "login", loginBody("souk_2", "222222")).status, 200);
+
+    const Reply customer = fn("anon", "register",
+                              R"({"username":"buyer","pin":"333333","role":"customer","name":"B","phone":null,
+                                  "shop_name":null,"shop_type":null,"language":"ar","terms_accepted":true,
+                                  "terms_version":"2026-07"})");
+    ASSERT_EQ(customer.status, 200) << customer.body.constData();
+    EXPECT_EQ(one("select count(*) from shops s join users u on u.id = s.id where u.username = 'buyer'"),
+              "0");
+}
+
+TEST_F(AccountWorld, LoginOpensAnOwnerOrAStaffSessionAndStaffCannotChangeThePin)
+{
+    const Reply owner = fn("anon", "login", loginBody("shop_a", kShopPin));
+    ASSERT_EQ(owner.status, 200) << owner.body.constData();
+    const QJsonObject answer = owner.json().object();
+    EXPECT_EQ(answer.value(QLatin1String("mode")), "owner");
+    EXPECT_EQ(answer.value(QLatin1String("onboarding_completed")), true);
+    const QJsonObject user = answer.value(QLatin1String("user")).toObject();
+    EXPECT_EQ(user.value(QLatin1String("id")), idOf("shop"));
+    EXPECT_EQ(user.value(QLatin1String("has_staff_pin")), true);
+    // The user object is the profile: every column of the row.
+    QSet<QString> columns;
+    for (const QJsonValue &c : su("select column_name from information_schema.columns "
+                                  "where table_schema = 'public' and table_name = 'users'"))
+        columns.insert(c[QLatin1String("column_name")].toString());
+    columns.insert(QStringLiteral("has_staff_pin"));
+    const QStringList keys = user.keys();
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()), columns);
+    const QString ownerToken = accessTokenOf(answer.value(QLatin1String("refresh_token")).toString());
+    EXPECT_FALSE(
+        claimsOf(ownerToken).value(QLatin1String("app_metadata")).toObject().contains(QLatin1String("mode")));
+
+    const Reply staff = fn("anon", "login", loginBody("shop_a", kStaffPin));
+    ASSERT_EQ(staff.status, 200) << staff.body.constData();
+    EXPECT_EQ(staff.json().object().value(QLatin1String("mode")), "staff");
+    const QString staffToken =
+        accessTokenOf(staff.json().object().value(QLatin1String("refresh_token")).toString());
+    const QJsonObject claims = claimsOf(staffToken);
+    EXPECT_EQ(claims.value(QLatin1String("sub")), idOf("shop"));
+    EXPECT_EQ(claims.value(QLatin1String("app_metadata")).toObject().value(QLatin1String("mode")), "staff");
+
+    const Reply refused = call("POST", "/functions/v1/change-pin",
+                               R"({"current_pin":"123456","new_pin":"222222"})", staffToken);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(errorOf(refused), "unauthorized");
+    const Reply rename =
+        call("POST", "/functions/v1/change-username", R"({"username":"shop_z","pin":"123456"})", staffToken);
+    EXPECT_EQ(errorOf(rename), "unauthorized");
+    EXPECT_EQ(
+        call("POST", "/functions/v1/change-pin", R"({"current_pin":"123456","new_pin":"222222"})", ownerToken)
+            .status,
+        200);
+}
+
+TEST_F(AccountWorld, ABanNeverBlocksSignIn)
+{
+    const Reply r = fn("anon", "login", loginBody("banned", "123456"));
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(r.json().object().value(QLatin1String("user")).toObject().value(QLatin1String("is_banned")),
+              true);
+}
+
+TEST_F(AccountWorld, FiveWrongPinsLockEveryPinCheckForFifteenMinutes)
+{
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        const Reply r = fn("anon", "login", loginBody("shop_a", "000000"));
+        EXPECT_EQ(r.status, 401);
+        EXPECT_EQ(errorOf(r), "pin_incorrect");
+    }
+    expectLockedForFifteenMinutes(fn("anon", "login", loginBody("shop_a", "000000")));
+    // Locked: the right PIN, the staff PIN and the other PIN checks are refused untested.
+    expectLockedForFifteenMinutes(fn("anon", "login", loginBody("shop_a", kShopPin)));
+    expectLockedForFifteenMinutes(fn("anon", "login", loginBody("shop_a", kStaffPin)));
+    expectLockedForFifteenMinutes(fn("shop", "change-pin", R"({"current_pin":"123456","new_pin":"222222"})"));
+    const Reply procedure = rpc("shop", "verify_pin", R"({"p_pin":"123456"})");
+    EXPECT_EQ(procedure.status, 423) << procedure.body.constData();
+    EXPECT_EQ(procedure.json().object().value(QLatin1String("message")), "account_locked");
+    EXPECT_EQ(fn("anon", "login", loginBody("cust", kCustomerPin)).status, 200) << "only that account";
+
+    // Fifteen minutes later the right PIN signs in and the count starts again.
+    su("update private.user_secrets set locked_until = now() - interval '1 second' where user_id = '{SHOP}'");
+    EXPECT_EQ(fn("anon", "login", loginBody("shop_a", kShopPin)).status, 200);
+    EXPECT_EQ(
+        one("select failed_attempts::text || coalesce(locked_until::text, '-') from private.user_secrets "
+            "where user_id = '{SHOP}'"),
+        "0-");
+}
+
+TEST_F(AccountWorld, ARightPinResetsTheCount)
+{
+    for (int i = 0; i < 4; ++i)
+        fn("anon", "login", loginBody("shop_a", "000000"));
+    EXPECT_EQ(fn("anon", "login", loginBody("shop_a", kStaffPin)).status, 200)
+        << "the staff PIN is right too";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(fn("anon", "login", loginBody("shop_a", "000000")).status, 401);
+    EXPECT_EQ(one("select failed_attempts from private.user_secrets where user_id = '{SHOP}'"), "4");
+}
+
+TEST_F(AccountWorld, WrongPinsCountTogetherAcrossFunctionsAndProcedures)
+{
+    EXPECT_EQ(fn("shop", "change-pin", R"({"current_pin":"000000","new_pin":"222222"})").status, 401);
+    EXPECT_EQ(fn("shop", "change-username", R"({"username":"shop_z","pin":"000000"})").status, 401);
+    for (int i = 0; i < 2; ++i) {
+        const Reply r = rpc("shop", "verify_pin", R"({"p_pin":"000000"})");
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body.trimmed(), "false");
+    }
+    EXPECT_EQ(one("select failed_attempts from private.user_secrets where user_id = '{SHOP}'"), "4");
+
+    // The fifth wrong PIN, through the procedure, locks: the lock is committed with the answer.
+    const Reply fifth = rpc("shop", "verify_pin", R"({"p_pin":"000000"})");
+    // The procedure sets response.status and answers the error, so the lock is committed with it.
+    EXPECT_EQ(fifth.status, 423) << fifth.body.constData();
+    const QJsonObject error = fifth.json().object();
+    EXPECT_EQ(error.value(QLatin1String("message")), "account_locked");
+    const QString until = one("select to_jsonb(locked_until) #>> '{}' from private.user_secrets "
+                              "where user_id = '{SHOP}'");
+    EXPECT_EQ(error.value(QLatin1String("details")).toString(), until);
+    expectLockedForFifteenMinutes(fn("anon", "login", loginBody("shop_a", kShopPin)));
+}
+
+TEST_F(AccountWorld, ChangePinReplacesTheOwnerPin)
+{
+    const Reply r = fn("shop", "change-pin", R"({"current_pin":"123456","new_pin":"222222"})");
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(r.json().object(), QJsonObject());
+    EXPECT_EQ(fn("anon", "login", loginBody("shop_a", "123456")).status, 401);
+    EXPECT_EQ(fn("anon", "login", loginBody("shop_a", "222222")).json().object().value(QLatin1String("mode")),
+              "owner");
+}
+
+TEST_F(AccountWorld, ChangeUsernameRenamesOnceIn60Days)
+{
+    const Reply r = fn("cust", "change-username", R"({"username":"Cust_New","pin":"111111"})");
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    const QJsonObject user = r.json().object().value(QLatin1String("user")).toObject();
+    EXPECT_EQ(user.value(QLatin1String("username")), "cust_new");
+    EXPECT_LT(qAbs(isoTime(user.value(QLatin1String("username_changed_at")).toString())
+                       .secsTo(QDateTime::currentDateTimeUtc())),
+              60);
+    EXPECT_EQ(fn("anon", "login", loginBody("cust_new", kCustomerPin)).status, 200);
+    EXPECT_EQ(fn("anon", "login", loginBody("cust", kCustomerPin)).status, 404);
+    EXPECT_EQ(errorOf(fn("cust", "change-username", R"({"username":"cust_3","pin":"111111"})")),
+              "username_cooldown");
+
+    su("update users set username_changed_at = now() - interval '60 days 1 minute' where id = '{CUST}'");
+    EXPECT_EQ(fn("cust", "change-username", R"({"username":"cust_3","pin":"111111"})").status, 200);
+}
+
+TEST_F(AccountWorld, ThrottlesAnswerTheWaitPerUsernameAndPerAddress)
+{
+    // 30 checks of one name in ten minutes, then the wait.
+    Reply r;
+    for (int i = 0; i < 31; ++i)
+        r = fn("anon", "check-username", R"({"username":"shop_a"})");
+    EXPECT_EQ(r.status, 429) << r.body.constData();
+    EXPECT_EQ(errorOf(r), "rate_limited");
+    const int wait = r.json().object().value(QLatin1String("retry_in")).toInt();
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, 600);
+    EXPECT_EQ(fn("anon", "check-username", R"({"username":"cust"})").status, 200) << "another name still may";
+
+    // 120 checks from one address, whatever the names and whatever address the client claims.
+    for (int i = 0; i < 120 - 32; ++i)
+        r = fn("anon", "check-username", QStringLiteral(R"({"username":"name_%1"})").arg(i),
+               {{"X-Forwarded-For", QByteArray("198.51.100.") + QByteArray::number(i)}});
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(errorOf(fn("anon", "check-username", R"({"username":"fresh_name"})")), "rate_limited");
+    EXPECT_EQ(one("select string_agg(distinct subject, ',') from private.rate_counters "
+                  "where bucket = 'check_username:address'"),
+              "127.0.0.1")
+        << "the connection's address, not the one the client claims";
+    EXPECT_EQ(fn("anon", "login", loginBody("cust", kCustomerPin)).status, 200)
+        << "each action its own count";
+}
+
+TEST_F(AccountWorld, EachFunctionBeforeSignInIsThrottledPerUsername)
+{
+    const struct
+    {
+        const char *function, *body;
+        int limit, status;
+    } cases[] = {
+        {"login", R"({"username":"nobody","pin":"123456"})", 20, 404},
+        {"register",
+         R"({"username":"cust","pin":"123456","role":"customer","name":"C","terms_accepted":true})", 5, 409},
+        {"send-email-otp", R"({"mode":"reset","username":"nobody"})", 10, 404},
+        {"verify-email-otp", R"({"mode":"reset","username":"nobody","code":"123456","check_only":true})", 30,
+         404},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.function);
+        for (int i = 0; i < c.limit; ++i)
+            ASSERT_EQ(fn("anon", QLatin1String(c.function), QLatin1String(c.body)).status, c.status) << i;
+        const Reply r = fn("anon", QLatin1String(c.function), QLatin1String(c.body));
+        EXPECT_EQ(r.status, 429) << r.body.constData();
+        EXPECT_EQ(errorOf(r), "rate_limited");
+        EXPECT_GT(r.json().object().value(QLatin1String("retry_in")).toInt(), 0);
+    }
+}
+
+TEST_F(AccountWorld, TheClientAddressComesFromTheProxyHeaders)
+{
+    const struct
+    {
+        const char *headers, *address;
+    } cases[] = {
+        {nullptr, "unknown"},
+        {"", "unknown"},
+        {"not json", "unknown"},
+        {R"({"x-forwarded-for":"203.0.113.9"})", "203.0.113.9"},
+        {R"({"x-forwarded-for":"198.51.100.1, 203.0.113.9"})", "203.0.113.9"},
+        {R"({"x-real-ip":"203.0.113.7"})", "unknown"},
+        {R"({"user-agent":"x"})", "unknown"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.headers ? c.headers : "(none)");
+        const QString set = c.headers ? QStringLiteral("select set_config('request.headers', $1, true), ")
+                                      : QStringLiteral("select ");
+        const QJsonArray rows = su(set + QStringLiteral("private.client_address() as address"),
+                                   c.headers ? QVariantList{QLatin1String(c.headers)} : QVariantList{});
+        EXPECT_EQ(rows.at(0)[QLatin1String("address")].toString(), QLatin1String(c.address));
+    }
+}
