@@ -1,0 +1,303 @@
+#include "presentation/widgets/common/help_mark.h"
+
+#include "core/help/help_seen_store.h"
+#include "core/help/help_texts.h"
+#include "core/theme/app_theme.h"
+#include "l10n/interface_language.h"
+#include "presentation/widgets/common/help_sheet.h"
+
+#include "kit/clock.h"
+#include "kit/overlay.h"
+#include "kit/spawn.h"
+#include "kit/ui_locale.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr std::chrono::milliseconds kWiggleFrame{16};
+constexpr int kBubbleGap = 6;
+constexpr int kBubbleRadius = 8;
+constexpr int kBubblePadX = 10;
+constexpr int kBubblePadY = 5;
+constexpr const char *kBubbleName = "helpMarkBubble";
+
+// The hint bubble: white 12 px text on a near-black rounded box, above the mark (below it when
+// there is no room above). It never takes a tap.
+class HintBubble : public QWidget
+{
+public:
+    explicit HintBubble(QWidget *host) : QWidget(host)
+    {
+        setObjectName(QLatin1String(kBubbleName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_font = QFont(AppTheme::fontFamily());
+        m_font.setPixelSize(12);
+    }
+
+    void setText(const QString &text, Qt::LayoutDirection direction)
+    {
+        m_text = text;
+        setLayoutDirection(direction);
+        const QFontMetrics metrics(m_font);
+        resize(metrics.horizontalAdvance(m_text) + 2 * kBubblePadX, metrics.height() + 2 * kBubblePadY);
+        update();
+    }
+    QString text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor box = AppTheme::ink();
+        box.setAlphaF(0.92);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(box);
+        painter.drawRoundedRect(QRectF(rect()), kBubbleRadius, kBubbleRadius);
+        painter.setFont(m_font);
+        painter.setPen(AppTheme::white());
+        painter.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+};
+
+} // namespace
+
+HelpMark::HelpMark(QString topicKey, int size, QWidget *parent)
+    : QWidget(parent), m_topicKey(std::move(topicKey)), m_size(std::max(1, size)),
+      m_hasTopic(HelpTexts::entry(m_topicKey) != nullptr)
+{
+    setObjectName(QStringLiteral("helpMark"));
+    if (!m_hasTopic) {
+        // Nothing to explain: an empty box that takes no room and no tap.
+        setFixedSize(0, 0);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        return;
+    }
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(HelpTexts::entry(m_topicKey)->title(InterfaceLanguage::code()));
+
+    kit::Clock &clock = kit::Clock::current();
+    m_startTimer = clock.createTimer(this);
+    m_startTimer->setSingleShot(true);
+    m_repeatTimer = clock.createTimer(this);
+    m_hideTimer = clock.createTimer(this);
+    m_hideTimer->setSingleShot(true);
+    m_wiggleTimer = clock.createTimer(this);
+    connect(m_startTimer, &kit::ClockTimer::timeout, this, [this] {
+        nudge();
+        m_repeatTimer->start(repeatInterval);
+    });
+    connect(m_repeatTimer, &kit::ClockTimer::timeout, this, &HelpMark::nudge);
+    connect(m_hideTimer, &kit::ClockTimer::timeout, this, &HelpMark::hideBubble);
+    connect(m_wiggleTimer, &kit::ClockTimer::timeout, this, &HelpMark::tickWiggle);
+}
+
+HelpMark::~HelpMark()
+{
+    // The bubble lives in the screen's column, not in the mark.
+    delete m_bubble;
+}
+
+qint32 HelpMark::topicHash(const QString &topicKey)
+{
+    // FNV-1a over the UTF-8 bytes.
+    quint32 hash = 2166136261u;
+    for (const char byte : topicKey.toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 16777619u;
+    }
+    return qint32(hash);
+}
+
+std::chrono::milliseconds HelpMark::firstNudgeDelay(const QString &topicKey)
+{
+    const qint64 magnitude = std::abs(qint64(topicHash(topicKey)));
+    return std::chrono::seconds(3 + magnitude % 7);
+}
+
+double HelpMark::wiggleAngleAt(double v)
+{
+    v = std::clamp(v, 0.0, 1.0);
+    return std::sin(6 * std::numbers::pi * v) * 0.35 * (1 - v);
+}
+
+bool HelpMark::isNudging() const
+{
+    return m_hasTopic && (m_startTimer->isActive() || m_repeatTimer->isActive());
+}
+
+bool HelpMark::isBubbleShown() const
+{
+    return m_bubble && !m_bubble->isHidden();
+}
+
+QSize HelpMark::sizeHint() const
+{
+    if (!m_hasTopic)
+        return {0, 0};
+    return {m_size + 2 * padding, m_size + 2 * padding};
+}
+
+void HelpMark::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_started && m_hasTopic)
+        start();
+}
+
+void HelpMark::start()
+{
+    m_started = true;
+    m_seen = HelpSeenStore::isSeen(m_topicKey);
+    if (!m_seen)
+        m_startTimer->start(firstNudgeDelay(m_topicKey));
+}
+
+void HelpMark::nudge()
+{
+    if (m_seen || !isVisible())
+        return;
+    m_wiggleStartedMs = kit::Clock::current().steadyMs();
+    m_wiggleTimer->start(kWiggleFrame);
+    tickWiggle();
+    showBubble();
+    m_hideTimer->stop();
+    m_hideTimer->start(bubbleDuration);
+    emit nudged();
+}
+
+void HelpMark::tickWiggle()
+{
+    const double v =
+        double(kit::Clock::current().steadyMs() - m_wiggleStartedMs) / double(wiggleDuration.count());
+    if (v >= 1) {
+        m_wiggleTimer->stop();
+        m_angle = 0;
+    } else {
+        m_angle = wiggleAngleAt(v);
+    }
+    update();
+}
+
+QWidget *HelpMark::bubbleHost() const
+{
+    // Inside the app's column when the mark is in it, so the bubble stays within the column.
+    QWidget *host = kit::Overlay::instance().host();
+    if (host && host->isAncestorOf(this))
+        return host;
+    return window();
+}
+
+void HelpMark::showBubble()
+{
+    // Not over an open dialog or sheet: the mark underneath is out of reach anyway.
+    if (kit::Overlay::instance().openCount() > 0)
+        return;
+    QWidget *host = bubbleHost();
+    if (!host || host == this)
+        return;
+    if (!m_bubble || m_bubble->parentWidget() != host) {
+        delete m_bubble;
+        m_bubble = new HintBubble(host);
+    }
+    const QString language = InterfaceLanguage::code();
+    auto *bubble = static_cast<HintBubble *>(m_bubble.data());
+    bubble->setText(HelpTexts::nudge(language), kit::Locale::directionOf(language));
+
+    const QPoint markTop = mapTo(host, QPoint(width() / 2, 0));
+    int x = markTop.x() - bubble->width() / 2;
+    x = std::clamp(x, 4, std::max(4, host->width() - bubble->width() - 4));
+    int y = markTop.y() - kBubbleGap - bubble->height();
+    if (y < 0)
+        y = markTop.y() + height() + kBubbleGap;
+    bubble->move(x, y);
+    bubble->show();
+    bubble->raise();
+}
+
+void HelpMark::hideBubble()
+{
+    if (m_bubble)
+        m_bubble->hide();
+}
+
+void HelpMark::hideAllBubbles()
+{
+    // The sheet about to open covers the screen: no mark's bubble stays on top of it.
+    if (QWidget *host = bubbleHost())
+        for (QWidget *bubble : host->findChildren<QWidget *>(QLatin1String(kBubbleName)))
+            bubble->hide();
+    hideBubble();
+}
+
+void HelpMark::stopNudging()
+{
+    m_startTimer->stop();
+    m_repeatTimer->stop();
+    m_hideTimer->stop();
+    m_wiggleTimer->stop();
+    // At rest rather than frozen mid-swing: a tilted mark would read as a glitch.
+    m_angle = 0;
+    hideAllBubbles();
+    update();
+}
+
+void HelpMark::open()
+{
+    const HelpEntry *entry = HelpTexts::entry(m_topicKey);
+    if (!entry)
+        return;
+    if (!m_seen) {
+        m_seen = true;
+        stopNudging();
+        kit::spawn(HelpSeenStore::markSeen(m_topicKey), "help topic seen");
+    }
+    emit opened();
+    kit::spawn(HelpSheet::open(*entry, InterfaceLanguage::code()), "help sheet");
+}
+
+void HelpMark::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_hasTopic || event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressed = true;
+    update();
+    event->accept();
+}
+
+void HelpMark::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed || event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    m_pressed = false;
+    update();
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        open();
+}
+
+void HelpMark::paintEvent(QPaintEvent *)
+{
+    if (!m_hasTopic)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.rotate(qRadiansToDegrees(m_angle));
+    const QRectF circle(-m_size / 2.0, -m_size / 2.0, m_size, m_size);
+    paintHelpBadge(painter, circle, 0.58 * m_size, m_pressed);
+}

@@ -1,0 +1,397 @@
+#include "help_test_support.h"
+
+#include "../widgets/widget_test_support.h"
+
+#include "core/help/help_texts.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/help_sheet.h"
+
+#include "kit/clock.h"
+#include "kit/overlay.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kWelcome = QStringLiteral("auth_welcome");      // first nudge after 8 s
+const QString kOrders = QStringLiteral("shop_orders_active"); // 7 s
+
+class HelpMarkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { applyTheme(); }
+
+    void TearDown() override
+    {
+        while (kit::Overlay::instance().closeTop()) {
+        }
+        flushDeletes();
+        kit::Overlay::instance().setHost(nullptr);
+        m_column.reset();
+        flushDeletes();
+    }
+
+    // A 480-px column on screen in `language`, the overlay drawn inside it.
+    QWidget &column(const QString &language = QStringLiteral("ar"), int height = 800)
+    {
+        m_column = std::make_unique<LanguageColumn>(language, height);
+        auto *layout = new QVBoxLayout(&m_column->column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        kit::Overlay::instance().setHost(&m_column->column);
+        return m_column->column;
+    }
+
+    // A mark beside a title, in a row added to the column, then the column shown.
+    HelpMark *addMark(const QString &topic, int size = 20, const QString &title = QStringLiteral("Titre"))
+    {
+        QWidget &host = m_column ? m_column->column : column();
+        auto *row = new QWidget(&host);
+        row->setFixedHeight(56);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(16, 0, 16, 0);
+        auto *label = new QLabel(title, row);
+        label->setFont(AppTheme::appBarTitle().font());
+        layout->addWidget(label);
+        auto *mark = new HelpMark(topic, size, row);
+        layout->addWidget(mark);
+        layout->addStretch(1);
+        static_cast<QVBoxLayout *>(host.layout())->addWidget(row);
+        return mark;
+    }
+
+    void showColumn()
+    {
+        static_cast<QVBoxLayout *>(m_column->column.layout())->addStretch(1);
+        ASSERT_TRUE(m_column->show());
+    }
+
+    HelpSheet *openSheet() const { return m_column->column.findChild<HelpSheet *>(); }
+
+    kit::ManualClock clock;
+    kit::ScopedClock scopedClock{&clock};
+    helptest::ScopedSeenStore store;
+    std::unique_ptr<LanguageColumn> m_column;
+};
+
+TEST_F(HelpMarkTest, DelayComesFromAFixedHashTheSameInEveryProcess)
+{
+    // Values of FNV-1a over UTF-8: any process, any run.
+    EXPECT_EQ(HelpMark::topicHash(kWelcome), -1736136764);
+    EXPECT_EQ(HelpMark::topicHash(kOrders), -1522595442);
+    EXPECT_EQ(HelpMark::topicHash(QString()), -2128831035);
+    EXPECT_EQ(HelpMark::topicHash(QString::fromUtf8("كورفاني")), -1135261740);
+    EXPECT_EQ(HelpMark::firstNudgeDelay(kWelcome), 8s);
+    EXPECT_EQ(HelpMark::firstNudgeDelay(kOrders), 7s);
+    EXPECT_EQ(HelpMark::firstNudgeDelay(QString()), 5s);
+
+    QSet<qint64> delays;
+    for (const QString &id : HelpTexts::ids()) {
+        const auto delay = HelpMark::firstNudgeDelay(id);
+        EXPECT_GE(delay, 3s) << id.toStdString();
+        EXPECT_LE(delay, 9s) << id.toStdString();
+        delays.insert(delay.count());
+    }
+    EXPECT_EQ(delays.size(), 7) << "the topics spread over the whole 3-9 s window";
+}
+
+TEST_F(HelpMarkTest, WiggleIsThreeSwingsDyingOut)
+{
+    EXPECT_DOUBLE_EQ(HelpMark::wiggleAngleAt(0), 0);
+    EXPECT_NEAR(HelpMark::wiggleAngleAt(1.0 / 12), 0.35 * (11.0 / 12), 1e-12);
+    EXPECT_NEAR(HelpMark::wiggleAngleAt(0.25), -0.35 * 0.75, 1e-12);
+    EXPECT_NEAR(HelpMark::wiggleAngleAt(1), 0, 1e-12);
+}
+
+TEST_F(HelpMarkTest, FirstNudgeAtItsDelayThenEveryThirtySeconds)
+{
+    column();
+    HelpMark *mark = addMark(kWelcome);
+    showColumn();
+    QSignalSpy nudges(mark, &HelpMark::nudged);
+    EXPECT_EQ(mark->size(), QSize(24, 24)) << "20 across with 2 px around";
+    EXPECT_TRUE(mark->isNudging());
+
+    clock.advance(7999ms);
+    EXPECT_EQ(nudges.count(), 0);
+    EXPECT_FALSE(mark->isBubbleShown());
+    clock.advance(1ms);
+    ASSERT_EQ(nudges.count(), 1);
+    ASSERT_TRUE(mark->isBubbleShown());
+    EXPECT_EQ(mark->bubble()->parentWidget(), &m_column->column);
+    EXPECT_TRUE(QRect(QPoint(), m_column->column.size()).contains(mark->bubble()->geometry()));
+
+    clock.advance(100ms);
+    EXPECT_NEAR(mark->wiggleAngle(), HelpMark::wiggleAngleAt(96.0 / 900), 0.02);
+    clock.advance(820ms);
+    EXPECT_EQ(mark->wiggleAngle(), 0) << "at rest once the 900 ms are over";
+
+    clock.advance(3079ms); // 3999 ms after the nudge
+    EXPECT_TRUE(mark->isBubbleShown());
+    clock.advance(1ms);
+    EXPECT_FALSE(mark->isBubbleShown()) << "the bubble goes after 4 s";
+
+    clock.advance(25999ms); // 29999 ms after the first nudge
+    EXPECT_EQ(nudges.count(), 1);
+    clock.advance(1ms);
+    EXPECT_EQ(nudges.count(), 2);
+    EXPECT_TRUE(mark->isBubbleShown());
+    clock.advance(90s);
+    EXPECT_EQ(nudges.count(), 5);
+}
+
+TEST_F(HelpMarkTest, ATapStopsEverythingAndOpensTheSheet)
+{
+    column(QStringLiteral("fr"));
+    HelpMark *mark = addMark(kWelcome);
+    showColumn();
+    QSignalSpy nudges(mark, &HelpMark::nudged);
+    clock.advance(8s + 300ms);
+    ASSERT_TRUE(mark->isBubbleShown());
+    ASSERT_NE(mark->wiggleAngle(), 0);
+
+    QTest::mouseClick(mark, Qt::LeftButton);
+    EXPECT_FALSE(mark->isBubbleShown());
+    EXPECT_EQ(mark->wiggleAngle(), 0);
+    EXPECT_FALSE(mark->isNudging());
+    EXPECT_TRUE(mark->isSeen());
+    EXPECT_TRUE(HelpSeenStore::isSeen(kWelcome));
+    EXPECT_EQ(store.log->writes, 1);
+    EXPECT_EQ(store.log->stored, QStringList{kWelcome});
+
+    ASSERT_EQ(kit::Overlay::instance().openCount(), 1);
+    HelpSheet *sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    const HelpEntry *entry = HelpTexts::entry(kWelcome);
+    EXPECT_EQ(sheet->title(), entry->titleFr);
+    EXPECT_EQ(sheet->body(), entry->bodyFr);
+    EXPECT_EQ(sheet->button()->text(), QStringLiteral("Compris"));
+
+    QTest::mouseClick(sheet->button(), Qt::LeftButton);
+    flushDeletes();
+    EXPECT_EQ(kit::Overlay::instance().openCount(), 0);
+
+    clock.advance(5min);
+    EXPECT_EQ(nudges.count(), 1) << "never again after the tap";
+    EXPECT_FALSE(mark->isBubbleShown());
+}
+
+TEST_F(HelpMarkTest, TwoTapsWriteThePreferenceOnce)
+{
+    column();
+    HelpMark *mark = addMark(kOrders, 16);
+    showColumn();
+    QTest::mouseClick(mark, Qt::LeftButton);
+    ASSERT_EQ(kit::Overlay::instance().openCount(), 1);
+    EXPECT_EQ(openSheet()->button()->text(), QString::fromUtf8("فهمت"));
+    kit::Overlay::instance().closeTop();
+    flushDeletes();
+
+    QTest::mouseClick(mark, Qt::LeftButton);
+    EXPECT_EQ(kit::Overlay::instance().openCount(), 1) << "a seen mark still opens its sheet";
+    EXPECT_EQ(store.log->writes, 1);
+}
+
+TEST_F(HelpMarkTest, MarksOfASeenTopicStartStill)
+{
+    helptest::run(HelpSeenStore::markSeen(kWelcome));
+    column();
+    HelpMark *mark = addMark(kWelcome);
+    showColumn();
+    QSignalSpy nudges(mark, &HelpMark::nudged);
+    EXPECT_TRUE(mark->isSeen());
+    EXPECT_FALSE(mark->isNudging());
+    clock.advance(2min);
+    EXPECT_EQ(nudges.count(), 0);
+    EXPECT_EQ(mark->bubble(), nullptr);
+}
+
+TEST_F(HelpMarkTest, TwoMarksOfOneTopicNudgeIndependently)
+{
+    column();
+    HelpMark *first = addMark(kWelcome);
+    HelpMark *second = addMark(kWelcome, 18);
+    showColumn();
+    QSignalSpy firstNudges(first, &HelpMark::nudged);
+    QSignalSpy secondNudges(second, &HelpMark::nudged);
+
+    clock.advance(8s);
+    EXPECT_EQ(firstNudges.count(), 1);
+    EXPECT_EQ(secondNudges.count(), 1);
+    ASSERT_TRUE(first->isBubbleShown());
+    ASSERT_TRUE(second->isBubbleShown());
+    EXPECT_NE(first->bubble(), second->bubble());
+
+    QTest::mouseClick(first, Qt::LeftButton);
+    kit::Overlay::instance().closeTop();
+    flushDeletes();
+    EXPECT_FALSE(first->isBubbleShown());
+    EXPECT_FALSE(second->isBubbleShown()) << "no bubble stays over the opening sheet";
+    EXPECT_FALSE(first->isNudging());
+    EXPECT_TRUE(second->isNudging()) << "the other mark goes on until it is made anew";
+
+    clock.advance(30s);
+    EXPECT_EQ(firstNudges.count(), 1);
+    EXPECT_EQ(secondNudges.count(), 2);
+    EXPECT_TRUE(second->isBubbleShown());
+
+    // A mark made after the tap starts still.
+    HelpMark *later = addMark(kWelcome);
+    later->parentWidget()->show();
+    EXPECT_TRUE(later->isSeen());
+    EXPECT_FALSE(later->isNudging());
+}
+
+TEST_F(HelpMarkTest, UnknownTopicIsEmptyAndInert)
+{
+    column();
+    HelpMark *mark = addMark(QStringLiteral("no_such_topic"));
+    showColumn();
+    QSignalSpy nudges(mark, &HelpMark::nudged);
+    QSignalSpy opened(mark, &HelpMark::opened);
+    EXPECT_FALSE(mark->hasTopic());
+    EXPECT_EQ(mark->size(), QSize(0, 0));
+    EXPECT_EQ(mark->sizeHint(), QSize(0, 0));
+    EXPECT_FALSE(mark->isNudging());
+    EXPECT_TRUE(mark->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+
+    QTest::mouseClick(mark, Qt::LeftButton, {}, QPoint(0, 0));
+    clock.advance(1min);
+    EXPECT_EQ(nudges.count(), 0);
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_EQ(kit::Overlay::instance().openCount(), 0);
+    EXPECT_EQ(store.log->writes, 0);
+}
+
+TEST_F(HelpMarkTest, AMarkOffScreenDoesNotNudge)
+{
+    column();
+    HelpMark *mark = addMark(kOrders);
+    showColumn();
+    QSignalSpy nudges(mark, &HelpMark::nudged);
+    mark->parentWidget()->hide();
+    clock.advance(7s);
+    EXPECT_EQ(nudges.count(), 0);
+    EXPECT_EQ(mark->bubble(), nullptr);
+    mark->parentWidget()->show();
+    clock.advance(30s);
+    EXPECT_EQ(nudges.count(), 1) << "the 30-second cycle goes on";
+}
+
+TEST_F(HelpMarkTest, MarkGoneStopsItsTimersAndBubble)
+{
+    column();
+    HelpMark *mark = addMark(kWelcome);
+    showColumn();
+    clock.advance(8s);
+    QPointer<QWidget> bubble = mark->bubble();
+    ASSERT_TRUE(bubble);
+    delete mark->parentWidget();
+    EXPECT_FALSE(bubble);
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+    clock.advance(1min);
+}
+
+TEST_F(HelpMarkTest, LongSheetStaysWithinSeventyPercentAndScrolls)
+{
+    QWidget &host = column(QStringLiteral("ar"), 420);
+    HelpMark *mark = addMark(QStringLiteral("shop_client_detail"));
+    showColumn();
+    QTest::mouseClick(mark, Qt::LeftButton);
+    HelpSheet *sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    flushDeletes();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_LE(sheet->height(), int(0.7 * host.height()));
+    EXPECT_EQ(sheet->width(), host.width());
+    EXPECT_EQ(sheet->geometry().bottom(), host.height() - 1);
+    EXPECT_GT(sheet->bodyArea()->verticalScrollBar()->maximum(), 0) << "the rest of the body scrolls";
+    EXPECT_EQ(sheet->layoutDirection(), Qt::RightToLeft);
+}
+
+TEST_F(HelpMarkTest, ShortSheetTakesTheHeightOfItsText)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("fr"), QStringLiteral("shop_charts")},
+        {QStringLiteral("ar"), QStringLiteral("shop_customers_cards")},
+        {QStringLiteral("ar"), QStringLiteral("auth_choose_role")},
+    };
+    for (const auto &[language, topic] : cases) {
+        SCOPED_TRACE((language + u' ' + topic).toStdString());
+        QWidget &host = column(language);
+        HelpMark *mark = addMark(topic);
+        showColumn();
+        QTest::mouseClick(mark, Qt::LeftButton);
+        HelpSheet *sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_LT(sheet->height(), int(0.7 * host.height()));
+        EXPECT_EQ(sheet->height(), sheet->heightForWidth(host.width()));
+        EXPECT_EQ(sheet->bodyArea()->verticalScrollBar()->maximum(), 0) << "all the text in view";
+        EXPECT_EQ(sheet->layoutDirection(), language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        kit::Overlay::instance().closeTop();
+        flushDeletes();
+        m_column.reset();
+        flushDeletes();
+    }
+}
+
+// Pictures for review by eye (KORVANI_WIDGET_SHOTS names a folder): the mark with its bubble
+// beside a title and beside a section heading, then its sheet, in both languages.
+TEST_F(HelpMarkTest, RendersMarkBubbleAndSheet)
+{
+    for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")}) {
+        SCOPED_TRACE(language.toStdString());
+        const bool french = language == u"fr";
+        while (kit::Overlay::instance().closeTop()) {
+        }
+        flushDeletes();
+        column(language);
+        addMark(QStringLiteral("shop_debts"), 20,
+                french ? QStringLiteral("Dettes") : QString::fromUtf8("الديون"));
+        auto *spacer = new QWidget(&m_column->column);
+        spacer->setFixedHeight(40);
+        static_cast<QVBoxLayout *>(m_column->column.layout())->addWidget(spacer);
+        HelpMark *section =
+            addMark(QStringLiteral("shop_customers_cards"), 20,
+                    french ? QStringLiteral("Aperçu de vos clients") : QString::fromUtf8("نبذة عن زبنائك"));
+        showColumn();
+        clock.advance(9s);
+        ASSERT_TRUE(section->isBubbleShown());
+        saveShot(&m_column->column, QStringLiteral("help_mark_") + language);
+
+        QTest::mouseClick(section, Qt::LeftButton);
+        ASSERT_NE(openSheet(), nullptr);
+        saveShot(&m_column->column, QStringLiteral("help_sheet_") + language);
+        kit::Overlay::instance().closeTop();
+        flushDeletes();
+
+        m_column.reset();
+        flushDeletes();
+        column(language, 640);
+        HelpMark *longMark = addMark(QStringLiteral("shop_client_detail"));
+        showColumn();
+        QTest::mouseClick(longMark, Qt::LeftButton);
+        ASSERT_NE(openSheet(), nullptr);
+        saveShot(&m_column->column, QStringLiteral("help_sheet_long_") + language);
+        kit::Overlay::instance().closeTop();
+        flushDeletes();
+        m_column.reset();
+        HelpSeenStore::reset();
+    }
+}
+
+} // namespace
