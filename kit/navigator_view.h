@@ -6,7 +6,8 @@ class QStackedLayout;
 
 namespace kit {
 
-// Stacks the router's screens and shows the top one.
+// Stacks the router's screens and shows the top one. It also hears the user's back: Escape (or
+// the Back key) that no widget of the screen took, and the mouse's back button anywhere over it.
 class NavigatorView : public QWidget
 {
     Q_OBJECT
@@ -20,7 +21,23 @@ public:
     QWidget *top() const;
     int count() const;
 
+    // The navigator that shows `widget`, or nullptr when it is not inside one.
+    static NavigatorView *of(const QWidget *widget);
+
+public slots:
+    // A back asked by the user (a header's chevron, for one); the router decides.
+    void requestBack();
+
+signals:
+    void backRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void focusTopIfLost();
+
     QStackedLayout *m_stack;
 };
 

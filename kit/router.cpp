@@ -25,6 +25,8 @@ QCoro::Task<QVariant> answered(const QVariant &value = {})
 
 } // namespace
 
+BackGuard::~BackGuard() = default;
+
 Router::Router(Registry &registry, QObject *parent) : QObject(parent), m_registry(registry) {}
 
 Router::~Router()
@@ -68,6 +70,7 @@ NavigatorView *Router::view() const
     if (!m_view) {
         auto *self = const_cast<Router *>(this);
         self->m_view = new NavigatorView;
+        connect(self->m_view, &NavigatorView::backRequested, self, &Router::requestBack);
         // Screens opened before the view existed.
         for (const auto &entry : m_stack)
             if (entry->screen)
@@ -226,6 +229,19 @@ bool Router::back(const QVariant &result)
     removeAt(qsizetype(m_stack.size()) - 1, result, finished);
     finish(finished, before);
     return true;
+}
+
+bool Router::requestBack()
+{
+    if (m_stack.empty())
+        return false;
+    // The screen may step back inside itself, or open something, while answering.
+    const std::shared_ptr<Entry> top = m_stack.back();
+    if (auto *guard = dynamic_cast<BackGuard *>(top->screen.data()); guard && !guard->allowBack())
+        return false;
+    if (m_stack.empty() || m_stack.back() != top)
+        return false;
+    return back();
 }
 
 QString Router::currentRoute() const

@@ -21,6 +21,16 @@ namespace kit {
 class NavigatorView;
 class Registry;
 
+// A screen that has a say in the user's back (header chevron, Escape, mouse back button): the
+// PIN setup screen steps back instead, the lock screen refuses.
+class BackGuard
+{
+public:
+    virtual ~BackGuard();
+    // True lets the route close; false keeps it (the screen may have stepped back on its own).
+    virtual bool allowBack() = 0;
+};
+
 // A route being opened: its name and the argument its screen reads once.
 struct RouteSettings
 {
@@ -80,6 +90,9 @@ public:
     // waiting on its routes stay as they were, and the exception reaches the caller.
     // Close the top route with a result. The last route stays (nothing to go back to).
     bool back(const QVariant &result = {});
+    // The user's back: the top screen is asked first (a BackGuard may refuse, even as the last
+    // route); then the top route closes with nothing unless it is the last. True when it closed.
+    bool requestBack();
 
     QString currentRoute() const;
     QString previousRoute() const;

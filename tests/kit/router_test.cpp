@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -316,6 +319,127 @@ TEST_F(RouterTest, MiddlewareRedirects)
 
     router.toNamed("/loop");
     EXPECT_EQ(router.currentRoute(), "/dashboard") << "a redirect loop opens nothing";
+}
+
+// A screen that keeps its route while `allow` is false and counts how often it was asked.
+class GuardedScreen : public QWidget, public kit::BackGuard
+{
+public:
+    bool allowBack() override
+    {
+        ++asked;
+        return allow;
+    }
+    bool allow = false;
+    int asked = 0;
+};
+
+class BackRequestTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        router.setPages({
+            {"/home", [](const QVariant &) { return new QLabel(QStringLiteral("home")); }, {}, {}},
+            {"/guarded",
+             [this](const QVariant &) {
+                 guarded = new GuardedScreen;
+                 auto *layout = new QVBoxLayout(guarded);
+                 field = new QLineEdit(guarded);
+                 layout->addWidget(field);
+                 return guarded.data();
+             },
+             {},
+             {}},
+        });
+        window.resize(480, 600);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(router.view());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    kit::Registry registry;
+    QWidget window;
+    kit::Router router{registry};
+    QPointer<GuardedScreen> guarded;
+    QPointer<QLineEdit> field;
+};
+
+TEST_F(BackRequestTest, ARefusedBackKeepsTheScreenAnAcceptedOnePops)
+{
+    router.offAllNamed("/home");
+    QVariant result = QStringLiteral("unset");
+    auto caller = [&]() -> QCoro::Task<> { result = co_await router.toNamed("/guarded"); };
+    auto task = caller();
+    ASSERT_TRUE(guarded);
+
+    EXPECT_FALSE(router.requestBack());
+    EXPECT_EQ(guarded->asked, 1);
+    EXPECT_EQ(router.stack(), (QStringList{"/home", "/guarded"})) << "refused";
+    EXPECT_EQ(router.view()->top(), guarded.data());
+
+    guarded->allow = true;
+    EXPECT_TRUE(router.requestBack());
+    EXPECT_EQ(router.stack(), (QStringList{"/home"}));
+    EXPECT_FALSE(result.isValid()) << "a back by the user closes with nothing";
+
+    EXPECT_FALSE(router.requestBack()) << "the last route stays";
+    EXPECT_EQ(router.stack(), (QStringList{"/home"}));
+}
+
+TEST_F(BackRequestTest, TheLastRouteIsStillAsked)
+{
+    router.offAllNamed("/guarded");
+    guarded->allow = true;
+    EXPECT_FALSE(router.requestBack());
+    EXPECT_EQ(guarded->asked, 1) << "a screen may step back inside itself even as the only route";
+    EXPECT_EQ(router.stack(), (QStringList{"/guarded"}));
+}
+
+TEST_F(BackRequestTest, EscapeTheBackKeyAndTheMouseBackButtonAskTheRouter)
+{
+    struct Case
+    {
+        const char *how;
+        std::function<void(QWidget *screen, QLineEdit *field)> send;
+    };
+    const Case cases[] = {
+        {"escape in a text field", [](QWidget *, QLineEdit *f) { QTest::keyClick(f, Qt::Key_Escape); }},
+        {"escape with nothing focused",
+         [](QWidget *s, QLineEdit *) {
+             if (QWidget *focus = s->window()->focusWidget())
+                 focus->clearFocus();
+             QTest::keyClick(s->window(), Qt::Key_Escape);
+         }},
+        {"back key", [](QWidget *s, QLineEdit *) { QTest::keyClick(s, Qt::Key_Back); }},
+        {"mouse back button over a text field",
+         [](QWidget *, QLineEdit *f) { QTest::mouseClick(f, Qt::BackButton); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        router.offAllNamed("/home");
+        router.toNamed("/guarded");
+        ASSERT_TRUE(guarded);
+        c.send(guarded, field);
+        EXPECT_EQ(guarded->asked, 1);
+        EXPECT_EQ(router.currentRoute(), "/guarded") << "refused";
+
+        guarded->allow = true;
+        c.send(guarded, field);
+        EXPECT_EQ(router.stack(), (QStringList{"/home"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Outside the navigator the mouse's back button is none of its business.
+    router.toNamed("/guarded");
+    guarded->allow = true;
+    QWidget elsewhere;
+    elsewhere.show();
+    QTest::mouseClick(&elsewhere, Qt::BackButton);
+    EXPECT_EQ(guarded->asked, 0);
+    EXPECT_EQ(router.currentRoute(), "/guarded");
 }
 
 } // namespace

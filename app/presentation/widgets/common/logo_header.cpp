@@ -1,0 +1,39 @@
+#include "presentation/widgets/common/logo_header.h"
+
+#include "presentation/widgets/common/app_logo.h"
+
+#include <QPainter>
+
+LogoHeader::LogoHeader(int size, QWidget *parent) : QWidget(parent), m_size(size)
+{
+    setFixedHeight(size);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Korvani"));
+}
+
+void LogoHeader::paintEvent(QPaintEvent *)
+{
+    const QImage &logo = AppLogo::image();
+    if (logo.isNull())
+        return;
+    const QRectF box((width() - m_size) / 2.0, 0, m_size, m_size);
+    const QSizeF fitted = QSizeF(logo.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    const QRectF shown(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+
+    const qreal ratio = devicePixelRatioF();
+    QPixmap scaled = QPixmap::fromImage(
+        logo.scaled((fitted * ratio).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    scaled.setDevicePixelRatio(ratio);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QBrush brush(scaled);
+    brush.setTransform(QTransform::fromTranslate(shown.x(), shown.y()));
+    painter.setBrush(brush);
+    painter.drawRoundedRect(box.intersected(shown), cornerRadius, cornerRadius);
+}
+
+QSize LogoHeader::sizeHint() const
+{
+    return {m_size, m_size};
+}

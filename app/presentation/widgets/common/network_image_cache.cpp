@@ -1,0 +1,156 @@
+#include "presentation/widgets/common/network_image_cache.h"
+
+#include <kit/completer.h>
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <chrono>
+
+namespace {
+
+constexpr qsizetype memoryBudgetBytes = 64 * 1024 * 1024;
+constexpr std::chrono::seconds transferTimeout{30};
+// Uploaded photos are at most 5 MiB; anything far bigger is not one of ours.
+constexpr qint64 maxDownloadBytes = 16 * 1024 * 1024;
+
+} // namespace
+
+struct NetworkImageCache::Pending
+{
+    kit::Completer<QImage> done;
+};
+
+NetworkImageCache::NetworkImageCache(QObject *parent)
+    : QObject(parent), m_network(new QNetworkAccessManager(this))
+{
+    m_memory.setMaxCost(memoryBudgetBytes);
+}
+
+NetworkImageCache::~NetworkImageCache()
+{
+    // Whoever still waits gets nothing rather than a coroutine left suspended.
+    const auto pending = std::exchange(m_pending, {});
+    for (const auto &entry : pending)
+        entry->done.complete(QImage());
+}
+
+NetworkImageCache &NetworkImageCache::instance()
+{
+    // A child of the application object, so it goes before the network stack does.
+    static QPointer<NetworkImageCache> cache;
+    if (!cache)
+        cache = new NetworkImageCache(QCoreApplication::instance());
+    return *cache;
+}
+
+void NetworkImageCache::setDirectory(const QString &directory)
+{
+    m_directory = directory;
+}
+
+QString NetworkImageCache::directory() const
+{
+    if (!m_directory.isEmpty())
+        return m_directory;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("network_images"));
+}
+
+void NetworkImageCache::clearMemory()
+{
+    m_memory.clear();
+}
+
+QString NetworkImageCache::diskPath(const QString &url) const
+{
+    const QByteArray key = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QDir(directory()).filePath(QString::fromLatin1(key));
+}
+
+QImage NetworkImageCache::cached(const QString &url) const
+{
+    const QImage *image = m_memory.object(url);
+    return image ? *image : QImage();
+}
+
+void NetworkImageCache::remember(const QString &url, const QImage &image)
+{
+    m_memory.insert(url, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
+}
+
+QCoro::Task<QImage> NetworkImageCache::load(QString url)
+{
+    if (url.isEmpty())
+        co_return QImage();
+    if (const QImage *image = m_memory.object(url))
+        co_return *image;
+    std::shared_ptr<Pending> pending = m_pending.value(url);
+    if (!pending) {
+        pending = std::make_shared<Pending>();
+        m_pending.insert(url, pending);
+        QPointer<NetworkImageCache> self(this);
+        QImage image = co_await fetch(url);
+        if (!self) // the waiters were answered when the cache went
+            co_return image;
+        if (m_pending.value(url) == pending)
+            m_pending.remove(url);
+        if (!image.isNull())
+            remember(url, image);
+        pending->done.complete(image);
+        co_return image;
+    }
+    co_return co_await pending->done.task();
+}
+
+QCoro::Task<QImage> NetworkImageCache::fetch(QString url)
+{
+    const QString path = diskPath(url);
+    if (QFile stored(path); stored.open(QIODevice::ReadOnly)) {
+        const QImage image = QImage::fromData(stored.readAll());
+        if (!image.isNull())
+            co_return image;
+    }
+
+    const QUrl address(url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != u"http" && scheme != u"https"))
+        co_return QImage();
+    QNetworkRequest request(address);
+    request.setTransferTimeout(int(std::chrono::milliseconds(transferTimeout).count()));
+    ++m_networkRequests;
+    QPointer<NetworkImageCache> self(this);
+    QNetworkReply *reply = m_network->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > maxDownloadBytes)
+            reply->abort();
+    });
+    co_await qCoro(reply).waitForFinished();
+    if (!self) // the reply went with the cache's network manager
+        co_return QImage();
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300)
+        co_return QImage();
+    const QByteArray bytes = reply->readAll();
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        co_return QImage();
+    // The disk copy is a convenience: a folder that cannot be written only costs a download.
+    if (QDir().mkpath(directory())) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+            file.commit();
+    }
+    co_return image;
+}

@@ -1,0 +1,50 @@
+#include "presentation/widgets/common/owner_pin_dialog.h"
+
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/pin_code_field.h"
+
+#include <kit/overlay.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+QCoro::Task<std::optional<QString>> askOwnerPin(const QWidget *context)
+{
+    const AppLocalizations &l10n = AppLocalizations::of(context);
+    auto *card =
+        new DialogCard(l10n.pick(QStringLiteral("أدخل رمز الحساب"), QStringLiteral("Code du compte")));
+    card->setObjectName(QStringLiteral("ownerPinDialog"));
+
+    auto *explanation =
+        new QLabel(l10n.pick(QStringLiteral("أدخل الرمز السري الأصلي لصاحب الحساب للمتابعة."),
+                             QStringLiteral("Saisissez le code secret du propriétaire pour continuer.")));
+    explanation->setProperty("textStyle", "bodySmall");
+    explanation->setAlignment(Qt::AlignCenter);
+    explanation->setWordWrap(true);
+    card->addContent(explanation);
+
+    QPointer<PinCodeField> pin = new PinCodeField(PinCodeStyle::plain(), true);
+    card->addContent(pin);
+    QObject::connect(pin, &PinCodeField::completed, pin,
+                     [field = pin.data()](const QString &digits) { kit::Overlay::close(field, digits); });
+
+    QPushButton *cancel = card->addTextAction(l10n.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { kit::Overlay::close(cancel); });
+    QPushButton *confirm =
+        card->addTextAction(l10n.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    QObject::connect(confirm, &QPushButton::clicked, confirm, [confirm, pin] {
+        const QString digits = pin ? pin->text().trimmed() : QString();
+        if (digits.size() == PinCodeField::length)
+            kit::Overlay::close(confirm, digits);
+    });
+
+    QCoro::Task<QVariant> shown = kit::Overlay::instance().dialog(card);
+    if (pin)
+        pin->setFocus(Qt::PopupFocusReason);
+    const QVariant answer = co_await std::move(shown);
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toString();
+}

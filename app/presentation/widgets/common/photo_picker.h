@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class NetworkImage;
+
+// The round photo of a form: the file just picked, else the current photo's address, else a
+// person outline, with a camera badge. A tap asks "Camera" or "Gallery", picks an image through
+// StorageService and hands the file to the form; it uploads and stores nothing itself. Every
+// pick failure is silent.
+class PhotoPicker : public QWidget
+{
+    Q_OBJECT
+public:
+    using OnPicked = std::function<void(const QString &file)>;
+
+    PhotoPicker(const QString &file, const QString &url, OnPicked onPicked, int size,
+                QWidget *parent = nullptr);
+
+    // What the form redraws the picker with.
+    void setFile(const QString &file);
+    void setUrl(const QString &url);
+    QString file() const { return m_file; }
+    NetworkImage *networkImage() const { return m_network; }
+
+    // The source sheet: true for the camera, false for the gallery, none when dismissed.
+    static QCoro::Task<std::optional<bool>> chooseSource();
+
+    static constexpr int borderWidth = 2;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QCoro::Task<> pick();
+    void refresh();
+
+    QString m_file;
+    QImage m_fileImage;
+    QString m_url;
+    OnPicked m_onPicked;
+    int m_size;
+    NetworkImage *m_network;
+    bool m_picking = false;
+};

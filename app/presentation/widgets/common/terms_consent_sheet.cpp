@@ -1,0 +1,218 @@
+#include "presentation/widgets/common/terms_consent_sheet.h"
+
+#include "core/config/app_config.h"
+#include "core/theme/app_theme.h"
+#include "l10n/interface_language.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include <kit/overlay.h>
+#include <kit/spawn.h>
+
+#include "korvani/platform.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QString css(const QColor &color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+QLabel *iconLabel(char16_t glyph, int size, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
+    label->setFixedSize(size, size);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QCoro::Task<> openPage(QString address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    auto browser = platform::find<platform::BrowserOpen>();
+    if (!url.isValid() || !browser)
+        co_return;
+    try {
+        co_await browser->openUrl(url);
+    } catch (...) {
+        // The sheet stays; the user can still answer.
+    }
+}
+
+// The system's back on the sheet's layer closes the sheet without an answer; a tap outside
+// does not (the layer is not dismissible).
+class BackCloses : public QObject
+{
+public:
+    BackCloses(QWidget *content, QObject *parent) : QObject(parent), m_content(content) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        bool back = false;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            back = key == Qt::Key_Escape || key == Qt::Key_Back;
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            back = static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;
+        }
+        if (!back || !m_content)
+            return false;
+        kit::Overlay::close(m_content);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_content;
+};
+
+} // namespace
+
+QString TermsConsentSheet::termsAddress()
+{
+    return AppConfig::webUrl() + QStringLiteral("/conditions");
+}
+
+QString TermsConsentSheet::privacyAddress()
+{
+    return AppConfig::webUrl() + QStringLiteral("/confidentialite");
+}
+
+TermsConsentSheet::TermsConsentSheet(QWidget *parent) : QWidget(parent)
+{
+    using InterfaceLanguage::pick;
+    setObjectName(QStringLiteral("termsConsentSheet"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("termsCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    const QColor green = AppTheme::accentStrong();
+    card->setStyleSheet(
+        QStringLiteral(
+            "QFrame#termsCard { background: %1; border-radius: %2px; }\n"
+            "QLabel#termsTitle { font-size: 18px; font-weight: 800; color: %3; }\n"
+            "QLabel#termsText { font-size: 13px; color: %4; }\n"
+            "QPushButton[termsLink=\"true\"] { background: %5; border-radius: 12px; min-height: 48px;"
+            " padding: 0; }\n"
+            "QPushButton[termsLink=\"true\"] QLabel { color: %6; font-size: 14px; font-weight: 600;"
+            " background: transparent; }\n"
+            "QPushButton#termsAccept { background: %7; color: %1; font-size: 13px; font-weight: 700;"
+            " padding: 0 12px; }\n"
+            "QPushButton#termsRefuse { color: %8; font-size: 14px; }\n")
+            .arg(css(AppTheme::white()))
+            .arg(AppTheme::dialogRadius)
+            .arg(css(AppTheme::ink()), css(AppTheme::inkMuted()), css(AppTheme::surface()), css(green),
+                 css(AppTheme::accent()), css(AppTheme::error())));
+    outer->addWidget(card);
+
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 24, 20, 12);
+    layout->setSpacing(0);
+
+    layout->addWidget(iconLabel(MaterialIcon::gavel, 40, green, card), 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
+
+    auto *title = new QLabel(
+        pick(QStringLiteral("الموافقة على الشروط والخصوصية"), QStringLiteral("Acceptation des conditions")),
+        card);
+    title->setObjectName(QStringLiteral("termsTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+    layout->addSpacing(10);
+
+    const QString explanation = pick(
+        QStringLiteral("قبل المتابعة، يجب قراءة شروط وأحكام الاستخدام وسياسة الخصوصية والموافقة عليهما. "
+                       "تجدهما أيضاً في أي وقت داخل التطبيق من الملف الشخصي."),
+        QStringLiteral("Avant de continuer, vous devez lire et accepter les conditions d'utilisation et "
+                       "la politique de confidentialité. Elles restent consultables à tout moment depuis "
+                       "le profil."));
+    auto *text = new QLabel(card);
+    text->setObjectName(QStringLiteral("termsText"));
+    text->setTextFormat(Qt::RichText);
+    // Lines 1.6 times the font size apart (13 px), whatever the font's own spacing.
+    text->setText(
+        QStringLiteral("<p align=\"center\" style=\"line-height: 21px; -qt-line-height-type: fixed\">"
+                       "%1</p>")
+            .arg(explanation.toHtmlEscaped()));
+    text->setAccessibleName(explanation);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    layout->addSpacing(16);
+
+    m_terms =
+        linkRow(MaterialIcon::description,
+                pick(QStringLiteral("شروط وأحكام الاستخدام"), QStringLiteral("Conditions d'utilisation")),
+                termsAddress());
+    layout->addWidget(m_terms);
+    layout->addSpacing(8);
+    m_privacy =
+        linkRow(MaterialIcon::privacyTip,
+                pick(QStringLiteral("سياسة الخصوصية"), QStringLiteral("Politique de confidentialité")),
+                privacyAddress());
+    layout->addWidget(m_privacy);
+    layout->addSpacing(20);
+
+    m_accept = new QPushButton(
+        pick(QStringLiteral("أوافق وأقرّ بأنني قرأت الشروط وسياسة الخصوصية"),
+             QStringLiteral("J'accepte et reconnais avoir lu les conditions et la politique")),
+        card);
+    m_accept->setObjectName(QStringLiteral("termsAccept"));
+    m_accept->setCursor(Qt::PointingHandCursor);
+    m_accept->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_accept, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, true); });
+    layout->addWidget(m_accept);
+    layout->addSpacing(4);
+
+    m_refuse = new QPushButton(pick(QStringLiteral("رفض"), QStringLiteral("Refuser")), card);
+    m_refuse->setObjectName(QStringLiteral("termsRefuse"));
+    m_refuse->setProperty("variant", "text");
+    m_refuse->setCursor(Qt::PointingHandCursor);
+    connect(m_refuse, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, false); });
+    layout->addWidget(m_refuse, 0, Qt::AlignHCenter);
+}
+
+QPushButton *TermsConsentSheet::linkRow(char16_t icon, const QString &label, const QString &address)
+{
+    auto *row = new QPushButton(this);
+    row->setProperty("termsLink", true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setAccessibleName(label);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(10);
+    const QColor green = AppTheme::accentStrong();
+    layout->addWidget(iconLabel(icon, 22, green, row));
+    auto *text = new QLabel(label, row);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(text, 1);
+    layout->addWidget(iconLabel(MaterialIcon::openInNew, 18, green, row));
+    connect(row, &QPushButton::clicked, this, [address] { kit::spawn(openPage(address), "terms page"); });
+    return row;
+}
+
+QCoro::Task<bool> TermsConsentSheet::show()
+{
+    QPointer<TermsConsentSheet> sheet = new TermsConsentSheet;
+    kit::SheetOptions options;
+    options.dismissible = false;
+    QCoro::Task<QVariant> shown = kit::Overlay::instance().bottomSheet(sheet, options);
+    // The layer holds the sheet once it is open (not when there was nowhere to open it).
+    if (sheet && sheet->parentWidget())
+        sheet->parentWidget()->installEventFilter(new BackCloses(sheet, sheet));
+    const QVariant answer = co_await std::move(shown);
+    co_return answer.metaType() == QMetaType::fromType<bool>() && answer.toBool();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+class QPushButton;
+
+// Asks for consent to the terms of use and the privacy policy. Neither a tap outside nor a drag
+// closes it; the system's back (Escape) closes it without an answer. The two rows open the
+// maker's pages in the browser and leave the sheet in place. Records nothing: callers act on
+// the answer.
+class TermsConsentSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    // True only when the user accepted.
+    static QCoro::Task<bool> show();
+
+    // The maker's web address followed by the page's path.
+    static QString termsAddress();
+    static QString privacyAddress();
+
+    QPushButton *termsRow() const { return m_terms; }
+    QPushButton *privacyRow() const { return m_privacy; }
+    QPushButton *acceptButton() const { return m_accept; }
+    QPushButton *refuseButton() const { return m_refuse; }
+
+private:
+    explicit TermsConsentSheet(QWidget *parent = nullptr);
+    QPushButton *linkRow(char16_t icon, const QString &label, const QString &address);
+
+    QPushButton *m_terms;
+    QPushButton *m_privacy;
+    QPushButton *m_accept;
+    QPushButton *m_refuse;
+};
