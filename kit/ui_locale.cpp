@@ -28,29 +28,30 @@ void Locale::setLanguage(const QString &code)
 {
     const bool sameLanguage = code == m_language();
     QLocale::setDefault(QLocale(code));
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        // Propagates a LayoutDirectionChange to every widget that did not fix its own direction.
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    // Propagates a LayoutDirectionChange to every widget that did not fix its own direction.
+    if (app)
         app->setLayoutDirection(directionOf(code));
-        if (!sameLanguage) {
-            // Top levels only: a widget hands LanguageChange on to its children. Guarded, since a
-            // view that rebuilds on the event may delete other windows (popups) of the list.
-            QList<QPointer<QWidget>> tops;
-            for (QWidget *top : QApplication::topLevelWidgets())
-                tops.append(top);
-            for (const QPointer<QWidget> &top : tops) {
-                if (!top)
-                    continue;
-                QEvent change(QEvent::LanguageChange);
-                QCoreApplication::sendEvent(top, &change);
-            }
-            for (const QPointer<QWidget> &top : tops)
-                if (top)
-                    top->updateGeometry();
-        }
-    }
     if (sameLanguage)
         return;
+    // Stored before anyone hears of the change: views re-pick their texts from language().
     m_language.set(code);
+    if (app) {
+        // Top levels only: a widget hands LanguageChange on to its children. Guarded, since a
+        // view that rebuilds on the event may delete other windows (popups) of the list.
+        QList<QPointer<QWidget>> tops;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            tops.append(top);
+        for (const QPointer<QWidget> &top : tops) {
+            if (!top)
+                continue;
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(top, &change);
+        }
+        for (const QPointer<QWidget> &top : tops)
+            if (top)
+                top->updateGeometry();
+    }
     emit changed(code);
 }
 

@@ -12,14 +12,16 @@ namespace {
 class Greeting : public QLabel
 {
 public:
-    Greeting() { retranslate(); }
+    explicit Greeting(const kit::Locale *locale) : m_locale(locale) { retranslate(); }
     int retranslations = 0;
+    QString languageSeen; // what the locale said while the view re-picked its text
 
 protected:
     void changeEvent(QEvent *event) override
     {
         if (event->type() == QEvent::LanguageChange) {
             ++retranslations;
+            languageSeen = m_locale->language();
             retranslate();
         }
         QLabel::changeEvent(event);
@@ -31,6 +33,7 @@ private:
         setText(QLocale().language() == QLocale::Arabic ? QStringLiteral("مرحبا")
                                                         : QStringLiteral("Bonjour"));
     }
+    const kit::Locale *m_locale;
 };
 
 TEST(Locale, SwitchRelaysEveryViewRightToLeftForArabic)
@@ -39,7 +42,7 @@ TEST(Locale, SwitchRelaysEveryViewRightToLeftForArabic)
     QWidget window;
     window.resize(480, 100);
     auto *row = new QHBoxLayout(&window);
-    auto *first = new Greeting;
+    auto *first = new Greeting(&locale);
     auto *second = new QLabel(QStringLiteral("2"));
     row->addWidget(first);
     row->addWidget(second);
@@ -56,6 +59,7 @@ TEST(Locale, SwitchRelaysEveryViewRightToLeftForArabic)
     EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(first->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(first->text(), QStringLiteral("مرحبا"));
+    EXPECT_EQ(first->languageSeen, "ar") << "the new language is stored before views hear of it";
     window.layout()->activate();
     EXPECT_GT(first->x(), second->x()) << "the first item of a row sits on the right";
 
