@@ -32,6 +32,9 @@ Gateway::Gateway(GatewayConfig config, QObject *parent)
     m_workers.setMaxThreadCount(m_pool.size());
     m_workers.setExpiryTimeout(-1);
     m_front = std::make_unique<HttpFront>(*this);
+    m_purgeTimer.setObjectName(QStringLiteral("account_purge"));
+    m_purgeTimer.setInterval(std::chrono::hours(1));
+    connect(&m_purgeTimer, &QTimer::timeout, this, &Gateway::purgeDeletedAccounts);
 }
 
 Gateway::~Gateway()
@@ -44,7 +47,25 @@ Gateway::~Gateway()
 quint16 Gateway::listen()
 {
     m_port = m_front->listen(m_config.host, m_config.port) ? m_front->serverPort() : 0;
+    if (m_port) {
+        purgeDeletedAccounts();
+        m_purgeTimer.start();
+    }
     return m_port;
+}
+
+int Gateway::purgeDeletedAccounts()
+{
+    PgConnection &c = m_db.conn();
+    try {
+        c.rollbackQuietly();
+        return c.exec("SELECT private.purge_deleted_accounts()").text(0, 0).toInt();
+    } catch (const PgError &e) {
+        // A database without the app's schema (the gateway's own tests) has nothing to purge.
+        if (e.sqlState != QLatin1String("3F000") && e.sqlState != QLatin1String("42883"))
+            qWarning("korvani-gateway: the account purge failed (%s)", qPrintable(e.sqlState));
+        return -1;
+    }
 }
 
 void Gateway::resetConnections()

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 
@@ -42,6 +43,10 @@ public:
 
     HttpResponse dispatch(const HttpRequest &request);
 
+    // Deletes the accounts whose scheduled deletion is due: once listening starts, then every
+    // hour (the timer "account_purge"). Answers how many went, -1 when the database failed.
+    int purgeDeletedAccounts();
+
 private:
     friend class HttpFront;
     bool acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal) const;
@@ -62,6 +67,7 @@ private:
     StorageService m_storage;
     RealtimeService m_realtime;
     std::unique_ptr<HttpFront> m_front;
+    QTimer m_purgeTimer{this};
     quint16 m_port = 0;
 };
 

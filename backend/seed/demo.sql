@@ -1,7 +1,8 @@
 -- Demo data for `bash scripts/run`: a shop (owner and staff PIN), a customer with a credit book, a
--- second customer whose chat is suspended, an offline customer, products, orders in every status,
--- debts and repayments, payment proofs, debt and credit requests, recent messages and
--- notifications. Run as the superuser, in one transaction, after two session settings:
+-- second customer whose chat is suspended, a customer under a temporary ban, a customer whose
+-- address is not verified, an offline customer, products, orders in every status, debts and
+-- repayments, payment proofs, debt and credit requests, recent messages and notifications. Run as
+-- the superuser, in one transaction, after two session settings:
 --   korvani.seed_accounts  the text of backend/seed/accounts (usernames and PINs)
 --   korvani.seed_base_url  the gateway's address, for the receipt addresses
 -- Every time is relative to now, so the data looks recent on the day it is loaded. Loading again
@@ -141,6 +142,8 @@ declare
     shop uuid;
     cust uuid;
     cust2 uuid;
+    banned uuid;
+    unverified uuid;
     offline uuid := gen_random_uuid();
     shop_label constant text := 'بقالة النور';
     cust_name constant text := 'Mariem Sidi';
@@ -155,8 +158,8 @@ begin
         accounts := accounts || jsonb_build_object(parts[1], jsonb_build_object(
             'username', parts[2], 'pin', parts[3], 'staff_pin', nullif(parts[4], '-')));
     end loop;
-    if not (accounts ? 'shop' and accounts ? 'customer' and accounts ? 'customer2') then
-        raise exception 'seed: the accounts file must name shop, customer and customer2';
+    if not (accounts ?& array['shop', 'customer', 'customer2', 'banned', 'unverified']) then
+        raise exception 'seed: the accounts file must name shop, customer, customer2, banned and unverified';
     end if;
 
     -- A reload starts from nothing: the demo accounts go with everything they own.
@@ -164,7 +167,8 @@ begin
      using public.users u
      where u.id = a.id
        and (u.username in (accounts #>> '{shop,username}', accounts #>> '{customer,username}',
-                           accounts #>> '{customer2,username}')
+                           accounts #>> '{customer2,username}', accounts #>> '{banned,username}',
+                           accounts #>> '{unverified,username}')
             or u.phone in ('+22236000001', '+22246000002', '+22222000003'));
 
     -- Accounts.
@@ -180,6 +184,16 @@ begin
                                   accounts #>> '{customer2,staff_pin}', 'customer', 'عبد الله محمد',
                                   '+22222000003', 'demo.customer2@example.com', 'ar', t - interval '30 days',
                                   t - interval '20 hours');
+    banned := pg_temp.seed_account(accounts #>> '{banned,username}', accounts #>> '{banned,pin}',
+                                   accounts #>> '{banned,staff_pin}', 'customer', 'سيدي ولد أحمد', null,
+                                   'demo.banned@example.com', 'ar', t - interval '45 days',
+                                   t - interval '1 day');
+    -- Registered and signed in before, the address still waiting for its code.
+    unverified := pg_temp.seed_account(accounts #>> '{unverified,username}', accounts #>> '{unverified,pin}',
+                                       accounts #>> '{unverified,staff_pin}', 'customer', 'Aïcha Ba', null,
+                                       'demo.unverified@example.com', 'fr', t - interval '3 days',
+                                       t - interval '2 days');
+    update public.users set email_verified = false where id = unverified;
     insert into public.shops (id, shop_name, shop_type, is_open, created_at)
     values (shop, shop_label, 'grocery', true, t - interval '120 days');
     insert into public.shop_bank_accounts (shop_id, bank, number)
@@ -435,6 +449,27 @@ begin
                                 t - interval '5 minutes');
     perform pg_temp.seed_notice(cust2, 'new_message', 'رسالة جديدة', 'الطلب جاهز منذ ساعة، تفضل باستلامه',
                                 ref, true, t - interval '1360 minutes');
+
+    -- A customer banned yesterday for three days, his orders of the two weeks before on the ban
+    -- screen's chart: (days before now, status) per order, none of them on credit.
+    insert into public.shop_customers (shop_id, customer_id, joined_via, joined_at)
+    values (shop, banned, 'code', t - interval '40 days');
+    perform pg_temp.seed_order(shop, banned, null, x.status, t - x.days * interval '1 day',
+                               t - x.days * interval '1 day' + interval '20 minutes', array[bread, tea],
+                               array[x.days, 1],
+                               case when x.status = 'completed'
+                                    then jsonb_build_object('is_paid', true, 'stock_taken',
+                                                            t - x.days * interval '1 day')
+                                    else '{"cancel_reason": "لم يحضر الزبون لاستلام الطلب"}' end)
+      from (values (13, 'completed'), (11, 'cancelled'), (10, 'completed'), (8, 'cancelled'),
+                   (8, 'cancelled'), (6, 'completed'), (4, 'cancelled'), (3, 'cancelled'),
+                   (2, 'cancelled'), (2, 'cancelled'), (2, 'cancelled')) as x(days, status);
+    update public.users
+       set is_banned = true, banned_at = t - interval '1 day', banned_until = t + interval '2 days',
+           ban_reason = 'طلبات كثيرة لم تُستلم رغم تحضيرها'
+     where id = banned;
+    insert into public.ban_history (user_id, reason, created_at)
+    values (banned, 'طلبات كثيرة لم تُستلم رغم تحضيرها', t - interval '1 day');
 
     -- The second customer's conversation is suspended for a day, two hours of it left.
     insert into public.conversation_blocks (shop_id, customer_id, blocked_until, created_at)

@@ -89,7 +89,7 @@ TEST_F(DemoData, EveryDemoAccountSignsInWithItsPinsAsTheAccountBackendStoresThem
         if (!account.staffPin.isEmpty())
             cases.append({account, account.staffPin, QStringLiteral("staff")});
     }
-    ASSERT_EQ(cases.size(), 4) << "three accounts and the shop's staff PIN";
+    ASSERT_EQ(cases.size(), 6) << "five accounts and the shop's staff PIN";
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.account.username + QLatin1Char(' ') + c.mode));
         const Reply r = login(c.account.username, c.pin);
@@ -102,11 +102,11 @@ TEST_F(DemoData, EveryDemoAccountSignsInWithItsPinsAsTheAccountBackendStoresThem
         EXPECT_EQ(user.value(QLatin1String("role")).toString(), c.account.key == QLatin1String("shop")
                                                                     ? QStringLiteral("shop")
                                                                     : QStringLiteral("customer"));
-        EXPECT_EQ(user.value(QLatin1String("email_verified")), true);
+        EXPECT_EQ(user.value(QLatin1String("email_verified")), c.account.key != QLatin1String("unverified"));
         EXPECT_TRUE(timeOf(user.value(QLatin1String("terms_accepted_at"))).isValid());
         EXPECT_FALSE(user.value(QLatin1String("email")).toString().isEmpty());
         EXPECT_EQ(user.value(QLatin1String("has_staff_pin")), !c.account.staffPin.isEmpty());
-        EXPECT_EQ(user.value(QLatin1String("is_banned")), false);
+        EXPECT_EQ(user.value(QLatin1String("is_banned")), c.account.key == QLatin1String("banned"));
         const QString session = accessTokenOf(r);
         EXPECT_EQ(rpc(session, QStringLiteral("get_my_profile"))[QLatin1String("id")],
                   user.value(QLatin1String("id")));
@@ -247,7 +247,7 @@ TEST_F(DemoData, TheShopAndItsStaffSeeProductsClientsTheOfflineCustomerProofsAnd
             rows(tok, "shop_customers?select=*,users!customer_id(name,phone,photo_url,last_seen)"
                       "&shop_id=eq." +
                           me + "&is_active=eq.true&order=joined_at.desc");
-        ASSERT_EQ(clients.size(), 2);
+        ASSERT_EQ(clients.size(), 3);
         for (const QJsonValue &c : clients)
             EXPECT_FALSE(c[QLatin1String("users")][QLatin1String("name")].toString().isEmpty());
         EXPECT_EQ(rows(tok, "credit_requests?select=*,users!customer_id(name,photo_url)&shop_id=eq." + me +
@@ -368,6 +368,32 @@ TEST_F(DemoData, TimesAreRecentAndThoseAheadAreStillAhead)
     ASSERT_EQ(book.size(), 1);
     EXPECT_GT(QDate::fromString(book.at(0)[QLatin1String("credit_expiry")].toString(), Qt::ISODate),
               now.date());
+}
+
+TEST_F(DemoData, TheBannedCustomerHasAnOpenTemporaryBanAndTwoWeeksOfOrdersBeforeIt)
+{
+    const QString me = id(QStringLiteral("banned"));
+    const QString tok = token(QStringLiteral("banned"));
+    const QJsonValue profile = rpc(tok, QStringLiteral("get_my_profile"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime bannedAt = timeOf(profile[QLatin1String("banned_at")]);
+    EXPECT_GT(timeOf(profile[QLatin1String("banned_until")]), now.addDays(1)) << "days of it left";
+    EXPECT_LT(bannedAt, now);
+    EXPECT_FALSE(profile[QLatin1String("ban_reason")].toString().isEmpty());
+
+    const QJsonArray open =
+        rows(tok, "ban_history?select=id,lifted_at,created_at&user_id=eq." + me + "&lifted_at=is.null");
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(timeOf(open.at(0)[QLatin1String("created_at")]), bannedAt);
+
+    QSet<QDate> days;
+    for (const QJsonValue &o : rows(tok, "orders?select=created_at&customer_id=eq." + me)) {
+        const QDateTime at = timeOf(o[QLatin1String("created_at")]);
+        EXPECT_LE(at, bannedAt);
+        EXPECT_GE(at, QDateTime(bannedAt.date().addDays(-13), QTime(0, 0), Qt::UTC));
+        days.insert(at.date());
+    }
+    EXPECT_GE(days.size(), 5) << "a chart of several days";
 }
 
 // Loading again (scripts/run --reseed) replaces the demo accounts and all they own, and nothing else.
