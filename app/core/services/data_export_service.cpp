@@ -1,0 +1,349 @@
+#include "core/services/data_export_service.h"
+
+#include "core/services/supabase_service.h"
+#include "core/services/type_error.h"
+#include "data/models/json_reader.h"
+#include "l10n/interface_language.h"
+
+#include "kit/clock.h"
+
+#include "korvani/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// One sheet as it will be written: a title and rows of text cells.
+struct Sheet
+{
+    QString title;
+    QList<QStringList> rows;
+};
+
+[[noreturn]] void encodeFailed()
+{
+    throw std::runtime_error("encode_failed");
+}
+
+bool isFr()
+{
+    return InterfaceLanguage::isFrench();
+}
+
+QString t(const QString &arabic, const QString &french)
+{
+    return isFr() ? french : arabic;
+}
+
+bool isAbsent(const QJsonValue &value)
+{
+    return value.isNull() || value.isUndefined();
+}
+
+QString numberText(const QJsonValue &value)
+{
+    // Whole numbers arrive as integers; the rest in their shortest fixed form (150.5, not 1.505e+02).
+    const QVariant number = value.toVariant();
+    if (number.typeId() == QMetaType::LongLong)
+        return QString::number(number.toLongLong());
+    const double real = value.toDouble();
+    if (std::isfinite(real) && real == std::trunc(real) && std::abs(real) < 9007199254740992.0)
+        return QString::number(qint64(real));
+    return QString::number(real, 'f', QLocale::FloatingPointShortest);
+}
+
+// The text form of what the backend sent; missing and null are "".
+QString text(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return numberText(value);
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+// A readable ISO-8601 time in local "yyyy-MM-dd HH:mm"; any other text unchanged.
+QString date(const QJsonValue &value)
+{
+    if (isAbsent(value))
+        return {};
+    const QString raw = text(value);
+    const std::optional<QDateTime> when = parseIsoTimestamp(raw);
+    if (!when)
+        return raw;
+    return QLocale::c().toString(when->toLocalTime(), u"yyyy-MM-dd HH:mm"_s);
+}
+
+QString yesNo(const QJsonValue &value)
+{
+    return value.isBool() && value.toBool() ? t(u"نعم"_s, u"Oui"_s) : t(u"لا"_s, u"Non"_s);
+}
+
+bool isTrue(const QJsonValue &value)
+{
+    return value.isBool() && value.toBool();
+}
+
+QJsonObject objectAt(const QJsonObject &data, const QString &key)
+{
+    const QJsonValue value = data.value(key);
+    if (isAbsent(value))
+        return {};
+    if (!value.isObject())
+        throw TypeError(u"\"%1\" of the export is not an object"_s.arg(key));
+    return value.toObject();
+}
+
+// A list of objects; nothing when the key is missing or null.
+std::optional<QList<QJsonObject>> optListAt(const QJsonObject &data, const QString &key)
+{
+    const QJsonValue value = data.value(key);
+    if (isAbsent(value))
+        return std::nullopt;
+    if (!value.isArray())
+        throw TypeError(u"\"%1\" of the export is not a list"_s.arg(key));
+    QList<QJsonObject> rows;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isObject())
+            throw TypeError(u"\"%1\" of the export holds something other than objects"_s.arg(key));
+        rows.append(element.toObject());
+    }
+    return rows;
+}
+
+QList<QJsonObject> listAt(const QJsonObject &data, const QString &key)
+{
+    return optListAt(data, key).value_or(QList<QJsonObject>());
+}
+
+// Label/value rows, no header.
+Sheet kvSheet(const QString &title, const QList<QStringList> &pairs)
+{
+    return Sheet{title, pairs};
+}
+
+// A header row, then one row per element in list order.
+Sheet tableSheet(const QString &title, const QStringList &headers, const QList<QJsonObject> &elements,
+                 const std::function<QStringList(const QJsonObject &)> &row)
+{
+    Sheet sheet{title, {headers}};
+    for (const QJsonObject &element : elements)
+        sheet.rows.append(row(element));
+    return sheet;
+}
+
+QString itemsText(const QJsonObject &order)
+{
+    QStringList items;
+    for (const QJsonObject &item : listAt(order, u"items"_s))
+        items.append(text(item.value("product"_L1)) + u" ×"_s + text(item.value("qty"_L1)));
+    return items.join(u" ، "_s);
+}
+
+QList<Sheet> sheetsOf(const QJsonObject &data)
+{
+    // Every shape is checked before anything is written.
+    const QJsonObject profile = objectAt(data, u"profile"_s);
+    const QJsonObject summary = objectAt(data, u"summary"_s);
+    const QList<QJsonObject> orders = listAt(data, u"orders"_s);
+    const QList<QJsonObject> debts = listAt(data, u"debts"_s);
+    const QList<QJsonObject> payments = listAt(data, u"payments"_s);
+    const QList<QJsonObject> messages = listAt(data, u"messages"_s);
+    const std::optional<QList<QJsonObject>> products = optListAt(data, u"products"_s);
+    const std::optional<QList<QJsonObject>> memberships = optListAt(data, u"memberships"_s);
+
+    QList<Sheet> sheets;
+    sheets.append(kvSheet(t(u"معلوماتي"_s, u"Mes informations"_s),
+                          {{t(u"الاسم"_s, u"Nom"_s), text(profile.value("name"_L1))},
+                           {t(u"الهاتف"_s, u"Téléphone"_s), text(profile.value("phone"_L1))},
+                           {t(u"النوع"_s, u"Type"_s), text(profile.value("role"_L1))},
+                           {t(u"اللغة"_s, u"Langue"_s), text(profile.value("language"_L1))},
+                           {t(u"تاريخ التسجيل"_s, u"Inscription"_s), date(profile.value("created_at"_L1))}}));
+
+    sheets.append(
+        tableSheet(t(u"الطلبات"_s, u"Commandes"_s),
+                   {t(u"التاريخ"_s, u"Date"_s), t(u"الطرف الآخر"_s, u"Partie"_s), t(u"الحالة"_s, u"Statut"_s),
+                    t(u"الإجمالي"_s, u"Total"_s), t(u"مدفوع"_s, u"Payé"_s), t(u"المنتجات"_s, u"Produits"_s)},
+                   orders, [](const QJsonObject &o) {
+                       return QStringList{date(o.value("date"_L1)),   text(o.value("counterparty"_L1)),
+                                          text(o.value("status"_L1)), text(o.value("total"_L1)),
+                                          yesNo(o.value("paid"_L1)),  itemsText(o)};
+                   }));
+
+    sheets.append(tableSheet(t(u"الديون"_s, u"Dettes"_s),
+                             {t(u"التاريخ"_s, u"Date"_s), t(u"الطرف الآخر"_s, u"Partie"_s),
+                              t(u"المبلغ"_s, u"Montant"_s), t(u"الوصف"_s, u"Description"_s)},
+                             debts, [](const QJsonObject &d) {
+                                 return QStringList{
+                                     date(d.value("date"_L1)), text(d.value("counterparty"_L1)),
+                                     text(d.value("amount"_L1)), text(d.value("description"_L1))};
+                             }));
+
+    sheets.append(tableSheet(
+        t(u"المدفوعات"_s, u"Paiements"_s),
+        {t(u"التاريخ"_s, u"Date"_s), t(u"النوع"_s, u"Type"_s), t(u"البنك"_s, u"Banque"_s),
+         t(u"المبلغ"_s, u"Montant"_s), t(u"الحالة"_s, u"Statut"_s)},
+        payments, [](const QJsonObject &p) {
+            return QStringList{date(p.value("date"_L1)), text(p.value("type"_L1)), text(p.value("bank"_L1)),
+                               text(p.value("amount"_L1)), text(p.value("status"_L1))};
+        }));
+
+    sheets.append(tableSheet(
+        t(u"المحادثات"_s, u"Messages"_s),
+        {t(u"التاريخ"_s, u"Date"_s), t(u"المرسل"_s, u"Expéditeur"_s), t(u"النص"_s, u"Message"_s)}, messages,
+        [](const QJsonObject &m) {
+            const QString sender =
+                isTrue(m.value("from_me"_L1)) ? t(u"أنا"_s, u"Moi"_s) : t(u"الطرف الآخر"_s, u"Autre"_s);
+            const QString image =
+                isTrue(m.value("has_image"_L1)) ? t(u"[صورة] "_s, u"[image] "_s) : QString();
+            return QStringList{date(m.value("date"_L1)), sender, image + text(m.value("content"_L1))};
+        }));
+
+    if (products) {
+        // The Arabic name in both languages: it is the one every product has.
+        sheets.append(tableSheet(t(u"المنتجات"_s, u"Produits"_s),
+                                 {t(u"الاسم"_s, u"Nom"_s), t(u"السعر"_s, u"Prix"_s),
+                                  t(u"المخزون"_s, u"Stock"_s), t(u"متوفر"_s, u"Disponible"_s)},
+                                 *products, [](const QJsonObject &p) {
+                                     return QStringList{text(p.value("name_ar"_L1)),
+                                                        text(p.value("price"_L1)), text(p.value("stock"_L1)),
+                                                        yesNo(p.value("available"_L1))};
+                                 }));
+    }
+
+    if (memberships) {
+        sheets.append(tableSheet(t(u"المتاجر"_s, u"Boutiques"_s),
+                                 {t(u"المتجر"_s, u"Boutique"_s), t(u"تاريخ الانضمام"_s, u"Adhésion"_s),
+                                  t(u"الدين مفعّل"_s, u"Crédit activé"_s), t(u"حد الدين"_s, u"Plafond"_s)},
+                                 *memberships, [](const QJsonObject &m) {
+                                     return QStringList{text(m.value("shop"_L1)),
+                                                        date(m.value("joined_at"_L1)),
+                                                        yesNo(m.value("credit_enabled"_L1)),
+                                                        text(m.value("credit_limit"_L1))};
+                                 }));
+    }
+
+    const auto count = [&summary](const char *key) {
+        const QJsonValue value = summary.value(QLatin1String(key));
+        return isAbsent(value) ? u"0"_s : text(value);
+    };
+    sheets.append(
+        kvSheet(t(u"ملخص"_s, u"Résumé"_s), {{t(u"عدد الطلبات"_s, u"Commandes"_s), count("orders_total")},
+                                            {t(u"عدد الديون"_s, u"Dettes"_s), count("debts_count")},
+                                            {t(u"مجموع الديون"_s, u"Total dettes"_s), count("debts_sum")},
+                                            {t(u"عدد الرسائل"_s, u"Messages"_s), count("messages_total")}}));
+    return sheets;
+}
+
+QByteArray encode(const QList<Sheet> &sheets)
+{
+    // This libxlsxwriter only writes to a file: encode into a private folder, then read it back.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        encodeFailed();
+    const QString path = folder.filePath(u"workbook.xlsx"_s);
+    lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
+    if (!workbook)
+        encodeFailed();
+
+    // A new workbook here has no sheet at all (a default one is added only when it is closed
+    // empty), so there is no starting sheet to remove afterwards.
+    bool complete = true;
+    for (const Sheet &sheet : sheets) {
+        lxw_worksheet *worksheet = workbook_add_worksheet(workbook, sheet.title.toUtf8().constData());
+        if (!worksheet) {
+            complete = false;
+            break;
+        }
+        for (qsizetype r = 0; r < sheet.rows.size() && complete; ++r) {
+            const QStringList &row = sheet.rows.at(r);
+            for (qsizetype c = 0; c < row.size() && complete; ++c) {
+                // Strings only, never numbers or formulas, so "=..." stays text. An empty text
+                // leaves the cell empty.
+                if (row.at(c).isEmpty())
+                    continue;
+                complete = worksheet_write_string(worksheet, lxw_row_t(r), lxw_col_t(c),
+                                                  row.at(c).toUtf8().constData(), nullptr) == LXW_NO_ERROR;
+            }
+        }
+    }
+    const lxw_error closed = workbook_close(workbook);
+    if (!complete || closed != LXW_NO_ERROR)
+        encodeFailed();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        encodeFailed();
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        encodeFailed();
+    return bytes;
+}
+
+} // namespace
+
+DataExportService &DataExportService::instance()
+{
+    static DataExportService service(SupabaseService::instance());
+    return service;
+}
+
+DataExportService::DataExportService(SupabaseService &supabase) : m_supabase(supabase) {}
+
+QByteArray DataExportService::buildWorkbook(const QJsonObject &data)
+{
+    return encode(sheetsOf(data));
+}
+
+QString DataExportService::fileName(const QDate &day)
+{
+    return u"korvani_data_"_s + day.toString(u"yyyy-MM-dd"_s) + u".xlsx"_s;
+}
+
+QCoro::Task<> DataExportService::exportAndShare()
+{
+    const QJsonValue answer = co_await m_supabase.client().rpc(u"export_my_data"_s);
+    if (isAbsent(answer))
+        throw std::runtime_error("no_data");
+    if (!answer.isObject())
+        throw TypeError(u"the export is not an object"_s);
+    const QByteArray bytes = buildWorkbook(answer.toObject());
+
+    const QString path = QDir::tempPath() + u'/' + fileName(kit::Clock::current().now().toLocalTime().date());
+    QSaveFile file(path); // replaces an earlier export of the same day
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error((u"FileSystemException: "_s + file.errorString()).toStdString());
+
+    const auto share = platform::find<platform::ShareSheet>();
+    if (!share)
+        throw platform::PlatformException(u"unavailable"_s, u"no share sheet"_s);
+    co_await share->shareFiles({path}, t(u"بياناتي على كورفاني"_s, u"Mes données Korvani"_s));
+}
