@@ -1,0 +1,539 @@
+#include "presentation/controllers/auth/auth_controller.h"
+
+#include "presentation/controllers/auth/auth_navigation.h"
+#include "presentation/widgets/common/terms_consent_sheet.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/edge_function_exception.h"
+#include "core/services/lock_service.h"
+#include "core/services/notification_service.h"
+#include "core/services/storage_service.h"
+#include "core/services/supabase_service.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/interface_language.h"
+
+#include "kit/spawn.h"
+
+#include "supabase/auth.h"
+#include "supabase/client.h"
+#include "supabase/postgrest.h"
+
+#include <QSettings>
+#include <QTimer>
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+using namespace AuthNavigation;
+
+namespace {
+
+constexpr std::chrono::seconds kErrorLifetime{10};
+
+// The answer's "retry_in" as text; 60 when the server gave none.
+QString retryIn(const EdgeFunctionException &error)
+{
+    const QJsonValue value = error.details() ? error.details()->value("retry_in"_L1) : QJsonValue();
+    if (value.isUndefined() || value.isNull())
+        return u"60"_s;
+    return EdgeFunctionException::textForm(value);
+}
+
+QCoro::Task<std::optional<UserModel>> attachPhoto(UserModel user, QString photo)
+{
+    auto &client = SupabaseService::instance().client();
+    const bool shop = user.role() == "shop"_L1;
+    QString url;
+    if (shop)
+        url = co_await StorageService::instance().uploadShopPhoto(photo, user.id());
+    else
+        url = co_await StorageService::instance().uploadProfilePhoto(photo, user.id());
+    const QJsonObject values{{u"photo_url"_s, url}};
+    co_await client.from(u"users"_s).update(values).eq(u"id"_s, user.id()).execute();
+    if (shop)
+        co_await client.from(u"shops"_s).update(values).eq(u"id"_s, user.id()).execute();
+    co_return co_await AuthService::instance().getCurrentUser();
+}
+
+} // namespace
+
+int AuthController::lockoutMinutes(const QDateTime &now, const QDateTime &lockedUntil)
+{
+    const qint64 ms = std::max<qint64>(0, now.msecsTo(lockedUntil));
+    return int(ms / 60000) + 1;
+}
+
+AuthController::AuthController(QObject *parent) : kit::Controller(parent) {}
+
+AuthController::~AuthController() = default;
+
+AuthService &AuthController::authService() const
+{
+    return AuthService::instance();
+}
+
+void AuthController::onInit()
+{
+    kit::spawn(_restoreSession(), "session restore");
+    auto &supabase = SupabaseService::instance();
+    if (!supabase.hasClient())
+        return;
+    // A session ended elsewhere (revoked, refused refresh) leads back to the username screen;
+    // the sign-out that logout() itself causes arrives while loggingOut is set.
+    connect(&supabase.client().auth(), &supabase::Auth::authStateChanged, this,
+            [this](const supabase::AuthState &state) {
+                if (state.event == supabase::AuthChangeEvent::SignedOut && !loggingOut && currentUser())
+                    kit::spawn(logout(), "logout after the session ended");
+            });
+}
+
+void AuthController::onClose()
+{
+    if (_errorTimer) {
+        _errorTimer->stop();
+        _errorTimer->deleteLater();
+    }
+}
+
+QCoro::Task<> AuthController::_restoreSession()
+{
+    if (!authService().currentSession())
+        co_return;
+    QPointer<AuthController> self(this);
+    const std::optional<UserModel> user = co_await authService().getCurrentUser();
+    if (!self)
+        co_return;
+    currentUser = user;
+    if (!user)
+        co_return;
+    co_await LockService::instance().saveUsername(user->username());
+    if (!self)
+        co_return;
+    staffMode = QSettings().value(staffPreference, false).toBool();
+}
+
+void AuthController::_setLoading(bool value)
+{
+    isLoading = value;
+}
+
+void AuthController::clearError()
+{
+    if (_errorTimer) {
+        _errorTimer->stop();
+        _errorTimer->deleteLater();
+        _errorTimer = nullptr;
+    }
+    errorText = QString();
+}
+
+void AuthController::_setError(const QString &text)
+{
+    const QDateTime now = kit::Clock::current().now();
+    QString message;
+    if (lockedUntil() && *lockedUntil() > now) {
+        const int minutes = lockoutMinutes(now, *lockedUntil());
+        message = InterfaceLanguage::pick(u"الحساب محجوب مؤقتاً، حاول بعد %1 دقيقة"_s.arg(minutes),
+                                          u"Compte bloqué, réessayez dans %1 min"_s.arg(minutes));
+    } else {
+        message = friendlyError(text);
+    }
+    errorText = message;
+    AppSnackbar::error(message);
+
+    if (_errorTimer) {
+        _errorTimer->stop();
+        _errorTimer->deleteLater();
+    }
+    _errorTimer = kit::Clock::current().createTimer(this);
+    _errorTimer->setSingleShot(true);
+    connect(_errorTimer, &kit::ClockTimer::timeout, this, &AuthController::clearError);
+    _errorTimer->start(kErrorLifetime);
+}
+
+void AuthController::_captureLockout(const std::exception_ptr &error)
+{
+    lockedUntil = std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EdgeFunctionException &e) {
+        if (!e.error().contains("account_locked"_L1) || !e.details())
+            return;
+        const QJsonValue until = e.details()->value("locked_until"_L1);
+        if (!until.isString())
+            return;
+        const QDateTime time = QDateTime::fromString(until.toString(), Qt::ISODateWithMs);
+        if (time.isValid())
+            lockedUntil = time.toLocalTime();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> AuthController::_setStaffMode(bool value)
+{
+    staffMode = value;
+    QSettings preferences;
+    preferences.setValue(staffPreference, value);
+    preferences.sync();
+    co_return;
+}
+
+void AuthController::_clearPendingState()
+{
+    pendingUsername.reset();
+    pendingPin.reset();
+}
+
+QCoro::Task<> AuthController::_registerDevice()
+{
+    try {
+        co_await NotificationService::instance().registerDevice();
+    } catch (...) {
+        // Push registration never stands in the way of a sign-in.
+    }
+}
+
+QCoro::Task<> AuthController::checkUsername(QString username, bool create)
+{
+    QPointer<AuthController> self(this);
+    _setLoading(true);
+    clearError();
+    pendingUsername = username;
+    std::exception_ptr failure;
+    try {
+        QSettings().setValue(lastUsernamePreference, username);
+        const AuthService::UsernameCheck check = co_await authService().checkUsername(username);
+        if (!self)
+            co_return;
+        // These two answers stay under the form: no message bar, no clearing timer.
+        if (create && check.exists)
+            errorText = InterfaceLanguage::pick(
+                u"اسم المستخدم مستخدم بالفعل — اختر اسماً آخر أو سجّل الدخول"_s,
+                u"Nom d’utilisateur déjà pris — choisissez-en un autre ou connectez-vous"_s);
+        else if (create)
+            push(u"/auth/register/pin"_s);
+        else if (check.exists)
+            push(u"/auth/login/pin"_s);
+        else
+            errorText = InterfaceLanguage::pick(u"لا يوجد حساب بهذا الاسم — أنشئ حساباً جديداً"_s,
+                                                u"Aucun compte avec ce nom — créez un nouveau compte"_s);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        _setError(textOf(failure));
+    _setLoading(false);
+}
+
+QCoro::Task<> AuthController::login(QString pin)
+{
+    if (!pendingUsername)
+        co_return;
+    QPointer<AuthController> self(this);
+    const QString username = *pendingUsername;
+    _setLoading(true);
+    clearError();
+    std::exception_ptr failure;
+    try {
+        const AuthService::SignIn signIn = co_await authService().login(username, pin);
+        if (!self)
+            co_return;
+        currentUser = signIn.user;
+        co_await _setStaffMode(signIn.isStaff);
+        co_await LockService::instance().saveUsername(username);
+        co_await _registerDevice();
+        if (!self)
+            co_return;
+        pendingPin.reset();
+        // Unfinished onboarding comes first, whatever the ban or e-mail state.
+        if (signIn.onboardingCompleted)
+            _navigateByRole(signIn.user);
+        else
+            replaceAll(emailRoute, onboardingArgument());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        _captureLockout(failure);
+        _setError(textOf(failure));
+    }
+    _setLoading(false);
+}
+
+QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QString> phone,
+                                              std::optional<QString> photo, QString role,
+                                              std::optional<QString> shopName,
+                                              std::optional<QString> shopType)
+{
+    if (!pendingUsername || !pendingPin)
+        co_return;
+    QPointer<AuthController> self(this);
+    const QString username = *pendingUsername;
+    _setLoading(true);
+    clearError();
+    std::exception_ptr failure;
+    try {
+        UserModel user = co_await authService().registerAccount(
+            {username, *pendingPin, role, name, phone, shopName, shopType,
+             InterfaceLanguage::isFrench() ? u"fr"_s : u"ar"_s});
+        if (!self)
+            co_return;
+        if (photo) {
+            // A photo that cannot be stored leaves the account without one; the flow goes on.
+            try {
+                if (const std::optional<UserModel> withPhoto = co_await attachPhoto(user, *photo))
+                    user = *withPhoto;
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+        }
+        currentUser = user;
+        co_await _setStaffMode(false);
+        co_await LockService::instance().saveUsername(username);
+        co_await _registerDevice();
+        if (!self)
+            co_return;
+        replaceAll(emailRoute, onboardingArgument());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        _setError(textOf(failure));
+    _setLoading(false);
+}
+
+QCoro::Task<std::optional<QString>> AuthController::sendEmailCode(std::optional<QString> email,
+                                                                  std::optional<QString> ownerPin)
+{
+    QPointer<AuthController> self(this);
+    _setLoading(true);
+    clearError();
+    std::optional<QString> result;
+    std::exception_ptr failure;
+    try {
+        const int seconds = co_await authService().sendEmailCode(email, ownerPin);
+        if (self)
+            resendSeconds = seconds;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EdgeFunctionException &e) {
+            if (e.error() == "rate_limited"_L1) {
+                result = u"rate_limited:"_s + retryIn(e);
+            } else {
+                _setError(e.error());
+                result = e.error();
+            }
+        } catch (...) {
+            result = textOf(std::current_exception());
+            _setError(*result);
+        }
+    }
+    _setLoading(false);
+    co_return result;
+}
+
+QCoro::Task<bool> AuthController::confirmEmail(QString code)
+{
+    QPointer<AuthController> self(this);
+    _setLoading(true);
+    clearError();
+    bool confirmed = false;
+    std::exception_ptr failure;
+    try {
+        co_await authService().verifyEmailCode(code);
+        if (!self)
+            co_return false;
+        co_await refreshUser();
+        confirmed = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return confirmed;
+    if (failure)
+        _setError(textOf(failure));
+    _setLoading(false);
+    co_return confirmed;
+}
+
+QCoro::Task<> AuthController::finishOnboarding()
+{
+    QPointer<AuthController> self(this);
+    co_await refreshUser();
+    if (self)
+        _navigateByRole(currentUser());
+}
+
+QCoro::Task<std::optional<QString>> AuthController::sendResetCode()
+{
+    if (!pendingUsername)
+        co_return u"no_username"_s;
+    QPointer<AuthController> self(this);
+    _setLoading(true);
+    clearError();
+    std::optional<QString> result;
+    std::exception_ptr failure;
+    try {
+        const int seconds = co_await authService().sendResetCode(*pendingUsername);
+        if (self)
+            resendSeconds = seconds;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EdgeFunctionException &e) {
+            // Other codes go back unchanged: the recovery screen reacts to them itself.
+            result = e.error() == "rate_limited"_L1 ? u"rate_limited:"_s + retryIn(e) : e.error();
+        } catch (...) {
+            result = textOf(std::current_exception());
+            _setError(*result);
+        }
+    }
+    _setLoading(false);
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> AuthController::checkResetCode(QString code)
+{
+    if (!pendingUsername)
+        co_return u"no_username"_s;
+    try {
+        co_await authService().checkResetCode(*pendingUsername, code);
+        co_return std::nullopt;
+    } catch (const EdgeFunctionException &e) {
+        if (e.error() != "wrong_code"_L1)
+            co_return e.error();
+        const QJsonValue left = e.details() ? e.details()->value("attempts_left"_L1) : QJsonValue();
+        co_return u"wrong_code:"_s +
+            (left.isUndefined() || left.isNull() ? QString() : EdgeFunctionException::textForm(left));
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<> AuthController::resetPin(QString code, QString newPin)
+{
+    if (!pendingUsername)
+        co_return;
+    QPointer<AuthController> self(this);
+    const QString username = *pendingUsername;
+    _setLoading(true);
+    clearError();
+    std::exception_ptr failure;
+    try {
+        const UserModel user = co_await authService().resetPin(username, code, newPin);
+        if (!self)
+            co_return;
+        currentUser = user;
+        co_await _setStaffMode(false);
+        co_await LockService::instance().saveUsername(username);
+        co_await _registerDevice();
+        if (!self)
+            co_return;
+        pendingPin.reset();
+        _navigateByRole(user);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        _setError(textOf(failure));
+    _setLoading(false);
+}
+
+QCoro::Task<bool> AuthController::hasOpenSupportRequest()
+{
+    if (!pendingUsername)
+        co_return false;
+    co_return co_await authService().hasOpenSupportRequest(*pendingUsername);
+}
+
+QCoro::Task<bool> AuthController::requestSupport()
+{
+    if (!pendingUsername)
+        co_return false;
+    co_return co_await authService().createSupportRequest(*pendingUsername);
+}
+
+QCoro::Task<> AuthController::refreshUser()
+{
+    QPointer<AuthController> self(this);
+    const std::optional<UserModel> user = co_await authService().getCurrentUser();
+    if (self && user)
+        currentUser = user;
+}
+
+void AuthController::_navigateByRole(const std::optional<UserModel> &user)
+{
+    if (!user)
+        return;
+    kit::spawn(_cancelDeletionIfScheduled(), "deletion withdrawal");
+    if (user->isActivelyBanned(kit::Clock::current().now())) {
+        replaceAll(bannedRoute);
+    } else if (user->emailVerified()) {
+        replaceAll(user->role() == "shop"_L1 ? shopHomeRoute : customerHomeRoute);
+        _promptTermsIfNeeded(*user);
+    } else {
+        replaceAll(emailRoute);
+    }
+}
+
+QCoro::Task<> AuthController::_cancelDeletionIfScheduled()
+{
+    try {
+        const QJsonValue cancelled =
+            co_await SupabaseService::instance().client().rpc(u"cancel_account_deletion"_s);
+        if (cancelled.isBool() && cancelled.toBool())
+            AppSnackbar::success(
+                InterfaceLanguage::pick(u"تم التراجع عن حذف حسابك"_s, u"Suppression du compte annulée"_s));
+    } catch (...) {
+        // Nothing was scheduled, or the backend could not say: signing in goes on either way.
+    }
+}
+
+void AuthController::_promptTermsIfNeeded(const UserModel &user)
+{
+    if (user.termsAcceptedAt())
+        return;
+    // After the landing screen's first frame, so the sheet opens over it.
+    QTimer::singleShot(0, this, [this] { kit::spawn(_askTerms(), "terms consent"); });
+}
+
+QCoro::Task<> AuthController::_askTerms()
+{
+    QPointer<AuthController> self(this);
+    const bool accepted = co_await TermsConsentSheet::show();
+    if (!self)
+        co_return;
+    if (!accepted) {
+        co_await logout();
+        co_return;
+    }
+    try {
+        co_await authService().acceptTerms();
+    } catch (...) {
+    }
+    try {
+        co_await refreshUser();
+    } catch (...) {
+    }
+}

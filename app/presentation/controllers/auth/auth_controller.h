@@ -1,0 +1,117 @@
+#pragma once
+
+#include "data/models/user_model.h"
+
+#include "kit/clock.h"
+#include "kit/registry.h"
+#include "kit/rx.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+class AuthService;
+
+// The one account controller: the signed-in profile, the state the sign-in screens show, every
+// account flow and the decision where a signed-in user lands. Registered by type in the
+// controller registry; screens find it there.
+class AuthController : public kit::Controller
+{
+    Q_OBJECT
+public:
+    // Lock-out window of a PIN flow: whole minutes left, rounded down, plus one.
+    static int lockoutMinutes(const QDateTime &now, const QDateTime &lockedUntil);
+
+    // Builds nothing and talks to nobody until registered (onInit).
+    explicit AuthController(QObject *parent = nullptr);
+    ~AuthController() override;
+
+    AuthService &authService() const;
+
+    // Observable state.
+    kit::Rx<std::optional<UserModel>> currentUser;
+    kit::Rx<bool> staffMode{false};
+    kit::Rx<bool> isLoading{false};
+    kit::Rx<QString> errorText;
+    kit::Rx<std::optional<QDateTime>> lockedUntil;
+
+    // The username typed on the username screen; every sign-in, registration and reset uses it.
+    std::optional<QString> pendingUsername;
+    // The PIN chosen during registration (written by the PIN setup screen).
+    std::optional<QString> pendingPin;
+    // Re-entry guard of logout().
+    bool loggingOut = false;
+    // Seconds before another e-mail code may be asked for, as the server last answered.
+    int resendSeconds = 60;
+
+    void onInit() override;
+    void onClose() override;
+
+    // Sign-in, registration and session.
+    QCoro::Task<> checkUsername(QString username, bool create);
+    QCoro::Task<> login(QString pin);
+    // `role` "shop" or "customer"; `photo` a picked image file.
+    QCoro::Task<> registerAccount(QString name, std::optional<QString> phone, std::optional<QString> photo,
+                                  QString role, std::optional<QString> shopName,
+                                  std::optional<QString> shopType);
+    // None on success; "rate_limited:<seconds>", a refusal code or an error text otherwise.
+    QCoro::Task<std::optional<QString>> sendEmailCode(std::optional<QString> email = std::nullopt,
+                                                      std::optional<QString> ownerPin = std::nullopt);
+    QCoro::Task<bool> confirmEmail(QString code);
+    QCoro::Task<> finishOnboarding();
+    // None on success; "no_username", "rate_limited:<seconds>", a refusal code or an error text.
+    QCoro::Task<std::optional<QString>> sendResetCode();
+    // None for a valid code; "no_username", "wrong_code:<attempts left>", a code or an error text.
+    QCoro::Task<std::optional<QString>> checkResetCode(QString code);
+    QCoro::Task<> resetPin(QString code, QString newPin);
+    QCoro::Task<bool> hasOpenSupportRequest();
+    // Answers whether the request was stored.
+    QCoro::Task<bool> requestSupport();
+    QCoro::Task<> refreshUser();
+    void clearError();
+
+    // Signed-in account operations, lock, staff mode and logout.
+    QCoro::Task<> logout();
+    QCoro::Task<bool> unlockWithPin(QString pin);
+    QCoro::Task<> unlockBiometric();
+    QCoro::Task<> refreshBanState();
+    QCoro::Task<> setLanguage(QString language);
+    QCoro::Task<bool> updateContact(QString name, std::optional<QString> phone);
+    QCoro::Task<std::optional<UserModel>> getCurrentUser();
+    QCoro::Task<std::optional<QString>> getLastUsername();
+    QCoro::Task<bool> changePin(QString currentPin, QString newPin);
+    QCoro::Task<bool> verifyCurrentPin(QString pin);
+    QCoro::Task<bool> changeUsername(QString username, QString pin);
+
+    // Owner-PIN group: none on success, the error's text form otherwise; shows nothing itself.
+    QCoro::Task<std::optional<QString>> setEmailNotifications(bool enabled);
+    QCoro::Task<std::optional<QString>> logoutEverywhere(QString ownerPin);
+    QCoro::Task<std::optional<QString>> setStaffPin(QString ownerPin, QString staffPin);
+    QCoro::Task<std::optional<QString>> clearStaffPin(QString ownerPin);
+    // `accounts`: bank key -> account number.
+    QCoro::Task<std::optional<QString>> setBankAccounts(QJsonObject accounts, QString ownerPin);
+
+private:
+    QCoro::Task<> _restoreSession();
+    void _setLoading(bool value);
+    void _setError(const QString &text);
+    void _captureLockout(const std::exception_ptr &error);
+    QCoro::Task<> _setStaffMode(bool value);
+    void _clearPendingState();
+    void _navigateByRole(const std::optional<UserModel> &user);
+    QCoro::Task<> _cancelDeletionIfScheduled();
+    void _promptTermsIfNeeded(const UserModel &user);
+
+    // Device registration after a sign-in; its failures are ignored.
+    QCoro::Task<> _registerDevice();
+    QCoro::Task<> _askTerms();
+    // Runs an owner-PIN operation: none on success, the error's text form otherwise.
+    QCoro::Task<std::optional<QString>> _ownerOperation(QCoro::Task<> operation, bool reload);
+
+    QPointer<kit::ClockTimer> _errorTimer;
+};

@@ -1,0 +1,271 @@
+// The signed-in user's operations: logout, unlocking, ban refresh, language, contact details,
+// username and PIN changes and the owner-PIN group.
+#include "presentation/controllers/auth/auth_controller.h"
+
+#include "presentation/controllers/auth/auth_navigation.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/lock_service.h"
+#include "core/services/supabase_service.h"
+
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/ui_locale.h"
+
+#include "supabase/client.h"
+#include "supabase/postgrest.h"
+
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+using namespace AuthNavigation;
+
+QCoro::Task<> AuthController::logout()
+{
+    if (loggingOut)
+        co_return;
+    loggingOut = true;
+    QPointer<AuthController> self(this);
+    try {
+        // Completes offline too: the client forgets the session even when the server is away.
+        co_await authService().logout();
+        co_await LockService::instance().clearUsername();
+        if (!self)
+            co_return;
+        _clearPendingState();
+        co_await _setStaffMode(false);
+        currentUser = std::nullopt;
+        // Forced, so their closing runs and their channels close.
+        kit::Registry &registry = kit::Registry::instance();
+        registry.remove<CustomerController>(true);
+        registry.remove<ShopController>(true);
+        replaceAll(usernameRoute);
+    } catch (...) {
+        if (self)
+            loggingOut = false;
+        throw;
+    }
+    if (self)
+        loggingOut = false;
+}
+
+QCoro::Task<bool> AuthController::unlockWithPin(QString pin)
+{
+    QPointer<AuthController> self(this);
+    const std::optional<QString> username = co_await LockService::instance().savedUsername();
+    if (!self || !username)
+        co_return false;
+    _setLoading(true);
+    clearError();
+    bool unlocked = false;
+    std::exception_ptr failure;
+    try {
+        const AuthService::SignIn signIn = co_await authService().login(*username, pin);
+        if (!self)
+            co_return false;
+        currentUser = signIn.user;
+        co_await _setStaffMode(signIn.isStaff);
+        co_await _registerDevice();
+        if (!self)
+            co_return false;
+        _navigateByRole(signIn.user);
+        unlocked = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return unlocked;
+    if (failure) {
+        _captureLockout(failure);
+        _setError(textOf(failure));
+    }
+    _setLoading(false);
+    co_return unlocked;
+}
+
+QCoro::Task<> AuthController::unlockBiometric()
+{
+    QPointer<AuthController> self(this);
+    std::optional<UserModel> user = currentUser();
+    if (!user) {
+        user = co_await authService().getCurrentUser();
+        if (!self)
+            co_return;
+    }
+    currentUser = user;
+    co_await _registerDevice();
+    if (self)
+        _navigateByRole(user);
+}
+
+QCoro::Task<> AuthController::refreshBanState()
+{
+    if (!authService().currentSession())
+        co_return;
+    QPointer<AuthController> self(this);
+    const std::optional<UserModel> user = co_await authService().getCurrentUser();
+    if (!self || !user)
+        co_return;
+    currentUser = user;
+    const bool banned = user->isActivelyBanned(kit::Clock::current().now());
+    const bool onBanScreen = kit::Router::instance().currentRoute() == bannedRoute;
+    if (banned && !onBanScreen)
+        replaceAll(bannedRoute);
+    else if (!banned && onBanScreen)
+        _navigateByRole(user);
+}
+
+QCoro::Task<> AuthController::setLanguage(QString language)
+{
+    QPointer<AuthController> self(this);
+    {
+        QSettings preferences;
+        preferences.setValue(languagePreference, language);
+        preferences.sync();
+    }
+    kit::Locale::instance().setLanguage(language == "ar"_L1 ? u"ar"_s : u"fr"_s);
+    const std::optional<QString> userId = authService().currentUserId();
+    if (!userId)
+        co_return;
+    // The interface has switched already; the profile's copy follows when it can.
+    try {
+        co_await SupabaseService::instance()
+            .client()
+            .from(u"users"_s)
+            .update(QJsonObject{{u"language"_s, language}})
+            .eq(u"id"_s, *userId)
+            .execute();
+        const std::optional<UserModel> user = co_await authService().getCurrentUser();
+        if (self && user)
+            currentUser = user;
+    } catch (...) {
+    }
+}
+
+QCoro::Task<bool> AuthController::updateContact(QString name, std::optional<QString> phone)
+{
+    QPointer<AuthController> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await authService().updateContact(name, phone);
+        if (!self)
+            co_return false;
+        co_await refreshUser();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure)
+        _setError(textOf(failure));
+    co_return !failure;
+}
+
+QCoro::Task<std::optional<UserModel>> AuthController::getCurrentUser()
+{
+    co_return co_await authService().getCurrentUser();
+}
+
+QCoro::Task<std::optional<QString>> AuthController::getLastUsername()
+{
+    const QVariant stored = QSettings().value(lastUsernamePreference);
+    if (!stored.isValid() || stored.isNull())
+        co_return std::nullopt;
+    co_return stored.toString();
+}
+
+QCoro::Task<bool> AuthController::changePin(QString currentPin, QString newPin)
+{
+    QPointer<AuthController> self(this);
+    _setLoading(true);
+    clearError();
+    std::exception_ptr failure;
+    try {
+        co_await authService().changePin(currentPin, newPin);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        _captureLockout(failure);
+        _setError(textOf(failure));
+    }
+    _setLoading(false);
+    co_return !failure;
+}
+
+QCoro::Task<bool> AuthController::verifyCurrentPin(QString pin)
+{
+    co_return co_await authService().verifyPin(pin);
+}
+
+QCoro::Task<bool> AuthController::changeUsername(QString username, QString pin)
+{
+    QPointer<AuthController> self(this);
+    _setLoading(true);
+    clearError();
+    std::exception_ptr failure;
+    try {
+        const UserModel user = co_await authService().changeUsername(username, pin);
+        if (!self)
+            co_return false;
+        currentUser = user;
+        co_await LockService::instance().saveUsername(user.username());
+        QSettings().setValue(lastUsernamePreference, user.username());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure)
+        _setError(textOf(failure));
+    _setLoading(false);
+    co_return !failure;
+}
+
+QCoro::Task<std::optional<QString>> AuthController::_ownerOperation(QCoro::Task<> operation, bool reload)
+{
+    QPointer<AuthController> self(this);
+    try {
+        co_await std::move(operation);
+        if (reload && self)
+            co_await refreshUser();
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AuthController::setEmailNotifications(bool enabled)
+{
+    co_return co_await _ownerOperation(authService().setEmailNotifications(enabled), true);
+}
+
+QCoro::Task<std::optional<QString>> AuthController::logoutEverywhere(QString ownerPin)
+{
+    QPointer<AuthController> self(this);
+    const std::optional<QString> refused =
+        co_await _ownerOperation(authService().logoutEverywhere(ownerPin), false);
+    if (refused || !self)
+        co_return refused;
+    // The other devices are out; this one follows.
+    co_return co_await _ownerOperation(logout(), false);
+}
+
+QCoro::Task<std::optional<QString>> AuthController::setStaffPin(QString ownerPin, QString staffPin)
+{
+    co_return co_await _ownerOperation(authService().setStaffPin(ownerPin, staffPin), true);
+}
+
+QCoro::Task<std::optional<QString>> AuthController::clearStaffPin(QString ownerPin)
+{
+    co_return co_await _ownerOperation(authService().clearStaffPin(ownerPin), true);
+}
+
+QCoro::Task<std::optional<QString>> AuthController::setBankAccounts(QJsonObject accounts, QString ownerPin)
+{
+    co_return co_await _ownerOperation(authService().setBankAccounts(accounts, ownerPin), false);
+}

@@ -1,0 +1,46 @@
+#include "presentation/controllers/auth/auth_navigation.h"
+
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QCoroTask>
+#include <QVariantMap>
+
+namespace AuthNavigation {
+namespace {
+
+// The router answers when the opened route closes; nobody here waits for that.
+QCoro::Task<> leave(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+} // namespace
+
+QVariant onboardingArgument()
+{
+    return QVariantMap{{QStringLiteral("purpose"), QStringLiteral("onboarding")}};
+}
+
+void replaceAll(const QString &name, const QVariant &argument)
+{
+    kit::spawn(leave(kit::Router::instance().offAllNamed(name, argument)), "route");
+}
+
+void push(const QString &name, const QVariant &argument)
+{
+    kit::spawn(leave(kit::Router::instance().toNamed(name, argument)), "route");
+}
+
+QString textOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace AuthNavigation

@@ -1,0 +1,185 @@
+#include "presentation/controllers/gate/app_gate_controller.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/supabase_service.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/widgets/common/package_info.h"
+
+#include "kit/spawn.h"
+
+#include "supabase/auth.h"
+#include "supabase/realtime.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <limits>
+#include <utility>
+
+namespace {
+
+const QString kForceUpdate = QStringLiteral("force_update");
+const QString kWhatsNew = QStringLiteral("whats_new");
+const QString kWelcome = QStringLiteral("welcome");
+
+} // namespace
+
+AppGateController::AppGateController(QObject *parent) : kit::Controller(parent) {}
+
+AppGateController::~AppGateController() = default;
+
+AppGateController *AppGateController::to()
+{
+    return kit::Registry::instance().find<AppGateController>();
+}
+
+bool AppGateController::mustUpdate() const
+{
+    const ForceUpdateConfig &config = forceUpdate();
+    return config.enabled && _isOlder(appVersion, config.minVersion);
+}
+
+void AppGateController::onInit()
+{
+    if (!SupabaseService::instance().hasClient())
+        return;
+    kit::spawn(_bootstrap(), "remote settings");
+    // Every authentication event (signed in, out, refreshed...) re-points the user channel.
+    connect(&SupabaseService::instance().client().auth(), &supabase::Auth::authStateChanged, this,
+            [this] { _subscribeUser(); });
+}
+
+void AppGateController::onClose()
+{
+    closeChannel(m_settingsChannel);
+    closeChannel(m_userChannel);
+}
+
+QCoro::Task<> AppGateController::_bootstrap()
+{
+    QPointer<AppGateController> self(this);
+    const std::optional<PackageInfo> package = co_await PackageInfo::load();
+    if (!self)
+        co_return;
+    if (package && !package->version.isEmpty())
+        appVersion = package->version;
+    co_await reload();
+    if (!self)
+        co_return;
+    _subscribe();
+    _subscribeUser();
+}
+
+QCoro::Task<> AppGateController::reload()
+{
+    QPointer<AppGateController> self(this);
+    if (!SupabaseService::instance().hasClient())
+        co_return;
+    QJsonArray rows;
+    try {
+        const supabase::PostgrestResponse response =
+            co_await SupabaseService::instance()
+                .client()
+                .from(QStringLiteral("app_settings"))
+                .select(QStringLiteral("key, value"))
+                .in(QStringLiteral("key"), {kForceUpdate, kWhatsNew, kWelcome})
+                .execute();
+        rows = response.data.toArray();
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    try {
+        for (const QJsonValue &row : std::as_const(rows)) {
+            const QJsonObject setting = row.toObject();
+            _applySetting(setting.value(QStringLiteral("key")).toString(),
+                          setting.value(QStringLiteral("value")));
+        }
+    } catch (...) {
+        // A value of the wrong type ends the reload; what was applied before it stays.
+    }
+}
+
+void AppGateController::_applySetting(const QString &key, const QJsonValue &value)
+{
+    if (!value.isObject())
+        return;
+    const QJsonObject map = value.toObject();
+    if (key == kForceUpdate)
+        forceUpdate = ForceUpdateConfig::fromMap(map);
+    else if (key == kWhatsNew)
+        whatsNew = OnboardConfig::fromMap(map);
+    else if (key == kWelcome)
+        welcome = OnboardConfig::fromMap(map);
+}
+
+void AppGateController::closeChannel(QPointer<supabase::RealtimeChannel> &channel)
+{
+    supabase::RealtimeChannel *open = std::exchange(channel, nullptr);
+    if (!open || !SupabaseService::instance().hasClient())
+        return;
+    kit::spawn(SupabaseService::instance().client().removeChannel(open), "closing a gate channel");
+}
+
+void AppGateController::_subscribe()
+{
+    closeChannel(m_settingsChannel);
+    supabase::RealtimeChannel *channel =
+        SupabaseService::instance().client().channel(QStringLiteral("app_gate"));
+    channel->onPostgresChanges(
+        QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("app_settings"), {},
+        [this](const supabase::PostgresChangePayload &) { kit::spawn(reload(), "remote settings"); });
+    m_settingsChannel = channel;
+    channel->subscribe();
+}
+
+void AppGateController::_subscribeUser()
+{
+    closeChannel(m_userChannel);
+    if (!SupabaseService::instance().hasClient())
+        return;
+    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    if (!userId)
+        return;
+    supabase::RealtimeChannel *channel =
+        SupabaseService::instance().client().channel(QStringLiteral("user_gate"));
+    channel->onPostgresChanges(QStringLiteral("UPDATE"), QStringLiteral("public"), QStringLiteral("users"),
+                               QStringLiteral("id=eq.") + *userId,
+                               [](const supabase::PostgresChangePayload &) {
+                                   if (auto *auth = kit::Registry::instance().find<AuthController>())
+                                       kit::spawn(auth->refreshBanState(), "ban refresh");
+                               });
+    m_userChannel = channel;
+    channel->subscribe();
+}
+
+QList<qint64> AppGateController::_parts(const QString &version)
+{
+    QList<qint64> parts;
+    for (const QString &piece : version.split(QLatin1Char('.'))) {
+        QString digits;
+        for (const QChar c : piece) {
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                digits.append(c);
+        }
+        bool ok = false;
+        const qint64 value = digits.toLongLong(&ok);
+        parts.append(ok ? value : 0);
+    }
+    return parts;
+}
+
+bool AppGateController::_isOlder(const QString &current, const QString &minimum)
+{
+    const QList<qint64> a = _parts(current);
+    const QList<qint64> b = _parts(minimum);
+    const qsizetype length = std::max(a.size(), b.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        const qint64 x = i < a.size() ? a.at(i) : 0;
+        const qint64 y = i < b.size() ? b.at(i) : 0;
+        if (x != y)
+            return x < y;
+    }
+    return false;
+}

@@ -1,0 +1,528 @@
+#include "presentation/screens/auth/ban_screen.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/data_export_service.h"
+#include "core/services/supabase_service.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/screens/auth/ban_activity_chart.h"
+#include "presentation/screens/auth/ban_appeal_dialog.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/progress_spinner.h"
+
+#include "kit/clock.h"
+#include "kit/registry.h"
+#include "kit/spawn.h"
+
+#include "supabase/client.h"
+#include "supabase/postgrest.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char16_t kBlock = 0xE14B;
+constexpr char16_t kInfo = 0xE88F;
+constexpr char16_t kTimer = 0xE425;
+constexpr char16_t kBarChart = 0xE26B;
+constexpr char16_t kDownload = 0xE2C4;
+constexpr char16_t kFeedback = 0xE87F;
+constexpr char16_t kLogout = 0xE9BA;
+constexpr int kDays = 14;
+// Start of the chart: local midnight of the end's date, 13 days back.
+constexpr qint64 kChartSpanSecs = 1123200;
+
+QString css(const QColor &color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+// "Local time without zone", as the bounds of the chart's query are sent.
+QString zoneless(const QDateTime &time)
+{
+    return time.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+}
+
+// A light grey card: a header row (small icon, grey caption) above the content.
+QFrame *card(char16_t icon, QLabel **caption, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(u"banCard"_s);
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(u"#banCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
+        css(AppTheme::surface()), css(AppTheme::outline())));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto *iconLabel = new QLabel(frame);
+    iconLabel->setPixmap(MaterialIcon::pixmap(icon, 18, AppTheme::inkMuted()));
+    header->addWidget(iconLabel);
+    *caption = new QLabel(frame);
+    (*caption)->setStyleSheet(
+        u"font-size: 13px; font-weight: 600; color: %1;"_s.arg(css(AppTheme::inkMuted())));
+    header->addWidget(*caption, 1);
+    layout->addLayout(header);
+    return frame;
+}
+
+// A full-width outlined button, its icon before its label in the reading direction, both in one
+// colour (faint while disabled). The theme's push button style does not mirror an icon with text.
+class ActionButton : public QPushButton
+{
+public:
+    ActionButton(char16_t icon, const QColor &color, QWidget *parent)
+        : QPushButton(parent), m_icon(icon), m_color(color)
+    {
+        setProperty("variant", "outlined");
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(AppTheme::buttonHeight);
+        setFont(TextStyle{15, 600, color}.font());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QColor ink = isEnabled() ? m_color : AppTheme::inkFaint();
+        constexpr int iconSize = 22, gap = 8;
+        const QFontMetrics metrics(font());
+        const int available = width() - 32 - iconSize - gap;
+        const QString label = metrics.elidedText(text(), Qt::ElideRight, available);
+        const int total = iconSize + gap + metrics.horizontalAdvance(label);
+        const int left = std::max(16, (width() - total) / 2);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int iconX = rtl ? left + total - iconSize : left;
+        const int textX = rtl ? left : left + iconSize + gap;
+        painter.setRenderHint(QPainter::Antialiasing);
+        MaterialIcon::paint(painter, m_icon, QRectF(iconX, (height() - iconSize) / 2.0, iconSize, iconSize),
+                            iconSize, ink);
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(QRect(textX, 0, total - iconSize - gap, height()),
+                         Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute | Qt::TextSingleLine, label);
+    }
+
+private:
+    char16_t m_icon;
+    QColor m_color;
+};
+
+QPushButton *actionButton(char16_t icon, const QColor &color, QWidget *parent)
+{
+    return new ActionButton(icon, color, parent);
+}
+
+} // namespace
+
+BanScreen::BanScreen(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
+{
+    setObjectName(u"BanScreen"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        u"#BanScreen, #BanScreen QScrollArea, #banContent { background: %1; }"_s.arg(css(AppTheme::white())));
+    const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    content->setObjectName(u"banContent"_s);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+
+    QColor pale = AppTheme::error();
+    pale.setAlpha(30);
+    auto *disc = new QLabel(content);
+    disc->setFixedSize(110, 110);
+    disc->setAlignment(Qt::AlignCenter);
+    disc->setPixmap(MaterialIcon::pixmap(kBlock, 64, AppTheme::error()));
+    disc->setStyleSheet(u"background: %1; border-radius: 55px;"_s.arg(css(pale)));
+    column->addWidget(disc, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+
+    m_title = new QLabel(content);
+    m_title->setObjectName(u"banTitle"_s);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    m_title->setStyleSheet(u"font-size: 20px; font-weight: 700; color: %1;"_s.arg(css(AppTheme::ink())));
+    column->addWidget(m_title);
+    column->addSpacing(8);
+
+    m_subtitle = new QLabel(content);
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setStyleSheet(u"color: %1;"_s.arg(css(AppTheme::inkMuted())));
+    column->addWidget(m_subtitle);
+    column->addSpacing(20);
+
+    if (user && user->banReason() && !user->banReason()->isEmpty()) {
+        QFrame *reason = card(kInfo, &m_reasonCaption, content);
+        auto *text = new QLabel(*user->banReason(), reason);
+        text->setObjectName(u"banReason"_s);
+        text->setWordWrap(true);
+        text->setFont(AppTheme::bodyLarge().font());
+        reason->layout()->addWidget(text);
+        m_reasonCard = reason;
+        column->addWidget(reason);
+        column->addSpacing(12);
+    }
+
+    if (!isPermanent()) {
+        QFrame *time = card(kTimer, &m_timeCaption, content);
+        m_timeLeft = new QLabel(time);
+        m_timeLeft->setObjectName(u"banTimeLeft"_s);
+        m_timeLeft->setLayoutDirection(Qt::LeftToRight);
+        m_timeLeft->setAlignment(Qt::AlignCenter);
+        m_timeLeft->setStyleSheet(
+            u"font-size: 28px; font-weight: 700; color: %1;"_s.arg(css(AppTheme::error())));
+        time->layout()->addWidget(m_timeLeft);
+        m_timeCard = time;
+        column->addWidget(time);
+        column->addSpacing(12);
+    }
+
+    QFrame *activity = card(kBarChart, &m_activityTitle, content);
+    m_activityBody = new QVBoxLayout;
+    m_activityBody->setContentsMargins(0, 0, 0, 0);
+    static_cast<QVBoxLayout *>(activity->layout())->addLayout(m_activityBody);
+    column->addWidget(activity);
+    column->addSpacing(20);
+
+    m_export = actionButton(kDownload, AppTheme::ink(), content);
+    m_export->setObjectName(u"banExport"_s);
+    connect(m_export, &QPushButton::clicked, this, [this] { kit::spawn(_exportData(), "ban data export"); });
+    column->addWidget(m_export);
+    column->addSpacing(12);
+    m_note = actionButton(kFeedback, AppTheme::ink(), content);
+    m_note->setObjectName(u"banNote"_s);
+    connect(m_note, &QPushButton::clicked, this, [this] { kit::spawn(_sendAppeal(), "ban appeal"); });
+    column->addWidget(m_note);
+    column->addSpacing(12);
+    m_logout = actionButton(kLogout, AppTheme::error(), content);
+    m_logout->setObjectName(u"banLogout"_s);
+    m_logout->setStyleSheet(
+        u"QPushButton#banLogout { color: %1; border-color: %1; }"_s.arg(css(AppTheme::error())));
+    connect(m_logout, &QPushButton::clicked, this, [this] {
+        if (m_auth)
+            kit::spawn(m_auth->logout(), "logout from the ban screen");
+    });
+    column->addWidget(m_logout);
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    kit::spawn(_loadAppealState(), "ban appeal state");
+    kit::spawn(_loadChart(), "ban activity");
+    // The end read now is kept, whatever a later reload of the profile says.
+    if (user && user->bannedUntil()) {
+        m_end = user->bannedUntil();
+        m_left = std::chrono::seconds(kit::Clock::current().now().secsTo(*m_end));
+        m_timer = kit::Clock::current().createTimer(this);
+        connect(m_timer, &kit::ClockTimer::timeout, this, &BanScreen::tick);
+        m_timer->start(std::chrono::seconds(1));
+    }
+    retranslate();
+}
+
+BanScreen::~BanScreen() = default;
+
+QString BanScreen::_fmt(std::chrono::seconds left, const AppLocalizations &l)
+{
+    const qint64 total = std::max<qint64>(0, left.count());
+    const qint64 d = total / 86400, h = total % 86400 / 3600, m = total % 3600 / 60, s = total % 60;
+    const QString clock =
+        u"%1:%2:%3"_s.arg(h, 2, 10, QChar(u'0')).arg(m, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'));
+    if (d < 1)
+        return clock;
+    return QString::number(d) + l.pick(u" يوم "_s, u" j "_s) + clock;
+}
+
+bool BanScreen::isPermanent() const
+{
+    const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    return !user || (user->isBanned() && !user->bannedUntil());
+}
+
+QString BanScreen::titleText() const
+{
+    return m_title->text();
+}
+
+QString BanScreen::timeLeftText() const
+{
+    return m_timeLeft ? m_timeLeft->text() : QString();
+}
+
+void BanScreen::tick()
+{
+    const qint64 left = kit::Clock::current().now().secsTo(*m_end);
+    if (left < 0) {
+        m_timer->stop();
+        if (m_auth)
+            kit::spawn(m_auth->logout(), "logout at the end of a ban");
+        return;
+    }
+    m_left = std::chrono::seconds(left);
+    if (m_timeLeft)
+        m_timeLeft->setText(_fmt(m_left, AppLocalizations::of(this)));
+}
+
+void BanScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_title->setText(isPermanent() ? l.pick(u"تم إيقاف حسابك نهائياً"_s, u"Compte suspendu définitivement"_s)
+                                   : l.pick(u"تم إيقاف حسابك مؤقتاً"_s, u"Compte suspendu temporairement"_s));
+    m_subtitle->setText(l.pick(u"لا يمكنك استخدام التطبيق أثناء الإيقاف."_s,
+                               u"Vous ne pouvez pas utiliser l'application pendant la suspension."_s));
+    if (m_reasonCaption)
+        m_reasonCaption->setText(l.pick(u"سبب الإيقاف"_s, u"Motif"_s));
+    if (m_timeCaption)
+        m_timeCaption->setText(l.pick(u"الوقت المتبقي"_s, u"Temps restant"_s));
+    if (m_timeLeft)
+        m_timeLeft->setText(_fmt(m_left, l));
+    m_activityTitle->setText(l.pick(u"نشاطك قبل الإيقاف"_s, u"Votre activité avant la suspension"_s));
+    rebuildActivity();
+    refreshButtons();
+}
+
+void BanScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
+}
+
+void BanScreen::rebuildActivity()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    for (QWidget *old : {static_cast<QWidget *>(m_chart), static_cast<QWidget *>(m_noActivity), m_spinner})
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    m_chart = nullptr;
+    m_noActivity = nullptr;
+    m_spinner = nullptr;
+    if (m_chartLoading) {
+        m_spinner = new ProgressSpinner(28, 3, AppTheme::accentStrong());
+        m_activityBody->addWidget(m_spinner, 0, Qt::AlignHCenter);
+        return;
+    }
+    double largest = 0;
+    for (const DayBar &bar : m_bars)
+        largest = std::max(largest, bar.count);
+    if (largest <= 0) {
+        m_noActivity = new QLabel(l.pick(u"لا نشاط في هذه الفترة"_s, u"Aucune activité"_s));
+        m_noActivity->setObjectName(u"banNoActivity"_s);
+        m_noActivity->setAlignment(Qt::AlignCenter);
+        m_noActivity->setStyleSheet(u"color: %1; padding: 12px;"_s.arg(css(AppTheme::inkFaint())));
+        m_activityBody->addWidget(m_noActivity);
+        return;
+    }
+    QList<BanActivityChart::Day> days;
+    for (const DayBar &bar : m_bars)
+        days.append({bar.label, bar.count});
+    m_chart = new BanActivityChart(days, layoutDirection());
+    m_activityBody->addWidget(m_chart);
+}
+
+void BanScreen::refreshButtons()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_export->setText(m_exporting ? l.pick(u"جارٍ التجهيز…"_s, u"Préparation…"_s)
+                                  : l.pick(u"تنزيل بياناتي"_s, u"Télécharger mes données"_s));
+    m_export->setEnabled(!m_exporting);
+    m_note->setText(m_noteSent ? l.pick(u"تم إرسال الملاحظة"_s, u"Note déjà envoyée"_s)
+                               : l.pick(u"إرسال ملاحظة (أعتقد أنه خطأ)"_s, u"Envoyer une note (erreur ?)"_s));
+    m_note->setEnabled(!m_noteSent);
+    m_logout->setText(l.pick(u"تسجيل الخروج"_s, u"Se déconnecter"_s));
+}
+
+QCoro::Task<> BanScreen::_loadChart()
+{
+    QPointer<BanScreen> self(this);
+    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    if (!userId) {
+        m_chartLoading = false;
+        rebuildActivity();
+        co_return;
+    }
+    const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    const bool shop = user && user->role() == "shop"_L1;
+    const QDateTime end = user && user->bannedAt() ? *user->bannedAt() : kit::Clock::current().now();
+    const QDateTime start = QDateTime(end.toLocalTime().date(), QTime(0, 0)).addSecs(-kChartSpanSecs);
+    QList<DayBar> bars;
+    try {
+        const supabase::PostgrestResponse answer = co_await SupabaseService::instance()
+                                                       .client()
+                                                       .from(u"orders"_s)
+                                                       .select(u"created_at"_s)
+                                                       .eq(shop ? u"shop_id"_s : u"customer_id"_s, *userId)
+                                                       .gte(u"created_at"_s, zoneless(start))
+                                                       .lte(u"created_at"_s, zoneless(end))
+                                                       .execute();
+        QList<int> counts(kDays, 0);
+        for (const QJsonValue &row : answer.data.toArray()) {
+            const QJsonValue created = row.toObject().value("created_at"_L1);
+            const QDateTime at = QDateTime::fromString(created.toString(), Qt::ISODateWithMs);
+            if (!created.isString() || !at.isValid())
+                continue;
+            // The date as written by the server, at local midnight.
+            const QDateTime midnight(at.date(), QTime(0, 0));
+            const qint64 secs = start.secsTo(midnight);
+            const qint64 index = secs >= 0 ? secs / 86400 : -1;
+            if (index >= 0 && index < kDays)
+                ++counts[int(index)];
+        }
+        for (int i = 0; i < kDays; ++i)
+            bars.append({QString::number(start.addSecs(qint64(i) * 86400).date().day()), double(counts[i])});
+    } catch (...) {
+        bars.clear();
+    }
+    if (!self)
+        co_return;
+    m_bars = bars;
+    m_chartLoading = false;
+    rebuildActivity();
+}
+
+namespace {
+
+// The user's open ban record: the newest one not lifted.
+QCoro::Task<std::optional<QString>> openBanRecord(QString userId)
+{
+    const supabase::PostgrestResponse answer = co_await SupabaseService::instance()
+                                                   .client()
+                                                   .from(u"ban_history"_s)
+                                                   .select(u"id"_s)
+                                                   .eq(u"user_id"_s, userId)
+                                                   .is(u"lifted_at"_s, QVariant())
+                                                   .order(u"created_at"_s, {false, false, {}})
+                                                   .limit(1)
+                                                   .maybeSingle()
+                                                   .execute();
+    const QJsonValue id = answer.data.toObject().value("id"_L1);
+    if (!id.isString())
+        co_return std::nullopt;
+    co_return id.toString();
+}
+
+} // namespace
+
+QCoro::Task<> BanScreen::_loadAppealState()
+{
+    QPointer<BanScreen> self(this);
+    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    if (!userId)
+        co_return;
+    try {
+        const std::optional<QString> record = co_await openBanRecord(*userId);
+        if (!self)
+            co_return;
+        if (!record) {
+            m_appealStateLoaded = true;
+            co_return;
+        }
+        const supabase::PostgrestResponse note = co_await SupabaseService::instance()
+                                                     .client()
+                                                     .from(u"user_feedback"_s)
+                                                     .select(u"id"_s)
+                                                     .eq(u"user_id"_s, *userId)
+                                                     .eq(u"ban_history_id"_s, *record)
+                                                     .eq(u"kind"_s, u"ban_appeal"_s)
+                                                     .limit(1)
+                                                     .maybeSingle()
+                                                     .execute();
+        if (!self)
+            co_return;
+        m_banRecordId = record;
+        m_noteSent = note.data.isObject();
+        m_appealStateLoaded = true;
+        refreshButtons();
+    } catch (...) {
+        // The button stays available.
+    }
+}
+
+QCoro::Task<> BanScreen::_sendAppeal()
+{
+    if (m_noteSent)
+        co_return;
+    QPointer<BanScreen> self(this);
+    const std::optional<QString> typed = co_await BanAppealDialog::show(this);
+    if (!self || !typed || typed->trimmed().isEmpty())
+        co_return;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    try {
+        const std::optional<QString> userId = AuthService::instance().currentUserId();
+        if (!userId)
+            throw std::runtime_error("unauthorized");
+        std::optional<QString> record = m_banRecordId;
+        if (!record) {
+            record = co_await openBanRecord(*userId);
+            if (!self)
+                co_return;
+        }
+        const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+        QJsonObject row{{u"user_id"_s, *userId},
+                        {u"user_type"_s, user ? user->role() : u"customer"_s},
+                        {u"message"_s, typed->trimmed()},
+                        {u"kind"_s, u"ban_appeal"_s}};
+        if (record)
+            row.insert(u"ban_history_id"_s, *record);
+        co_await SupabaseService::instance().client().from(u"user_feedback"_s).insert(row).execute();
+        if (self) {
+            m_noteSent = true;
+            refreshButtons();
+        }
+        AppSnackbar::success(l.pick(u"تم إرسال ملاحظتك"_s, u"Note envoyée"_s));
+    } catch (...) {
+        AppSnackbar::error(l.pick(u"تعذّر الإرسال"_s, u"Échec de l'envoi"_s));
+    }
+}
+
+QCoro::Task<> BanScreen::_exportData()
+{
+    QPointer<BanScreen> self(this);
+    m_exporting = true;
+    refreshButtons();
+    const AppLocalizations &l = AppLocalizations::of(this);
+    try {
+        co_await DataExportService::instance().exportAndShare();
+    } catch (...) {
+        AppSnackbar::error(l.pick(u"تعذّر تجهيز الملف"_s, u"Échec de l'export"_s));
+    }
+    if (!self)
+        co_return;
+    m_exporting = false;
+    refreshButtons();
+}

@@ -1,0 +1,224 @@
+#include "presentation/screens/auth/change_pin_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/pin_code_field.h"
+
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr char16_t kLockReset = 0xEADE;
+constexpr int kPadding = 24;
+
+} // namespace
+
+ChangePinScreen::ChangePinScreen(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
+{
+    setObjectName(QStringLiteral("ChangePinScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ChangePinScreen { background: %1; }").arg(AppTheme::white().name()));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_header = new BackHeader(QString(), {}, this);
+    outer->addWidget(m_header);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(0);
+    outer->addLayout(column, 1);
+
+    auto *icon = new QLabel(this);
+    icon->setPixmap(MaterialIcon::pixmap(kLockReset, 64, AppTheme::accentStrong()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    column->addSpacing(20);
+
+    m_stepTitle = new QLabel(this);
+    m_stepTitle->setObjectName(QStringLiteral("changePinStepTitle"));
+    m_stepTitle->setAlignment(Qt::AlignCenter);
+    m_stepTitle->setWordWrap(true);
+    m_stepTitle->setProperty("textStyle", "titleMedium");
+    column->addWidget(m_stepTitle);
+    column->addSpacing(20);
+
+    // Three distinct inputs on the same spot, one per step.
+    m_stack = new QStackedWidget(this);
+    for (int i = 0; i < 3; ++i) {
+        m_inputs[i] = new PinCodeField(PinCodeStyle::filled(QSize(44, 50)), true, m_stack);
+        m_inputs[i]->setObjectName(QStringLiteral("changePinInput%1").arg(i));
+        m_stack->addWidget(m_inputs[i]);
+    }
+    m_stack->setFixedHeight(m_inputs[0]->sizeHint().height());
+    column->addWidget(m_stack);
+    connect(m_inputs[0], &PinCodeField::completed, this,
+            [this](const QString &pin) { kit::spawn(_onCurrentDone(pin), "current PIN check"); });
+    connect(m_inputs[1], &PinCodeField::completed, this, &ChangePinScreen::_onNewDone);
+    connect(m_inputs[2], &PinCodeField::completed, this, [this] { kit::spawn(_submit(), "PIN change"); });
+
+    column->addSpacing(12);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("changePinError"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
+    m_errorLabel->hide();
+    column->addWidget(m_errorLabel);
+    column->addSpacing(24);
+
+    m_confirm = new AppButton(
+        QString(), [this] { kit::spawn(_submit(), "PIN change"); }, this);
+    m_confirm->setObjectName(QStringLiteral("changePinConfirm"));
+    m_confirm->hide();
+    column->addWidget(m_confirm);
+    column->addStretch(1);
+
+    if (m_auth) {
+        m_confirm->setLoading(m_auth->isLoading());
+        m_auth->isLoading.subscribe(this, [this](bool loading) { m_confirm->setLoading(loading); });
+    }
+    retranslate();
+    setStep(0);
+}
+
+ChangePinScreen::~ChangePinScreen() = default;
+
+void ChangePinScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_header->setTitle(l.pick(QStringLiteral("تغيير PIN"), QStringLiteral("Changer le PIN")));
+    static const char16_t *const arabic[] = {u"رمز PIN الحالي", u"رمز PIN الجديد", u"تأكيد رمز PIN الجديد"};
+    static const char *const french[] = {"PIN actuel", "Nouveau PIN", "Confirmer le nouveau PIN"};
+    m_stepTitle->setText(l.pick(QString::fromUtf16(arabic[m_step]), QString::fromUtf8(french[m_step])));
+    m_confirm->setLabel(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+}
+
+void ChangePinScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
+}
+
+void ChangePinScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_inputs[m_step]->setFocus(Qt::OtherFocusReason);
+}
+
+void ChangePinScreen::setStep(int step)
+{
+    m_step = step;
+    m_stack->setCurrentIndex(step);
+    m_confirm->setVisible(step == 2);
+    retranslate();
+    // The focus follows the step, so typing goes on without a click.
+    m_inputs[step]->setFocus(Qt::OtherFocusReason);
+}
+
+void ChangePinScreen::setError(const QString &text)
+{
+    m_error = text;
+    m_errorLabel->setText(text);
+    m_errorLabel->setVisible(!text.isEmpty());
+}
+
+QCoro::Task<> ChangePinScreen::_onCurrentDone(QString pin)
+{
+    if (pin.size() != PinCodeField::length || m_busy)
+        co_return;
+    QPointer<ChangePinScreen> self(this);
+    m_busy = true;
+    setError(QString());
+    bool confirmed = false;
+    QString failure;
+    try {
+        if (!m_auth)
+            throw std::runtime_error("unauthorized");
+        confirmed = co_await m_auth->verifyCurrentPin(pin);
+    } catch (const std::exception &e) {
+        // Offline or locked: say why, and let the user type again.
+        failure = friendlyError(e);
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (confirmed) {
+        setStep(1);
+        co_return;
+    }
+    m_inputs[0]->clear();
+    const AppLocalizations &l = AppLocalizations::of(this);
+    setError(failure.isEmpty() ? l.pick(QStringLiteral("رمز PIN غير صحيح"), QStringLiteral("PIN incorrect"))
+                               : failure);
+    m_inputs[0]->setFocus(Qt::OtherFocusReason);
+}
+
+void ChangePinScreen::_onNewDone(const QString &pin)
+{
+    if (pin.size() == PinCodeField::length)
+        setStep(2);
+}
+
+QCoro::Task<> ChangePinScreen::_submit()
+{
+    if (m_busy)
+        co_return;
+    const QString current = m_inputs[0]->text();
+    const QString next = m_inputs[1]->text();
+    const QString confirmation = m_inputs[2]->text();
+    constexpr int n = PinCodeField::length;
+    if (current.size() != n || next.size() != n || confirmation.size() != n)
+        co_return;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (next != confirmation) {
+        setError(
+            l.pick(QStringLiteral("رمزا PIN غير متطابقين"), QStringLiteral("Les PIN ne correspondent pas")));
+        m_inputs[2]->clear();
+        m_inputs[2]->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    QPointer<ChangePinScreen> self(this);
+    m_busy = true;
+    setError(QString());
+    bool changed = false;
+    try {
+        // The controller has shown the reason of a refusal already.
+        changed = m_auth && co_await m_auth->changePin(current, next);
+    } catch (...) {
+        changed = false;
+    }
+    if (!self)
+        co_return;
+    if (changed) {
+        AppSnackbar::success(
+            l.pick(QStringLiteral("تم تغيير رمز PIN بنجاح"), QStringLiteral("PIN modifié avec succès")));
+        kit::Router &router = kit::Router::instance();
+        if (router.currentScreen() == this)
+            router.back();
+        co_return;
+    }
+    for (PinCodeField *input : m_inputs)
+        input->clear();
+    m_busy = false;
+    setStep(0);
+}

@@ -1,0 +1,310 @@
+#include "presentation/screens/auth/change_username_sheet.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/clock.h"
+#include "kit/overlay.h"
+#include "kit/registry.h"
+#include "kit/spawn.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+
+constexpr char16_t kHourglass = 0xE88B;
+constexpr char16_t kAtSign = 0xE0E6;
+constexpr int kRadius = 24;
+
+QString rule(const AppLocalizations &l)
+{
+    return l.pick(QStringLiteral("٣-٢٠ حرفاً: أحرف لاتينية صغيرة، أرقام، نقطة أو شرطة سفلية"),
+                  QStringLiteral("3–20 caractères : minuscules, chiffres, point ou tiret bas"));
+}
+
+QString onceInTwoMonths(const AppLocalizations &l)
+{
+    return l.pick(QStringLiteral("يمكن تغيير اسم المستخدم مرة واحدة كل شهرين"),
+                  QStringLiteral("Le nom d'utilisateur ne peut être changé qu'une fois tous les 2 mois"));
+}
+
+QLabel *smallGrey(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    return label;
+}
+
+// The field's leading text drawn as a Material icon.
+void iconPrefix(KvTextField *field)
+{
+    if (QLabel *prefix = field->prefixLabel()) {
+        prefix->setFont(AppTheme::iconFont(20));
+        prefix->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+    }
+}
+
+} // namespace
+
+const QRegularExpression ChangeUsernameSheet::_usernameRx(QStringLiteral("^[a-z0-9._]{3,20}$"));
+
+QCoro::Task<> showChangeUsernameSheet()
+{
+    co_await kit::Overlay::instance().bottomSheet(new ChangeUsernameSheet);
+}
+
+ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
+{
+    setObjectName(QStringLiteral("changeUsernameSheet"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 12, 20, 24);
+    layout->setSpacing(0);
+
+    auto *handle = new QFrame(this);
+    handle->setFixedSize(42, 4);
+    handle->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(AppTheme::outline().name()));
+    layout->addWidget(handle, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+
+    m_title = new QLabel(this);
+    m_title->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    m_title->setWordWrap(true);
+    layout->addWidget(m_title);
+    layout->addSpacing(8);
+
+    // A Latin name: the line reads left to right; it sits on the reading side of the sheet.
+    m_current = new QLabel(this);
+    m_current->setObjectName(QStringLiteral("changeUsernameCurrent"));
+    m_current->setWordWrap(true);
+    m_current->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+    layout->addWidget(m_current);
+    layout->addSpacing(16);
+
+    // The form.
+    m_form = new QWidget(this);
+    auto *form = new QVBoxLayout(m_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(0);
+    m_rule = smallGrey(m_form);
+    form->addWidget(m_rule);
+    form->addSpacing(12);
+
+    KvTextField::Options nameOptions;
+    nameOptions.textDirection = Qt::LeftToRight;
+    nameOptions.maxLength = 20;
+    nameOptions.prefix = QString(QChar(kAtSign));
+    nameOptions.inputFormatters = {
+        TextInputFormatters::allow(QRegularExpression(QStringLiteral("[a-zA-Z0-9._]")))};
+    nameOptions.onChanged = [this](const QString &text) {
+        const QString lower = text.toLower();
+        if (lower != text) {
+            m_username->setText(lower);
+            if (QLineEdit *line = m_username->lineEdit())
+                line->setCursorPosition(int(lower.size()));
+        }
+        refreshButton();
+    };
+    m_username = new KvTextField(QString(), nameOptions, m_form);
+    m_username->setObjectName(QStringLiteral("changeUsernameName"));
+    iconPrefix(m_username);
+    form->addWidget(m_username);
+    form->addSpacing(12);
+
+    KvTextField::Options pinOptions;
+    pinOptions.keyboardType = KvKeyboardType::number;
+    pinOptions.textDirection = Qt::LeftToRight;
+    pinOptions.maxLength = 6;
+    pinOptions.prefix = QString(QChar(MaterialIcon::lock));
+    pinOptions.inputFormatters = {TextInputFormatters::digitsOnly()};
+    pinOptions.onChanged = [this](const QString &) { refreshButton(); };
+    m_pin = new KvTextField(QString(), pinOptions, m_form);
+    m_pin->setObjectName(QStringLiteral("changeUsernamePin"));
+    iconPrefix(m_pin);
+    if (QLineEdit *line = m_pin->lineEdit()) {
+        line->setEchoMode(QLineEdit::Password);
+        line->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+    }
+    form->addWidget(m_pin);
+    form->addSpacing(10);
+
+    m_note = smallGrey(m_form);
+    form->addWidget(m_note);
+    form->addSpacing(16);
+
+    m_submit = new AppButton(QString(), {}, m_form);
+    m_submit->setObjectName(QStringLiteral("changeUsernameSubmit"));
+    form->addWidget(m_submit);
+    layout->addWidget(m_form);
+
+    // The waiting panel.
+    m_waiting = new QFrame(this);
+    m_waiting->setObjectName(QStringLiteral("changeUsernameWaiting"));
+    m_waiting->setAttribute(Qt::WA_StyledBackground);
+    m_waiting->setStyleSheet(QStringLiteral("#changeUsernameWaiting { background: %1; border-radius: 14px; }")
+                                 .arg(AppTheme::surface().name()));
+    auto *panel = new QVBoxLayout(m_waiting);
+    panel->setContentsMargins(16, 16, 16, 16);
+    panel->setSpacing(8);
+    auto *hourglass = new QLabel(m_waiting);
+    hourglass->setPixmap(MaterialIcon::pixmap(kHourglass, 36, AppTheme::inkMuted()));
+    hourglass->setAlignment(Qt::AlignCenter);
+    panel->addWidget(hourglass);
+    m_waitingNote = new QLabel(m_waiting);
+    m_waitingNote->setWordWrap(true);
+    m_waitingNote->setAlignment(Qt::AlignCenter);
+    m_waitingNote->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+    panel->addWidget(m_waitingNote);
+    m_countdown = new QLabel(m_waiting);
+    m_countdown->setObjectName(QStringLiteral("changeUsernameCountdown"));
+    m_countdown->setAlignment(Qt::AlignCenter);
+    m_countdown->setLayoutDirection(Qt::LeftToRight);
+    m_countdown->setStyleSheet(
+        QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+    panel->addWidget(m_countdown);
+    layout->addWidget(m_waiting);
+
+    if (m_auth) {
+        m_auth->currentUser.subscribe(this, [this] { rebuild(); });
+        m_auth->isLoading.subscribe(this, [this](bool loading) { m_submit->setLoading(loading); });
+        m_submit->setLoading(m_auth->isLoading());
+    }
+
+    m_timer = kit::Clock::current().createTimer(this);
+    connect(m_timer, &kit::ClockTimer::timeout, this, [this] {
+        if (m_auth && m_auth->currentUser() &&
+            m_auth->currentUser()->nextUsernameChangeAt(kit::Clock::current().now()))
+            rebuild();
+    });
+    m_timer->start(std::chrono::seconds(1));
+
+    retranslate();
+}
+
+ChangeUsernameSheet::~ChangeUsernameSheet() = default;
+
+QString ChangeUsernameSheet::_countdown(const QDateTime &now, const QDateTime &target,
+                                        const AppLocalizations &l)
+{
+    const qint64 total = now.secsTo(target);
+    if (total <= 0)
+        return QString();
+    const qint64 d = total / 86400, h = total % 86400 / 3600, m = total % 3600 / 60, s = total % 60;
+    if (d > 0)
+        return l.pick(QStringLiteral("%1 يوم %2 س %3 د"), QStringLiteral("%1 j %2 h %3 min"))
+            .arg(d)
+            .arg(h)
+            .arg(m);
+    if (h == 0)
+        return l.pick(QStringLiteral("%1 د %2 ث"), QStringLiteral("%1 min %2 s")).arg(m).arg(s);
+    return l.pick(QStringLiteral("%1 س %2 د %3 ث"), QStringLiteral("%1 h %2 min %3 s")).arg(h).arg(m).arg(s);
+}
+
+bool ChangeUsernameSheet::isWaiting() const
+{
+    return m_auth && m_auth->currentUser() &&
+           m_auth->currentUser()->nextUsernameChangeAt(kit::Clock::current().now()).has_value();
+}
+
+void ChangeUsernameSheet::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_title->setText(
+        l.pick(QStringLiteral("تغيير اسم المستخدم"), QStringLiteral("Changer le nom d'utilisateur")));
+    m_rule->setText(rule(l));
+    m_username->setLabel(
+        l.pick(QStringLiteral("اسم المستخدم الجديد"), QStringLiteral("Nouveau nom d'utilisateur")));
+    m_pin->setLabel(l.pick(QStringLiteral("أدخل الرمز السري للتأكيد"),
+                           QStringLiteral("Entrez votre PIN pour confirmer")));
+    m_note->setText(onceInTwoMonths(l));
+    m_waitingNote->setText(onceInTwoMonths(l));
+    m_submit->setLabel(
+        l.pick(QStringLiteral("تغيير اسم المستخدم"), QStringLiteral("Changer le nom d'utilisateur")));
+    rebuild();
+}
+
+void ChangeUsernameSheet::rebuild()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    m_current->setText(
+        l.pick(QStringLiteral("اسم المستخدم الحالي"), QStringLiteral("Nom d'utilisateur actuel")) +
+        QStringLiteral(": ") + (user ? user->username() : QString()));
+    // Written left to right, on the reading side: right in Arabic, left in French.
+    m_current->setLayoutDirection(Qt::LeftToRight);
+    m_current->setAlignment(Qt::AlignAbsolute | (l.isFrench() ? Qt::AlignLeft : Qt::AlignRight));
+
+    const QDateTime now = kit::Clock::current().now();
+    const std::optional<QDateTime> next = user ? user->nextUsernameChangeAt(now) : std::nullopt;
+    m_form->setVisible(!next);
+    m_waiting->setVisible(next.has_value());
+    m_countdown->setText(next ? _countdown(now, *next, l) : QString());
+    refreshButton();
+}
+
+void ChangeUsernameSheet::refreshButton()
+{
+    const bool ready =
+        _usernameRx.match(m_username->text().trimmed()).hasMatch() && m_pin->text().trimmed().size() == 6;
+    if (ready)
+        m_submit->setOnPressed([this] { kit::spawn(_submit(), "username change"); });
+    else
+        m_submit->setOnPressed({});
+}
+
+QCoro::Task<> ChangeUsernameSheet::_submit()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QString username = m_username->text().trimmed().toLower();
+    const QString pin = m_pin->text().trimmed();
+    if (!_usernameRx.match(username).hasMatch()) {
+        AppSnackbar::error(rule(l));
+        co_return;
+    }
+    if (pin.size() != 6 || !m_auth)
+        co_return;
+    QPointer<ChangeUsernameSheet> self(this);
+    // A refusal is shown by the controller; the sheet and its fields stay.
+    const bool changed = co_await m_auth->changeUsername(username, pin);
+    if (!changed || !self)
+        co_return;
+    m_timer->stop();
+    kit::Overlay::close(this);
+    AppSnackbar::success(l.pick(QStringLiteral("تم تغيير اسم المستخدم بنجاح"),
+                                QStringLiteral("Nom d'utilisateur changé avec succès")));
+}
+
+void ChangeUsernameSheet::paintEvent(QPaintEvent *)
+{
+    // White, with the top corners rounded.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF r = rect();
+    path.addRoundedRect(QRectF(r.x(), r.y(), r.width(), r.height() + kRadius), kRadius, kRadius);
+    painter.fillPath(path, AppTheme::white());
+}
+
+void ChangeUsernameSheet::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
+}

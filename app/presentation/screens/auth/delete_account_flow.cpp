@@ -1,0 +1,169 @@
+#include "presentation/screens/auth/delete_account_flow.h"
+
+#include "core/services/data_export_service.h"
+#include "core/services/supabase_service.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/pin_prompt.h"
+
+#include "kit/overlay.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+
+#include "supabase/client.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Choice
+{
+    QString label;
+    QVariant result;
+    bool raised = false;
+    bool danger = false;
+};
+
+// A dialog with a text and its buttons; answers the pressed button's result, or nothing.
+QCoro::Task<QVariant> ask(const QString &title, const QString &text, const QList<Choice> &choices,
+                          bool dismissible = true)
+{
+    auto *card = new DialogCard(title);
+    card->setObjectName(u"deleteAccountDialog"_s);
+    auto *body = new QLabel(text);
+    body->setWordWrap(true);
+    body->setProperty("textStyle", "dialogContent");
+    card->addContent(body);
+    for (const Choice &choice : choices) {
+        QPushButton *button =
+            choice.raised ? card->addRaisedAction(choice.label) : card->addTextAction(choice.label);
+        if (choice.danger)
+            button->setStyleSheet(u"QPushButton#dialogRaisedAction { min-height: 40px; padding: 0 20px;"
+                                  " font-size: 14px; font-weight: 600; background: %1; color: %2; }"_s.arg(
+                                      AppTheme::error().name(), AppTheme::white().name()));
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [button, result = choice.result] { kit::Overlay::close(button, result); });
+    }
+    kit::DialogOptions options;
+    options.dismissible = dismissible;
+    co_return co_await kit::Overlay::instance().dialog(card, options);
+}
+
+bool isTrue(const QVariant &answer)
+{
+    return answer.metaType() == QMetaType::fromType<bool>() && answer.toBool();
+}
+
+} // namespace
+
+QCoro::Task<> DeleteAccountFlow::start()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const QString cancel = l.pick(u"إلغاء"_s, u"Annuler"_s);
+
+    // 1. The warning.
+    const QVariant goOn = co_await ask(
+        l.pick(u"حذف الحساب"_s, u"Supprimer le compte"_s),
+        l.pick(
+            u"سيتم أرشفة حسابك لمدة 30 يوماً ثم حذفه نهائياً. يمكنك التراجع بتسجيل الدخول قبل انتهاء المدة."
+            "\n\nلا يمكن الحذف إذا كان عليك دين أو لديك طلبات لم تكتمل."_s,
+            u"Votre compte sera archivé 30 jours puis supprimé définitivement. Vous pouvez annuler en vous "
+            "reconnectant avant la fin du délai.\n\nSuppression impossible en cas de dette ou de commandes "
+            "en cours."_s),
+        {{cancel, false}, {l.pick(u"متابعة"_s, u"Continuer"_s), true, true, true}});
+    if (!isTrue(goOn))
+        co_return;
+
+    // 2. The PIN, asked over the screen that is shown.
+    const QWidget *screen = kit::Router::instance().currentScreen();
+    if (!screen)
+        co_return;
+    const std::optional<QString> typed = co_await PinPrompt::show(
+        screen, l.pick(u"أدخل رمز السر للمتابعة"_s, u"Entrez le code pour continuer"_s));
+    if (!typed || typed->trimmed().isEmpty())
+        co_return;
+    const QString pin = typed->trimmed();
+
+    // 3. The PIN check, before anything is offered.
+    QJsonValue verified;
+    try {
+        verified = co_await SupabaseService::instance().client().rpc(u"verify_pin"_s,
+                                                                     QJsonObject{{u"p_pin"_s, pin}});
+    } catch (...) {
+        AppSnackbar::error(l.pick(u"تعذّر التحقق"_s, u"Vérification impossible"_s));
+        co_return;
+    }
+    if (!verified.isBool() && !verified.isNull()) {
+        AppSnackbar::error(l.pick(u"تعذّر التحقق"_s, u"Vérification impossible"_s));
+        co_return;
+    }
+    if (!verified.toBool()) {
+        AppSnackbar::error(l.pick(u"رمز السر غير صحيح"_s, u"Code incorrect"_s));
+        co_return;
+    }
+
+    // 4. The export offer; a failed export does not stop the deletion.
+    const QVariant download = co_await ask(
+        l.pick(u"تنزيل بياناتك"_s, u"Télécharger vos données"_s),
+        l.pick(u"هل تريد تنزيل نسخة من بياناتك (ملف Excel) قبل الحذف؟"_s,
+               u"Voulez-vous télécharger vos données (fichier Excel) avant la suppression ?"_s),
+        {{l.pick(u"تخطّي"_s, u"Ignorer"_s), false}, {l.pick(u"تنزيل"_s, u"Télécharger"_s), true, true}});
+    if (isTrue(download)) {
+        try {
+            co_await DataExportService::instance().exportAndShare();
+        } catch (...) {
+            AppSnackbar::error(l.pick(u"تعذّر تجهيز الملف"_s, u"Échec de l'export"_s));
+        }
+    }
+
+    // 5. The request; the backend checks the PIN again.
+    const QString impossible = l.pick(u"تعذّر تنفيذ العملية"_s, u"Opération impossible"_s);
+    QJsonValue answer;
+    try {
+        answer = co_await SupabaseService::instance().client().rpc(u"request_account_deletion"_s,
+                                                                   QJsonObject{{u"p_pin"_s, pin}});
+    } catch (...) {
+        AppSnackbar::error(impossible);
+        co_return;
+    }
+    if (!answer.isString()) {
+        AppSnackbar::error(impossible);
+        co_return;
+    }
+    const QString code = answer.toString();
+    if (code != "ok"_L1) {
+        if (code == "wrong_pin"_L1)
+            AppSnackbar::error(l.pick(u"رمز السر غير صحيح"_s, u"Code incorrect"_s));
+        else if (code == "has_debt"_L1)
+            AppSnackbar::error(
+                l.pick(u"لا يمكن الحذف: لديك دين غير مسدّد"_s, u"Impossible : dette impayée"_s));
+        else if (code == "has_pending_orders"_L1)
+            AppSnackbar::error(
+                l.pick(u"لا يمكن الحذف: لديك طلبات لم تكتمل"_s, u"Impossible : commandes en cours"_s));
+        else
+            AppSnackbar::error(impossible);
+        co_return;
+    }
+
+    // 6. Scheduled: said once, then signed out.
+    co_await ask(
+        l.pick(u"تمت جدولة الحذف"_s, u"Suppression programmée"_s),
+        l.pick(u"سيُحذف حسابك نهائياً بعد 30 يوماً. لإلغاء ذلك، سجّل الدخول مرة أخرى قبل انتهاء المدة."_s,
+               u"Votre compte sera supprimé dans 30 jours. Pour annuler, reconnectez-vous avant la fin "
+               "du délai."_s),
+        {{l.pick(u"حسناً"_s, u"OK"_s), true, true}}, false);
+    if (AuthController *auth = kit::Registry::instance().find<AuthController>()) {
+        try {
+            co_await auth->logout();
+        } catch (...) {
+            // The flow raises nothing; the session is dropped locally by the logout itself.
+        }
+    }
+}

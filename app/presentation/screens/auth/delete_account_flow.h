@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QCoroTask>
+
+// The account deletion, dialog after dialog without a view of its own: the warning, the PIN
+// (checked), an offer to download the data first, then the request. The backend archives the
+// account for 30 days; signing in again within them cancels the deletion.
+class DeleteAccountFlow
+{
+public:
+    DeleteAccountFlow() = delete;
+
+    // Completes when the flow ends, whatever the outcome; raises nothing.
+    static QCoro::Task<> start();
+};

@@ -1,0 +1,357 @@
+#include "presentation/screens/auth/email_verify_screen.h"
+
+#include "core/services/otp_cooldown.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/pin_code_field.h"
+
+#include "kit/clock.h"
+#include "kit/registry.h"
+#include "kit/spawn.h"
+
+#include "kit/ui_locale.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantMap>
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char16_t kEmailIcon = 0xE0BE;
+constexpr char16_t kLogoutIcon = 0xE9BA;
+constexpr int kPadding = 24;
+
+const QString kOnboarding = u"onboarding"_s;
+
+const QRegularExpression &emailPattern()
+{
+    static const QRegularExpression pattern(uR"(^[^\s@]+@[^\s@]+\.[^\s@]+$)"_s);
+    return pattern;
+}
+
+QLabel *iconLabel(char16_t glyph, int size, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel *centredLabel(const QString &style, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
+}
+
+} // namespace
+
+EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
+      m_timer(kit::Clock::current().createTimer(this))
+{
+    // 1. purpose and owner PIN, read once.
+    const QVariantMap arguments = argument.toMap();
+    m_purpose = arguments.value(u"purpose"_s).toString();
+    if (m_purpose.isEmpty())
+        m_purpose = kOnboarding;
+    const QString ownerPin = arguments.value(u"ownerPin"_s).toString();
+    if (!ownerPin.isEmpty())
+        m_ownerPin = ownerPin;
+    // 2. and 3.
+    std::optional<QString> address;
+    if (m_auth) {
+        m_auth->clearError();
+        if (const std::optional<UserModel> &user = m_auth->currentUser(); user && user->hasEmail())
+            address = user->email();
+    }
+    m_needsEmailInput = !(m_purpose == "verify"_L1 && address);
+
+    m_timer->setSingleShot(false);
+    connect(m_timer, &kit::ClockTimer::timeout, this, &EmailVerifyScreen::_tick);
+
+    setObjectName(u"EmailVerifyScreen"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(u"#EmailVerifyScreen, #EmailVerifyScreen QScrollArea, #emailVerifyContent "
+                  "{ background: %1; }"_s.arg(AppTheme::white().name()));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_header = new BackHeader(QString(), {new HelpMark(u"auth_email_verify"_s, 20)}, this);
+    m_header->backButton()->setVisible(m_purpose != kOnboarding);
+    outer->addWidget(m_header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll, 1);
+    auto *content = new QWidget;
+    content->setObjectName(u"emailVerifyContent"_s);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(0);
+
+    column->addWidget(iconLabel(kEmailIcon, 64, AppTheme::accent(), content));
+    column->addSpacing(16);
+    m_intro = centredLabel(u"color: %1;"_s.arg(AppTheme::inkMuted().name()), content);
+    column->addWidget(m_intro);
+    column->addSpacing(24);
+
+    if (m_needsEmailInput) {
+        KvTextField::Options options;
+        options.hint = u"exemple@mail.com"_s;
+        options.keyboardType = KvTextField::KeyboardType::email;
+        options.textDirection = Qt::LeftToRight;
+        m_emailField = new KvTextField(QString(), options, content);
+        m_emailField->setObjectName(u"emailField"_s);
+        column->addWidget(m_emailField);
+    } else {
+        m_address = centredLabel(
+            u"font-size: 16px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()), content);
+        m_address->setObjectName(u"emailAddress"_s);
+        m_address->setLayoutDirection(Qt::LeftToRight);
+        m_address->setText(*address);
+        column->addWidget(m_address);
+    }
+    column->addSpacing(24);
+
+    m_codeSection = new QWidget(content);
+    auto *code = new QVBoxLayout(m_codeSection);
+    code->setContentsMargins(0, 0, 0, 0);
+    code->setSpacing(16);
+    m_codePrompt = centredLabel(u"font-size: 15px; color: %1;"_s.arg(AppTheme::ink().name()), m_codeSection);
+    code->addWidget(m_codePrompt);
+    m_codeField = new PinCodeField(PinCodeStyle::plain(), false, m_codeSection);
+    m_codeField->setObjectName(u"emailCodeField"_s);
+    code->addWidget(m_codeField, 0, Qt::AlignHCenter);
+    connect(m_codeField, &PinCodeField::completed, this,
+            [this] { kit::spawn(_confirm(), "e-mail code confirmation"); });
+    m_confirmButton = new AppButton(
+        QString(), [this] { kit::spawn(_confirm(), "e-mail code confirmation"); }, m_codeSection);
+    m_confirmButton->setObjectName(u"emailConfirmButton"_s);
+    code->addWidget(m_confirmButton);
+    m_resendButton = new QPushButton(m_codeSection);
+    m_resendButton->setObjectName(u"emailResendButton"_s);
+    m_resendButton->setProperty("variant", "text");
+    connect(m_resendButton, &QPushButton::clicked, this, [this] { kit::spawn(_send(), "e-mail code"); });
+    code->addWidget(m_resendButton, 0, Qt::AlignHCenter);
+    column->addWidget(m_codeSection);
+
+    m_sendButton = new AppButton(
+        QString(), [this] { kit::spawn(_send(), "e-mail code"); }, content);
+    m_sendButton->setObjectName(u"emailSendButton"_s);
+    column->addWidget(m_sendButton);
+
+    if (m_purpose == kOnboarding) {
+        column->addSpacing(24);
+        m_mandatory =
+            centredLabel(u"font-size: 12px; color: %1;"_s.arg(AppTheme::inkFaint().name()), content);
+        column->addWidget(m_mandatory);
+        column->addSpacing(8);
+        m_logoutButton = new QPushButton(content);
+        m_logoutButton->setObjectName(u"emailLogoutButton"_s);
+        m_logoutButton->setProperty("variant", "text");
+        m_logoutButton->setIcon(MaterialIcon::icon(kLogoutIcon, 20, AppTheme::error(), AppTheme::inkFaint()));
+        m_logoutButton->setStyleSheet(u"color: %1;"_s.arg(AppTheme::error().name()));
+        connect(m_logoutButton, &QPushButton::clicked, this, [this] {
+            if (m_auth)
+                kit::spawn(m_auth->logout(), "logout");
+        });
+        column->addWidget(m_logoutButton, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    if (m_auth) {
+        const auto busy = [this](bool loading) {
+            m_sendButton->setLoading(loading);
+            m_confirmButton->setLoading(loading);
+        };
+        busy(m_auth->isLoading());
+        m_auth->isLoading.subscribe(this, busy);
+    }
+    // The switch is complete (the kit's language set) only once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { refresh(); });
+    refresh();
+
+    // 4. after the first frame, with the address on file.
+    if (!m_needsEmailInput)
+        QTimer::singleShot(0, this, [this] { kit::spawn(_sendUnlessWaiting(), "e-mail code at opening"); });
+}
+
+EmailVerifyScreen::~EmailVerifyScreen() = default;
+
+bool EmailVerifyScreen::allowBack()
+{
+    return m_purpose != kOnboarding;
+}
+
+QString EmailVerifyScreen::_cooldownKey() const
+{
+    QString id;
+    if (m_auth && m_auth->currentUser())
+        id = m_auth->currentUser()->id();
+    return u"verify_"_s + id;
+}
+
+QCoro::Task<> EmailVerifyScreen::_sendUnlessWaiting()
+{
+    QPointer<EmailVerifyScreen> self(this);
+    const int left = co_await OtpCooldown::remaining(_cooldownKey());
+    if (!self)
+        co_return;
+    if (left <= 0) {
+        co_await _send();
+        co_return;
+    }
+    m_codeSent = true;
+    _startCountdown(left);
+}
+
+QCoro::Task<> EmailVerifyScreen::_send()
+{
+    if (m_countdown > 0 || !m_auth)
+        co_return;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    std::optional<QString> email;
+    if (m_needsEmailInput) {
+        const QString typed = m_emailField->text().trimmed().toLower();
+        if (!emailPattern().match(typed).hasMatch()) {
+            AppSnackbar::error(l.pick(u"بريد غير صحيح"_s, u"E-mail invalide"_s));
+            co_return;
+        }
+        email = typed;
+    }
+    QPointer<EmailVerifyScreen> self(this);
+    QPointer<AuthController> auth = m_auth;
+    const QString key = _cooldownKey();
+    const std::optional<QString> answer = co_await auth->sendEmailCode(email, m_ownerPin);
+    if (!self || !auth)
+        co_return;
+    if (!answer) {
+        const int seconds = auth->resendSeconds;
+        m_codeSent = true;
+        co_await OtpCooldown::start(key, seconds);
+        if (self)
+            _startCountdown(seconds);
+        co_return;
+    }
+    if (answer->startsWith("rate_limited"_L1)) {
+        bool number = false;
+        int seconds = answer->section(u':', 1, 1).toInt(&number);
+        if (!number)
+            seconds = 60;
+        co_await OtpCooldown::start(key, seconds);
+        if (!self)
+            co_return;
+        m_codeSent = true;
+        _startCountdown(seconds);
+        AppSnackbar::error(l.pick(u"انتظر %1 ثانية قبل إعادة الإرسال"_s.arg(seconds),
+                                  u"Patientez %1 s avant de renvoyer"_s.arg(seconds)));
+        co_return;
+    }
+    AppSnackbar::error(friendlyError(*answer));
+}
+
+QCoro::Task<> EmailVerifyScreen::_confirm()
+{
+    const QString code = m_codeField->text().trimmed();
+    if (code.size() != PinCodeField::length || !m_auth)
+        co_return;
+    QPointer<EmailVerifyScreen> self(this);
+    QPointer<AuthController> auth = m_auth;
+    const bool confirmed = co_await auth->confirmEmail(code);
+    if (!self || !auth || !confirmed)
+        co_return;
+    if (m_purpose == kOnboarding) {
+        co_await auth->finishOnboarding();
+        co_return;
+    }
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QString done = l.pick(u"تم تأكيد البريد"_s, u"E-mail vérifié"_s);
+    kit::Router::instance().back();
+    AppSnackbar::success(done);
+}
+
+void EmailVerifyScreen::_startCountdown(int seconds)
+{
+    m_timer->stop();
+    m_countdown = std::max(0, seconds);
+    m_timer->start(std::chrono::seconds(1));
+    refresh();
+}
+
+void EmailVerifyScreen::_tick()
+{
+    if (m_countdown > 1) {
+        --m_countdown;
+    } else {
+        m_timer->stop();
+        m_countdown = 0;
+    }
+    refresh();
+}
+
+void EmailVerifyScreen::refresh()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (m_purpose == kOnboarding)
+        m_header->setTitle(l.pick(u"أضف بريدك الإلكتروني"_s, u"Ajoutez votre e-mail"_s));
+    else if (m_purpose == "change"_L1)
+        m_header->setTitle(l.pick(u"تغيير البريد"_s, u"Changer l’e-mail"_s));
+    else
+        m_header->setTitle(l.pick(u"تأكيد البريد"_s, u"Vérifier l’e-mail"_s));
+    m_intro->setText(l.pick(u"البريد لاستقبال الإشعارات واستعادة الرمز. لن يراه الطرف الآخر."_s,
+                            u"L’e-mail sert aux notifications et à la récupération du PIN. "
+                            "L’autre partie ne le voit pas."_s));
+    if (m_emailField)
+        m_emailField->setLabel(l.pick(u"البريد الإلكتروني"_s, u"E-mail"_s));
+
+    m_codeSection->setVisible(m_codeSent);
+    m_sendButton->setVisible(!m_codeSent);
+    m_codePrompt->setText(l.pick(u"أدخل الرمز المرسل لبريدك"_s, u"Saisissez le code reçu"_s));
+    m_confirmButton->setLabel(l.pick(u"تأكيد"_s, u"Confirmer"_s));
+    m_sendButton->setLabel(l.pick(u"إرسال الرمز"_s, u"Envoyer le code"_s));
+    if (m_countdown > 0)
+        m_resendButton->setText(
+            l.pick(u"إعادة الإرسال (%1 ث)"_s.arg(m_countdown), u"Renvoyer (%1 s)"_s.arg(m_countdown)));
+    else
+        m_resendButton->setText(l.pick(u"إعادة الإرسال"_s, u"Renvoyer"_s));
+    m_resendButton->setEnabled(m_countdown == 0);
+
+    if (m_mandatory) {
+        m_mandatory->setText(
+            l.pick(u"تأكيد البريد إجباري لحماية حسابك — لا يمكن استخدام التطبيق بدونه."_s,
+                   u"La vérification de l’e-mail est obligatoire pour protéger votre compte."_s));
+        m_logoutButton->setText(l.pick(u"تسجيل الخروج"_s, u"Se déconnecter"_s));
+    }
+}
+
+void EmailVerifyScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "kit/router.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class AppButton;
+class AuthController;
+class BackHeader;
+class KvTextField;
+class PinCodeField;
+
+namespace kit {
+class ClockTimer;
+}
+
+// Attaches an e-mail address to the signed-in account and proves it with a six-digit code. The
+// route's map argument gives "purpose" ("onboarding" when missing, "verify" or "change") and an
+// optional "ownerPin" passed on with the code request. Onboarding cannot be left by going back.
+class EmailVerifyScreen : public QWidget, public kit::BackGuard
+{
+    Q_OBJECT
+public:
+    explicit EmailVerifyScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    ~EmailVerifyScreen() override;
+
+    bool allowBack() override;
+
+    const QString &purpose() const { return m_purpose; }
+    bool needsEmailInput() const { return m_needsEmailInput; }
+    bool codeSent() const { return m_codeSent; }
+    // Seconds before another code may be asked for; 0 when the resend button is enabled.
+    int countdown() const { return m_countdown; }
+
+    BackHeader *header() const { return m_header; }
+    KvTextField *emailField() const { return m_emailField; }
+    QLabel *addressLabel() const { return m_address; }
+    PinCodeField *codeField() const { return m_codeField; }
+    AppButton *sendButton() const { return m_sendButton; }
+    AppButton *confirmButton() const { return m_confirmButton; }
+    QPushButton *resendButton() const { return m_resendButton; }
+    QPushButton *logoutButton() const { return m_logoutButton; }
+
+    // Asks for a code (the send and resend buttons).
+    QCoro::Task<> _send();
+    // Sends the typed code (the sixth digit and the confirm button).
+    QCoro::Task<> _confirm();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // After the first frame when the address on file is used: a code, unless the wait still runs.
+    QCoro::Task<> _sendUnlessWaiting();
+    void _startCountdown(int seconds);
+    void _tick();
+    QString _cooldownKey() const;
+    void refresh();
+
+    QPointer<AuthController> m_auth;
+    QString m_purpose;
+    std::optional<QString> m_ownerPin;
+    bool m_needsEmailInput = true;
+    bool m_codeSent = false;
+    int m_countdown = 0;
+    kit::ClockTimer *m_timer;
+
+    BackHeader *m_header;
+    QLabel *m_intro;
+    KvTextField *m_emailField = nullptr;
+    QLabel *m_address = nullptr;
+    QWidget *m_codeSection;
+    QLabel *m_codePrompt;
+    PinCodeField *m_codeField;
+    AppButton *m_confirmButton;
+    QPushButton *m_resendButton;
+    AppButton *m_sendButton;
+    QLabel *m_mandatory = nullptr;
+    QPushButton *m_logoutButton = nullptr;
+};

@@ -1,0 +1,470 @@
+#include "presentation/screens/auth/forgot_pin_screen.h"
+
+#include "core/services/otp_cooldown.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/pin_code_field.h"
+#include "presentation/widgets/common/progress_spinner.h"
+
+#include "kit/clock.h"
+#include "kit/registry.h"
+#include "kit/spawn.h"
+
+#include "kit/ui_locale.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char16_t kLockResetIcon = 0xEADE;
+constexpr char16_t kEmailIcon = 0xE0BE;
+constexpr char16_t kLockIcon = 0xE897;
+constexpr char16_t kSupportIcon = 0xF0E2;
+constexpr char16_t kValidIcon = 0xE86C;
+constexpr char16_t kInvalidIcon = 0xE5C9;
+constexpr int kPadding = 24;
+constexpr int kStateIconSize = 18;
+
+QLabel *iconLabel(char16_t glyph, int size, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel *centredLabel(const QString &style, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
+}
+
+// An icon and a label on one line, above an input.
+QHBoxLayout *labelRow(char16_t glyph, QLabel *label)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(iconLabel(glyph, 20, AppTheme::inkMuted(), nullptr));
+    label->setStyleSheet(u"font-size: 14px; font-weight: 600; color: %1;"_s.arg(AppTheme::ink().name()));
+    row->addWidget(label, 1);
+    return row;
+}
+
+// Rounded light-grey cells, without a focus look of their own.
+PinCodeStyle inputStyle()
+{
+    PinCodeStyle style = PinCodeStyle::filled(QSize(44, 50));
+    style.focusedBorder = QColor();
+    return style;
+}
+
+} // namespace
+
+ForgotPinScreen::ForgotPinScreen(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
+      m_timer(kit::Clock::current().createTimer(this))
+{
+    if (m_auth)
+        m_auth->clearError();
+    m_timer->setSingleShot(false);
+    connect(m_timer, &kit::ClockTimer::timeout, this, &ForgotPinScreen::_tick);
+
+    setObjectName(u"ForgotPinScreen"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        u"#ForgotPinScreen, #ForgotPinScreen QScrollArea, #forgotPinContent { background: %1; }"_s.arg(
+            AppTheme::white().name()));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *help = new QWidget;
+    auto *helpRow = new QHBoxLayout(help);
+    helpRow->setContentsMargins(0, 0, 0, 0);
+    helpRow->setSpacing(0);
+    helpRow->addWidget(new HelpMark(u"auth_forgot_pin"_s, 20));
+    helpRow->addSpacing(12);
+    m_header = new BackHeader(QString(), {help}, this);
+    outer->addWidget(m_header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll, 1);
+    auto *content = new QWidget;
+    content->setObjectName(u"forgotPinContent"_s);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(kPadding, 8, kPadding, kPadding);
+    column->setSpacing(0);
+
+    column->addWidget(iconLabel(kLockResetIcon, 64, AppTheme::accentStrong(), content));
+    column->addSpacing(12);
+    m_title =
+        centredLabel(u"font-size: 22px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()), content);
+    column->addWidget(m_title);
+    column->addSpacing(8);
+    m_subtitle = centredLabel(u"color: %1;"_s.arg(AppTheme::inkMuted().name()), content);
+    column->addWidget(m_subtitle);
+    column->addSpacing(24);
+
+    // Support mode.
+    m_supportSection = new QWidget(content);
+    auto *support = new QVBoxLayout(m_supportSection);
+    support->setContentsMargins(0, 0, 0, 0);
+    support->setSpacing(20);
+    auto *panel = new QFrame(m_supportSection);
+    panel->setObjectName(u"supportPanel"_s);
+    QColor tint = AppTheme::accent();
+    tint.setAlphaF(0.08);
+    panel->setStyleSheet(u"#supportPanel { background: rgba(%1, %2, %3, %4); border-radius: 16px; }"_s.arg(
+        QString::number(tint.red()), QString::number(tint.green()), QString::number(tint.blue()),
+        QString::number(tint.alphaF(), 'f', 2)));
+    auto *panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(16, 16, 16, 16);
+    panelColumn->setSpacing(8);
+    panelColumn->addWidget(iconLabel(kSupportIcon, 40, AppTheme::accentStrong(), panel));
+    m_supportHeading =
+        centredLabel(u"font-size: 16px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()), panel);
+    panelColumn->addWidget(m_supportHeading);
+    m_supportText = centredLabel(u"color: %1;"_s.arg(AppTheme::inkMuted().name()), panel);
+    panelColumn->addWidget(m_supportText);
+    support->addWidget(panel);
+    m_supportButton = new AppButton(
+        QString(), [this] { kit::spawn(_requestSupport(), "support request"); }, m_supportSection);
+    m_supportButton->setObjectName(u"supportButton"_s);
+    support->addWidget(m_supportButton);
+    column->addWidget(m_supportSection);
+
+    // Code mode.
+    m_codeSection = new QWidget(content);
+    auto *form = new QVBoxLayout(m_codeSection);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(10);
+    m_codeLabel = new QLabel(m_codeSection);
+    QHBoxLayout *codeRow = labelRow(kEmailIcon, m_codeLabel);
+    m_checking = new ProgressSpinner(kStateIconSize, 2, AppTheme::accentStrong(), m_codeSection);
+    m_checking->setObjectName(u"codeChecking"_s);
+    codeRow->addWidget(m_checking);
+    m_checkMark = new QLabel(m_codeSection);
+    m_checkMark->setObjectName(u"codeCheckMark"_s);
+    codeRow->addWidget(m_checkMark);
+    form->addLayout(codeRow);
+    m_codeField = new PinCodeField(inputStyle(), false, m_codeSection);
+    m_codeField->setObjectName(u"resetCodeField"_s);
+    form->addWidget(m_codeField, 0, Qt::AlignHCenter);
+    connect(m_codeField, &PinCodeField::completed, this,
+            [this](const QString &code) { kit::spawn(_checkCodeLive(code), "reset code check"); });
+    connect(m_codeField, &PinCodeField::changed, this, &ForgotPinScreen::_codeEdited);
+    m_codeMessageLabel = centredLabel(QString(), m_codeSection);
+    m_codeMessageLabel->setObjectName(u"codeMessage"_s);
+    form->addWidget(m_codeMessageLabel);
+
+    auto *divider = new QFrame(m_codeSection);
+    divider->setProperty("variant", "divider");
+    form->addSpacing(6);
+    form->addWidget(divider);
+    form->addSpacing(6);
+
+    m_newPinLabel = new QLabel(m_codeSection);
+    form->addLayout(labelRow(kLockIcon, m_newPinLabel));
+    m_newPinField = new PinCodeField(inputStyle(), true, m_codeSection);
+    m_newPinField->setObjectName(u"newPinField"_s);
+    form->addWidget(m_newPinField, 0, Qt::AlignHCenter);
+    m_confirmLabel = new QLabel(m_codeSection);
+    form->addLayout(labelRow(kLockResetIcon, m_confirmLabel));
+    m_confirmField = new PinCodeField(inputStyle(), true, m_codeSection);
+    m_confirmField->setObjectName(u"confirmPinField"_s);
+    form->addWidget(m_confirmField, 0, Qt::AlignHCenter);
+    connect(m_confirmField, &PinCodeField::completed, this, [this] { _submit(); });
+    m_formErrorLabel = centredLabel(u"color: %1;"_s.arg(AppTheme::error().name()), m_codeSection);
+    m_formErrorLabel->setObjectName(u"formError"_s);
+    form->addWidget(m_formErrorLabel);
+    form->addSpacing(8);
+    m_confirmButton = new AppButton(
+        QString(), [this] { _submit(); }, m_codeSection);
+    m_confirmButton->setObjectName(u"resetConfirmButton"_s);
+    form->addWidget(m_confirmButton);
+    m_resendButton = new QPushButton(m_codeSection);
+    m_resendButton->setObjectName(u"resetResendButton"_s);
+    m_resendButton->setProperty("variant", "text");
+    connect(m_resendButton, &QPushButton::clicked, this, [this] { kit::spawn(_resend(), "reset code"); });
+    form->addWidget(m_resendButton, 0, Qt::AlignHCenter);
+    column->addWidget(m_codeSection);
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    if (m_auth) {
+        m_confirmButton->setLoading(m_auth->isLoading());
+        m_auth->isLoading.subscribe(this, [this](bool loading) { m_confirmButton->setLoading(loading); });
+    }
+    // The switch is complete (the kit's language set) only once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { refresh(); });
+    refresh();
+    QTimer::singleShot(0, this, [this] { kit::spawn(_firstSend(), "reset code at opening"); });
+}
+
+ForgotPinScreen::~ForgotPinScreen() = default;
+
+QString ForgotPinScreen::_cooldownKey() const
+{
+    return u"reset_"_s + (m_auth && m_auth->pendingUsername ? *m_auth->pendingUsername : QString());
+}
+
+QCoro::Task<> ForgotPinScreen::_firstSend()
+{
+    QPointer<ForgotPinScreen> self(this);
+    const int left = co_await OtpCooldown::remaining(_cooldownKey());
+    if (!self)
+        co_return;
+    if (left < 1)
+        co_await _resend(true);
+    else
+        _startCooldown(left);
+}
+
+QCoro::Task<> ForgotPinScreen::_resend(bool initial)
+{
+    if (m_cooldown >= 1 || !m_auth)
+        co_return;
+    QPointer<ForgotPinScreen> self(this);
+    QPointer<AuthController> auth = m_auth;
+    const QString key = _cooldownKey();
+    const std::optional<QString> answer = co_await auth->sendResetCode();
+    if (!self || !auth)
+        co_return;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (!answer) {
+        if (!initial)
+            AppSnackbar::success(l.pick(u"أُعيد الإرسال"_s, u"Code renvoyé"_s));
+        const int seconds = auth->resendSeconds;
+        co_await OtpCooldown::start(key, seconds);
+        if (!self)
+            co_return;
+        _startCooldown(seconds);
+        m_codeState = CodeState::idle;
+        m_codeMessage.clear();
+        m_codeField->clear();
+        refresh();
+        co_return;
+    }
+    if (answer->startsWith("rate_limited"_L1)) {
+        const QStringList parts = answer->split(u':');
+        bool number = false;
+        int seconds = parts.size() >= 2 ? parts.at(1).toInt(&number) : 0;
+        if (!number)
+            seconds = 60;
+        co_await OtpCooldown::start(key, seconds);
+        if (!self)
+            co_return;
+        _startCooldown(seconds);
+        if (!initial)
+            AppSnackbar::error(l.pick(u"انتظر %1 ثانية قبل إعادة الإرسال"_s.arg(seconds),
+                                      u"Patientez %1 s avant de renvoyer"_s.arg(seconds)));
+        co_return;
+    }
+    if (*answer == "email_not_verified"_L1 || *answer == "no_email"_L1 || *answer == "user_not_found"_L1) {
+        m_supportMode = true;
+        refresh();
+        const bool open = co_await auth->hasOpenSupportRequest();
+        if (!self)
+            co_return;
+        if (open) {
+            m_supportSent = true;
+            refresh();
+        }
+        co_return;
+    }
+    if (!initial)
+        AppSnackbar::error(l.pick(u"تعذّر الإرسال"_s, u"Échec de l'envoi"_s));
+}
+
+void ForgotPinScreen::_startCooldown(int seconds)
+{
+    m_timer->stop();
+    m_cooldown = std::max(0, seconds);
+    m_timer->start(std::chrono::seconds(1));
+    refresh();
+}
+
+void ForgotPinScreen::_tick()
+{
+    if (m_cooldown > 1) {
+        --m_cooldown;
+    } else {
+        m_timer->stop();
+        m_cooldown = 0;
+    }
+    refresh();
+}
+
+QCoro::Task<> ForgotPinScreen::_checkCodeLive(QString code)
+{
+    if (!m_auth)
+        co_return;
+    QPointer<ForgotPinScreen> self(this);
+    QPointer<AuthController> auth = m_auth;
+    m_codeState = CodeState::checking;
+    m_codeMessage.clear();
+    refresh();
+    const std::optional<QString> answer = co_await auth->checkResetCode(code);
+    // Gone, or the code was edited meanwhile: this answer is about a code no longer typed.
+    if (!self || m_codeState != CodeState::checking || m_codeField->text() != code)
+        co_return;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (!answer) {
+        m_codeState = CodeState::valid;
+        m_codeMessage = l.pick(u"الرمز صحيح"_s, u"Code correct"_s);
+    } else {
+        m_codeState = CodeState::invalid;
+        if (answer->startsWith("wrong_code"_L1)) {
+            const QStringList parts = answer->split(u':');
+            const QString attempts = parts.size() >= 2 ? parts.at(1) : QString();
+            m_codeMessage = l.pick(u"رمز غير صحيح"_s, u"Code incorrect"_s);
+            if (!attempts.isEmpty())
+                m_codeMessage += u" — "_s + attempts + l.pick(u" محاولات متبقية"_s, u" essais restants"_s);
+        } else if (*answer == "code_expired"_L1) {
+            m_codeMessage = l.pick(u"انتهت صلاحية الرمز — أعد الإرسال"_s, u"Code expiré — renvoyez-le"_s);
+        } else if (*answer == "too_many_attempts"_L1) {
+            m_codeMessage = l.pick(u"محاولات كثيرة خاطئة — أعد إرسال رمز جديد"_s,
+                                   u"Trop d'essais — renvoyez un nouveau code"_s);
+        } else {
+            m_codeMessage = l.pick(u"تعذّر التحقق"_s, u"Vérification impossible"_s);
+        }
+    }
+    refresh();
+}
+
+void ForgotPinScreen::_codeEdited(const QString &text)
+{
+    if (text.size() < PinCodeField::length && m_codeState != CodeState::idle) {
+        m_codeState = CodeState::idle;
+        m_codeMessage.clear();
+        refresh();
+    }
+}
+
+void ForgotPinScreen::_submit()
+{
+    const QString code = m_codeField->text().trimmed();
+    const QString newPin = m_newPinField->text().trimmed();
+    const QString confirmation = m_confirmField->text().trimmed();
+    const AppLocalizations &l = AppLocalizations::of(this);
+    if (code.size() != PinCodeField::length) {
+        m_formError = l.pick(u"أدخل الرمز"_s, u"Saisissez le code"_s);
+        refresh();
+        return;
+    }
+    if (newPin.size() != PinCodeField::length)
+        return;
+    if (newPin == confirmation) {
+        m_formError.clear();
+        refresh();
+        if (m_auth)
+            kit::spawn(m_auth->resetPin(code, newPin), "PIN reset");
+        return;
+    }
+    m_formError = l.pick(u"الرمزان غير متطابقين"_s, u"Les PIN diffèrent"_s);
+    m_confirmField->clear();
+    refresh();
+}
+
+QCoro::Task<> ForgotPinScreen::_requestSupport()
+{
+    if (!m_auth || m_supportSent)
+        co_return;
+    QPointer<ForgotPinScreen> self(this);
+    m_supportButton->setLoading(true);
+    const bool stored = co_await m_auth->requestSupport();
+    if (!self)
+        co_return;
+    m_supportButton->setLoading(false);
+    const AppLocalizations &l = AppLocalizations::of(this);
+    // A request that was not stored says so and may be tried again.
+    if (!stored) {
+        AppSnackbar::error(l.pick(u"تعذّر الإرسال"_s, u"Échec de l'envoi"_s));
+        refresh();
+        co_return;
+    }
+    m_supportSent = true;
+    refresh();
+    AppSnackbar::success(l.pick(u"تم إرسال طلبك. سيتواصل معك الدعم قريباً."_s,
+                                u"Votre demande a été envoyée. Le support vous contactera."_s));
+}
+
+void ForgotPinScreen::refresh()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_title->setText(l.pick(u"استعادة الرمز السري"_s, u"Réinitialiser le PIN"_s));
+    m_subtitle->setText(m_supportMode
+                            ? l.pick(u"تعذّرت استعادة الرمز: بريدك غير موثّق. تواصل مع الدعم لمساعدتك."_s,
+                                     u"Récupération impossible : e-mail non vérifié. Contactez le support."_s)
+                            : l.pick(u"أرسلنا رمزاً إلى بريدك. أدخله ثم اختر رمزاً جديداً."_s,
+                                     u"Un code a été envoyé à votre e-mail. Saisissez-le puis choisissez un "
+                                     "nouveau PIN."_s));
+    m_supportSection->setVisible(m_supportMode);
+    m_codeSection->setVisible(!m_supportMode);
+
+    m_supportHeading->setText(l.pick(u"الدعم"_s, u"Support"_s));
+    m_supportText->setText(
+        l.pick(u"اضغط \"أحتاج الدعم\" وسنستلم معلومات حسابك للتواصل معك ومساعدتك."_s,
+               u"Appuyez sur « J'ai besoin d'aide » : nous recevrons les informations de votre compte pour "
+               "vous aider."_s));
+    m_supportButton->setLabel(m_supportSent ? l.pick(u"تم إرسال الطلب"_s, u"Demande envoyée"_s)
+                                            : l.pick(u"أحتاج الدعم"_s, u"J'ai besoin d'aide"_s));
+    m_supportButton->setOnPressed(m_supportSent ? std::function<void()>() : std::function<void()>([this] {
+        kit::spawn(_requestSupport(), "support request");
+    }));
+
+    m_codeLabel->setText(l.pick(u"رمز التحقق المرسل إلى بريدك"_s, u"Code de vérification reçu par e-mail"_s));
+    m_checking->setVisible(m_codeState == CodeState::checking);
+    const bool marked = m_codeState == CodeState::valid || m_codeState == CodeState::invalid;
+    if (marked)
+        m_checkMark->setPixmap(m_codeState == CodeState::valid
+                                   ? MaterialIcon::pixmap(kValidIcon, kStateIconSize, AppTheme::success())
+                                   : MaterialIcon::pixmap(kInvalidIcon, kStateIconSize, AppTheme::error()));
+    m_checkMark->setVisible(marked);
+    m_codeMessageLabel->setText(m_codeMessage);
+    m_codeMessageLabel->setVisible(!m_codeMessage.isEmpty());
+    m_codeMessageLabel->setStyleSheet(u"font-size: 12pt; font-weight: 600; color: %1;"_s.arg(
+        (m_codeState == CodeState::valid ? AppTheme::success() : AppTheme::error()).name()));
+
+    m_newPinLabel->setText(l.pick(u"الرمز السري الجديد لحسابك"_s, u"Nouveau PIN de votre compte"_s));
+    m_confirmLabel->setText(l.pick(u"أعد كتابة الرمز السري الجديد"_s, u"Confirmez le nouveau PIN"_s));
+    m_formErrorLabel->setText(m_formError);
+    m_formErrorLabel->setVisible(!m_formError.isEmpty());
+    m_confirmButton->setLabel(l.pick(u"تأكيد"_s, u"Confirmer"_s));
+    if (m_cooldown >= 1)
+        m_resendButton->setText(
+            l.pick(u"إعادة الإرسال (%1 ث)"_s.arg(m_cooldown), u"Renvoyer (%1 s)"_s.arg(m_cooldown)));
+    else
+        m_resendButton->setText(l.pick(u"إعادة إرسال الرمز"_s, u"Renvoyer le code"_s));
+    m_resendButton->setEnabled(m_cooldown < 1);
+}
+
+void ForgotPinScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
+}

@@ -1,0 +1,205 @@
+#include "presentation/screens/auth/lock_screen.h"
+
+#include "core/services/lock_service.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/screens/auth/auth_screen_parts.h"
+#include "presentation/screens/auth/lock_guard.h"
+#include "presentation/widgets/common/logo_header.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/pin_code_field.h"
+#include "presentation/widgets/common/progress_spinner.h"
+
+#include "kit/overlay.h"
+#include "kit/registry.h"
+#include "kit/spawn.h"
+#include "kit/ui_locale.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMargin = 24;
+constexpr int kBiometricSize = 64;
+const QSize kPinCell{50, 56};
+
+QWidget *centred(QWidget *child)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    layout->addWidget(child);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget *gap(int height)
+{
+    auto *spacer = new QWidget;
+    spacer->setFixedHeight(height);
+    return spacer;
+}
+
+} // namespace
+
+LockScreen::LockScreen(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
+      m_guard(new LockGuard(this, kit::Router::instance(), kit::Overlay::instance()))
+{
+    setObjectName(QStringLiteral("LockScreen"));
+    QVBoxLayout *column = AuthScreenParts::scrollingPage(this, QMargins(kMargin, kMargin, kMargin, kMargin));
+    column->addStretch(1);
+
+    column->addWidget(centred(new LogoHeader(96)));
+    column->addSpacing(28);
+    m_title = AuthScreenParts::textLabel("titleLarge", this);
+    m_title->setObjectName(QStringLiteral("lockTitle"));
+    column->addWidget(m_title);
+    column->addSpacing(32);
+
+    m_spinner = new ProgressSpinner(36, 3, AppTheme::accentStrong());
+    column->addWidget(centred(m_spinner));
+
+    m_biometric = new QToolButton;
+    m_biometric->setObjectName(QStringLiteral("lockBiometric"));
+    m_biometric->setAutoRaise(true);
+    m_biometric->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_biometric->setIcon(MaterialIcon::icon(AuthScreenParts::fingerprint, kBiometricSize,
+                                            AppTheme::accentStrong(), AppTheme::inkFaint()));
+    m_biometric->setIconSize(QSize(kBiometricSize, kBiometricSize));
+    m_biometric->setCursor(Qt::PointingHandCursor);
+    connect(m_biometric, &QToolButton::clicked, this,
+            [this] { kit::spawn(verify(), "system verification"); });
+    column->addWidget(centred(m_biometric));
+
+    m_pinGap = gap(16);
+    column->addWidget(m_pinGap);
+    PinCodeStyle style = PinCodeStyle::filled(kPinCell);
+    m_pin = new PinCodeField(style, true);
+    m_pin->setObjectName(QStringLiteral("lockPin"));
+    m_pin->setMaximumWidth(kPinCell.width() * PinCodeField::length +
+                           style.spacing * (PinCodeField::length - 1));
+    connect(m_pin, &PinCodeField::completed, this,
+            [this](const QString &pin) { kit::spawn(unlockWithPin(pin), "unlock"); });
+    column->addWidget(centred(m_pin));
+
+    m_usePin = new QPushButton;
+    m_usePin->setObjectName(QStringLiteral("lockUsePin"));
+    m_usePin->setProperty("variant", "text");
+    connect(m_usePin, &QPushButton::clicked, this, &LockScreen::showPin);
+    column->addWidget(centred(m_usePin));
+
+    column->addSpacing(24);
+    m_otherAccount = new QPushButton;
+    m_otherAccount->setObjectName(QStringLiteral("lockOtherAccount"));
+    m_otherAccount->setProperty("variant", "text");
+    connect(m_otherAccount, &QPushButton::clicked, this, [this] { kit::spawn(otherAccount(), "logout"); });
+    column->addWidget(centred(m_otherAccount));
+    column->addStretch(1);
+
+    // The interface language is switched (and readable) once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { retranslate(); });
+    retranslate();
+    refresh();
+    kit::spawn(open(), "lock screen");
+}
+
+LockScreen::~LockScreen() = default;
+
+QCoro::Task<> LockScreen::open()
+{
+    QPointer<LockScreen> self(this);
+    const bool usable = co_await LockService::instance().canUseBiometrics();
+    if (!self)
+        co_return;
+    m_canUseBiometrics = usable;
+    m_loading = false;
+    m_showPin = !usable;
+    refresh();
+    if (m_showPin)
+        m_pin->setFocus(Qt::OtherFocusReason);
+    if (usable)
+        co_await verify();
+}
+
+QCoro::Task<> LockScreen::verify()
+{
+    QPointer<LockScreen> self(this);
+    const QString reason = AppLocalizations::of(this).pick(QStringLiteral("افتح التطبيق"),
+                                                           QStringLiteral("Déverrouiller l'application"));
+    const bool verified = co_await LockService::instance().authenticate(reason);
+    if (!self)
+        co_return;
+    if (verified && m_auth) {
+        std::shared_ptr<void> own = m_guard->ownAction();
+        try {
+            co_await m_auth->unlockBiometric();
+            // A landing replaces every route; a screen still shown found no profile to land with.
+            if (self)
+                showPin();
+            co_return;
+        } catch (...) {
+        }
+    }
+    if (self)
+        showPin();
+}
+
+QCoro::Task<> LockScreen::unlockWithPin(QString pin)
+{
+    if (!m_auth || pin.size() != PinCodeField::length)
+        co_return;
+    QPointer<LockScreen> self(this);
+    bool unlocked = false;
+    {
+        std::shared_ptr<void> own = m_guard->ownAction();
+        unlocked = co_await m_auth->unlockWithPin(std::move(pin));
+    }
+    if (self && !unlocked)
+        m_pin->clear();
+}
+
+QCoro::Task<> LockScreen::otherAccount()
+{
+    if (!m_auth)
+        co_return;
+    std::shared_ptr<void> own = m_guard->ownAction();
+    co_await m_auth->logout();
+}
+
+void LockScreen::showPin()
+{
+    if (m_showPin)
+        return;
+    m_showPin = true;
+    refresh();
+    m_pin->setFocus(Qt::OtherFocusReason);
+}
+
+void LockScreen::refresh()
+{
+    m_spinner->setVisible(m_loading);
+    m_biometric->parentWidget()->setVisible(!m_loading && m_canUseBiometrics);
+    m_pinGap->setVisible(!m_loading && m_showPin);
+    m_pin->parentWidget()->setVisible(!m_loading && m_showPin);
+    m_usePin->parentWidget()->setVisible(!m_loading && !m_showPin);
+    m_otherAccount->parentWidget()->setVisible(!m_loading);
+}
+
+void LockScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_title->setText(l.pick(QStringLiteral("فتح القفل"), QStringLiteral("Déverrouiller")));
+    m_biometric->setToolTip(
+        l.pick(QStringLiteral("افتح بالبصمة"), QStringLiteral("Déverrouiller avec biométrie")));
+    m_usePin->setText(l.pick(QStringLiteral("استخدم رمز PIN"), QStringLiteral("Utiliser le code PIN")));
+    m_otherAccount->setText(
+        l.pick(QStringLiteral("الدخول بحساب آخر"), QStringLiteral("Se connecter avec un autre compte")));
+}

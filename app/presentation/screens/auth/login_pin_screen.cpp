@@ -1,0 +1,113 @@
+#include "presentation/screens/auth/login_pin_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/screens/auth/auth_screen_parts.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/pin_code_field.h"
+
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+#include "kit/ui_locale.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMargin = 24;
+constexpr int kLockIconSize = 64;
+
+QCoro::Task<> leave(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+} // namespace
+
+LoginPinScreen::LoginPinScreen(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
+{
+    setObjectName(QStringLiteral("LoginPinScreen"));
+    auto *header = new BackHeader(QString(), {new HelpMark(QStringLiteral("auth_login_pin"), 20)});
+    QVBoxLayout *column =
+        AuthScreenParts::scrollingPage(this, QMargins(kMargin, 16, kMargin, kMargin), header);
+
+    auto *iconRow = new QHBoxLayout;
+    iconRow->addStretch(1);
+    iconRow->addWidget(
+        AuthScreenParts::iconLabel(AuthScreenParts::lockOutline, kLockIconSize, AppTheme::accent(), this));
+    iconRow->addStretch(1);
+    column->addLayout(iconRow);
+    column->addSpacing(20);
+
+    m_title = AuthScreenParts::textLabel("titleMedium", this);
+    column->addWidget(m_title);
+    column->addSpacing(8);
+    m_username = AuthScreenParts::textLabel("titleMedium", this);
+    m_username->setObjectName(QStringLiteral("pendingUsername"));
+    m_username->setLayoutDirection(Qt::LeftToRight);
+    m_username->setText(QStringLiteral("@") +
+                        (m_auth && m_auth->pendingUsername ? *m_auth->pendingUsername : QString()));
+    column->addWidget(m_username);
+    column->addSpacing(28);
+
+    m_pin = new PinCodeField(PinCodeStyle::filled(QSize(48, 56)), true, this);
+    m_pin->setObjectName(QStringLiteral("loginPin"));
+    connect(m_pin, &PinCodeField::completed, this, [this] { submit(); });
+    column->addWidget(m_pin);
+    column->addSpacing(28);
+
+    m_signIn = new AppButton(
+        QString(), [this] { submit(); }, this);
+    m_signIn->setObjectName(QStringLiteral("loginPinSignIn"));
+    column->addWidget(m_signIn);
+    column->addSpacing(8);
+    m_forgot = new QPushButton(this);
+    m_forgot->setObjectName(QStringLiteral("forgotPinButton"));
+    m_forgot->setProperty("variant", "text");
+    m_forgot->setCursor(Qt::PointingHandCursor);
+    connect(m_forgot, &QPushButton::clicked, this, [] {
+        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/auth/forgot/reset"))), "recovery");
+    });
+    auto *forgotRow = new QHBoxLayout;
+    forgotRow->addStretch(1);
+    forgotRow->addWidget(m_forgot);
+    forgotRow->addStretch(1);
+    column->addLayout(forgotRow);
+    column->addStretch(1);
+
+    if (m_auth)
+        m_auth->isLoading.subscribe(this, [this] { m_signIn->setLoading(m_auth && m_auth->isLoading()); });
+    m_signIn->setLoading(m_auth && m_auth->isLoading());
+    // The interface language is switched (and readable) once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { retranslate(); });
+    retranslate();
+    m_pin->setFocus(Qt::OtherFocusReason);
+}
+
+LoginPinScreen::~LoginPinScreen() = default;
+
+void LoginPinScreen::submit()
+{
+    const QString pin = m_pin->text().trimmed();
+    if (pin.size() != PinCodeField::length || !m_auth)
+        return;
+    kit::spawn(m_auth->login(pin), "sign-in");
+}
+
+void LoginPinScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_title->setText(
+        l.pick(QStringLiteral("أدخل رمز PIN (6 أرقام)"), QStringLiteral("Entrez votre PIN (6 chiffres)")));
+    m_signIn->setLabel(l.pick(QStringLiteral("تسجيل الدخول"), QStringLiteral("Se connecter")));
+    m_forgot->setText(l.pick(QStringLiteral("نسيت رمز PIN ؟"), QStringLiteral("PIN oublié ?")));
+}

@@ -1,0 +1,241 @@
+#include "presentation/screens/auth/phone_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "l10n/interface_language.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/screens/auth/auth_screen_parts.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/logo_header.h"
+#include "presentation/widgets/common/text_input_formatter.h"
+
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+#include "kit/ui_locale.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMargin = 24;
+constexpr int kUsernameLength = 20;
+
+QCoro::Task<> leave(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+QString chipStyle(bool highlighted)
+{
+    if (highlighted)
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3;"
+                              " border-radius: 16px; min-height: 30px; padding: 0 14px; font-size: 13px;"
+                              " font-weight: 700; }")
+            .arg(AppTheme::accent().name(), AppTheme::ink().name(), AppTheme::accentStrong().name());
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                          " border-radius: 16px; min-height: 30px; padding: 0 14px; font-size: 13px;"
+                          " font-weight: 400; }")
+        .arg(AppTheme::fieldFill().name(), AppTheme::inkFaint().name(), AppTheme::outline().name());
+}
+
+} // namespace
+
+PhoneScreen::PhoneScreen(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
+      m_lang(InterfaceLanguage::code() == QStringLiteral("fr") ? QStringLiteral("fr") : QStringLiteral("ar"))
+{
+    setObjectName(QStringLiteral("PhoneScreen"));
+    QVBoxLayout *column = AuthScreenParts::scrollingPage(this, QMargins(kMargin, 16, kMargin, kMargin));
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(new HelpMark(QStringLiteral("auth_welcome"), 20));
+    top->addStretch(1);
+    m_arabic = new QPushButton(QStringLiteral("عربي"));
+    m_arabic->setObjectName(QStringLiteral("languageChipAr"));
+    m_french = new QPushButton(QStringLiteral("FR"));
+    m_french->setObjectName(QStringLiteral("languageChipFr"));
+    for (QPushButton *chip : {m_arabic, m_french})
+        chip->setCursor(Qt::PointingHandCursor);
+    connect(m_arabic, &QPushButton::clicked, this, [this] { chooseLanguage(QStringLiteral("ar")); });
+    connect(m_french, &QPushButton::clicked, this, [this] { chooseLanguage(QStringLiteral("fr")); });
+    top->addWidget(m_arabic);
+    top->addSpacing(6);
+    top->addWidget(m_french);
+    column->addLayout(top);
+    column->addSpacing(24);
+
+    auto *logoRow = new QHBoxLayout;
+    logoRow->addStretch(1);
+    logoRow->addWidget(new LogoHeader(96));
+    logoRow->addStretch(1);
+    column->addLayout(logoRow);
+    column->addSpacing(16);
+
+    m_appName = AuthScreenParts::textLabel("titleLarge", this);
+    m_appName->setObjectName(QStringLiteral("appName"));
+    column->addWidget(m_appName);
+    column->addSpacing(8);
+    m_lead = AuthScreenParts::textLabel("bodyMedium", this);
+    column->addWidget(m_lead);
+    column->addSpacing(28);
+
+    KvTextField::Options options;
+    options.hint = QStringLiteral("username");
+    options.keyboardType = KvKeyboardType::text;
+    options.textDirection = Qt::LeftToRight;
+    options.inputFormatters = {
+        TextInputFormatters::allow(QRegularExpression(QStringLiteral("[a-zA-Z0-9._]"))),
+        TextInputFormatters::lengthLimit(kUsernameLength)};
+    options.validator = [this](const QString &text) {
+        return validateUsername(text, AppLocalizations::of(this).isFrench());
+    };
+    m_username = new KvTextField(QString(), options, this);
+    m_username->setObjectName(QStringLiteral("usernameField"));
+    column->addWidget(m_username);
+    column->addSpacing(20);
+
+    m_signIn = new AppButton(
+        QString(), [this] { submit(false); }, this);
+    m_signIn->setObjectName(QStringLiteral("signInButton"));
+    column->addWidget(m_signIn);
+    column->addSpacing(12);
+    m_create = new QPushButton(this);
+    m_create->setObjectName(QStringLiteral("createAccountButton"));
+    m_create->setProperty("variant", "outlined");
+    m_create->setStyleSheet(QStringLiteral("QPushButton { font-weight: 700; }"));
+    m_create->setCursor(Qt::PointingHandCursor);
+    connect(m_create, &QPushButton::clicked, this, [this] { submit(true); });
+    column->addWidget(m_create);
+
+    m_error = AuthScreenParts::textLabel("error", this);
+    m_error->setObjectName(QStringLiteral("usernameErrorLine"));
+    m_error->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::error().name()));
+    m_error->setContentsMargins(0, 12, 0, 0);
+    column->addWidget(m_error);
+    column->addSpacing(20);
+
+    m_consent = AuthScreenParts::textLabel("bodySmall", this);
+    column->addWidget(m_consent);
+    column->addSpacing(4);
+    m_legal = new QPushButton(this);
+    m_legal->setObjectName(QStringLiteral("legalButton"));
+    m_legal->setProperty("variant", "text");
+    m_legal->setCursor(Qt::PointingHandCursor);
+    connect(m_legal, &QPushButton::clicked, this,
+            [] { kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/legal"))), "legal"); });
+    auto *legalRow = new QHBoxLayout;
+    legalRow->addStretch(1);
+    legalRow->addWidget(m_legal);
+    legalRow->addStretch(1);
+    column->addLayout(legalRow);
+    column->addStretch(1);
+
+    if (m_auth) {
+        m_auth->isLoading.subscribe(this, [this] { refreshBusy(); });
+        m_auth->errorText.subscribe(this, [this] { refreshError(); });
+        m_auth->clearError();
+    }
+    // The interface language is switched (and readable) once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { retranslate(); });
+    retranslate();
+    refreshChips();
+    refreshBusy();
+    refreshError();
+    kit::spawn(fillLastUsername(), "last username");
+}
+
+PhoneScreen::~PhoneScreen() = default;
+
+QString PhoneScreen::validateUsername(const QString &text, bool french)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-z0-9._]{3,20}$"));
+    if (pattern.match(text.trimmed().toLower()).hasMatch())
+        return {};
+    return french ? QStringLiteral("3–20 caractères : lettres, chiffres, _ et .")
+                  : QStringLiteral("٣-٢٠ حرفاً: أحرف لاتينية وأرقام و _ . فقط");
+}
+
+QPushButton *PhoneScreen::languageChip(const QString &code) const
+{
+    return code == QStringLiteral("fr") ? m_french : m_arabic;
+}
+
+QCoro::Task<> PhoneScreen::fillLastUsername()
+{
+    if (!m_auth)
+        co_return;
+    QPointer<PhoneScreen> self(this);
+    std::optional<QString> last;
+    try {
+        last = co_await m_auth->getLastUsername();
+    } catch (...) {
+        co_return;
+    }
+    // Text the user has typed meanwhile is never replaced.
+    if (self && last && !last->isEmpty() && m_username->text().isEmpty())
+        m_username->setText(*last);
+}
+
+void PhoneScreen::submit(bool create)
+{
+    if (!m_username->validate() || !m_auth)
+        return;
+    m_auth->clearError();
+    kit::spawn(m_auth->checkUsername(m_username->text().trimmed().toLower(), create), "username check");
+}
+
+void PhoneScreen::chooseLanguage(const QString &code)
+{
+    m_lang = code;
+    refreshChips();
+    if (m_auth)
+        kit::spawn(m_auth->setLanguage(code), "language");
+}
+
+void PhoneScreen::refreshChips()
+{
+    m_arabic->setStyleSheet(chipStyle(m_lang == QStringLiteral("ar")));
+    m_french->setStyleSheet(chipStyle(m_lang == QStringLiteral("fr")));
+}
+
+void PhoneScreen::refreshBusy()
+{
+    const bool loading = m_auth && m_auth->isLoading();
+    m_signIn->setLoading(loading);
+    m_create->setEnabled(!loading);
+}
+
+void PhoneScreen::refreshError()
+{
+    const QString text = m_auth ? m_auth->errorText() : QString();
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+void PhoneScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_appName->setText(l.pick(QStringLiteral("كورفاني"), QStringLiteral("Korvani")));
+    m_lead->setText(
+        l.pick(QStringLiteral("أدخل اسم المستخدم ثم اختر الدخول أو إنشاء حساب"),
+               QStringLiteral("Entrez votre nom d’utilisateur puis connectez-vous ou créez un compte")));
+    m_username->setLabel(l.pick(QStringLiteral("اسم المستخدم"), QStringLiteral("Nom d’utilisateur")));
+    m_signIn->setLabel(l.pick(QStringLiteral("تسجيل الدخول"), QStringLiteral("Se connecter")));
+    m_create->setText(l.pick(QStringLiteral("إنشاء حساب جديد"), QStringLiteral("Créer un nouveau compte")));
+    m_consent->setText(
+        l.pick(QStringLiteral("بالانضمام إلى التطبيق، فإنك تقرّ بموافقتك على شروط الاستخدام وسياسة الخصوصية"),
+               QStringLiteral("En rejoignant l'application, vous reconnaissez accepter les conditions "
+                              "d'utilisation et la politique de confidentialité")));
+    m_legal->setText(
+        l.pick(QStringLiteral("الشروط والأحكام والمساعدة"), QStringLiteral("Conditions et aide")));
+}

@@ -1,0 +1,214 @@
+#include "presentation/screens/auth/pin_setup_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/screens/auth/auth_screen_parts.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/pin_code_field.h"
+
+#include "kit/clock.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+#include "kit/ui_locale.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMargin = 24;
+constexpr int kLockIconSize = 64;
+constexpr std::chrono::milliseconds kFadeFrame{16};
+const QString kRoleRoute = QStringLiteral("/auth/register/role");
+
+QCoro::Task<> leave(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+} // namespace
+
+PinSetupScreen::PinSetupScreen(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
+      m_fadeTimer(kit::Clock::current().createTimer(this))
+{
+    setObjectName(QStringLiteral("PinSetupScreen"));
+    auto *header = new BackHeader(QString(), {new HelpMark(QStringLiteral("auth_pin_setup"), 20)});
+    QVBoxLayout *column =
+        AuthScreenParts::scrollingPage(this, QMargins(kMargin, 16, kMargin, kMargin), header);
+
+    auto *iconRow = new QHBoxLayout;
+    iconRow->addStretch(1);
+    iconRow->addWidget(
+        AuthScreenParts::iconLabel(AuthScreenParts::lockOutline, kLockIconSize, AppTheme::accent(), this));
+    iconRow->addStretch(1);
+    column->addLayout(iconRow);
+    column->addSpacing(20);
+    m_title = AuthScreenParts::textLabel("titleMedium", this);
+    m_title->setObjectName(QStringLiteral("pinSetupTitle"));
+    column->addWidget(m_title);
+    column->addSpacing(28);
+
+    // The two entries share one place; a change of step cross-fades between them.
+    auto *fields = new QWidget(this);
+    auto *stack = new QGridLayout(fields);
+    stack->setContentsMargins(0, 0, 0, 0);
+    const PinCodeStyle style = PinCodeStyle::filled(QSize(48, 56));
+    m_first = new PinCodeField(style, true, fields);
+    m_first->setObjectName(QStringLiteral("pinSetupFirst"));
+    m_confirm = new PinCodeField(style, true, fields);
+    m_confirm->setObjectName(QStringLiteral("pinSetupConfirm"));
+    stack->addWidget(m_first, 0, 0);
+    stack->addWidget(m_confirm, 0, 0);
+    m_firstOpacity = new QGraphicsOpacityEffect(m_first);
+    m_confirmOpacity = new QGraphicsOpacityEffect(m_confirm);
+    m_first->setGraphicsEffect(m_firstOpacity);
+    m_confirm->setGraphicsEffect(m_confirmOpacity);
+    m_firstOpacity->setEnabled(false);
+    m_confirmOpacity->setEnabled(false);
+    m_confirm->hide();
+    column->addWidget(fields);
+    column->addSpacing(16);
+
+    m_mismatchLabel = AuthScreenParts::textLabel("error", this);
+    m_mismatchLabel->setObjectName(QStringLiteral("pinMismatch"));
+    m_mismatchLabel->setStyleSheet(
+        QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::error().name()));
+    m_mismatchLabel->hide();
+    column->addWidget(m_mismatchLabel);
+    column->addSpacing(16);
+
+    m_buttonRow = new QWidget(this);
+    auto *buttonLayout = new QVBoxLayout(m_buttonRow);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    m_confirmButton = new AppButton(
+        QString(), [this] { submit(); }, m_buttonRow);
+    m_confirmButton->setObjectName(QStringLiteral("pinSetupConfirmButton"));
+    buttonLayout->addWidget(m_confirmButton);
+    m_buttonRow->hide();
+    column->addWidget(m_buttonRow);
+    column->addStretch(1);
+
+    connect(m_first, &PinCodeField::completed, this, [this](const QString &pin) {
+        if (pin.size() == PinCodeField::length)
+            setStep(1);
+    });
+    connect(m_confirm, &PinCodeField::completed, this, [this] { submit(); });
+    connect(m_fadeTimer, &kit::ClockTimer::timeout, this, &PinSetupScreen::tickFade);
+
+    if (m_auth) {
+        m_auth->isLoading.subscribe(this,
+                                    [this] { m_confirmButton->setLoading(m_auth && m_auth->isLoading()); });
+        m_confirmButton->setLoading(m_auth->isLoading());
+        m_auth->clearError();
+    }
+    // The interface language is switched (and readable) once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { retranslate(); });
+    retranslate();
+    m_first->setFocus(Qt::OtherFocusReason);
+}
+
+PinSetupScreen::~PinSetupScreen() = default;
+
+bool PinSetupScreen::allowBack()
+{
+    if (m_step == 0)
+        return true;
+    m_confirm->clear();
+    setStep(0);
+    return false;
+}
+
+QString PinSetupScreen::mismatchText() const
+{
+    return m_mismatchLabel->isHidden() ? QString() : m_mismatchLabel->text();
+}
+
+bool PinSetupScreen::isFading() const
+{
+    return m_fadeTimer->isActive();
+}
+
+void PinSetupScreen::setStep(int step)
+{
+    if (step == m_step)
+        return;
+    m_step = step;
+    if (step == 1)
+        m_confirm->clear();
+    PinCodeField *incoming = step == 1 ? m_confirm : m_first;
+    PinCodeField *outgoing = step == 1 ? m_first : m_confirm;
+    incoming->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    outgoing->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    incoming->show();
+    outgoing->show();
+    incoming->raise();
+    m_firstOpacity->setEnabled(true);
+    m_confirmOpacity->setEnabled(true);
+    m_fadeStartedMs = kit::Clock::current().steadyMs();
+    tickFade();
+    m_fadeTimer->start(kFadeFrame);
+    m_buttonRow->setVisible(step == 1);
+    retranslate();
+    incoming->setFocus(Qt::OtherFocusReason);
+}
+
+void PinSetupScreen::tickFade()
+{
+    const double v =
+        std::clamp(double(kit::Clock::current().steadyMs() - m_fadeStartedMs) / double(fadeMs), 0.0, 1.0);
+    QGraphicsOpacityEffect *incoming = m_step == 1 ? m_confirmOpacity : m_firstOpacity;
+    QGraphicsOpacityEffect *outgoing = m_step == 1 ? m_firstOpacity : m_confirmOpacity;
+    incoming->setOpacity(v);
+    outgoing->setOpacity(1.0 - v);
+    if (v < 1.0)
+        return;
+    m_fadeTimer->stop();
+    (m_step == 1 ? m_first : m_confirm)->hide();
+    m_firstOpacity->setEnabled(false);
+    m_confirmOpacity->setEnabled(false);
+}
+
+void PinSetupScreen::submit()
+{
+    const QString first = m_first->text().trimmed();
+    const QString confirm = m_confirm->text().trimmed();
+    if (first.size() != PinCodeField::length || confirm.size() != PinCodeField::length)
+        return;
+    if (first == confirm) {
+        m_mismatch = false;
+        m_mismatchLabel->hide();
+        if (m_auth)
+            m_auth->pendingPin = first;
+        kit::spawn(leave(kit::Router::instance().toNamed(kRoleRoute)), "role choice");
+        return;
+    }
+    m_mismatch = true;
+    retranslate();
+    m_confirm->clear();
+    m_confirm->setFocus(Qt::OtherFocusReason);
+}
+
+void PinSetupScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_title->setText(
+        m_step == 0 ? l.pick(QStringLiteral("أدخل رمز PIN (6 أرقام)"),
+                             QStringLiteral("Entrez votre PIN (6 chiffres)"))
+                    : l.pick(QStringLiteral("أعد إدخال رمز PIN"), QStringLiteral("Confirmez votre PIN")));
+    m_mismatchLabel->setText(m_mismatch ? l.pick(QStringLiteral("رمزا PIN غير متطابقين"),
+                                                 QStringLiteral("Les PIN ne correspondent pas"))
+                                        : QString());
+    m_mismatchLabel->setVisible(m_mismatch);
+    m_confirmButton->setLabel(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+}

@@ -1,0 +1,194 @@
+#include "presentation/screens/auth/register_profile_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/screens/auth/auth_screen_parts.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/widgets/common/terms_consent_sheet.h"
+#include "presentation/widgets/common/text_input_formatter.h"
+
+#include "kit/registry.h"
+#include "kit/spawn.h"
+#include "kit/ui_locale.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMargin = 24;
+constexpr int kPhotoSize = 96;
+
+QString roleOf(const QVariant &argument)
+{
+    const QString role = argument.toMap().value(QStringLiteral("role")).toString();
+    return role == QStringLiteral("shop") ? role : QStringLiteral("customer");
+}
+
+} // namespace
+
+RegisterProfileScreen::RegisterProfileScreen(const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()), m_role(roleOf(argument))
+{
+    setObjectName(QStringLiteral("RegisterProfileScreen"));
+    const bool shop = m_role == QStringLiteral("shop");
+    auto *header = new BackHeader(QString(), {new HelpMark(QStringLiteral("auth_register"), 20)});
+    QVBoxLayout *column =
+        AuthScreenParts::scrollingPage(this, QMargins(kMargin, 8, kMargin, kMargin), header);
+
+    m_title = AuthScreenParts::textLabel("titleLarge", this);
+    m_title->setObjectName(QStringLiteral("registerTitle"));
+    column->addWidget(m_title);
+    column->addSpacing(20);
+
+    m_picker = new PhotoPicker(
+        QString(), QString(),
+        [this](const QString &file) {
+            m_photo = file;
+            m_picker->setFile(file);
+        },
+        kPhotoSize, this);
+    m_picker->setObjectName(QStringLiteral("registerPhoto"));
+    auto *photoRow = new QHBoxLayout;
+    photoRow->addStretch(1);
+    photoRow->addWidget(m_picker);
+    photoRow->addStretch(1);
+    column->addLayout(photoRow);
+    column->addSpacing(24);
+
+    KvTextField::Options nameOptions;
+    nameOptions.validator = [this](const QString &text) -> QString {
+        if (!text.trimmed().isEmpty())
+            return {};
+        return AppLocalizations::of(this).pick(QStringLiteral("أدخل اسمك الكامل"),
+                                               QStringLiteral("Entrez votre nom complet"));
+    };
+    m_name = new KvTextField(QString(), nameOptions, this);
+    m_name->setObjectName(QStringLiteral("registerName"));
+    column->addWidget(m_name);
+    column->addSpacing(16);
+
+    KvTextField::Options phoneOptions;
+    phoneOptions.hint = QStringLiteral("XX XX XX XX");
+    phoneOptions.keyboardType = KvKeyboardType::phone;
+    phoneOptions.inputFormatters = {TextInputFormatters::digitsOnly(),
+                                    TextInputFormatters::lengthLimit(phoneDigits)};
+    phoneOptions.textDirection = Qt::LeftToRight;
+    phoneOptions.prefix = phonePrefix;
+    m_phone = new KvTextField(QString(), phoneOptions, this);
+    m_phone->setObjectName(QStringLiteral("registerPhone"));
+    if (QLabel *prefix = m_phone->prefixLabel()) {
+        prefix->setStyleSheet(prefix->styleSheet() + QStringLiteral(" font-size: 15px; font-weight: 600;"));
+        prefix->setLayoutDirection(Qt::LeftToRight); // "+222", not "222+", in Arabic too
+    }
+    column->addWidget(m_phone);
+
+    if (shop) {
+        column->addSpacing(16);
+        KvTextField::Options shopOptions;
+        shopOptions.validator = [this](const QString &text) -> QString {
+            if (!text.trimmed().isEmpty())
+                return {};
+            return AppLocalizations::of(this).pick(QStringLiteral("أدخل اسم متجرك"),
+                                                   QStringLiteral("Entrez le nom de votre magasin"));
+        };
+        m_shopName = new KvTextField(QString(), shopOptions, this);
+        m_shopName->setObjectName(QStringLiteral("registerShopName"));
+        column->addWidget(m_shopName);
+        column->addSpacing(16);
+
+        m_typeLabel = AuthScreenParts::textLabel("labelLarge", this, false);
+        column->addWidget(m_typeLabel);
+        column->addSpacing(8);
+        // The only type offered, always shown chosen.
+        m_typeChip = new QPushButton(this);
+        m_typeChip->setObjectName(QStringLiteral("shopTypeChip"));
+        m_typeChip->setCursor(Qt::PointingHandCursor);
+        m_typeChip->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3;"
+                           " border-radius: 16px; min-height: 32px; padding: 0 16px;"
+                           " font-size: 13px; font-weight: 700; }")
+                .arg(AppTheme::accent().name(), AppTheme::ink().name(), AppTheme::accentStrong().name()));
+        connect(m_typeChip, &QPushButton::clicked, this, [this] { m_shopType = groceryType; });
+        auto *chipRow = new QHBoxLayout;
+        chipRow->addWidget(m_typeChip);
+        chipRow->addStretch(1);
+        column->addLayout(chipRow);
+    }
+    column->addSpacing(28);
+
+    m_create = new AppButton(
+        QString(), [this] { kit::spawn(submit(), "registration"); }, this);
+    m_create->setObjectName(QStringLiteral("registerCreate"));
+    column->addWidget(m_create);
+    column->addStretch(1);
+
+    if (m_auth) {
+        m_auth->isLoading.subscribe(this, [this] { m_create->setLoading(m_auth && m_auth->isLoading()); });
+        m_create->setLoading(m_auth->isLoading());
+        m_auth->clearError();
+    }
+    // The interface language is switched (and readable) once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { retranslate(); });
+    retranslate();
+}
+
+RegisterProfileScreen::~RegisterProfileScreen() = default;
+
+QCoro::Task<> RegisterProfileScreen::submit()
+{
+    if (m_submitting || !m_auth)
+        co_return;
+    const bool shop = m_role == QStringLiteral("shop");
+    bool valid = m_name->validate();
+    if (shop)
+        valid = m_shopName->validate() && valid;
+    if (!valid)
+        co_return;
+
+    QPointer<RegisterProfileScreen> self(this);
+    m_submitting = true;
+    // Asked at every submission: nothing is remembered of an earlier answer.
+    const bool accepted = co_await TermsConsentSheet::show();
+    if (!self)
+        co_return;
+    m_submitting = false;
+    if (!accepted || !m_auth)
+        co_return;
+
+    const QString name = m_name->text().trimmed();
+    const QString digits = m_phone->text().trimmed().remove(QLatin1Char(' '));
+    const std::optional<QString> phone =
+        digits.isEmpty() ? std::nullopt : std::optional(phonePrefix + digits);
+    const std::optional<QString> photo = m_photo.isEmpty() ? std::nullopt : std::optional(m_photo);
+    const std::optional<QString> shopName = shop ? std::optional(m_shopName->text().trimmed()) : std::nullopt;
+    const std::optional<QString> shopType = shop ? std::optional(m_shopType) : std::nullopt;
+    co_await m_auth->registerAccount(name, phone, photo, m_role, shopName, shopType);
+}
+
+void RegisterProfileScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const bool shop = m_role == QStringLiteral("shop");
+    m_title->setText(shop ? l.pick(QStringLiteral("حساب متجر"), QStringLiteral("Compte Magasin"))
+                          : l.pick(QStringLiteral("حساب عميل"), QStringLiteral("Compte Client")));
+    m_name->setLabel(l.pick(QStringLiteral("الاسم الكامل"), QStringLiteral("Nom complet")));
+    m_name->setHint(l.pick(QStringLiteral("أدخل اسمك الكامل"), QStringLiteral("Entrez votre nom complet")));
+    m_phone->setLabel(l.pick(QStringLiteral("الهاتف (اختياري)"), QStringLiteral("Téléphone (optionnel)")));
+    if (m_shopName) {
+        m_shopName->setLabel(l.pick(QStringLiteral("اسم المتجر"), QStringLiteral("Nom du magasin")));
+        m_shopName->setHint(
+            l.pick(QStringLiteral("أدخل اسم متجرك"), QStringLiteral("Entrez le nom de votre magasin")));
+        m_typeLabel->setText(l.pick(QStringLiteral("نوع المتجر"), QStringLiteral("Type de magasin")));
+        m_typeChip->setText(l.pick(QStringLiteral("محل"), QStringLiteral("Boutique")));
+    }
+    m_create->setLabel(l.pick(QStringLiteral("إنشاء حساب"), QStringLiteral("Créer un compte")));
+}

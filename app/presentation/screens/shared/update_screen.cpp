@@ -1,0 +1,312 @@
+#include "presentation/screens/shared/update_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/screens/shared/update_carousel.h"
+#include "presentation/screens/shared/update_page_dots.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/app_logo.h"
+
+#include "kit/clock.h"
+#include "kit/completer.h"
+#include "kit/spawn.h"
+
+#include "korvani/platform.h"
+
+#include <QAudioOutput>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+namespace {
+
+constexpr char16_t kUpdateIcon = 0xE923;
+constexpr int kPadding = 24;
+constexpr int kLogoWidth = 88;
+constexpr int kButtonHeight = 54;
+constexpr int kVideoRadius = 18;
+constexpr std::chrono::seconds kAdvanceEvery{4};
+constexpr std::chrono::milliseconds kAdvanceAnimation{600};
+
+ForceUpdateConfig currentSetting()
+{
+    const AppGateController *gate = AppGateController::to();
+    return gate ? gate->forceUpdate() : ForceUpdateConfig{};
+}
+
+// Keeps the video view square with rounded corners, and plays or pauses it on a tap.
+class VideoFrame : public QObject
+{
+public:
+    VideoFrame(QVideoWidget *view, QMediaPlayer *player) : QObject(view), m_view(view), m_player(player)
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            if (m_view->height() != m_view->width()) {
+                m_view->setFixedHeight(m_view->width());
+            } else {
+                QPainterPath path;
+                path.addRoundedRect(QRectF(m_view->rect()), kVideoRadius, kVideoRadius);
+                m_view->setMask(QRegion(path.toFillPolygon().toPolygon()));
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease && m_player) {
+            if (m_player->playbackState() == QMediaPlayer::PlayingState)
+                m_player->pause();
+            else
+                m_player->play();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QVideoWidget *m_view;
+    QPointer<QMediaPlayer> m_player;
+};
+
+} // namespace
+
+UpdateScreen::UpdateScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("UpdateScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#UpdateScreen, #UpdateScreen QScrollArea, #updateContent { background: %1; }")
+            .arg(AppTheme::white().name()));
+    setFocusPolicy(Qt::StrongFocus);
+    m_images = currentSetting().images;
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("updateContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(0);
+
+    auto *logo = new QLabel(content);
+    logo->setObjectName(QStringLiteral("updateLogo"));
+    const QImage &logoImage = AppLogo::image();
+    if (!logoImage.isNull()) {
+        const qreal ratio = 2.0;
+        QPixmap pixmap =
+            QPixmap::fromImage(logoImage.scaledToWidth(int(kLogoWidth * ratio), Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(ratio);
+        logo->setPixmap(pixmap);
+    }
+    logo->setAlignment(Qt::AlignCenter);
+    column->addWidget(logo);
+    column->addSpacing(20);
+
+    m_title = new QLabel(content);
+    m_title->setObjectName(QStringLiteral("updateTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet(
+        QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    column->addWidget(m_title);
+    column->addSpacing(10);
+
+    m_message = new QLabel(content);
+    m_message->setObjectName(QStringLiteral("updateMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+    column->addWidget(m_message);
+    column->addSpacing(20);
+
+    if (!m_images.isEmpty()) {
+        m_carousel = new UpdateCarousel(m_images, content);
+        column->addWidget(m_carousel);
+        if (m_images.size() > 1) {
+            m_dots = new UpdatePageDots(int(m_images.size()), content);
+            column->addSpacing(10);
+            column->addWidget(m_dots);
+            connect(m_carousel, &UpdateCarousel::pageChanged, m_dots, &UpdatePageDots::setCurrent);
+        }
+        column->addSpacing(20);
+    }
+
+    // The video view joins here once a video address is set (made later: creating one picks the
+    // media backend).
+    m_videoSlot = new QVBoxLayout;
+    m_videoSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_videoSlot);
+
+    AppButton::Options options;
+    options.color = AppTheme::accent();
+    options.icon = kUpdateIcon;
+    m_button = new AppButton(
+        QString(), [this] { kit::spawn(_update(), "update address"); }, options, content);
+    m_button->setObjectName(QStringLiteral("updateButton"));
+    m_button->setFixedHeight(kButtonHeight);
+    column->addWidget(m_button);
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    retranslate();
+    _startAutoScroll();
+    kit::spawn(_initVideo(), "update video");
+}
+
+UpdateScreen::~UpdateScreen()
+{
+    // The player goes first: a video start waiting on it ends before the screen's members do.
+    delete m_player;
+}
+
+int UpdateScreen::currentPage() const
+{
+    return m_carousel ? m_carousel->page() : 0;
+}
+
+void UpdateScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_title->setText(l.pick(QStringLiteral("ما الجديد"), QStringLiteral("Nouveautés")));
+    m_message->setText(l.pick(QStringLiteral("حدّث التطبيق للاستمرار والاستفادة من آخر الميزات."),
+                              QStringLiteral("Mettez à jour l'application pour continuer.")));
+    m_button->setLabel(l.pick(QStringLiteral("تحديث الآن"), QStringLiteral("Mettre à jour")));
+}
+
+void UpdateScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
+}
+
+void UpdateScreen::_startAutoScroll()
+{
+    const qsizetype count = m_images.size();
+    if (count < 2)
+        return;
+    m_timer = kit::Clock::current().createTimer(this);
+    connect(m_timer, &kit::ClockTimer::timeout, this, [this, count] {
+        // Not on screen yet: nothing to move.
+        if (!m_carousel || !m_carousel->isVisible())
+            return;
+        m_carousel->animateTo(int((m_carousel->page() + 1) % count), kAdvanceAnimation);
+    });
+    m_timer->start(kAdvanceEvery);
+}
+
+QCoro::Task<> UpdateScreen::_initVideo()
+{
+    const QString address = currentSetting().videoUrl;
+    if (address.isEmpty())
+        co_return;
+    QPointer<UpdateScreen> self(this);
+    // Qt 6.4's GStreamer backend crashes building its pipeline where GStreamer's plug-ins are
+    // missing; the FFmpeg one plays network files by itself. Read once, at the first player.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    m_videoView = new QVideoWidget;
+    m_videoView->setObjectName(QStringLiteral("updateVideo"));
+    m_videoView->hide();
+    m_videoSlot->addWidget(m_videoView);
+    m_player = new QMediaPlayer(this);
+    QPointer<QMediaPlayer> player(m_player);
+    try {
+        auto *audio = new QAudioOutput(m_player);
+        m_player->setAudioOutput(audio);
+        m_player->setVideoOutput(m_videoView);
+        new VideoFrame(m_videoView, m_player);
+        // Loaded, or failed (also when the player goes away first).
+        kit::Completer<bool> loaded;
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player,
+                [loaded](QMediaPlayer::MediaStatus status) mutable {
+                    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+                        loaded.complete(true);
+                    else if (status == QMediaPlayer::InvalidMedia)
+                        loaded.complete(false);
+                });
+        connect(m_player, &QMediaPlayer::errorOccurred, m_player,
+                [loaded]() mutable { loaded.complete(false); });
+        connect(m_player, &QObject::destroyed, [loaded]() mutable { loaded.complete(false); });
+        m_player->setSource(QUrl(address));
+        const bool ready = co_await loaded.task();
+        if (!ready || !self || !player)
+            co_return;
+        m_player->setLoops(QMediaPlayer::Infinite);
+        audio->setVolume(0);
+        m_player->play();
+        m_videoReady = true;
+        m_videoSlot->addSpacing(20);
+        m_videoView->show();
+    } catch (...) {
+        // A video that cannot be played is left out.
+    }
+}
+
+QCoro::Task<> UpdateScreen::_update()
+{
+    const QString address = currentSetting().androidUrl;
+    if (address.isEmpty()) {
+        AppSnackbar::error(AppLocalizations::of(this).pick(
+            QStringLiteral("رابط التحديث غير متوفر"), QStringLiteral("Lien de mise à jour indisponible")));
+        co_return;
+    }
+    const QString failed = AppLocalizations::of(this).pick(QStringLiteral("تعذّر فتح الرابط"),
+                                                           QStringLiteral("Impossible d'ouvrir le lien"));
+    bool opened = false;
+    const QUrl url(address, QUrl::StrictMode);
+    // Only a secure web address leaves the application.
+    if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()) {
+        try {
+            if (const auto browser = platform::find<platform::BrowserOpen>())
+                opened = co_await browser->openUrl(url);
+        } catch (...) {
+            opened = false;
+        }
+    }
+    if (!opened)
+        AppSnackbar::error(failed);
+}
+
+void UpdateScreen::keyPressEvent(QKeyEvent *event)
+{
+    // No way back from here.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void UpdateScreen::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void UpdateScreen::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}

@@ -1,0 +1,150 @@
+#include "presentation/widgets/common/email_status_row.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_navigation.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/ui_locale.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariantMap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char16_t kErrorIcon = 0xE000;
+constexpr char16_t kUnreadIcon = 0xF18A;
+constexpr char16_t kVerifiedIcon = 0xEF76;
+constexpr int kGapAfterBanner = 12;
+
+QString rgba(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
+
+} // namespace
+
+EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget(parent), m_user(user)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The banner, followed by its gap.
+    m_banner = new QWidget(this);
+    auto *bannerOuter = new QVBoxLayout(m_banner);
+    bannerOuter->setContentsMargins(0, 0, 0, kGapAfterBanner);
+    auto *tile = new QFrame(m_banner);
+    tile->setObjectName(u"emailBannerTile"_s);
+    bannerOuter->addWidget(tile);
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 10, 8, 10);
+    row->setSpacing(10);
+    m_icon = new QLabel(tile);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    m_message = new QLabel(tile);
+    m_message->setObjectName(u"emailBannerMessage"_s);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(
+        u"font-size: 13px; color: %1; background: transparent; border: none;"_s.arg(AppTheme::ink().name()));
+    row->addWidget(m_message, 1);
+    m_action = new QPushButton(tile);
+    m_action->setObjectName(u"emailBannerAction"_s);
+    m_action->setProperty("variant", "text");
+    m_action->setCursor(Qt::PointingHandCursor);
+    connect(m_action, &QPushButton::clicked, this, &EmailStatusRow::openEmailScreen);
+    row->addWidget(m_action, 0, Qt::AlignVCenter);
+    outer->addWidget(m_banner);
+
+    // The verified form.
+    m_verified = new QWidget(this);
+    auto *verified = new QVBoxLayout(m_verified);
+    verified->setContentsMargins(0, 0, 0, 0);
+    verified->setSpacing(2);
+    m_caption = new QLabel(m_verified);
+    m_caption->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(AppTheme::inkFaint().name()));
+    verified->addWidget(m_caption);
+    m_address = new QLabel(m_verified);
+    m_address->setObjectName(u"emailAddress"_s);
+    m_address->setStyleSheet(u"font-size: 15px; color: %1;"_s.arg(AppTheme::ink().name()));
+    m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // At the start edge; the address itself reads left to right in both languages.
+    m_address->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    verified->addWidget(m_address);
+    auto *markRow = new QHBoxLayout;
+    markRow->setSpacing(4);
+    auto *markIcon = new QLabel(m_verified);
+    markIcon->setPixmap(MaterialIcon::pixmap(kVerifiedIcon, 14, AppTheme::success()));
+    markRow->addWidget(markIcon);
+    m_verifiedMark = new QLabel(m_verified);
+    m_verifiedMark->setStyleSheet(
+        u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(AppTheme::success().name()));
+    markRow->addWidget(m_verifiedMark);
+    markRow->addStretch(1);
+    verified->addLayout(markRow);
+    outer->addWidget(m_verified);
+
+    // The switch is complete (the kit's language set) only once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { refresh(); });
+    refresh();
+}
+
+void EmailStatusRow::setUser(const UserModel &user)
+{
+    m_user = user;
+    refresh();
+}
+
+void EmailStatusRow::refresh()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QString address = m_user.email().value_or(QString());
+    const bool verified = m_user.hasEmail() && !m_user.needsEmailVerification();
+    m_banner->setVisible(!verified);
+    m_verified->setVisible(verified);
+    if (verified) {
+        m_caption->setText(l.pick(u"البريد"_s, u"E-mail"_s));
+        m_address->setText(address);
+        m_verifiedMark->setText(l.pick(u"موثّق"_s, u"Vérifié"_s));
+        return;
+    }
+    const bool unverified = m_user.needsEmailVerification();
+    const QColor color = unverified ? AppTheme::error() : AppTheme::warning();
+    m_banner->findChild<QFrame *>(u"emailBannerTile"_s)
+        ->setStyleSheet(
+            u"#emailBannerTile { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
+                rgba(color, 0.10), rgba(color, 0.35)));
+    m_icon->setPixmap(MaterialIcon::pixmap(unverified ? kErrorIcon : kUnreadIcon, 22, color));
+    m_action->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(color.name()));
+    if (unverified) {
+        m_message->setText(
+            l.pick(u"بريدك غير موثّق ("_s + address + u"). وثّقه لتستقبل الإشعارات."_s,
+                   u"E-mail non vérifié ("_s + address + u"). Vérifiez-le pour les notifications."_s));
+        m_action->setText(l.pick(u"تحقّق"_s, u"Vérifier"_s));
+    } else {
+        m_message->setText(
+            l.pick(u"لم تُضِف بريداً. أضِفه لاستقبال الإشعارات واستعادة الرمز."_s,
+                   u"Aucun e-mail. Ajoutez-en un pour les notifications et la récupération."_s));
+        m_action->setText(l.pick(u"إضافة"_s, u"Ajouter"_s));
+    }
+}
+
+void EmailStatusRow::openEmailScreen()
+{
+    const QString purpose = m_user.needsEmailVerification() ? u"verify"_s : u"change"_s;
+    AuthNavigation::push(AuthNavigation::emailRoute, QVariantMap{{u"purpose"_s, purpose}});
+}
+
+void EmailStatusRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
+}

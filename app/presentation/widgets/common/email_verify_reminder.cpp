@@ -1,0 +1,131 @@
+#include "presentation/widgets/common/email_verify_reminder.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/auth/auth_navigation.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/registry.h"
+
+#include "kit/ui_locale.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantMap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char16_t kUnreadIcon = 0xF18A;
+constexpr char16_t kCloseIcon = 0xE5CD;
+
+// Closed for the rest of the run, for every reminder and every user.
+bool closedFlag = false;
+
+QString rgba(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
+
+} // namespace
+
+EmailVerifyReminder::EmailVerifyReminder(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_card = new QFrame(this);
+    m_card->setObjectName(u"emailReminderCard"_s);
+    outer->addWidget(m_card);
+    auto *row = new QHBoxLayout(m_card);
+    row->setContentsMargins(12, 8, 6, 8);
+    row->setSpacing(8);
+    m_icon = new QLabel(m_card);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    m_message = new QLabel(m_card);
+    m_message->setObjectName(u"emailReminderMessage"_s);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(u"font-size: 12.5px; font-weight: 600; color: %1; background: transparent;"
+                             " border: none;"_s.arg(AppTheme::ink().name()));
+    row->addWidget(m_message, 1);
+    m_action = new QPushButton(m_card);
+    m_action->setObjectName(u"emailReminderAction"_s);
+    m_action->setProperty("variant", "text");
+    m_action->setCursor(Qt::PointingHandCursor);
+    connect(m_action, &QPushButton::clicked, this, &EmailVerifyReminder::openEmailScreen);
+    row->addWidget(m_action, 0, Qt::AlignVCenter);
+    m_close = new QToolButton(m_card);
+    m_close->setObjectName(u"emailReminderClose"_s);
+    m_close->setAutoRaise(true);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setIcon(MaterialIcon::icon(kCloseIcon, 16, AppTheme::inkFaint(), AppTheme::inkFaint()));
+    m_close->setIconSize(QSize(16, 16));
+    m_close->setStyleSheet(u"QToolButton { border: none; background: transparent; }"_s);
+    connect(m_close, &QToolButton::clicked, this, [this] {
+        closedFlag = true;
+        rebuild();
+    });
+    row->addWidget(m_close, 0, Qt::AlignVCenter);
+
+    if (m_auth)
+        m_auth->currentUser.subscribe(this, [this] { rebuild(); });
+    // The switch is complete (the kit's language set) only once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { rebuild(); });
+    rebuild();
+}
+
+bool EmailVerifyReminder::isClosed()
+{
+    return closedFlag;
+}
+
+bool EmailVerifyReminder::isShowingCard() const
+{
+    return !m_card->isHidden();
+}
+
+void EmailVerifyReminder::rebuild()
+{
+    const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    const bool show = !closedFlag && user && (!user->hasEmail() || user->needsEmailVerification());
+    m_card->setHidden(!show);
+    if (!show)
+        return;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_add = !user->hasEmail();
+    const QColor color = user->needsEmailVerification() ? AppTheme::error() : AppTheme::warning();
+    m_card->setStyleSheet(
+        u"#emailReminderCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
+            rgba(color, 0.10), rgba(color, 0.30)));
+    m_icon->setPixmap(MaterialIcon::pixmap(kUnreadIcon, 20, color));
+    m_action->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(color.name()));
+    if (m_add) {
+        m_message->setText(l.pick(u"أضِف بريدك الإلكتروني لاستقبال الإشعارات واستعادة الرمز"_s,
+                                  u"Ajoutez un e-mail pour les notifications et la récupération"_s));
+        m_action->setText(l.pick(u"إضافة"_s, u"Ajouter"_s));
+    } else {
+        m_message->setText(l.pick(u"بريدك غير موثّق — وثّقه لاستقبال الإشعارات"_s,
+                                  u"E-mail non vérifié — vérifiez-le pour les notifications"_s));
+        m_action->setText(l.pick(u"تحقّق"_s, u"Vérifier"_s));
+    }
+}
+
+void EmailVerifyReminder::openEmailScreen()
+{
+    AuthNavigation::push(AuthNavigation::emailRoute,
+                         QVariantMap{{u"purpose"_s, m_add ? u"change"_s : u"verify"_s}});
+}
+
+void EmailVerifyReminder::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        rebuild();
+}

@@ -1,0 +1,284 @@
+#include "routes/app_pages.h"
+
+#include "data/models/offline_customer_model.h"
+#include "data/models/order_model.h"
+#include "data/models/product_model.h"
+#include "data/models/shop_customer_model.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/auth/ban_screen.h"
+#include "presentation/screens/auth/change_pin_screen.h"
+#include "presentation/screens/auth/choose_role_screen.h"
+#include "presentation/screens/auth/email_verify_screen.h"
+#include "presentation/screens/auth/forgot_pin_screen.h"
+#include "presentation/screens/auth/lock_screen.h"
+#include "presentation/screens/auth/login_pin_screen.h"
+#include "presentation/screens/auth/phone_screen.h"
+#include "presentation/screens/auth/pin_setup_screen.h"
+#include "presentation/screens/auth/register_profile_screen.h"
+#include "routes/email_verified_guard.h"
+#include "routes/missing_argument_view.h"
+#include "routes/route_samples.h"
+
+#include "kit/registry.h"
+
+#include <QHash>
+
+#include <type_traits>
+
+namespace {
+
+// A screen built from the route's argument when it takes one, else without.
+template<typename Screen> AppRoute::Builder screen()
+{
+    return [](const QVariant &argument) -> QWidget * {
+        if constexpr (std::is_constructible_v<Screen, const QVariant &>)
+            return new Screen(argument);
+        else
+            return new Screen;
+    };
+}
+
+// A screen built from the model record its route carries (checked before it is built).
+template<typename Screen, typename Model> AppRoute::Builder modelScreen()
+{
+    return [](const QVariant &argument) -> QWidget * { return new Screen(argument.value<Model>()); };
+}
+
+// The screens that exist, by route name: one line for each.
+const QHash<QString, AppRoute::Builder> &screens()
+{
+    static const QHash<QString, AppRoute::Builder> table{
+        {QStringLiteral("/auth/username"), screen<PhoneScreen>()},
+        {QStringLiteral("/auth/register/pin"), screen<PinSetupScreen>()},
+        {QStringLiteral("/auth/register/role"), screen<ChooseRoleScreen>()},
+        {QStringLiteral("/auth/register/profile"), screen<RegisterProfileScreen>()},
+        {QStringLiteral("/auth/email"), screen<EmailVerifyScreen>()},
+        {QStringLiteral("/auth/login/pin"), screen<LoginPinScreen>()},
+        {QStringLiteral("/auth/forgot/reset"), screen<ForgotPinScreen>()},
+        {QStringLiteral("/auth/change-pin"), screen<ChangePinScreen>()},
+        {QStringLiteral("/auth/lock"), screen<LockScreen>()},
+        {QStringLiteral("/auth/banned"), screen<BanScreen>()},
+    };
+    return table;
+}
+
+QHash<QString, AppRoute::Builder> &standIns()
+{
+    static QHash<QString, AppRoute::Builder> table;
+    return table;
+}
+
+void registerAuthController()
+{
+    kit::Registry::instance().put(new AuthController);
+}
+
+void registerShopController()
+{
+    kit::Registry::instance().put(new ShopController, true);
+}
+
+void registerCustomerController()
+{
+    kit::Registry::instance().put(new CustomerController, true);
+}
+
+QList<std::shared_ptr<kit::RouteMiddleware>> emailGuard()
+{
+    return {std::make_shared<EmailVerifiedGuard>()};
+}
+
+AppRoute::Sample fixedSample(QVariantMap map)
+{
+    return [map] { return RouteSamples::fixed(map); };
+}
+
+QList<AppRoute> buildRoutes()
+{
+    using A = RouteArgument;
+    using R = RouteRole;
+    const QStringList orderKeys{QStringLiteral("openHistory"), QStringLiteral("highlightOrderId")};
+    const QStringList paymentKeys{QStringLiteral("type"),
+                                  QStringLiteral("shopId"),
+                                  QStringLiteral("orderId"),
+                                  QStringLiteral("proofId"),
+                                  QStringLiteral("amount"),
+                                  QStringLiteral("creditAvailable"),
+                                  QStringLiteral("creditRemaining"),
+                                  QStringLiteral("draft"),
+                                  QStringLiteral("editing"),
+                                  QStringLiteral("bank"),
+                                  QStringLiteral("bankPhone"),
+                                  QStringLiteral("warning")};
+
+    QList<AppRoute> routes{
+        {QStringLiteral("/auth/username"), R::SignedOut, A::none(), registerAuthController, {}, {}, {}},
+        {QStringLiteral("/auth/register/pin"), R::SignedOut, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/auth/register/role"), R::SignedOut, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/auth/register/profile"),
+         R::SignedOut,
+         A::map({}, {QStringLiteral("role")}),
+         {},
+         {},
+         fixedSample({{QStringLiteral("role"), QStringLiteral("shop")}}),
+         {}},
+        {QStringLiteral("/auth/email"),
+         R::SignedIn,
+         A::map({}, {QStringLiteral("purpose"), QStringLiteral("ownerPin")}),
+         {},
+         {},
+         fixedSample({{QStringLiteral("purpose"), QStringLiteral("onboarding")}}),
+         {}},
+        {QStringLiteral("/auth/login/pin"), R::SignedOut, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/auth/forgot/reset"), R::SignedOut, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/auth/change-pin"), R::SignedIn, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/auth/lock"), R::SignedIn, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/auth/banned"), R::SignedIn, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/dashboard"), R::Shop, A::none(), registerShopController, emailGuard(), {}, {}},
+        {QStringLiteral("/shop/stock"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/stock/add"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/stock/edit"),
+         R::Shop,
+         A::of<ProductModel>(),
+         {},
+         {},
+         RouteSamples::product,
+         {}},
+        {QStringLiteral("/shop/orders"), R::Shop, A::map({}, orderKeys), {}, {}, {}, {}},
+        {QStringLiteral("/shop/clients"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/clients/detail"),
+         R::Shop,
+         A::of<ShopCustomerModel>(),
+         {},
+         {},
+         RouteSamples::shopCustomer,
+         {}},
+        {QStringLiteral("/shop/clients/offline-detail"),
+         R::Shop,
+         A::of<OfflineCustomerModel>(),
+         {},
+         {},
+         RouteSamples::offlineCustomer,
+         {}},
+        {QStringLiteral("/shop/messages"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/messages/chat"),
+         R::Shop,
+         A::map({QStringLiteral("customer_id")}, {QStringLiteral("customer_name")}),
+         {},
+         {},
+         RouteSamples::shopChat,
+         {}},
+        {QStringLiteral("/shop/payments"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/stats"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/profile"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/pos"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/sell"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/expenses"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/losses"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/debts"), R::Shop, A::map({}, {QStringLiteral("tab")}), {}, {}, {}, {}},
+        {QStringLiteral("/shop/top-customers"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/shop/top-products"), R::Shop, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/home"),
+         R::Customer,
+         A::none(),
+         registerCustomerController,
+         emailGuard(),
+         {},
+         {}},
+        {QStringLiteral("/customer/shops"), R::Customer, A::none(), registerCustomerController, {}, {}, {}},
+        {QStringLiteral("/customer/catalog"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/cart"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/orders"), R::Customer, A::map({}, orderKeys), {}, {}, {}, {}},
+        {QStringLiteral("/customer/debts"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/stats"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/messages"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/messages/chat"),
+         R::Customer,
+         A::map({QStringLiteral("shop_id")}, {QStringLiteral("shop_name")}),
+         {},
+         {},
+         RouteSamples::customerChat,
+         {}},
+        {QStringLiteral("/customer/profile"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/join"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/join/preview"),
+         R::Customer,
+         A::map({QStringLiteral("code"), QStringLiteral("preview")}, {QStringLiteral("isQr")}),
+         {},
+         {},
+         RouteSamples::joinPreview,
+         {}},
+        {QStringLiteral("/customer/scan"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/payment"),
+         R::Customer,
+         A::map({}, paymentKeys),
+         {},
+         {},
+         RouteSamples::payment,
+         {}},
+        {QStringLiteral("/customer/payments"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/notifications"), R::SignedIn, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/legal"), R::Any, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/order/details"),
+         R::SignedIn,
+         A::of<OrderModel>(),
+         {},
+         {},
+         RouteSamples::shopOrder,
+         {}},
+    };
+    for (AppRoute &route : routes)
+        route.builder = screens().value(route.name);
+    return routes;
+}
+
+} // namespace
+
+const QList<AppRoute> &AppPages::routes()
+{
+    static const QList<AppRoute> table = buildRoutes();
+    return table;
+}
+
+const AppRoute *AppPages::route(const QString &name)
+{
+    for (const AppRoute &route : routes()) {
+        if (route.name == name)
+            return &route;
+    }
+    return nullptr;
+}
+
+QList<kit::RoutePage> AppPages::pages()
+{
+    QList<kit::RoutePage> pages;
+    for (const AppRoute &route : routes()) {
+        if (route.builder)
+            pages.append(page(route));
+        else if (const AppRoute::Builder standIn = standIns().value(route.name))
+            pages.append(page(route, standIn));
+    }
+    return pages;
+}
+
+kit::RoutePage AppPages::page(const AppRoute &route, AppRoute::Builder builder)
+{
+    if (!builder)
+        builder = route.builder;
+    kit::RoutePage page{route.name, builder, route.binding, route.middlewares};
+    if (route.argument.kind == RouteArgument::Kind::Model) {
+        page.builder = [argument = route.argument, builder](const QVariant &given) -> QWidget * {
+            if (!argument.accepts(given))
+                return new MissingArgumentView;
+            return builder ? builder(given) : new QWidget;
+        };
+    }
+    return page;
+}
+
+void AppPages::setStandIns(QHash<QString, AppRoute::Builder> table)
+{
+    standIns() = std::move(table);
+}

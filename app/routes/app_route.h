@@ -1,0 +1,37 @@
+#pragma once
+
+#include "routes/route_argument.h"
+
+#include "kit/router.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// Who a route is for: the gallery signs in accordingly, and it documents the table.
+enum class RouteRole { SignedOut, SignedIn, Shop, Customer, Any };
+
+// One entry of the application's route table.
+struct AppRoute
+{
+    using Builder = std::function<QWidget *(const QVariant &argument)>;
+    // A sample argument for rendering the route, read with the route's role signed in.
+    using Sample = std::function<QCoro::Task<QVariant>()>;
+
+    QString name;
+    RouteRole role = RouteRole::Any;
+    RouteArgument argument;
+    // Runs before the screen is built, every time the route opens.
+    std::function<void()> binding;
+    QList<std::shared_ptr<kit::RouteMiddleware>> middlewares;
+    // None: no sample needed.
+    Sample sample;
+    // None until the route's screen exists.
+    Builder builder;
+};

@@ -1,0 +1,139 @@
+#include "routes/route_samples.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/supabase_service.h"
+#include "data/models/offline_customer_model.h"
+#include "data/models/product_model.h"
+#include "data/models/shop_customer_model.h"
+#include "presentation/controllers/shop/shop_controller.h"
+
+#include "supabase/client.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <stdexcept>
+
+namespace {
+
+QString signedInId()
+{
+    const std::optional<QString> id = AuthService::instance().currentUserId();
+    if (!id)
+        throw std::runtime_error("a sample argument needs a signed-in user");
+    return *id;
+}
+
+// The first row of `table` matching `column` = `value`, or a failure naming the table.
+QCoro::Task<QJsonObject> firstRow(QString table, QString columns, QString column, QString value)
+{
+    const supabase::PostgrestResponse response = co_await SupabaseService::instance()
+                                                     .client()
+                                                     .from(table)
+                                                     .select(columns)
+                                                     .eq(column, value)
+                                                     .limit(1)
+                                                     .execute();
+    const QJsonArray rows = response.data.toArray();
+    if (rows.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("no row of %1 for a sample argument").arg(table).toStdString());
+    co_return rows.first().toObject();
+}
+
+// Copies the embedded `embed` row's keys into the row, each under its mapped name.
+void flatten(QJsonObject &row, const QString &embed, const QList<QPair<QString, QString>> &keys)
+{
+    const QJsonObject inner = row.value(embed).toObject();
+    for (const auto &[from, to] : keys)
+        row.insert(to, inner.value(from));
+}
+
+} // namespace
+
+QCoro::Task<QVariant> RouteSamples::fixed(QVariantMap map)
+{
+    co_return QVariant(map);
+}
+
+QCoro::Task<QVariant> RouteSamples::product()
+{
+    const QJsonObject row = co_await firstRow(QStringLiteral("products"), QStringLiteral("*"),
+                                              QStringLiteral("shop_id"), signedInId());
+    co_return QVariant::fromValue(ProductModel::fromMap(row));
+}
+
+QCoro::Task<QVariant> RouteSamples::shopCustomer()
+{
+    QJsonObject row = co_await firstRow(QStringLiteral("shop_customers"),
+                                        QStringLiteral("*, users!customer_id(name, phone, photo_url)"),
+                                        QStringLiteral("shop_id"), signedInId());
+    flatten(row, QStringLiteral("users"),
+            {{QStringLiteral("name"), QStringLiteral("name")},
+             {QStringLiteral("phone"), QStringLiteral("phone")},
+             {QStringLiteral("photo_url"), QStringLiteral("photo_url")}});
+    co_return QVariant::fromValue(ShopCustomerModel::fromMap(row));
+}
+
+QCoro::Task<QVariant> RouteSamples::offlineCustomer()
+{
+    const QJsonObject row = co_await firstRow(QStringLiteral("offline_customers"), QStringLiteral("*"),
+                                              QStringLiteral("shop_id"), signedInId());
+    co_return QVariant::fromValue(OfflineCustomerModel::fromMap(row));
+}
+
+QCoro::Task<QVariant> RouteSamples::shopChat()
+{
+    QJsonObject row = co_await firstRow(QStringLiteral("shop_customers"),
+                                        QStringLiteral("customer_id, users!customer_id(name)"),
+                                        QStringLiteral("shop_id"), signedInId());
+    co_return QVariant(QVariantMap{
+        {QStringLiteral("customer_id"), row.value(QStringLiteral("customer_id")).toString()},
+        {QStringLiteral("customer_name"),
+         row.value(QStringLiteral("users")).toObject().value(QStringLiteral("name")).toString()}});
+}
+
+QCoro::Task<QVariant> RouteSamples::shopOrder()
+{
+    const QJsonObject row = co_await firstRow(QStringLiteral("orders"), QStringLiteral("id"),
+                                              QStringLiteral("shop_id"), signedInId());
+    const std::optional<OrderModel> order =
+        co_await ShopController::to()->findOrderById(row.value(QStringLiteral("id")).toString());
+    if (!order)
+        throw std::runtime_error("the sample order could not be read");
+    co_return QVariant::fromValue(*order);
+}
+
+QCoro::Task<QVariant> RouteSamples::customerChat()
+{
+    QJsonObject row =
+        co_await firstRow(QStringLiteral("shop_customers"), QStringLiteral("shop_id, shops(shop_name)"),
+                          QStringLiteral("customer_id"), signedInId());
+    co_return QVariant(QVariantMap{
+        {QStringLiteral("shop_id"), row.value(QStringLiteral("shop_id")).toString()},
+        {QStringLiteral("shop_name"),
+         row.value(QStringLiteral("shops")).toObject().value(QStringLiteral("shop_name")).toString()}});
+}
+
+QCoro::Task<QVariant> RouteSamples::joinPreview()
+{
+    const QJsonObject membership =
+        co_await firstRow(QStringLiteral("shop_customers"),
+                          QStringLiteral("shops(id, shop_name, shop_type, photo_url, invite_code)"),
+                          QStringLiteral("customer_id"), signedInId());
+    const QJsonObject shop = membership.value(QStringLiteral("shops")).toObject();
+    co_return QVariant(
+        QVariantMap{{QStringLiteral("code"), shop.value(QStringLiteral("invite_code")).toString()},
+                    {QStringLiteral("preview"), shop.toVariantMap()},
+                    {QStringLiteral("isQr"), false}});
+}
+
+QCoro::Task<QVariant> RouteSamples::payment()
+{
+    const QJsonObject row = co_await firstRow(QStringLiteral("shop_customers"), QStringLiteral("shop_id"),
+                                              QStringLiteral("customer_id"), signedInId());
+    co_return QVariant(
+        QVariantMap{{QStringLiteral("type"), QStringLiteral("order")},
+                    {QStringLiteral("shopId"), row.value(QStringLiteral("shop_id")).toString()},
+                    {QStringLiteral("amount"), 1500}});
+}

@@ -1,0 +1,383 @@
+// Sign-in side of the account controller: the lock-out message, the clearing of the error text,
+// the username check, the result texts the e-mail and recovery screens read, the landing
+// decision with the terms consent, and registration with a photo.
+#include "auth_controller_fixture.h"
+
+#include "presentation/controllers/shop/shop_controller.h"
+
+#include "core/utils/friendly_error.h"
+
+#include "kit/spawn.h"
+
+#include "supabase/auth.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using servicetest::await;
+using testsupport::TestUser;
+
+namespace authtest {
+namespace {
+
+const QVariant kOnboarding = QVariantMap{{QStringLiteral("purpose"), QStringLiteral("onboarding")}};
+
+TEST_F(AuthControllerTest, LockoutMessageNamesTheMinutesLeftForAnyError)
+{
+    const TestUser user = backend.createUser(QStringLiteral("customer"), QStringLiteral("locked_user"), kPin,
+                                             QStringLiteral("locked@korvani.test"));
+    controller->pendingUsername = user.username;
+    for (int i = 0; i < 6 && !controller->lockedUntil(); ++i)
+        await(controller->login(kWrongPin));
+    ASSERT_TRUE(controller->lockedUntil());
+    const QDateTime until = *controller->lockedUntil();
+    EXPECT_EQ(until.timeSpec(), Qt::LocalTime);
+    EXPECT_FALSE(controller->currentUser());
+
+    struct Row
+    {
+        int secondsAhead;
+        int minutes;
+    };
+    for (const Row &row : {Row{90, 2}, Row{30, 1}, Row{150, 3}}) {
+        clock.setNow(until.addSecs(-row.secondsAhead));
+        await(controller->login(kPin));
+        EXPECT_EQ(controller->errorText(), lockoutText(row.minutes)) << row.secondsAhead;
+        EXPECT_EQ(bars.last().second, lockoutText(row.minutes)) << row.secondsAhead;
+        EXPECT_FALSE(controller->isLoading());
+    }
+
+    // Another failure (this one records no lock-out) still names the wait while it lasts...
+    clock.setNow(until.addSecs(-90));
+    EXPECT_FALSE(await(controller->changeUsername(QStringLiteral("other_name"), kPin)));
+    EXPECT_EQ(controller->errorText(), lockoutText(2));
+    // ...and shows its own message once the time has passed.
+    clock.setNow(until.addSecs(1));
+    EXPECT_FALSE(await(controller->changeUsername(QStringLiteral("other_name"), kPin)));
+    EXPECT_FALSE(controller->errorText().isEmpty());
+    EXPECT_FALSE(controller->errorText().startsWith(lockoutText(1).left(10)));
+}
+
+TEST_F(AuthControllerTest, ErrorTextClearsTenSecondsAfterTheLastError)
+{
+    controller->pendingUsername = QStringLiteral("nobody_here");
+    await(controller->login(kPin));
+    const QString message = controller->errorText();
+    EXPECT_EQ(message, friendlyError(QStringLiteral("user_not_found")));
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars.at(0), qMakePair(AppSnackbar::Kind::Error, message));
+
+    clock.advance(6s);
+    await(controller->login(kPin));
+    EXPECT_EQ(bars.size(), 2);
+    clock.advance(6s); // 12 s after the first error, 6 s after the second
+    EXPECT_EQ(controller->errorText(), message);
+    clock.advance(4s);
+    EXPECT_EQ(controller->errorText(), QString());
+
+    // clearError stops the count: a later error gets its full 10 seconds.
+    await(controller->login(kPin));
+    clock.advance(5s);
+    controller->clearError();
+    await(controller->login(kPin));
+    clock.advance(9s);
+    EXPECT_EQ(controller->errorText(), message);
+    clock.advance(1s);
+    EXPECT_EQ(controller->errorText(), QString());
+}
+
+TEST_F(AuthControllerTest, UsernameCheckPushesTheNextStepOrExplainsUnderTheForm)
+{
+    backend.createUser(QStringLiteral("customer"), QStringLiteral("taken_name"));
+    const QString taken = QStringLiteral("اسم المستخدم مستخدم بالفعل — اختر اسماً آخر أو سجّل الدخول");
+    const QString unknown = QStringLiteral("لا يوجد حساب بهذا الاسم — أنشئ حساباً جديداً");
+    struct Row
+    {
+        const char *name;
+        QString username;
+        bool create;
+        QString route;
+        QString errorText;
+    };
+    const Row rows[] = {
+        {"create, taken", QStringLiteral("taken_name"), true, QStringLiteral("/auth/username"), taken},
+        {"create, free", QStringLiteral("free_name"), true, QStringLiteral("/auth/register/pin"), {}},
+        {"sign in, known", QStringLiteral("taken_name"), false, QStringLiteral("/auth/login/pin"), {}},
+        {"sign in, unknown", QStringLiteral("free_name"), false, QStringLiteral("/auth/username"), unknown},
+    };
+    for (const Row &row : rows) {
+        openOnly(QStringLiteral("/auth/username"));
+        await(controller->checkUsername(row.username, row.create));
+        EXPECT_EQ(route(), row.route) << row.name;
+        EXPECT_EQ(controller->errorText(), row.errorText) << row.name;
+        EXPECT_EQ(controller->pendingUsername, row.username) << row.name;
+        EXPECT_EQ(QSettings().value(QStringLiteral("last_username")).toString(), row.username) << row.name;
+        EXPECT_FALSE(controller->isLoading()) << row.name;
+        // These texts stay under the form: no message bar, no clearing.
+        clock.advance(20s);
+        EXPECT_EQ(controller->errorText(), row.errorText) << row.name;
+    }
+    EXPECT_TRUE(bars.isEmpty());
+
+    // A failing check goes through the error machinery.
+    await(controller->checkUsername(QStringLiteral("a!"), false));
+    EXPECT_EQ(controller->errorText(), friendlyError(QStringLiteral("username_invalid")));
+    EXPECT_EQ(bars.size(), 1);
+}
+
+TEST_F(AuthControllerTest, ResultTextsOfCodesAndSupport)
+{
+    const TestUser mailed = backend.createUser(QStringLiteral("customer"), QStringLiteral("mailed_user"),
+                                               kPin, QStringLiteral("mailed@korvani.test"));
+    const TestUser noMail = backend.createUser(QStringLiteral("customer"), QStringLiteral("no_mail_user"));
+
+    // Without a username typed: nothing is asked.
+    EXPECT_EQ(await(controller->sendResetCode()), QStringLiteral("no_username"));
+    EXPECT_EQ(await(controller->checkResetCode(QStringLiteral("123456"))), QStringLiteral("no_username"));
+    EXPECT_FALSE(await(controller->hasOpenSupportRequest()));
+    EXPECT_FALSE(await(controller->requestSupport()));
+    EXPECT_EQ(requests(), 0);
+
+    // Reset codes: refusals go back unchanged and show nothing; throttling names the wait.
+    controller->pendingUsername = noMail.username;
+    EXPECT_EQ(await(controller->sendResetCode()), QStringLiteral("no_email"));
+    controller->pendingUsername = mailed.username;
+    controller->resendSeconds = 0;
+    EXPECT_EQ(await(controller->sendResetCode()), std::nullopt);
+    EXPECT_EQ(controller->resendSeconds, 60);
+    const QString throttled = await(controller->sendResetCode()).value_or(QString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^rate_limited:[1-9]\\d*$")).match(throttled).hasMatch())
+        << throttled.toStdString();
+    const QString wrong = await(controller->checkResetCode(QStringLiteral("000000"))).value_or(QString());
+    const QString otherWrong =
+        await(controller->checkResetCode(QStringLiteral("111111"))).value_or(QString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^wrong_code:\\d+$")).match(wrong).hasMatch() ||
+                QRegularExpression(QStringLiteral("^wrong_code:\\d+$")).match(otherWrong).hasMatch())
+        << wrong.toStdString() << " " << otherWrong.toStdString();
+    EXPECT_TRUE(bars.isEmpty());
+    EXPECT_EQ(controller->errorText(), QString());
+
+    // The support fallback answers whether the request was stored.
+    EXPECT_FALSE(await(controller->hasOpenSupportRequest()));
+    EXPECT_TRUE(await(controller->requestSupport()));
+    EXPECT_TRUE(await(controller->hasOpenSupportRequest()));
+
+    // E-mail codes of a signed-in user: a throttled resend shows nothing, a refusal shows its message.
+    signIn(noMail);
+    EXPECT_EQ(await(controller->sendEmailCode(QStringLiteral("fresh@korvani.test"))), std::nullopt);
+    const QString again =
+        await(controller->sendEmailCode(QStringLiteral("fresh@korvani.test"))).value_or(QString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^rate_limited:[1-9]\\d*$")).match(again).hasMatch())
+        << again.toStdString();
+    EXPECT_TRUE(bars.isEmpty());
+    EXPECT_EQ(await(controller->sendEmailCode(QStringLiteral("not an address"))),
+              QStringLiteral("email_invalid"));
+    EXPECT_EQ(controller->errorText(), friendlyError(QStringLiteral("email_invalid")));
+    EXPECT_EQ(bars.size(), 1);
+    EXPECT_FALSE(controller->isLoading());
+}
+
+TEST_F(AuthControllerTest, ResultTextsWithoutTheServersDetails)
+{
+    testsupport::ScriptedServer &server = startScripted();
+    controller->pendingUsername = QStringLiteral("someone");
+    struct Row
+    {
+        const char *name;
+        QByteArray answer;
+        int status;
+        std::function<QCoro::Task<std::optional<QString>>()> call;
+        QString result;
+    };
+    const Row rows[] = {
+        {"e-mail code throttled", R"({"error":"rate_limited"})", 429,
+         [this] { return controller->sendEmailCode(); }, QStringLiteral("rate_limited:60")},
+        {"reset code throttled", R"({"error":"rate_limited","retry_in":null})", 429,
+         [this] { return controller->sendResetCode(); }, QStringLiteral("rate_limited:60")},
+        {"reset code wrong", R"({"error":"wrong_code"})", 400,
+         [this] { return controller->checkResetCode(QStringLiteral("123456")); },
+         QStringLiteral("wrong_code:")},
+        {"reset code expired", R"({"error":"code_expired"})", 400,
+         [this] { return controller->checkResetCode(QStringLiteral("123456")); },
+         QStringLiteral("code_expired")},
+    };
+    for (const Row &row : rows) {
+        server.handler = [&row](const testsupport::RecordedRequest &) {
+            return testsupport::ScriptedResponse::json(row.status, row.answer);
+        };
+        EXPECT_EQ(await(row.call()), row.result) << row.name;
+    }
+    EXPECT_TRUE(bars.isEmpty());
+    EXPECT_EQ(controller->errorText(), QString());
+}
+
+TEST_F(AuthControllerTest, LandingDecidesBetweenEmailBanHomeAndTerms)
+{
+    struct Row
+    {
+        const char *name;
+        QString role;
+        bool onboarded; // e-mail verified, onboarding done
+        bool banned;
+        bool termsAccepted;
+        bool viaUnlock;
+        std::optional<bool> termsAnswer; // the sheet is expected and answered
+        QString route;
+        QVariant argument;
+    };
+    const QString customer = QStringLiteral("customer");
+    const Row rows[] = {
+        {"onboarding unfinished, banned",
+         customer,
+         false,
+         true,
+         true,
+         false,
+         {},
+         QStringLiteral("/auth/email"),
+         kOnboarding},
+        {"banned, no terms", customer, true, true, false, false, {}, QStringLiteral("/auth/banned"), {}},
+        {"shop with terms",
+         QStringLiteral("shop"),
+         true,
+         false,
+         true,
+         false,
+         {},
+         QStringLiteral("/shop/dashboard"),
+         {}},
+        {"terms accepted", customer, true, false, false, false, true, QStringLiteral("/customer/home"), {}},
+        {"terms refused", customer, true, false, false, false, false, QStringLiteral("/auth/username"), {}},
+        {"unlocked, e-mail unverified",
+         customer,
+         false,
+         false,
+         true,
+         true,
+         {},
+         QStringLiteral("/auth/email"),
+         {}},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        const QString username = QStringLiteral("landing_%1").arg(++n);
+        const TestUser user = backend.createUser(
+            row.role, username, kPin, row.onboarded ? username + QStringLiteral("@korvani.test") : QString());
+        backend.sql(QStringLiteral("UPDATE public.users SET is_banned = $2, terms_accepted_at = "
+                                   "CASE WHEN $3 THEN now() END WHERE id = $1"),
+                    {user.id, row.banned, row.termsAccepted});
+        openOnly(QStringLiteral("/auth/lock"));
+        const int withdrawals = requests(QStringLiteral("cancel_account_deletion"));
+        const int failures = kit::spawnFailureCount();
+        bars.clear();
+        if (row.viaUnlock) {
+            secure->items.insert(QStringLiteral("auth_username"), username);
+            EXPECT_TRUE(await(controller->unlockWithPin(kPin))) << row.name;
+        } else {
+            controller->pendingUsername = username;
+            controller->pendingPin = kPin;
+            await(controller->login(kPin));
+            EXPECT_FALSE(controller->pendingPin) << row.name;
+        }
+        ASSERT_TRUE(controller->currentUser()) << row.name;
+        EXPECT_EQ(secure->items.value(QStringLiteral("auth_username")), username) << row.name;
+
+        if (row.termsAnswer) {
+            ASSERT_TRUE(waitFor([this] { return termsSheetOpen(); })) << row.name;
+            answerTerms(*row.termsAnswer);
+            if (*row.termsAnswer)
+                EXPECT_TRUE(waitFor([&] { return controller->currentUser()->termsAcceptedAt().has_value(); }))
+                    << row.name;
+            else
+                EXPECT_TRUE(waitFor([this] { return !controller->currentUser(); })) << row.name;
+        } else {
+            QTest::qWait(50); // the frame after landing: no sheet comes
+            EXPECT_FALSE(termsSheetOpen()) << row.name;
+        }
+        EXPECT_EQ(route(), row.route) << row.name;
+        if (row.route != QStringLiteral("/auth/username"))
+            EXPECT_EQ(routeArgument(), row.argument) << row.name;
+        if (row.termsAnswer == true)
+            EXPECT_FALSE(userColumn(user.id, QStringLiteral("terms_accepted_at")).isNull()) << row.name;
+        if (row.route == QStringLiteral("/shop/dashboard"))
+            EXPECT_TRUE(registry.isRegistered<ShopController>());
+        // Every landing tries to withdraw a scheduled deletion; its failure shows nothing.
+        const int expected = row.argument == kOnboarding ? withdrawals : withdrawals + 1;
+        EXPECT_TRUE(waitFor([&] { return requests(QStringLiteral("cancel_account_deletion")) == expected; }))
+            << row.name;
+        EXPECT_TRUE(bars.isEmpty()) << row.name;
+        EXPECT_EQ(kit::spawnFailureCount(), failures) << row.name;
+
+        if (controller->currentUser())
+            await(controller->logout());
+        secure->items.clear();
+    }
+}
+
+TEST_F(AuthControllerTest, RegistrationStoresThePhotoOrGoesOnWithout)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("me.png"));
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(photo));
+
+    struct Row
+    {
+        const char *name;
+        QString role;
+        QString photo;
+        bool stored;
+    };
+    const Row rows[] = {
+        {"shop photo", QStringLiteral("shop"), photo, true},
+        {"customer photo", QStringLiteral("customer"), photo, true},
+        {"photo that cannot be read", QStringLiteral("customer"), dir.filePath(QStringLiteral("gone.png")),
+         false},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        const QString username = QStringLiteral("new_user_%1").arg(++n);
+        controller->pendingUsername = username;
+        controller->pendingPin = kPin;
+        controller->staffMode = true;
+        const bool shop = row.role == QStringLiteral("shop");
+        await(controller->registerAccount(QStringLiteral("Amina"), std::nullopt, row.photo, row.role,
+                                          shop ? std::optional(QStringLiteral("Boutique")) : std::nullopt,
+                                          shop ? std::optional(QStringLiteral("grocery")) : std::nullopt));
+        ASSERT_TRUE(controller->currentUser()) << row.name << controller->errorText().toStdString();
+        const UserModel user = *controller->currentUser();
+        EXPECT_EQ(route(), QStringLiteral("/auth/email")) << row.name;
+        EXPECT_EQ(routeArgument(), kOnboarding) << row.name;
+        EXPECT_FALSE(controller->staffMode()) << row.name;
+        EXPECT_EQ(secure->items.value(QStringLiteral("auth_username")), username) << row.name;
+        EXPECT_TRUE(bars.isEmpty()) << row.name;
+        EXPECT_EQ(user.photoUrl().has_value(), row.stored) << row.name;
+        const QJsonValue stored = userColumn(user.id(), QStringLiteral("photo_url"));
+        EXPECT_EQ(stored.isString(), row.stored) << row.name;
+        if (row.stored)
+            EXPECT_EQ(stored.toString(), *user.photoUrl()) << row.name;
+        if (shop)
+            EXPECT_EQ(
+                backend.sql(QStringLiteral("SELECT photo_url FROM public.shops WHERE id = $1"), {user.id()})
+                    .at(0)[QStringLiteral("photo_url")],
+                stored)
+                << row.name;
+        await(controller->logout());
+    }
+
+    // Without a pending PIN nothing is sent.
+    const int before = requests();
+    controller->pendingUsername = QStringLiteral("late_user");
+    await(controller->registerAccount(QStringLiteral("Late"), std::nullopt, std::nullopt,
+                                      QStringLiteral("customer"), std::nullopt, std::nullopt));
+    EXPECT_EQ(requests(), before);
+    EXPECT_FALSE(controller->currentUser());
+}
+
+} // namespace
+} // namespace authtest

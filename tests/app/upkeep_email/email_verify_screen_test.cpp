@@ -1,0 +1,212 @@
+// The e-mail verification screen against the gateway, on the manual clock.
+#include "upkeep_email_fixture.h"
+
+#include "core/services/otp_cooldown.h"
+#include "presentation/screens/auth/email_verify_screen.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/pin_code_field.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace upkeeptest {
+namespace {
+
+using servicetest::await;
+
+QVariantMap purpose(const char *name)
+{
+    return {{QStringLiteral("purpose"), QString::fromLatin1(name)}};
+}
+
+// Reopening "verify" during the wait shows what is left of it and asks for nothing; the code that
+// arrives closes the screen with the success message.
+TEST_F(UpkeepEmailTest, VerifyReopenedDuringTheWaitShowsTheRestWithoutSending)
+{
+    useLanguage(QStringLiteral("fr"));
+    const testsupport::TestUser user = unverifiedUser(QStringLiteral("mona"), QStringLiteral("mona@mail.co"));
+    signIn(user);
+    openOver(QStringLiteral("/auth/email"), purpose("verify"));
+    auto *screen = top<EmailVerifyScreen>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->codeSent(); }));
+    EXPECT_FALSE(screen->needsEmailInput());
+    EXPECT_FALSE(screen->emailField());
+    EXPECT_EQ(screen->addressLabel()->text(), QStringLiteral("mona@mail.co"));
+    EXPECT_EQ(requests(QStringLiteral("send-email-otp")), 1);
+    EXPECT_EQ(screen->countdown(), 60);
+    EXPECT_TRUE(bars.isEmpty()) << lastBar().toStdString();
+    EXPECT_EQ(backend.mailOutbox(user.username).size(), 1);
+    EXPECT_EQ(await(OtpCooldown::remaining(QStringLiteral("verify_") + user.id)), 60);
+    shot(QStringLiteral("email_verify_sent_fr"));
+
+    // The send button does nothing while the wait runs, even when called.
+    await(screen->_send());
+    EXPECT_EQ(requests(QStringLiteral("send-email-otp")), 1);
+
+    EXPECT_TRUE(router.requestBack());
+    pass(20);
+    openOver(QStringLiteral("/auth/email"), purpose("verify"));
+    screen = top<EmailVerifyScreen>();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->codeSent());
+    EXPECT_EQ(screen->countdown(), 40);
+    EXPECT_FALSE(screen->resendButton()->isEnabled());
+    EXPECT_EQ(screen->resendButton()->text(), QStringLiteral("Renvoyer (40 s)"));
+    EXPECT_EQ(requests(QStringLiteral("send-email-otp")), 1);
+
+    pass(39);
+    EXPECT_EQ(screen->resendButton()->text(), QStringLiteral("Renvoyer (1 s)"));
+    pass(1);
+    EXPECT_EQ(screen->countdown(), 0);
+    EXPECT_TRUE(screen->resendButton()->isEnabled());
+    EXPECT_EQ(screen->resendButton()->text(), QStringLiteral("Renvoyer"));
+
+    typeDigits(screen->codeField(), outboxCode(user.username));
+    ASSERT_TRUE(waitFor([this] { return route() == QStringLiteral("/auth/lock"); }));
+    EXPECT_EQ(lastBar(), QStringLiteral("E-mail vérifié"));
+    EXPECT_EQ(userColumn(user.id, QStringLiteral("email_verified")), QJsonValue(true));
+}
+
+// The address typed is trimmed and lower-cased before it is checked and sent; an owner PIN
+// travels only when the route gave one.
+TEST_F(UpkeepEmailTest, TypedAddressIsCheckedTrimmedLowerCasedAndSentWithTheGivenPin)
+{
+    useLanguage(QStringLiteral("fr"));
+    const testsupport::TestUser user = backend.createUser(QStringLiteral("shop"), QStringLiteral("dukkan"),
+                                                          authtest::kPin, QStringLiteral("old@mail.co"));
+    signIn(user);
+    struct Row
+    {
+        const char *name;
+        QVariantMap argument;
+        QString typed;
+        int requests;   // requests that went out
+        QString bar;    // the message bar, none when the code went out
+        QString sentTo; // the newest mail's address
+    };
+    QVariantMap withPin = purpose("change");
+    withPin.insert(QStringLiteral("ownerPin"), authtest::kPin);
+    const QString invalid = QStringLiteral("E-mail invalide");
+    const Row rows[] = {
+        {"no dot after the at", purpose("change"), QStringLiteral("a@b"), 0, invalid, {}},
+        {"space inside", purpose("change"), QStringLiteral("a b@c.co"), 0, invalid, {}},
+        // Replacing a verified address needs the owner's PIN: sent without one, the backend refuses.
+        {"no PIN given",
+         purpose("change"),
+         QStringLiteral("new@mail.co"),
+         1,
+         QStringLiteral("Saisissez votre code d'origine pour continuer"),
+         {}},
+        {"capitals and spaces", withPin, QStringLiteral("  A@B.CO "), 1, {}, QStringLiteral("a@b.co")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        openOver(QStringLiteral("/auth/email"), row.argument);
+        bars.clear();
+        auto *screen = top<EmailVerifyScreen>();
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(screen->emailField());
+        const int before = requests(QStringLiteral("send-email-otp"));
+        QTest::keyClicks(screen->emailField()->lineEdit(), row.typed);
+        QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(requests(QStringLiteral("send-email-otp")) - before, row.requests);
+        EXPECT_EQ(lastBar(), row.bar);
+        EXPECT_EQ(screen->codeSent(), !row.sentTo.isEmpty());
+        if (row.sentTo.isEmpty()) {
+            EXPECT_EQ(screen->countdown(), 0);
+        } else {
+            EXPECT_EQ(screen->countdown(), 60);
+            EXPECT_EQ(
+                backend.mailOutbox(user.username).at(0).toObject().value(QStringLiteral("to")).toString(),
+                row.sentTo);
+        }
+    }
+}
+
+// A throttled answer stores its delay, shows the code input, counts down and says how long.
+TEST_F(UpkeepEmailTest, ThrottledAnswerCountsDownTheServersDelay)
+{
+    useLanguage(QStringLiteral("fr"));
+    const testsupport::TestUser user = unverifiedUser(QStringLiteral("salma"), QStringLiteral("s@mail.co"));
+    signIn(user);
+    // A code asked for elsewhere, 15 seconds ago by the server's reckoning.
+    EXPECT_FALSE(await(controller->sendEmailCode()));
+    backend.sql(QStringLiteral("UPDATE private.email_codes SET next_resend_at = now() + interval '45 seconds'"
+                               " WHERE user_id = $1"),
+                {user.id});
+    openOver(QStringLiteral("/auth/email"), purpose("verify"));
+    auto *screen = top<EmailVerifyScreen>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->codeSent(); }));
+    EXPECT_EQ(screen->countdown(), 45);
+    EXPECT_EQ(lastBar(), QStringLiteral("Patientez 45 s avant de renvoyer"));
+    EXPECT_TRUE(screen->codeField()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->sendButton()->isVisibleTo(screen));
+    EXPECT_EQ(await(OtpCooldown::remaining(QStringLiteral("verify_") + user.id)), 45);
+    pass(45);
+    EXPECT_EQ(screen->countdown(), 0);
+}
+
+// The main road: a new account adds its address in onboarding, types the mailed code and lands
+// on its role's home; five digits send nothing, the sixth confirms.
+TEST_F(UpkeepEmailTest, OnboardingVerifiesWithTheMailedCodeAndLandsHome)
+{
+    const testsupport::TestUser user =
+        backend.createUser(QStringLiteral("customer"), QStringLiteral("karim"));
+    signIn(user);
+    ASSERT_TRUE(waitFor([this] { return route() == QStringLiteral("/auth/email"); }));
+    auto *screen = top<EmailVerifyScreen>();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->purpose(), QStringLiteral("onboarding"));
+    EXPECT_FALSE(screen->header()->backButton()->isVisibleTo(screen));
+    EXPECT_TRUE(screen->logoutButton()->isVisibleTo(screen));
+    EXPECT_FALSE(router.requestBack());
+    EXPECT_EQ(route(), QStringLiteral("/auth/email"));
+    settle();
+    EXPECT_EQ(requests(QStringLiteral("send-email-otp")), 0);
+    shot(QStringLiteral("email_onboarding_ar"));
+    useLanguage(QStringLiteral("fr"));
+    shot(QStringLiteral("email_onboarding_fr"));
+    EXPECT_EQ(screen->logoutButton()->text(), QStringLiteral("Se déconnecter"));
+
+    QTest::keyClicks(screen->emailField()->lineEdit(), QStringLiteral("Karim@Mail.co"));
+    QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return screen->codeSent(); }));
+    const QString code = outboxCode(user.username);
+    ASSERT_EQ(code.size(), 6);
+    shot(QStringLiteral("email_code_fr"));
+    useLanguage(QStringLiteral("ar"));
+    shot(QStringLiteral("email_code_ar"));
+
+    typeDigits(screen->codeField(), code.left(5));
+    QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(requests(QStringLiteral("verify-email-otp")), 0);
+    typeDigits(screen->codeField(), code.right(1));
+    ASSERT_TRUE(waitFor([this] { return route() == QStringLiteral("/customer/home"); }));
+    EXPECT_EQ(requests(QStringLiteral("verify-email-otp")), 1);
+    EXPECT_EQ(userColumn(user.id, QStringLiteral("email")), QJsonValue(QStringLiteral("karim@mail.co")));
+    EXPECT_EQ(userColumn(user.id, QStringLiteral("onboarding_completed")), QJsonValue(true));
+    acceptTerms();
+}
+
+// Logging out is the other way out of onboarding.
+TEST_F(UpkeepEmailTest, OnboardingLogoutLeadsToTheUsernameScreen)
+{
+    signIn(backend.createUser(QStringLiteral("shop"), QStringLiteral("hanout")));
+    ASSERT_TRUE(waitFor([this] { return route() == QStringLiteral("/auth/email"); }));
+    auto *screen = top<EmailVerifyScreen>();
+    ASSERT_TRUE(screen);
+    QTest::mouseClick(screen->logoutButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return route() == QStringLiteral("/auth/username"); }));
+    EXPECT_FALSE(controller->currentUser());
+}
+
+} // namespace
+} // namespace upkeeptest

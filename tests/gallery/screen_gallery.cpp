@@ -1,0 +1,336 @@
+// korvani_screens <folder> [--accounts <file>]: renders every route of the table that has a screen,
+// plus the forced-update screen, to <folder>/<route>_<language>.png at 480 px on the offscreen
+// platform, signed in as the route's role with its sample argument, against the backend named by
+// KORVANI_BACKEND_URL and KORVANI_PUBLISHABLE_KEY (seeded with backend/seed). One line per picture;
+// the exit status is 1 when a route throws, cannot be opened or paints a single colour.
+#include "core/config/app_config.h"
+#include "core/services/auth_service.h"
+#include "core/services/supabase_service.h"
+#include "core/theme/app_theme.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/update_screen.h"
+#include "presentation/widgets/common/app_logo.h"
+#include "routes/app_pages.h"
+
+#include "kit/clock.h"
+#include "kit/navigator_view.h"
+#include "kit/overlay.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+#include "kit/ui_locale.h"
+
+#include "korvani/platform.h"
+
+#include "supabase/auth.h"
+#include "supabase/client.h"
+#include "supabase/local_storage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 900;
+
+struct Account
+{
+    QString username;
+    QString pin;
+};
+
+// The seed's accounts: "<account> <username> <pin> ..." per line, "#" comments.
+QHash<QString, Account> readAccounts(const QString &path)
+{
+    QHash<QString, Account> accounts;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return accounts;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() >= 3)
+            accounts.insert(parts.at(0), {parts.at(1), parts.at(2)});
+    }
+    return accounts;
+}
+
+// Secure entries for this run only.
+class MemorySecureStore : public platform::SecureStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        std::optional<QString> value;
+        if (m_items.contains(key))
+            value = m_items.value(key);
+        co_return value;
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        m_items.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        m_items.remove(key);
+        co_return;
+    }
+    QCoro::Task<bool> contains(QString key) override { co_return m_items.contains(key); }
+
+private:
+    QHash<QString, QString> m_items;
+};
+
+QCoro::Task<> leave(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+// Lets the screen load: waits until no request has been in flight for a moment (at most 6 s).
+QCoro::Task<> settle()
+{
+    const QNetworkAccessManager *network = SupabaseService::instance().client().network();
+    int quiet = 0;
+    for (int waited = 0; waited < 6000 && quiet < 4; waited += 100) {
+        co_await kit::delay(std::chrono::milliseconds(100));
+        quiet = network->findChildren<QNetworkReply *>().isEmpty() ? quiet + 1 : 0;
+    }
+}
+
+bool singleColour(const QImage &image)
+{
+    const QImage picture = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
+}
+
+QString fileName(const QString &route, const QString &language)
+{
+    QString name = route.mid(1);
+    name.replace(u'/', u'_').replace(u'-', u'_');
+    return name + u'_' + language + QStringLiteral(".png");
+}
+
+class Gallery
+{
+public:
+    Gallery(QString folder, QHash<QString, Account> accounts)
+        : m_folder(std::move(folder)), m_accounts(std::move(accounts))
+    {}
+
+    QCoro::Task<int> run()
+    {
+        QDir().mkpath(m_folder);
+        co_await SupabaseService::instance().initialize(AppConfig::backendUrl(), AppConfig::publishableKey(),
+                                                        std::make_shared<supabase::MemoryLocalStorage>());
+        kit::Registry &registry = kit::Registry::instance();
+        m_auth = registry.put(new AuthController, true);
+        registry.put(new AppGateController, true);
+
+        m_column.setFixedSize(kWidth, kHeight);
+        auto *layout = new QVBoxLayout(&m_column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        kit::Router &router = kit::Router::instance();
+        router.setPages(AppPages::pages());
+        layout->addWidget(router.view());
+        kit::Overlay::instance().setHost(&m_column);
+        m_column.show();
+
+        for (const AppRoute &route : AppPages::routes()) {
+            if (!route.builder)
+                continue;
+            for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
+                co_await renderRoute(route, language);
+        }
+        for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
+            co_await renderUpdateScreen(language);
+        co_await signInAs(RouteRole::SignedOut);
+        // Nothing left in flight when the program ends.
+        kit::Registry::instance().clear();
+        co_await settle();
+        co_return m_failures ? 1 : 0;
+    }
+
+private:
+    QCoro::Task<> renderRoute(const AppRoute &route, const QString &language)
+    {
+        const QString path = QDir(m_folder).filePath(fileName(route.name, language));
+        try {
+            co_await signInAs(route.role);
+            kit::Locale::instance().setLanguage(language);
+            QVariant argument;
+            if (route.sample)
+                argument = co_await route.sample();
+            kit::Router &router = kit::Router::instance();
+            kit::spawn(leave(router.offAllNamed(route.name, argument)), "gallery route");
+            if (router.currentRoute() != route.name)
+                throw std::runtime_error(("opened " + router.currentRoute() + " instead").toStdString());
+            co_await settle();
+            save(path, route.name, language, m_column.grab().toImage());
+        } catch (const std::exception &e) {
+            fail(path, route.name, language, QString::fromUtf8(e.what()));
+        }
+    }
+
+    QCoro::Task<> renderUpdateScreen(const QString &language)
+    {
+        const QString path = QDir(m_folder).filePath(QStringLiteral("update_screen_%1.png").arg(language));
+        try {
+            kit::Locale::instance().setLanguage(language);
+            AppGateController *gate = AppGateController::to();
+            ForceUpdateConfig config;
+            config.enabled = true;
+            config.minVersion = QStringLiteral("99.0.0");
+            config.androidUrl = QStringLiteral("https://korvani.app");
+            const QString picture = co_await samplePicture();
+            config.images = {picture, picture, picture};
+            gate->forceUpdate = config;
+            UpdateScreen screen;
+            screen.setFixedSize(kWidth, kHeight);
+            screen.show();
+            co_await kit::delay(std::chrono::milliseconds(400));
+            save(path, QStringLiteral("update screen"), language, screen.grab().toImage());
+        } catch (const std::exception &e) {
+            fail(path, QStringLiteral("update screen"), language, QString::fromUtf8(e.what()));
+        }
+    }
+
+    // The application's logo stored as the demo shop's photo: an address the carousel can load.
+    QCoro::Task<QString> samplePicture()
+    {
+        co_await signInAs(RouteRole::Shop);
+        QFile logo(AppLogo::path());
+        if (!logo.open(QIODevice::ReadOnly))
+            throw std::runtime_error("the application's logo is missing");
+        const QString path = QStringLiteral("shops/%1/gallery_logo.png")
+                                 .arg(AuthService::instance().currentUserId().value_or(QString()));
+        co_return co_await SupabaseService::instance().uploadFile(
+            QStringLiteral("profile-photos"), logo.readAll(), QStringLiteral("image/png"), path);
+    }
+
+    // The session the role needs: none, the demo shop (signed-in and shop routes) or the demo
+    // customer. Kept while the role stays the same.
+    QCoro::Task<> signInAs(RouteRole role)
+    {
+        QString account;
+        if (role == RouteRole::Shop || role == RouteRole::SignedIn)
+            account = QStringLiteral("shop");
+        else if (role == RouteRole::Customer)
+            account = QStringLiteral("customer");
+        if (account == m_signedInAs)
+            co_return;
+        AuthService &auth = AuthService::instance();
+        if (!m_signedInAs.isEmpty()) {
+            // Without a user the account controller leaves the signing out to us.
+            m_auth->currentUser = std::nullopt;
+            co_await auth.logout();
+            kit::Registry::instance().remove<ShopController>(true);
+            kit::Registry::instance().remove<CustomerController>(true);
+            m_signedInAs.clear();
+        }
+        if (account.isEmpty())
+            co_return;
+        if (!m_accounts.contains(account))
+            throw std::runtime_error(
+                ("no demo account \"" + account + "\" in the accounts file").toStdString());
+        const Account who = m_accounts.value(account);
+        const AuthService::SignIn signIn = co_await auth.login(who.username, who.pin);
+        m_auth->pendingUsername = who.username;
+        m_auth->currentUser = signIn.user;
+        m_signedInAs = account;
+    }
+
+    void save(const QString &path, const QString &route, const QString &language, const QImage &picture)
+    {
+        if (singleColour(picture)) {
+            fail(path, route, language, QStringLiteral("paints a single colour"));
+            return;
+        }
+        if (!picture.save(path)) {
+            fail(path, route, language, QStringLiteral("cannot be written"));
+            return;
+        }
+        std::printf("%s %s %s ok\n", qPrintable(path), qPrintable(route), qPrintable(language));
+        std::fflush(stdout);
+    }
+
+    void fail(const QString &path, const QString &route, const QString &language, const QString &why)
+    {
+        ++m_failures;
+        std::printf("%s %s %s FAILED: %s\n", qPrintable(path), qPrintable(route), qPrintable(language),
+                    qPrintable(why));
+        std::fflush(stdout);
+    }
+
+    QString m_folder;
+    QHash<QString, Account> m_accounts;
+    QWidget m_column;
+    AuthController *m_auth = nullptr;
+    QString m_signedInAs;
+    int m_failures = 0;
+};
+
+QCoro::Task<> runGallery(Gallery &gallery, int &status)
+{
+    try {
+        status = co_await gallery.run();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "screens: %s\n", e.what());
+        status = 1;
+    }
+    QCoreApplication::exit(status);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("korvani-screens"));
+    QCoreApplication::setApplicationName(QStringLiteral("screens"));
+    const QStringList args = app.arguments();
+    if (args.size() < 2 || args.at(1).startsWith(QLatin1String("-"))) {
+        std::fprintf(stderr, "usage: korvani_screens <folder> [--accounts <file>]\n");
+        return 2;
+    }
+    QString accountsPath = QStringLiteral(KORVANI_SEED_ACCOUNTS);
+    const qsizetype accountsAt = args.indexOf(QStringLiteral("--accounts"));
+    if (accountsAt > 0 && accountsAt + 1 < args.size())
+        accountsPath = args.at(accountsAt + 1);
+
+    AppTheme::apply(app);
+    platform::install<platform::SecureStore>(std::make_shared<MemorySecureStore>());
+    Gallery gallery(args.at(1), readAccounts(accountsPath));
+    int status = 1;
+    QTimer::singleShot(0, &app, [&] { kit::spawn(runGallery(gallery, status), "screen gallery"); });
+    const int exitCode = app.exec();
+    kit::Registry::instance().clear();
+    return exitCode;
+}
