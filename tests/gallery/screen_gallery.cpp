@@ -169,7 +169,7 @@ public:
         }
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
             co_await renderUpdateScreen(language);
-        co_await signInAs(RouteRole::SignedOut);
+        co_await signInAs(QString());
         // Nothing left in flight when the program ends.
         kit::Registry::instance().clear();
         co_await settle();
@@ -181,7 +181,7 @@ private:
     {
         const QString path = QDir(m_folder).filePath(fileName(route.name, language));
         try {
-            co_await signInAs(route.role);
+            co_await signInAs(accountFor(route));
             kit::Locale::instance().setLanguage(language);
             QVariant argument;
             if (route.sample)
@@ -223,7 +223,7 @@ private:
     // The application's logo stored as the demo shop's photo: an address the carousel can load.
     QCoro::Task<QString> samplePicture()
     {
-        co_await signInAs(RouteRole::Shop);
+        co_await signInAs(QStringLiteral("shop"));
         QFile logo(AppLogo::path());
         if (!logo.open(QIODevice::ReadOnly))
             throw std::runtime_error("the application's logo is missing");
@@ -233,15 +233,24 @@ private:
             QStringLiteral("profile-photos"), logo.readAll(), QStringLiteral("image/png"), path);
     }
 
-    // The session the role needs: none, the demo shop (signed-in and shop routes) or the demo
-    // customer. Kept while the role stays the same.
-    QCoro::Task<> signInAs(RouteRole role)
+    // The demo account a route is shown with: the banned and the unverified customers for the
+    // screens made for them, else none, the demo shop (signed-in and shop routes) or the customer.
+    static QString accountFor(const AppRoute &route)
     {
-        QString account;
-        if (role == RouteRole::Shop || role == RouteRole::SignedIn)
-            account = QStringLiteral("shop");
-        else if (role == RouteRole::Customer)
-            account = QStringLiteral("customer");
+        if (route.name == QLatin1String("/auth/banned"))
+            return QStringLiteral("banned");
+        if (route.name == QLatin1String("/auth/email"))
+            return QStringLiteral("unverified");
+        if (route.role == RouteRole::Shop || route.role == RouteRole::SignedIn)
+            return QStringLiteral("shop");
+        if (route.role == RouteRole::Customer)
+            return QStringLiteral("customer");
+        return {};
+    }
+
+    // Signs in as the account (none: signed out), kept while the account stays the same.
+    QCoro::Task<> signInAs(QString account)
+    {
         if (account == m_signedInAs)
             co_return;
         AuthService &auth = AuthService::instance();
