@@ -1,9 +1,6 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
-
-#include "kit/spawn.h"
+#include "presentation/controllers/common/role_controller_support.h"
 
 #include "supabase/client.h"
 #include "supabase/realtime.h"
@@ -20,47 +17,15 @@ CustomerController *CustomerController::to()
                                                                    true);
 }
 
-namespace {
-
-std::optional<OrderModel> findIn(const QList<OrderModel> &list, const QString &orderId)
-{
-    for (const OrderModel &order : list) {
-        if (order.id() == orderId)
-            return order;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 QCoro::Task<std::optional<OrderModel>> CustomerController::findOrderById(QString orderId)
 {
-    if (auto found = findIn(orders(), orderId))
-        co_return found;
-    if (auto found = findIn(orderHistory(), orderId))
-        co_return found;
-    try {
-        const std::optional<QString> customerId = AuthService::instance().currentUserId();
-        if (!customerId)
-            co_return std::nullopt;
-        const supabase::PostgrestResponse response =
-            co_await SupabaseService::instance()
-                .client()
-                .from(QStringLiteral("orders"))
-                .select(QStringLiteral("*, shops(shop_name), order_items(*, products(photo_url))"))
-                .eq(QStringLiteral("id"), orderId)
-                .eq(QStringLiteral("customer_id"), *customerId)
-                .maybeSingle()
-                .execute();
-        if (!response.data.isObject())
-            co_return std::nullopt;
-        QJsonObject row = response.data.toObject();
-        row.insert(QStringLiteral("shop_name"),
-                   row.value(QStringLiteral("shops")).toObject().value(QStringLiteral("shop_name")));
-        co_return OrderModel::fromMap(row);
-    } catch (...) {
-        co_return std::nullopt;
-    }
+    return roles::findOrder(
+        std::move(orderId), {orders(), orderHistory()},
+        QStringLiteral("*, shops(shop_name), order_items(*, products(photo_url))"),
+        QStringLiteral("customer_id"), [](QJsonObject &row) {
+            row.insert(QStringLiteral("shop_name"),
+                       row.value(QStringLiteral("shops")).toObject().value(QStringLiteral("shop_name")));
+        });
 }
 
 void CustomerController::own(supabase::RealtimeChannel *channel)
@@ -70,12 +35,5 @@ void CustomerController::own(supabase::RealtimeChannel *channel)
 
 void CustomerController::onClose()
 {
-    const auto channels = std::exchange(m_channels, {});
-    if (!SupabaseService::instance().hasClient())
-        return;
-    for (const QPointer<supabase::RealtimeChannel> &channel : channels) {
-        if (channel)
-            kit::spawn(SupabaseService::instance().client().removeChannel(channel),
-                       "closing a customer channel");
-    }
+    roles::closeChannels(std::exchange(m_channels, {}), "closing a customer channel");
 }

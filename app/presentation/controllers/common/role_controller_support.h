@@ -1,0 +1,30 @@
+#pragma once
+// What the shop's and the customer's controllers do alike: finding an order they may not have
+// loaded, and closing the channels they own.
+#include "data/models/order_model.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace supabase {
+class RealtimeChannel;
+}
+
+namespace roles {
+
+// The order from the given lists, else one select of `columns` pinned to the signed-in caller
+// through `callerColumn`, its row flattened by `flatten` before it is read; none on any failure.
+QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<OrderModel>> lists,
+                                                 QString columns, QString callerColumn,
+                                                 std::function<void(QJsonObject &)> flatten);
+
+// Removes every channel still open from the client, in the background.
+void closeChannels(QList<QPointer<supabase::RealtimeChannel>> channels, const char *what);
+
+} // namespace roles
