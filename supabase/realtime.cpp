@@ -408,17 +408,19 @@ void Realtime::sendHeartbeat()
 void Realtime::onText(const QString &message)
 {
     const auto doc = QJsonDocument::fromJson(message.toUtf8());
-    QString topic, event, ref;
+    QString topic, event, ref, joinRef;
     QJsonObject payload;
     auto text = [](const QJsonValue &value) { return value.isString() ? value.toString() : QString(); };
     if (doc.isArray() && doc.array().size() == 5) {
         const QJsonArray frame = doc.array();
+        joinRef = text(frame.at(0));
         ref = text(frame.at(1));
         topic = text(frame.at(2));
         event = text(frame.at(3));
         payload = frame.at(4).toObject();
     } else if (doc.isObject()) {
         const QJsonObject frame = doc.object();
+        joinRef = text(frame.value(QStringLiteral("join_ref")));
         ref = text(frame.value(QStringLiteral("ref")));
         topic = text(frame.value(QStringLiteral("topic")));
         event = text(frame.value(QStringLiteral("event")));
@@ -431,10 +433,18 @@ void Realtime::onText(const QString &message)
             m_pendingHeartbeat.clear();
         return;
     }
+    // A channel's lifecycle answers carry the join they belong to: the close of a channel that was
+    // just left must not close a new channel of the same topic.
+    const bool lifecycle = event == QLatin1String("phx_close") || event == QLatin1String("phx_error") ||
+                           event == QLatin1String("phx_reply");
     const auto channels = m_channels;
-    for (RealtimeChannel *channel : channels)
-        if (m_channels.contains(channel) && channel->topic() == topic)
-            channel->handleMessage(event, ref, payload);
+    for (RealtimeChannel *channel : channels) {
+        if (!m_channels.contains(channel) || channel->topic() != topic)
+            continue;
+        if (lifecycle && !joinRef.isEmpty() && joinRef != channel->m_joinRef)
+            continue;
+        channel->handleMessage(event, ref, payload);
+    }
 }
 
 } // namespace supabase

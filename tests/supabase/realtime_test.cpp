@@ -283,6 +283,29 @@ TEST_F(RealtimeTest, LeaveAndRemove)
     EXPECT_TRUE(eventually([&] { return !client->realtime().isConnected(); }));
 }
 
+TEST_F(RealtimeTest, TheCloseOfALeftChannelSparesANewOneOfTheSameTopic)
+{
+    // The server closes a left channel after the leave, naming the join it belonged to.
+    auto answer = server.onWsMessage;
+    server.onWsMessage = [answer](QWebSocket *socket, const QString &message) {
+        answer(socket, message);
+        const QJsonArray f = frame(message);
+        if (f.at(3).toString() == QLatin1String("phx_leave"))
+            socket->sendTextMessage(
+                encode({f.at(0), f.at(1), f.at(2), QStringLiteral("phx_close"), QJsonObject{}}));
+    };
+    client->channel(QStringLiteral("keep"))->subscribe(); // keeps the socket open
+    RealtimeChannel *first = subscribeShop();
+    ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::Subscribed); }));
+    // Left and opened again in one turn, as a controller does on a new session.
+    auto removal = client->removeChannel(first);
+    statuses.clear();
+    RealtimeChannel *second = subscribeShop();
+    ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::Subscribed); }));
+    EXPECT_FALSE(statuses.contains(ChannelStatus::Closed));
+    EXPECT_EQ(second->state(), RealtimeChannel::State::Joined);
+}
+
 TEST_F(RealtimeTest, JoinErrorAndBindingMismatch)
 {
     server.onWsMessage = [](QWebSocket *socket, const QString &message) {
