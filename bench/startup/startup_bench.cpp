@@ -14,6 +14,7 @@
 #include "korvani/engine.h"
 #include "korvani/platform.h"
 #include "korvani/plugins.h"
+#include "secure_storage_plugin.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -41,32 +42,6 @@ qint64 sinceStart()
 {
     return QDateTime::currentMSecsSinceEpoch() - g_start;
 }
-
-class MemorySecureStore : public platform::SecureStore
-{
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        std::optional<QString> value;
-        if (m_items.contains(key))
-            value = m_items.value(key);
-        co_return value;
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        m_items.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        m_items.remove(key);
-        co_return;
-    }
-    QCoro::Task<bool> contains(QString key) override { co_return m_items.contains(key); }
-
-private:
-    QHash<QString, QString> m_items;
-};
 
 // Calls `then` once, after the first frame `screen` is painted in.
 class FirstPaint : public QObject
@@ -137,7 +112,7 @@ int child()
     UiEngineRef engine = UiViewControllerGetEngine(controller);
     UiRegisterPlatformPlugins(UiEngineGetPluginRegistry(engine));
     // A throwaway secure store: every run starts signed out.
-    platform::install<platform::SecureStore>(std::make_shared<MemorySecureStore>());
+    platform::install<platform::SecureStore>(std::make_shared<plugins::MemoryStore>());
 
     QHash<QString, AppRoute::Builder> standIns;
     for (const AppRoute &route : AppPages::routes())

@@ -24,6 +24,7 @@
 #include "kit/ui_locale.h"
 
 #include "korvani/platform.h"
+#include "secure_storage_plugin.h"
 
 #include "supabase/auth.h"
 #include "supabase/client.h"
@@ -71,33 +72,6 @@ QHash<QString, Account> readAccounts(const QString &path)
     }
     return accounts;
 }
-
-// Secure entries for this run only.
-class MemorySecureStore : public platform::SecureStore
-{
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        std::optional<QString> value;
-        if (m_items.contains(key))
-            value = m_items.value(key);
-        co_return value;
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        m_items.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        m_items.remove(key);
-        co_return;
-    }
-    QCoro::Task<bool> contains(QString key) override { co_return m_items.contains(key); }
-
-private:
-    QHash<QString, QString> m_items;
-};
 
 QCoro::Task<> leave(QCoro::Task<QVariant> route)
 {
@@ -335,7 +309,7 @@ int main(int argc, char **argv)
         accountsPath = args.at(accountsAt + 1);
 
     AppTheme::apply(app);
-    platform::install<platform::SecureStore>(std::make_shared<MemorySecureStore>());
+    platform::install<platform::SecureStore>(std::make_shared<plugins::MemoryStore>());
     Gallery gallery(args.at(1), readAccounts(accountsPath));
     int status = 1;
     QTimer::singleShot(0, &app, [&] { kit::spawn(runGallery(gallery, status), "screen gallery"); });
