@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -55,10 +56,17 @@ void loadDemoData()
                 {sourceFile(QStringLiteral("backend/seed/accounts")), backend.url().toString()});
     // The fixture runs text holding "returning" as one wrapped query, not as a script: the seed
     // draws its ids before inserting instead.
-    const QString script = sourceFile(QStringLiteral("backend/seed/demo.sql"));
-    if (script.contains(QLatin1String("returning"), Qt::CaseInsensitive))
-        throw std::runtime_error("backend/seed/demo.sql must not use \"returning\" (see loadDemoData)");
-    backend.sql(script);
+    QStringList parts{QStringLiteral("backend/seed/demo.sql")};
+    // Later areas add their demo rows in files of their own, loaded after it in name order.
+    const QDir more(QStringLiteral(KORVANI_SOURCE_DIR "/backend/seed/demo.d"));
+    for (const QString &name : more.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        parts.append(QStringLiteral("backend/seed/demo.d/") + name);
+    for (const QString &part : parts) {
+        const QString script = sourceFile(part);
+        if (script.contains(QLatin1String("returning"), Qt::CaseInsensitive))
+            throw std::runtime_error(part.toStdString() + " must not use \"returning\" (see loadDemoData)");
+        backend.sql(script);
+    }
 }
 
 Reply login(const QString &username, const QString &pin)
