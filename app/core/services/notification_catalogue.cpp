@@ -136,11 +136,11 @@ NotificationMessage creditDisabled(const QString &customerId, const QString &sho
 
 NotificationMessage debtRequest(const QString &customerId, const QString &shopName, double amount)
 {
-    return make(customerId, "debt_request", pick(u"طلب دين جديد"_s, u"Nouvelle demande de dette"_s),
-                pick(u"طلب "_s + shopName + u" تسجيل دين بقيمة "_s + um(amount) +
-                         u" — يرجى الموافقة أو الرفض"_s,
-                     shopName + u" demande une dette de "_s + um(amount) + u" — approuvez ou refusez"_s),
-                kCustomerDebts);
+    return make(
+        customerId, "debt_request", pick(u"طلب دين جديد"_s, u"Nouvelle demande de dette"_s),
+        pick(u"طلب "_s + shopName + u" تسجيل دين بقيمة "_s + um(amount) + u" — يرجى الموافقة أو الرفض"_s,
+             shopName + u" demande une dette de "_s + um(amount) + u" — approuvez ou refusez"_s),
+        kCustomerDebts);
 }
 
 NotificationMessage debtDeducted(const QString &customerId, double amount)
