@@ -87,7 +87,7 @@ TEST_F(AuthScreensTest, TheUsernameFieldKeepsItsAllowListAndChecksOnlyOnAPress)
     }
 }
 
-TEST_F(AuthScreensTest, TheLastUsernameFillsOnlyAnEmptyFieldAndTheChipSwitchesAtOnce)
+TEST_F(AuthScreensTest, TheLastUsernameFillsOnlyAnEmptyFieldAndTheChipHighlightMoves)
 {
     QSettings().setValue(QStringLiteral("last_username"), QStringLiteral("kept.name"));
     openOnly(QStringLiteral("/auth/username"));
@@ -96,8 +96,15 @@ TEST_F(AuthScreensTest, TheLastUsernameFillsOnlyAnEmptyFieldAndTheChipSwitchesAt
     EXPECT_EQ(phone->usernameField()->text(), QStringLiteral("kept.name"));
 
     EXPECT_EQ(phone->highlightedLanguage(), QStringLiteral("ar"));
+    EXPECT_EQ(phone->chipHighlight(QStringLiteral("ar")), 1.0);
     click(phone->languageChip(QStringLiteral("fr")));
     EXPECT_EQ(phone->highlightedLanguage(), QStringLiteral("fr"));
+    // The highlight moves over 180 ms.
+    clock.advance(std::chrono::milliseconds(PhoneScreen::chipFadeMs / 2));
+    EXPECT_NEAR(phone->chipHighlight(QStringLiteral("fr")), 0.5, 0.1);
+    clock.advance(std::chrono::milliseconds(PhoneScreen::chipFadeMs));
+    EXPECT_EQ(phone->chipHighlight(QStringLiteral("fr")), 1.0);
+    EXPECT_EQ(phone->chipHighlight(QStringLiteral("ar")), 0.0);
     ASSERT_TRUE(waitFor([] { return QSettings().value(QStringLiteral("lang")) == QStringLiteral("fr"); }));
     EXPECT_EQ(kit::Locale::instance().language(), QStringLiteral("fr"));
     EXPECT_TRUE(waitFor([&] { return phone->signInButton()->label() == QStringLiteral("Se connecter"); }));

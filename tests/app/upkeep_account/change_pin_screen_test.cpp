@@ -56,6 +56,11 @@ TEST_F(ChangePinTest, WrongPinMismatchThenChangeAndClose)
     ASSERT_TRUE(waitFor([pin] { return pin->step() == 1; }));
     EXPECT_EQ(pin->errorText(), QString());
     EXPECT_TRUE(pin->input(1)->hasFocus());
+    // The steps cross-fade; the new input takes digits at once.
+    EXPECT_TRUE(pin->isFading());
+    clock.advance(std::chrono::milliseconds(ChangePinScreen::fadeMs + 20)); // its last frame
+    EXPECT_FALSE(pin->isFading());
+    EXPECT_TRUE(pin->input(0)->isHidden());
     type(pin, 1, QStringLiteral("654321"));
     ASSERT_EQ(pin->step(), 2);
     EXPECT_TRUE(pin->confirmButton()->isVisible());

@@ -7,6 +7,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/cross_fade_stack.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
@@ -17,7 +18,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -61,14 +61,13 @@ ChangePinScreen::ChangePinScreen(QWidget *parent)
     column->addWidget(m_stepTitle);
     column->addSpacing(20);
 
-    // Three distinct inputs on the same spot, one per step.
-    m_stack = new QStackedWidget(this);
+    // Three distinct inputs on the same spot, one per step; a change of step cross-fades.
+    m_stack = new CrossFadeStack(std::chrono::milliseconds(fadeMs), this);
     for (int i = 0; i < 3; ++i) {
-        m_inputs[i] = new PinCodeField(PinCodeStyle::filled(QSize(44, 50)), true, m_stack);
+        m_inputs[i] = new PinCodeField(PinCodeStyle::filled(QSize(44, 50)), true);
         m_inputs[i]->setObjectName(QStringLiteral("changePinInput%1").arg(i));
-        m_stack->addWidget(m_inputs[i]);
+        m_stack->addPage(m_inputs[i]);
     }
-    m_stack->setFixedHeight(m_inputs[0]->sizeHint().height());
     column->addWidget(m_stack);
     connect(m_inputs[0], &PinCodeField::completed, this,
             [this](const QString &pin) { kit::spawn(_onCurrentDone(pin), "current PIN check"); });
@@ -123,6 +122,11 @@ void ChangePinScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_inputs[m_step]->setFocus(Qt::OtherFocusReason);
+}
+
+bool ChangePinScreen::isFading() const
+{
+    return m_stack->isFading();
 }
 
 void ChangePinScreen::setStep(int step)

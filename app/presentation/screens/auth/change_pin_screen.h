@@ -8,7 +8,7 @@ class AuthController;
 class BackHeader;
 class PinCodeField;
 class QLabel;
-class QStackedWidget;
+class CrossFadeStack;
 
 // Replaces the signed-in user's PIN: the current PIN (checked with the backend as soon as it is
 // complete), then the new one twice on the same spot. Closes itself after a successful change.
@@ -16,6 +16,8 @@ class ChangePinScreen : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int fadeMs = 200;
+
     explicit ChangePinScreen(QWidget *parent = nullptr);
     ~ChangePinScreen() override;
 
@@ -25,6 +27,7 @@ public:
     QString errorText() const { return m_error; }
     PinCodeField *input(int step) const { return m_inputs[step]; }
     AppButton *confirmButton() const { return m_confirm; }
+    bool isFading() const;
 
     QCoro::Task<> _onCurrentDone(QString pin);
     void _onNewDone(const QString &pin);
@@ -42,7 +45,7 @@ private:
     AuthController *m_auth;
     BackHeader *m_header;
     QLabel *m_stepTitle;
-    QStackedWidget *m_stack;
+    CrossFadeStack *m_stack;
     PinCodeField *m_inputs[3];
     QLabel *m_errorLabel;
     AppButton *m_confirm;

@@ -14,6 +14,7 @@
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
+#include "kit/tween.h"
 #include "kit/ui_locale.h"
 
 #include <QEvent>
@@ -33,17 +34,23 @@ QCoro::Task<> leave(QCoro::Task<QVariant> route)
     co_await std::move(route);
 }
 
-QString chipStyle(bool highlighted)
+QColor mix(const QColor &from, const QColor &to, double t)
 {
-    if (highlighted)
-        return QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3;"
-                              " border-radius: 16px; min-height: 30px; padding: 0 14px; font-size: 13px;"
-                              " font-weight: 700; }")
-            .arg(AppTheme::accent().name(), AppTheme::ink().name(), AppTheme::accentStrong().name());
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t));
+}
+
+// A chip between plain (0) and highlighted (1).
+QString chipStyle(double level)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: %3px solid %4;"
                           " border-radius: 16px; min-height: 30px; padding: 0 14px; font-size: 13px;"
-                          " font-weight: 400; }")
-        .arg(AppTheme::fieldFill().name(), AppTheme::inkFaint().name(), AppTheme::outline().name());
+                          " font-weight: %5; }")
+        .arg(mix(AppTheme::fieldFill(), AppTheme::accent(), level).name(),
+             mix(AppTheme::inkFaint(), AppTheme::ink(), level).name(), QString::number(1.0 + 0.5 * level),
+             mix(AppTheme::outline(), AppTheme::accentStrong(), level).name(),
+             level >= 0.5 ? QStringLiteral("700") : QStringLiteral("400"));
 }
 
 } // namespace
@@ -66,6 +73,10 @@ PhoneScreen::PhoneScreen(QWidget *parent)
     m_french->setObjectName(QStringLiteral("languageChipFr"));
     for (QPushButton *chip : {m_arabic, m_french})
         chip->setCursor(Qt::PointingHandCursor);
+    m_chipLevel = m_lang == QStringLiteral("ar") ? 1.0 : 0.0;
+    m_chipTween = new kit::Tween(std::chrono::milliseconds(chipFadeMs), this);
+    connect(m_chipTween, &kit::Tween::progressed, this,
+            [this](double t) { paintChips(m_chipFrom + (m_chipTo - m_chipFrom) * t); });
     connect(m_arabic, &QPushButton::clicked, this, [this] { chooseLanguage(QStringLiteral("ar")); });
     connect(m_french, &QPushButton::clicked, this, [this] { chooseLanguage(QStringLiteral("fr")); });
     top->addWidget(m_arabic);
@@ -204,8 +215,27 @@ void PhoneScreen::chooseLanguage(const QString &code)
 
 void PhoneScreen::refreshChips()
 {
-    m_arabic->setStyleSheet(chipStyle(m_lang == QStringLiteral("ar")));
-    m_french->setStyleSheet(chipStyle(m_lang == QStringLiteral("fr")));
+    // The Arabic chip's highlight level; the French chip has the rest.
+    const double target = m_lang == QStringLiteral("ar") ? 1.0 : 0.0;
+    m_chipFrom = m_chipLevel;
+    m_chipTo = target;
+    if (m_chipLevel == target) {
+        paintChips(target);
+        return;
+    }
+    m_chipTween->start();
+}
+
+void PhoneScreen::paintChips(double arabicLevel)
+{
+    m_chipLevel = arabicLevel;
+    m_arabic->setStyleSheet(chipStyle(arabicLevel));
+    m_french->setStyleSheet(chipStyle(1.0 - arabicLevel));
+}
+
+double PhoneScreen::chipHighlight(const QString &code) const
+{
+    return code == QStringLiteral("fr") ? 1.0 - m_chipLevel : m_chipLevel;
 }
 
 void PhoneScreen::refreshBusy()

@@ -10,12 +10,18 @@ class KvTextField;
 class QLabel;
 class QPushButton;
 
+namespace kit {
+class Tween;
+}
+
 // The first screen of a signed-out user: the interface language, the username, and the choice
 // between signing in and creating an account (which the account controller then follows).
 class PhoneScreen : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int chipFadeMs = 180;
+
     explicit PhoneScreen(QWidget *parent = nullptr);
     ~PhoneScreen() override;
 
@@ -25,6 +31,8 @@ public:
     QString highlightedLanguage() const { return m_lang; }
     KvTextField *usernameField() const { return m_username; }
     QPushButton *languageChip(const QString &code) const;
+    // How far a chip is highlighted: 0 plain, 1 highlighted, between while the change animates.
+    double chipHighlight(const QString &code) const;
     AppButton *signInButton() const { return m_signIn; }
     QPushButton *createButton() const { return m_create; }
     QLabel *errorLine() const { return m_error; }
@@ -35,6 +43,7 @@ private:
     void submit(bool create);
     void chooseLanguage(const QString &code);
     void refreshChips();
+    void paintChips(double arabicLevel);
     void refreshBusy();
     void refreshError();
     void retranslate();
@@ -43,6 +52,10 @@ private:
     QString m_lang;
     QPushButton *m_arabic;
     QPushButton *m_french;
+    kit::Tween *m_chipTween;
+    double m_chipLevel = 1.0;
+    double m_chipFrom = 1.0;
+    double m_chipTo = 1.0;
     QLabel *m_appName;
     QLabel *m_lead;
     KvTextField *m_username;

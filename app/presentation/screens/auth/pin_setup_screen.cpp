@@ -6,18 +6,16 @@
 #include "presentation/screens/auth/auth_screen_parts.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/cross_fade_stack.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
-#include "kit/clock.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -28,7 +26,6 @@ namespace {
 
 constexpr int kMargin = 24;
 constexpr int kLockIconSize = 64;
-constexpr std::chrono::milliseconds kFadeFrame{16};
 const QString kRoleRoute = QStringLiteral("/auth/register/role");
 
 QCoro::Task<> leave(QCoro::Task<QVariant> route)
@@ -39,8 +36,7 @@ QCoro::Task<> leave(QCoro::Task<QVariant> route)
 } // namespace
 
 PinSetupScreen::PinSetupScreen(QWidget *parent)
-    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
-      m_fadeTimer(kit::Clock::current().createTimer(this))
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
 {
     setObjectName(QStringLiteral("PinSetupScreen"));
     auto *header = new BackHeader(QString(), {new HelpMark(QStringLiteral("auth_pin_setup"), 20)});
@@ -60,24 +56,15 @@ PinSetupScreen::PinSetupScreen(QWidget *parent)
     column->addSpacing(28);
 
     // The two entries share one place; a change of step cross-fades between them.
-    auto *fields = new QWidget(this);
-    auto *stack = new QGridLayout(fields);
-    stack->setContentsMargins(0, 0, 0, 0);
+    m_fields = new CrossFadeStack(std::chrono::milliseconds(fadeMs), this);
     const PinCodeStyle style = PinCodeStyle::filled(QSize(48, 56));
-    m_first = new PinCodeField(style, true, fields);
+    m_first = new PinCodeField(style, true);
     m_first->setObjectName(QStringLiteral("pinSetupFirst"));
-    m_confirm = new PinCodeField(style, true, fields);
+    m_confirm = new PinCodeField(style, true);
     m_confirm->setObjectName(QStringLiteral("pinSetupConfirm"));
-    stack->addWidget(m_first, 0, 0);
-    stack->addWidget(m_confirm, 0, 0);
-    m_firstOpacity = new QGraphicsOpacityEffect(m_first);
-    m_confirmOpacity = new QGraphicsOpacityEffect(m_confirm);
-    m_first->setGraphicsEffect(m_firstOpacity);
-    m_confirm->setGraphicsEffect(m_confirmOpacity);
-    m_firstOpacity->setEnabled(false);
-    m_confirmOpacity->setEnabled(false);
-    m_confirm->hide();
-    column->addWidget(fields);
+    m_fields->addPage(m_first);
+    m_fields->addPage(m_confirm);
+    column->addWidget(m_fields);
     column->addSpacing(16);
 
     m_mismatchLabel = AuthScreenParts::textLabel("error", this);
@@ -104,7 +91,6 @@ PinSetupScreen::PinSetupScreen(QWidget *parent)
             setStep(1);
     });
     connect(m_confirm, &PinCodeField::completed, this, [this] { submit(); });
-    connect(m_fadeTimer, &kit::ClockTimer::timeout, this, &PinSetupScreen::tickFade);
 
     if (m_auth) {
         m_auth->isLoading.subscribe(this,
@@ -136,7 +122,7 @@ QString PinSetupScreen::mismatchText() const
 
 bool PinSetupScreen::isFading() const
 {
-    return m_fadeTimer->isActive();
+    return m_fields->isFading();
 }
 
 void PinSetupScreen::setStep(int step)
@@ -146,37 +132,10 @@ void PinSetupScreen::setStep(int step)
     m_step = step;
     if (step == 1)
         m_confirm->clear();
-    PinCodeField *incoming = step == 1 ? m_confirm : m_first;
-    PinCodeField *outgoing = step == 1 ? m_first : m_confirm;
-    incoming->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    outgoing->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    incoming->show();
-    outgoing->show();
-    incoming->raise();
-    m_firstOpacity->setEnabled(true);
-    m_confirmOpacity->setEnabled(true);
-    m_fadeStartedMs = kit::Clock::current().steadyMs();
-    tickFade();
-    m_fadeTimer->start(kFadeFrame);
+    m_fields->setCurrentIndex(step);
     m_buttonRow->setVisible(step == 1);
     retranslate();
-    incoming->setFocus(Qt::OtherFocusReason);
-}
-
-void PinSetupScreen::tickFade()
-{
-    const double v =
-        std::clamp(double(kit::Clock::current().steadyMs() - m_fadeStartedMs) / double(fadeMs), 0.0, 1.0);
-    QGraphicsOpacityEffect *incoming = m_step == 1 ? m_confirmOpacity : m_firstOpacity;
-    QGraphicsOpacityEffect *outgoing = m_step == 1 ? m_firstOpacity : m_confirmOpacity;
-    incoming->setOpacity(v);
-    outgoing->setOpacity(1.0 - v);
-    if (v < 1.0)
-        return;
-    m_fadeTimer->stop();
-    (m_step == 1 ? m_first : m_confirm)->hide();
-    m_firstOpacity->setEnabled(false);
-    m_confirmOpacity->setEnabled(false);
+    (step == 1 ? m_confirm : m_first)->setFocus(Qt::OtherFocusReason);
 }
 
 void PinSetupScreen::submit()

@@ -8,12 +8,8 @@
 class AppButton;
 class AuthController;
 class PinCodeField;
-class QGraphicsOpacityEffect;
+class CrossFadeStack;
 class QLabel;
-
-namespace kit {
-class ClockTimer;
-}
 
 // The new account's PIN, typed twice: step 0 takes it, step 1 confirms it. Only when both agree
 // does it become the controller's pending PIN and the role choice open. A back request on the
@@ -40,7 +36,6 @@ public:
 private:
     void setStep(int step);
     void submit();
-    void tickFade();
     void retranslate();
 
     QPointer<AuthController> m_auth;
@@ -49,11 +44,8 @@ private:
     QLabel *m_title;
     PinCodeField *m_first;
     PinCodeField *m_confirm;
-    QGraphicsOpacityEffect *m_firstOpacity;
-    QGraphicsOpacityEffect *m_confirmOpacity;
+    CrossFadeStack *m_fields;
     QLabel *m_mismatchLabel;
     QWidget *m_buttonRow;
     AppButton *m_confirmButton;
-    kit::ClockTimer *m_fadeTimer;
-    qint64 m_fadeStartedMs = 0;
 };
