@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/services/app_content_page.h"
+
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// One section of the legal information screen: a white outlined card whose tile expands to the
+// page's body. The support section adds the contacts, the feedback form (signed in only) and the
+// credit footer under the text.
+class LegalSectionCard : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Section
+    {
+        char16_t icon = 0;
+        QString title;
+        AppContentPage page;
+        bool arabic = true;
+        bool support = false;
+    };
+
+    explicit LegalSectionCard(Section section, QWidget *parent = nullptr);
+
+    bool isExpanded() const;
+    void setExpanded(bool expanded);
+    QPushButton *tile() const { return m_tile; }
+    QWidget *body() const { return m_body; }
+    // The shown text of the body: the page's body in the section's language, "{phone}" replaced.
+    static QString bodyText(const AppContentPage &page, bool arabic);
+    // Views of a body: trimmed lines, "# " headings, an empty line a 10-px gap, else paragraphs.
+    static QList<QWidget *> _renderMarkup(const QString &text);
+
+private:
+    QWidget *buildBody();
+    QWidget *contactRow(const QString &phone, const QString &email);
+    QWidget *supportFeedback();
+
+    Section m_section;
+    QPushButton *m_tile;
+    QLabel *m_chevron;
+    QWidget *m_body;
+};

@@ -1,0 +1,195 @@
+#include "presentation/widgets/common/conversation_block_gate.h"
+
+#include "core/services/supabase_service.h"
+#include "core/theme/app_theme.h"
+#include "data/models/json_reader.h"
+#include "l10n/interface_language.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/clock.h"
+#include "kit/spawn.h"
+
+#include "supabase/client.h"
+#include "supabase/postgrest.h"
+#include "supabase/realtime.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QJsonObject>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr char16_t kTimerGlyph = 0xE425;
+
+QString twoDigits(qint64 value)
+{
+    return u"%1"_s.arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId, QWidget *child,
+                                             QWidget *parent)
+    : QWidget(parent), m_shopId(std::move(shopId)), m_customerId(std::move(customerId)),
+      m_ticker(kit::Clock::current().createTimer(this)), m_child(child)
+{
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_child->setParent(this);
+    m_stack->addWidget(m_child);
+
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(u"blockNotice"_s);
+    m_panel->setAttribute(Qt::WA_StyledBackground);
+    const QColor red = AppTheme::error();
+    m_panel->setStyleSheet(u"QFrame#blockNotice { background: %1; border-top: 1px solid %2; }"_s.arg(
+        AppTheme::surface().name(), AppTheme::outline().name()));
+    auto *column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(6);
+    column->addStretch(1);
+    auto *icon = new QLabel(m_panel);
+    icon->setPixmap(MaterialIcon::pixmap(kTimerGlyph, 28, red));
+    icon->setFixedSize(28, 28);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    m_notice = new QLabel(m_panel);
+    m_notice->setObjectName(u"blockNoticeText"_s);
+    m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setStyleSheet(u"font-size: 14px; font-weight: 600; color: %1;"_s.arg(AppTheme::ink().name()));
+    column->addWidget(m_notice);
+    m_remaining = new QLabel(m_panel);
+    m_remaining->setObjectName(u"blockRemaining"_s);
+    m_remaining->setAlignment(Qt::AlignCenter);
+    m_remaining->setStyleSheet(u"font-size: 26px; font-weight: 800; color: %1;"_s.arg(red.name()));
+    column->addWidget(m_remaining);
+    column->addStretch(1);
+    m_stack->addWidget(m_panel);
+    m_stack->setCurrentWidget(m_child);
+
+    m_ticker->setSingleShot(false);
+    connect(m_ticker, &kit::ClockTimer::timeout, this, &ConversationBlockGate::tick);
+
+    if (SupabaseService::instance().hasClient())
+        m_client = &SupabaseService::instance().client();
+    kit::spawn(load(), "conversation block");
+    subscribe();
+}
+
+ConversationBlockGate::~ConversationBlockGate()
+{
+    m_ticker->stop();
+    supabase::RealtimeChannel *channel = std::exchange(m_channel, nullptr);
+    if (channel && m_client)
+        kit::spawn(m_client->removeChannel(channel), "closing a conversation block channel");
+}
+
+QString ConversationBlockGate::remainingText(qint64 seconds, bool arabic)
+{
+    seconds = std::max<qint64>(seconds, 0);
+    const qint64 days = seconds / 86400;
+    const QString clock =
+        twoDigits(seconds / 3600 % 24) + u':' + twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
+    if (days < 1)
+        return clock;
+    return QString::number(days) + (arabic ? u" يوم و "_s : u" j "_s) + clock;
+}
+
+QCoro::Task<> ConversationBlockGate::load()
+{
+    QPointer<ConversationBlockGate> self(this);
+    QPointer<supabase::Client> client = m_client;
+    if (!client)
+        co_return;
+    // Set only by an answer the gate can use; anything else keeps what it shows.
+    std::optional<std::optional<QDateTime>> end;
+    try {
+        const supabase::PostgrestResponse answer = co_await client->from(u"conversation_blocks"_s)
+                                                       .select(u"blocked_until"_s)
+                                                       .eq(u"shop_id"_s, m_shopId)
+                                                       .eq(u"customer_id"_s, m_customerId)
+                                                       .maybeSingle()
+                                                       .execute();
+        if (answer.data.isNull()) {
+            end.emplace(std::nullopt);
+        } else if (answer.data.isObject()) {
+            const QJsonValue until = answer.data.toObject().value(u"blocked_until"_s);
+            const std::optional<QDateTime> parsed =
+                until.isString() ? parseIsoTimestamp(until.toString()) : std::nullopt;
+            if (parsed)
+                end.emplace(parsed->toLocalTime());
+        }
+    } catch (const std::exception &) {
+        // Silent, as every failure of the gate.
+    }
+    if (!self)
+        co_return;
+    if (end)
+        apply(*end);
+    emit loaded();
+}
+
+void ConversationBlockGate::subscribe()
+{
+    if (!m_client)
+        return;
+    supabase::RealtimeChannel *channel = m_client->channel(u"conv-block-"_s + m_shopId + u'-' + m_customerId);
+    QPointer<ConversationBlockGate> self(this);
+    channel->onPostgresChanges(u"*"_s, u"public"_s, u"conversation_blocks"_s, u"shop_id=eq."_s + m_shopId,
+                               [self](const supabase::PostgresChangePayload &) {
+                                   if (self)
+                                       kit::spawn(self->load(), "conversation block");
+                               });
+    m_channel = channel;
+    channel->subscribe();
+}
+
+void ConversationBlockGate::apply(const std::optional<QDateTime> &end)
+{
+    m_ticker->stop();
+    if (end && *end > kit::Clock::current().now()) {
+        m_end = end;
+        redraw();
+        m_ticker->start(std::chrono::seconds(1));
+        return;
+    }
+    m_end.reset();
+    redraw();
+}
+
+void ConversationBlockGate::tick()
+{
+    if (m_end && *m_end > kit::Clock::current().now()) {
+        redraw();
+        return;
+    }
+    m_ticker->stop();
+    m_end.reset();
+    redraw();
+}
+
+void ConversationBlockGate::redraw()
+{
+    if (!m_end) {
+        m_stack->setCurrentWidget(m_child);
+        return;
+    }
+    const bool arabic = InterfaceLanguage::isArabic();
+    m_notice->setText(arabic ? u"جمّد المشرف هذه المحادثة مؤقتاً"_s
+                             : u"L'administrateur a suspendu cette conversation"_s);
+    const qint64 left = kit::Clock::current().now().secsTo(*m_end);
+    m_remaining->setText(remainingText(left, arabic));
+    m_stack->setCurrentWidget(m_panel);
+}
+
+void ConversationBlockGate::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        redraw();
+    QWidget::changeEvent(event);
+}

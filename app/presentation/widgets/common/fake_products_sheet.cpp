@@ -1,0 +1,123 @@
+#include "presentation/widgets/common/fake_products_sheet.h"
+
+#include "core/theme/app_theme.h"
+#include "presentation/widgets/common/app_button.h"
+
+#include "kit/overlay.h"
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A row ticked by a tap anywhere on it, not only on its box and name.
+class ProductRow : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QJsonObject>> pickFakeProducts(QList<ProductModel> products, QString language)
+{
+    auto *sheet = new FakeProductsSheet(std::move(products), std::move(language));
+    kit::SheetOptions options;
+    options.maxHeightRatio = 0.7;
+    const QVariant answer = co_await kit::Overlay::instance().bottomSheet(sheet, options);
+    if (answer.metaType() != QMetaType::fromType<QJsonObject>())
+        co_return std::nullopt;
+    co_return answer.value<QJsonObject>();
+}
+
+FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString language, QWidget *parent)
+    : QWidget(parent), m_products(std::move(products)), m_arabic(language == "ar"_L1)
+{
+    setObjectName(u"fakeProductsSheet"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(u"QWidget#fakeProductsSheet { background: %1; border-top-left-radius: 20px;"
+                  " border-top-right-radius: 20px; }"_s.arg(AppTheme::white().name()));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 18, 16, 16);
+    layout->setSpacing(0);
+    auto *title = new QLabel(m_arabic ? u"اختر المنتجات الوهمية (منتج واحد على الأقل)"_s
+                                      : u"Sélectionnez les produits fictifs (au moins un)"_s,
+                             this);
+    title->setWordWrap(true);
+    title->setStyleSheet(u"font-size: 16px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()));
+    layout->addWidget(title);
+    layout->addSpacing(10);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    for (int i = 0; i < m_products.size(); ++i) {
+        const QString name = m_arabic ? m_products.at(i).nameAr() : m_products.at(i).nameFr();
+        auto *row = new ProductRow(list);
+        // One line, cut with an ellipsis.
+        row->setText(row->fontMetrics().elidedText(name, Qt::ElideRight, 400));
+        row->setToolTip(name);
+        row->setMinimumHeight(36);
+        connect(row, &QCheckBox::toggled, this, [this, i](bool on) { toggled(i, on); });
+        rows->addWidget(row);
+        m_rows.append(row);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    layout->addSpacing(12);
+
+    m_confirm = new AppButton(
+        QString(),
+        [this] {
+            if (const std::optional<QJsonObject> result = evidence())
+                kit::Overlay::close(this, QVariant::fromValue(*result));
+        },
+        this);
+    m_confirm->setObjectName(u"fakeProductsConfirm"_s);
+    layout->addWidget(m_confirm);
+    refresh();
+}
+
+void FakeProductsSheet::toggled(int index, bool on)
+{
+    const QString id = m_products.at(index).id();
+    m_selected.removeAll(id);
+    if (on)
+        m_selected.append(id);
+    refresh();
+}
+
+void FakeProductsSheet::refresh()
+{
+    const QString count = QString::number(m_selected.size());
+    m_confirm->setLabel(m_arabic ? u"تأكيد ("_s + count + u')' : u"Confirmer ("_s + count + u')');
+    m_confirm->setEnabled(!m_selected.isEmpty());
+}
+
+std::optional<QJsonObject> FakeProductsSheet::evidence() const
+{
+    if (m_selected.isEmpty())
+        return std::nullopt;
+    QStringList names;
+    for (const ProductModel &product : m_products) {
+        if (m_selected.contains(product.id()))
+            names.append(m_arabic ? product.nameAr() : product.nameFr());
+    }
+    const QString lead = m_arabic ? u"المنتجات المبلغ عنها: "_s : u"Produits signalés : "_s;
+    return QJsonObject{{u"product_ids"_s, QJsonArray::fromStringList(m_selected)},
+                       {u"_summary"_s, lead + names.join(u"، "_s)}};
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "data/models/product_model.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class AppButton;
+class QCheckBox;
+
+// Evidence for a fake-products report: the user ticks which of the shop's products are fake.
+// Answers {"product_ids": ids in tick order, "_summary": the names in list order}, or none when
+// the sheet is closed without confirming.
+QCoro::Task<std::optional<QJsonObject>> pickFakeProducts(QList<ProductModel> products, QString language);
+
+// The sheet behind pickFakeProducts.
+class FakeProductsSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    FakeProductsSheet(QList<ProductModel> products, QString language, QWidget *parent = nullptr);
+
+    QStringList selection() const { return m_selected; }
+    QList<QCheckBox *> rows() const { return m_rows; }
+    AppButton *confirmButton() const { return m_confirm; }
+    // The evidence of the current selection (none when nothing is ticked).
+    std::optional<QJsonObject> evidence() const;
+
+private:
+    void toggled(int index, bool on);
+    void refresh();
+
+    QList<ProductModel> m_products;
+    bool m_arabic;
+    QStringList m_selected;
+    QList<QCheckBox *> m_rows;
+    AppButton *m_confirm;
+};

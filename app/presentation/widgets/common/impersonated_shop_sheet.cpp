@@ -1,0 +1,169 @@
+#include "presentation/widgets/common/impersonated_shop_sheet.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/interface_language.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/overlay.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr char16_t kRadioOn = 0xE837;
+constexpr char16_t kRadioOff = 0xE836;
+
+} // namespace
+
+QCoro::Task<std::optional<QJsonObject>> pickImpersonatedShop(QList<ShopChoice> shops)
+{
+    auto *sheet = new ImpersonatedShopSheet(std::move(shops));
+    kit::SheetOptions options;
+    options.maxHeightRatio = 0.7;
+    const QVariant answer = co_await kit::Overlay::instance().bottomSheet(sheet, options);
+    if (answer.metaType() != QMetaType::fromType<QJsonObject>())
+        co_return std::nullopt;
+    co_return answer.value<QJsonObject>();
+}
+
+ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *parent)
+    : QWidget(parent), m_shops(std::move(shops)), m_arabic(InterfaceLanguage::isArabic())
+{
+    setObjectName(u"impersonatedShopSheet"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(u"QWidget#impersonatedShopSheet { background: %1; border-top-left-radius: 20px;"
+                  " border-top-right-radius: 20px; }"
+                  " QPushButton[shopRow=\"true\"] { background: transparent; border: none; padding: 0;"
+                  " min-height: 38px; }"_s.arg(AppTheme::white().name()));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 18, 16, 16);
+    layout->setSpacing(0);
+    auto *title = new QLabel(
+        m_arabic ? u"ما المحل الحقيقي الذي يُنتحل؟"_s : u"Quel est le vrai magasin usurpé ?"_s, this);
+    title->setWordWrap(true);
+    title->setStyleSheet(u"font-size: 16px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()));
+    layout->addWidget(title);
+    layout->addSpacing(6);
+    auto *hint =
+        new QLabel(m_arabic ? u"اختره من محلاتك أو أدخل رمز دعوته."_s
+                            : u"Choisissez-le dans vos magasins ou saisissez son code d'invitation."_s,
+                   this);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(u"font-size: 13px; color: %1;"_s.arg(AppTheme::inkMuted().name()));
+    layout->addWidget(hint);
+    layout->addSpacing(10);
+
+    if (!m_shops.isEmpty()) {
+        auto *scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *list = new QWidget(scroll);
+        auto *rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        for (int i = 0; i < m_shops.size(); ++i) {
+            auto *row = new QPushButton(list);
+            row->setProperty("shopRow", true);
+            row->setCursor(Qt::PointingHandCursor);
+            row->setToolTip(m_shops.at(i).name);
+            // The mark at the start edge and the name after it, in either direction.
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(4, 0, 4, 0);
+            line->setSpacing(10);
+            auto *mark = new QLabel(row);
+            mark->setObjectName(u"shopRowMark"_s);
+            mark->setFixedSize(22, 22);
+            mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+            line->addWidget(mark);
+            auto *name =
+                new QLabel(row->fontMetrics().elidedText(m_shops.at(i).name, Qt::ElideRight, 380), row);
+            name->setAttribute(Qt::WA_TransparentForMouseEvents);
+            name->setStyleSheet(u"font-size: 14px; color: %1;"_s.arg(AppTheme::ink().name()));
+            line->addWidget(name, 1);
+            connect(row, &QPushButton::clicked, this, [this, i] { choose(i); });
+            rows->addWidget(row);
+            m_rows.append(row);
+        }
+        rows->addStretch(1);
+        scroll->setWidget(list);
+        layout->addWidget(scroll, 1);
+        layout->addSpacing(10);
+    }
+
+    KvTextField::Options field;
+    field.textDirection = Qt::LeftToRight;
+    field.onChanged = [this](const QString &text) {
+        if (!text.trimmed().isEmpty() && m_chosen) {
+            m_chosen.reset();
+            refresh();
+        }
+    };
+    m_code = new KvTextField(m_arabic ? u"أو رمز دعوة المحل (KV-XXXX-XXXX)"_s
+                                      : u"Ou code d'invitation (KV-XXXX-XXXX)"_s,
+                             field, this);
+    m_code->setObjectName(u"impersonatedShopCode"_s);
+    layout->addWidget(m_code);
+    layout->addSpacing(14);
+
+    m_confirm = new AppButton(
+        m_arabic ? u"تأكيد"_s : u"Confirmer"_s,
+        [this] {
+            if (const std::optional<QJsonObject> result = evidence())
+                kit::Overlay::close(this, QVariant::fromValue(*result));
+        },
+        this);
+    m_confirm->setObjectName(u"impersonatedShopConfirm"_s);
+    layout->addWidget(m_confirm);
+    refresh();
+}
+
+void ImpersonatedShopSheet::choose(int index)
+{
+    const QString id = m_shops.at(index).id;
+    if (m_chosen == id) {
+        m_chosen.reset();
+    } else {
+        m_chosen = id;
+        m_code->setText(QString());
+    }
+    refresh();
+}
+
+void ImpersonatedShopSheet::refresh()
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        QPushButton *row = m_rows.at(i);
+        const bool on = m_chosen == m_shops.at(i).id;
+        const QColor colour = on ? AppTheme::accentStrong() : AppTheme::inkFaint();
+        row->findChild<QLabel *>(u"shopRowMark"_s)
+            ->setPixmap(MaterialIcon::pixmap(on ? kRadioOn : kRadioOff, 22, colour));
+    }
+}
+
+std::optional<QJsonObject> ImpersonatedShopSheet::evidence() const
+{
+    if (m_chosen) {
+        for (const ShopChoice &shop : m_shops) {
+            if (shop.id != *m_chosen)
+                continue;
+            const QString lead = m_arabic ? u"المحل الحقيقي المُنتحل: "_s : u"Vrai magasin usurpé : "_s;
+            return QJsonObject{{u"impersonated_shop_id"_s, shop.id},
+                               {u"impersonated_shop_name"_s, shop.name},
+                               {u"_summary"_s, lead + shop.name}};
+        }
+    }
+    const QString code = m_code->text().trimmed().toUpper();
+    if (code.isEmpty())
+        return std::nullopt;
+    const QString lead = m_arabic ? u"رمز دعوة المحل الحقيقي: "_s : u"Code d'invitation du vrai magasin : "_s;
+    return QJsonObject{{u"impersonated_shop_code"_s, code}, {u"_summary"_s, lead + code}};
+}

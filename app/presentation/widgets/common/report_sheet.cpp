@@ -1,0 +1,158 @@
+#include "presentation/widgets/common/report_sheet.h"
+
+#include "core/services/social_service.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "l10n/interface_language.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/kv_text_field.h"
+
+#include "kit/overlay.h"
+#include "kit/spawn.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Arabic unless the interface is French.
+QString text(const QString &arabic, const QString &french)
+{
+    return InterfaceLanguage::isFrench() ? french : arabic;
+}
+
+} // namespace
+
+ReportSheet::ReportSheet(QList<ReportReason> reasons, QString context, std::optional<QString> targetUserId,
+                         Options options, QWidget *parent)
+    : QWidget(parent), m_reasonList(std::move(reasons)), m_context(std::move(context)),
+      m_targetUserId(std::move(targetUserId)), m_options(std::move(options))
+{
+    setObjectName(u"reportSheet"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(u"QWidget#reportSheet { background: %1; border-top-left-radius: 20px;"
+                  " border-top-right-radius: 20px; }"_s.arg(AppTheme::white().name()));
+    if (!m_reasonList.isEmpty())
+        m_reasonKey = m_reasonList.first().key;
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(0);
+    auto *title = new QLabel(text(u"إبلاغ"_s, u"Signaler"_s), this);
+    title->setObjectName(u"reportTitle"_s);
+    title->setStyleSheet(u"font-size: 18px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()));
+    layout->addWidget(title);
+    layout->addSpacing(14);
+    auto *label = new QLabel(text(u"السبب"_s, u"Motif"_s), this);
+    label->setStyleSheet(u"font-size: 14px; font-weight: 600; color: %1;"_s.arg(AppTheme::ink().name()));
+    layout->addWidget(label);
+    layout->addSpacing(6);
+
+    m_reasons = new QComboBox(this);
+    m_reasons->setObjectName(u"reportReason"_s);
+    m_reasons->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_reasons->setMinimumContentsLength(10);
+    m_reasons->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (const ReportReason &reason : std::as_const(m_reasonList))
+        m_reasons->addItem(reason.label, reason.key);
+    connect(m_reasons, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < m_reasonList.size())
+            m_reasonKey = m_reasonList.at(index).key;
+    });
+    layout->addWidget(m_reasons);
+    layout->addSpacing(14);
+
+    KvTextField::Options field;
+    field.keyboardType = KvKeyboardType::multiline;
+    field.maxLines = 3;
+    field.maxLength = maxDetails;
+    m_details = new KvTextField(text(u"التفاصيل (اختياري)"_s, u"Détails (optionnel)"_s), field, this);
+    m_details->setObjectName(u"reportDetails"_s);
+    layout->addWidget(m_details);
+    layout->addSpacing(18);
+
+    m_send = new AppButton(
+        text(u"إرسال البلاغ"_s, u"Envoyer le signalement"_s), [this] { kit::spawn(send(), "report"); }, this);
+    m_send->setObjectName(u"reportSend"_s);
+    layout->addWidget(m_send);
+}
+
+QCoro::Task<> ReportSheet::show(QList<ReportReason> reasons, QString context,
+                                std::optional<QString> targetUserId, Options options)
+{
+    auto *sheet =
+        new ReportSheet(std::move(reasons), std::move(context), std::move(targetUserId), std::move(options));
+    co_await kit::Overlay::instance().bottomSheet(sheet);
+}
+
+QString ReportSheet::detailsText(const QString &summary, const QString &details)
+{
+    QStringList parts;
+    if (!summary.isEmpty())
+        parts.append(summary);
+    if (!details.isEmpty())
+        parts.append(details);
+    return parts.join(u'\n');
+}
+
+QCoro::Task<> ReportSheet::send()
+{
+    if (m_sending)
+        co_return;
+    QPointer<ReportSheet> self(this);
+    const QString details = m_details->text().trimmed();
+    const QString reason = m_reasonKey;
+    if (reason == "other"_L1) {
+        if (details.isEmpty()) {
+            AppSnackbar::error(text(u"يجب كتابة السبب"_s, u"Veuillez préciser le motif"_s));
+            co_return;
+        }
+        if (details.size() > maxDetails) {
+            AppSnackbar::error(text(u"السبب يتجاوز 1000 حرف"_s, u"Le motif dépasse 1000 caractères"_s));
+            co_return;
+        }
+    }
+    QJsonObject extras;
+    if (m_options.collectExtras) {
+        const CollectExtras collect = m_options.collectExtras;
+        const std::optional<QJsonObject> collected = co_await collect(reason);
+        if (!self || !collected)
+            co_return;
+        extras = *collected;
+    }
+    const QString summary = extras.take(u"_summary"_s).toString();
+
+    SocialService::Report report;
+    report.context = m_context;
+    report.reason = reason;
+    report.details = detailsText(summary, details);
+    if (!extras.isEmpty())
+        report.contextSnapshot = extras;
+    report.orderId = m_options.orderId;
+    report.paymentId = m_options.paymentId;
+    report.targetUserId = m_targetUserId;
+
+    m_sending = true;
+    m_send->setEnabled(false);
+    bool sent = false;
+    try {
+        co_await SocialService::instance().report(report);
+        sent = true;
+    } catch (const std::exception &) {
+        // The refusal itself is not shown.
+    }
+    if (!self)
+        co_return;
+    if (sent) {
+        kit::Overlay::close(this);
+        AppSnackbar::success(text(u"تم إرسال البلاغ"_s, u"Signalement envoyé"_s));
+        co_return;
+    }
+    m_sending = false;
+    m_send->setEnabled(true);
+    AppSnackbar::error(text(u"خطأ"_s, u"Erreur"_s));
+}

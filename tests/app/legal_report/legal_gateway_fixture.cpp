@@ -1,0 +1,145 @@
+#include "legal_gateway_fixture.h"
+
+#include "widget_test_support.h"
+
+#include "core/services/app_content_service.h"
+#include "core/services/supabase_service.h"
+
+#include "kit/overlay.h"
+#include "kit/ui_locale.h"
+
+#include "supabase/auth.h"
+#include "supabase/realtime.h"
+
+#include <QImage>
+#include <QVBoxLayout>
+
+namespace legaltest {
+
+void LegalGatewayTest::SetUp()
+{
+    applyTheme();
+    ASSERT_TRUE(dir.isValid());
+    b.resetDatabase();
+    setLanguage(QStringLiteral("ar"));
+    platform::install<platform::FileDialog>(files);
+    AppSnackbar::setPresenter([this](AppSnackbar::Kind kind, const QString &message) {
+        bars.append({kind, message});
+        kit::Overlay::instance().showMessageBar(AppSnackbar::createBar(kind, message));
+    });
+    // The maker's site answers nothing useful unless a test says otherwise.
+    web.handler = [](const testsupport::RecordedRequest &) {
+        return testsupport::ScriptedResponse::json(404, "{}");
+    };
+    qputenv("KORVANI_WEB_URL", web.url().toString().toUtf8());
+    AppContentService::instance().reset();
+
+    window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    window->resize(480, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    kit::Overlay::instance().setHost(window.get());
+    auth = kit::Registry::instance().put(new AuthController, true);
+}
+
+void LegalGatewayTest::TearDown()
+{
+    kit::Overlay::instance().cancelMessageBars();
+    while (kit::Overlay::instance().closeTop())
+        ;
+    delete shown;
+    flushDeletes();
+    for (const auto &client : clients) {
+        servicetest::settle(client.get());
+        servicetest::await(client->realtime().removeAllChannels());
+    }
+    kit::Registry::instance().remove<AuthController>(true);
+    kit::Overlay::instance().setHost(nullptr);
+    SupabaseService::instance().setClient(nullptr);
+    AppSnackbar::setPresenter({});
+    platform::install(std::shared_ptr<platform::FileDialog>());
+    AppContentService::instance().reset();
+    qunsetenv("KORVANI_WEB_URL");
+    setLanguage(QStringLiteral("ar"));
+    window.reset();
+    flushDeletes();
+    clients.clear();
+}
+
+supabase::Client *LegalGatewayTest::connect(const testsupport::TestUser &user)
+{
+    supabase::ClientOptions options =
+        SupabaseService::clientOptions(std::make_shared<supabase::MemoryLocalStorage>());
+    options.auth.autoRefreshToken = false;
+    auto client = std::make_unique<supabase::Client>(b.url(), b.publishableKey(), options);
+    servicetest::await(client->initialize());
+    servicetest::await(client->auth().setSession(user.refreshToken));
+    SupabaseService::instance().setClient(client.get());
+    clients.push_back(std::move(client));
+    return clients.back().get();
+}
+
+void LegalGatewayTest::setCurrentUser(const testsupport::TestUser &user, const QString &language)
+{
+    UserModel::Fields fields;
+    fields.id = user.id;
+    fields.username = user.username;
+    fields.role = user.role;
+    fields.name = user.username;
+    fields.language = language;
+    auth->currentUser = UserModel(fields);
+}
+
+void LegalGatewayTest::setLanguage(const QString &language)
+{
+    kit::Locale::instance().setLanguage(language);
+    QGuiApplication::setLayoutDirection(kit::Locale::directionOf(language));
+}
+
+void LegalGatewayTest::show(QWidget *widget)
+{
+    delete shown;
+    shown = widget;
+    window->layout()->addWidget(widget);
+    widget->show();
+}
+
+bool LegalGatewayTest::waitForChannels()
+{
+    return waitFor([this] {
+        for (const auto &client : clients) {
+            for (const supabase::RealtimeChannel *channel : client->realtime().channels()) {
+                if (channel->state() != supabase::RealtimeChannel::State::Joined)
+                    return false;
+            }
+        }
+        return true;
+    });
+}
+
+QString LegalGatewayTest::writePhoto()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(40, 140, 200));
+    const QString path = dir.filePath(QStringLiteral("screenshot.png"));
+    image.save(path);
+    return path;
+}
+
+QString LegalGatewayTest::lastBar(AppSnackbar::Kind kind) const
+{
+    for (auto it = bars.crbegin(); it != bars.crend(); ++it) {
+        if (it->first == kind)
+            return it->second;
+    }
+    return {};
+}
+
+void LegalGatewayTest::shot(const QString &name)
+{
+    saveShot(window.get(), name);
+}
+
+} // namespace legaltest
