@@ -145,6 +145,20 @@ TEST_F(AuthControllerTest, BanRefreshMovesOnlyToAndFromTheBanScreen)
     const int before = requests();
     await(controller->refreshBanState());
     EXPECT_EQ(requests(), before);
+
+    // A profile read still running when the user logs out does not sign the user in again. The
+    // read is held by a table lock until the logout has finished.
+    for (const bool language : {false, true}) {
+        signIn(user);
+        backend.sql(QStringLiteral("BEGIN; LOCK TABLE public.users IN ACCESS EXCLUSIVE MODE;"));
+        QCoro::Task<> reading =
+            language ? controller->setLanguage(QStringLiteral("fr")) : controller->refreshBanState();
+        await(controller->logout());
+        backend.sql(QStringLiteral("SELECT 1")); // ends the locking transaction
+        await(std::move(reading));
+        EXPECT_FALSE(controller->currentUser()) << (language ? "language" : "ban refresh");
+        EXPECT_EQ(route(), QStringLiteral("/auth/username"));
+    }
 }
 
 TEST_F(AuthControllerTest, LanguageSwitchesAndReachesTheProfileOnlyWhenSignedIn)

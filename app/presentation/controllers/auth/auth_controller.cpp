@@ -478,8 +478,14 @@ QCoro::Task<> AuthController::refreshUser()
 {
     QPointer<AuthController> self(this);
     const std::optional<UserModel> user = co_await authService().getCurrentUser();
-    if (self && user)
+    if (self && _isSessionUser(user))
         currentUser = user;
+}
+
+bool AuthController::_isSessionUser(const std::optional<UserModel> &user) const
+{
+    // A profile read that ends after a logout (or a switch of account) must not sign its user in again.
+    return user && authService().currentUserId() == user->id;
 }
 
 void AuthController::_navigateByRole(const std::optional<UserModel> &user)

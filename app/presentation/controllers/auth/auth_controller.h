@@ -104,6 +104,7 @@ private:
     QCoro::Task<> _setStaffMode(bool value);
     void _clearPendingState();
     void _navigateByRole(const std::optional<UserModel> &user);
+    bool _isSessionUser(const std::optional<UserModel> &user) const;
     QCoro::Task<> _cancelDeletionIfScheduled();
     void _promptTermsIfNeeded(const UserModel &user);
 

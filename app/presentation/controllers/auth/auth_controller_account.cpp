@@ -106,7 +106,7 @@ QCoro::Task<> AuthController::refreshBanState()
         co_return;
     QPointer<AuthController> self(this);
     const std::optional<UserModel> user = co_await authService().getCurrentUser();
-    if (!self || !user)
+    if (!self || !_isSessionUser(user))
         co_return;
     currentUser = user;
     const bool banned = user->isActivelyBanned(kit::Clock::current().now());
@@ -138,7 +138,7 @@ QCoro::Task<> AuthController::setLanguage(QString language)
             .eq(u"id"_s, *userId)
             .execute();
         const std::optional<UserModel> user = co_await authService().getCurrentUser();
-        if (self && user)
+        if (self && _isSessionUser(user))
             currentUser = user;
     } catch (...) {
     }
