@@ -120,8 +120,10 @@ TEST_F(DemoData, TheCustomerSeesItsMembershipDebtsOrdersPaymentsAndChat)
     const QString me = id(QStringLiteral("customer"));
     const QString tok = token(QStringLiteral("customer"));
 
-    const QJsonArray memberships = rows(
-        tok, "shop_customers?select=*,shops!shop_id(shop_name)&customer_id=eq." + me + "&is_active=eq.true");
+    // Its book at the demo shop; demo.d/26_customer.sql adds memberships at other shops.
+    const QJsonArray memberships =
+        rows(tok, "shop_customers?select=*,shops!shop_id(shop_name)&customer_id=eq." + me +
+                      "&is_active=eq.true&shop_id=eq." + id(QStringLiteral("shop")));
     ASSERT_EQ(memberships.size(), 1);
     const QJsonValue membership = memberships.at(0);
     EXPECT_EQ(membership[QLatin1String("credit_enabled")], true);
@@ -131,7 +133,8 @@ TEST_F(DemoData, TheCustomerSeesItsMembershipDebtsOrdersPaymentsAndChat)
     const QString shop = membership[QLatin1String("shop_id")].toString();
     EXPECT_EQ(shop, id(QStringLiteral("shop")));
 
-    const QJsonArray debts = rows(tok, "debts?select=*,shops!shop_id(shop_name)&customer_id=eq." + me);
+    const QJsonArray debts =
+        rows(tok, "debts?select=*,shops!shop_id(shop_name)&customer_id=eq." + me + "&shop_id=eq." + shop);
     const double balance = sumOf(debts, QStringLiteral("amount"));
     EXPECT_GT(balance, 0);
     EXPECT_LE(balance, limit) << "the book stays within its limit";
@@ -177,7 +180,7 @@ TEST_F(DemoData, TheCustomerSeesItsMembershipDebtsOrdersPaymentsAndChat)
               (QSet<QString>{"pending", "confirmed", "rejected"}));
     EXPECT_EQ(valuesOf(proofs, QStringLiteral("type")), (QSet<QString>{"order", "debt"}));
     EXPECT_EQ(rows(tok, "debt_requests?select=*,shops!shop_id(shop_name)&customer_id=eq." + me +
-                            "&status=eq.pending")
+                            "&status=eq.pending&shop_id=eq." + shop)
                   .size(),
               1);
     // The catalogue and the shop's bank accounts, as the shop itself sees them.
@@ -360,11 +363,14 @@ TEST_F(DemoData, TimesAreRecentAndThoseAheadAreStillAhead)
     const QJsonArray preparing = rows(tok, QStringLiteral("orders?select=prep_deadline&status=eq.preparing"));
     ASSERT_EQ(preparing.size(), 1);
     EXPECT_GT(timeOf(preparing.at(0)[QLatin1String("prep_deadline")]), now) << "the countdown still runs";
-    const QJsonArray asked = rows(tok, QStringLiteral("debt_requests?select=expires_at&status=eq.pending"));
+    // The demo shop's; demo.d/26_customer.sql adds a request and memberships at other shops.
+    const QString demoShop = QStringLiteral("&shop_id=eq.") + id(QStringLiteral("shop"));
+    const QJsonArray asked =
+        rows(tok, QStringLiteral("debt_requests?select=expires_at&status=eq.pending") + demoShop);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_GT(timeOf(asked.at(0)[QLatin1String("expires_at")]), now)
         << "the debt request can still be answered";
-    const QJsonArray book = rows(tok, QStringLiteral("shop_customers?select=credit_expiry"));
+    const QJsonArray book = rows(tok, QStringLiteral("shop_customers?select=credit_expiry") + demoShop);
     ASSERT_EQ(book.size(), 1);
     EXPECT_GT(QDate::fromString(book.at(0)[QLatin1String("credit_expiry")].toString(), Qt::ISODate),
               now.date());

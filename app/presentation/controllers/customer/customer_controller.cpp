@@ -1,13 +1,32 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
+#include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/common/role_controller_support.h"
+#include "presentation/controllers/notifications/notification_controller.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/supabase_service.h"
+
+#include "kit/spawn.h"
 
 #include "supabase/client.h"
+#include "supabase/errors.h"
 #include "supabase/realtime.h"
 
 #include <QJsonObject>
 
-CustomerController::CustomerController(QObject *parent) : kit::Controller(parent) {}
+#include <QLoggingCategory>
+
+#include <stdexcept>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcCustomer, "korvani.customer")
+
+CustomerController::CustomerController(QObject *parent) : kit::Controller(parent)
+{
+    if (SupabaseService::instance().hasClient())
+        m_client = &SupabaseService::instance().client();
+}
 
 CustomerController::~CustomerController() = default;
 
@@ -17,23 +36,116 @@ CustomerController *CustomerController::to()
                                                                    true);
 }
 
-QCoro::Task<std::optional<OrderModel>> CustomerController::findOrderById(QString orderId)
+void CustomerController::onInit()
 {
-    return roles::findOrder(
-        std::move(orderId), {orders(), orderHistory()},
-        QStringLiteral("*, shops(shop_name), order_items(*, products(photo_url))"),
-        QStringLiteral("customer_id"), [](QJsonObject &row) {
-            row.insert(QStringLiteral("shop_name"),
-                       row.value(QStringLiteral("shops")).toObject().value(QStringLiteral("shop_name")));
-        });
-}
-
-void CustomerController::own(supabase::RealtimeChannel *channel)
-{
-    m_channels.append(channel);
+    kit::spawn(loadMyShops(), "loading the customer's shops");
+    kit::spawn(loadMyPayments(), "loading the customer's payment proofs");
+    kit::spawn(loadAllDebts(), "loading the customer's debts");
+    try {
+        _subscribeMembership();
+    } catch (const std::exception &e) {
+        qCWarning(lcCustomer, "the membership channel was not opened: %s", e.what());
+    }
+    kit::spawn(_loadCart(), "restoring the cart");
 }
 
 void CustomerController::onClose()
 {
-    roles::closeChannels(std::exchange(m_channels, {}), "closing a customer channel");
+    QList<QPointer<supabase::RealtimeChannel>> channels = std::exchange(m_shopStatusChannels, {});
+    for (QPointer<supabase::RealtimeChannel> *slot :
+         {&m_ordersChannel, &m_catalogChannel, &m_paymentsChannel, &m_debtsChannel, &m_debtRequestsChannel,
+          &m_creditRequestsChannel, &m_messagesChannel, &m_membershipChannel})
+        channels.append(std::exchange(*slot, nullptr));
+    roles::closeChannels(std::move(channels), "closing a customer channel");
+}
+
+supabase::Client &CustomerController::client() const
+{
+    if (!m_client)
+        throw std::logic_error("the customer controller was made before the backend client");
+    return *m_client;
+}
+
+QJsonObject CustomerController::withShopName(QJsonObject row)
+{
+    const QJsonValue shop = row.value(QStringLiteral("shops"));
+    row.insert(QStringLiteral("shop_name"), shop.isObject()
+                                                ? shop.toObject().value(QStringLiteral("shop_name"))
+                                                : QJsonValue(QJsonValue::Null));
+    return row;
+}
+
+QString CustomerController::_customerId() const
+{
+    const std::optional<QString> id = AuthService::instance().currentUserId();
+    if (!id)
+        throw supabase::AuthException(QStringLiteral("Auth session missing!"), 401,
+                                      QStringLiteral("session_missing"));
+    return *id;
+}
+
+supabase::RealtimeChannel *
+CustomerController::openChannel(const QString &name, const QString &table, const QString &event,
+                                const QString &filterColumn, const QString &filterValue,
+                                std::function<QCoro::Task<>(CustomerController *)> onChange)
+{
+    QPointer<CustomerController> self(this);
+    supabase::RealtimeChannel *channel = client().channel(name);
+    // The payload is never read: every change reloads the kind from the backend.
+    channel->onPostgresChanges(
+        event, QStringLiteral("public"), table, filterColumn + QStringLiteral("=eq.") + filterValue,
+        [self, name, onChange](const supabase::PostgresChangePayload &) {
+            if (self)
+                kit::spawn(onChange(self), qPrintable(QStringLiteral("reloading after ") + name));
+        });
+    channel->subscribe();
+    return channel;
+}
+
+void CustomerController::reopenChannel(QPointer<supabase::RealtimeChannel> &slot, const QString &name,
+                                       const QString &table, const QString &event,
+                                       const QString &filterColumn, const QString &filterValue,
+                                       std::function<QCoro::Task<>(CustomerController *)> onChange)
+{
+    roles::closeChannels({std::exchange(slot, nullptr)}, "closing a replaced customer channel");
+    slot = openChannel(name, table, event, filterColumn, filterValue, std::move(onChange));
+}
+
+void CustomerController::_subscribeMembership()
+{
+    const QString uid = _customerId();
+    reopenChannel(m_membershipChannel, QStringLiteral("customer-membership-") + uid,
+                  QStringLiteral("shop_customers"), QStringLiteral("*"), QStringLiteral("customer_id"), uid,
+                  [](CustomerController *c) { return c->loadMyShops(); });
+}
+
+QCoro::Task<> CustomerController::reloadQuietly(QCoro::Task<> reload, const char *what)
+{
+    const QByteArray label(what);
+    try {
+        co_await std::move(reload);
+    } catch (const std::exception &e) {
+        qCWarning(lcCustomer, "%s failed after the change stood: %s", label.constData(), e.what());
+    }
+}
+
+void CustomerController::notifyShop(NotificationMessage message)
+{
+    kit::spawn(NotificationController::send(std::move(message)), "notifying a shop");
+}
+
+QString CustomerController::customerName()
+{
+    const AuthController *auth = kit::Registry::instance().find<AuthController>();
+    if (!auth || !auth->currentUser())
+        return {};
+    return auth->currentUser()->name();
+}
+
+QCoro::Task<std::optional<OrderModel>> CustomerController::findOrderById(QString orderId)
+{
+    return roles::findOrder(std::move(orderId), {myOrders(), orderHistory()},
+                            QStringLiteral("*, shops(shop_name), order_items(*, products(photo_url))"),
+                            QStringLiteral("customer_id"),
+                            [](QJsonObject &row) { row = withShopName(std::move(row)); });
 }

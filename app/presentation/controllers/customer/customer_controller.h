@@ -1,6 +1,15 @@
 #pragma once
 
+#include "presentation/controllers/customer/cart_item.h"
+
+#include "core/services/notification_catalogue.h"
+#include "data/models/debt_model.h"
+#include "data/models/debt_request_model.h"
+#include "data/models/message_model.h"
 #include "data/models/order_model.h"
+#include "data/models/payment_proof_model.h"
+#include "data/models/product_model.h"
+#include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
 
 #include "kit/registry.h"
@@ -9,15 +18,25 @@
 #include "supabase/realtime.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
+#include <QLoggingCategory>
+#include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
+
+namespace supabase {
+class Client;
+}
 
 // The customer side's live state and its backend operations. Registered permanently by the
 // bindings of "/customer/home" and "/customer/shops" or by to(); removed by force at logout,
-// which closes what it owns.
+// which closes what it owns. Lists are kept current by one realtime channel per kind.
 class CustomerController : public kit::Controller
 {
     Q_OBJECT
@@ -29,21 +48,137 @@ public:
     // The registered controller, or a new one registered permanently.
     static CustomerController *to();
 
-    // Shops where the customer's membership is active.
+    // Shops where the customer's membership is active, with their owners' names and phones.
     kit::Rx<QList<ShopModel>> myShops;
-    kit::Rx<QList<OrderModel>> orders;
+    // The shop last loaded by loadCatalog, expired products left out.
+    kit::Rx<QList<ProductModel>> catalog;
+    kit::Rx<QList<OrderModel>> myOrders;
     kit::Rx<QList<OrderModel>> orderHistory;
+    // The lines of the cart of `cartShopId`.
+    kit::Rx<QList<CartItem>> cart;
+    kit::Rx<QList<MessageModel>> conversations;
+    kit::Rx<QList<PaymentProofModel>> myPayments;
+    kit::Rx<QList<DebtModel>> debts;
+    // Active memberships, each with the sum of its shop's entries of `debts` as balance.
+    kit::Rx<QList<ShopCustomerModel>> memberships;
+    kit::Rx<QList<DebtRequestModel>> debtRequests;
+    kit::Rx<QStringList> pendingOpenCreditShopIds;
+    kit::Rx<QStringList> pendingCloseCreditShopIds;
+    // Shop id -> that shop's pending offer row.
+    kit::Rx<QMap<QString, QJsonObject>> creditOffers;
+    kit::Rx<int> unreadCount{0};
+    kit::Rx<std::optional<ShopModel>> activeShop;
+    // The shop the cart belongs to; part of the stored cart's key.
+    std::optional<QString> cartShopId;
+    kit::Rx<QString> cartNote;
+    kit::Rx<std::optional<QString>> editingOrderId;
+    kit::Rx<bool> isLoading{false};
+    // The last error code or raw error text; "" when none.
+    kit::Rx<QString> error;
+
+    void onInit() override;
+    void onClose() override;
+
+    // Shops and memberships.
+    QCoro::Task<> loadMyShops();
+    // The preview map, none when no shop has the code.
+    QCoro::Task<std::optional<QJsonObject>> getShopPreview(QString code);
+    // The outcome lands in `error` ("" on success).
+    QCoro::Task<> joinByCode(QString code, bool fromQr);
+    // None on success, else "error", a refusal code or the error text.
+    QCoro::Task<std::optional<QString>> leaveShop(QString shopId);
+    QCoro::Task<bool> requestCreditBook(QString shopId);
+    QCoro::Task<std::optional<QString>> closeCreditBook(QString shopId);
+    QCoro::Task<std::optional<QString>> respondCreditOffer(QString requestId, bool approve);
+    std::optional<ShopCustomerModel> creditForShop(const QString &shopId) const;
+    double creditRemainingFor(const QString &shopId) const;
+    int acceptedOrdersForShop(const QString &shopId) const;
+    int storesFollowedCount() const;
+    int totalOrdersCount() const;
+    int pendingOrdersCount() const;
+    double totalDebtAllShops() const;
+
+    // Catalogue and cart.
+    QCoro::Task<> setActiveShop(ShopModel shop);
+    QCoro::Task<> loadCatalog(QString shopId);
+    std::optional<ProductModel> liveProduct(const QString &productId) const;
+    // Replaces the quantity of the same line (its price stays), else appends a line.
+    void addToCart(const ProductModel &product, double quantity,
+                   std::optional<double> unitPrice = std::nullopt,
+                   std::optional<QString> unitType = std::nullopt);
+    void removeCartLine(const CartItem &line);
+    void setCartNote(const QString &note);
+    void clearCart();
+    double cartTotal() const;
+    bool canBuyOnDebt() const;
+    bool cartHasDebtBannedItem() const;
+    bool cartPartialAllowed() const;
+    std::optional<QString> cartDebtBlockReason() const;
+
+    // Debts, requests and payment proofs.
+    QCoro::Task<> loadAllDebts();
+    QCoro::Task<> loadDebtRequests();
+    QCoro::Task<> loadCreditRequests();
+    QCoro::Task<> respondDebtRequest(DebtRequestModel request, bool approve);
+    QCoro::Task<double> getDebtBalance(QString shopId);
+    QCoro::Task<> loadMyPayments();
+    QCoro::Task<> submitPaymentProof(QString bank, QString bankPhone, std::optional<QString> orderId,
+                                     QString file, QString shopId, double amount, QString type);
+    QCoro::Task<> updatePendingPayment(QString bank, QString bankPhone, std::optional<QString> file,
+                                       QString proofId, double amount);
+    QCoro::Task<> cancelPaymentProof(QString proofId);
+    // Bank key -> account number; empty on any failure.
+    QCoro::Task<QMap<QString, QString>> shopBankNumbers(QString shopId);
 
     // The order from the current orders, else the history, else read from the backend among the
     // signed-in customer's own orders; none when not found or on any failure.
     QCoro::Task<std::optional<OrderModel>> findOrderById(QString orderId);
 
-    void onClose() override;
-
 protected:
-    // A realtime channel this controller opened; closed with it.
-    void own(supabase::RealtimeChannel *channel);
+    // The signed-in user's id; throws when nobody is signed in.
+    QString _customerId() const;
+    // The backend client taken at construction; a programming error (logic_error) without one.
+    supabase::Client &client() const;
+    // A row with an embedded "shops" map, copied with that map's "shop_name" as its own
+    // "shop_name" (null when the embed is absent).
+    static QJsonObject withShopName(QJsonObject row);
+
+    // Closes the kind's open channel without waiting and stores its successor in the same step:
+    // overlapping reloads of one kind leave one channel. Each change runs `onChange`.
+    void reopenChannel(QPointer<supabase::RealtimeChannel> &slot, const QString &name, const QString &table,
+                       const QString &event, const QString &filterColumn, const QString &filterValue,
+                       std::function<QCoro::Task<>(CustomerController *)> onChange);
+    supabase::RealtimeChannel *openChannel(const QString &name, const QString &table, const QString &event,
+                                           const QString &filterColumn, const QString &filterValue,
+                                           std::function<QCoro::Task<>(CustomerController *)> onChange);
+
+    // After a procedure's change stood, a failing reload is only logged: the operation succeeded.
+    static QCoro::Task<> reloadQuietly(QCoro::Task<> reload, const char *what);
+    // Tells a shop, in the background, of what the customer just did.
+    static void notifyShop(NotificationMessage message);
+    // The signed-in customer's name for notification texts; "" when unknown.
+    static QString customerName();
+
+    void _subscribeMembership();
+    void _subscribeToShopStatuses();
+    void _reconcileCartWithCatalog();
+    std::optional<QString> _cartKey() const;
+    void _saveCart();
+    QCoro::Task<> _loadCart();
+    QJsonArray _cartItemsJson() const;
+
+    QPointer<supabase::RealtimeChannel> m_ordersChannel;
+    QPointer<supabase::RealtimeChannel> m_catalogChannel;
+    QPointer<supabase::RealtimeChannel> m_paymentsChannel;
+    QPointer<supabase::RealtimeChannel> m_debtsChannel;
+    QPointer<supabase::RealtimeChannel> m_debtRequestsChannel;
+    QPointer<supabase::RealtimeChannel> m_creditRequestsChannel;
+    QPointer<supabase::RealtimeChannel> m_messagesChannel;
+    QPointer<supabase::RealtimeChannel> m_membershipChannel;
+    QList<QPointer<supabase::RealtimeChannel>> m_shopStatusChannels;
 
 private:
-    QList<QPointer<supabase::RealtimeChannel>> m_channels;
+    QPointer<supabase::Client> m_client;
 };
+
+Q_DECLARE_LOGGING_CATEGORY(lcCustomer)

@@ -1,0 +1,114 @@
+#include "presentation/controllers/customer/cart_item.h"
+
+#include "data/models/json_reader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QJsonValue textOrNull(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+CartItem::CartItem(ProductModel product, double quantity, std::optional<QString> unitType,
+                   std::optional<double> unitPrice)
+    : m_product(std::move(product)), m_quantity(quantity),
+      m_chosenUnitType(unitType.value_or(m_product.unitType())),
+      m_chosenUnitPrice(unitPrice.value_or(m_product.effectivePrice()))
+{}
+
+double CartItem::step() const
+{
+    return m_product.qtyStep();
+}
+
+bool CartItem::isSameLine(const CartItem &other) const
+{
+    return m_product.id() == other.m_product.id() && m_chosenUnitType == other.m_chosenUnitType;
+}
+
+const QStringList &CartItem::jsonKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("id"),
+        QStringLiteral("shop_id"),
+        QStringLiteral("name_ar"),
+        QStringLiteral("name_fr"),
+        QStringLiteral("price"),
+        QStringLiteral("unit_type"),
+        QStringLiteral("stock"),
+        QStringLiteral("photo_url"),
+        QStringLiteral("barcode"),
+        QStringLiteral("capital_cost"),
+        QStringLiteral("profit"),
+        QStringLiteral("discount_active"),
+        QStringLiteral("discount_value"),
+        QStringLiteral("debt_banned"),
+        QStringLiteral("is_available"),
+        QStringLiteral("created_at"),
+        QStringLiteral("quantity"),
+        QStringLiteral("chosen_unit_type"),
+        QStringLiteral("chosen_unit_price"),
+    };
+    return keys;
+}
+
+CartItem::Json CartItem::toJson() const
+{
+    const ProductModel &p = m_product;
+    const QList<QJsonValue> values = {
+        p.id(),
+        p.shopId(),
+        p.nameAr(),
+        p.nameFr(),
+        p.price(),
+        p.unitType(),
+        p.stock(),
+        textOrNull(p.photoUrl()),
+        textOrNull(p.barcode()),
+        p.capitalCost(),
+        p.profit(),
+        p.discountActive(),
+        p.discountValue(),
+        p.debtBanned(),
+        p.isAvailable(),
+        p.createdAt().toString(Qt::ISODateWithMs),
+        m_quantity,
+        m_chosenUnitType,
+        m_chosenUnitPrice,
+    };
+    Json json;
+    const QStringList &keys = jsonKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        json.append({keys.at(i), values.at(i)});
+    return json;
+}
+
+CartItem CartItem::fromJson(const QJsonObject &json)
+{
+    ProductModel product = ProductModel::fromMap(json);
+    const JsonReader r(json, "CartItem");
+    const double quantity = r.number("quantity");
+    std::optional<QString> unitType = r.optText("chosen_unit_type");
+    std::optional<double> unitPrice = r.optNumber("chosen_unit_price");
+    return CartItem(std::move(product), quantity, std::move(unitType), unitPrice);
+}
+
+QByteArray CartItem::toJsonText(const Json &json)
+{
+    QByteArray text = "{";
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        // A lone value has no document form of its own: write it as a one-element list and
+        // take the brackets off.
+        const QByteArray key = QJsonDocument(QJsonArray{json.at(i).first}).toJson(QJsonDocument::Compact);
+        const QByteArray value = QJsonDocument(QJsonArray{json.at(i).second}).toJson(QJsonDocument::Compact);
+        text += key.mid(1, key.size() - 2) + ':' + value.mid(1, value.size() - 2);
+    }
+    return text + '}';
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/models/product_model.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+// One line of the customer's cart: a snapshot of the product, the quantity in the chosen unit and
+// the price of one unit as it was when the line was made (or last refreshed from the catalogue).
+class CartItem
+{
+public:
+    // The stored form keeps its keys in a fixed order, which a QJsonObject would not.
+    using Json = QList<QPair<QString, QJsonValue>>;
+
+    // Without a unit type or price the product's own unit type and its effective price.
+    CartItem(ProductModel product, double quantity, std::optional<QString> unitType = std::nullopt,
+             std::optional<double> unitPrice = std::nullopt);
+
+    const ProductModel &product() const { return m_product; }
+    double quantity() const { return m_quantity; }
+    void setQuantity(double quantity) { m_quantity = quantity; }
+    const QString &chosenUnitType() const { return m_chosenUnitType; }
+    double chosenUnitPrice() const { return m_chosenUnitPrice; }
+
+    // How far one press of the cart's steppers moves the quantity.
+    double step() const;
+    double subtotal() const { return m_chosenUnitPrice * m_quantity; }
+
+    // Same product and same chosen unit: never two such lines in one cart.
+    bool isSameLine(const CartItem &other) const;
+
+    Json toJson() const;
+    static const QStringList &jsonKeys();
+    // Throws the model's format error for a line that cannot be read.
+    static CartItem fromJson(const QJsonObject &json);
+
+    // Ordered key/value pairs as a JSON object's text.
+    static QByteArray toJsonText(const Json &json);
+
+    friend bool operator==(const CartItem &, const CartItem &) = default;
+
+private:
+    ProductModel m_product;
+    double m_quantity = 0;
+    QString m_chosenUnitType;
+    double m_chosenUnitPrice = 0;
+};

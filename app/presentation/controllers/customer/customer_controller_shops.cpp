@@ -1,0 +1,270 @@
+// The customer's shops and memberships: joining, leaving, credit books and their status channels.
+#include "presentation/controllers/customer/customer_controller.h"
+
+#include "presentation/controllers/common/role_controller_support.h"
+
+#include "kit/spawn.h"
+
+#include "supabase/client.h"
+#include "supabase/errors.h"
+#include "supabase/postgrest.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// A refusal's code word when its message holds one of `codes`, else the backend's message (any
+// other failure: its text).
+QString failureCode(const std::exception &e, const QStringList &codes)
+{
+    if (const auto *backend = dynamic_cast<const supabase::PostgrestException *>(&e)) {
+        for (const QString &code : codes) {
+            if (backend->message.contains(code))
+                return code;
+        }
+        return backend->message;
+    }
+    return QString::fromUtf8(e.what());
+}
+
+QString normalisedCode(const QString &code)
+{
+    return code.trimmed().toUpper();
+}
+
+} // namespace
+
+QCoro::Task<> CustomerController::loadMyShops()
+{
+    QPointer<CustomerController> self(this);
+    isLoading = true;
+    try {
+        const supabase::PostgrestResponse response =
+            co_await client()
+                .from(QStringLiteral("shop_customers"))
+                .select(QStringLiteral("shop_id, shops(*, users!id(name, phone))"))
+                .eq(QStringLiteral("customer_id"), _customerId())
+                .eq(QStringLiteral("is_active"), true)
+                .execute();
+        if (!self)
+            co_return;
+        QList<ShopModel> shops;
+        for (const QJsonValue &row : response.data.toArray())
+            shops.append(ShopModel::fromMap(row.toObject().value(QStringLiteral("shops")).toObject()));
+        myShops = std::move(shops);
+        _subscribeToShopStatuses();
+    } catch (...) {
+        if (self)
+            isLoading = false;
+        throw;
+    }
+    isLoading = false;
+}
+
+void CustomerController::_subscribeToShopStatuses()
+{
+    // The whole set is replaced in one step: overlapping reloads never leave two for a shop.
+    roles::closeChannels(std::exchange(m_shopStatusChannels, {}), "closing a shop status channel");
+    for (const ShopModel &shop : myShops()) {
+        m_shopStatusChannels.append(openChannel(
+            QStringLiteral("customer-shop-") + shop.id(), QStringLiteral("shops"), QStringLiteral("UPDATE"),
+            QStringLiteral("id"), shop.id(), [](CustomerController *c) { return c->loadMyShops(); }));
+    }
+}
+
+QCoro::Task<std::optional<QJsonObject>> CustomerController::getShopPreview(QString code)
+{
+    const QJsonValue preview = co_await client().rpc(QStringLiteral("get_shop_preview"),
+                                                     {{QStringLiteral("p_code"), normalisedCode(code)}});
+    if (!preview.isObject())
+        co_return std::nullopt;
+    co_return preview.toObject();
+}
+
+QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
+{
+    QPointer<CustomerController> self(this);
+    error = QString();
+    isLoading = true;
+    try {
+        const QJsonValue preview = co_await client().rpc(QStringLiteral("get_shop_preview"),
+                                                         {{QStringLiteral("p_code"), normalisedCode(code)}});
+        if (!self)
+            co_return;
+        if (!preview.isObject()) {
+            error = QStringLiteral("invalid_code");
+        } else {
+            const QString shopId = preview.toObject().value(QStringLiteral("id")).toString();
+            const supabase::PostgrestResponse existing = co_await client()
+                                                             .from(QStringLiteral("shop_customers"))
+                                                             .select(QStringLiteral("id, is_active"))
+                                                             .eq(QStringLiteral("shop_id"), shopId)
+                                                             .eq(QStringLiteral("customer_id"), _customerId())
+                                                             .maybeSingle()
+                                                             .execute();
+            if (!self)
+                co_return;
+            if (existing.data.toObject().value(QStringLiteral("is_active")).toBool()) {
+                error = QStringLiteral("already_joined");
+            } else {
+                co_await client().rpc(
+                    QStringLiteral("join_or_rejoin_shop"),
+                    {{QStringLiteral("p_shop_id"), shopId},
+                     {QStringLiteral("p_via"), fromQr ? QStringLiteral("qr") : QStringLiteral("code")}});
+                if (!self)
+                    co_return;
+                co_await loadMyShops();
+            }
+        }
+    } catch (const std::exception &e) {
+        qCDebug(lcCustomer, "[joinByCode] ERROR: %s", e.what());
+        if (self)
+            error = QString::fromUtf8(e.what());
+    }
+    if (self)
+        isLoading = false;
+}
+
+QCoro::Task<std::optional<QString>> CustomerController::leaveShop(QString shopId)
+{
+    QPointer<CustomerController> self(this);
+    error = QString();
+    QJsonValue answer;
+    try {
+        answer =
+            co_await client().rpc(QStringLiteral("leave_shop_now"), {{QStringLiteral("p_shop_id"), shopId}});
+    } catch (const std::exception &e) {
+        co_return failureCode(e, {QStringLiteral("has_debt"), QStringLiteral("has_pending_orders"),
+                                  QStringLiteral("has_pending_payments")});
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!(answer.isBool() && answer.toBool()))
+        co_return QStringLiteral("error");
+    QList<ShopModel> shops = myShops();
+    shops.removeIf([&](const ShopModel &shop) { return shop.id() == shopId; });
+    myShops = std::move(shops);
+    if (activeShop() && activeShop()->id() == shopId)
+        activeShop = std::nullopt;
+    if (cartShopId == shopId) {
+        // Only the lines in memory: the shop's stored cart comes back if the customer rejoins.
+        cartShopId = std::nullopt;
+        cart = QList<CartItem>();
+        cartNote = QString();
+    }
+    co_await reloadQuietly(loadMyShops(), "reloading the shops after leaving one");
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> CustomerController::requestCreditBook(QString shopId)
+{
+    QPointer<CustomerController> self(this);
+    try {
+        co_await client().rpc(QStringLiteral("request_credit_book"), {{QStringLiteral("p_shop_id"), shopId}});
+    } catch (const std::exception &e) {
+        qCDebug(lcCustomer, "asking for a credit book failed: %s", e.what());
+        co_return false;
+    }
+    notifyShop(notification_catalogue::creditOpenRequest(shopId, customerName()));
+    if (!self)
+        co_return true;
+    co_await reloadQuietly(loadCreditRequests(), "reloading the credit requests");
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> CustomerController::closeCreditBook(QString shopId)
+{
+    QPointer<CustomerController> self(this);
+    try {
+        co_await client().rpc(QStringLiteral("close_credit_book"), {{QStringLiteral("p_shop_id"), shopId}});
+    } catch (const std::exception &e) {
+        co_return failureCode(e, {QStringLiteral("has_debt")});
+    }
+    if (!self)
+        co_return std::nullopt;
+    // Both started before either is awaited: they run side by side.
+    QCoro::Task<> shopsReload = reloadQuietly(loadMyShops(), "reloading the shops after closing a book");
+    QCoro::Task<> debtsReload = reloadQuietly(loadAllDebts(), "reloading the debts after closing a book");
+    co_await std::move(shopsReload);
+    co_await std::move(debtsReload);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> CustomerController::respondCreditOffer(QString requestId, bool approve)
+{
+    QPointer<CustomerController> self(this);
+    try {
+        co_await client().rpc(
+            QStringLiteral("respond_credit_offer"),
+            {{QStringLiteral("p_request_id"), requestId}, {QStringLiteral("p_approve"), approve}});
+    } catch (const std::exception &e) {
+        co_return failureCode(e, {});
+    }
+    if (!self)
+        co_return std::nullopt;
+    QCoro::Task<> requestsReload = reloadQuietly(loadCreditRequests(), "reloading the credit requests");
+    QCoro::Task<> shopsReload = reloadQuietly(loadMyShops(), "reloading the shops after an offer");
+    QCoro::Task<> debtsReload = reloadQuietly(loadAllDebts(), "reloading the debts after an offer");
+    co_await std::move(requestsReload);
+    co_await std::move(shopsReload);
+    co_await std::move(debtsReload);
+    co_return std::nullopt;
+}
+
+std::optional<ShopCustomerModel> CustomerController::creditForShop(const QString &shopId) const
+{
+    for (const ShopCustomerModel &membership : memberships()) {
+        if (membership.shopId() == shopId)
+            return membership;
+    }
+    return std::nullopt;
+}
+
+double CustomerController::creditRemainingFor(const QString &shopId) const
+{
+    const std::optional<ShopCustomerModel> membership = creditForShop(shopId);
+    return membership ? membership->creditRemaining() : 0.0;
+}
+
+int CustomerController::acceptedOrdersForShop(const QString &shopId) const
+{
+    static const QStringList counted = {QStringLiteral("accepted"), QStringLiteral("preparing"),
+                                        QStringLiteral("ready"), QStringLiteral("completed")};
+    int count = 0;
+    for (const OrderModel &order : myOrders()) {
+        if (order.shopId() == shopId && counted.contains(order.status()))
+            ++count;
+    }
+    return count;
+}
+
+int CustomerController::storesFollowedCount() const
+{
+    return int(myShops().size());
+}
+
+int CustomerController::totalOrdersCount() const
+{
+    return int(myOrders().size());
+}
+
+int CustomerController::pendingOrdersCount() const
+{
+    int count = 0;
+    for (const OrderModel &order : myOrders()) {
+        if (order.status() == QLatin1String("pending"))
+            ++count;
+    }
+    return count;
+}
+
+double CustomerController::totalDebtAllShops() const
+{
+    double total = 0.0;
+    for (const ShopCustomerModel &membership : memberships()) {
+        const double balance = membership.debtBalance().value_or(0);
+        if (balance > 0)
+            total += balance;
+    }
+    return total;
+}

@@ -1,0 +1,255 @@
+// The cart: switching shops, its stored form, keeping it in line with the catalogue, the
+// order-line list and the credit rules.
+#include "customer_fixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+namespace customertest {
+namespace {
+
+ShopModel shopOf(const QString &id)
+{
+    ShopModel::Fields f;
+    f.id = id;
+    f.shopName = QStringLiteral("Shop");
+    return ShopModel(std::move(f));
+}
+
+TEST_F(CustomerControllerTest, EachShopKeepsItsOwnStoredCart)
+{
+    InspectableCustomerController *c = idleController();
+    servicetest::await(c->setActiveShop(shopOf(shopA.id)));
+    c->addToCart(product(QStringLiteral("a1"), shopA.id, 10, 9), 3);
+    c->setCartNote(QStringLiteral("note A"));
+    EXPECT_EQ(*c->_cartKey(), QStringLiteral("cart_%1_%2").arg(customer.id, shopA.id));
+
+    servicetest::await(c->setActiveShop(shopOf(shopB.id)));
+    EXPECT_TRUE(c->cart().isEmpty());
+    EXPECT_TRUE(c->cartNote().isEmpty());
+    c->addToCart(product(QStringLiteral("b1"), shopB.id, 5, 9), 1);
+
+    servicetest::await(c->setActiveShop(shopOf(shopA.id)));
+    ASSERT_EQ(c->cart().size(), 1);
+    EXPECT_EQ(c->cart().at(0).product().id(), QStringLiteral("a1"));
+    EXPECT_EQ(c->cart().at(0).quantity(), 3.0);
+    EXPECT_EQ(c->cartNote(), QStringLiteral("note A"));
+
+    // The same shop again keeps what is in memory.
+    c->setCartNote(QStringLiteral("changed"));
+    servicetest::await(c->setActiveShop(shopOf(shopA.id)));
+    EXPECT_EQ(c->cartNote(), QStringLiteral("changed"));
+
+    // An emptied cart leaves no key behind.
+    c->clearCart();
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("cart_%1_%2").arg(customer.id, shopA.id)));
+    EXPECT_TRUE(QSettings().contains(QStringLiteral("cart_%1_%2").arg(customer.id, shopB.id)));
+}
+
+TEST_F(CustomerControllerTest, StoredLinesKeepTheirKeysInOrderAndRestoreWithDefaults)
+{
+    InspectableCustomerController *c = idleController();
+    servicetest::await(c->setActiveShop(shopOf(shopA.id)));
+    ProductModel::Fields f = product(QStringLiteral("h1"), shopA.id, 20, 8).fields();
+    f.sellByHalf = true;
+    f.photoUrl = QStringLiteral("https://x/p.png");
+    c->addToCart(ProductModel(f), 1.5, 18.0);
+    EXPECT_EQ(c->cart().at(0).step(), 0.5);
+
+    const QString text = QSettings().value(*c->_cartKey()).toString();
+    QStringList order;
+    int at = text.indexOf(QLatin1String("\"items\":[{")) + 9;
+    for (const QString &key : CartItem::jsonKeys()) {
+        const int found = text.indexOf(QLatin1Char('"') + key + QLatin1String("\":"), at);
+        ASSERT_GT(found, 0) << key.toStdString();
+        at = found;
+        order.append(key);
+    }
+    EXPECT_EQ(order.size(), 19);
+
+    // Restored: the snapshot lacks "sell_by_half", so the step reads 1 until a refresh.
+    c->cart = QList<CartItem>();
+    servicetest::await(c->_loadCart());
+    ASSERT_EQ(c->cart().size(), 1);
+    EXPECT_EQ(c->cart().at(0).step(), 1.0);
+    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 18.0);
+    EXPECT_EQ(c->cart().at(0).quantity(), 1.5);
+    EXPECT_EQ(c->cart().at(0).product().photoUrl(), QStringLiteral("https://x/p.png"));
+    EXPECT_EQ(c->cart().at(0).product().createdAt(), f.createdAt);
+}
+
+TEST_F(CustomerControllerTest, UnreadableStoredCartsAreIgnored)
+{
+    InspectableCustomerController *c = idleController();
+    const QString key = QStringLiteral("cart_%1_%2").arg(customer.id, shopA.id);
+    const QString goodLine = QString::fromUtf8(
+        CartItem::toJsonText(CartItem(product(QStringLiteral("g"), shopA.id, 4, 4), 2).toJson()));
+    const struct
+    {
+        QString stored;
+        int lines;
+        QString note;
+    } cases[] = {
+        {QStringLiteral("not json {"), 0, QString()},
+        {QStringLiteral("[1, 2]"), 0, QString()},
+        {QStringLiteral("{\"note\": \"n\", \"items\": {}}"), 0, QString()},
+        {QStringLiteral("{\"note\": \"n\", \"items\": [{\"id\": 5}]}"), 0, QString()},
+        {QStringLiteral("{\"note\": 7, \"items\": [%1]}").arg(goodLine), 1, QString()},
+        {QStringLiteral("{\"note\": null, \"items\": [%1]}").arg(goodLine), 1, QString()},
+        {QStringLiteral("{\"note\": \"ok\", \"items\": [%1]}").arg(goodLine), 1, QStringLiteral("ok")},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.stored.toStdString());
+        c->cartShopId.reset();
+        QSettings().setValue(key, t.stored);
+        servicetest::await(c->setActiveShop(shopOf(shopA.id)));
+        EXPECT_EQ(c->cart().size(), t.lines);
+        EXPECT_EQ(c->cartNote(), t.note);
+        // The unreadable text stays until the cart is saved again.
+        EXPECT_EQ(QSettings().value(key).toString(), t.stored);
+    }
+}
+
+TEST_F(CustomerControllerTest, AddingReplacesTheSameLineAndKeepsItsPrice)
+{
+    InspectableCustomerController *c = idleController();
+    servicetest::await(c->setActiveShop(shopOf(shopA.id)));
+    const ProductModel rice = product(QStringLiteral("r"), shopA.id, 100, 50, ProductModel::unitByWeight);
+    c->addToCart(rice, 2);
+    ProductModel::Fields dearer = rice.fields();
+    dearer.price = 120;
+    c->addToCart(ProductModel(dearer), 5);
+    c->addToCart(rice, 1, 900.0, ProductModel::unitByPiece);
+    ASSERT_EQ(c->cart().size(), 2);
+    EXPECT_EQ(c->cart().at(0).quantity(), 5.0);
+    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 100.0);
+    EXPECT_EQ(c->cart().at(0).step(), 0.25);
+    EXPECT_EQ(c->cart().at(1).chosenUnitType(), ProductModel::unitByPiece);
+    EXPECT_EQ(c->cartTotal(), 5 * 100.0 + 900.0);
+
+    const QJsonArray items = c->_cartItemsJson();
+    ASSERT_EQ(items.size(), 2);
+    const QJsonObject first = items.at(0).toObject();
+    EXPECT_EQ(first.keys().size(), 7);
+    EXPECT_EQ(first.value(QStringLiteral("product_id")).toString(), QStringLiteral("r"));
+    EXPECT_EQ(first.value(QStringLiteral("unit_type")).toString(), ProductModel::unitByWeight);
+    EXPECT_EQ(first.value(QStringLiteral("subtotal")).toDouble(), 500.0);
+    EXPECT_EQ(first.value(QStringLiteral("name_fr")).toString(), QStringLiteral("Produit r"));
+
+    c->removeCartLine(c->cart().at(1));
+    ASSERT_EQ(c->cart().size(), 1);
+    EXPECT_EQ(c->cart().at(0).chosenUnitType(), ProductModel::unitByWeight);
+}
+
+TEST_F(CustomerControllerTest, TheCatalogueReconcilesTheCart)
+{
+    InspectableCustomerController *c = idleController();
+    servicetest::await(c->setActiveShop(shopOf(shopA.id)));
+    const ProductModel base =
+        product(QStringLiteral("00000000-0000-4000-8000-0000000000a1"), shopA.id, 100, 10);
+    const QDateTime past = clock.now().addDays(-2);
+    const struct
+    {
+        const char *name;
+        std::function<void(ProductModel::Fields &)> change; // none: the product is gone
+        double quantity;
+        std::optional<double> newQuantity; // none: the line is dropped
+        double newPrice;
+        bool saved;
+    } cases[] = {
+        {"price raised", [](ProductModel::Fields &f) { f.price = 120; }, 3, 3, 120, true},
+        {"discounted",
+         [](ProductModel::Fields &f) {
+             f.discountActive = true;
+             f.discountValue = 30;
+         },
+         3, 3, 70, true},
+        {"stock below the line", [](ProductModel::Fields &f) { f.stock = 2.3; }, 3, 2.3, 100, true},
+        {"stock gone", [](ProductModel::Fields &f) { f.stock = 0; }, 3, std::nullopt, 0, true},
+        {"deleted", {}, 3, std::nullopt, 0, true},
+        {"expired", [past](ProductModel::Fields &f) { f.expiryDate = past; }, 3, std::nullopt, 0, true},
+        {"only the credit ban", [](ProductModel::Fields &f) { f.debtBanned = true; }, 3, 3, 100, false},
+        {"renamed", [](ProductModel::Fields &f) { f.nameFr = QStringLiteral("Autre"); }, 3, 3, 100, true},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        su(QStringLiteral("delete from products where shop_id = '{A}'"));
+        c->clearCart();
+        c->addToCart(base, t.quantity);
+        if (t.change) {
+            ProductModel::Fields f = base.fields();
+            t.change(f);
+            su(QStringLiteral(
+                   "insert into products (id, shop_id, name_ar, name_fr, price, stock, discount_active, "
+                   "discount_value, debt_banned, expiry_date) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
+                   "$10)"),
+               {base.id(), shopA.id, f.nameAr, f.nameFr, f.price, f.stock, f.discountActive, f.discountValue,
+                f.debtBanned,
+                f.expiryDate ? QVariant(f.expiryDate->date().toString(Qt::ISODate)) : QVariant()});
+        }
+        // The stored cart as it was before the load, to see whether the load saved.
+        QSettings().setValue(*c->_cartKey(), QStringLiteral("marker"));
+        servicetest::await(c->loadCatalog(shopA.id));
+        if (!t.newQuantity) {
+            EXPECT_TRUE(c->cart().isEmpty());
+        } else {
+            ASSERT_EQ(c->cart().size(), 1);
+            EXPECT_EQ(c->cart().at(0).quantity(), *t.newQuantity);
+            EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), t.newPrice);
+        }
+        EXPECT_EQ(QSettings().value(*c->_cartKey()).toString() != QLatin1String("marker"), t.saved);
+    }
+}
+
+TEST_F(CustomerControllerTest, CreditRulesFollowTheActiveShopsMembership)
+{
+    InspectableCustomerController *c = idleController();
+    const QDateTime now = clock.now();
+    const struct
+    {
+        const char *name;
+        bool member;
+        double limit, balance;
+        int expiryDays; // relative to today
+        bool bannedLine;
+        double total;
+        bool canBuy, partial;
+        std::optional<QString> reason;
+    } cases[] = {
+        {"total equal to the room", true, 100, 0, 5, false, 100, true, true, std::nullopt},
+        {"half a unit above", true, 100, 0, 5, false, 100.5, true, true, QStringLiteral("credit_limit")},
+        {"banned and expired", true, 100, 0, -1, true, 10, false, false, QStringLiteral("credit_expired")},
+        {"banned and valid", true, 100, 0, 5, true, 10, true, false, QStringLiteral("debt_banned")},
+        {"no membership", false, 0, 0, 5, false, 10, false, false, QStringLiteral("credit_not_allowed")},
+        {"no room left", true, 100, 100, 5, false, 10, true, false, QStringLiteral("credit_limit")},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        servicetest::await(c->setActiveShop(shopOf(shopA.id)));
+        c->cart = QList<CartItem>();
+        ProductModel::Fields f = product(QStringLiteral("p"), shopA.id, t.total, 10).fields();
+        f.debtBanned = t.bannedLine;
+        c->cart = QList<CartItem>{CartItem(ProductModel(f), 1)};
+        QList<ShopCustomerModel> memberships;
+        if (t.member) {
+            ShopCustomerModel::Fields m;
+            m.shopId = shopA.id;
+            m.creditEnabled = true;
+            m.creditLimit = t.limit;
+            m.creditExpiry = QDateTime(now.date().addDays(t.expiryDays), QTime(0, 0));
+            memberships.append(ShopCustomerModel(m).withBalance(t.balance));
+        }
+        c->memberships = memberships;
+        EXPECT_EQ(c->canBuyOnDebt(), t.canBuy);
+        EXPECT_EQ(c->cartPartialAllowed(), t.partial);
+        EXPECT_EQ(c->cartDebtBlockReason(), t.reason);
+    }
+    c->activeShop = std::nullopt;
+    EXPECT_FALSE(c->canBuyOnDebt());
+    EXPECT_FALSE(c->cartPartialAllowed());
+    EXPECT_EQ(c->cartDebtBlockReason(), QStringLiteral("credit_not_allowed"));
+}
+
+} // namespace
+} // namespace customertest
