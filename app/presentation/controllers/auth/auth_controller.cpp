@@ -485,7 +485,7 @@ QCoro::Task<> AuthController::refreshUser()
 bool AuthController::_isSessionUser(const std::optional<UserModel> &user) const
 {
     // A profile read that ends after a logout (or a switch of account) must not sign its user in again.
-    return user && authService().currentUserId() == user->id;
+    return user && authService().currentUserId() == user->id();
 }
 
 void AuthController::_navigateByRole(const std::optional<UserModel> &user)
