@@ -5,6 +5,7 @@
 #include "core/config/app_config.h"
 #include "core/help/help_seen_store.h"
 #include "core/services/lock_service.h"
+#include "core/services/nav_badge_service.h"
 #include "core/services/presence_service.h"
 #include "core/services/secure_local_storage.h"
 #include "core/services/supabase_service.h"
@@ -12,6 +13,7 @@
 #include "korvani_app.h"
 
 #include "kit/lifecycle.h"
+#include "kit/registry.h"
 #include "kit/spawn.h"
 
 #include "korvani/engine.h"
@@ -77,6 +79,7 @@ QCoro::Task<> startApplication(QPointer<QWidget> root)
         qCWarning(lcStartup, "the backend client did not start cleanly (%s)", e.what());
     }
     co_await HelpSeenStore::init();
+    kit::Registry::instance().put(co_await (new NavBadgeService)->init(), true);
     const std::optional<QString> language = savedLanguage();
     bool signedIn = false;
     if (SupabaseService::instance().hasClient())

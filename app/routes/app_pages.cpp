@@ -18,6 +18,7 @@
 #include "presentation/screens/auth/pin_setup_screen.h"
 #include "presentation/screens/auth/register_profile_screen.h"
 #include "presentation/screens/shared/legal_info_screen.h"
+#include "presentation/screens/shared/notifications_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -62,6 +63,7 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/auth/lock"), screen<LockScreen>()},
         {QStringLiteral("/auth/banned"), screen<BanScreen>()},
         {QStringLiteral("/legal"), screen<LegalInfoScreen>()},
+        {QStringLiteral("/notifications"), screen<NotificationsScreen>()},
     };
     return table;
 }

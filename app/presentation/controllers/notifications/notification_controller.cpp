@@ -1,17 +1,211 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 
+#include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
+#include "presentation/controllers/auth/auth_controller.h"
 
+#include "kit/spawn.h"
+
+#include "supabase/auth.h"
+#include "supabase/client.h"
+#include "supabase/realtime.h"
+
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 namespace {
 Q_LOGGING_CATEGORY(lcNotify, "korvani.notifications")
+
+const QString kTable = QStringLiteral("notifications");
+
+supabase::Client *backendClient()
+{
+    return SupabaseService::instance().hasClient() ? &SupabaseService::instance().client() : nullptr;
 }
+} // namespace
 
 NotificationController::NotificationController(QObject *parent) : kit::Controller(parent) {}
 
 NotificationController::~NotificationController() = default;
+
+NotificationController *NotificationController::to()
+{
+    return kit::Registry::instance().findOrPut<NotificationController>(
+        [] { return new NotificationController; });
+}
+
+void NotificationController::onInit()
+{
+    m_lifecycle = connect(&kit::Lifecycle::instance(), &kit::Lifecycle::stateChanged, this,
+                          [this](kit::Lifecycle::State state) { didChangeAppLifecycleState(state); });
+    _startLoadAndSubscribe();
+}
+
+void NotificationController::onClose()
+{
+    disconnect(m_lifecycle);
+    _closeChannel();
+}
+
+void NotificationController::didChangeAppLifecycleState(kit::Lifecycle::State state)
+{
+    if (state == kit::Lifecycle::State::Foreground)
+        _startLoadAndSubscribe();
+}
+
+void NotificationController::_startLoadAndSubscribe()
+{
+    kit::spawn(load(), "notifications load");
+    _subscribe();
+}
+
+QCoro::Task<> NotificationController::load()
+{
+    QPointer<NotificationController> self(this);
+    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    supabase::Client *client = backendClient();
+    if (!userId || !client)
+        co_return;
+    loading = true;
+    QList<NotificationModel> rows;
+    try {
+        const supabase::PostgrestResponse response =
+            co_await client->from(kTable)
+                .select(QStringLiteral("*"))
+                .eq(QStringLiteral("user_id"), *userId)
+                .order(QStringLiteral("created_at"), {.ascending = false, .nullsFirst = false})
+                .limit(100)
+                .execute();
+        const QJsonArray array = response.data.toArray();
+        rows.reserve(array.size());
+        for (const QJsonValue &row : array)
+            rows.append(NotificationModel::fromMap(row.toObject()));
+    } catch (...) {
+        if (self)
+            loading = false;
+        throw;
+    }
+    if (!self)
+        co_return;
+    items = std::move(rows);
+    loading = false;
+}
+
+QCoro::Task<> NotificationController::markRead(QString id)
+{
+    QList<NotificationModel> list = items();
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&id](const NotificationModel &n) { return n.id() == id; });
+    if (found == list.end() || found->isRead())
+        co_return;
+    *found = found->copyWith(true);
+    items = std::move(list);
+    if (supabase::Client *client = backendClient()) {
+        co_await client->from(kTable)
+            .update({{QStringLiteral("is_read"), true}})
+            .eq(QStringLiteral("id"), id)
+            .execute();
+    }
+}
+
+QCoro::Task<> NotificationController::markAllRead()
+{
+    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    if (!userId)
+        co_return;
+    items.update([](QList<NotificationModel> &list) {
+        for (NotificationModel &n : list)
+            n = n.copyWith(true);
+    });
+    if (supabase::Client *client = backendClient()) {
+        co_await client->from(kTable)
+            .update({{QStringLiteral("is_read"), true}})
+            .eq(QStringLiteral("user_id"), *userId)
+            .eq(QStringLiteral("is_read"), false)
+            .execute();
+    }
+}
+
+QCoro::Task<> NotificationController::remove(QString id)
+{
+    items.update([&id](QList<NotificationModel> &list) {
+        list.removeIf([&id](const NotificationModel &n) { return n.id() == id; });
+    });
+    if (supabase::Client *client = backendClient())
+        co_await client->from(kTable).delete_().eq(QStringLiteral("id"), id).execute();
+}
+
+QCoro::Task<> NotificationController::clearAll()
+{
+    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    if (!userId)
+        co_return;
+    items = QList<NotificationModel>{};
+    if (supabase::Client *client = backendClient())
+        co_await client->from(kTable).delete_().eq(QStringLiteral("user_id"), *userId).execute();
+}
+
+int NotificationController::unreadCount() const
+{
+    return int(std::count_if(items().cbegin(), items().cend(),
+                             [](const NotificationModel &n) { return !n.isRead(); }));
+}
+
+void NotificationController::_closeChannel()
+{
+    supabase::RealtimeChannel *open = std::exchange(m_channel, nullptr);
+    if (open && backendClient())
+        kit::spawn(backendClient()->removeChannel(open), "closing the notifications channel");
+}
+
+void NotificationController::_subscribe()
+{
+    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    supabase::Client *client = backendClient();
+    if (!userId || !client)
+        return;
+    _closeChannel();
+    supabase::RealtimeChannel *channel = client->channel(QStringLiteral("notifications-") + *userId);
+    channel->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), kTable,
+                               QStringLiteral("user_id=eq.") + *userId,
+                               [this](const supabase::PostgresChangePayload &change) { _onChange(change); });
+    m_channel = channel;
+    channel->subscribe();
+}
+
+void NotificationController::_onChange(const supabase::PostgresChangePayload &change)
+{
+    kit::spawn(load(), "notifications load");
+    kit::spawn(_maybeSessionCheck(change), "session check");
+}
+
+QCoro::Task<> NotificationController::_maybeSessionCheck(supabase::PostgresChangePayload change)
+{
+    if (change.eventType != QLatin1String("INSERT"))
+        co_return;
+    const QJsonObject &row = change.newRecord;
+    const QJsonValue data = row.value(QStringLiteral("data"));
+    if (row.value(QStringLiteral("type")) != QLatin1String("security") || !data.isObject() ||
+        data.toObject().value(QStringLiteral("action")) != QLatin1String("session_check"))
+        co_return;
+    supabase::Client *client = backendClient();
+    if (!client)
+        co_return;
+    bool refreshed = true;
+    try {
+        co_await client->auth().refreshSession();
+    } catch (...) {
+        qCInfo(lcNotify) << "session check failed; signing out";
+        refreshed = false;
+    }
+    if (refreshed)
+        co_return;
+    if (auto *auth = kit::Registry::instance().find<AuthController>())
+        co_await auth->logout();
+}
 
 QCoro::Task<> NotificationController::send(QString userId, QString type, QString title, QString body,
                                            QVariantMap data)
@@ -25,6 +219,8 @@ QCoro::Task<> NotificationController::send(QString userId, QString type, QString
         co_await SupabaseService::instance().callFunction(QStringLiteral("notify"), request);
     } catch (const std::exception &failure) {
         qCDebug(lcNotify) << "notify" << type << "not sent:" << failure.what();
+    } catch (...) {
+        qCDebug(lcNotify) << "notify" << type << "not sent";
     }
 }
 

@@ -1,14 +1,23 @@
 #pragma once
 
 #include "core/services/notification_catalogue.h"
+#include "data/models/notification_model.h"
 
+#include "kit/lifecycle.h"
 #include "kit/registry.h"
+#include "kit/rx.h"
+
+#include "supabase/realtime.h"
 
 #include <QCoroTask>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
 // The signed-in user's in-app notifications, and the one way one user notifies another.
+// An ordinary registry entry: it closes with the route it was created in (logout replaces every
+// route), and the next to() makes a fresh one for whoever is signed in then.
 class NotificationController : public kit::Controller
 {
     Q_OBJECT
@@ -16,8 +25,43 @@ public:
     explicit NotificationController(QObject *parent = nullptr);
     ~NotificationController() override;
 
+    // The registered controller, or a new one registered as an ordinary entry (which loads and
+    // subscribes).
+    static NotificationController *to();
+
+    // The newest 100 notifications of the signed-in user, newest first.
+    kit::Rx<QList<NotificationModel>> items;
+    kit::Rx<bool> loading{false};
+
+    void onInit() override;
+    void onClose() override;
+    void didChangeAppLifecycleState(kit::Lifecycle::State state);
+
+    // Fails when the query fails; the list then stays as it was.
+    QCoro::Task<> load();
+    // Each changes the list first; the local change stays when the backend call then fails.
+    QCoro::Task<> markRead(QString id);
+    QCoro::Task<> markAllRead();
+    QCoro::Task<> remove(QString id);
+    QCoro::Task<> clearAll();
+    int unreadCount() const;
+
+    // The open channel (tests).
+    supabase::RealtimeChannel *channel() const { return m_channel; }
+
     // Asks the "notify" server function to store the notification for its recipient. Never fails:
     // a refused or failed notice must not undo the sender's operation.
     static QCoro::Task<> send(QString userId, QString type, QString title, QString body, QVariantMap data);
     static QCoro::Task<> send(NotificationMessage message);
+
+private:
+    void _subscribe();
+    void _onChange(const supabase::PostgresChangePayload &change);
+    // The backend's "security" notice asking for a session check; a failed refresh logs out.
+    QCoro::Task<> _maybeSessionCheck(supabase::PostgresChangePayload change);
+    void _closeChannel();
+    void _startLoadAndSubscribe();
+
+    QPointer<supabase::RealtimeChannel> m_channel;
+    QMetaObject::Connection m_lifecycle;
 };

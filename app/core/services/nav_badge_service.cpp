@@ -1,0 +1,55 @@
+#include "core/services/nav_badge_service.h"
+
+#include "kit/clock.h"
+
+#include <QSettings>
+
+NavBadgeService::NavBadgeService(QObject *parent) : kit::Controller(parent) {}
+
+NavBadgeService::~NavBadgeService() = default;
+
+NavBadgeService *NavBadgeService::to()
+{
+    return kit::Registry::instance().find<NavBadgeService>();
+}
+
+QCoro::Task<NavBadgeService *> NavBadgeService::init()
+{
+    const QSettings preferences;
+    QHash<QString, QDateTime> seen;
+    for (const QString &key : keys) {
+        const QVariant stored = preferences.value(preferenceKey(key));
+        if (stored.typeId() != QMetaType::QString)
+            continue;
+        const QDateTime at = QDateTime::fromString(stored.toString(), Qt::ISODateWithMs);
+        if (at.isValid())
+            seen.insert(key, at);
+    }
+    m_loaded = true;
+    _seen = std::move(seen);
+    co_return this;
+}
+
+QDateTime NavBadgeService::_seenAt(const QString &key) const
+{
+    return _seen().value(key, QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+}
+
+int NavBadgeService::countNewer(const QString &key, const QList<QDateTime> &times) const
+{
+    const QDateTime seen = _seenAt(key);
+    return int(std::count_if(times.cbegin(), times.cend(), [&seen](const QDateTime &t) { return t > seen; }));
+}
+
+void NavBadgeService::markSeen(const QString &key)
+{
+    const QDateTime now = kit::Clock::current().now().toLocalTime();
+    const auto last = _seen().constFind(key);
+    if (last != _seen().cend() && last->secsTo(now) < 1)
+        return;
+    _seen.update([&](QHash<QString, QDateTime> &seen) { seen.insert(key, now); });
+    if (m_loaded) {
+        QSettings preferences;
+        preferences.setValue(preferenceKey(key), now.toString(Qt::ISODateWithMs));
+    }
+}

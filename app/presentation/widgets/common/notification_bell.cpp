@@ -1,0 +1,79 @@
+#include "presentation/widgets/common/notification_bell.h"
+
+#include "core/theme/app_theme.h"
+#include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr char16_t kBell = 0xE7F5;
+constexpr int kSize = 44;
+constexpr int kBadge = 16;
+const QColor kBadgeColour = QColor::fromRgba(0xFFE53935);
+
+QCoro::Task<> openNotifications()
+{
+    co_await kit::Router::instance().toNamed(QStringLiteral("/notifications"));
+}
+
+} // namespace
+
+NotificationBell::NotificationBell(QWidget *parent) : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("notificationBell"));
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(24, 24));
+    setIcon(MaterialIcon::icon(kBell, 24, AppTheme::ink(), AppTheme::inkFaint()));
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(this, &QToolButton::clicked, this, [] { kit::spawn(openNotifications(), "notifications"); });
+    NotificationController::to()->items.subscribe(this, [this] { refresh(); });
+    refresh();
+}
+
+QString NotificationBell::badgeFor(int unread)
+{
+    if (unread <= 0)
+        return {};
+    return unread > 9 ? QStringLiteral("9+") : QString::number(unread);
+}
+
+QSize NotificationBell::sizeHint() const
+{
+    return {kSize, kSize};
+}
+
+void NotificationBell::refresh()
+{
+    const QString badge = badgeFor(NotificationController::to()->unreadCount());
+    if (badge == m_badge)
+        return;
+    m_badge = badge;
+    update();
+}
+
+void NotificationBell::paintEvent(QPaintEvent *event)
+{
+    QToolButton::paintEvent(event);
+    if (m_badge.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    font.setBold(true);
+    painter.setFont(font);
+    const int width = std::max(kBadge, painter.fontMetrics().horizontalAdvance(m_badge) + 6);
+    // Top right corner, whatever the layout direction.
+    const QRectF badge(this->width() - width - 2, 2, width, kBadge);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBadgeColour);
+    painter.drawRoundedRect(badge, kBadge / 2.0, kBadge / 2.0);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, m_badge);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QToolButton>
+
+// The bell of the shop's dashboard and the customer's home: opens "/notifications"; a red badge
+// over its top corner counts the unread notifications (1-9, then "9+").
+class NotificationBell : public QToolButton
+{
+    Q_OBJECT
+public:
+    explicit NotificationBell(QWidget *parent = nullptr);
+
+    // The badge text; empty while there is no badge.
+    QString badgeText() const { return m_badge; }
+    static QString badgeFor(int unread);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    QString m_badge;
+};

@@ -1,0 +1,468 @@
+// The notifications screen, its cards and the bell over a scripted backend on the manual clock:
+// opening marks all read only after a good load, relative times, icons, swipes, the menu, and
+// where a tap leads (data from another user never opens a model route or a wrong argument).
+#include "services_test_support.h"
+
+#include "core/services/supabase_service.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/notifications_card.h"
+#include "presentation/screens/shared/notifications_screen.h"
+#include "presentation/widgets/common/notification_bell.h"
+#include "routes/app_pages.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+
+#include "kit/clock.h"
+#include "kit/lazy_list.h"
+#include "kit/navigator_view.h"
+#include "kit/overlay.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+#include "kit/ui_locale.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using servicetest::await;
+
+namespace {
+
+const QString kUser = QStringLiteral("11111111-1111-1111-1111-111111111111");
+const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0));
+
+QCoro::Task<> leave(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+QJsonObject row(const QString &id, const QString &type, const QJsonObject &data, bool read, int minutesAgo)
+{
+    return {{"id", id},
+            {"user_id", kUser},
+            {"type", type},
+            {"title", QStringLiteral("Titre ") + id},
+            {"body", QStringLiteral("Corps de la notification ") + id},
+            {"data", data},
+            {"is_read", read},
+            {"created_at", kNow.addSecs(-60 * minutesAgo).toString(Qt::ISODate)}};
+}
+
+class NotificationsViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const bool themed = (AppTheme::apply(*qApp), true);
+        Q_UNUSED(themed);
+        // Registered before the client exists: it restores nothing and the test sets the user.
+        auth = registry.put(new AuthController, true);
+        backend.start(kUser);
+        backend.server.handler = [this](const testsupport::RecordedRequest &request) {
+            if (request.path() == "/rest/v1/notifications" && request.method == "GET")
+                return loadFails ? testsupport::ScriptedResponse::json(500, R"({"message":"boom"})")
+                                 : testsupport::ScriptedResponse::json(
+                                       200, QJsonDocument(rows).toJson(QJsonDocument::Compact));
+            return testsupport::ScriptedResponse::json(200, "[]");
+        };
+        window.resize(480, 800);
+        window.show();
+        kit::Overlay::instance().setHost(&window);
+        QList<kit::RoutePage> pages;
+        for (const QString &name : {"/order/details", "/shop/orders", "/customer/orders", "/shop/clients",
+                                    "/shop/clients/detail", "/customer/messages/chat", "/customer/debts",
+                                    "/shop/stock/edit", "/customer/home", "/auth/username"}) {
+            const AppRoute *route = AppPages::route(name);
+            pages.append(AppPages::page(*route, [name](const QVariant &) { return new QLabel(name); }));
+        }
+        pages.append(AppPages::page(*AppPages::route(QStringLiteral("/notifications"))));
+        router.setPages(pages);
+        kit::spawn(leave(router.offAllNamed(QStringLiteral("/customer/home"))), "test route");
+    }
+
+    void TearDown() override
+    {
+        backend.settle();
+        kit::Overlay::instance().closeTop();
+        kit::Overlay::instance().setHost(nullptr);
+        registry.clear();
+        // The routes opened here made the navigator's view with no window around it.
+        delete router.view();
+        SupabaseService::instance().setClient(nullptr);
+        kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+    }
+
+    void signInAs(const QString &role)
+    {
+        UserModel::Fields user;
+        user.id = kUser;
+        user.username = QStringLiteral("demo");
+        user.role = role;
+        user.name = QStringLiteral("Demo");
+        user.emailVerified = true;
+        auth->currentUser = UserModel(user);
+    }
+
+    int requests(const QByteArray &method, const QByteArray &path) const
+    {
+        int count = 0;
+        for (const testsupport::RecordedRequest &r : backend.server.requests)
+            count += r.method == method && r.path() == path ? 1 : 0;
+        return count;
+    }
+
+    NotificationController *controller() { return NotificationController::to(); }
+
+    // The card of the row shown at `index`.
+    NotificationCard *card(NotificationsScreen &screen, int index)
+    {
+        return qobject_cast<NotificationCard *>(screen.list()->rowWidget(index));
+    }
+
+    void tapAndSettle(const NotificationModel &n)
+    {
+        await(NotificationsScreen::_onTap(n));
+        QTest::qWait(20);
+    }
+
+    void shot(QWidget &screen, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("KORVANI_WIDGET_SHOTS");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        screen.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    kit::ManualClock clock{kNow};
+    kit::ScopedClock scopedClock{&clock};
+    servicetest::ScopedPreferences preferences;
+    servicetest::ScriptedBackend backend;
+    kit::Registry &registry = kit::Registry::instance();
+    kit::Router &router = kit::Router::instance();
+    AuthController *auth = nullptr;
+    QJsonArray rows;
+    bool loadFails = false;
+    QWidget window;
+};
+
+TEST_F(NotificationsViewTest, OpeningMarksAllReadOnlyAfterAGoodLoad)
+{
+    signInAs(QStringLiteral("customer"));
+    rows = {row("a", "order_ready", {}, false, 5), row("b", "new_message", {}, false, 90),
+            row("c", "low_stock", {}, false, 60 * 30)};
+    NotificationBell bell(&window);
+    {
+        NotificationsScreen screen(&window);
+        screen.resize(480, 800);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requests("PATCH", "/rest/v1/notifications") == 1; }, 5000));
+        EXPECT_EQ(controller()->items().size(), 3);
+        EXPECT_EQ(controller()->unreadCount(), 0);
+        EXPECT_EQ(bell.badgeText(), QString());
+        EXPECT_TRUE(screen.menuButton()->isVisibleTo(&screen));
+        const testsupport::RecordedRequest &patch = [&]() -> const testsupport::RecordedRequest & {
+            for (const auto &r : backend.server.requests)
+                if (r.method == "PATCH")
+                    return r;
+            return backend.server.requests.front();
+        }();
+        EXPECT_EQ(patch.query(), QByteArray("user_id=eq.") + kUser.toUtf8() + "&is_read=eq.false");
+        EXPECT_EQ(QJsonDocument::fromJson(patch.body).object(), (QJsonObject{{"is_read", true}}));
+    }
+
+    // A failed load: no PATCH, nothing changes.
+    registry.clear();
+    auth = registry.put(new AuthController, true);
+    signInAs(QStringLiteral("customer"));
+    backend.server.requests.clear();
+    loadFails = true;
+    NotificationsScreen failed(&window);
+    failed.resize(480, 800);
+    failed.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests("GET", "/rest/v1/notifications") >= 1; }, 5000));
+    backend.settle();
+    QTest::qWait(50);
+    EXPECT_EQ(requests("PATCH", "/rest/v1/notifications"), 0);
+    EXPECT_FALSE(controller()->loading());
+    EXPECT_EQ(failed.currentBody(), failed.emptyView());
+    EXPECT_FALSE(failed.menuButton()->isVisibleTo(&failed));
+}
+
+TEST_F(NotificationsViewTest, RelativeTimes)
+{
+    const struct
+    {
+        qint64 secondsAgo;
+        const char *ar, *fr;
+    } cases[] = {{30, "الآن", "À l'instant"}, {-600, "الآن", "À l'instant"},       {59 * 60, "59m", "59m"},
+                 {60 * 60, "1h", "1h"},       {23 * 3600 + 59 * 60, "23h", "23h"}, {24 * 3600, "1d", "1d"},
+                 {50 * 3600, "2d", "2d"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.secondsAgo);
+        const QDateTime created = kNow.addSecs(-c.secondsAgo);
+        EXPECT_EQ(NotificationsScreen::_timeAgo(created, AppLocalizationsAr::instance()),
+                  QString::fromUtf8(c.ar));
+        EXPECT_EQ(NotificationsScreen::_timeAgo(created, AppLocalizationsFr::instance()),
+                  QString::fromUtf8(c.fr));
+    }
+}
+
+TEST_F(NotificationsViewTest, IconsByType)
+{
+    const struct
+    {
+        const char *type;
+        char16_t glyph;
+    } cases[] = {{"new_order", 0xEF6E},
+                 {"order_accepted", 0xE86C},
+                 {"order_ready", 0xE86C},
+                 {"order_preparing", 0xE86C},
+                 {"order_rejected", 0xE5C9},
+                 {"payment_rejected", 0xE5C9},
+                 {"payment_confirmed", 0xEF63},
+                 {"payment_proof", 0xEF63},
+                 {"new_debt", 0xE850},
+                 {"debt_request", 0xE850},
+                 {"debt_deducted", 0xE850},
+                 {"debt_limit_alert", 0xE850},
+                 {"debt_expiry_alert", 0xE850},
+                 {"client_joined", 0xE7FE},
+                 {"new_message", 0xE0CA},
+                 {"weekly_report", 0xF092},
+                 {"weekly_summary", 0xF092},
+                 {"monthly_summary", 0xF092},
+                 {"low_stock", 0xE179},
+                 {"expiry_alert", 0xE615},
+                 {"general", 0xE7F5},
+                 {"security", 0xE7F5},
+                 {"", 0xE7F5}};
+    for (const auto &c : cases)
+        EXPECT_EQ(int(NotificationsScreen::_iconFor(QString::fromLatin1(c.type))), int(c.glyph)) << c.type;
+}
+
+TEST_F(NotificationsViewTest, BellBadgeCounts)
+{
+    const struct
+    {
+        int unread;
+        const char *text;
+    } cases[] = {{0, ""}, {1, "1"}, {9, "9"}, {10, "9+"}, {120, "9+"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(NotificationBell::badgeFor(c.unread), QString::fromLatin1(c.text)) << c.unread;
+
+    NotificationBell bell(&window);
+    QList<NotificationModel> items;
+    for (int i = 0; i < 10; ++i)
+        items.append(NotificationModel::fromMap(row(QString::number(i), "general", {}, false, i)));
+    controller()->items = items;
+    EXPECT_EQ(bell.badgeText(), QStringLiteral("9+"));
+    items.removeLast();
+    controller()->items = items;
+    EXPECT_EQ(bell.badgeText(), QStringLiteral("9"));
+    QTest::mouseClick(&bell, Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return router.currentRoute() == QStringLiteral("/notifications"); }, 3000));
+}
+
+TEST_F(NotificationsViewTest, SwipeFromTheEndDeletesAndTheMenuActs)
+{
+    signInAs(QStringLiteral("shop"));
+    rows = {row("a", "new_order", {}, true, 5), row("b", "payment_proof", {}, true, 10),
+            row("c", "client_joined", {}, true, 15)};
+    for (const bool rtl : {true, false}) {
+        SCOPED_TRACE(rtl);
+        backend.server.requests.clear();
+        NotificationsScreen screen(&window);
+        screen.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        screen.resize(480, 800);
+        screen.show();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return controller()->items().size() == 3 && card(screen, 0); }, 5000));
+        NotificationCard *first = card(screen, 0);
+        ASSERT_TRUE(first);
+        // From the end edge towards the start edge, past a third of the width.
+        const int y = first->height() / 2;
+        const int from = rtl ? 40 : first->width() - 40;
+        const int to = rtl ? first->width() - 60 : 60;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from, y), first->mapToGlobal(QPointF(from, y)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(first, &press);
+        for (int step = 1; step <= 5; ++step) {
+            const qreal x = from + (to - from) * step / 5.0;
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), first->mapToGlobal(QPointF(x, y)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(first, &move);
+        }
+        if (!rtl)
+            shot(screen, QStringLiteral("notifications_swipe_fr"));
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to, y), first->mapToGlobal(QPointF(to, y)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(first, &release);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requests("DELETE", "/rest/v1/notifications") == 1; }, 3000));
+        EXPECT_EQ(controller()->items().size(), 2);
+        EXPECT_EQ(controller()->items().first().id(), QStringLiteral("b"));
+        EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/home")) << "a swipe is not a tap";
+
+        // A swipe towards the end edge does nothing.
+        NotificationCard *second = card(screen, 0);
+        ASSERT_TRUE(second);
+        QTest::mousePress(second, Qt::LeftButton, {}, QPoint(to, y));
+        QMouseEvent back(QEvent::MouseMove, QPointF(from, y), second->mapToGlobal(QPointF(from, y)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(second, &back);
+        QTest::mouseRelease(second, Qt::LeftButton, {}, QPoint(from, y));
+        QTest::qWait(20);
+        EXPECT_EQ(controller()->items().size(), 2);
+
+        // "Delete all" from the menu empties the list; the menu goes with it.
+        kit::spawn(screen.openMenu(), "menu");
+        auto *deleteAll = window.findChild<QPushButton *>(QStringLiteral("notificationsDeleteAll"));
+        ASSERT_TRUE(deleteAll);
+        EXPECT_EQ(deleteAll->height(), 48);
+        QTest::mouseClick(deleteAll, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requests("DELETE", "/rest/v1/notifications") == 2; }, 3000));
+        EXPECT_TRUE(controller()->items().isEmpty());
+        EXPECT_EQ(screen.currentBody(), screen.emptyView());
+        EXPECT_FALSE(screen.menuButton()->isVisibleTo(&screen));
+        registry.remove<NotificationController>(true);
+    }
+}
+
+TEST_F(NotificationsViewTest, TapsOpenOnlyWhatTheRouteTableAllowsTheRole)
+{
+    OrderModel::Fields known;
+    known.id = QStringLiteral("order-known");
+    known.shopId = kUser;
+    known.status = QStringLiteral("pending");
+    ShopCustomerModel::Fields client;
+    client.id = QStringLiteral("m-1");
+    client.customerId = QStringLiteral("cust-7");
+    const QJsonObject chat{{"route", "/customer/messages/chat"}, {"shop_id", "s-1"}, {"shop_name", "Souk"}};
+    const struct
+    {
+        const char *what;
+        const char *role;
+        QJsonObject data;
+        const char *route; // "" = nothing opens
+        QVariant argument;
+    } cases[] = {
+        {"known order",
+         "shop",
+         {{"route", "/shop/orders"}, {"order_id", "order-known"}},
+         "/order/details",
+         QVariant::fromValue(OrderModel(known))},
+        {"unknown order, shop",
+         "shop",
+         {{"route", "/shop/orders"}, {"order_id", "order-x"}},
+         "/shop/orders",
+         QVariantMap{{"openHistory", true}}},
+        {"unknown order, customer",
+         "customer",
+         {{"order_id", "order-x"}},
+         "/customer/orders",
+         QVariantMap{{"openHistory", true}}},
+        {"chat with the data copied", "customer", chat, "/customer/messages/chat", chat.toVariantMap()},
+        {"known client",
+         "shop",
+         {{"route", "/shop/clients"}, {"customerId", "cust-7"}},
+         "/shop/clients/detail",
+         QVariant::fromValue(ShopCustomerModel(client))},
+        {"unknown client",
+         "shop",
+         {{"route", "/shop/clients"}, {"customerId", "cust-9"}},
+         "/shop/clients",
+         QVariantMap{{"route", "/shop/clients"}, {"customerId", "cust-9"}}},
+        {"shop route for a customer", "customer", {{"route", "/shop/orders"}}, "", {}},
+        {"model route", "shop", {{"route", "/shop/stock/edit"}}, "", {}},
+        {"model route with an order screen", "customer", {{"route", "/order/details"}}, "", {}},
+        {"key of the wrong type",
+         "customer",
+         {{"route", "/customer/messages/chat"}, {"shop_id", 5}, {"shop_name", "Souk"}},
+         "",
+         {}},
+        {"wrong type of an optional key",
+         "shop",
+         {{"route", "/shop/orders"}, {"openHistory", "yes"}},
+         "",
+         {}},
+        {"required key missing", "customer", {{"route", "/customer/messages/chat"}}, "", {}},
+        {"route not in the table", "customer", {{"route", "/customer/nowhere"}}, "", {}},
+        {"no route", "customer", {}, "", {}},
+        {"route of another type", "customer", {{"route", 3}}, "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        signInAs(QString::fromLatin1(c.role));
+        kit::spawn(leave(router.offAllNamed(QStringLiteral("/customer/home"))), "test route");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return router.stack() == QStringList{"/customer/home"}; }, 3000));
+        // Its own opening load first, so that it does not replace the list set here.
+        controller();
+        backend.settle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller()->loading(); }, 3000));
+        // The shop's own first loads are over too: these lists stay.
+        ShopController::to();
+        backend.settle();
+        QTest::qWait(10);
+        ShopController::to()->orders = {OrderModel(known)};
+        ShopController::to()->clients = {ShopCustomerModel(client)};
+        controller()->items = {NotificationModel::fromMap(row("n", "general", c.data, false, 1))};
+        tapAndSettle(controller()->items().first());
+        EXPECT_TRUE(controller()->items().first().isRead()) << "read first, whatever the tap opens";
+        if (QString::fromLatin1(c.route).isEmpty()) {
+            EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/home"));
+            continue;
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return router.currentRoute() == QString::fromLatin1(c.route); }, 3000))
+            << router.currentRoute().toStdString();
+        EXPECT_EQ(router.previousRoute(), QStringLiteral("/customer/home")) << "pushed, so back returns";
+        if (c.argument.metaType() == QMetaType::fromType<QVariantMap>())
+            EXPECT_EQ(router.currentArgument().toMap(), c.argument.toMap());
+        else
+            EXPECT_EQ(router.currentArgument().metaType(), c.argument.metaType());
+    }
+}
+
+TEST_F(NotificationsViewTest, ScreenshotsInBothLanguages)
+{
+    signInAs(QStringLiteral("customer"));
+    rows = {row("1", "order_preparing", {}, false, 0), row("2", "new_message", {}, false, 42),
+            row("3", "debt_request", {}, true, 60 * 5), row("4", "payment_confirmed", {}, true, 60 * 30),
+            row("5", "general", {}, true, 60 * 24 * 3)};
+    for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")}) {
+        kit::Locale::instance().setLanguage(language);
+        NotificationsScreen screen(&window);
+        screen.setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        screen.resize(480, 800);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card(screen, 4) != nullptr; }, 5000));
+        // Unread again, to show both tints.
+        QList<NotificationModel> items = controller()->items();
+        items[0] = items[0].copyWith(false);
+        items[1] = items[1].copyWith(false);
+        controller()->items = items;
+        QTest::qWait(30);
+        shot(screen, QStringLiteral("notifications_") + language);
+        controller()->items = QList<NotificationModel>{};
+        QTest::qWait(30);
+        shot(screen, QStringLiteral("notifications_empty_") + language);
+        registry.remove<NotificationController>(true);
+        backend.settle();
+    }
+}
+
+} // namespace
