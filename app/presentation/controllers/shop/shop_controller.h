@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/models/message_model.h"
 #include "data/models/offline_customer_model.h"
 #include "data/models/order_model.h"
 #include "data/models/payment_proof_model.h"
+#include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
 
@@ -12,14 +14,26 @@
 #include "supabase/realtime.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QVariantMap>
 
+#include <functional>
 #include <optional>
+
+namespace kit {
+class ClockTimer;
+}
 
 // The shop side's live state and its backend operations. Registered permanently by the binding of
 // "/shop/dashboard" or by to(); removed by force at logout, which closes what it owns.
+// One class over several files by area: _loads (lists), _orders, _products, _clients, _proofs.
 class ShopController : public kit::Controller
 {
     Q_OBJECT
@@ -33,24 +47,116 @@ public:
 
     // The signed-in shop's own row; none until loaded.
     kit::Rx<std::optional<ShopModel>> shop;
+    kit::Rx<QList<ProductModel>> products;
+    // Not archived, every status, newest created first.
+    kit::Rx<QList<OrderModel>> orders;
+    // Finished orders, most recently updated first; not part of refresh().
+    kit::Rx<QList<OrderModel>> orderHistory;
     // Active app customers.
     kit::Rx<QList<ShopCustomerModel>> clients;
     kit::Rx<QList<OfflineCustomerModel>> offlineCustomers;
+    kit::Rx<bool> newClientFlag{false};
+    kit::Rx<QList<PaymentProofModel>> pendingPayments;
     // Every payment proof of the shop, newest first.
     kit::Rx<QList<PaymentProofModel>> allPayments;
-    kit::Rx<QList<OrderModel>> orders;
-    kit::Rx<QList<OrderModel>> orderHistory;
+    // One per customer: its newest message of the last 24 hours.
+    kit::Rx<QList<MessageModel>> conversations;
+    kit::Rx<QList<QVariantMap>> creditRequests;
+    // Bank key -> account number.
+    kit::Rx<QMap<QString, QString>> bankNumbers;
+    kit::Rx<bool> loadingProducts{false};
+    kit::Rx<bool> loadingClients{false};
 
+    // Channels currently held (tests and diagnostics).
+    int channelCount() const;
+
+    // Sweep period of overdue preparing orders.
+    static constexpr int autoReadyPeriodMs = 15000;
+
+    void onInit() override;
+    void onClose() override;
+
+    // The ten loads together, then the eight channels once all succeeded; the first failure by
+    // time is rethrown.
+    QCoro::Task<> refresh();
+
+    QCoro::Task<> loadShop();
+    QCoro::Task<> toggleShopStatus();
+    QCoro::Task<> updateShopInfo(QString shopName, std::optional<QString> photoUrl = std::nullopt);
+    QCoro::Task<> loadBankNumbers();
+
+    QCoro::Task<> loadOrders();
+    QCoro::Task<> loadOrderHistory();
+    QCoro::Task<> loadProducts();
+    QCoro::Task<> loadClients();
+    QCoro::Task<> loadOfflineCustomers();
+    QCoro::Task<> loadPendingPayments();
+    QCoro::Task<> loadAllPayments();
+    QCoro::Task<> loadConversations();
+    QCoro::Task<> loadCreditRequests();
+
+    // Orders.
     // The order from the current orders, else the history, else read from the backend among the
     // signed-in shop's own orders; none when not found or on any failure.
     QCoro::Task<std::optional<OrderModel>> findOrderById(QString orderId);
+    QCoro::Task<> acceptOrder(QString orderId, int prepMinutes);
+    QCoro::Task<> rejectOrder(QString orderId, QString reason);
+    QCoro::Task<> returnOrder(QString orderId, QString reason);
+    QCoro::Task<> updateOrderStatus(QString orderId);
+    // Never fails; one update at a time per order.
+    QCoro::Task<> autoReadyOrder(QString orderId);
+    QCoro::Task<> returnOfflineOrder(QString orderId);
 
-    void onClose() override;
+    // Products.
+    QCoro::Task<> addProduct(ProductModel product);
+    QCoro::Task<> updateProduct(QString productId, QJsonObject changes);
+    QCoro::Task<> deleteProduct(QString productId);
+    // "p_expiry" is sent only with a new expiry date.
+    QCoro::Task<> restoreStock(QString productId, std::optional<QDate> expiry, double qty);
+    // Every membership, active or not, is told; the sends run together and are all awaited.
+    QCoro::Task<> notifyCustomersNewProduct(QString nameAr, QString nameFr, QString productId);
+
+    // Clients. None on success, else the refusal code found in the backend's message, else that
+    // message; a failure that is not a refusal is thrown.
+    QCoro::Task<std::optional<QString>> removeClient(QString customerId);
+
+    // Payment proofs.
+    QCoro::Task<> confirmPayment(PaymentProofModel proof);
+    QCoro::Task<> rejectPayment(PaymentProofModel proof, std::optional<QString> reason = std::nullopt);
+    // Pending proofs that repay a debt (any type other than "order").
+    int awaitingRepaymentCount() const;
+
+    // "YYYY-MM-DD" of the time's date, for the procedures' date parameters.
+    static QString _rpcDate(const QDateTime &time);
+    // A local time as ISO-8601 with milliseconds and the UTC offset. Zone-less text would be read
+    // as UTC by the backend, shifting every bound on a device that is not on UTC.
+    static QString isoLocal(const QDateTime &time);
 
 protected:
     // A realtime channel this controller opened; closed with it.
     void own(supabase::RealtimeChannel *channel);
+    void _setupRealtime();
+    void _autoReadySweep();
+    void _notifyCustomerOfStatus(const QString &customerId, const QString &orderId, const QString &status,
+                                 int prepMinutes = 0);
+    void _notifyPaymentResult(const PaymentProofModel &proof, bool confirmed);
 
 private:
+    // Each list keeps the result of its most recently started load: a load takes a ticket when it
+    // starts and stores only while its ticket is still the newest.
+    enum class List { Orders, History, Products, Clients, Offline, Pending, AllPayments, Chats, Credit };
+    quint64 takeTicket(List list);
+    bool isNewest(List list, quint64 ticket) const;
+
+    // The signed-in shop's id; throws before anything is sent when nobody is signed in.
+    static QString _shopId();
+    QString shopName() const;
+    QCoro::Task<QList<OrderModel>> queryOrders(bool history);
+    // The procedure's customer id (text) or none (null); any other result is a type error.
+    static QCoro::Task<std::optional<QString>> callReturningCustomer(QString procedure, QJsonObject params);
+
     QList<QPointer<supabase::RealtimeChannel>> m_channels;
+    QHash<int, quint64> m_tickets;
+    QSet<QString> m_autoReadyInFlight;
+    QPointer<kit::ClockTimer> m_autoReadyTimer;
 };

@@ -1,0 +1,71 @@
+// Decisions on repayment proofs.
+#include "presentation/controllers/shop/shop_controller.h"
+
+#include "core/services/notification_catalogue.h"
+#include "core/services/supabase_service.h"
+#include "presentation/controllers/common/await_all.h"
+#include "presentation/controllers/notifications/notification_controller.h"
+
+#include "kit/spawn.h"
+
+#include "supabase/client.h"
+
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<> decide(QString procedure, QJsonObject params)
+{
+    co_await SupabaseService::instance().client().rpc(procedure, params);
+}
+
+} // namespace
+
+QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
+{
+    _shopId();
+    QPointer<ShopController> self(this);
+    co_await decide(u"confirm_payment_proof"_s, {{u"p_proof_id"_s, proof.id()}});
+    if (!self)
+        co_return;
+    self->pendingPayments.update([&](QList<PaymentProofModel> &list) {
+        list.removeIf([&](const PaymentProofModel &pending) { return pending.id() == proof.id(); });
+    });
+    co_await roles::awaitAllSettled(roles::taskList(self->loadAllPayments()));
+    if (self)
+        self->_notifyPaymentResult(proof, true);
+}
+
+QCoro::Task<> ShopController::rejectPayment(PaymentProofModel proof, std::optional<QString> reason)
+{
+    _shopId();
+    QPointer<ShopController> self(this);
+    const QJsonValue reasonValue = reason ? QJsonValue(*reason) : QJsonValue(QJsonValue::Null);
+    co_await decide(u"reject_payment_proof"_s, {{u"p_proof_id"_s, proof.id()}, {u"p_reason"_s, reasonValue}});
+    if (!self)
+        co_return;
+    self->pendingPayments.update([&](QList<PaymentProofModel> &list) {
+        list.removeIf([&](const PaymentProofModel &pending) { return pending.id() == proof.id(); });
+    });
+    co_await roles::awaitAllSettled(roles::taskList(self->loadAllPayments()));
+    if (self)
+        self->_notifyPaymentResult(proof, false);
+}
+
+void ShopController::_notifyPaymentResult(const PaymentProofModel &proof, bool confirmed)
+{
+    const NotificationMessage message =
+        confirmed ? notification_catalogue::paymentConfirmed(proof.customerId(), proof.isOrder())
+                  : notification_catalogue::paymentRejected(proof.customerId(), proof.isOrder());
+    kit::spawn(NotificationController::send(message), "payment decision notification");
+}
+
+int ShopController::awaitingRepaymentCount() const
+{
+    int count = 0;
+    for (const PaymentProofModel &proof : pendingPayments())
+        count += proof.isOrder() ? 0 : 1;
+    return count;
+}

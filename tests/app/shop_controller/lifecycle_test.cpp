@@ -1,0 +1,146 @@
+// The controller's life: one per session, eight channels only after a full reload succeeded,
+// everything it owns closed at logout.
+#include "shop_fixture.h"
+
+#include "core/services/supabase_service.h"
+#include "routes/app_pages.h"
+
+#include "supabase/auth.h"
+#include "supabase/realtime.h"
+
+using namespace shoptest;
+
+namespace {
+
+const QStringList kChannelPrefixes{"shop-clients-", "shop-credit-", "shop-data-",     "shop-msgs-",
+                                   "shop-offline-", "shop-orders-", "shop-payments-", "shop-products-"};
+
+QStringList expectedChannels(const QString &shopId)
+{
+    QStringList names;
+    for (const QString &prefix : kChannelPrefixes)
+        names << prefix + shopId;
+    return names;
+}
+
+TEST_F(ShopControllerTest, TheDashboardBindingKeepsOneControllerAndLogoutClosesIt)
+{
+    su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
+    ShopController *first = startController();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(channelNames(true), expectedChannels(shopA.id));
+    EXPECT_EQ(first->shop()->shopName(), "Alpha");
+    EXPECT_EQ(first->products().size(), 1);
+    const QPointer<kit::ClockTimer> sweep = first->findChild<kit::ClockTimer *>();
+    ASSERT_TRUE(sweep);
+    EXPECT_TRUE(sweep->isActive());
+    EXPECT_EQ(sweep->interval(), std::chrono::milliseconds(15000));
+
+    AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
+    EXPECT_EQ(registry.find<ShopController>(), first);
+    EXPECT_EQ(first->products().size(), 1);
+    EXPECT_EQ(channelNames().size(), 8);
+
+    registry.remove<ShopController>(true);
+    EXPECT_TRUE(!sweep || !sweep->isActive());
+    EXPECT_TRUE(waitFor([this] { return client->realtime().channels().isEmpty(); }));
+}
+
+TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
+{
+    su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
+    order("pending");
+    su("revoke select on public.credit_requests from authenticated");
+    registry.put(new ShopController, true);
+    controller = registry.find<ShopController>();
+    ASSERT_TRUE(
+        waitFor([this] { return controller->orders().size() == 1 && controller->products().size() == 1; }));
+    servicetest::settle(client.get());
+    EXPECT_TRUE(channelNames().isEmpty());
+
+    bool failed = false;
+    try {
+        servicetest::await(controller->refresh());
+    } catch (const std::exception &e) {
+        failed = QString::fromUtf8(e.what()).contains("permission denied");
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(channelNames().isEmpty());
+
+    su("grant select on public.credit_requests to authenticated");
+    servicetest::await(controller->refresh());
+    servicetest::await(controller->refresh());
+    EXPECT_TRUE(waitFor([this] { return channelNames(true).size() == 8; }));
+    EXPECT_EQ(channelNames(), expectedChannels(shopA.id));
+}
+
+TEST_F(ShopControllerTest, AProductPhotoEmbedFailureStillLoadsTheOrders)
+{
+    order("pending");
+    su("revoke select on public.products from authenticated");
+    ShopController idle;
+    servicetest::await(idle.loadOrders());
+    EXPECT_EQ(idle.orders().size(), 1);
+}
+
+TEST_F(ShopControllerTest, ACustomersNewOrderReachesTheListLive)
+{
+    startController();
+    EXPECT_TRUE(controller->orders().isEmpty());
+    const QString id = order("pending");
+    EXPECT_TRUE(waitFor([&] { return controller->orders().size() == 1; }));
+    EXPECT_EQ(controller->orders().value(0).id(), id);
+}
+
+TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
+{
+    servicetest::await(client->auth().signOut());
+    ShopController idle;
+    for (auto load :
+         {&ShopController::loadProducts, &ShopController::loadClients, &ShopController::loadOrders}) {
+        bool failed = false;
+        try {
+            servicetest::await((idle.*load)());
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed);
+    }
+}
+
+TEST_F(ShopControllerTest, TimesAreWrittenWithTheirOffset)
+{
+    // The test program runs with TZ=Asia/Dubai.
+    const QDateTime local(QDate(2025, 3, 5), QTime(14, 7, 9, 123));
+    EXPECT_EQ(ShopController::isoLocal(local), "2025-03-05T14:07:09.123+04:00");
+    EXPECT_EQ(ShopController::_rpcDate(local), "2025-03-05");
+    EXPECT_EQ(ShopController::_rpcDate(QDateTime(QDate(987, 1, 2), QTime(0, 0))), "987-01-02");
+}
+
+TEST_F(ShopControllerTest, TheShopRowAndItsBankNumbers)
+{
+    su("update shops set photo_url = 'http://photo' where id = '{A}';"
+       "insert into shop_bank_accounts (shop_id, bank, number) values ('{A}', 'sedad', '111'), ('{A}', "
+       "'click', '222')");
+    ShopController shop;
+    servicetest::await(shop.toggleShopStatus());
+    EXPECT_EQ(one("select is_open from shops where id = '{A}'"), "false")
+        << "nothing sent before the row loads";
+
+    servicetest::await(shop.loadShop());
+    servicetest::await(shop.toggleShopStatus());
+    EXPECT_TRUE(shop.shop()->isOpen());
+    EXPECT_EQ(one("select is_open from shops where id = '{A}'"), "true");
+
+    servicetest::await(shop.updateShopInfo("Alpha 2"));
+    EXPECT_EQ(shop.shop()->shopName(), "Alpha 2");
+    EXPECT_EQ(one("select photo_url from shops where id = '{A}'"), "http://photo");
+
+    servicetest::await(shop.loadBankNumbers());
+    EXPECT_EQ(shop.bankNumbers(), (QMap<QString, QString>{{"sedad", "111"}, {"click", "222"}}));
+    su("delete from shop_bank_accounts where bank = 'click'");
+    servicetest::await(shop.loadBankNumbers());
+    EXPECT_EQ(shop.bankNumbers(), (QMap<QString, QString>{{"sedad", "111"}}));
+}
+
+} // namespace

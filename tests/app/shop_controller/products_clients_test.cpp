@@ -1,0 +1,179 @@
+// Products, client removal and proof decisions against the gateway; the exact request shapes
+// against a scripted server.
+#include "shop_fixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace shoptest;
+
+namespace {
+
+QJsonObject bodyOf(const testsupport::RecordedRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+TEST(ShopControllerRequests, RestockSendsTheExpiryOnlyWhenGivenAndRefusalSendsANullReason)
+{
+    kit::ScopedClock scoped(nullptr);
+    servicetest::ScriptedBackend scripted;
+    scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
+    scripted.answerAll(200, "[]");
+    ShopController shop;
+    servicetest::await(shop.restoreStock("p1", std::nullopt, 2.5));
+    servicetest::await(shop.restoreStock("p1", QDate(2026, 3, 5), 1));
+    PaymentProofModel::Fields proof;
+    proof.id = QStringLiteral("pp1");
+    servicetest::await(shop.rejectPayment(PaymentProofModel(proof)));
+
+    QList<QJsonObject> rpcs;
+    for (const testsupport::RecordedRequest &request : scripted.server.requests) {
+        if (request.path().contains("/rpc/"))
+            rpcs << bodyOf(request);
+    }
+    ASSERT_EQ(rpcs.size(), 3);
+    EXPECT_EQ(rpcs[0], (QJsonObject{{"p_product_id", "p1"}, {"p_qty", 2.5}}));
+    EXPECT_EQ(rpcs[1], (QJsonObject{{"p_product_id", "p1"}, {"p_qty", 1}, {"p_expiry", "2026-03-05"}}));
+    EXPECT_EQ(rpcs[2], (QJsonObject{{"p_proof_id", "pp1"}, {"p_reason", QJsonValue()}}));
+    scripted.settle();
+}
+
+TEST(ShopControllerRequests, ClientsTakeThreeRequestsWhateverTheirNumber)
+{
+    kit::ScopedClock scoped(nullptr);
+    servicetest::ScriptedBackend scripted;
+    scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
+    QJsonArray members;
+    for (int i = 0; i < 40; ++i) {
+        members.append(QJsonObject{{"id", QString::number(i)},
+                                   {"shop_id", "s"},
+                                   {"customer_id", QStringLiteral("c%1").arg(i)},
+                                   {"joined_via", "code"},
+                                   {"joined_at", "2026-01-01T00:00:00Z"},
+                                   {"users", QJsonValue()}});
+    }
+    scripted.server.handler = [&](const testsupport::RecordedRequest &request) {
+        if (request.path().endsWith("/shop_customers"))
+            return testsupport::ScriptedResponse::json(200, QJsonDocument(members).toJson());
+        if (request.path().endsWith("/orders"))
+            return testsupport::ScriptedResponse::json(200, R"([{"customer_id":"c1"},{"customer_id":"c1"}])");
+        return testsupport::ScriptedResponse::json(200, R"([{"customer_id":"c2","amount":7}])");
+    };
+    ShopController shop;
+    servicetest::await(shop.loadClients());
+    EXPECT_EQ(scripted.server.requests.size(), 3);
+    ASSERT_EQ(shop.clients().size(), 40);
+    EXPECT_EQ(shop.clients()[1].orderCount().value_or(-1), 2);
+    EXPECT_EQ(shop.clients()[0].orderCount().value_or(-1), 0);
+    EXPECT_DOUBLE_EQ(shop.clients()[2].debtBalance().value_or(-1), 7);
+    EXPECT_FALSE(shop.clients()[0].name().has_value());
+    scripted.settle();
+}
+
+TEST_F(ShopControllerTest, NewProductNoticesReachFormerMembersToo)
+{
+    useLanguage("fr");
+    su("update shop_customers set is_active = false where customer_id = '{S}'");
+    ShopController shop;
+    // The shop's row is not loaded: its name is empty.
+    servicetest::await(shop.notifyCustomersNewProduct(QString::fromUtf8("حليب"), "Lait", "prod-1"));
+    for (const QString &recipient : {customer.id, stranger.id}) {
+        const QJsonObject note = waitForNotifications(recipient, 1).at(0).toObject();
+        EXPECT_EQ(note.value("type").toString(), "new_product");
+        EXPECT_EQ(note.value("body").toString(), " a ajouté un nouveau produit : Lait");
+    }
+}
+
+TEST_F(ShopControllerTest, NewProductNoticesNameTheShop)
+{
+    ShopController shop;
+    servicetest::await(shop.loadShop());
+    servicetest::await(shop.notifyCustomersNewProduct(QString::fromUtf8("حليب"), "Lait", "prod-1"));
+    const QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
+    EXPECT_EQ(note.value("title").toString(), QString::fromUtf8("منتج جديد"));
+    EXPECT_EQ(note.value("body").toString(), QString::fromUtf8("أضاف Alpha منتجاً جديداً: حليب"));
+    EXPECT_EQ(note.value("data").toObject(),
+              (QJsonObject{{"route", "/customer/catalog"}, {"shopId", shopA.id}, {"productId", "prod-1"}}));
+}
+
+TEST_F(ShopControllerTest, RemovingAClientAnswersTheRefusalOrDropsAndTellsThem)
+{
+    ShopController shop;
+    servicetest::await(shop.loadShop());
+    servicetest::await(shop.loadClients());
+    ASSERT_EQ(shop.clients().size(), 2);
+    su("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 40)");
+    EXPECT_EQ(servicetest::await(shop.removeClient(customer.id)), std::optional<QString>("has_debt"));
+    su("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', -40)");
+    order("pending");
+    EXPECT_EQ(servicetest::await(shop.removeClient(customer.id)),
+              std::optional<QString>("has_pending_orders"));
+    su("update orders set status = 'completed'");
+    su("insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) "
+       "values ('{A}', '{U}', 'debt', 'sedad', 'u', 5)");
+    EXPECT_EQ(servicetest::await(shop.removeClient(customer.id)),
+              std::optional<QString>("has_pending_payments"));
+    EXPECT_EQ(shop.clients().size(), 2);
+    EXPECT_TRUE(notificationsOf(customer.id).isEmpty());
+
+    su("update payment_proofs set status = 'rejected'");
+    EXPECT_EQ(servicetest::await(shop.removeClient(customer.id)), std::nullopt);
+    ASSERT_EQ(shop.clients().size(), 1);
+    EXPECT_EQ(shop.clients()[0].customerId(), stranger.id);
+    const QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
+    EXPECT_EQ(note.value("type").toString(), "removed_from_shop");
+    EXPECT_EQ(note.value("body").toString(), QString::fromUtf8("تمت إزالتك من متجر Alpha"));
+}
+
+TEST_F(ShopControllerTest, ProofDecisionsLeaveThePendingListAndTellTheCustomer)
+{
+    su("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 100)");
+    su("insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount, created_at) values "
+       "('{A}', '{U}', 'debt', 'sedad', 'u', 30, now() - interval '2 minutes'), "
+       "('{A}', '{U}', 'debt', 'bankily', 'u', 20, now() - interval '1 minute')");
+    const QString orderId = order("pending");
+    su(QStringLiteral(
+           "insert into payment_proofs (shop_id, customer_id, order_id, type, bank, image_url, amount) "
+           "values ('{A}', '{U}', '%1', 'order', 'sedad', 'u', 10)")
+           .arg(orderId));
+    ShopController shop;
+    servicetest::await(shop.loadPendingPayments());
+    ASSERT_EQ(shop.pendingPayments().size(), 3);
+    EXPECT_EQ(shop.awaitingRepaymentCount(), 2);
+
+    QList<PaymentProofModel> repayments;
+    for (const PaymentProofModel &proof : shop.pendingPayments()) {
+        if (!proof.isOrder())
+            repayments << proof;
+    }
+    servicetest::await(shop.confirmPayment(repayments[0]));
+    EXPECT_EQ(shop.awaitingRepaymentCount(), 1);
+    EXPECT_EQ(one("select sum(amount) from debts"), "80");
+    QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
+    EXPECT_EQ(note.value("type").toString(), "payment_confirmed");
+    EXPECT_EQ(note.value("title").toString(), QString::fromUtf8("تم تأكيد دفعتك ✓"));
+    EXPECT_EQ(note.value("data").toObject(), (QJsonObject{{"route", "/customer/debts"}}));
+
+    servicetest::await(shop.rejectPayment(repayments[1]));
+    EXPECT_EQ(shop.awaitingRepaymentCount(), 0);
+    EXPECT_EQ(one(QStringLiteral("select coalesce(reject_reason, 'none') from payment_proofs where id = '%1'")
+                      .arg(repayments[1].id())),
+              "none");
+    note = waitForNotifications(customer.id, 2).at(0).toObject();
+    EXPECT_EQ(note.value("type").toString(), "payment_rejected");
+    EXPECT_EQ(note.value("body").toString(), QString::fromUtf8("تم رفض دفعة الدين"));
+    EXPECT_EQ(shop.allPayments().size(), 3);
+}
+
+TEST_F(ShopControllerTest, ProductWritesNeverReachAnotherShopsProduct)
+{
+    const QString foreign = one("insert into products (shop_id, name_ar, name_fr, price, stock) "
+                                "values ('{B}', 'p', 'p', 10, 5) returning id::text");
+    ShopController shop;
+    servicetest::await(shop.updateProduct(foreign, QJsonObject{{"price", 1}}));
+    servicetest::await(shop.deleteProduct(foreign));
+    EXPECT_EQ(one(QStringLiteral("select price from products where id = '%1'").arg(foreign)), "10");
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "shop_fixture.h"
+
+#include "core/services/supabase_service.h"
+#include "routes/app_pages.h"
+
+#include "supabase/auth.h"
+#include "supabase/realtime.h"
+
+#include <QJsonObject>
+#include <QTest>
+
+#include <algorithm>
+
+namespace shoptest {
+
+void ShopControllerTest::SetUp()
+{
+    backend.resetDatabase();
+    shopA = backend.createUser(QStringLiteral("shop"), QStringLiteral("shop_alpha"));
+    shopB = backend.createUser(QStringLiteral("shop"), QStringLiteral("shop_beta"));
+    customer = backend.createUser(QStringLiteral("customer"), QStringLiteral("buyer_one"));
+    stranger = backend.createUser(QStringLiteral("customer"), QStringLiteral("buyer_two"));
+    su(QStringLiteral("update shops set shop_name = 'Alpha' where id = '{A}';"
+                      "update users set name = 'Ali' where id = '{U}';"
+                      "insert into shop_customers (shop_id, customer_id, joined_via) values"
+                      " ('{A}', '{U}', 'code'), ('{A}', '{S}', 'qr')"));
+
+    supabase::ClientOptions options =
+        SupabaseService::clientOptions(std::make_shared<supabase::MemoryLocalStorage>());
+    options.auth.autoRefreshToken = false;
+    client = std::make_unique<supabase::Client>(backend.url(), backend.publishableKey(), options);
+    servicetest::await(client->initialize());
+    servicetest::await(client->auth().setSession(shopA.refreshToken));
+    SupabaseService::instance().setClient(client.get());
+    useLanguage(QStringLiteral("ar"));
+}
+
+void ShopControllerTest::TearDown()
+{
+    registry.remove<ShopController>(true);
+    waitFor([this] { return client->realtime().channels().isEmpty(); });
+    servicetest::settle(client.get());
+    SupabaseService::instance().setClient(nullptr);
+    client.reset();
+    InterfaceLanguage::setLocaleSource(previousLocale);
+}
+
+ShopController *ShopControllerTest::startController()
+{
+    AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
+    controller = registry.find<ShopController>();
+    const bool live = waitFor([this] { return channelNames(true).size() == 8 && controller->shop(); });
+    EXPECT_TRUE(live) << channelNames(true).join(QLatin1Char(' ')).toStdString();
+    servicetest::settle(client.get());
+    return controller;
+}
+
+QString ShopControllerTest::fill(QString text) const
+{
+    text.replace(QLatin1String("{A}"), shopA.id);
+    text.replace(QLatin1String("{B}"), shopB.id);
+    text.replace(QLatin1String("{U}"), customer.id);
+    text.replace(QLatin1String("{S}"), stranger.id);
+    return text;
+}
+
+QJsonArray ShopControllerTest::su(const QString &query, const QVariantList &params)
+{
+    QString q = fill(query).trimmed();
+    const bool rows = q.startsWith(QLatin1String("select"), Qt::CaseInsensitive) ||
+                      q.contains(QLatin1String("returning"), Qt::CaseInsensitive);
+    if (!rows && params.isEmpty())
+        q = QStringLiteral("begin;\n%1;\ncommit;").arg(q);
+    return backend.sql(q, params);
+}
+
+QString ShopControllerTest::one(const QString &query)
+{
+    const QJsonArray rows = su(query);
+    if (rows.isEmpty())
+        return {};
+    const QJsonObject row = rows.at(0).toObject();
+    const QJsonValue v = row.begin().value();
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.isDouble())
+        return QString::number(v.toDouble());
+    return v.toString();
+}
+
+QString ShopControllerTest::order(const QString &status, const QString &extraColumns,
+                                  const QString &extraValues)
+{
+    return one(QStringLiteral("insert into orders (shop_id, customer_id, status, total%1) values "
+                              "('{A}', '{U}', '%2', 10%3) returning id::text")
+                   .arg(extraColumns.isEmpty() ? QString() : QStringLiteral(", ") + extraColumns, status,
+                        extraValues.isEmpty() ? QString() : QStringLiteral(", ") + extraValues));
+}
+
+QStringList ShopControllerTest::channelNames(bool joinedOnly) const
+{
+    QStringList names;
+    for (const supabase::RealtimeChannel *channel : client->realtime().channels()) {
+        if (joinedOnly && channel->state() != supabase::RealtimeChannel::State::Joined)
+            continue;
+        names.append(channel->topic().mid(int(qstrlen("realtime:"))));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool ShopControllerTest::waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
+QJsonArray ShopControllerTest::notificationsOf(const QString &userId)
+{
+    return su(QStringLiteral("select type, title, body, data from notifications where user_id = $1 "
+                             "order by created_at desc"),
+              {userId});
+}
+
+QJsonArray ShopControllerTest::waitForNotifications(const QString &userId, int count)
+{
+    QJsonArray rows;
+    waitFor([&] {
+        rows = notificationsOf(userId);
+        return rows.size() >= count;
+    });
+    return rows;
+}
+
+void ShopControllerTest::useLanguage(const QString &code)
+{
+    const InterfaceLanguage::LocaleSource replaced =
+        InterfaceLanguage::setLocaleSource([code] { return std::optional<QString>(code); });
+    if (!previousLocale)
+        previousLocale = replaced;
+}
+
+} // namespace shoptest

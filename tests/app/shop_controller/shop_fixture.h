@@ -1,0 +1,66 @@
+#pragma once
+
+// The shop controller over the real client, gateway and PostgreSQL, signed in as shop A, on the
+// manual clock and with throwaway preferences. Shop A has customers U and S; shop B is a stranger.
+#include "services_test_support.h"
+
+#include "backend_fixture.h"
+
+#include "presentation/controllers/shop/shop_controller.h"
+
+#include "kit/clock.h"
+#include "kit/registry.h"
+
+#include "l10n/interface_language.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace shoptest {
+
+class ShopControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Registers the controller as the dashboard's binding does and waits for its eight channels.
+    ShopController *startController();
+
+    // As the database superuser; {A}, {B} (shops), {U} and {S} (customers of A) are replaced by
+    // the accounts' ids.
+    QJsonArray su(const QString &query, const QVariantList &params = {});
+    QString one(const QString &query);
+    QString fill(QString text) const;
+    // An order of shop A for customer U; answers its id.
+    QString order(const QString &status, const QString &extraColumns = {}, const QString &extraValues = {});
+
+    // Topics (without "realtime:") of the client's channels, sorted; `joinedOnly` keeps those
+    // whose join the server answered.
+    QStringList channelNames(bool joinedOnly = false) const;
+    static bool waitFor(const std::function<bool()> &done, int timeoutMs = 8000);
+    // Notifications stored for `userId`, newest first: objects with type, title, body, data.
+    QJsonArray notificationsOf(const QString &userId);
+    // Waits (bounded) until `userId` holds `count` notifications.
+    QJsonArray waitForNotifications(const QString &userId, int count);
+    // The interface language the controller reads: "ar" or "fr".
+    void useLanguage(const QString &code);
+
+    testsupport::Backend &backend = testsupport::Backend::instance();
+    kit::ManualClock clock{QDateTime::currentDateTime()};
+    kit::ScopedClock scopedClock{&clock};
+    servicetest::ScopedPreferences preferences;
+    std::unique_ptr<supabase::Client> client;
+    kit::Registry &registry = kit::Registry::instance();
+    QPointer<ShopController> controller;
+    testsupport::TestUser shopA, shopB, customer, stranger;
+    InterfaceLanguage::LocaleSource previousLocale;
+};
+
+} // namespace shoptest
