@@ -147,10 +147,10 @@ TEST_F(AuthControllerTest, BanRefreshMovesOnlyToAndFromTheBanScreen)
     EXPECT_EQ(requests(), before);
 
     // A profile read still running when the user logs out does not sign the user in again. The
-    // read is held by a table lock until the logout has finished.
+    // read is held by a lock on the PIN table until the logout has finished.
     for (const bool language : {false, true}) {
         signIn(user);
-        backend.sql(QStringLiteral("BEGIN; LOCK TABLE public.users IN ACCESS EXCLUSIVE MODE;"));
+        backend.sql(QStringLiteral("BEGIN; LOCK TABLE private.user_secrets IN ACCESS EXCLUSIVE MODE;"));
         QCoro::Task<> reading =
             language ? controller->setLanguage(QStringLiteral("fr")) : controller->refreshBanState();
         await(controller->logout());
