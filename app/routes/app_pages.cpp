@@ -19,6 +19,7 @@
 #include "presentation/screens/auth/register_profile_screen.h"
 #include "presentation/screens/shared/legal_info_screen.h"
 #include "presentation/screens/shared/notifications_screen.h"
+#include "presentation/screens/shared/order_details_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -64,6 +65,7 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/auth/banned"), screen<BanScreen>()},
         {QStringLiteral("/legal"), screen<LegalInfoScreen>()},
         {QStringLiteral("/notifications"), screen<NotificationsScreen>()},
+        {QStringLiteral("/order/details"), screen<OrderDetailsScreen>()},
     };
     return table;
 }
@@ -230,7 +232,7 @@ QList<AppRoute> buildRoutes()
          A::of<OrderModel>(),
          {},
          {},
-         RouteSamples::shopOrder,
+         RouteSamples::order,
          {}},
     };
     for (AppRoute &route : routes)

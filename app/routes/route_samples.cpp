@@ -5,7 +5,12 @@
 #include "data/models/offline_customer_model.h"
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
+#include "data/models/user_model.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
+
+#include "kit/registry.h"
 
 #include "supabase/client.h"
 
@@ -104,6 +109,31 @@ QCoro::Task<QVariant> RouteSamples::shopOrder()
     co_return QVariant::fromValue(*order);
 }
 
+QCoro::Task<QVariant> RouteSamples::order()
+{
+    const AuthController *auth = kit::Registry::instance().find<AuthController>();
+    const bool shop = auth && auth->currentUser() && auth->currentUser()->isShop();
+    const supabase::PostgrestResponse response =
+        co_await SupabaseService::instance()
+            .client()
+            .from(QStringLiteral("orders"))
+            .select(QStringLiteral("id"))
+            .eq(shop ? QStringLiteral("shop_id") : QStringLiteral("customer_id"), signedInId())
+            .eq(QStringLiteral("status"), shop ? QStringLiteral("accepted") : QStringLiteral("completed"))
+            .order(QStringLiteral("created_at"), {.ascending = false})
+            .limit(1)
+            .execute();
+    const QJsonArray rows = response.data.toArray();
+    if (rows.isEmpty())
+        throw std::runtime_error("no order of the signed-in user for a sample argument");
+    const QString id = rows.first().toObject().value(QStringLiteral("id")).toString();
+    const std::optional<OrderModel> order = shop ? co_await ShopController::to()->findOrderById(id)
+                                                 : co_await CustomerController::to()->findOrderById(id);
+    if (!order)
+        throw std::runtime_error("the sample order could not be read");
+    co_return QVariant::fromValue(*order);
+}
+
 QCoro::Task<QVariant> RouteSamples::customerChat()
 {
     QJsonObject row =
@@ -117,15 +147,24 @@ QCoro::Task<QVariant> RouteSamples::customerChat()
 
 QCoro::Task<QVariant> RouteSamples::joinPreview()
 {
-    const QJsonObject membership =
-        co_await firstRow(QStringLiteral("shop_customers"),
-                          QStringLiteral("shops(id, shop_name, shop_type, photo_url, invite_code)"),
-                          QStringLiteral("customer_id"), signedInId());
-    const QJsonObject shop = membership.value(QStringLiteral("shops")).toObject();
-    co_return QVariant(
-        QVariantMap{{QStringLiteral("code"), shop.value(QStringLiteral("invite_code")).toString()},
-                    {QStringLiteral("preview"), shop.toVariantMap()},
-                    {QStringLiteral("isQr"), false}});
+    // The seeded shop the demo customer has not joined.
+    const QString code = QStringLiteral("KV-NORD-2929");
+    const std::optional<QJsonObject> preview = co_await CustomerController::to()->getShopPreview(code);
+    if (!preview)
+        throw std::runtime_error("no shop has the seeded invitation code");
+    co_return QVariant(QVariantMap{{QStringLiteral("code"), code},
+                                   {QStringLiteral("preview"), preview->toVariantMap()},
+                                   {QStringLiteral("isQr"), false}});
+}
+
+QCoro::Task<QVariant> RouteSamples::activeShop()
+{
+    CustomerController *customer = CustomerController::to();
+    co_await customer->loadMyShops();
+    if (customer->myShops().isEmpty())
+        throw std::runtime_error("the customer has no shop to show");
+    co_await customer->setActiveShop(customer->myShops().first());
+    co_return QVariant();
 }
 
 QCoro::Task<QVariant> RouteSamples::payment()

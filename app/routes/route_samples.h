@@ -21,9 +21,14 @@ public:
     static QCoro::Task<QVariant> offlineCustomer(); // OfflineCustomerModel
     static QCoro::Task<QVariant> shopChat();        // {"customer_id", "customer_name"}
     static QCoro::Task<QVariant> shopOrder();       // OrderModel of the shop
+    // OrderModel for the signed-in role: the shop's newest accepted order, the customer's newest
+    // completed one.
+    static QCoro::Task<QVariant> order();
 
     // Customer side.
     static QCoro::Task<QVariant> customerChat(); // {"shop_id", "shop_name"}
     static QCoro::Task<QVariant> joinPreview();  // {"code", "preview", "isQr"}
-    static QCoro::Task<QVariant> payment();      // {"type", "shopId", "amount"}
+    // No argument: makes the customer's first shop the active one, which the catalogue shows.
+    static QCoro::Task<QVariant> activeShop();
+    static QCoro::Task<QVariant> payment(); // {"type", "shopId", "amount"}
 };

@@ -140,6 +140,13 @@ public:
                 continue;
             for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
                 co_await renderRoute(route, language);
+            // Routes whose screen has a layout per role (or for signed-in users) are shown to the
+            // customer as well.
+            if (route.name == QLatin1String("/order/details") || route.name == QLatin1String("/legal") ||
+                route.name == QLatin1String("/notifications")) {
+                for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
+                    co_await renderRoute(route, language, QStringLiteral("customer"));
+            }
         }
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
             co_await renderUpdateScreen(language);
@@ -151,11 +158,13 @@ public:
     }
 
 private:
-    QCoro::Task<> renderRoute(const AppRoute &route, const QString &language)
+    // `account`: another account than the route's own, named in the file name.
+    QCoro::Task<> renderRoute(const AppRoute &route, const QString &language, const QString &account = {})
     {
-        const QString path = QDir(m_folder).filePath(fileName(route.name, language));
+        const QString path = QDir(m_folder).filePath(
+            fileName(account.isEmpty() ? route.name : route.name + u'/' + account, language));
         try {
-            co_await signInAs(accountFor(route));
+            co_await signInAs(account.isEmpty() ? accountFor(route) : account);
             kit::Locale::instance().setLanguage(language);
             QVariant argument;
             if (route.sample)

@@ -292,7 +292,8 @@ TEST_F(DemoData, TheShopAndItsStaffSeeProductsClientsTheOfflineCustomerProofsAnd
                 EXPECT_FALSE(o[QLatin1String("users")][QLatin1String("name")].toString().isEmpty());
         }
         EXPECT_EQ(walkIn, 1);
-        EXPECT_EQ(offlineSales, 1);
+        // The completed sale of demo.sql and the open one of demo.d/17_orders.sql.
+        EXPECT_EQ(offlineSales, 2);
 
         const QJsonArray chats =
             rows(tok, "messages?select=*&shop_id=eq." + me + "&created_at=gte." + since24Hours());

@@ -1,0 +1,96 @@
+#include "core/utils/barcodes.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextOption>
+
+#include <zint.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using SymbolPtr = std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)>;
+
+Barcodes::Symbol encode(int symbology, const QString &text)
+{
+    SymbolPtr symbol(ZBarcode_Create(), &ZBarcode_Delete);
+    if (!symbol)
+        throw std::runtime_error("barcode: out of memory");
+    symbol->symbology = symbology;
+    symbol->show_hrt = 0; // the caller draws the text in its own font
+    symbol->output_options |= BARCODE_NO_QUIET_ZONES;
+    if (symbology == BARCODE_QRCODE)
+        symbol->option_1 = 2; // error correction M
+    const QByteArray data = text.toUtf8();
+    if (data.isEmpty())
+        throw std::invalid_argument("barcode: nothing to encode");
+    int status = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()),
+                                 int(data.size()));
+    if (status < ZINT_ERROR)
+        status = ZBarcode_Buffer_Vector(symbol.get(), 0);
+    if (status >= ZINT_ERROR || !symbol->vector)
+        throw std::invalid_argument(std::string("barcode: ") + symbol->errtxt);
+    // zint's vector is at scale 1 with an X-dimension of 2 units; keep it in module units.
+    Barcodes::Symbol result;
+    const qreal unit = 2 * (symbol->scale > 0 ? symbol->scale : 1);
+    result.size = QSizeF(symbol->vector->width / unit, symbol->vector->height / unit);
+    for (const zint_vector_rect *r = symbol->vector->rectangles; r; r = r->next) {
+        if (r->colour == -1 || r->colour == 7) // foreground or black
+            result.bars.append(QRectF(r->x / unit, r->y / unit, r->width / unit, r->height / unit));
+    }
+    return result;
+}
+
+} // namespace
+
+Barcodes::Symbol Barcodes::code128(const QString &text)
+{
+    return encode(BARCODE_CODE128, text);
+}
+
+Barcodes::Symbol Barcodes::qr(const QString &text)
+{
+    return encode(BARCODE_QRCODE, text);
+}
+
+void Barcodes::paintCode128(QPainter &painter, const QRectF &box, const QString &text, const QColor &ink,
+                            const QFont &font)
+{
+    const Symbol symbol = code128(text);
+    const QFontMetricsF metrics(font, painter.device());
+    const qreal textHeight = metrics.height();
+    const qreal barsHeight = qMax<qreal>(1, box.height() - textHeight);
+    const qreal sx = box.width() / symbol.size.width();
+    const qreal sy = barsHeight / symbol.size.height();
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    for (const QRectF &bar : symbol.bars)
+        painter.drawRect(
+            QRectF(box.left() + bar.x() * sx, box.top() + bar.y() * sy, bar.width() * sx, bar.height() * sy));
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.setBrush(Qt::NoBrush);
+    // The code is Latin text: centred left to right whatever the page's direction.
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setTextDirection(Qt::LeftToRight);
+    painter.drawText(QRectF(box.left(), box.top() + barsHeight, box.width(), textHeight), text, option);
+    painter.restore();
+}
+
+void Barcodes::paintQr(QPainter &painter, const QRectF &box, const QString &text, const QColor &ink)
+{
+    const Symbol symbol = qr(text);
+    const qreal scale = qMin(box.width() / symbol.size.width(), box.height() / symbol.size.height());
+    const QPointF origin(box.center().x() - symbol.size.width() * scale / 2,
+                         box.center().y() - symbol.size.height() * scale / 2);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    for (const QRectF &module : symbol.bars)
+        painter.drawRect(QRectF(origin.x() + module.x() * scale, origin.y() + module.y() * scale,
+                                module.width() * scale, module.height() * scale));
+    painter.restore();
+}

@@ -1,0 +1,30 @@
+#include "presentation/screens/shared/order_details_card.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+OrderDetailsCard::OrderDetailsCard(QWidget *parent) : QFrame(parent), m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("orderDetailsCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QFrame#orderDetailsCard { background: %1; border: 1px solid %2;"
+                                 " border-radius: 14px; }")
+                      .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    m_column->setContentsMargins(14, 14, 14, 14);
+    m_column->setSpacing(8);
+}
+
+void OrderDetailsCard::setTappable(bool tappable)
+{
+    m_tappable = tappable;
+    setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void OrderDetailsCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_tappable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
+    QFrame::mouseReleaseEvent(event);
+}

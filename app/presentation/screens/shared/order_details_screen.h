@@ -1,0 +1,68 @@
+#pragma once
+
+#include "data/models/order_model.h"
+#include "presentation/screens/shared/order_details_card.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QToolButton>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+// One order, or one sale recorded in the shop, for either role: its progress, lines, payment,
+// the other party and a cancellation's reason. The customer rates a completed order and jumps to
+// the shop's catalogue; the shop prints the receipt of an order it is handling, opens its
+// customer and takes back an unfinished sale that has no app customer. Route "/order/details",
+// argument an OrderModel; anything else shows nothing and closes after the first frame.
+class OrderDetailsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OrderDetailsScreen(const QVariant &argument, QWidget *parent = nullptr);
+    ~OrderDetailsScreen() override;
+
+    bool hasOrder() const { return m_order.has_value(); }
+    bool isShopSide() const { return m_shopSide; }
+    QString documentLanguage() const { return m_documentLanguage; }
+
+    // Present only where the order offers them.
+    QToolButton *rateButton() const { return m_rate; }
+    QToolButton *printButton() const { return m_print; }
+    QPushButton *returnButton() const { return m_return; }
+    OrderDetailsCard *partyCard() const { return m_party; }
+    // Every text the page shows (labels and header), in page order.
+    QStringList texts() const;
+
+    QCoro::Task<> _rate();
+    QCoro::Task<> _print();
+    QCoro::Task<> _confirmReturn();
+    void _openParty();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void build();
+    OrderDetailsCard *buildParty();
+    QWidget *buildReturnButton();
+
+    std::optional<OrderModel> m_order;
+    bool m_shopSide = false;
+    QString m_documentLanguage;
+    QString m_userPhone;
+    QVBoxLayout *m_layout;
+    QPointer<QWidget> m_page;
+    QPointer<QToolButton> m_rate;
+    QPointer<QToolButton> m_print;
+    QPointer<QPushButton> m_return;
+    QPointer<OrderDetailsCard> m_party;
+    bool m_returning = false;
+    bool m_leaving = false;
+};

@@ -1,0 +1,231 @@
+#include "presentation/widgets/common/order_status_stepper.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
+
+namespace {
+
+constexpr char16_t kCheck = 0xE5CA;
+constexpr char16_t kCancel = 0xE5C9; // cancel mark in a circle
+constexpr char16_t kUndo = 0xE166;
+
+const QColor kDone = QColor::fromRgba(0xFF43A047);
+const QColor kCurrent = QColor::fromRgba(0xFF6BD96B);
+const QColor kGrey = QColor::fromRgba(0xFFE0E0E0);
+const QColor kInk = QColor::fromRgba(0xFF1A1A1A);
+const QColor kMuted = QColor::fromRgba(0xFF888888);
+
+// At most two lines of `text` in `width`, the second cut with an ellipsis.
+QStringList twoLines(const QString &text, const QFont &font, qreal width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return {};
+    }
+    first.setLineWidth(width);
+    layout.endLayout();
+    const QString head = text.left(first.textLength()).trimmed();
+    const QString rest = text.mid(first.textLength()).trimmed();
+    if (rest.isEmpty())
+        return {head};
+    return {head, QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width)};
+}
+
+} // namespace
+
+OrderStatusStepper::OrderStatusStepper(const OrderModel &order, bool compact, QWidget *parent)
+    : QWidget(parent), m_order(order), m_compact(compact)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+const QStringList &OrderStatusStepper::stepNames()
+{
+    static const QStringList names{QStringLiteral("pending"), QStringLiteral("accepted"),
+                                   QStringLiteral("preparing"), QStringLiteral("ready"),
+                                   QStringLiteral("completed")};
+    return names;
+}
+
+int OrderStatusStepper::currentIndex(const QString &status)
+{
+    return int(stepNames().indexOf(status));
+}
+
+QString OrderStatusStepper::labelFor(const QString &step, bool isCredit, bool arabic)
+{
+    auto pick = [arabic](const char *ar, const char *fr) {
+        return arabic ? QString::fromUtf8(ar) : QString::fromUtf8(fr);
+    };
+    if (step == QLatin1String("pending"))
+        return pick("في الانتظار", "En attente");
+    if (step == QLatin1String("accepted"))
+        return isCredit ? pick("مقبول بالدين", "Accepté à crédit") : pick("مقبول", "Accepté");
+    if (step == QLatin1String("preparing"))
+        return pick("جاري التحضير", "En préparation");
+    if (step == QLatin1String("ready"))
+        return pick("جاهز", "Prêt");
+    if (step == QLatin1String("completed"))
+        return pick("مكتمل", "Terminé");
+    return step;
+}
+
+QList<OrderStatusStepper::Step> OrderStatusStepper::steps(const OrderModel &order, bool arabic)
+{
+    if (!bannerText(order.status(), arabic).isEmpty())
+        return {};
+    const int current = currentIndex(order.status());
+    const bool completed = order.status() == QLatin1String("completed");
+    QList<Step> result;
+    for (int i = 0; i < stepNames().size(); ++i) {
+        Step step;
+        step.label = labelFor(stepNames().at(i), order.isCredit(), arabic);
+        if (i < current || (i == current && completed))
+            step.state = StepState::Done;
+        else if (i == current)
+            step.state = StepState::Current;
+        step.hasBefore = i > 0;
+        step.hasAfter = i < 4;
+        step.beforeActive = step.hasBefore && i <= current;
+        step.afterActive = step.hasAfter && i < current;
+        result.append(step);
+    }
+    return result;
+}
+
+QString OrderStatusStepper::bannerText(const QString &status, bool arabic)
+{
+    if (status == QLatin1String("withdrawn"))
+        return arabic ? QStringLiteral("متراجَع عنه") : QStringLiteral("Rétractée");
+    if (status == QLatin1String("cancelled"))
+        return arabic ? QStringLiteral("ملغي") : QStringLiteral("Annulé");
+    return {};
+}
+
+bool OrderStatusStepper::arabic() const
+{
+    return !AppLocalizations::of(this).isFrench();
+}
+
+bool OrderStatusStepper::isBanner() const
+{
+    return !bannerText(m_order.status(), true).isEmpty();
+}
+
+QSize OrderStatusStepper::sizeHint() const
+{
+    if (isBanner()) {
+        TextStyle style{m_compact ? 12 : 14, 600, AppTheme::error()};
+        const int text = QFontMetrics(style.font()).height();
+        return {200, qMax(text, m_compact ? 16 : 20) + 16};
+    }
+    const int line = qCeil(labelSize() * 1.1 + 1);
+    return {200, circleDiameter() + 4 + 2 * line + 2};
+}
+
+void OrderStatusStepper::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+void OrderStatusStepper::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isBanner())
+        paintBanner(painter);
+    else
+        paintSteps(painter);
+}
+
+void OrderStatusStepper::paintBanner(QPainter &painter)
+{
+    QColor tint = AppTheme::error();
+    tint.setAlphaF(0.10);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawRoundedRect(QRectF(rect()), 12, 12);
+
+    const bool withdrawn = m_order.status() == QLatin1String("withdrawn");
+    const QString text = bannerText(m_order.status(), arabic());
+    const int icon = m_compact ? 16 : 20;
+    const QFont font = TextStyle{m_compact ? 12 : 14, 600, AppTheme::error()}.font();
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    const qreal total = icon + 8 + textWidth;
+    const qreal left = (width() - total) / 2;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF iconBox(rtl ? left + total - icon : left, (height() - icon) / 2.0, icon, icon);
+    const QRectF textBox(rtl ? left : left + icon + 8, 0, textWidth + 1, height());
+    MaterialIcon::paint(painter, withdrawn ? kUndo : kCancel, iconBox, icon, AppTheme::error(),
+                        rtl && withdrawn);
+    painter.setFont(font);
+    painter.setPen(AppTheme::error());
+    painter.drawText(textBox, Qt::AlignCenter, text);
+}
+
+void OrderStatusStepper::paintSteps(QPainter &painter)
+{
+    const QList<Step> list = steps(m_order, arabic());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal cell = width() / qreal(list.size());
+    const int d = circleDiameter();
+    const qreal cy = d / 2.0;
+    for (int i = 0; i < list.size(); ++i) {
+        const Step &step = list.at(i);
+        // Step 0 at the start edge.
+        const qreal left = rtl ? width() - (i + 1) * cell : i * cell;
+        const qreal cx = left + cell / 2;
+        // "Before" lies toward the start edge.
+        const qreal startSide = rtl ? 1 : -1;
+        auto connector = [&](bool active, qreal direction) {
+            const qreal from = cx + direction * d / 2.0;
+            const qreal to = cx + direction * cell / 2;
+            painter.fillRect(QRectF(qMin(from, to), cy - 1.5, qAbs(to - from), 3), active ? kDone : kGrey);
+        };
+        if (step.hasBefore)
+            connector(step.beforeActive, startSide);
+        if (step.hasAfter)
+            connector(step.afterActive, -startSide);
+
+        const QRectF circle(cx - d / 2.0 + 1, 1, d - 2, d - 2);
+        const QColor fill = step.state == StepState::Done      ? kDone
+                            : step.state == StepState::Current ? kCurrent
+                                                               : AppTheme::white();
+        painter.setPen(QPen(step.state == StepState::Upcoming ? kGrey : fill, 2));
+        painter.setBrush(fill);
+        painter.drawEllipse(circle);
+        if (step.state == StepState::Done) {
+            MaterialIcon::paint(painter, kCheck, circle, iconSize(), AppTheme::white());
+        } else if (step.state == StepState::Current) {
+            const qreal dot = iconSize() / 2.0;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AppTheme::white());
+            painter.drawEllipse(QPointF(cx, cy), dot / 2, dot / 2);
+        }
+
+        const bool strong = step.state != StepState::Upcoming;
+        QFont font = TextStyle{labelSize(), step.state == StepState::Current ? 700 : 500, kInk}.font();
+        painter.setFont(font);
+        painter.setPen(strong ? kInk : kMuted);
+        const qreal lineHeight = labelSize() * 1.1 + 1;
+        const QStringList lines = twoLines(step.label, font, cell - 2);
+        for (int l = 0; l < lines.size(); ++l)
+            painter.drawText(QRectF(left + 1, d + 4 + l * lineHeight, cell - 2, lineHeight + 2),
+                             Qt::AlignHCenter | Qt::AlignVCenter, lines.at(l));
+    }
+}

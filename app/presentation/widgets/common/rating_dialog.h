@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include "presentation/widgets/common/dialog_card.h"
+
+class QPushButton;
+class QToolButton;
+class StarRow;
+
+// Loads the rating of one thing, then shows its average and either the user's own final rating
+// or a five-star chooser that sends the chosen stars once. Completes when the dialog has closed,
+// or at once when the rating cannot be loaded (the mapped error shows in a message bar).
+QCoro::Task<> openRatingDialog(QWidget *context, QString id, QString title, QString type,
+                               std::function<void()> onDone = {});
+
+// The dialog's content: the average, then the user's final stars or the chooser, and the actions.
+class RatingDialog : public DialogCard
+{
+    Q_OBJECT
+public:
+    struct Summary
+    {
+        int mine = 0;
+        double average = 0;
+        int count = 0;
+    };
+
+    RatingDialog(const QString &title, QString type, QString id, Summary summary, bool arabic,
+                 std::function<void()> onDone, QWidget *parent = nullptr);
+
+    // "mine", "avg" and "count" of a get_rating answer, 0 for what is missing or null.
+    static Summary readSummary(const QJsonObject &rating);
+
+    int chosen() const { return m_chosen; }
+    bool isSending() const { return m_sending; }
+    QPushButton *closeButton() const { return m_close; }
+    // None when the user has already rated.
+    QPushButton *sendButton() const { return m_send; }
+    // The five chooser stars (empty when the user has already rated).
+    const QList<QToolButton *> &starButtons() const { return m_stars; }
+    StarRow *averageRow() const { return m_average; }
+
+    void choose(int stars);
+    void _send();
+
+private:
+    static QCoro::Task<> sendRating(QPointer<RatingDialog> dialog, QString type, QString id, int stars,
+                                    bool arabic, std::function<void()> onDone);
+    void setSending(bool sending);
+    void refreshStars();
+
+    QString m_type;
+    QString m_id;
+    bool m_arabic;
+    std::function<void()> m_onDone;
+    int m_chosen = 0;
+    bool m_sending = false;
+    StarRow *m_average;
+    QList<QToolButton *> m_stars;
+    QPushButton *m_close;
+    QPushButton *m_send = nullptr;
+};

@@ -1,0 +1,78 @@
+#include "presentation/widgets/common/rating_stars.h"
+
+#include "core/services/social_service.h"
+#include "core/theme/app_theme.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/rating_dialog.h"
+#include "presentation/widgets/common/star_row.h"
+
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace {
+
+constexpr char16_t kEditOutline = 0xF88D; // edit_outline
+
+} // namespace
+
+RatingStars::RatingStars(QString type, QString targetId, double size, std::optional<QString> editTitle,
+                         QWidget *parent)
+    : QWidget(parent), m_type(std::move(type)), m_targetId(std::move(targetId)),
+      m_editTitle(std::move(editTitle)), m_row(new StarRow(0, size, 0, true))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_row);
+    if (m_editTitle) {
+        auto *pencil = new QLabel;
+        const int pencilSize = qMax(1, int(size) - 2);
+        pencil->setPixmap(MaterialIcon::pixmap(kEditOutline, pencilSize, AppTheme::inkFaint()));
+        pencil->setFixedSize(pencilSize, pencilSize);
+        layout->addWidget(pencil);
+        setCursor(Qt::PointingHandCursor);
+    }
+    kit::spawn(load(), "rating stars");
+}
+
+QCoro::Task<> RatingStars::load()
+{
+    const QPointer<RatingStars> self(this);
+    const QString type = m_type;
+    const QString id = m_targetId;
+    QJsonObject rating;
+    try {
+        rating = co_await SocialService::instance().getRating(type, id);
+    } catch (const std::exception &) {
+        co_return; // the shown values stay as they were
+    }
+    if (!self)
+        co_return;
+    const RatingDialog::Summary summary = RatingDialog::readSummary(rating);
+    m_row->setValue(summary.average, summary.count);
+    updateGeometry();
+}
+
+QCoro::Task<> RatingStars::_openDialog()
+{
+    if (!m_editTitle)
+        co_return;
+    const QPointer<RatingStars> self(this);
+    co_await openRatingDialog(this, m_targetId, *m_editTitle, m_type, [self] {
+        if (self)
+            kit::spawn(self->load(), "rating stars");
+    });
+}
+
+void RatingStars::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_editTitle && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        kit::spawn(_openDialog(), "rating dialog");
+    QWidget::mouseReleaseEvent(event);
+}

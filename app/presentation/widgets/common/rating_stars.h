@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class StarRow;
+
+// The average rating of one thing ("order", "shop" or "customer"), loaded on creation. With a
+// dialog title the row carries a pencil and opens the rating dialog on a tap, then reloads.
+class RatingStars : public QWidget
+{
+    Q_OBJECT
+public:
+    RatingStars(QString type, QString targetId, double size, std::optional<QString> editTitle = std::nullopt,
+                QWidget *parent = nullptr);
+
+    StarRow *row() const { return m_row; }
+    bool isEditable() const { return m_editTitle.has_value(); }
+
+    QCoro::Task<> load();
+    QCoro::Task<> _openDialog();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_type;
+    QString m_targetId;
+    std::optional<QString> m_editTitle;
+    StarRow *m_row;
+};
