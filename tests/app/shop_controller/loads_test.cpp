@@ -139,6 +139,9 @@ TEST_F(ShopControllerTest, ConversationsKeepEachCustomersNewestMessageOfTheLastD
     su(insert.arg("{U}", "new", "1 hour"));
     su(insert.arg("{S}", "stale", "86401 seconds"));
     su(insert.arg("{U}", "older", "23 hours"));
+    // The manual clock stands where the fixture started it: bring it to the database's time, so the
+    // bound falls between the 24-hour-old message and the one a second older.
+    clock.setNow(QDateTime::currentDateTime());
     ShopController shop;
     servicetest::await(shop.loadConversations());
     ASSERT_EQ(shop.conversations().size(), 1);
