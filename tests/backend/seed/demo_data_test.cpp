@@ -256,7 +256,7 @@ TEST_F(DemoData, TheShopAndItsStaffSeeProductsClientsTheOfflineCustomerProofsAnd
         EXPECT_EQ(rows(tok, "credit_requests?select=*,users!customer_id(name,photo_url)&shop_id=eq." + me +
                                 "&status=eq.pending")
                       .size(),
-                  1);
+                  2); // the opening request of demo.sql, the closing one of demo.d/20_shop_books.sql
 
         const QJsonArray offline = rows(tok, "offline_customers?select=*&shop_id=eq." + me);
         ASSERT_EQ(offline.size(), 1);

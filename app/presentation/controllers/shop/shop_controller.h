@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/models/debt_model.h"
+#include "data/models/expense_model.h"
+#include "data/models/loss_model.h"
 #include "data/models/message_model.h"
 #include "data/models/offline_customer_model.h"
 #include "data/models/order_model.h"
@@ -7,6 +10,9 @@
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
+#include "data/models/top_customer_stat.h"
+#include "data/models/top_product_stat.h"
+#include "presentation/controllers/shop/finance_summary.h"
 
 #include "kit/registry.h"
 #include "kit/rx.h"
@@ -33,7 +39,9 @@ class ClockTimer;
 
 // The shop side's live state and its backend operations. Registered permanently by the binding of
 // "/shop/dashboard" or by to(); removed by force at logout, which closes what it owns.
-// One class over several files by area: _loads (lists), _orders, _products, _clients, _proofs.
+// One class over several files by area: _loads (lists), _orders, _products, _clients, _proofs,
+// _credit (app customers' books), _offline (offline books), _finance* (figures, expenses and
+// losses, rankings).
 class ShopController : public kit::Controller
 {
     Q_OBJECT
@@ -126,6 +134,86 @@ public:
     // Pending proofs that repay a debt (any type other than "order").
     int awaitingRepaymentCount() const;
 
+    // App customers' credit books. Opening requests are every pending request not of kind "close".
+    std::optional<QString> pendingCreditRequestId(const QString &customerId) const;
+    bool hasPendingCreditRequest(const QString &customerId) const;
+    std::optional<QVariantMap> pendingCloseRequest(const QString &customerId) const;
+    bool hasPendingCloseRequest(const QString &customerId) const;
+    // Fails with "no_request" before sending anything when the customer has no opening request.
+    QCoro::Task<> approveCreditRequest(QString customerId, double limit, std::optional<QDate> expiry);
+    QCoro::Task<> rejectCreditRequest(QString customerId);
+    QCoro::Task<> resolveCloseRequest(QString customerId, bool approve);
+    QCoro::Task<> disableCredit(QString customerId);
+    // Writes the settings, then one event per change, each after the one before.
+    QCoro::Task<> updateCreditSettings(QString customerId, double limit, std::optional<QDate> expiry);
+    QCoro::Task<> logCustomerEvent(QString customerId, QString type,
+                                   std::optional<QString> description = std::nullopt);
+    // Asks the customer to accept a debt; the debt itself is written when they do.
+    QCoro::Task<> addDebt(QString customerId, double amount,
+                          std::optional<QString> description = std::nullopt);
+    QCoro::Task<> recordManualPayment(QString customerId, double amount,
+                                      std::optional<QString> description = std::nullopt);
+    QCoro::Task<QList<DebtModel>> getClientDebts(QString customerId);
+    QCoro::Task<QList<PaymentProofModel>> getCustomerPayments(QString customerId);
+    QCoro::Task<QList<QVariantMap>> getCustomerLogs(QString customerId);
+    // Empty on any failure.
+    QCoro::Task<QList<OrderModel>> getCustomerOrders(QString customerId);
+
+    // Offline customers' books. Lists are newest first.
+    QCoro::Task<QList<QVariantMap>> getOfflineDebts(QString offlineCustomerId);
+    // Empty on any failure.
+    QCoro::Task<QList<QVariantMap>> getOfflineLogs(QString offlineCustomerId);
+    // Empty on any failure.
+    QCoro::Task<QList<OrderModel>> getOfflineCustomerOrders(QString offlineCustomerId);
+    QCoro::Task<> addOfflineCustomer(QString name, QString phone);
+    QCoro::Task<> updateOfflineCustomer(QString offlineCustomerId, QJsonObject changes);
+    QCoro::Task<> deleteOfflineCustomer(QString offlineCustomerId);
+    QCoro::Task<> addOfflineLedgerEntry(QString offlineCustomerId, QString description, double amount);
+    // Never fails.
+    QCoro::Task<> addOfflineLog(QString offlineCustomerId, QString type);
+    QCoro::Task<> convertOfflineToApp(QString offlineCustomerId, QString customerId);
+
+    // Finance figures. Time-stamped rows count from `from` inclusive to 00:00 local of the day after
+    // `to`'s date, exclusive; dated rows (expenses, losses) from `from`'s date to `to`'s date.
+    // Either bound may be absent.
+    QCoro::Task<FinanceSummary> computeFinance(std::optional<QDateTime> from = std::nullopt,
+                                               std::optional<QDateTime> to = std::nullopt);
+    // 0 on any failure.
+    QCoro::Task<double> _sumExpenses(std::optional<QDateTime> from, std::optional<QDateTime> to);
+    // 0 on any failure.
+    QCoro::Task<double> _sumInventoryLosses(std::optional<QDateTime> from, std::optional<QDateTime> to);
+    // (added, settled) of app and offline debt entries; a failing table adds what it summed before.
+    QCoro::Task<std::pair<double, double>> _debtMovement(std::optional<QDateTime> from,
+                                                         std::optional<QDateTime> to);
+    // "YYYY-MM-DD" of the time in its own zone.
+    static QString _dateOnly(const QDateTime &time);
+    double totalOutstandingDebt() const;
+    int customersInDebt() const;
+    int customersSettled() const;
+    int totalCustomers() const;
+    double stockValue() const;
+    // In stock and expiring from today to seven days ahead, earliest first.
+    QList<ProductModel> expiringSoon() const;
+
+    // Expenses and stock losses; every write names the shop as well as the row.
+    QCoro::Task<QList<ExpenseModel>> loadExpenses();
+    QCoro::Task<> addExpense(double amount, QString category, QDateTime date, QString description,
+                             QString name, std::optional<QString> receiptUrl = std::nullopt);
+    QCoro::Task<> updateExpense(QString id, QJsonObject columns);
+    QCoro::Task<> archiveExpense(QString id, bool archived);
+    QCoro::Task<> undoExpense(QString id);
+    QCoro::Task<QList<LossModel>> loadLosses();
+    QCoro::Task<> recordLoss(QString productId, QString reason, QDateTime lossDate, double quantity);
+    QCoro::Task<> archiveLoss(QString id, bool archived);
+    QCoro::Task<> undoLoss(QString id);
+
+    // Rankings of the period's completed sales, best first as the backend ranks them.
+    QCoro::Task<QList<TopCustomerStat>> topCustomers(QDateTime from, QDateTime to,
+                                                     QString payment = QStringLiteral("all"),
+                                                     QString kind = QStringLiteral("all"), int limit = 50);
+    QCoro::Task<QList<TopProductStat>> topProducts(QDateTime from, QDateTime to,
+                                                   QString payment = QStringLiteral("all"), int limit = 50);
+
     // "YYYY-MM-DD" of the time's date, for the procedures' date parameters.
     static QString _rpcDate(const QDateTime &time);
     // A local time as ISO-8601 with milliseconds and the UTC offset. Zone-less text would be read
@@ -151,6 +239,8 @@ private:
     // The signed-in shop's id; throws before anything is sent when nobody is signed in.
     static QString _shopId();
     QString shopName() const;
+    // Removes the customer's local requests: opening ones, or closing ones with `closing`.
+    void dropCreditRequests(const QString &customerId, bool closing);
     QCoro::Task<QList<OrderModel>> queryOrders(bool history);
     // The procedure's customer id (text) or none (null); any other result is a type error.
     static QCoro::Task<std::optional<QString>> callReturningCustomer(QString procedure, QJsonObject params);

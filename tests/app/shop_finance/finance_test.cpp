@@ -1,0 +1,184 @@
+// The period figures on the gateway with local time off UTC, their failure policy and bounds on a
+// scripted server, and the live counts over the loaded lists.
+#include "shop_fixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+using namespace shoptest;
+
+namespace {
+
+const QDate kDay(2026, 3, 10);
+
+QDateTime localMidnight(const QDate &date)
+{
+    return QDateTime(date, QTime(0, 0));
+}
+
+TEST_F(ShopControllerTest, AMidnightOrderCountsInItsOwnDayOnlyAndDatedRowsKeepTheirDate)
+{
+    // Stamped in local time (+04:00): the day D runs from D 00:00 to D+1 00:00 exclusive.
+    su("insert into orders (id, shop_id, customer_id, status, total, credit_amount, created_at) values"
+       " ('00000000-0000-4000-8000-000000000001', '{A}', '{U}', 'completed', 100, 30, "
+       "'2026-03-10T00:00:00+04:00'),"
+       " ('00000000-0000-4000-8000-000000000002', '{A}', '{U}', 'completed', 50, 0, "
+       "'2026-03-10T23:59:59+04:00'),"
+       " ('00000000-0000-4000-8000-000000000003', '{A}', '{U}', 'completed', 1000, 0, "
+       "'2026-03-11T00:00:00+04:00'),"
+       " ('00000000-0000-4000-8000-000000000004', '{A}', '{U}', 'ready', 999, 0, "
+       "'2026-03-10T12:00:00+04:00');"
+       "insert into order_items (order_id, product_name_ar, product_name_fr, unit_type, quantity, unit_price,"
+       "                         subtotal, profit) values"
+       " ('00000000-0000-4000-8000-000000000001', 'a', 'a', 'par_unite', 2, 50, 100, 5),"
+       " ('00000000-0000-4000-8000-000000000002', 'b', 'b', 'par_unite', 1, 50, 50, 10);"
+       "insert into shop_expenses (shop_id, name, amount, expense_date, is_archived, is_deleted) values"
+       " ('{A}', 'rent', 40, '2026-03-10', false, false), ('{A}', 'old', 60, '2026-03-10', true, false),"
+       " ('{A}', 'undone', 500, '2026-03-10', false, true), ('{A}', 'next', 1000, '2026-03-11', false, "
+       "false);"
+       "insert into inventory_losses (shop_id, product_name, quantity, cost_price, reason, loss_date) values"
+       " ('{A}', 'p', 2, 3, 'damage', '2026-03-10'), ('{A}', 'p', 5, 5, 'damage', '2026-03-11');"
+       "insert into offline_customers (id, shop_id, name) values"
+       " ('00000000-0000-4000-8000-0000000000f1', '{A}', 'Sidi');"
+       "insert into debts (customer_id, shop_id, amount, created_at) values"
+       " ('{U}', '{A}', 100, '2026-03-10T12:00:00+04:00'), ('{U}', '{A}', -40, '2026-03-10T13:00:00+04:00'),"
+       " ('{U}', '{A}', 900, '2026-03-11T00:00:00+04:00');"
+       "insert into offline_debts (offline_customer_id, shop_id, amount, created_at) values"
+       " ('00000000-0000-4000-8000-0000000000f1', '{A}', 7, '2026-03-10T00:00:00+04:00'),"
+       " ('00000000-0000-4000-8000-0000000000f1', '{A}', -3, '2026-03-10T20:00:00+04:00')");
+    ShopController shop;
+    // The dashboard's picked day: from D 00:00 to D 00:00.
+    const FinanceSummary day =
+        servicetest::await(shop.computeFinance(localMidnight(kDay), localMidnight(kDay)));
+    EXPECT_EQ(day.revenue, 150);
+    EXPECT_EQ(day.completedOrders, 2);
+    EXPECT_EQ(day.grossProfit, 20);
+    EXPECT_EQ(day.expenses, 100);
+    EXPECT_EQ(day.inventoryLoss, 6);
+    EXPECT_EQ(day.netProfit, -86);
+    EXPECT_EQ(day.debtAdded, 107);
+    EXPECT_EQ(day.debtSettled, 43);
+    EXPECT_EQ(day.cashReceived, 150 - 30 + 43);
+
+    const FinanceSummary next = servicetest::await(
+        shop.computeFinance(localMidnight(kDay.addDays(1)), localMidnight(kDay.addDays(1))));
+    EXPECT_EQ(next.revenue, 1000);
+    EXPECT_EQ(next.completedOrders, 1);
+    EXPECT_EQ(next.expenses, 1000);
+    EXPECT_EQ(next.inventoryLoss, 25);
+    EXPECT_EQ(next.debtAdded, 900);
+    EXPECT_EQ(next.debtSettled, 0);
+
+    // The statistics screen: `from` only.
+    const FinanceSummary since = servicetest::await(shop.computeFinance(localMidnight(kDay), std::nullopt));
+    EXPECT_EQ(since.revenue, 1150);
+    EXPECT_EQ(servicetest::await(shop.computeFinance()).completedOrders, 3);
+}
+
+TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndEachSumFailsOnItsOwn)
+{
+    kit::ScopedClock scoped(nullptr);
+    servicetest::ScriptedBackend scripted;
+    scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
+    bool ordersFail = false;
+    scripted.server.handler = [&](const testsupport::RecordedRequest &request) {
+        using testsupport::ScriptedResponse;
+        const QByteArray path = request.path();
+        if (path.endsWith("/orders")) {
+            return ordersFail
+                       ? ScriptedResponse::json(500, R"({"message":"down"})")
+                       : ScriptedResponse::json(200, R"([{"total":80,"credit_amount":null,"order_items":
+                                    [{"quantity":2,"profit":null},{"quantity":1,"profit":4}]}])");
+        }
+        if (path.endsWith("/inventory_losses"))
+            return ScriptedResponse::json(200, R"([{"quantity":2,"cost_price":3}])");
+        if (path.endsWith("/offline_debts"))
+            return ScriptedResponse::json(200, R"([{"amount":5},{"amount":0},{"amount":-2},{"amount":"x"},
+                                                   {"amount":100}])");
+        return ScriptedResponse::json(500, R"({"message":"down"})");
+    };
+    ShopController shop;
+    const FinanceSummary summary =
+        servicetest::await(shop.computeFinance(QDateTime(kDay, QTime(0, 0)), QDateTime(kDay, QTime(0, 0))));
+    EXPECT_EQ(summary.revenue, 80);
+    EXPECT_EQ(summary.grossProfit, 4);
+    EXPECT_EQ(summary.expenses, 0);
+    EXPECT_EQ(summary.inventoryLoss, 6);
+    EXPECT_EQ(summary.debtAdded, 5);
+    EXPECT_EQ(summary.debtSettled, 2);
+    EXPECT_EQ(summary.cashReceived, 82);
+
+    QHash<QByteArray, QString> queries;
+    for (const testsupport::RecordedRequest &r : scripted.server.requests)
+        queries.insert(r.path().mid(r.path().lastIndexOf('/') + 1), QUrl::fromPercentEncoding(r.query()));
+    EXPECT_TRUE(queries["orders"].contains("created_at=gte.2026-03-10T00:00:00.000+04:00"))
+        << queries["orders"].toStdString();
+    EXPECT_TRUE(queries["orders"].contains("created_at=lt.2026-03-11T00:00:00.000+04:00"));
+    EXPECT_TRUE(queries["orders"].contains("status=eq.completed"));
+    EXPECT_TRUE(queries["debts"].contains("created_at=lt.2026-03-11T00:00:00.000+04:00"));
+    EXPECT_TRUE(queries["shop_expenses"].contains("expense_date=gte.2026-03-10"));
+    EXPECT_TRUE(queries["shop_expenses"].contains("expense_date=lte.2026-03-10"));
+    EXPECT_TRUE(queries["inventory_losses"].contains("is_deleted=eq.false"));
+
+    ordersFail = true;
+    EXPECT_THROW(servicetest::await(shop.computeFinance()), std::exception);
+    scripted.settle();
+}
+
+ProductModel product(const QString &id, double stock, std::optional<QDate> expiry, double cost = 0)
+{
+    ProductModel::Fields f;
+    f.id = id;
+    f.stock = stock;
+    f.capitalCost = cost;
+    if (expiry)
+        f.expiryDate = QDateTime(*expiry, QTime(0, 0));
+    return ProductModel(f);
+}
+
+TEST(ShopFinanceFigures, ExpiringSoonRunsFromTodayToSevenDaysAheadInStockOnly)
+{
+    kit::ManualClock clock(QDateTime(kDay, QTime(15, 30)));
+    kit::ScopedClock scoped(&clock);
+    ShopController shop;
+    shop.products = QList<ProductModel>{product("week", 1, kDay.addDays(7), 2),
+                                        product("today", 0.5, kDay, 4),
+                                        product("eight", 1, kDay.addDays(8)),
+                                        product("yesterday", 1, kDay.addDays(-1)),
+                                        product("empty", 0, kDay),
+                                        product("none", 3, std::nullopt, 10),
+                                        product("owed", -2, kDay, 100)};
+    QStringList ids;
+    for (const ProductModel &p : shop.expiringSoon())
+        ids << p.id();
+    EXPECT_EQ(ids, (QStringList{"today", "week"}));
+    EXPECT_EQ(shop.stockValue(), 2 + 2 + 30);
+}
+
+TEST(ShopFinanceFigures, DebtCountsIgnoreNegativeBalancesAndSettledNeedsHistory)
+{
+    const auto client = [](std::optional<double> balance, bool history) {
+        ShopCustomerModel::Fields f;
+        f.debtBalance = balance;
+        f.hasDebtHistory = history;
+        return ShopCustomerModel(f);
+    };
+    const auto offline = [](double balance, bool history) {
+        OfflineCustomerModel::Fields f;
+        f.balance = balance;
+        f.hasDebtHistory = history;
+        return OfflineCustomerModel(f);
+    };
+    ShopController shop;
+    shop.clients = QList<ShopCustomerModel>{client(50, true), client(-10, true), client(0, false),
+                                            client(std::nullopt, false)};
+    shop.offlineCustomers =
+        QList<OfflineCustomerModel>{offline(20, true), offline(0, true), offline(-5, true)};
+    EXPECT_EQ(shop.totalOutstandingDebt(), 70);
+    EXPECT_EQ(shop.customersInDebt(), 2);
+    EXPECT_EQ(shop.customersSettled(), 3);
+    EXPECT_EQ(shop.totalCustomers(), 7);
+}
+
+} // namespace
