@@ -189,6 +189,15 @@ QCoro::Task<QVariant> Router::offAllNamed(const QString &name, const QVariant &a
     return replaceTop(m_stack.size(), name, argument);
 }
 
+QCoro::Task<QVariant> Router::offNamedUntil(const QString &name, const QString &until,
+                                            const QVariant &argument)
+{
+    size_t above = 0;
+    while (above < m_stack.size() && m_stack[m_stack.size() - 1 - above]->name != until)
+        ++above;
+    return replaceTop(above, name, argument);
+}
+
 QCoro::Task<QVariant> Router::replaceTop(size_t count, const QString &name, const QVariant &argument)
 {
     auto route = resolve({name, argument});

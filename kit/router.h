@@ -86,6 +86,10 @@ public:
     QCoro::Task<QVariant> offNamed(const QString &name, const QVariant &argument = {});
     // Remove every route, then open `name`.
     QCoro::Task<QVariant> offAllNamed(const QString &name, const QVariant &argument = {});
+    // Remove every route above the nearest route named `until` (every route when there is none),
+    // then open `name`.
+    QCoro::Task<QVariant> offNamedUntil(const QString &name, const QString &until,
+                                        const QVariant &argument = {});
     // A binding or builder that throws opens nothing: the stack, its controllers and the callers
     // waiting on its routes stay as they were, and the exception reaches the caller.
     // Close the top route with a result. The last route stays (nothing to go back to).

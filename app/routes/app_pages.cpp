@@ -17,6 +17,10 @@
 #include "presentation/screens/auth/phone_screen.h"
 #include "presentation/screens/auth/pin_setup_screen.h"
 #include "presentation/screens/auth/register_profile_screen.h"
+#include "presentation/screens/customer/customer_catalog_screen.h"
+#include "presentation/screens/customer/join_preview_screen.h"
+#include "presentation/screens/customer/join_shop_screen.h"
+#include "presentation/screens/customer/scan_qr_screen.h"
 #include "presentation/screens/shared/legal_info_screen.h"
 #include "presentation/screens/shared/notifications_screen.h"
 #include "presentation/screens/shared/order_details_screen.h"
@@ -66,6 +70,10 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/legal"), screen<LegalInfoScreen>()},
         {QStringLiteral("/notifications"), screen<NotificationsScreen>()},
         {QStringLiteral("/order/details"), screen<OrderDetailsScreen>()},
+        {QStringLiteral("/customer/catalog"), screen<CustomerCatalogScreen>()},
+        {QStringLiteral("/customer/join"), screen<JoinShopScreen>()},
+        {QStringLiteral("/customer/scan"), screen<ScanQrScreen>()},
+        {QStringLiteral("/customer/join/preview"), screen<JoinPreviewScreen>()},
     };
     return table;
 }
@@ -194,7 +202,7 @@ QList<AppRoute> buildRoutes()
          {},
          {}},
         {QStringLiteral("/customer/shops"), R::Customer, A::none(), registerCustomerController, {}, {}, {}},
-        {QStringLiteral("/customer/catalog"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/catalog"), R::Customer, A::none(), {}, {}, RouteSamples::activeShop, {}},
         {QStringLiteral("/customer/cart"), R::Customer, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/customer/orders"), R::Customer, A::map({}, orderKeys), {}, {}, {}, {}},
         {QStringLiteral("/customer/debts"), R::Customer, A::none(), {}, {}, {}, {}},

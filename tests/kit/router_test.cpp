@@ -174,6 +174,34 @@ TEST_F(RouterTest, ReplaceAndReplaceAllAnswerNothingToTheRemovedRoutes)
                                    "-/home", "+/email"}));
 }
 
+TEST_F(RouterTest, OpeningUntilARouteRemovesOnlyWhatIsAboveTheNearestOne)
+{
+    const struct
+    {
+        QStringList before;
+        QStringList after;
+    } cases[] = {
+        {{"/home", "/list", "/detail"}, {"/home", "/list", "/list"}},
+        {{"/list", "/home", "/list", "/detail"}, {"/list", "/home", "/list", "/list"}},
+        {{"/list"}, {"/list", "/list"}},
+        {{"/home", "/detail"}, {"/list"}},
+    };
+    for (const auto &c : cases) {
+        router.offAllNamed(c.before.first());
+        for (qsizetype i = 1; i < c.before.size(); ++i)
+            router.toNamed(c.before.at(i));
+        QVariant left = 1;
+        auto waiter = [&]() -> QCoro::Task<> { left = co_await router.toNamed("/email"); };
+        auto task = waiter();
+        ASSERT_EQ(router.stack(), c.before + QStringList{"/email"});
+        router.offNamedUntil("/list", "/list", 7);
+        EXPECT_EQ(router.stack(), c.after) << c.before.join(',').toStdString();
+        EXPECT_EQ(router.currentArgument(), 7);
+        EXPECT_FALSE(left.isValid()) << "a removed route answers nothing";
+        flush();
+    }
+}
+
 TEST_F(RouterTest, BindingsRunOnEveryOpeningAndScopedControllersCloseWithTheRoute)
 {
     router.offAllNamed("/home");

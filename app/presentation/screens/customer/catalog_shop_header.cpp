@@ -1,0 +1,280 @@
+#include "presentation/screens/customer/catalog_shop_header.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/screens/customer/icon_text_button.h"
+#include "presentation/widgets/common/fake_products_sheet.h"
+#include "presentation/widgets/common/impersonated_shop_sheet.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/rating_stars.h"
+#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/clock.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kLockOpenIcon = 0xE898;
+constexpr char16_t kFlagIcon = 0xE153;
+constexpr char16_t kPaymentIcon = 0xE8A1;
+constexpr char16_t kBookIcon = 0xE865;
+
+QString whole(double value)
+{
+    return QString::number(qint64(std::llround(value)));
+}
+
+QPushButton *fullButton(const QString &name, char16_t icon, bool outlined)
+{
+    auto *button = new IconTextButton(name, icon, AppTheme::ink());
+    if (outlined)
+        button->setProperty("variant", QStringLiteral("outlined"));
+    return button;
+}
+
+QCoro::Task<> follow(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+// The report's evidence: the fake products among the catalogue, or the genuine shop among the
+// customer's others; nothing for the other reasons.
+QCoro::Task<std::optional<QJsonObject>> collectEvidence(QString reason, QString language, QString shopId)
+{
+    CustomerController *controller = CustomerController::to();
+    if (reason == QLatin1String("fake_products"))
+        co_return co_await pickFakeProducts(controller->catalog(), language);
+    if (reason == QLatin1String("fake_identity")) {
+        QList<ShopChoice> others;
+        for (const ShopModel &shop : controller->myShops()) {
+            if (shop.id() != shopId)
+                others.append({shop.id(), shop.shopName()});
+        }
+        co_return co_await pickImpersonatedShop(others);
+    }
+    co_return QJsonObject();
+}
+
+} // namespace
+
+CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
+    : QFrame(parent), m_shop(shop), m_controller(CustomerController::to())
+{
+    setObjectName(QStringLiteral("catalogShopHeader"));
+    setStyleSheet(
+        QStringLiteral("#catalogShopHeader { background: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QString id = shop.id();
+
+    const std::optional<ShopCustomerModel> membership = m_controller->creditForShop(id);
+    m_balance = membership ? membership->debtBalance().value_or(0) : 0;
+    m_creditEnabled = membership && membership->creditEnabled();
+    const QDateTime now = kit::Clock::current().now();
+
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(16, 16, 16, 16);
+    m_column->setSpacing(8);
+
+    auto *avatar = new UserAvatar(shop.photoUrl().value_or(QString()), 84, MaterialIcon::storefront);
+    m_column->addWidget(avatar, 0, Qt::AlignHCenter);
+    auto *name = new QLabel(shop.shopName());
+    name->setObjectName(QStringLiteral("headerShopName"));
+    name->setAlignment(Qt::AlignCenter);
+    name->setWordWrap(true);
+    name->setStyleSheet(
+        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    m_column->addWidget(name);
+
+    m_rating = new RatingStars(QStringLiteral("shop"), id, 18,
+                               l.pick(QStringLiteral("تقييم "), QStringLiteral("Noter ")) + shop.shopName());
+    m_column->addWidget(m_rating, 0, Qt::AlignHCenter);
+
+    auto *openRow = new QHBoxLayout;
+    openRow->setSpacing(6);
+    openRow->addStretch(1);
+    const QColor openColor = shop.isOpen() ? AppTheme::success() : AppTheme::error();
+    auto *lockIcon = new QLabel;
+    lockIcon->setPixmap(
+        MaterialIcon::pixmap(shop.isOpen() ? kLockOpenIcon : MaterialIcon::lock, 18, openColor));
+    openRow->addWidget(lockIcon);
+    m_open = new QLabel(shop.isOpen() ? l.pick(QStringLiteral("مفتوح"), QStringLiteral("Ouvert"))
+                                      : l.pick(QStringLiteral("مغلق"), QStringLiteral("Fermé")));
+    m_open->setObjectName(QStringLiteral("headerOpen"));
+    m_open->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(openColor.name()));
+    openRow->addWidget(m_open);
+    openRow->addStretch(1);
+    m_column->addLayout(openRow);
+
+    m_report = new QPushButton(l.pick(QStringLiteral("إبلاغ"), QStringLiteral("Signaler")));
+    m_report->setObjectName(QStringLiteral("headerReport"));
+    m_report->setProperty("variant", QStringLiteral("text"));
+    m_report->setCursor(Qt::PointingHandCursor);
+    m_report->setIcon(MaterialIcon::icon(kFlagIcon, 18, AppTheme::error(), AppTheme::inkFaint()));
+    m_report->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
+    connect(m_report, &QPushButton::clicked, this, [this] { kit::spawn(_report(), "shop report"); });
+    m_column->addWidget(m_report, 0, Qt::AlignHCenter);
+
+    m_accepted = addRow(QStringLiteral("headerAccepted"),
+                        l.pick(QStringLiteral("الطلبات المقبولة"), QStringLiteral("Commandes acceptées")),
+                        QString::number(m_controller->acceptedOrdersForShop(id)), AppTheme::ink());
+    m_debt = addRow(
+        QStringLiteral("headerDebt"), l.pick(QStringLiteral("إجمالي الدين"), QStringLiteral("Dette totale")),
+        whole(m_balance) + QStringLiteral(" UM"), m_balance > 0 ? AppTheme::error() : AppTheme::success());
+    if (m_creditEnabled) {
+        m_limit = addRow(QStringLiteral("headerLimit"),
+                         l.pick(QStringLiteral("سقف الدين"), QStringLiteral("Plafond de dette")),
+                         whole(membership->creditLimit()) + QStringLiteral(" UM"), AppTheme::ink());
+        if (const std::optional<QDateTime> &expiry = membership->creditExpiry()) {
+            const QString date = expiry->toLocalTime().date().toString(QStringLiteral("d/M/yyyy"));
+            const bool expired = membership->creditExpired(now);
+            const QString value = expired ? date
+                                          : date + QStringLiteral(" · ") +
+                                                l.pick(QStringLiteral("ينتهي خلال %1 يوم"),
+                                                       QStringLiteral("Expire dans %1 jours"))
+                                                    .arg(daysLeft(now, *expiry));
+            m_expiry = addRow(
+                QStringLiteral("headerExpiry"),
+                l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")),
+                value, expired ? AppTheme::error() : AppTheme::ink());
+        }
+    }
+
+    if (m_creditEnabled && m_balance > 0) {
+        m_pay = fullButton(QStringLiteral("headerPay"), kPaymentIcon, false);
+        m_pay->setText(l.pick(QStringLiteral("تسوية الدين"), QStringLiteral("Régler la dette")));
+        connect(m_pay, &QPushButton::clicked, this, [this] {
+            kit::spawn(follow(kit::Router::instance().toNamed(
+                           QStringLiteral("/customer/payment"),
+                           QVariantMap{{QStringLiteral("type"), QStringLiteral("debt")},
+                                       {QStringLiteral("shopId"), m_shop.id()},
+                                       {QStringLiteral("amount"), m_balance},
+                                       {QStringLiteral("shopName"), m_shop.shopName()}})),
+                       "debt payment route");
+        });
+        m_column->addWidget(m_pay);
+    }
+
+    if (m_creditEnabled) {
+        m_credit = fullButton(QStringLiteral("headerCloseCredit"), MaterialIcon::lock, true);
+        m_credit->setText(l.pick(QStringLiteral("إغلاق الدفتر"), QStringLiteral("Fermer le carnet")));
+        m_credit->setEnabled(m_balance <= 0);
+        connect(m_credit, &QPushButton::clicked, this,
+                [this] { kit::spawn(_closeCreditBook(), "close credit"); });
+    } else {
+        m_credit = fullButton(QStringLiteral("headerRequestCredit"), kBookIcon, true);
+        connect(m_credit, &QPushButton::clicked, this,
+                [this] { kit::spawn(_requestCreditBook(), "request credit"); });
+        m_controller->pendingOpenCreditShopIds.subscribe(this, [this] { refreshRequestButton(); });
+        refreshRequestButton();
+    }
+    m_column->addWidget(m_credit);
+}
+
+qint64 CatalogShopHeader::daysLeft(const QDateTime &now, const QDateTime &expiry)
+{
+    return now.secsTo(expiry) / 86400;
+}
+
+QLabel *CatalogShopHeader::addRow(const QString &name, const QString &label, const QString &value,
+                                  const QColor &color)
+{
+    auto *row = new QHBoxLayout;
+    auto *labelView = new QLabel(label);
+    labelView->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(AppTheme::inkMuted().name()));
+    row->addWidget(labelView);
+    row->addStretch(1);
+    auto *valueView = new QLabel(value);
+    valueView->setObjectName(name);
+    valueView->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(color.name()));
+    row->addWidget(valueView);
+    m_column->addLayout(row);
+    return valueView;
+}
+
+void CatalogShopHeader::refreshRequestButton()
+{
+    if (!m_controller)
+        return;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const bool pending = m_controller->pendingOpenCreditShopIds().contains(m_shop.id());
+    m_credit->setText(pending ? l.pick(QStringLiteral("طلب دفتر الدين قيد الانتظار"),
+                                       QStringLiteral("Demande de carnet de dette en attente"))
+                              : l.pick(QStringLiteral("طلب فتح دفتر الدين"),
+                                       QStringLiteral("Demander l'ouverture du carnet")));
+    m_credit->setEnabled(!pending && !m_busy);
+}
+
+QCoro::Task<> CatalogShopHeader::_closeCreditBook()
+{
+    if (m_busy || !m_controller)
+        co_return;
+    QPointer<CatalogShopHeader> self(this);
+    const bool french = AppLocalizations::of(this).isFrench();
+    m_busy = true;
+    m_credit->setEnabled(false);
+    const std::optional<QString> error = co_await m_controller->closeCreditBook(m_shop.id());
+    if (error)
+        AppSnackbar::error(friendlyError(*error));
+    else
+        AppSnackbar::success(french ? QStringLiteral("Succès") : QStringLiteral("تم بنجاح"));
+    if (!self)
+        co_return;
+    m_busy = false;
+    m_credit->setEnabled(m_balance <= 0);
+}
+
+QCoro::Task<> CatalogShopHeader::_requestCreditBook()
+{
+    if (m_busy || !m_controller)
+        co_return;
+    QPointer<CatalogShopHeader> self(this);
+    const bool french = AppLocalizations::of(this).isFrench();
+    m_busy = true;
+    refreshRequestButton();
+    const bool sent = co_await m_controller->requestCreditBook(m_shop.id());
+    AppSnackbar::info(sent ? (french ? QStringLiteral("Demande de carnet de dette envoyée")
+                                     : QStringLiteral("تم إرسال طلب دفتر الدين"))
+                           : (french ? QStringLiteral("Demande de carnet de dette en attente")
+                                     : QStringLiteral("طلب دفتر الدين قيد الانتظار")));
+    if (!self)
+        co_return;
+    m_busy = false;
+    refreshRequestButton();
+}
+
+QCoro::Task<> CatalogShopHeader::_report()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QList<ReportReason> reasons{
+        {QStringLiteral("always_closed"),
+         l.pick(QStringLiteral("المتجر مغلق دائماً رغم ظهوره مفتوحاً"),
+                QStringLiteral("Magasin toujours fermé bien qu’affiché ouvert"))},
+        {QStringLiteral("fake_products"),
+         l.pick(QStringLiteral("منتجات وهمية"), QStringLiteral("Produits fictifs"))},
+        {QStringLiteral("fake_identity"),
+         l.pick(QStringLiteral("معلومات وهمية أو انتحال شخصية محل أعرفه"),
+                QStringLiteral("Fausses informations ou usurpation d’un magasin"))},
+        {QStringLiteral("other"), l.pick(QStringLiteral("أخرى"), QStringLiteral("Autre"))},
+    };
+    const QString language = l.localeName();
+    const QString shopId = m_shop.id();
+    ReportSheet::Options options;
+    options.collectExtras = [language, shopId](QString reason) {
+        return collectEvidence(std::move(reason), language, shopId);
+    };
+    co_await ReportSheet::show(reasons, QStringLiteral("report_shop"), shopId, options);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "data/models/shop_model.h"
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QPointer>
+
+class CustomerController;
+class QLabel;
+class QPushButton;
+class RatingStars;
+
+// The active shop's card at the top of the catalogue: identity, rating, open state, the report
+// button, the customer's figures there and the credit-book actions. Built again with the body.
+class CatalogShopHeader : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit CatalogShopHeader(const ShopModel &shop, QWidget *parent = nullptr);
+
+    // Whole days from `now` to `expiry`, the remainder dropped.
+    static qint64 daysLeft(const QDateTime &now, const QDateTime &expiry);
+
+    QCoro::Task<> _closeCreditBook();
+    QCoro::Task<> _requestCreditBook();
+    QCoro::Task<> _report();
+
+    RatingStars *rating() const { return m_rating; }
+    QLabel *openLabel() const { return m_open; }
+    QPushButton *reportButton() const { return m_report; }
+    QLabel *acceptedValue() const { return m_accepted; }
+    QLabel *debtValue() const { return m_debt; }
+    // Null without credit (or without an expiry for the last one).
+    QLabel *limitValue() const { return m_limit; }
+    QLabel *expiryValue() const { return m_expiry; }
+    // Null unless credit is on and something is owed.
+    QPushButton *payButton() const { return m_pay; }
+    // "Fermer le carnet" with credit, else the request button.
+    QPushButton *creditButton() const { return m_credit; }
+
+private:
+    QLabel *addRow(const QString &name, const QString &label, const QString &value, const QColor &color);
+    void refreshRequestButton();
+
+    ShopModel m_shop;
+    QPointer<CustomerController> m_controller;
+    bool m_creditEnabled = false;
+    double m_balance = 0;
+    bool m_busy = false;
+    class QVBoxLayout *m_column;
+    RatingStars *m_rating;
+    QLabel *m_open;
+    QPushButton *m_report;
+    QLabel *m_accepted = nullptr;
+    QLabel *m_debt = nullptr;
+    QLabel *m_limit = nullptr;
+    QLabel *m_expiry = nullptr;
+    QPushButton *m_pay = nullptr;
+    QPushButton *m_credit = nullptr;
+};

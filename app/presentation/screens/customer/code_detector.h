@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QCamera;
+class QMediaCaptureSession;
+class QVideoFrame;
+class QVideoSink;
+
+// One code read from a picture; a code whose content is not text (binary data) carries none.
+struct DetectedCode
+{
+    std::optional<QString> text;
+};
+
+// The source of the scan screen's detections: the camera, or a stand-in that tests install.
+class CodeDetector : public QObject
+{
+    Q_OBJECT
+public:
+    using Factory = std::function<CodeDetector *(QObject *parent)>;
+
+    explicit CodeDetector(QObject *parent = nullptr);
+
+    // A new detector from the installed factory (the camera one when none is installed).
+    static CodeDetector *create(QObject *parent);
+    // An empty function restores the camera detector.
+    static void setFactory(Factory factory);
+
+    virtual void start() = 0;
+    // Releases the camera; nothing is reported afterwards.
+    virtual void stop() = 0;
+
+signals:
+    // The codes found in one picture, in the order they were found (never empty).
+    void detected(const QList<DetectedCode> &codes);
+    // A picture to show behind the aiming frame.
+    void frameReady(const QImage &image);
+};
+
+// The back camera (or the first one) through Qt Multimedia, each frame read in greyscale by
+// ZXing over every code format. Without a camera it reports nothing.
+class CameraCodeDetector : public CodeDetector
+{
+    Q_OBJECT
+public:
+    explicit CameraCodeDetector(QObject *parent = nullptr);
+    ~CameraCodeDetector() override;
+
+    void start() override;
+    void stop() override;
+    bool hasCamera() const { return m_camera != nullptr; }
+
+    // One camera frame: shown, and read unless the last read was less than `readInterval` ago.
+    void onFrame(const QVideoFrame &frame);
+    // Every code in the picture.
+    static QList<DetectedCode> decode(const QImage &image);
+
+    static constexpr qint64 readIntervalMs = 250;
+
+private:
+    QCamera *m_camera = nullptr;
+    QMediaCaptureSession *m_session = nullptr;
+    QVideoSink *m_sink = nullptr;
+    bool m_running = false;
+    qint64 m_lastReadMs = -1;
+};

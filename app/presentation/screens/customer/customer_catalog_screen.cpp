@@ -1,0 +1,318 @@
+#include "presentation/screens/customer/customer_catalog_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/screens/customer/catalog_product_card.h"
+#include "presentation/screens/customer/catalog_shop_header.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/product_filter_bar.h"
+#include "presentation/widgets/common/progress_spinner.h"
+
+#include "kit/lazy_list.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t kChatIcon = 0xE0CB;
+constexpr char16_t kCartIcon = 0xE8CC;
+constexpr int kBadgeSize = 18;
+
+// Two cells of the grid; its height follows its width so that each cell is 0.6 as wide as high.
+class GridRow : public QWidget
+{
+public:
+    GridRow()
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(CustomerCatalogScreen::gridSpacing);
+    }
+    void addCell(QWidget *cell) { static_cast<QHBoxLayout *>(layout())->addWidget(cell, 1); }
+    void addGap() { static_cast<QHBoxLayout *>(layout())->addStretch(1); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const double cell = (width - CustomerCatalogScreen::gridSpacing) / 2.0;
+        return int(cell / CustomerCatalogScreen::cellAspect);
+    }
+    QSize sizeHint() const override { return {480, heightForWidth(456)}; }
+};
+
+QToolButton *barButton(const QString &name, char16_t icon)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setFixedSize(40, 40);
+    button->setIconSize(QSize(24, 24));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(MaterialIcon::icon(icon, 24, AppTheme::ink(), AppTheme::inkFaint()));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+QCoro::Task<> follow(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+} // namespace
+
+CustomerCatalogScreen::CustomerCatalogScreen(QWidget *parent)
+    : QWidget(parent), m_controller(CustomerController::to())
+{
+    setObjectName(QStringLiteral("CustomerCatalogScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#CustomerCatalogScreen, #CustomerCatalogScreen QAbstractScrollArea,"
+                                 " #CustomerCatalogScreen QAbstractScrollArea > QWidget { background: %1; }")
+                      .arg(AppTheme::surface().name()));
+    m_language = profileLanguage();
+
+    auto *actions = new QWidget;
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(2);
+    actionRow->addWidget(new HelpMark(QStringLiteral("customer_catalog"), 20));
+    m_chat = barButton(QStringLiteral("catalogChat"), kChatIcon);
+    connect(m_chat, &QToolButton::clicked, this, [this] {
+        const std::optional<ShopModel> &shop = m_controller->activeShop();
+        if (!shop)
+            return;
+        kit::spawn(follow(kit::Router::instance().toNamed(
+                       QStringLiteral("/customer/messages/chat"),
+                       QVariantMap{{QStringLiteral("shop_id"), shop->id()},
+                                   {QStringLiteral("shop_name"), shop->shopName()}})),
+                   "catalogue chat");
+    });
+    actionRow->addWidget(m_chat);
+    m_cart = barButton(QStringLiteral("catalogCart"), kCartIcon);
+    connect(m_cart, &QToolButton::clicked, this, [] {
+        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/cart"))),
+                   "catalogue cart");
+    });
+    m_badge = new QLabel(m_cart);
+    m_badge->setObjectName(QStringLiteral("catalogCartBadge"));
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setMinimumSize(kBadgeSize, kBadgeSize);
+    m_badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; font-size: 10px;"
+                                          " font-weight: 700; padding: 0 4px;")
+                               .arg(AppTheme::success().name()));
+    m_badge->move(40 - kBadgeSize, 0);
+    actionRow->addWidget(m_cart);
+    m_header = new BackHeader(QString(), {actions}, this);
+
+    m_body = new QStackedWidget(this);
+    m_spinnerPage = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(m_spinnerPage);
+    spinnerLayout->addWidget(new ProgressSpinner(36, 3.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    m_body->addWidget(m_spinnerPage);
+
+    m_content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(m_content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    m_filter = new ProductFilterBar(m_query, [this] { rebuild(); });
+    contentColumn->addWidget(m_filter);
+    m_list = new kit::LazyList;
+    m_list->setObjectName(QStringLiteral("catalogList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setPadding(QMargins(12, 8, 12, 16));
+    m_list->setSpacing(gridSpacing);
+    m_list->setEstimatedRowHeight(370);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setRowBuilder([this](int row) { return buildRow(row); });
+    contentColumn->addWidget(m_list, 1);
+    m_body->addWidget(m_content);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_body, 1);
+
+    m_controller->catalog.subscribe(this, [this] { rebuild(); });
+    // Loading only matters while there is nothing to show: the spinner comes and goes.
+    m_controller->isLoading.subscribe(this, [this] {
+        if (m_controller->catalog().isEmpty())
+            rebuild();
+    });
+    m_controller->activeShop.subscribe(this, [this] {
+        refreshTitle();
+        rebuild();
+    });
+    m_controller->memberships.subscribe(this, [this] {
+        if (hasHeaderRow())
+            m_list->reloadRow(0);
+    });
+    m_controller->cart.subscribe(this, [this] { refreshBadge(); });
+    refreshTitle();
+    refreshBadge();
+    rebuild();
+    if (const std::optional<ShopModel> &shop = m_controller->activeShop())
+        kit::spawn(m_controller->loadCatalog(shop->id()), "catalogue load");
+}
+
+CustomerCatalogScreen::~CustomerCatalogScreen() = default;
+
+QString CustomerCatalogScreen::profileLanguage()
+{
+    const AuthController *auth = kit::Registry::instance().find<AuthController>();
+    if (!auth || !auth->currentUser())
+        return QStringLiteral("ar");
+    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
+                                                                  : QStringLiteral("ar");
+}
+
+bool CustomerCatalogScreen::hasHeaderRow() const
+{
+    return m_controller && m_controller->activeShop().has_value();
+}
+
+bool CustomerCatalogScreen::isShowingSpinner() const
+{
+    return m_body->currentWidget() == m_spinnerPage;
+}
+
+void CustomerCatalogScreen::rebuild()
+{
+    if (!m_controller)
+        return;
+    if (m_controller->isLoading() && m_controller->catalog().isEmpty()) {
+        m_body->setCurrentWidget(m_spinnerPage);
+        return;
+    }
+    m_body->setCurrentWidget(m_content);
+    QList<ProductModel> shown = m_query.apply(m_controller->catalog(), m_language);
+    std::stable_partition(shown.begin(), shown.end(), [](const ProductModel &p) { return p.isAvailable(); });
+    m_products = std::move(shown);
+    const int gridRows = m_products.isEmpty() ? 1 : int((m_products.size() + 1) / 2);
+    m_list->setRowCount((hasHeaderRow() ? 1 : 0) + gridRows);
+}
+
+QWidget *CustomerCatalogScreen::buildRow(int row)
+{
+    if (hasHeaderRow()) {
+        if (row == 0)
+            return new CatalogShopHeader(*m_controller->activeShop());
+        --row;
+    }
+    if (m_products.isEmpty()) {
+        const AppLocalizations &l = AppLocalizations::of(this);
+        auto *empty = new QLabel(l.pick(QStringLiteral("لا توجد منتجات"), QStringLiteral("Aucun produit")));
+        empty->setObjectName(QStringLiteral("catalogEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setMinimumHeight(160);
+        empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+        return empty;
+    }
+    auto *cells = new GridRow;
+    for (int index = row * 2; index < row * 2 + 2; ++index) {
+        if (index >= m_products.size()) {
+            cells->addGap();
+            continue;
+        }
+        auto *card = new CatalogProductCard(m_products.at(index), m_language);
+        connect(card, &CatalogProductCard::addRequested, this, &CustomerCatalogScreen::_addToCart);
+        cells->addCell(card);
+    }
+    return cells;
+}
+
+void CustomerCatalogScreen::_addToCart(const ProductModel &product, const QString &unit, double unitPrice)
+{
+    if (!m_controller)
+        return;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const auto refuse = [&] {
+        AppSnackbar::error(
+            l.pick(QStringLiteral("تبقى فقط %1 من %2"), QStringLiteral("Il ne reste que %1 de %2"))
+                .arg(formatQty(product.unitType(), l, product.stock()), product.localName(m_language)));
+    };
+    if (product.stock() < 1) {
+        refuse();
+        return;
+    }
+    // A second press adds one to the line: what was chosen before is kept.
+    double quantity = 1;
+    for (const CartItem &line : m_controller->cart()) {
+        if (line.product().id() == product.id() && line.chosenUnitType() == unit) {
+            quantity = line.quantity() + 1;
+            break;
+        }
+    }
+    if (quantity > product.stock()) {
+        refuse();
+        return;
+    }
+    m_controller->addToCart(product, quantity, unitPrice, unit);
+    AppSnackbar::success(l.pick(QStringLiteral("تمت الإضافة إلى السلة"), QStringLiteral("Ajouté au panier")));
+}
+
+CatalogShopHeader *CustomerCatalogScreen::shopHeader() const
+{
+    return hasHeaderRow() ? qobject_cast<CatalogShopHeader *>(m_list->rowWidget(0)) : nullptr;
+}
+
+QList<CatalogProductCard *> CustomerCatalogScreen::builtCards() const
+{
+    QList<CatalogProductCard *> cards;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (QWidget *widget = m_list->rowWidget(row))
+            cards += widget->findChildren<CatalogProductCard *>();
+    }
+    return cards;
+}
+
+CatalogProductCard *CustomerCatalogScreen::cardOf(const QString &productId) const
+{
+    for (CatalogProductCard *card : builtCards()) {
+        if (card->product().id() == productId)
+            return card;
+    }
+    return nullptr;
+}
+
+void CustomerCatalogScreen::refreshTitle()
+{
+    const std::optional<ShopModel> &shop = m_controller->activeShop();
+    m_chat->setToolTip(AppLocalizations::of(this).pick(QStringLiteral("بدء محادثة"),
+                                                       QStringLiteral("Démarrer la conversation")));
+    m_header->setTitle(
+        shop ? shop->shopName()
+             : AppLocalizations::of(this).pick(QStringLiteral("الكتالوج"), QStringLiteral("Catalogue")));
+}
+
+void CustomerCatalogScreen::refreshBadge()
+{
+    const qsizetype lines = m_controller->cart().size();
+    m_badge->setText(QString::number(lines));
+    m_badge->adjustSize();
+    m_badge->move(m_cart->width() - m_badge->width(), 0);
+    m_badge->setVisible(lines > 0);
+}
+
+void CustomerCatalogScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+        refreshTitle();
+        m_list->reload();
+    }
+}

@@ -1,0 +1,208 @@
+#include "presentation/screens/customer/join_preview_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/screens/customer/icon_text_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/star_row.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kPhoneIcon = 0xE0CD;
+constexpr char16_t kAddIcon = 0xE145;
+constexpr int kPhotoSize = 130;
+
+QString text(const QJsonObject &map, const char *key)
+{
+    const QJsonValue value = map.value(QLatin1String(key));
+    return value.isString() ? value.toString() : QString();
+}
+
+double number(const QJsonObject &map, const char *key)
+{
+    const QJsonValue value = map.value(QLatin1String(key));
+    return value.isDouble() ? value.toDouble() : 0;
+}
+
+QCoro::Task<> follow(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+} // namespace
+
+JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(CustomerController::to())
+{
+    setObjectName(QStringLiteral("JoinPreviewScreen"));
+    const QVariantMap map = argument.toMap();
+    m_code = map.value(QStringLiteral("code")).toString();
+    m_preview = QJsonObject::fromVariantMap(map.value(QStringLiteral("preview")).toMap());
+    m_isQr = map.value(QStringLiteral("isQr")).toBool();
+
+    m_header = new BackHeader(QString(), {}, this);
+
+    auto *content = new QWidget;
+    auto *card = new QVBoxLayout(content);
+    card->setContentsMargins(24, 24, 24, 24);
+    card->setSpacing(12);
+
+    const QString photoUrl = text(m_preview, "photo_url");
+    if (!photoUrl.isEmpty()) {
+        m_photo = new UserAvatar(photoUrl, kPhotoSize, MaterialIcon::storefront);
+        m_photo->setObjectName(QStringLiteral("previewPhoto"));
+        card->addWidget(m_photo, 0, Qt::AlignHCenter);
+    } else {
+        auto *square = new QLabel;
+        square->setObjectName(QStringLiteral("previewPlaceholder"));
+        square->setFixedSize(kPhotoSize, kPhotoSize);
+        square->setAlignment(Qt::AlignCenter);
+        square->setPixmap(MaterialIcon::pixmap(MaterialIcon::storefront, 56, AppTheme::inkFaint()));
+        square->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 12px;").arg(AppTheme::outline().name()));
+        m_placeholder = square;
+        card->addWidget(square, 0, Qt::AlignHCenter);
+    }
+
+    m_name = new QLabel(text(m_preview, "shop_name"));
+    m_name->setObjectName(QStringLiteral("previewName"));
+    m_name->setAlignment(Qt::AlignCenter);
+    m_name->setWordWrap(true);
+    m_name->setStyleSheet(
+        QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    card->addWidget(m_name);
+
+    m_open = new QLabel;
+    m_open->setObjectName(QStringLiteral("previewOpen"));
+    m_open->setAlignment(Qt::AlignCenter);
+    const bool open = m_preview.value(QStringLiteral("is_open")).toBool(false);
+    const QColor pillInk = open ? AppTheme::success() : AppTheme::inkMuted();
+    QColor pillFill = open ? AppTheme::success() : AppTheme::inkFaint();
+    pillFill.setAlpha(38);
+    m_open->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 4px 16px; font-weight: 600;")
+            .arg(pillInk.name(), pillFill.name(QColor::HexArgb)));
+    card->addWidget(m_open, 0, Qt::AlignHCenter);
+
+    const QString phone = text(m_preview, "phone");
+    if (!phone.isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addStretch(1);
+        auto *icon = new QLabel;
+        icon->setPixmap(MaterialIcon::pixmap(kPhoneIcon, 18, AppTheme::inkMuted()));
+        row->addWidget(icon);
+        m_phone = new QLabel(phone);
+        m_phone->setObjectName(QStringLiteral("previewPhone"));
+        m_phone->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 15px; color: %1;")
+                                   .arg(AppTheme::ink().name()));
+        row->addWidget(m_phone);
+        row->addStretch(1);
+        card->addLayout(row);
+    }
+
+    m_customers = new QLabel;
+    m_customers->setObjectName(QStringLiteral("previewCustomers"));
+    m_customers->setAlignment(Qt::AlignCenter);
+    m_customers->setStyleSheet(
+        QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkMuted().name()));
+    card->addWidget(m_customers);
+
+    m_stars = new StarRow(number(m_preview, "rating"), 22, int(std::trunc(number(m_preview, "rating_count"))),
+                          true);
+    m_stars->setObjectName(QStringLiteral("previewStars"));
+    card->addWidget(m_stars, 0, Qt::AlignHCenter);
+    card->addSpacing(12);
+
+    m_join = new IconTextButton(QStringLiteral("joinNowButton"), kAddIcon, AppTheme::ink());
+    m_join->setMinimumHeight(AppTheme::buttonHeight);
+    connect(m_join, &QPushButton::clicked, this, [this] { kit::spawn(_joinNow(), "join now"); });
+    card->addWidget(m_join);
+    card->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(scroll, 1);
+    retranslate();
+}
+
+QCoro::Task<> JoinPreviewScreen::_joinNow()
+{
+    if (m_joining || !m_controller)
+        co_return;
+    QPointer<JoinPreviewScreen> self(this);
+    QPointer<CustomerController> controller = m_controller;
+    m_joining = true;
+    refreshButton();
+    controller->error = QString();
+    co_await controller->joinByCode(m_code, m_isQr);
+    if (!self || !controller)
+        co_return;
+    m_joining = false;
+    refreshButton();
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QString error = controller->error();
+    if (!error.isEmpty() && error != QLatin1String("already_joined")) {
+        AppSnackbar::error(error == QLatin1String("invalid_code")
+                               ? l.pick(QStringLiteral("رمز غير صحيح أو متجر غير موجود"),
+                                        QStringLiteral("Code invalide ou magasin introuvable"))
+                               : friendlyError(error));
+        co_return;
+    }
+    AppSnackbar::success(l.pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+    kit::spawn(follow(kit::Router::instance().offNamedUntil(QStringLiteral("/customer/shops"),
+                                                            QStringLiteral("/customer/shops"))),
+               "joined shop route");
+}
+
+void JoinPreviewScreen::refreshButton()
+{
+    m_join->setEnabled(!m_joining);
+    m_join->setBusy(m_joining);
+}
+
+void JoinPreviewScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    m_header->setTitle(l.pick(QStringLiteral("الانضمام لمتجر"), QStringLiteral("Rejoindre un magasin")));
+    const bool open = m_preview.value(QStringLiteral("is_open")).toBool(false);
+    m_open->setText(open ? l.pick(QStringLiteral("مفتوح"), QStringLiteral("Ouvert"))
+                         : l.pick(QStringLiteral("مغلق"), QStringLiteral("Fermé")));
+    const qint64 customers = qint64(std::trunc(number(m_preview, "customer_count")));
+    m_customers->setText(QString::number(customers) + u' ' +
+                         l.pick(QStringLiteral("زبنائي"), QStringLiteral("Mes clients")));
+    m_join->setText(l.pick(QStringLiteral("انضم الآن"), QStringLiteral("Rejoindre maintenant")));
+    refreshButton();
+}
+
+void JoinPreviewScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
+}

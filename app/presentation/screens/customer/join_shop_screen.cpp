@@ -1,0 +1,214 @@
+#include "presentation/screens/customer/join_shop_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/input_sanitizer.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/screens/customer/icon_text_button.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kStoreIcon = 0xE8D1;
+constexpr char16_t kQrIcon = 0xF206;
+constexpr int kMaxCode = 1000;
+
+QFrame *dividerLine()
+{
+    auto *line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::outline().name()));
+    return line;
+}
+
+} // namespace
+
+JoinShopScreen::JoinShopScreen(QWidget *parent) : QWidget(parent), m_controller(CustomerController::to())
+{
+    setObjectName(QStringLiteral("JoinShopScreen"));
+    m_header = new BackHeader(QString(), {new HelpMark(QStringLiteral("customer_join_shop"), 20)}, this);
+
+    auto *content = new QWidget;
+    auto *form = new QVBoxLayout(content);
+    form->setContentsMargins(24, 24, 24, 24);
+    form->setSpacing(16);
+
+    auto *store = new QLabel;
+    store->setPixmap(MaterialIcon::pixmap(kStoreIcon, 80, AppTheme::accentStrong()));
+    store->setAlignment(Qt::AlignCenter);
+    form->addWidget(store);
+
+    m_scan = new IconTextButton(QStringLiteral("joinScanButton"), kQrIcon, AppTheme::ink());
+    m_scan->setProperty("variant", QStringLiteral("outlined"));
+    m_scan->setMinimumHeight(AppTheme::buttonHeight);
+    connect(m_scan, &QPushButton::clicked, this, [this] { kit::spawn(_scan(), "join scan"); });
+    form->addWidget(m_scan);
+
+    auto *orRow = new QHBoxLayout;
+    orRow->setSpacing(12);
+    orRow->addWidget(dividerLine(), 1);
+    auto *orText = new QLabel(QStringLiteral("OR"));
+    orText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(AppTheme::inkFaint().name()));
+    orRow->addWidget(orText);
+    orRow->addWidget(dividerLine(), 1);
+    form->addLayout(orRow);
+
+    KvTextField::Options options;
+    options.keyboardType = KvKeyboardType::text;
+    options.textDirection = Qt::LeftToRight;
+    options.maxLength = kMaxCode;
+    m_code = new KvTextField(QString(), options);
+    m_code->setObjectName(QStringLiteral("joinCodeField"));
+    form->addWidget(m_code);
+
+    m_join =
+        new AppButton(QString(), [this] { kit::spawn(_openPreview(m_code->text(), false), "join preview"); });
+    m_join->setObjectName(QStringLiteral("joinButton"));
+    form->addWidget(m_join);
+
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("joinMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(AppTheme::error().name()));
+    form->addWidget(m_message);
+    form->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(scroll, 1);
+
+    m_controller->isLoading.subscribe(this, [this] { refresh(); });
+    m_controller->error.subscribe(this, [this] { refresh(); });
+    retranslate();
+}
+
+QString JoinShopScreen::normalizeCode(const QString &code)
+{
+    return code.trimmed().toUpper();
+}
+
+QString JoinShopScreen::messageFor(const QString &error, bool french)
+{
+    if (error.isEmpty())
+        return {};
+    if (error == QLatin1String("invalid_code"))
+        return french ? QStringLiteral("Code invalide ou magasin introuvable")
+                      : QStringLiteral("رمز غير صحيح أو متجر غير موجود");
+    if (error == QLatin1String("already_joined"))
+        return french ? QStringLiteral("Vous êtes déjà lié à ce magasin")
+                      : QStringLiteral("أنت مرتبط بهذا المتجر مسبقاً");
+    return friendlyError(error);
+}
+
+QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
+{
+    const QString normalized = normalizeCode(code);
+    if (normalized.isEmpty())
+        co_return;
+    QPointer<JoinShopScreen> self(this);
+    QPointer<CustomerController> controller = m_controller;
+    if (!controller)
+        co_return;
+    controller->error = QString();
+    controller->isLoading = true;
+    std::optional<QJsonObject> preview;
+    try {
+        preview = co_await controller->getShopPreview(normalized);
+    } catch (const std::exception &e) {
+        // The error's text only: the code itself never reaches the log.
+        qCDebug(lcCustomer).noquote() << "[getShopPreview] ERROR: " + QString::fromUtf8(e.what());
+        if (controller) {
+            controller->isLoading = false;
+            controller->error = QString::fromUtf8(e.what());
+        }
+        co_return;
+    }
+    if (!controller)
+        co_return;
+    controller->isLoading = false;
+    if (!preview) {
+        controller->error = QStringLiteral("invalid_code");
+        co_return;
+    }
+    const QJsonValue id = preview->value(QStringLiteral("id"));
+    if (id.isString()) {
+        for (const ShopModel &shop : controller->myShops()) {
+            if (shop.id() == id.toString()) {
+                controller->error = QStringLiteral("already_joined");
+                co_return;
+            }
+        }
+    }
+    kit::spawn(
+        [](QCoro::Task<QVariant> route) -> QCoro::Task<> {
+            co_await std::move(route);
+        }(kit::Router::instance().toNamed(QStringLiteral("/customer/join/preview"),
+                                          QVariantMap{{QStringLiteral("code"), normalized},
+                                                      {QStringLiteral("preview"), preview->toVariantMap()},
+                                                      {QStringLiteral("isQr"), isQr}})),
+        "join preview route");
+}
+
+QCoro::Task<> JoinShopScreen::_scan()
+{
+    QPointer<JoinShopScreen> self(this);
+    const QVariant result = co_await kit::Router::instance().toNamed(QStringLiteral("/customer/scan"));
+    if (!self || result.typeId() != QMetaType::QString)
+        co_return;
+    // Untrusted text: it goes through what typing goes through, and is never upper-cased here.
+    const QString text = InputSanitizer::cleanKeepEdges(result.toString()).left(kMaxCode);
+    m_code->setText(text);
+    co_await _openPreview(text, true);
+}
+
+void JoinShopScreen::refresh()
+{
+    const bool loading = m_controller && m_controller->isLoading();
+    m_join->setLoading(loading);
+    const QString error = m_controller ? m_controller->error() : QString();
+    m_message->setText(messageFor(error, AppLocalizations::of(this).isFrench()));
+    m_message->setVisible(!error.isEmpty());
+}
+
+void JoinShopScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QString title = l.pick(QStringLiteral("الانضمام لمتجر"), QStringLiteral("Rejoindre un magasin"));
+    m_header->setTitle(title);
+    m_scan->setText(l.pick(QStringLiteral("مسح QR"), QStringLiteral("Scanner QR")));
+    m_code->setLabel(l.pick(QStringLiteral("رمز الدعوة"), QStringLiteral("Code d'invitation")));
+    m_code->setHint(l.pick(QStringLiteral("مثال: KV-4829-XKQM"), QStringLiteral("Ex: KV-4829-XKQM")));
+    m_join->setLabel(title);
+    refresh();
+}
+
+void JoinShopScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
+}

@@ -1,0 +1,120 @@
+#include "presentation/screens/customer/scan_qr_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/back_header.h"
+
+#include "kit/router.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+// The latest camera picture covering the area, dark until one arrives, under the aiming frame.
+class CameraView : public QWidget
+{
+public:
+    explicit CameraView(QWidget *parent = nullptr) : QWidget(parent) {}
+
+    void setImage(const QImage &image)
+    {
+        m_image = image;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), Qt::black);
+        if (!m_image.isNull()) {
+            const QSize covered = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+            const QRect target(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2),
+                               covered);
+            painter.drawImage(target, m_image);
+        }
+        const int side = ScanQrScreen::frameSize;
+        const QRectF aim((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+        QPen pen(AppTheme::white(), 3);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(aim, 16, 16);
+    }
+
+private:
+    QImage m_image;
+};
+
+} // namespace
+
+ScanQrScreen::ScanQrScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ScanQrScreen"));
+    m_header = new BackHeader(QString(), {}, this);
+    auto *view = new CameraView(this);
+    m_view = view;
+    m_view->setObjectName(QStringLiteral("scanCameraView"));
+
+    m_caption = new QLabel(m_view);
+    m_caption->setObjectName(QStringLiteral("scanCaption"));
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 16px; font-weight: 600; background: transparent;")
+            .arg(AppTheme::white().name()));
+    auto *overlay = new QVBoxLayout(m_view);
+    overlay->setContentsMargins(16, 16, 16, 48);
+    overlay->addStretch(1);
+    overlay->addWidget(m_caption);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_view, 1);
+
+    m_scanner = CodeDetector::create(this);
+    connect(m_scanner, &CodeDetector::detected, this, &ScanQrScreen::_onDetect);
+    connect(m_scanner, &CodeDetector::frameReady, view, &CameraView::setImage);
+    retranslate();
+    m_scanner->start();
+}
+
+ScanQrScreen::~ScanQrScreen()
+{
+    if (m_scanner)
+        m_scanner->stop();
+}
+
+void ScanQrScreen::_onDetect(const QList<DetectedCode> &codes)
+{
+    if (m_handled || codes.isEmpty())
+        return;
+    const std::optional<QString> &text = codes.first().text;
+    if (!text)
+        return;
+    m_handled = true;
+    m_scanner->stop();
+    kit::Router &router = kit::Router::instance();
+    if (router.currentScreen() == this)
+        router.back(*text);
+}
+
+void ScanQrScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const QString title = l.pick(QStringLiteral("مسح QR"), QStringLiteral("Scanner QR"));
+    m_header->setTitle(title);
+    m_caption->setText(title);
+}
+
+void ScanQrScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
+}

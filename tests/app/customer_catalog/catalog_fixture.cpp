@@ -1,0 +1,84 @@
+#include "catalog_fixture.h"
+
+#include "presentation/screens/customer/customer_catalog_screen.h"
+#include "presentation/screens/customer/join_preview_screen.h"
+#include "presentation/screens/customer/join_shop_screen.h"
+#include "presentation/screens/customer/scan_qr_screen.h"
+
+#include "widget_test_support.h"
+
+#include "kit/ui_locale.h"
+
+#include <QLabel>
+
+namespace catalogtest {
+
+void CatalogTest::SetUp()
+{
+    orderviews::OrderDetailsTest::SetUp();
+    QList<kit::RoutePage> pages{
+        {QStringLiteral("/customer/catalog"),
+         [](const QVariant &) { return new CustomerCatalogScreen; },
+         {},
+         {}},
+        {QStringLiteral("/customer/join"), [](const QVariant &) { return new JoinShopScreen; }, {}, {}},
+        {QStringLiteral("/customer/scan"), [](const QVariant &) { return new ScanQrScreen; }, {}, {}},
+        {QStringLiteral("/customer/join/preview"),
+         [](const QVariant &argument) { return new JoinPreviewScreen(argument); },
+         {},
+         {}},
+    };
+    for (const char *name :
+         {"/home", "/customer/shops", "/customer/cart", "/customer/payment", "/customer/messages/chat"}) {
+        const QString route = QString::fromLatin1(name);
+        pages.append({route, [route](const QVariant &) { return new QLabel(route); }, {}, {}});
+    }
+    router.setPages(pages);
+    CodeDetector::setFactory([this](QObject *parent) -> CodeDetector * {
+        detector = new FakeDetector(parent);
+        return detector;
+    });
+    openOnly(QStringLiteral("/home"));
+    signIn(QStringLiteral("customer"));
+}
+
+void CatalogTest::TearDown()
+{
+    CodeDetector::setFactory({});
+    orderviews::OrderDetailsTest::TearDown();
+}
+
+ShopModel CatalogTest::shopNamed(const QString &shopName)
+{
+    servicetest::await(customer()->loadMyShops());
+    for (const ShopModel &shop : customer()->myShops()) {
+        if (shop.shopName() == shopName)
+            return shop;
+    }
+    throw std::runtime_error("the customer has no shop " + shopName.toStdString());
+}
+
+ShopModel CatalogTest::activate(const QString &shopName)
+{
+    const ShopModel shop = shopNamed(shopName);
+    servicetest::await(customer()->setActiveShop(shop));
+    servicetest::await(customer()->loadAllDebts());
+    return shop;
+}
+
+QString CatalogTest::lastBar(AppSnackbar::Kind kind) const
+{
+    for (qsizetype i = bars.size() - 1; i >= 0; --i) {
+        if (bars.at(i).first == kind)
+            return bars.at(i).second;
+    }
+    return {};
+}
+
+void CatalogTest::shot(const QString &name)
+{
+    settle();
+    saveShot(window.get(), name);
+}
+
+} // namespace catalogtest
