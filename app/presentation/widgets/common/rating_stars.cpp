@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char16_t kEditOutline = 0xF88D; // edit_outline
+constexpr char16_t kEditOutline = 0xE3C9; // edit (the icon font has no outlined variant)
 
 } // namespace
 
