@@ -11,6 +11,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/onboard_screen.h"
 #include "presentation/screens/shared/update_screen.h"
 #include "presentation/widgets/common/app_logo.h"
 #include "routes/app_pages.h"
@@ -150,6 +151,8 @@ public:
         }
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
             co_await renderUpdateScreen(language);
+        for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
+            co_await renderWhatsNew(language);
         co_await signInAs(QString());
         // Nothing left in flight when the program ends.
         kit::Registry::instance().clear();
@@ -200,6 +203,28 @@ private:
             save(path, QStringLiteral("update screen"), language, screen.grab().toImage());
         } catch (const std::exception &e) {
             fail(path, QStringLiteral("update screen"), language, QString::fromUtf8(e.what()));
+        }
+    }
+
+    // The seeded what's-new slides, their pictures replaced by one the local backend serves.
+    QCoro::Task<> renderWhatsNew(const QString &language)
+    {
+        const QString path = QDir(m_folder).filePath(QStringLiteral("whats_new_%1.png").arg(language));
+        try {
+            kit::Locale::instance().setLanguage(language);
+            OnboardConfig config = AppGateController::to()->whatsNew();
+            if (!config.hasContent())
+                throw std::runtime_error("the demo data has no what's-new slides");
+            const QString picture = co_await samplePicture();
+            for (OnboardSlide &slide : config.slides)
+                slide.url = picture;
+            OnboardScreen screen(config, [] {});
+            screen.setFixedSize(kWidth, kHeight);
+            screen.show();
+            co_await kit::delay(std::chrono::milliseconds(400));
+            save(path, QStringLiteral("what's new"), language, screen.grab().toImage());
+        } catch (const std::exception &e) {
+            fail(path, QStringLiteral("what's new"), language, QString::fromUtf8(e.what()));
         }
     }
 

@@ -1,6 +1,7 @@
 #include "presentation/screens/shared/onboard_screen.h"
 
 #include "core/theme/app_theme.h"
+#include "l10n/interface_language.h"
 #include "l10n/app_localizations.h"
 #include "presentation/screens/shared/update_carousel.h"
 #include "presentation/screens/shared/update_page_dots.h"
@@ -256,8 +257,9 @@ void OnboardScreen::retranslate()
                                      : title);
     m_skip->setText(l.pick(QStringLiteral("تخطّي"), QStringLiteral("Passer")));
     m_confirm->setLabel(l.pick(QStringLiteral("حسناً، فهمت"), QStringLiteral("OK, compris")));
-    // The arrows point outwards from the middle: previous towards the start edge.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The arrows point outwards from the middle: previous towards the start edge. The side comes
+    // from the interface language: the screen may be built before its direction reaches it.
+    const bool rtl = InterfaceLanguage::direction() == Qt::RightToLeft;
     if (m_previous) {
         m_previous->setIcon(
             MaterialIcon::icon(rtl ? kNext : kPrevious, 22, AppTheme::accentStrong(), AppTheme::inkFaint()));
