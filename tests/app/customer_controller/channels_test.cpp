@@ -23,6 +23,8 @@ TEST_F(CustomerControllerTest, StartOpensOneChannelPerKindAndCloseRemovesThemAll
         QStringLiteral("customer-debtreq-") + customer.id,
         QStringLiteral("customer-creditreq-") + customer.id,
         QStringLiteral("customer-payments-") + customer.id,
+        QStringLiteral("customer-orders-") + customer.id,
+        QStringLiteral("customer-msgs-") + customer.id,
     };
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(channelNames(true), expected);

@@ -51,9 +51,9 @@ InspectableCustomerController *CustomerControllerTest::startController()
 {
     controller = static_cast<InspectableCustomerController *>(
         registry.put<CustomerController>(new InspectableCustomerController, true));
-    // onInit's loads: the shops, the proofs, then the debts with both request lists.
+    // onInit's loads: the shops, orders, proofs, the debts with both request lists, and messages.
     const bool loaded =
-        waitFor([this] { return channelNames(true).size() == 7 && controller->myShops().size() == 2; });
+        waitFor([this] { return channelNames(true).size() == 9 && controller->myShops().size() == 2; });
     EXPECT_TRUE(loaded) << channelNames(true).join(QLatin1Char(' ')).toStdString();
     servicetest::settle(client.get());
     return controller;

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace seedtest {
 
 namespace {
@@ -145,8 +147,8 @@ TEST_F(DemoData, TheCustomerSeesItsMembershipDebtsOrdersPaymentsAndChat)
     const QJsonArray orders =
         rows(tok, "orders?select=*,shops(shop_name),order_items(*,products(photo_url))&customer_id=eq." + me);
     EXPECT_EQ(valuesOf(orders, QStringLiteral("status")), kEveryStatus);
-    QHash<QString, int> entries; // "description amount" -> count
-    for (const QJsonValue &d : debts)
+    QHash<QString, int> entries; // "description amount" -> count, at every shop of the customer
+    for (const QJsonValue &d : rows(tok, "debts?select=*&customer_id=eq." + me))
         ++entries[d[QLatin1String("description")].toString() + QLatin1Char(' ') +
                   QString::number(d[QLatin1String("amount")].toDouble())];
     for (const QJsonValue &o : orders) {
@@ -166,7 +168,9 @@ TEST_F(DemoData, TheCustomerSeesItsMembershipDebtsOrdersPaymentsAndChat)
         EXPECT_EQ(o[QLatin1String("is_credit")].toBool(), credit > 0);
         if (credit <= 0)
             continue;
+        const bool partly = credit < o[QLatin1String("total")].toDouble();
         const QString kind = o[QLatin1String("is_manual")].toBool() ? QStringLiteral("pos_credit")
+                             : partly                               ? QStringLiteral("order_partial")
                                                                     : QStringLiteral("credit_purchase");
         EXPECT_GE(entries.value(kind + QLatin1Char(' ') + QString::number(credit)), 1) << "the credit entry";
         if (status == QLatin1String("cancelled") || status == QLatin1String("withdrawn"))
@@ -204,6 +208,38 @@ TEST_F(DemoData, TheCustomerSeesItsMembershipDebtsOrdersPaymentsAndChat)
     }
     EXPECT_GE(unread, 1);
     EXPECT_LT(unread, notes.size());
+}
+
+TEST_F(DemoData, TheCustomersHistoryWithTheSouthShopHasEveryOrderStatusAndATodaysChat)
+{
+    const QString tok = token(QStringLiteral("customer"));
+    const QJsonArray shops =
+        rows(tok, "shop_customers?select=shop_id,shops!shop_id(shop_name)&customer_id=eq." +
+                      id(QStringLiteral("customer")));
+    QString sud;
+    for (const QJsonValue &m : shops)
+        if (m[QLatin1String("shops")][QLatin1String("shop_name")] == QLatin1String("Boutique du Sud"))
+            sud = m[QLatin1String("shop_id")].toString();
+    ASSERT_FALSE(sud.isEmpty());
+    const QJsonArray orders = rows(tok, "orders?select=*&shop_id=eq." + sud);
+    EXPECT_EQ(valuesOf(orders, QStringLiteral("status")), kEveryStatus);
+    int onCredit = 0, partly = 0;
+    for (const QJsonValue &o : orders) {
+        const double credit = o[QLatin1String("credit_amount")].toDouble();
+        onCredit += credit > 0 && credit == o[QLatin1String("total")].toDouble();
+        partly += credit > 0 && credit < o[QLatin1String("total")].toDouble();
+        if (o[QLatin1String("status")] == QLatin1String("cancelled"))
+            EXPECT_FALSE(o[QLatin1String("cancel_reason")].toString().isEmpty());
+    }
+    EXPECT_EQ(onCredit, 1);
+    EXPECT_EQ(partly, 1);
+    const QJsonArray chat =
+        rows(tok, "messages?select=*&shop_id=eq." + sud + "&created_at=gte." + since24Hours());
+    EXPECT_EQ(valuesOf(chat, QStringLiteral("sender_id")),
+              (QSet<QString>{sud, id(QStringLiteral("customer"))}));
+    EXPECT_TRUE(std::any_of(chat.begin(), chat.end(),
+                            [](const QJsonValue &m) { return m[QLatin1String("image_url")].isString(); }));
+    EXPECT_EQ(rows(tok, "customer_logs?select=*&type=eq.credit_enabled&shop_id=eq." + sud).size(), 1);
 }
 
 TEST_F(DemoData, TheShopAndItsStaffSeeProductsClientsTheOfflineCustomerProofsAndOrders)
@@ -359,13 +395,15 @@ TEST_F(DemoData, TimesAreRecentAndThoseAheadAreStillAhead)
     const QString tok = token(QStringLiteral("customer"));
     const QJsonArray chat = rows(tok, QStringLiteral("messages?select=created_at&order=created_at.desc"));
     ASSERT_FALSE(chat.isEmpty());
+    // The demo shop's; demo.d/26_customer.sql adds a request and memberships at other shops, and
+    // demo.d/27_customer_orders.sql orders there.
+    const QString demoShop = QStringLiteral("&shop_id=eq.") + id(QStringLiteral("shop"));
     EXPECT_LE(timeOf(chat.at(0)[QLatin1String("created_at")]).secsTo(now), 3600)
         << "the chat is of this hour";
-    const QJsonArray preparing = rows(tok, QStringLiteral("orders?select=prep_deadline&status=eq.preparing"));
+    const QJsonArray preparing =
+        rows(tok, QStringLiteral("orders?select=prep_deadline&status=eq.preparing") + demoShop);
     ASSERT_EQ(preparing.size(), 1);
     EXPECT_GT(timeOf(preparing.at(0)[QLatin1String("prep_deadline")]), now) << "the countdown still runs";
-    // The demo shop's; demo.d/26_customer.sql adds a request and memberships at other shops.
-    const QString demoShop = QStringLiteral("&shop_id=eq.") + id(QStringLiteral("shop"));
     const QJsonArray asked =
         rows(tok, QStringLiteral("debt_requests?select=expires_at&status=eq.pending") + demoShop);
     ASSERT_EQ(asked.size(), 1);

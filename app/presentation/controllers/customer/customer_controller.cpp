@@ -39,12 +39,15 @@ CustomerController *CustomerController::to()
 void CustomerController::onInit()
 {
     kit::spawn(loadMyShops(), "loading the customer's shops");
+    kit::spawn(loadMyOrders(), "loading the customer's orders");
     kit::spawn(loadMyPayments(), "loading the customer's payment proofs");
     kit::spawn(loadAllDebts(), "loading the customer's debts");
+    kit::spawn(loadConversations(), "loading the customer's conversations");
     try {
+        _subscribeMessages();
         _subscribeMembership();
     } catch (const std::exception &e) {
-        qCWarning(lcCustomer, "the membership channel was not opened: %s", e.what());
+        qCWarning(lcCustomer, "the messages or membership channel was not opened: %s", e.what());
     }
     kit::spawn(_loadCart(), "restoring the cart");
 }

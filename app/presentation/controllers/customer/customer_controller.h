@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/controllers/customer/cart_item.h"
+#include "presentation/controllers/customer/customer_shop_log.h"
 
 #include "core/services/notification_catalogue.h"
 #include "data/models/debt_model.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -134,6 +136,37 @@ public:
     // signed-in customer's own orders; none when not found or on any failure.
     QCoro::Task<std::optional<OrderModel>> findOrderById(QString orderId);
 
+    // Orders. `paymentKind` "debt" checks out on credit; any other value opens the payment form.
+    QCoro::Task<> placeOrder(QString paymentKind);
+    // The cash order the payment form pays; the same pending draft again for an unchanged cart.
+    QCoro::Task<std::optional<QString>> placeCashOrderForPayment();
+    // The credit part recorded on the remembered draft (0 when none).
+    double draftCreditPart() const;
+    static QString _orderErrorCode(const QString &message);
+    QCoro::Task<bool> recordPurchaseDebt(QString orderId, double amount);
+    QCoro::Task<> startEditOrder(OrderModel order);
+    QCoro::Task<> editOrder();
+    void cancelEdit();
+    bool isEditingOrder() const { return editingOrderId().has_value(); }
+    QCoro::Task<> cancelOrder(QString orderId);
+    QCoro::Task<bool> confirmDelivery(QString orderId);
+    QCoro::Task<> loadMyOrders();
+    QCoro::Task<> loadOrderHistory();
+
+    // What "/customer/payment" is opened with.
+    enum class PaymentCase { CashDraft, PayDebtFirst, EditedOrder, EditedOrderWithProof };
+    QVariantMap paymentArguments(PaymentCase kind, double amount, const QString &orderId = {},
+                                 const std::optional<PaymentProofModel> &proof = std::nullopt) const;
+
+    // Conversations (the last 24 hours) and the shop log.
+    QCoro::Task<> loadConversations();
+    QCoro::Task<QList<MessageModel>> getChatMessages(QString shopId);
+    QCoro::Task<> markChatRead(QString shopId);
+    QCoro::Task<> sendMessage(QString shopId, std::optional<QString> content = std::nullopt,
+                              std::optional<QString> imageUrl = std::nullopt);
+    // Never fails: a read that fails leaves its list empty.
+    QCoro::Task<CustomerShopLog> getShopLog(QString shopId);
+
 protected:
     // The signed-in user's id; throws when nobody is signed in.
     QString _customerId() const;
@@ -166,6 +199,20 @@ protected:
     void _saveCart();
     QCoro::Task<> _loadCart();
     QJsonArray _cartItemsJson() const;
+    // Now minus 24 hours, local with its UTC offset.
+    QString _since24h() const;
+    void _subscribeMessages();
+    // The shop, lines and note of the cart, to tell a retried checkout from a changed one.
+    QString _cartFingerprint() const;
+
+    // The cash order placed for the payment form and not yet paid or cancelled.
+    struct Draft
+    {
+        QString orderId;
+        QString fingerprint;
+        double creditPart = 0;
+    };
+    std::optional<Draft> m_draft;
 
     QPointer<supabase::RealtimeChannel> m_ordersChannel;
     QPointer<supabase::RealtimeChannel> m_catalogChannel;

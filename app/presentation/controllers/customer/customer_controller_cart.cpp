@@ -41,6 +41,7 @@ void CustomerController::clearCart()
 {
     cart = QList<CartItem>();
     cartNote = QString();
+    m_draft.reset(); // a later checkout is a new order
     _saveCart();
 }
 
