@@ -24,6 +24,8 @@
 #include "presentation/screens/shared/legal_info_screen.h"
 #include "presentation/screens/shared/notifications_screen.h"
 #include "presentation/screens/shared/order_details_screen.h"
+#include "presentation/screens/shop/shop_orders_screen.h"
+#include "presentation/screens/shop/shop_pos_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -70,6 +72,8 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/legal"), screen<LegalInfoScreen>()},
         {QStringLiteral("/notifications"), screen<NotificationsScreen>()},
         {QStringLiteral("/order/details"), screen<OrderDetailsScreen>()},
+        {QStringLiteral("/shop/orders"), screen<ShopOrdersScreen>()},
+        {QStringLiteral("/shop/pos"), screen<ShopPosScreen>()},
         {QStringLiteral("/customer/catalog"), screen<CustomerCatalogScreen>()},
         {QStringLiteral("/customer/join"), screen<JoinShopScreen>()},
         {QStringLiteral("/customer/scan"), screen<ScanQrScreen>()},

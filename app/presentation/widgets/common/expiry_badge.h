@@ -8,9 +8,8 @@
 
 #include <optional>
 
-namespace kit {
-class ClockTimer;
-}
+// QPointer needs the complete type wherever this header is used.
+#include "kit/clock.h"
 
 // The small tag a product card shows while its expiry is less than 48 hours away or past. It
 // refreshes itself every minute on the kit clock and takes no space when there is nothing to say.

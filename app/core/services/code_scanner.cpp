@@ -1,0 +1,43 @@
+#include "core/services/code_scanner.h"
+
+#include "kit/router.h"
+
+#include <QVariant>
+
+namespace {
+
+// The camera screen closes with the text of the first code it reads, or with nothing.
+class RouteCodeScanner final : public CodeScanner
+{
+public:
+    QCoro::Task<std::optional<QString>> scan() override
+    {
+        const QVariant result = co_await kit::Router::instance().toNamed(QStringLiteral("/customer/scan"));
+        if (result.typeId() != QMetaType::QString)
+            co_return std::nullopt;
+        co_return result.toString();
+    }
+};
+
+std::shared_ptr<CodeScanner> &installed()
+{
+    static std::shared_ptr<CodeScanner> scanner;
+    return scanner;
+}
+
+} // namespace
+
+CodeScanner::~CodeScanner() = default;
+
+CodeScanner &CodeScanner::instance()
+{
+    static RouteCodeScanner camera;
+    if (const std::shared_ptr<CodeScanner> &scanner = installed())
+        return *scanner;
+    return camera;
+}
+
+void CodeScanner::install(std::shared_ptr<CodeScanner> scanner)
+{
+    installed() = std::move(scanner);
+}

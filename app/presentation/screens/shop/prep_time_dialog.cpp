@@ -1,0 +1,102 @@
+#include "presentation/screens/shop/prep_time_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/kv_text_field.h"
+
+#include "kit/overlay.h"
+
+#include <QGridLayout>
+#include <QPointer>
+#include <QPushButton>
+
+PrepTimeDialog::PrepTimeDialog(QWidget *parent)
+    : DialogCard(AppLocalizations::current().pick(QStringLiteral("اختر وقت التحضير"),
+                                                  QStringLiteral("Choisir le temps de préparation")),
+                 parent)
+{
+    setObjectName(QStringLiteral("prepTimeDialog"));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *chips = new QWidget;
+    auto *grid = new QGridLayout(chips);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    for (int minutes : choices()) {
+        auto *chip = new QPushButton(QStringLiteral("%1 %2").arg(minutes).arg(
+            l.pick(QStringLiteral("دقيقة"), QStringLiteral("minutes"))));
+        chip->setObjectName(QStringLiteral("prepChip%1").arg(minutes));
+        chip->setProperty("variant", "chip");
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, minutes] { choose(minutes); });
+        grid->addWidget(chip, int(m_chips.size()) / 3, int(m_chips.size()) % 3);
+        m_chips.append(chip);
+    }
+    addContent(chips);
+
+    KvTextField::Options options;
+    options.keyboardType = KvKeyboardType::number;
+    options.onChanged = [this](const QString &) { redraw(); };
+    m_custom = new KvTextField(
+        l.pick(QStringLiteral("مدة مخصصة (دقائق)"), QStringLiteral("Durée personnalisée (min)")), options);
+    m_custom->setObjectName(QStringLiteral("prepCustom"));
+    addContent(m_custom);
+
+    m_cancel = addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel->setObjectName(QStringLiteral("prepCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });
+    m_accept = addRaisedAction(l.pick(QStringLiteral("قبول الطلب"), QStringLiteral("Accepter")));
+    m_accept->setObjectName(QStringLiteral("prepAccept"));
+    connect(m_accept, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, result()); });
+    redraw();
+}
+
+const QList<int> &PrepTimeDialog::choices()
+{
+    static const QList<int> list{15, 30, 45, 60, 90, 120};
+    return list;
+}
+
+int PrepTimeDialog::minutesFor(const QString &customText, int chosen)
+{
+    bool ok = false;
+    const int custom = customText.trimmed().toInt(&ok);
+    return ok && custom >= 1 ? custom : chosen;
+}
+
+QCoro::Task<std::optional<int>> PrepTimeDialog::ask()
+{
+    const QVariant result = co_await kit::Overlay::instance().dialog(new PrepTimeDialog);
+    if (result.typeId() != QMetaType::Int)
+        co_return std::nullopt;
+    co_return result.toInt();
+}
+
+QString PrepTimeDialog::customText() const
+{
+    return m_custom->text();
+}
+
+QPushButton *PrepTimeDialog::chip(int minutes) const
+{
+    const qsizetype at = choices().indexOf(minutes);
+    return at < 0 ? nullptr : m_chips.at(at);
+}
+
+bool PrepTimeDialog::isChipSelected(int minutes) const
+{
+    return minutes == m_chosen && customText().isEmpty();
+}
+
+void PrepTimeDialog::choose(int minutes)
+{
+    m_chosen = minutes;
+    m_custom->setText(QString());
+    redraw();
+}
+
+void PrepTimeDialog::redraw()
+{
+    for (int minutes : choices())
+        ChipRow::setSelected(chip(minutes), isChipSelected(minutes));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/models/order_model.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+
+// A finished order's status pill: "Terminé" in grey, "Rétractée" or "Annulé" in red.
+class StatusBadge : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit StatusBadge(const OrderModel &order, QWidget *parent = nullptr);
+    static QString text(const QString &status, bool arabic);
+    static QColor colour(const QString &status);
+};
+
+// The compact card of a finished order: customer, status, reference, total and the cancel
+// reason; a tap opens the order's details.
+class HistoryCard : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit HistoryCard(OrderModel order, QWidget *parent = nullptr);
+    const OrderModel &order() const { return m_order; }
+    StatusBadge *badge() const { return m_badge; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    OrderModel m_order;
+    StatusBadge *m_badge;
+};

@@ -1,0 +1,514 @@
+#include "presentation/screens/shop/shop_order_card.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/fmt.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/prep_time_dialog.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/network_image.h"
+#include "presentation/widgets/common/order_status_stepper.h"
+#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/clock.h"
+#include "kit/overlay.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// Set explicitly: a plain label aligns by its own text, so a Latin name would keep to the left in
+// Arabic and an Arabic line name to the right in French.
+Qt::Alignment startAligned()
+{
+    return (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+           Qt::AlignVCenter;
+}
+
+constexpr char16_t kTimer = 0xE425;
+constexpr char16_t kFlag = 0xE153;
+constexpr char16_t kImage = 0xE3F4;
+constexpr char16_t kCheckCircle = 0xE86C;
+constexpr char16_t kReturn = 0xE31B;
+constexpr char16_t kForward = 0xE5E1;
+
+QCoro::Task<> follow(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+QString totalText(double total)
+{
+    return QString::number(std::llround(total)) + QStringLiteral(" UM");
+}
+
+QLabel *iconLabel(char16_t glyph, int size, const QColor &colour)
+{
+    auto *label = new QLabel;
+    label->setPixmap(MaterialIcon::pixmap(glyph, size, colour));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+// A reason typed for a refusal or a return: the trimmed text ("" when empty), or none when the
+// dialog was cancelled.
+QCoro::Task<std::optional<QString>> askReason(QString title, QString confirm)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *card = new DialogCard(title);
+    card->setObjectName(QStringLiteral("reasonDialog"));
+    KvTextField::Options options;
+    options.hint =
+        l.pick(QStringLiteral("سبب الرفض (اختياري)"), QStringLiteral("Raison du refus (optionnel)"));
+    options.keyboardType = KvKeyboardType::multiline;
+    options.maxLines = 2;
+    auto *field = new KvTextField(QString(), options);
+    field->setObjectName(QStringLiteral("reasonField"));
+    card->addContent(field);
+    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    cancel->setObjectName(QStringLiteral("reasonCancel"));
+    QObject::connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
+    QPushButton *ok = card->addTextAction(confirm);
+    ok->setObjectName(QStringLiteral("reasonConfirm"));
+    ok->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-weight: 700; }").arg(AppTheme::error().name()));
+    QObject::connect(ok, &QPushButton::clicked, card,
+                     [card, field] { kit::Overlay::close(card, field->text().trimmed()); });
+    const QVariant result = co_await kit::Overlay::instance().dialog(card);
+    if (result.typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    co_return result.toString();
+}
+
+} // namespace
+
+OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
+                     std::shared_ptr<QSet<QString>> busy, QWidget *parent)
+    : QFrame(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage)),
+      m_highlighted(highlighted), m_busy(std::move(busy))
+{
+    setObjectName(QStringLiteral("orderCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    QColor highlight = AppTheme::accent();
+    highlight.setAlphaF(0.22f);
+    setStyleSheet(
+        QStringLiteral("QFrame#orderCard { background: %1; border-radius: %2px; border: 1px solid %3; }")
+            .arg(m_highlighted ? highlight.name(QColor::HexArgb) : AppTheme::white().name())
+            .arg(AppTheme::cardRadius)
+            .arg(AppTheme::outline().name()));
+    setCursor(Qt::PointingHandCursor);
+    const AppLocalizations &l = AppLocalizations::current();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(
+        new UserAvatar(m_order.customerPhotoUrl().value_or(QString()), 40, MaterialIcon::personOutline));
+    auto *who = new QVBoxLayout;
+    who->setSpacing(0);
+    auto *name = new QLabel(
+        m_order.displayCustomerName().value_or(l.pick(QStringLiteral("مجهول"), QStringLiteral("Anonyme"))));
+    name->setObjectName(QStringLiteral("orderCustomer"));
+    name->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    name->setAlignment(startAligned());
+    who->addWidget(name);
+    m_age = new QLabel;
+    m_age->setObjectName(QStringLiteral("orderAge"));
+    m_age->setAlignment(startAligned());
+    m_age->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    who->addWidget(m_age);
+    top->addLayout(who, 1);
+    column->addLayout(top);
+
+    column->addWidget(new OrderStatusStepper(m_order, true));
+
+    auto *linesRow = new QHBoxLayout;
+    linesRow->setSpacing(10);
+    const QList<OrderItemModel> &items = m_order.orderItems();
+    const QString photo = items.isEmpty() ? QString() : items.first().photoUrl().value_or(QString());
+    if (photo.isEmpty()) {
+        auto *thumb = new QLabel;
+        thumb->setFixedSize(48, 48);
+        thumb->setAlignment(Qt::AlignCenter);
+        thumb->setPixmap(MaterialIcon::pixmap(kImage, 24, AppTheme::inkFaint()));
+        thumb->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::fieldFill().name()));
+        linesRow->addWidget(thumb, 0, Qt::AlignTop);
+    } else {
+        auto *thumb = new NetworkImage;
+        thumb->setFixedSize(48, 48);
+        thumb->setCornerRadius(8);
+        thumb->setUrl(photo);
+        linesRow->addWidget(thumb, 0, Qt::AlignTop);
+    }
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    for (int i = 0; i < std::min<qsizetype>(3, items.size()); ++i) {
+        const OrderItemModel &item = items.at(i);
+        auto *line = new QLabel;
+        line->setObjectName(QStringLiteral("orderLine"));
+        line->setAlignment(startAligned());
+        line->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+        line->setMinimumWidth(10);
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->setProperty("fullText", QStringLiteral("• ") + item.localName(m_lineLanguage) +
+                                          QStringLiteral(" × ") + Fmt::qty(item.quantity()));
+        line->setText(line->property("fullText").toString());
+        lines->addWidget(line);
+        m_lines.append(line);
+    }
+    lines->addStretch(1);
+    linesRow->addLayout(lines, 1);
+    auto *total = new QLabel(totalText(m_order.total()));
+    total->setObjectName(QStringLiteral("orderTotal"));
+    total->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    linesRow->addWidget(total, 0, Qt::AlignTop);
+    column->addLayout(linesRow);
+
+    if (m_order.status() == QLatin1String("preparing") && m_order.prepDeadline()) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addWidget(iconLabel(kTimer, 18, AppTheme::warning()));
+        m_countdown = new QLabel;
+        m_countdown->setObjectName(QStringLiteral("orderCountdown"));
+        m_countdown->setAlignment(startAligned());
+        m_countdown->setStyleSheet(
+            QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(AppTheme::warning().name()));
+        row->addWidget(m_countdown, 1);
+        column->addLayout(row);
+    }
+
+    auto *details = new QHBoxLayout;
+    details->addStretch(1);
+    auto *detailsText =
+        new QLabel(l.pick(QStringLiteral("تفاصيل الطلب"), QStringLiteral("Détails de la commande")));
+    detailsText->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    details->addWidget(detailsText);
+    auto *arrow = new QLabel;
+    arrow->setPixmap(MaterialIcon::pixmap(kForward, 12, AppTheme::inkFaint(), 2.0, l.localeName() == u"ar"));
+    details->addWidget(arrow);
+    column->addLayout(details);
+
+    if (QWidget *actions = _buildActions())
+        column->addWidget(actions);
+    setActionsEnabled(!m_busy->contains(m_order.id()));
+    tick();
+}
+
+void OrderCard::tick()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const QDateTime now = kit::Clock::current().now();
+    m_age->setText(_ago(m_order.createdAt(), now, l));
+    if (m_countdown && m_order.prepDeadline()) {
+        m_countdown->setText(l.pick(QStringLiteral("الوقت المتبقي: "), QStringLiteral("Temps restant : ")) +
+                             _fmtRemaining(now.secsTo(*m_order.prepDeadline()), l));
+    }
+}
+
+QString OrderCard::_ago(const QDateTime &createdAt, const QDateTime &now, const AppLocalizations &l)
+{
+    Q_UNUSED(l);
+    const qint64 minutes = createdAt.secsTo(now) / 60;
+    if (minutes < 60)
+        return QString::number(std::max<qint64>(0, minutes)) + QStringLiteral(" min");
+    if (minutes < 24 * 60)
+        return QString::number(minutes / 60) + QStringLiteral("h");
+    return QStringLiteral("%1/%2").arg(createdAt.date().day()).arg(createdAt.date().month());
+}
+
+QString OrderCard::_fmtRemaining(qint64 seconds, const AppLocalizations &l)
+{
+    if (seconds < 0)
+        return l.pick(QStringLiteral("انتهى الوقت"), QStringLiteral("Temps écoulé"));
+    const qint64 h = seconds / 3600;
+    const qint64 m = (seconds / 60) % 60;
+    const qint64 s = seconds % 60;
+    if (h == 0)
+        return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+void OrderCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/order/details"),
+                                                      QVariant::fromValue(m_order))),
+               "order details");
+}
+
+QPushButton *OrderCard::actionButton(const QString &name, const QString &label)
+{
+    auto *button = new QPushButton(label);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    m_actions.append(button);
+    return button;
+}
+
+QWidget *OrderCard::_buildActions()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const QString &status = m_order.status();
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(6);
+    if (status == QLatin1String("pending")) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto *report = new QToolButton;
+        report->setObjectName(QStringLiteral("orderReport"));
+        report->setToolTip(
+            l.pick(QStringLiteral("الإبلاغ عن الطلب"), QStringLiteral("Signaler la commande")));
+        report->setIcon(MaterialIcon::icon(kFlag, 22, AppTheme::error(), AppTheme::inkFaint()));
+        report->setIconSize(QSize(22, 22));
+        report->setAutoRaise(true);
+        report->setCursor(Qt::PointingHandCursor);
+        report->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        connect(report, &QToolButton::clicked, this, [this] { kit::spawn(_reportOrder(), "order report"); });
+        row->addWidget(report);
+        QPushButton *reject = actionButton(QStringLiteral("orderReject"),
+                                           l.pick(QStringLiteral("رفض الطلب"), QStringLiteral("Refuser")));
+        reject->setProperty("variant", "outlined");
+        reject->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; min-height: 40px; }")
+                                  .arg(AppTheme::error().name()));
+        connect(reject, &QPushButton::clicked, this,
+                [this] { kit::spawn(_rejectDialog(), "order refusal"); });
+        row->addWidget(reject, 1);
+        QPushButton *accept = actionButton(QStringLiteral("orderAccept"),
+                                           l.pick(QStringLiteral("قبول الطلب"), QStringLiteral("Accepter")));
+        accept->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; }"));
+        connect(accept, &QPushButton::clicked, this,
+                [this] { kit::spawn(_acceptDialog(), "order acceptance"); });
+        row->addWidget(accept, 1);
+        column->addLayout(row);
+        return box;
+    }
+    if (status == QLatin1String("accepted")) {
+        QPushButton *start =
+            actionButton(QStringLiteral("orderStartPreparing"),
+                         l.pick(QStringLiteral("بدء التحضير"), QStringLiteral("En préparation")));
+        start->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; }"));
+        connect(start, &QPushButton::clicked, this,
+                [this] { kit::spawn(_acceptDialog(), "order acceptance"); });
+        column->addWidget(start);
+        column->addWidget(_returnButton(), 0, Qt::AlignHCenter);
+        return box;
+    }
+    if (status == QLatin1String("preparing")) {
+        QPushButton *ready =
+            actionButton(QStringLiteral("orderMarkReady"),
+                         l.pick(QStringLiteral("جاهز للاستلام"), QStringLiteral("Marquer prêt")));
+        ready->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; }"));
+        connect(ready, &QPushButton::clicked, this, [this] {
+            if (!begin())
+                return;
+            const QString id = m_order.id();
+            kit::spawn(
+                runDecision(m_busy, this, id, [id] { return ShopController::to()->updateOrderStatus(id); }),
+                "order ready");
+        });
+        column->addWidget(ready);
+        column->addWidget(_returnButton(), 0, Qt::AlignHCenter);
+        return box;
+    }
+    if (status == QLatin1String("ready")) {
+        auto *notice = new QFrame;
+        notice->setObjectName(QStringLiteral("orderReadyNotice"));
+        QColor tint = AppTheme::success();
+        tint.setAlphaF(0.12f);
+        notice->setStyleSheet(
+            QStringLiteral("QFrame#orderReadyNotice { background: %1; border-radius: 10px; }")
+                .arg(tint.name(QColor::HexArgb)));
+        auto *row = new QHBoxLayout(notice);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->addWidget(iconLabel(kCheckCircle, 18, AppTheme::success()));
+        auto *text = new QLabel(l.pick(QStringLiteral("في انتظار تأكيد الزبون"),
+                                       QStringLiteral("En attente de confirmation du client")));
+        text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::success().name()));
+        row->addWidget(text, 1);
+        column->addWidget(notice);
+        column->addWidget(_returnButton(), 0, Qt::AlignHCenter);
+        return box;
+    }
+    delete box;
+    return nullptr;
+}
+
+QPushButton *OrderCard::_returnButton()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    QPushButton *button =
+        actionButton(QStringLiteral("orderReturn"),
+                     l.pick(QStringLiteral("إرجاع الطلب"), QStringLiteral("Retourner la commande")));
+    button->setProperty("variant", "text");
+    button->setIcon(MaterialIcon::icon(kReturn, 18, AppTheme::error(), AppTheme::inkFaint()));
+    button->setIconSize(QSize(18, 18));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::error().name()));
+    connect(button, &QPushButton::clicked, this, [this] { kit::spawn(_returnDialog(), "order return"); });
+    return button;
+}
+
+void OrderCard::setActionsEnabled(bool enabled)
+{
+    for (QPushButton *button : m_actions)
+        button->setEnabled(enabled);
+}
+
+bool OrderCard::begin()
+{
+    if (m_busy->contains(m_order.id()))
+        return false;
+    m_busy->insert(m_order.id());
+    setActionsEnabled(false);
+    return true;
+}
+
+void OrderCard::finish(const std::shared_ptr<QSet<QString>> &busy, const QPointer<OrderCard> &self,
+                       const QString &id)
+{
+    busy->remove(id);
+    if (self)
+        self->setActionsEnabled(true);
+}
+
+QCoro::Task<> OrderCard::runDecision(std::shared_ptr<QSet<QString>> busy, QPointer<OrderCard> self,
+                                     QString id, std::function<QCoro::Task<>()> call)
+{
+    try {
+        co_await call();
+    } catch (const std::exception &error) {
+        AppSnackbar::error(friendlyError(error));
+    }
+    finish(busy, self, id);
+}
+
+QCoro::Task<> OrderCard::_acceptDialog()
+{
+    if (!begin())
+        co_return;
+    QPointer<OrderCard> self(this);
+    const QString id = m_order.id();
+    std::shared_ptr<QSet<QString>> busy = m_busy;
+    const std::optional<int> minutes = co_await PrepTimeDialog::ask();
+    if (!minutes) {
+        finish(busy, self, id);
+        co_return;
+    }
+    const int chosen = *minutes;
+    co_await runDecision(busy, self, id,
+                         [id, chosen] { return ShopController::to()->acceptOrder(id, chosen); });
+}
+
+QCoro::Task<> OrderCard::_rejectDialog()
+{
+    if (!begin())
+        co_return;
+    QPointer<OrderCard> self(this);
+    const QString id = m_order.id();
+    std::shared_ptr<QSet<QString>> busy = m_busy;
+    const AppLocalizations &l = AppLocalizations::current();
+    const QString title = l.pick(QStringLiteral("رفض الطلب"), QStringLiteral("Refuser"));
+    const std::optional<QString> reason = co_await askReason(title, title);
+    if (!reason) {
+        finish(busy, self, id);
+        co_return;
+    }
+    const QString text = *reason;
+    co_await runDecision(busy, self, id, [id, text] { return ShopController::to()->rejectOrder(id, text); });
+}
+
+QCoro::Task<> OrderCard::_returnDialog()
+{
+    if (!begin())
+        co_return;
+    QPointer<OrderCard> self(this);
+    const QString id = m_order.id();
+    std::shared_ptr<QSet<QString>> busy = m_busy;
+    const AppLocalizations &l = AppLocalizations::current();
+    const std::optional<QString> reason =
+        co_await askReason(l.pick(QStringLiteral("إرجاع الطلب"), QStringLiteral("Retourner la commande")),
+                           l.pick(QStringLiteral("إرجاع"), QStringLiteral("Retourner")));
+    if (!reason) {
+        finish(busy, self, id);
+        co_return;
+    }
+    const QString text = *reason;
+    co_await runDecision(busy, self, id, [id, text] { return ShopController::to()->returnOrder(id, text); });
+}
+
+QStringList OrderCard::reportReasonKeys(const OrderModel &order)
+{
+    QStringList keys;
+    for (const PaymentProofModel &proof : ShopController::to()->pendingPayments()) {
+        if (proof.type() == QLatin1String("order") && proof.orderId() == order.id()) {
+            keys.append(QStringLiteral("fake_payment_info"));
+            break;
+        }
+    }
+    keys.append(QStringLiteral("other"));
+    return keys;
+}
+
+QJsonObject OrderCard::reportExtras(const OrderModel &order, bool arabic)
+{
+    QJsonObject extras{{QStringLiteral("order_total"), order.total()}};
+    const QString name = order.customerName().value_or(QString());
+    if (!name.isEmpty())
+        extras.insert(QStringLiteral("customer_name"), name);
+    const QString total = QString::number(std::llround(order.total()));
+    extras.insert(QStringLiteral("_summary"),
+                  arabic ? QStringLiteral("طلب معلّق بقيمة %1 UM من %2")
+                               .arg(total, name.isEmpty() ? QStringLiteral("زبون") : name)
+                         : QStringLiteral("Commande en attente de %1 UM par %2")
+                               .arg(total, name.isEmpty() ? QStringLiteral("un client") : name));
+    return extras;
+}
+
+QCoro::Task<> OrderCard::_reportOrder()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    QList<ReportReason> reasons;
+    for (const QString &key : reportReasonKeys(m_order)) {
+        reasons.append({key, key == QLatin1String("other")
+                                 ? l.pick(QStringLiteral("أخرى"), QStringLiteral("Autre"))
+                                 : l.pick(QStringLiteral("معلومات الدفع وهمية"),
+                                          QStringLiteral("Informations de paiement fictives"))});
+    }
+    const OrderModel order = m_order;
+    const bool arabic = !l.isFrench();
+    ReportSheet::Options options;
+    options.orderId = order.id();
+    options.collectExtras = [order, arabic](QString) -> QCoro::Task<std::optional<QJsonObject>> {
+        co_return reportExtras(order, arabic);
+    };
+    std::optional<QString> target;
+    if (!order.customerId().isEmpty())
+        target = order.customerId();
+    co_await ReportSheet::show(reasons, QStringLiteral("report_order"), target, options);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "data/models/order_model.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class AppLocalizations;
+class QLabel;
+class QPushButton;
+
+// The card of an active order on the shop's orders screen: the customer, the order's age, its
+// progress, its first three lines and total, the preparation countdown, and the shop's actions
+// for its status. A tap opens the order's details.
+class OrderCard : public QFrame
+{
+    Q_OBJECT
+public:
+    // `busy` holds the orders whose decision is running, shared by the screen's cards so that a
+    // rebuilt card still refuses a second tap.
+    OrderCard(OrderModel order, QString lineLanguage, bool highlighted, std::shared_ptr<QSet<QString>> busy,
+              QWidget *parent = nullptr);
+
+    const OrderModel &order() const { return m_order; }
+    bool isHighlighted() const { return m_highlighted; }
+    // Redraws the age and the countdown for the current time.
+    void tick();
+
+    // "5 min", "3h", else "day/month" of the creation time as the model holds it.
+    static QString _ago(const QDateTime &createdAt, const QDateTime &now, const AppLocalizations &l);
+    // "M:SS" under an hour, "H:MM:SS" from one hour, "Temps écoulé" when negative.
+    static QString _fmtRemaining(qint64 seconds, const AppLocalizations &l);
+
+    // The lines shown (three at most).
+    QList<QLabel *> lineLabels() const { return m_lines; }
+    QLabel *countdownLabel() const { return m_countdown; }
+    QLabel *ageLabel() const { return m_age; }
+    // The action buttons of the status, by object name in tests.
+    QList<QPushButton *> actions() const { return m_actions; }
+
+    // The report's reasons: "fake_payment_info" first when a pending "order" proof names it.
+    static QStringList reportReasonKeys(const OrderModel &order);
+    static QJsonObject reportExtras(const OrderModel &order, bool arabic);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *_buildActions();
+    QPushButton *_returnButton();
+    QPushButton *actionButton(const QString &name, const QString &label);
+    void setActionsEnabled(bool enabled);
+    // Marks the order busy and disables the actions; false when a decision already runs.
+    bool begin();
+    // Runs one decision of a busy order; a failure shows its friendly text. The card may be
+    // rebuilt or gone when the call ends: the shared busy set outlives it.
+    static QCoro::Task<> runDecision(std::shared_ptr<QSet<QString>> busy, QPointer<OrderCard> self,
+                                     QString id, std::function<QCoro::Task<>()> call);
+    static void finish(const std::shared_ptr<QSet<QString>> &busy, const QPointer<OrderCard> &self,
+                       const QString &id);
+
+    QCoro::Task<> _acceptDialog();
+    QCoro::Task<> _rejectDialog();
+    QCoro::Task<> _returnDialog();
+    QCoro::Task<> _reportOrder();
+
+    OrderModel m_order;
+    QString m_lineLanguage;
+    bool m_highlighted;
+    std::shared_ptr<QSet<QString>> m_busy;
+    QLabel *m_age = nullptr;
+    QLabel *m_countdown = nullptr;
+    QList<QLabel *> m_lines;
+    QList<QPushButton *> m_actions;
+};

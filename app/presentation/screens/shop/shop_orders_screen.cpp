@@ -1,0 +1,421 @@
+#include "presentation/screens/shop/shop_orders_screen.h"
+
+#include "core/services/code_scanner.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/code_gen.h"
+#include "core/utils/fmt.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/shop_back_button.h"
+#include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/screens/shop/shop_history_card.h"
+#include "presentation/screens/shop/shop_order_card.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+
+#include "kit/clock.h"
+#include "kit/lazy_list.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+#include "kit/tween.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kQrScanner = 0xF206;
+constexpr int kCardGap = 12;
+constexpr int kTabHeight = 46;
+
+QCoro::Task<> openDetails(OrderModel order)
+{
+    co_await kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(order));
+}
+
+QString noOrdersText()
+{
+    return AppLocalizations::current().pick(QStringLiteral("لا توجد طلبات بعد"),
+                                            QStringLiteral("Aucune commande"));
+}
+
+QLabel *emptyLabel()
+{
+    auto *label = new QLabel(noOrdersText());
+    label->setObjectName(QStringLiteral("ordersEmpty"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    return label;
+}
+
+kit::LazyList *makeList(const QString &name)
+{
+    auto *list = new kit::LazyList;
+    list->setObjectName(name);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setPadding(QMargins(16, 12, 16, 16));
+    list->setSpacing(kCardGap);
+    list->setEstimatedRowHeight(300);
+    list->setEmptyView(emptyLabel());
+    return list;
+}
+
+} // namespace
+
+ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to()), m_lineLanguage(profileLanguage())
+{
+    setObjectName(QStringLiteral("ShopOrdersScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopOrdersScreen, #ShopOrdersScreen QAbstractScrollArea,"
+                                 " #ShopOrdersScreen QAbstractScrollArea > QWidget { background: %1; }")
+                      .arg(AppTheme::white().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+
+    m_scan = new QToolButton;
+    m_scan->setObjectName(QStringLiteral("ordersScan"));
+    m_scan->setToolTip(l.pick(QStringLiteral("مسح رمز الطلب"), QStringLiteral("Scanner la commande")));
+    m_scan->setAutoRaise(true);
+    m_scan->setFixedSize(40, 40);
+    m_scan->setIconSize(QSize(24, 24));
+    m_scan->setCursor(Qt::PointingHandCursor);
+    m_scan->setIcon(MaterialIcon::icon(kQrScanner, 24, AppTheme::ink(), AppTheme::inkFaint()));
+    m_scan->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanForOrder(), "order scan"); });
+    auto *actions = new QWidget;
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(2);
+    actionRow->addWidget(new HelpMark(QStringLiteral("shop_scan_order"), 20));
+    actionRow->addWidget(m_scan);
+    m_header =
+        ShopBackButton::header(l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")), {actions});
+
+    auto *tabBar = new QWidget;
+    tabBar->setObjectName(QStringLiteral("ordersTabBar"));
+    auto *tabRow = new QHBoxLayout(tabBar);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(0);
+    tabBar->setFixedHeight(kTabHeight);
+    const QStringList tabTexts{l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")),
+                               l.pick(QStringLiteral("السجل"), QStringLiteral("Historique"))};
+    const QStringList tabTopics{QStringLiteral("shop_orders_active"), QStringLiteral("shop_orders_history")};
+    for (int i = 0; i < 2; ++i) {
+        auto *cell = new QWidget;
+        auto *cellRow = new QHBoxLayout(cell);
+        cellRow->setContentsMargins(0, 0, 0, 0);
+        cellRow->setSpacing(4);
+        auto *button = new QPushButton(tabTexts[i]);
+        button->setObjectName(QStringLiteral("ordersTab%1").arg(i));
+        button->setCheckable(true);
+        button->setFixedHeight(kTabHeight);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: transparent; border: none; border-bottom: 3px solid transparent;"
+                " border-radius: 0; color: %1; font-size: 15px; padding: 0 4px; min-height: 0; }"
+                "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 700; }")
+                .arg(AppTheme::inkFaint().name(), AppTheme::accentStrong().name()));
+        connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
+        cellRow->addStretch(1);
+        cellRow->addWidget(button);
+        cellRow->addWidget(new HelpMark(tabTopics[i], 16));
+        cellRow->addStretch(1);
+        tabRow->addWidget(cell, 1);
+        m_tabButtons[i] = button;
+    }
+
+    m_tabs = new QStackedWidget;
+    m_activeList = makeList(QStringLiteral("activeOrdersList"));
+    m_activeList->setRowBuilder([this](int row) { return buildActiveRow(row); });
+    QPointer<ShopController> controller = m_controller;
+    m_tabs->addWidget(new PullToRefresh(m_activeList, [controller]() -> QCoro::Task<> {
+        if (controller)
+            co_await controller->loadOrders();
+    }));
+
+    auto *history = new QWidget;
+    auto *historyColumn = new QVBoxLayout(history);
+    historyColumn->setContentsMargins(0, 0, 0, 0);
+    historyColumn->setSpacing(0);
+    m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
+    historyColumn->addWidget(m_filter);
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("ordersPeriodBox"));
+    QColor tint = AppTheme::accent();
+    tint.setAlphaF(0.25f);
+    box->setStyleSheet(QStringLiteral("QFrame#ordersPeriodBox { background: %1; border-radius: 12px; }")
+                           .arg(tint.name(QColor::HexArgb)));
+    auto *boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(14, 12, 14, 12);
+    auto *caption = new QLabel(l.pick(QStringLiteral("مجموع الطلبات المكتملة في الفترة"),
+                                      QStringLiteral("Total des commandes terminées (période)")));
+    caption->setWordWrap(true);
+    caption->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    boxRow->addWidget(caption, 1);
+    m_total = new QLabel;
+    m_total->setObjectName(QStringLiteral("ordersPeriodTotal"));
+    m_total->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    boxRow->addWidget(m_total);
+    auto *boxHolder = new QWidget;
+    auto *holderRow = new QVBoxLayout(boxHolder);
+    holderRow->setContentsMargins(16, 4, 16, 0);
+    holderRow->addWidget(box);
+    historyColumn->addWidget(boxHolder);
+    m_historyList = makeList(QStringLiteral("historyOrdersList"));
+    m_historyList->setEstimatedRowHeight(110);
+    m_historyList->setRowBuilder([this](int row) { return buildHistoryRow(row); });
+    historyColumn->addWidget(new PullToRefresh(m_historyList,
+                                               [controller]() -> QCoro::Task<> {
+                                                   if (controller)
+                                                       co_await controller->loadOrderHistory();
+                                               }),
+                             1);
+    m_tabs->addWidget(history);
+
+    m_nav = new ShopBottomNav;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(tabBar);
+    column->addWidget(m_tabs, 1);
+    column->addWidget(m_nav);
+
+    m_controller->orders.subscribe(this, [this] { rebuildActive(); });
+    m_controller->orderHistory.subscribe(this, [this] { rebuildHistory(); });
+    rebuildActive();
+    rebuildHistory();
+
+    m_ticker = kit::Clock::current().createTimer(this);
+    connect(m_ticker, &kit::ClockTimer::timeout, this, [this] { tick(); });
+    m_ticker->start(std::chrono::seconds(1));
+    kit::spawn(m_controller->loadOrderHistory(), "order history");
+
+    const QVariantMap args = argument.toMap();
+    selectTab(args.value(QStringLiteral("openHistory")).toBool() ? 1 : 0);
+    const QVariant highlight = args.value(QStringLiteral("highlightOrderId"));
+    if (highlight.typeId() == QMetaType::QString) {
+        const QString id = highlight.toString();
+        QTimer::singleShot(0, this,
+                           [this, id] { kit::spawn(_openFromNotif(id), "order from notification"); });
+    }
+}
+
+ShopOrdersScreen::~ShopOrdersScreen() = default;
+
+QString ShopOrdersScreen::profileLanguage()
+{
+    const AuthController *auth = kit::Registry::instance().find<AuthController>();
+    if (!auth || !auth->currentUser())
+        return QStringLiteral("ar");
+    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
+                                                                  : QStringLiteral("ar");
+}
+
+bool ShopOrdersScreen::isFinished(const QString &status)
+{
+    return status == QLatin1String("completed") || status == QLatin1String("cancelled") ||
+           status == QLatin1String("withdrawn");
+}
+
+void ShopOrdersScreen::selectTab(int index)
+{
+    m_tab = index;
+    m_tabs->setCurrentIndex(index);
+    for (int i = 0; i < 2; ++i)
+        m_tabButtons[i]->setChecked(i == index);
+}
+
+void ShopOrdersScreen::rebuildActive()
+{
+    m_active.clear();
+    for (const OrderModel &order : m_controller->orders()) {
+        if (!isFinished(order.status()))
+            m_active.append(order);
+    }
+    m_activeList->setRowCount(int(m_active.size()));
+}
+
+void ShopOrdersScreen::setRange(const std::optional<DateRange> &range)
+{
+    m_range = range;
+    rebuildHistory();
+}
+
+void ShopOrdersScreen::rebuildHistory()
+{
+    m_period.clear();
+    for (const OrderModel &order : m_controller->orderHistory()) {
+        if (dateInRange(order.createdAt(), m_range))
+            m_period.append(order);
+    }
+    m_total->setText(Fmt::money(periodTotal()));
+    m_historyList->setRowCount(int(m_period.size()));
+}
+
+double ShopOrdersScreen::periodTotal() const
+{
+    double total = 0;
+    for (const OrderModel &order : m_period) {
+        if (order.status() == QLatin1String("completed"))
+            total += order.total();
+    }
+    return total;
+}
+
+QWidget *ShopOrdersScreen::buildActiveRow(int row)
+{
+    const OrderModel &order = m_active.at(row);
+    return new OrderCard(order, m_lineLanguage, order.id() == m_highlighted, m_busy);
+}
+
+QWidget *ShopOrdersScreen::buildHistoryRow(int row)
+{
+    return new HistoryCard(m_period.at(row));
+}
+
+OrderCard *ShopOrdersScreen::cardOf(const QString &orderId) const
+{
+    for (int row = 0; row < m_active.size(); ++row) {
+        if (m_active.at(row).id() == orderId)
+            return qobject_cast<OrderCard *>(m_activeList->rowWidget(row));
+    }
+    return nullptr;
+}
+
+void ShopOrdersScreen::tick()
+{
+    for (int row = 0; row < m_active.size(); ++row) {
+        if (auto *card = qobject_cast<OrderCard *>(m_activeList->rowWidget(row)))
+            card->tick();
+    }
+    const QDateTime now = kit::Clock::current().now();
+    for (const OrderModel &order : m_controller->orders()) {
+        if (order.status() == QLatin1String("preparing") && order.prepDeadline() &&
+            *order.prepDeadline() <= now)
+            kit::spawn(m_controller->autoReadyOrder(order.id()), "order auto ready");
+    }
+}
+
+QCoro::Task<> ShopOrdersScreen::_openFromNotif(QString orderId)
+{
+    QPointer<ShopOrdersScreen> self(this);
+    const std::optional<OrderModel> order = co_await m_controller->findOrderById(orderId);
+    if (!self)
+        co_return;
+    if (!order) {
+        selectTab(1);
+        co_return;
+    }
+    co_await openDetails(*order);
+}
+
+QCoro::Task<> ShopOrdersScreen::_scanForOrder()
+{
+    QPointer<ShopOrdersScreen> self(this);
+    QPointer<ShopController> controller = m_controller;
+    const std::optional<QString> text = co_await CodeScanner::instance().scan();
+    if (!self || !controller || !text || text->trimmed().isEmpty())
+        co_return;
+    const QString code = text->trimmed().toUpper();
+
+    // Both reloads run together; a failed orders load ends the scan without a message.
+    QCoro::Task<> orders = controller->loadOrders();
+    QCoro::Task<> history = controller->loadOrderHistory();
+    bool failed = false;
+    try {
+        co_await std::move(orders);
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    co_await std::move(history);
+    if (!self || !controller || failed)
+        co_return;
+
+    std::optional<OrderModel> found;
+    for (const QList<OrderModel> *list : {&controller->orders(), &controller->orderHistory()}) {
+        for (const OrderModel &order : *list) {
+            if (CodeGen::refFromId(order.id()) == code) {
+                found = order;
+                break;
+            }
+        }
+        if (found)
+            break;
+    }
+    if (!found) {
+        AppSnackbar::info(AppLocalizations::current().pick(QStringLiteral("هذا الطلب لم يعد موجوداً"),
+                                                           QStringLiteral("Cette commande n'existe plus")));
+        co_return;
+    }
+    if (isFinished(found->status())) {
+        selectTab(1);
+        co_await openDetails(*found);
+        co_return;
+    }
+    selectTab(0);
+    co_await _flashTo(found->id());
+}
+
+QCoro::Task<> ShopOrdersScreen::_flashTo(QString orderId)
+{
+    QPointer<ShopOrdersScreen> self(this);
+    auto indexOf = [this, &orderId] {
+        for (int row = 0; row < m_active.size(); ++row) {
+            if (m_active.at(row).id() == orderId)
+                return row;
+        }
+        return -1;
+    };
+    if (indexOf() < 0) {
+        try {
+            co_await m_controller->loadOrders();
+        } catch (const std::exception &) {
+            co_return;
+        }
+        if (!self)
+            co_return;
+        if (indexOf() < 0) {
+            AppSnackbar::info(AppLocalizations::current().pick(
+                QStringLiteral("هذا الطلب لم يعد موجوداً"), QStringLiteral("Cette commande n'existe plus")));
+            co_return;
+        }
+    }
+    if (QWidget *card = m_activeList->rowWidget(indexOf())) {
+        // Its top a tenth of the way down the view, over 300 ms.
+        QScrollBar *bar = m_activeList->verticalScrollBar();
+        const int from = bar->value();
+        const int to = std::clamp(from + card->y() - m_activeList->viewport()->height() / 10, bar->minimum(),
+                                  bar->maximum());
+        auto *tween = new kit::Tween(std::chrono::milliseconds(300), this);
+        connect(tween, &kit::Tween::progressed, this,
+                [bar, from, to](double v) { bar->setValue(from + int((to - from) * v)); });
+        tween->start();
+        co_await kit::delay(std::chrono::milliseconds(300));
+        if (!self)
+            co_return;
+        tween->deleteLater();
+    }
+    m_highlighted = orderId;
+    m_activeList->reload();
+    co_await kit::delay(std::chrono::milliseconds(700));
+    if (!self)
+        co_return;
+    m_highlighted.clear();
+    m_activeList->reload();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/utils/date_range.h"
+#include "data/models/order_model.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class BackHeader;
+class DateRangeFilter;
+class OrderCard;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class ShopBottomNav;
+class ShopController;
+namespace kit {
+class ClockTimer;
+class LazyList;
+} // namespace kit
+
+// "/shop/orders": the active orders as cards with their actions, and the history of finished
+// orders with a period filter and the period's completed total. Ticks every second while open:
+// the countdowns advance and overdue preparing orders are moved to ready. An order is found by
+// scanning its reference. Optional map argument: "openHistory", "highlightOrderId".
+class ShopOrdersScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShopOrdersScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    ~ShopOrdersScreen() override;
+
+    int currentTab() const { return m_tab; }
+    void selectTab(int index);
+
+    QCoro::Task<> _openFromNotif(QString orderId);
+    QCoro::Task<> _scanForOrder();
+    QCoro::Task<> _flashTo(QString orderId);
+
+    // The orders each tab shows.
+    const QList<OrderModel> &activeOrders() const { return m_active; }
+    const QList<OrderModel> &periodOrders() const { return m_period; }
+    double periodTotal() const;
+    QString highlightedId() const { return m_highlighted; }
+
+    kit::LazyList *activeList() const { return m_activeList; }
+    kit::LazyList *historyList() const { return m_historyList; }
+    QLabel *totalLabel() const { return m_total; }
+    DateRangeFilter *dateFilter() const { return m_filter; }
+    QToolButton *scanButton() const { return m_scan; }
+    ShopBottomNav *bottomNav() const { return m_nav; }
+    kit::ClockTimer *ticker() const { return m_ticker; }
+    OrderCard *cardOf(const QString &orderId) const;
+
+    static bool isFinished(const QString &status);
+
+private:
+    void tick();
+    void rebuildActive();
+    void rebuildHistory();
+    void setRange(const std::optional<DateRange> &range);
+    QWidget *buildActiveRow(int row);
+    QWidget *buildHistoryRow(int row);
+    static QString profileLanguage();
+
+    QPointer<ShopController> m_controller;
+    QString m_lineLanguage;
+    std::shared_ptr<QSet<QString>> m_busy = std::make_shared<QSet<QString>>();
+    QList<OrderModel> m_active;
+    QList<OrderModel> m_period;
+    std::optional<DateRange> m_range;
+    QString m_highlighted;
+    int m_tab = 0;
+
+    BackHeader *m_header;
+    QToolButton *m_scan;
+    QPushButton *m_tabButtons[2] = {};
+    QStackedWidget *m_tabs;
+    kit::LazyList *m_activeList;
+    kit::LazyList *m_historyList;
+    DateRangeFilter *m_filter;
+    QLabel *m_total;
+    ShopBottomNav *m_nav;
+    kit::ClockTimer *m_ticker;
+};

@@ -1,0 +1,137 @@
+#include "presentation/screens/shop/shop_pos_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/screens/shop/shop_back_button.h"
+#include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kPointOfSale = 0xF17E;
+constexpr char16_t kLongReceipt = 0xEF6E;
+constexpr char16_t kInventory = 0xE1A1;
+constexpr int kPadding = 16;
+
+QCoro::Task<> follow(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+std::function<void()> pushes(const QString &route)
+{
+    return [route] { kit::spawn(follow(kit::Router::instance().toNamed(route)), "shop hub"); };
+}
+
+} // namespace
+
+HubCard::HubCard(HubItem item, QWidget *parent) : QFrame(parent), m_item(std::move(item))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void HubCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_item.onTap)
+        m_item.onTap();
+}
+
+void HubCard::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(3, 2, -3, -5);
+    for (int i = 1; i <= 3; ++i) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(card.translated(0, i), 18, 18);
+        painter.fillPath(shadow, QColor(0, 0, 0, 8));
+    }
+    QPainterPath path;
+    path.addRoundedRect(card, 18, 18);
+    painter.fillPath(path, AppTheme::white());
+
+    const qreal disc = 64;
+    QFont font(AppTheme::fontFamily());
+    font.setPixelSize(15);
+    font.setBold(true);
+    const int labelHeight = QFontMetrics(font).height();
+    const qreal top = card.center().y() - (disc + 10 + labelHeight) / 2;
+    const QRectF circle(card.center().x() - disc / 2, top, disc, disc);
+    QColor tint = m_item.color;
+    tint.setAlphaF(0.14f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawEllipse(circle);
+    MaterialIcon::paint(painter, m_item.icon, circle, 32, m_item.color);
+
+    painter.setFont(font);
+    painter.setPen(AppTheme::ink());
+    painter.drawText(QRectF(card.left() + 8, circle.bottom() + 10, card.width() - 16, labelHeight),
+                     Qt::AlignCenter, m_item.label);
+}
+
+ShopPosScreen::ShopPosScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ShopPosScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopPosScreen { background: %1; }").arg(AppTheme::surface().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+
+    m_header = ShopBackButton::header(l.pick(QStringLiteral("محلي"), QStringLiteral("Ma boutique")),
+                                      {new HelpMark(QStringLiteral("shop_hub"), 20)});
+    m_grid = new QWidget;
+    const QList<HubItem> items{
+        {kPointOfSale, QStringLiteral("POS"), AppTheme::success(), pushes(QStringLiteral("/shop/sell"))},
+        {kLongReceipt, l.pick(QStringLiteral("المصاريف"), QStringLiteral("Dépenses")), AppTheme::warning(),
+         pushes(QStringLiteral("/shop/expenses"))},
+        {kInventory, l.pick(QStringLiteral("خسائر المخزون"), QStringLiteral("Pertes de stock")),
+         AppTheme::error(), pushes(QStringLiteral("/shop/losses"))},
+    };
+    for (const HubItem &item : items) {
+        auto *card = new HubCard(item, m_grid);
+        card->setObjectName(QStringLiteral("hubCard%1").arg(m_cards.size()));
+        m_cards.append(card);
+    }
+    m_nav = new ShopBottomNav;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_grid, 1);
+    column->addWidget(m_nav);
+}
+
+void ShopPosScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCards();
+}
+
+// Two per row from the start edge, each as wide as 1.05 times its height.
+void ShopPosScreen::placeCards()
+{
+    const int available = width() - 2 * kPadding;
+    const int cellWidth = (available - gap) / 2;
+    const int cellHeight = int(cellWidth / cardAspect);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    for (int i = 0; i < m_cards.size(); ++i) {
+        const int column = i % 2;
+        const int row = i / 2;
+        int x = kPadding + column * (cellWidth + gap);
+        if (rtl)
+            x = width() - x - cellWidth;
+        m_cards[i]->setGeometry(x, kPadding + row * (cellHeight + gap), cellWidth, cellHeight);
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class BackHeader;
+class ShopBottomNav;
+
+// One entry of the hub.
+struct HubItem
+{
+    char16_t icon;
+    QString label;
+    QColor color;
+    std::function<void()> onTap;
+};
+
+// A hub entry's card: the icon on a tinted disc, the label under it; the whole card is a button.
+class HubCard : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit HubCard(HubItem item, QWidget *parent = nullptr);
+    const HubItem &item() const { return m_item; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    HubItem m_item;
+};
+
+// "/shop/pos": the shop's hub, from which the point of sale, the expenses and the stock losses
+// open on top of it.
+class ShopPosScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShopPosScreen(QWidget *parent = nullptr);
+
+    const QList<HubCard *> &cards() const { return m_cards; }
+    BackHeader *header() const { return m_header; }
+    ShopBottomNav *bottomNav() const { return m_nav; }
+
+    static constexpr double cardAspect = 1.05;
+    static constexpr int gap = 14;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeCards();
+
+    BackHeader *m_header;
+    QWidget *m_grid;
+    QList<HubCard *> m_cards;
+    ShopBottomNav *m_nav;
+};
