@@ -70,6 +70,9 @@ QCoro::Task<> NotificationController::load()
     if (!userId || !client)
         co_return;
     loading = true;
+    // A read that started before a local change (read mark, deletion) would bring the old rows
+    // back; it is dropped, and the change's own channel event reloads.
+    const quint64 edits = m_localEdits;
     QList<NotificationModel> rows;
     try {
         const supabase::PostgrestResponse response =
@@ -90,7 +93,8 @@ QCoro::Task<> NotificationController::load()
     }
     if (!self)
         co_return;
-    items = std::move(rows);
+    if (edits == m_localEdits)
+        items = std::move(rows);
     loading = false;
 }
 
@@ -102,6 +106,7 @@ QCoro::Task<> NotificationController::markRead(QString id)
     if (found == list.end() || found->isRead())
         co_return;
     *found = found->copyWith(true);
+    ++m_localEdits;
     items = std::move(list);
     if (supabase::Client *client = backendClient()) {
         co_await client->from(kTable)
@@ -116,6 +121,7 @@ QCoro::Task<> NotificationController::markAllRead()
     const std::optional<QString> userId = AuthService::instance().currentUserId();
     if (!userId)
         co_return;
+    ++m_localEdits;
     items.update([](QList<NotificationModel> &list) {
         for (NotificationModel &n : list)
             n = n.copyWith(true);
@@ -131,6 +137,7 @@ QCoro::Task<> NotificationController::markAllRead()
 
 QCoro::Task<> NotificationController::remove(QString id)
 {
+    ++m_localEdits;
     items.update([&id](QList<NotificationModel> &list) {
         list.removeIf([&id](const NotificationModel &n) { return n.id() == id; });
     });
@@ -143,6 +150,7 @@ QCoro::Task<> NotificationController::clearAll()
     const std::optional<QString> userId = AuthService::instance().currentUserId();
     if (!userId)
         co_return;
+    ++m_localEdits;
     items = QList<NotificationModel>{};
     if (supabase::Client *client = backendClient())
         co_await client->from(kTable).delete_().eq(QStringLiteral("user_id"), *userId).execute();

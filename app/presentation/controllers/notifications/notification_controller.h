@@ -64,4 +64,6 @@ private:
 
     QPointer<supabase::RealtimeChannel> m_channel;
     QMetaObject::Connection m_lifecycle;
+    // Counts local changes, so a read started before one does not undo it.
+    quint64 m_localEdits = 0;
 };
