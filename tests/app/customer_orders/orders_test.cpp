@@ -153,6 +153,8 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
 
     // debt_banned: no balance is read at all.
     su(QStringLiteral("update products set debt_banned = true"));
+    // The live reload that the deleted debts started must not count as a balance read.
+    servicetest::settle(client.get());
     requests.clear();
     servicetest::await(c->placeOrder(QStringLiteral("debt")));
     EXPECT_EQ(c->error(), QStringLiteral("debt_banned"));

@@ -62,6 +62,28 @@ void NotificationController::_startLoadAndSubscribe()
     _subscribe();
 }
 
+// Marks a backend write of a local change as running; its end counts as one more change.
+class NotificationWrite
+{
+public:
+    explicit NotificationWrite(NotificationController *controller) : m_controller(controller)
+    {
+        ++controller->m_writesInFlight;
+    }
+    ~NotificationWrite()
+    {
+        if (m_controller) {
+            --m_controller->m_writesInFlight;
+            ++m_controller->m_localEdits;
+        }
+    }
+    NotificationWrite(const NotificationWrite &) = delete;
+    NotificationWrite &operator=(const NotificationWrite &) = delete;
+
+private:
+    QPointer<NotificationController> m_controller;
+};
+
 QCoro::Task<> NotificationController::load()
 {
     QPointer<NotificationController> self(this);
@@ -73,6 +95,7 @@ QCoro::Task<> NotificationController::load()
     // A read that started before a local change (read mark, deletion) would bring the old rows
     // back; it is dropped, and the change's own channel event reloads.
     const quint64 edits = m_localEdits;
+    const bool overlapsWrite = m_writesInFlight > 0;
     QList<NotificationModel> rows;
     try {
         const supabase::PostgrestResponse response =
@@ -93,7 +116,7 @@ QCoro::Task<> NotificationController::load()
     }
     if (!self)
         co_return;
-    if (edits == m_localEdits)
+    if (edits == m_localEdits && !overlapsWrite && m_writesInFlight == 0)
         items = std::move(rows);
     loading = false;
 }
@@ -109,6 +132,7 @@ QCoro::Task<> NotificationController::markRead(QString id)
     ++m_localEdits;
     items = std::move(list);
     if (supabase::Client *client = backendClient()) {
+        const NotificationWrite write(this);
         co_await client->from(kTable)
             .update({{QStringLiteral("is_read"), true}})
             .eq(QStringLiteral("id"), id)
@@ -127,6 +151,7 @@ QCoro::Task<> NotificationController::markAllRead()
             n = n.copyWith(true);
     });
     if (supabase::Client *client = backendClient()) {
+        const NotificationWrite write(this);
         co_await client->from(kTable)
             .update({{QStringLiteral("is_read"), true}})
             .eq(QStringLiteral("user_id"), *userId)
@@ -141,8 +166,10 @@ QCoro::Task<> NotificationController::remove(QString id)
     items.update([&id](QList<NotificationModel> &list) {
         list.removeIf([&id](const NotificationModel &n) { return n.id() == id; });
     });
-    if (supabase::Client *client = backendClient())
+    if (supabase::Client *client = backendClient()) {
+        const NotificationWrite write(this);
         co_await client->from(kTable).delete_().eq(QStringLiteral("id"), id).execute();
+    }
 }
 
 QCoro::Task<> NotificationController::clearAll()
@@ -152,8 +179,10 @@ QCoro::Task<> NotificationController::clearAll()
         co_return;
     ++m_localEdits;
     items = QList<NotificationModel>{};
-    if (supabase::Client *client = backendClient())
+    if (supabase::Client *client = backendClient()) {
+        const NotificationWrite write(this);
         co_await client->from(kTable).delete_().eq(QStringLiteral("user_id"), *userId).execute();
+    }
 }
 
 int NotificationController::unreadCount() const

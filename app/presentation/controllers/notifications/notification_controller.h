@@ -64,6 +64,8 @@ private:
 
     QPointer<supabase::RealtimeChannel> m_channel;
     QMetaObject::Connection m_lifecycle;
-    // Counts local changes, so a read started before one does not undo it.
+    // Counts local changes and finished writes, so a read that overlaps one does not undo it.
     quint64 m_localEdits = 0;
+    int m_writesInFlight = 0;
+    friend class NotificationWrite;
 };
