@@ -1,4 +1,5 @@
 #include "auth_screens_fixture.h"
+#include "wait.h"
 
 #include "presentation/screens/auth/choose_role_screen.h"
 #include "presentation/screens/auth/lock_screen.h"
@@ -136,7 +137,7 @@ void AuthScreensTest::push(const QString &name, const QVariant &argument)
 
 bool AuthScreensTest::waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    return testsupport::waitFor(done, timeoutMs);
 }
 
 void AuthScreensTest::type(QWidget *target, const QString &text)

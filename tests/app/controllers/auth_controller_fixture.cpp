@@ -1,4 +1,5 @@
 #include "auth_controller_fixture.h"
+#include "wait.h"
 
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
@@ -149,7 +150,7 @@ int AuthControllerTest::requests(const QString &part) const
 
 bool AuthControllerTest::waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    return testsupport::waitFor(done, timeoutMs);
 }
 
 bool AuthControllerTest::termsSheetOpen() const

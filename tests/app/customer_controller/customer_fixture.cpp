@@ -1,4 +1,5 @@
 #include "customer_fixture.h"
+#include "wait.h"
 
 #include "core/services/supabase_service.h"
 
@@ -127,7 +128,7 @@ ProductModel CustomerControllerTest::product(const QString &id, const QString &s
 
 bool CustomerControllerTest::waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    return testsupport::waitFor(done, timeoutMs);
 }
 
 QJsonArray CustomerControllerTest::notificationsOf(const QString &userId)

@@ -1,4 +1,5 @@
 #include "legal_gateway_fixture.h"
+#include "wait.h"
 
 #include "widget_test_support.h"
 

@@ -2,6 +2,7 @@
 
 // Small helpers shared by the legal, feedback, report and gate tests.
 #include "kit/spawn.h"
+#include "wait.h"
 
 #include <QCoroTask>
 #include <QLabel>
@@ -28,7 +29,7 @@ inline std::shared_ptr<bool> start(QCoro::Task<> task)
 
 inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    return testsupport::waitFor(done, timeoutMs);
 }
 
 // The texts of the visible labels under `root` with that object name, in layout order.

@@ -1,6 +1,7 @@
 // Navigation badges (last-seen times per tab, kept in the preferences) and the what's-new slide
 // show: once per revision, one at a time, carousel moves, its buttons and the refused back.
 #include "services_test_support.h"
+#include "wait.h"
 
 #include "core/services/nav_badge_service.h"
 #include "core/services/whats_new_service.h"
@@ -182,7 +183,7 @@ TEST_F(WhatsNewTest, ShownOncePerUnseenRevisionWithContent)
         QTest::qWait(10);
         ASSERT_TRUE(shown());
         QTest::mouseClick(shown()->confirmButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown() && !WhatsNewService::_showing; }, 3000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !shown() && !WhatsNewService::_showing; }, 3000));
         EXPECT_EQ(QSettings().value(QLatin1String(WhatsNewService::seenPreference)).toString(), c.config.rev);
         // Seen now: the next opening shows nothing.
         kit::spawn(WhatsNewService::maybeShowWhatsNew(), "whats new");
@@ -195,7 +196,7 @@ TEST_F(WhatsNewTest, SkipWritesTheRevisionAndNothingElseCloses)
 {
     gate->whatsNew = config("9", 1);
     kit::spawn(WhatsNewService::maybeShowWhatsNew(), "whats new");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() != nullptr; }, 2000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() != nullptr; }, 2000));
     // Outside taps and time change nothing.
     clock.advance(std::chrono::seconds(30));
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
@@ -205,7 +206,7 @@ TEST_F(WhatsNewTest, SkipWritesTheRevisionAndNothingElseCloses)
     EXPECT_FALSE(shown()->dots()) << "one slide: no dots";
     EXPECT_EQ(shown()->currentPage(), 0);
     QTest::mouseClick(shown()->skipButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(); }, 3000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !shown(); }, 3000));
     EXPECT_EQ(QSettings().value(QLatin1String(WhatsNewService::seenPreference)).toString(),
               QStringLiteral("9"));
 }

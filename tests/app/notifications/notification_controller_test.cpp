@@ -2,6 +2,7 @@
 // live rows from another user's notify, reads and deletes (local first), the backend's session
 // check, the channel replaced on return to the front, and a fresh controller after logout.
 #include "services_test_support.h"
+#include "wait.h"
 
 #include "backend_fixture.h"
 #include "gateway_client.h"
@@ -97,7 +98,7 @@ protected:
     void open(const QString &name)
     {
         kit::spawn(leave(router.offAllNamed(name)), "test route");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return router.currentRoute() == name; }, 3000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return router.currentRoute() == name; }, 3000));
     }
 
     void insert(const QString &type, const QString &data, int secondsAgo = 0, bool read = false)
@@ -112,7 +113,7 @@ protected:
     NotificationController *started()
     {
         NotificationController *c = NotificationController::to();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !c->loading() && joined(c); }, 5000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !c->loading() && joined(c); }, 5000));
         servicetest::settle(client.get());
         return c;
     }
@@ -174,7 +175,7 @@ TEST_F(NotificationControllerTest, AnotherUsersNotifyArrivesThroughTheChannel)
                              .toJson(),
                          shop.accessToken);
     ASSERT_EQ(r.status, 200) << r.body.constData();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->items().size() == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return c->items().size() == 1; }, 5000));
     EXPECT_EQ(c->items().first().type(), QStringLiteral("order_ready"));
     EXPECT_EQ(c->items().first().data().value("route"), QStringLiteral("/customer/orders"));
     EXPECT_EQ(c->unreadCount(), 1);
@@ -197,9 +198,9 @@ TEST_F(NotificationControllerTest, AThirdUserWithTheSameFilterGetsNothing)
                            [&seen](const supabase::PostgresChangePayload &) { ++seen; });
     spy->subscribe();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return spy->state() == supabase::RealtimeChannel::State::Joined; }, 5000));
+        testsupport::waitFor([&] { return spy->state() == supabase::RealtimeChannel::State::Joined; }, 5000));
     insert(QStringLiteral("general"), QStringLiteral("{}"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->items().size() == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return c->items().size() == 1; }, 5000));
     QTest::qWait(300);
     EXPECT_EQ(seen, 0);
     servicetest::settle(&other);
@@ -277,7 +278,7 @@ TEST_F(NotificationControllerTest, SecurityNoticeChecksTheSession)
         sent.clear();
         b.sql(QString::fromLatin1(o.sql), {customer.id});
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return count(QStringLiteral("GET /rest/v1/notifications")) >= 1; }, 5000));
+            testsupport::waitFor([&] { return count(QStringLiteral("GET /rest/v1/notifications")) >= 1; }, 5000));
         QTest::qWait(200);
         EXPECT_EQ(count(QStringLiteral("POST /auth/v1/token")), 0) << "no session check";
         EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/home"));
@@ -286,18 +287,18 @@ TEST_F(NotificationControllerTest, SecurityNoticeChecksTheSession)
     // A good session: refreshed, nothing else.
     sent.clear();
     insert(QStringLiteral("security"), QStringLiteral(R"({"action":"session_check"})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("POST /auth/v1/token")) == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return count(QStringLiteral("POST /auth/v1/token")) == 1; }, 5000));
     QTest::qWait(200);
     EXPECT_TRUE(client->auth().currentSession());
     EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/home"));
     EXPECT_GE(count(QStringLiteral("GET /rest/v1/notifications")), 1);
 
     // A revoked one: signed out to the username screen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return joined(c); }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return joined(c); }, 5000));
     b.sql(QStringLiteral("UPDATE auth.sessions SET revoked_at = now() WHERE user_id = $1"), {customer.id});
     insert(QStringLiteral("security"), QStringLiteral(R"({"action":"session_check"})"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return router.currentRoute() == QStringLiteral("/auth/username"); }, 5000));
+        testsupport::waitFor([&] { return router.currentRoute() == QStringLiteral("/auth/username"); }, 5000));
     EXPECT_FALSE(client->auth().currentSession());
     EXPECT_FALSE(registry.isRegistered<NotificationController>()) << "closed with its route";
 }
@@ -309,13 +310,13 @@ TEST_F(NotificationControllerTest, BackInFrontReplacesTheChannelAndReloads)
     sent.clear();
     kit::Lifecycle::instance().setApplicationState(Qt::ApplicationHidden);
     kit::Lifecycle::instance().setApplicationState(Qt::ApplicationActive);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return joined(c) && c->channel() != first.data(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return channels() == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return joined(c) && c->channel() != first.data(); }, 5000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return channels() == 1; }, 5000));
     EXPECT_GE(count(QStringLiteral("GET /rest/v1/notifications")), 1);
 
     // Still live on the new channel.
     insert(QStringLiteral("general"), QStringLiteral("{}"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c->items().size() == 1; }, 5000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return c->items().size() == 1; }, 5000));
 }
 
 TEST_F(NotificationControllerTest, LogoutClosesItAndTheNextUseIsFresh)
@@ -324,14 +325,14 @@ TEST_F(NotificationControllerTest, LogoutClosesItAndTheNextUseIsFresh)
     await(auth->logout());
     ASSERT_EQ(router.currentRoute(), QStringLiteral("/auth/username"));
     EXPECT_FALSE(registry.isRegistered<NotificationController>());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !c; }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return channels() == 0; }, 5000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !c; }, 3000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return channels() == 0; }, 5000));
 
     await(client->auth().setSession(shop.refreshToken));
     b.sql(QStringLiteral("INSERT INTO public.notifications (user_id, title) VALUES ($1, 'for the shop')"),
           {shop.id});
     NotificationController *next = NotificationController::to();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return next->items().size() == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return next->items().size() == 1; }, 5000));
     EXPECT_EQ(next->items().first().title(), QStringLiteral("for the shop"));
 }
 

@@ -2,6 +2,7 @@
 // opening marks all read only after a good load, relative times, icons, swipes, the menu, and
 // where a tap leads (data from another user never opens a model route or a wrong argument).
 #include "services_test_support.h"
+#include "wait.h"
 
 #include "core/services/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -169,7 +170,7 @@ TEST_F(NotificationsViewTest, OpeningMarksAllReadOnlyAfterAGoodLoad)
         NotificationsScreen screen(&window);
         screen.resize(480, 800);
         screen.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return requests("PATCH", "/rest/v1/notifications") == 1; }, 5000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return requests("PATCH", "/rest/v1/notifications") == 1; }, 5000));
         EXPECT_EQ(controller()->items().size(), 3);
         EXPECT_EQ(controller()->unreadCount(), 0);
         EXPECT_EQ(bell.badgeText(), QString());
@@ -193,7 +194,7 @@ TEST_F(NotificationsViewTest, OpeningMarksAllReadOnlyAfterAGoodLoad)
     NotificationsScreen failed(&window);
     failed.resize(480, 800);
     failed.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests("GET", "/rest/v1/notifications") >= 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return requests("GET", "/rest/v1/notifications") >= 1; }, 5000));
     backend.settle();
     QTest::qWait(50);
     EXPECT_EQ(requests("PATCH", "/rest/v1/notifications"), 0);
@@ -275,7 +276,7 @@ TEST_F(NotificationsViewTest, BellBadgeCounts)
     EXPECT_EQ(bell.badgeText(), QStringLiteral("9"));
     QTest::mouseClick(&bell, Qt::LeftButton);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return router.currentRoute() == QStringLiteral("/notifications"); }, 3000));
+        testsupport::waitFor([&] { return router.currentRoute() == QStringLiteral("/notifications"); }, 3000));
 }
 
 TEST_F(NotificationsViewTest, SwipeFromTheEndDeletesAndTheMenuActs)
@@ -291,7 +292,7 @@ TEST_F(NotificationsViewTest, SwipeFromTheEndDeletesAndTheMenuActs)
         screen.resize(480, 800);
         screen.show();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return controller()->items().size() == 3 && card(screen, 0); }, 5000));
+            testsupport::waitFor([&] { return controller()->items().size() == 3 && card(screen, 0); }, 5000));
         NotificationCard *first = card(screen, 0);
         ASSERT_TRUE(first);
         // From the end edge towards the start edge, past a third of the width.
@@ -312,7 +313,7 @@ TEST_F(NotificationsViewTest, SwipeFromTheEndDeletesAndTheMenuActs)
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to, y), first->mapToGlobal(QPointF(to, y)),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(first, &release);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return requests("DELETE", "/rest/v1/notifications") == 1; }, 3000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return requests("DELETE", "/rest/v1/notifications") == 1; }, 3000));
         EXPECT_EQ(controller()->items().size(), 2);
         EXPECT_EQ(controller()->items().first().id(), QStringLiteral("b"));
         EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/home")) << "a swipe is not a tap";
@@ -334,7 +335,7 @@ TEST_F(NotificationsViewTest, SwipeFromTheEndDeletesAndTheMenuActs)
         ASSERT_TRUE(deleteAll);
         EXPECT_EQ(deleteAll->height(), 48);
         QTest::mouseClick(deleteAll, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return requests("DELETE", "/rest/v1/notifications") == 2; }, 3000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return requests("DELETE", "/rest/v1/notifications") == 2; }, 3000));
         EXPECT_TRUE(controller()->items().isEmpty());
         EXPECT_EQ(screen.currentBody(), screen.emptyView());
         EXPECT_FALSE(screen.menuButton()->isVisibleTo(&screen));
@@ -408,11 +409,11 @@ TEST_F(NotificationsViewTest, TapsOpenOnlyWhatTheRouteTableAllowsTheRole)
         SCOPED_TRACE(c.what);
         signInAs(QString::fromLatin1(c.role));
         kit::spawn(leave(router.offAllNamed(QStringLiteral("/customer/home"))), "test route");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return router.stack() == QStringList{"/customer/home"}; }, 3000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return router.stack() == QStringList{"/customer/home"}; }, 3000));
         // Its own opening load first, so that it does not replace the list set here.
         controller();
         backend.settle();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller()->loading(); }, 3000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !controller()->loading(); }, 3000));
         // The shop's own first loads are over too: these lists stay.
         ShopController::to();
         backend.settle();
@@ -427,7 +428,7 @@ TEST_F(NotificationsViewTest, TapsOpenOnlyWhatTheRouteTableAllowsTheRole)
             continue;
         }
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return router.currentRoute() == QString::fromLatin1(c.route); }, 3000))
+            testsupport::waitFor([&] { return router.currentRoute() == QString::fromLatin1(c.route); }, 3000))
             << router.currentRoute().toStdString();
         EXPECT_EQ(router.previousRoute(), QStringLiteral("/customer/home")) << "pushed, so back returns";
         if (c.argument.metaType() == QMetaType::fromType<QVariantMap>())
@@ -449,7 +450,7 @@ TEST_F(NotificationsViewTest, ScreenshotsInBothLanguages)
         screen.setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         screen.resize(480, 800);
         screen.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return card(screen, 4) != nullptr; }, 5000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return card(screen, 4) != nullptr; }, 5000));
         // Unread again, to show both tints.
         QList<NotificationModel> items = controller()->items();
         items[0] = items[0].copyWith(false);

@@ -1,4 +1,5 @@
 #include "order_details_fixture.h"
+#include "wait.h"
 
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
@@ -156,7 +157,7 @@ void OrderDetailsTest::push(const QString &name, const QVariant &argument)
 
 bool OrderDetailsTest::waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    return testsupport::waitFor(done, timeoutMs);
 }
 
 void OrderDetailsTest::click(QWidget *target)

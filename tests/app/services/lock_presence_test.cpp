@@ -1,6 +1,7 @@
 // The app lock after 30 minutes away, the presence timer and the secure username entry, all on
 // the kit's manual clock.
 #include "services_test_support.h"
+#include "wait.h"
 
 #include "core/services/auth_service.h"
 #include "core/services/lock_service.h"
@@ -113,7 +114,7 @@ TEST_F(LockServiceTest, LocksOnceAfterThirtyMinutesAway)
     EXPECT_EQ(lockScreens(), 1);
 
     // Every return stamps presence.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return presenceWrites(backend.server) == 4; }, 5000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return presenceWrites(backend.server) == 4; }, 5000));
 }
 
 TEST_F(LockServiceTest, NoLockWhenSignedOutOrAlreadyLocked)
@@ -186,7 +187,7 @@ TEST(PresenceService, OneTimerStampsEveryMinuteInUtc)
     presence.start();
     presence.start();
     EXPECT_EQ(clock.activeTimerCount(), timersBefore + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenceWrites(backend.server) == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return presenceWrites(backend.server) == 1; }, 5000));
 
     const testsupport::RecordedRequest first = backend.server.requests.last();
     EXPECT_EQ(first.query(), "id=eq.user-1");
@@ -198,9 +199,9 @@ TEST(PresenceService, OneTimerStampsEveryMinuteInUtc)
     clock.advance(59s);
     EXPECT_FALSE(QTest::qWaitFor([&] { return presenceWrites(backend.server) > 1; }, 100));
     clock.advance(1s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenceWrites(backend.server) == 2; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return presenceWrites(backend.server) == 2; }, 5000));
     clock.advance(60s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenceWrites(backend.server) == 3; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return presenceWrites(backend.server) == 3; }, 5000));
 
     // Signed out: the ticks go on and write nothing.
     backend.start();

@@ -1,4 +1,5 @@
 #include "services_test_support.h"
+#include "wait.h"
 
 #include "core/services/supabase_service.h"
 
@@ -32,7 +33,7 @@ void settle(supabase::Client *client)
 {
     if (!client)
         return;
-    const bool settled = QTest::qWaitFor(
+    const bool settled = testsupport::waitFor(
         [client] { return client->network()->findChildren<QNetworkReply *>().isEmpty(); }, 5000);
     if (!settled)
         qWarning("requests of the test client are still in flight");

@@ -3,6 +3,7 @@
 // Shared helpers of the service tests: a bounded wait for tasks, a backend client over the
 // scripted server (signed in or not) and in-memory stand-ins for the platform services.
 #include "scripted_server.h"
+#include "wait.h"
 
 #include "korvani/platform.h"
 #include "supabase/client.h"
@@ -66,7 +67,7 @@ template<typename T> std::shared_ptr<Outcome<T>> run(QCoro::Task<T> &&task, int 
     if (!outcome->done) {
         QEventLoop loop;
         outcome->loop = &loop;
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs * testsupport::waitScale(), &loop, &QEventLoop::quit);
         loop.exec();
         outcome->loop = nullptr;
     }

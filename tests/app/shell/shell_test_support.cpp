@@ -1,4 +1,5 @@
 #include "shell_test_support.h"
+#include "wait.h"
 
 #include <QTest>
 
@@ -37,7 +38,7 @@ QHash<QString, AppRoute::Builder> standIns()
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    return testsupport::waitFor(done, timeoutMs);
 }
 
 RecordedBars::RecordedBars()

@@ -1,6 +1,7 @@
 // The entry point as the engine runs it: the first route from the kept session, the saved
 // language, the text scale, the column, and a secure store that fails.
 #include "shell_test_support.h"
+#include "wait.h"
 
 #include "services_test_support.h"
 

@@ -1,4 +1,5 @@
 #include "shop_fixture.h"
+#include "wait.h"
 
 #include "core/services/supabase_service.h"
 #include "routes/app_pages.h"
@@ -111,7 +112,7 @@ QStringList ShopControllerTest::channelNames(bool joinedOnly) const
 
 bool ShopControllerTest::waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    return testsupport::waitFor(done, timeoutMs);
 }
 
 QJsonArray ShopControllerTest::notificationsOf(const QString &userId)

@@ -1,6 +1,7 @@
 // App customers' credit books: the local request rules, each operation against the gateway, and a
 // procedure that succeeded staying done when the reload after it fails.
 #include "shop_fixture.h"
+#include "wait.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,7 +74,7 @@ TEST(ShopCreditRequests, AnApprovalIsDoneOnceTheProcedureSucceeded)
     EXPECT_EQ(errorOf(shop.approveCreditRequest("u1", 100, QDate(2031, 2, 3))), "");
     EXPECT_TRUE(shop.creditRequests().isEmpty());
     EXPECT_EQ(errorOf(shop.disableCredit("u1")), "");
-    const bool told = QTest::qWaitFor(
+    const bool told = testsupport::waitFor(
         [&] {
             int notices = 0;
             for (const testsupport::RecordedRequest &r : scripted.server.requests)
