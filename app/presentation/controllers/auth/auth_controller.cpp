@@ -19,6 +19,7 @@
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
 
+#include <QCoroSignal>
 #include <QSettings>
 #include <QTimer>
 
@@ -505,6 +506,8 @@ void AuthController::_navigateByRole(const std::optional<UserModel> &user)
 
 QCoro::Task<> AuthController::_cancelDeletionIfScheduled()
 {
+    QPointer<AuthController> self(this);
+    ++m_withdrawalsRunning;
     try {
         const QJsonValue cancelled =
             co_await SupabaseService::instance().client().rpc(u"cancel_account_deletion"_s);
@@ -514,6 +517,15 @@ QCoro::Task<> AuthController::_cancelDeletionIfScheduled()
     } catch (...) {
         // Nothing was scheduled, or the backend could not say: signing in goes on either way.
     }
+    if (self && --self->m_withdrawalsRunning == 0)
+        Q_EMIT self->deletionWithdrawalFinished();
+}
+
+QCoro::Task<> AuthController::deletionWithdrawalSettled()
+{
+    QPointer<AuthController> self(this);
+    while (self && self->m_withdrawalsRunning > 0)
+        co_await qCoro(self.data(), &AuthController::deletionWithdrawalFinished);
 }
 
 void AuthController::_promptTermsIfNeeded(const UserModel &user)

@@ -96,6 +96,13 @@ public:
     // `accounts`: bank key -> account number.
     QCoro::Task<std::optional<QString>> setBankAccounts(QJsonObject accounts, QString ownerPin);
 
+    // Ends once the deletion withdrawal a sign-in started has answered: a deletion asked for
+    // right after signing in must not be withdrawn by a reply still on its way.
+    QCoro::Task<> deletionWithdrawalSettled();
+
+Q_SIGNALS:
+    void deletionWithdrawalFinished();
+
 private:
     QCoro::Task<> _restoreSession();
     void _setLoading(bool value);
@@ -115,4 +122,5 @@ private:
     QCoro::Task<std::optional<QString>> _ownerOperation(QCoro::Task<> operation, bool reload);
 
     QPointer<kit::ClockTimer> _errorTimer;
+    int m_withdrawalsRunning = 0;
 };

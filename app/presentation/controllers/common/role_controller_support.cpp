@@ -8,6 +8,9 @@
 #include "supabase/client.h"
 #include "supabase/realtime.h"
 
+#include <exception>
+#include <memory>
+
 namespace roles {
 
 QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<OrderModel>> lists,
@@ -40,6 +43,51 @@ QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<Or
     } catch (...) {
         co_return std::nullopt;
     }
+}
+
+namespace {
+
+struct ReloadState
+{
+    bool running = false;
+    bool again = false;
+};
+
+QCoro::Task<> runCoalesced(std::shared_ptr<ReloadState> state, std::function<QCoro::Task<>()> reload)
+{
+    std::exception_ptr failure;
+    do {
+        state->again = false;
+        try {
+            co_await reload();
+            failure = nullptr;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } while (state->again);
+    state->running = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
+std::function<void()> coalescedReload(std::function<QCoro::Task<>()> reload, QString what)
+{
+    auto state = std::make_shared<ReloadState>();
+    return [state, reload = std::move(reload), what = what.toUtf8()] {
+        if (state->running) {
+            state->again = true;
+            return;
+        }
+        state->running = true;
+        kit::spawn(runCoalesced(state, reload), what.constData());
+    };
 }
 
 void closeChannels(QList<QPointer<supabase::RealtimeChannel>> channels, const char *what)

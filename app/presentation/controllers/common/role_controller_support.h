@@ -1,6 +1,6 @@
 #pragma once
 // What the shop's and the customer's controllers do alike: finding an order they may not have
-// loaded, and closing the channels they own.
+// loaded, reloading on live events, and closing the channels they own.
 #include "data/models/order_model.h"
 
 #include <QCoroTask>
@@ -23,6 +23,14 @@ namespace roles {
 QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<OrderModel>> lists,
                                                  QString columns, QString callerColumn,
                                                  std::function<void(QJsonObject &)> flatten);
+
+// A reload for live row events: one runs at a time, and one more follows when events arrived
+// while it ran. A bulk write would otherwise start one full reload per row, and those pile up
+// behind each other. A failure of the last run is logged with `what`.
+std::function<void()> coalescedReload(std::function<QCoro::Task<>()> reload, QString what);
+
+// A task with nothing to do, for a reload whose owner is gone.
+QCoro::Task<> nothing();
 
 // Removes every channel still open from the client, in the background.
 void closeChannels(QList<QPointer<supabase::RealtimeChannel>> channels, const char *what);

@@ -95,12 +95,12 @@ CustomerController::openChannel(const QString &name, const QString &table, const
     QPointer<CustomerController> self(this);
     supabase::RealtimeChannel *channel = client().channel(name);
     // The payload is never read: every change reloads the kind from the backend.
-    channel->onPostgresChanges(
-        event, QStringLiteral("public"), table, filterColumn + QStringLiteral("=eq.") + filterValue,
-        [self, name, onChange](const supabase::PostgresChangePayload &) {
-            if (self)
-                kit::spawn(onChange(self), qPrintable(QStringLiteral("reloading after ") + name));
-        });
+    const std::function<void()> reload = roles::coalescedReload(
+        [self, onChange]() -> QCoro::Task<> { return self ? onChange(self.data()) : roles::nothing(); },
+        QStringLiteral("reloading after ") + name);
+    channel->onPostgresChanges(event, QStringLiteral("public"), table,
+                               filterColumn + QStringLiteral("=eq.") + filterValue,
+                               [reload](const supabase::PostgresChangePayload &) { reload(); });
     channel->subscribe();
     return channel;
 }

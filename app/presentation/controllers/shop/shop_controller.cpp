@@ -97,10 +97,9 @@ void ShopController::_setupRealtime()
     };
     const QPointer<ShopController> self(this);
     const auto spawnReload = [self](QCoro::Task<> (ShopController::*load)(), const char *what) {
-        return [self, load, what] {
-            if (self)
-                kit::spawn((self->*load)(), what);
-        };
+        return roles::coalescedReload(
+            [self, load]() -> QCoro::Task<> { return self ? (self.data()->*load)() : roles::nothing(); },
+            QString::fromLatin1(what));
     };
     const QList<Binding> bindings{
         {u"shop-orders-"_s, u"orders"_s, u"*"_s, u"shop_id"_s,
@@ -110,11 +109,10 @@ void ShopController::_setupRealtime()
         {u"shop-data-"_s, u"shops"_s, u"UPDATE"_s, u"id"_s,
          spawnReload(&ShopController::loadShop, "live shop reload")},
         {u"shop-payments-"_s, u"payment_proofs"_s, u"*"_s, u"shop_id"_s,
-         [self] {
-             if (!self)
-                 return;
-             kit::spawn(self->loadPendingPayments(), "live pending proofs reload");
-             kit::spawn(self->loadAllPayments(), "live proofs reload");
+         [pending = spawnReload(&ShopController::loadPendingPayments, "live pending proofs reload"),
+          all = spawnReload(&ShopController::loadAllPayments, "live proofs reload")] {
+             pending();
+             all();
          }},
         {u"shop-msgs-"_s, u"messages"_s, u"*"_s, u"shop_id"_s,
          spawnReload(&ShopController::loadConversations, "live conversations reload")},

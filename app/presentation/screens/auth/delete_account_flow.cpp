@@ -124,6 +124,8 @@ QCoro::Task<> DeleteAccountFlow::start()
     }
 
     // 5. The request; the backend checks the PIN again.
+    if (AuthController *auth = kit::Registry::instance().find<AuthController>())
+        co_await auth->deletionWithdrawalSettled();
     const QString impossible = l.pick(u"تعذّر تنفيذ العملية"_s, u"Opération impossible"_s);
     QJsonValue answer;
     try {
