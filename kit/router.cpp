@@ -179,6 +179,18 @@ QCoro::Task<QVariant> Router::toNamed(const QString &name, const QVariant &argum
     return entry->result.task();
 }
 
+QCoro::Task<QVariant> Router::push(QWidget *screen)
+{
+    auto entry = std::make_shared<Entry>();
+    entry->id = m_nextId++;
+    entry->screen = screen;
+    const QString before = currentRoute();
+    push(entry);
+    std::vector<std::shared_ptr<Entry>> none;
+    finish(none, before);
+    return entry->result.task();
+}
+
 QCoro::Task<QVariant> Router::offNamed(const QString &name, const QVariant &argument)
 {
     return replaceTop(1, name, argument);

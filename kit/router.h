@@ -82,6 +82,9 @@ public:
 
     // Push. Opening the route that is already on top does nothing (and answers nothing).
     QCoro::Task<QVariant> toNamed(const QString &name, const QVariant &argument = {});
+    // Push a screen that has no route name (a page only its opener knows); the router owns it.
+    // Its route name is empty; it closes like any other route.
+    QCoro::Task<QVariant> push(QWidget *screen);
     // Replace the top route.
     QCoro::Task<QVariant> offNamed(const QString &name, const QVariant &argument = {});
     // Remove every route, then open `name`.

@@ -135,6 +135,34 @@ TEST_F(RouterTest, PushAwaitsTheResultGivenToBack)
     EXPECT_EQ(events, (QStringList{"+/home", "+/list", "-/list"}));
 }
 
+TEST_F(RouterTest, AScreenWithoutANameIsPushedAndClosedLikeARoute)
+{
+    router.offAllNamed("/home");
+    QVariant result;
+    bool done = false;
+    QPointer<QWidget> page = new QLabel(QStringLiteral("page"));
+    auto caller = [&]() -> QCoro::Task<> {
+        result = co_await router.push(page);
+        done = true;
+    };
+    auto task = caller();
+    EXPECT_EQ(router.currentScreen(), page.data());
+    EXPECT_EQ(router.view()->top(), page.data());
+    EXPECT_EQ(router.stack(), (QStringList{"/home", QString()}));
+    EXPECT_TRUE(router.currentRoute().isEmpty());
+
+    router.toNamed("/list");
+    EXPECT_EQ(router.stack(), (QStringList{"/home", QString(), "/list"})) << "named routes open above it";
+    router.back();
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(router.back(7));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(result.toInt(), 7);
+    EXPECT_EQ(router.currentRoute(), "/home");
+    flush();
+    EXPECT_TRUE(page.isNull()) << "the router owned the page";
+}
+
 TEST_F(RouterTest, PushingTheCurrentRouteDoesNothing)
 {
     router.offAllNamed("/home");

@@ -265,7 +265,9 @@ TEST_F(DemoData, TheShopAndItsStaffSeeProductsClientsTheOfflineCustomerProofsAnd
         for (const QJsonValue &p : products) {
             const double price = p[QLatin1String("price")].toDouble();
             const double discount = p[QLatin1String("discount_value")].toDouble();
-            EXPECT_EQ(p[QLatin1String("name_ar")], p[QLatin1String("name_fr")]) << "the form writes one name";
+            // The form writes one name; one product keeps a French name of its own (an older row).
+            if (p[QLatin1String("name_ar")] != p[QLatin1String("name_fr")])
+                seen.insert(QStringLiteral("distinct French name"));
             EXPECT_DOUBLE_EQ(p[QLatin1String("profit")].toDouble(),
                              price - discount - p[QLatin1String("capital_cost")].toDouble());
             EXPECT_EQ(p[QLatin1String("is_available")].toBool(), p[QLatin1String("stock")].toDouble() > 0);
@@ -280,7 +282,7 @@ TEST_F(DemoData, TheShopAndItsStaffSeeProductsClientsTheOfflineCustomerProofsAnd
                 seen.insert(QStringLiteral("not on credit"));
         }
         EXPECT_EQ(seen, (QSet<QString>{"par_unite", "par_kg", "discounted", "out of stock",
-                                       "expiring tomorrow", "not on credit"}));
+                                       "expiring tomorrow", "not on credit", "distinct French name"}));
 
         const QJsonArray clients =
             rows(tok, "shop_customers?select=*,users!customer_id(name,phone,photo_url,last_seen)"

@@ -1,0 +1,146 @@
+#include "presentation/screens/shop/out_of_stock_restock_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/stock_date_picker.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/clock.h"
+#include "kit/overlay.h"
+#include "kit/spawn.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kCalendar = 0xE916;
+
+QString dayText(const QDate &date)
+{
+    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+} // namespace
+
+OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, const AppLocalizations &profile,
+                                                 QWidget *parent)
+    : QWidget(parent), m_product(product), m_profile(profile), m_needsDate(product.expiryDate().has_value())
+{
+    setObjectName(QStringLiteral("restockDialog"));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *card = new DialogCard(l.pick(QStringLiteral("إرجاع للمخزون"), QStringLiteral("Réapprovisionner")));
+    auto *text = new QLabel(l.pick(QStringLiteral("حدّد الكمية لإرجاعها للمخزون"),
+                                   QStringLiteral("Indiquez la quantité à remettre en stock")));
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+    card->addContent(text);
+    KvTextField::Options options;
+    options.keyboardType = KvKeyboardType::number;
+    options.maxLength = 1000;
+    m_quantity = new KvTextField(l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")), options);
+    m_quantity->setObjectName(QStringLiteral("restockQuantity"));
+    m_quantity->setText(formatQtyPlain(product.unitType(), product.createdStock().value_or(0)));
+    card->addContent(m_quantity);
+    if (m_needsDate) {
+        auto *label = new QLabel(profile.pick(QStringLiteral("تاريخ صلاحية الدفعة الجديدة"),
+                                              QStringLiteral("Expiration du nouveau lot")));
+        label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+        card->addContent(label);
+        m_dateButton = new QPushButton;
+        m_dateButton->setObjectName(QStringLiteral("restockDate"));
+        m_dateButton->setCursor(Qt::PointingHandCursor);
+        m_dateButton->setIcon(MaterialIcon::icon(kCalendar, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
+        m_dateButton->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
+                           " border-radius: 10px; padding: 8px 12px; text-align: left;"
+                           " font-size: 14px; color: %3; }")
+                .arg(AppTheme::fieldFill().name(), AppTheme::outline().name(), AppTheme::ink().name()));
+        connect(m_dateButton, &QPushButton::clicked, this,
+                [this] { kit::spawn(pickDate(), "restock date"); });
+        card->addContent(m_dateButton);
+        setChosenDate(std::nullopt);
+    }
+    m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel->setObjectName(QStringLiteral("restockCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, false); });
+    m_save = card->addRaisedAction(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
+    m_save->setObjectName(QStringLiteral("restockSave"));
+    connect(m_save, &QPushButton::clicked, this, [this] { kit::spawn(save(), "restock"); });
+    column->addWidget(card);
+}
+
+QCoro::Task<bool> OutOfStockRestockDialog::open(ProductModel product, const AppLocalizations &profile)
+{
+    const QVariant answer =
+        co_await kit::Overlay::instance().dialog(new OutOfStockRestockDialog(product, profile));
+    co_return answer.toBool();
+}
+
+void OutOfStockRestockDialog::setChosenDate(const std::optional<QDate> &date)
+{
+    m_date = date;
+    if (!m_dateButton)
+        return;
+    m_dateButton->setText(date ? dayText(*date)
+                               : m_profile.pick(QStringLiteral("اختر التاريخ (إلزامي)"),
+                                                QStringLiteral("Choisir la date (requis)")));
+}
+
+QCoro::Task<> OutOfStockRestockDialog::pickDate()
+{
+    QPointer<OutOfStockRestockDialog> self(this);
+    const QDateTime now = kit::Clock::current().now();
+    const QDate first = now.date().addDays(1);
+    const QDate initial = m_date ? *m_date : now.addSecs(2'592'000).date();
+    const QDate last = now.addSecs(315'360'000).date();
+    const std::optional<QDate> picked = co_await StockDatePicker::pick(first, initial, last, m_profile);
+    if (self && picked)
+        setChosenDate(picked);
+}
+
+QCoro::Task<> OutOfStockRestockDialog::save()
+{
+    if (m_saving)
+        co_return;
+    const AppLocalizations &l = AppLocalizations::current();
+    bool readable = false;
+    const double quantity = m_quantity->text().trimmed().toDouble(&readable);
+    if (!readable || quantity <= 0) {
+        AppSnackbar::error(l.pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+        co_return;
+    }
+    if (m_needsDate && !m_date) {
+        AppSnackbar::error(m_profile.pick(QStringLiteral("حدّد تاريخ صلاحية الدفعة الجديدة"),
+                                          QStringLiteral("Indiquez l'expiration du nouveau lot")));
+        co_return;
+    }
+    ShopController *controller = ShopController::to();
+    QPointer<OutOfStockRestockDialog> self(this);
+    m_saving = true;
+    m_save->setEnabled(false);
+    try {
+        co_await controller->restoreStock(m_product.id(), m_needsDate ? m_date : std::nullopt, quantity);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        m_saving = false;
+        m_save->setEnabled(true);
+        AppSnackbar::error(friendlyError(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    AppSnackbar::success(l.pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+    kit::Overlay::close(this, true);
+}

@@ -1,0 +1,198 @@
+#include "presentation/screens/shop/out_of_stock_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/out_of_stock_restock_dialog.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/clamped_label.h"
+#include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/network_image.h"
+
+#include "kit/lazy_list.h"
+#include "kit/registry.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kImageIcon = 0xE3F4;
+constexpr int kPhoto = 48;
+
+QString profileLanguage()
+{
+    const AuthController *auth = kit::Registry::instance().find<AuthController>();
+    if (!auth || !auth->currentUser())
+        return QStringLiteral("ar");
+    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
+                                                                  : QStringLiteral("ar");
+}
+
+const AppLocalizations &localizationsOf(const QString &language)
+{
+    if (language == QLatin1String("fr"))
+        return AppLocalizationsFr::instance();
+    return AppLocalizationsAr::instance();
+}
+
+QLabel *line(const QString &text, const QString &name)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    return label;
+}
+
+} // namespace
+
+OutOfStockScreen::OutOfStockScreen(QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to()), m_profileLanguage(profileLanguage())
+{
+    setObjectName(QStringLiteral("OutOfStockScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#OutOfStockScreen, #OutOfStockScreen QAbstractScrollArea,"
+                                 " #OutOfStockScreen QAbstractScrollArea > QWidget { background: %1; }")
+                      .arg(AppTheme::white().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *header = new BackHeader(
+        l.pick(QStringLiteral("منتجات نفد مخزونها"), QStringLiteral("Produits en rupture de stock")),
+        {new HelpMark(QStringLiteral("shop_stock_out"), 20)});
+    m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
+    m_list = new kit::LazyList;
+    m_list->setObjectName(QStringLiteral("outOfStockList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setPadding(QMargins(16, 4, 16, 16));
+    m_list->setEstimatedRowHeight(110);
+    m_list->setRowBuilder([this](int row) { return buildRow(row); });
+    auto *empty = new QLabel(l.pick(QStringLiteral("لا توجد منتجات نفد مخزونها"),
+                                    QStringLiteral("Aucun produit en rupture de stock")));
+    empty->setObjectName(QStringLiteral("outOfStockEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setWordWrap(true);
+    empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_list->setEmptyView(empty);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header);
+    column->addWidget(m_filter);
+    column->addWidget(m_list, 1);
+
+    m_controller->products.subscribe(this, [this] { rebuild(); });
+    rebuild();
+}
+
+OutOfStockScreen::~OutOfStockScreen() = default;
+
+QList<ProductModel> OutOfStockScreen::outOfStock(const QList<ProductModel> &products,
+                                                 const std::optional<DateRange> &range)
+{
+    QList<ProductModel> listed;
+    for (const ProductModel &product : products) {
+        if (product.stock() > 0 || product.isExpired())
+            continue;
+        if (range && (!product.outOfStockAt() || !dateInRange(*product.outOfStockAt(), range)))
+            continue;
+        listed.append(product);
+    }
+    return listed;
+}
+
+QString OutOfStockScreen::dayText(const std::optional<QDateTime> &time)
+{
+    if (!time)
+        return QStringLiteral("—");
+    const QDate date = time->date();
+    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+void OutOfStockScreen::setRange(const std::optional<DateRange> &range)
+{
+    m_range = range;
+    rebuild();
+}
+
+void OutOfStockScreen::rebuild()
+{
+    m_listed = outOfStock(m_controller->products(), m_range);
+    m_list->setRowCount(int(m_listed.size()));
+}
+
+QWidget *OutOfStockScreen::buildRow(int row)
+{
+    const ProductModel &product = m_listed.at(row);
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *entry = new QFrame;
+    entry->setObjectName(QStringLiteral("outOfStockEntry"));
+    entry->setStyleSheet(
+        QStringLiteral("#outOfStockEntry { border-bottom: 1px solid %1; }").arg(AppTheme::outline().name()));
+    auto *rowLayout = new QHBoxLayout(entry);
+    rowLayout->setContentsMargins(0, 10, 0, 10);
+    rowLayout->setSpacing(10);
+
+    auto *photoBox = new QWidget;
+    photoBox->setFixedSize(kPhoto, kPhoto);
+    auto *placeholder = new QLabel(photoBox);
+    placeholder->setGeometry(0, 0, kPhoto, kPhoto);
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setPixmap(MaterialIcon::pixmap(kImageIcon, 22, AppTheme::inkFaint()));
+    placeholder->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::outline().name()));
+    const QString url = product.photoUrl().value_or(QString());
+    if (!url.isEmpty()) {
+        auto *photo = new NetworkImage(photoBox);
+        photo->setGeometry(0, 0, kPhoto, kPhoto);
+        photo->setCornerRadius(8);
+        photo->setUrl(url);
+        connect(photo, &NetworkImage::stateChanged, placeholder, [placeholder](NetworkImage::State state) {
+            placeholder->setVisible(state != NetworkImage::State::Loaded);
+        });
+    }
+    rowLayout->addWidget(photoBox, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto *name = new ClampedLabel(product.localName(m_profileLanguage), 1);
+    name->setObjectName(QStringLiteral("outOfStockName"));
+    name->setStyleSheet(
+        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    column->addWidget(name);
+    column->addWidget(line(l.pick(QStringLiteral("نفد بتاريخ"), QStringLiteral("En rupture depuis")) +
+                               QStringLiteral(": ") + dayText(product.outOfStockAt()),
+                           QStringLiteral("outOfStockSince")));
+    column->addWidget(line(
+        l.pick(QStringLiteral("الكمية عند الإنشاء"), QStringLiteral("Quantité à la création")) +
+            QStringLiteral(": ") + QString::number(qint64(std::llround(product.createdStock().value_or(0)))),
+        QStringLiteral("outOfStockCreated")));
+    auto *restock =
+        new QPushButton(l.pick(QStringLiteral("إرجاع للمخزون"), QStringLiteral("Réapprovisionner")));
+    restock->setObjectName(QStringLiteral("outOfStockRestock"));
+    restock->setCursor(Qt::PointingHandCursor);
+    restock->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                       " padding: 6px 14px; font-size: 13px; font-weight: 600; }")
+            .arg(AppTheme::accent().name(), AppTheme::ink().name()));
+    connect(restock, &QPushButton::clicked, this,
+            [this, product] { kit::spawn(restore(product), "restock"); });
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(restock);
+    column->addLayout(buttonRow);
+    rowLayout->addLayout(column, 1);
+    return entry;
+}
+
+QCoro::Task<> OutOfStockScreen::restore(ProductModel product)
+{
+    co_await OutOfStockRestockDialog::open(product, localizationsOf(m_profileLanguage));
+}

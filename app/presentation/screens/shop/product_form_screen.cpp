@@ -1,0 +1,639 @@
+#include "presentation/screens/shop/product_form_screen.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/code_scanner.h"
+#include "core/services/receipt_service.h"
+#include "core/services/storage_service.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/code_gen.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/product_form_checks.h"
+#include "presentation/screens/shop/stock_date_picker.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/widgets/common/text_input_formatter.h"
+
+#include "kit/clock.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr char16_t kCalendar = 0xE916;
+constexpr char16_t kClose = 0xE5CD;
+constexpr char16_t kAutoAwesome = 0xE65F;
+constexpr char16_t kQrScanner = 0xF206;
+constexpr char16_t kPrint = 0xE8AD;
+
+using ProductFormChecks::number;
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QLabel *note(const QString &text, const QString &name = {})
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    return label;
+}
+
+QCheckBox *toggle(const QString &title, const QString &name)
+{
+    auto *box = new QCheckBox(title);
+    box->setObjectName(name);
+    box->setCursor(Qt::PointingHandCursor);
+    box->setStyleSheet(QStringLiteral("QCheckBox { font-size: 14px; color: %1; spacing: 10px; }")
+                           .arg(AppTheme::ink().name()));
+    return box;
+}
+
+QToolButton *underButton(char16_t glyph, const QString &label, const QString &name)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setText(label);
+    button->setIcon(MaterialIcon::icon(glyph, 24, AppTheme::ink(), AppTheme::outline()));
+    button->setIconSize(QSize(24, 24));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; font-size: 11px; color: %1; }"
+                                         "QToolButton:disabled { color: %2; }")
+                              .arg(AppTheme::ink().name(), AppTheme::outline().name()));
+    return button;
+}
+
+KvTextField::Options decimalField(const QString &hint = {})
+{
+    KvTextField::Options options;
+    options.hint = hint;
+    options.keyboardType = KvKeyboardType::number;
+    options.inputFormatters = {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
+    return options;
+}
+
+} // namespace
+
+ShopAddProductScreen::ShopAddProductScreen(bool isEdit, const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to()), m_isEdit(isEdit)
+{
+    setObjectName(QStringLiteral("ShopAddProductScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopAddProductScreen, #ShopAddProductScreen QScrollArea,"
+                                 " #productFormContent { background: %1; }")
+                      .arg(AppTheme::white().name()));
+    if (isEdit && argument.metaType() == QMetaType::fromType<ProductModel>())
+        m_product = argument.value<ProductModel>();
+    const AuthController *auth = kit::Registry::instance().find<AuthController>();
+    m_profileLanguage = auth && auth->currentUser() && auth->currentUser()->language() == QLatin1String("fr")
+                            ? QStringLiteral("fr")
+                            : QStringLiteral("ar");
+
+    auto *header = new BackHeader(title(), {new HelpMark(QStringLiteral("shop_add_product"), 20)});
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("productFormScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("productFormContent"));
+    buildForm(content);
+    scroll->setWidget(content);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header);
+    column->addWidget(scroll, 1);
+    redraw();
+}
+
+ShopAddProductScreen::~ShopAddProductScreen() = default;
+
+QString ShopAddProductScreen::title() const
+{
+    return AppLocalizations::current().pick(
+        m_isEdit ? QStringLiteral("تعديل المنتج") : QStringLiteral("إضافة منتج"),
+        m_isEdit ? QStringLiteral("Modifier le produit") : QStringLiteral("Ajouter un produit"));
+}
+
+const AppLocalizations &ShopAddProductScreen::profile() const
+{
+    if (m_profileLanguage == QLatin1String("fr"))
+        return AppLocalizationsFr::instance();
+    return AppLocalizationsAr::instance();
+}
+
+void ShopAddProductScreen::buildForm(QWidget *content)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const AppLocalizations &p = profile();
+    auto *form = new QVBoxLayout(content);
+    form->setContentsMargins(16, 12, 16, 24);
+    form->setSpacing(12);
+
+    m_photo = new PhotoPicker(
+        QString(), m_product ? m_product->photoUrl().value_or(QString()) : QString(),
+        [this](const QString &file) {
+            m_pickedPhoto = file;
+            m_photo->setFile(file);
+        },
+        100);
+    m_photo->setObjectName(QStringLiteral("productPhoto"));
+    form->addWidget(m_photo, 0, Qt::AlignHCenter);
+
+    KvTextField::Options nameOptions;
+    nameOptions.hint = QStringLiteral("أرز / سكر / Riz ...");
+    nameOptions.maxLength = 30;
+    m_name =
+        new KvTextField(p.pick(QStringLiteral("اسم المنتج"), QStringLiteral("Nom du produit")), nameOptions);
+    m_name->setObjectName(QStringLiteral("productName"));
+    form->addWidget(m_name);
+
+    auto *modeTitle = new QLabel(l.pick(QStringLiteral("طريقة البيع"), QStringLiteral("Mode de vente")));
+    modeTitle->setStyleSheet(
+        QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+    form->addWidget(modeTitle);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(10);
+    m_unitChip = new QPushButton(l.pick(QStringLiteral("الوحدة"), QStringLiteral("À l'unité")));
+    m_kgChip = new QPushButton(l.pick(QStringLiteral("بالكيلو"), QStringLiteral("Au kilo")));
+    m_unitChip->setObjectName(QStringLiteral("productUnitChip"));
+    m_kgChip->setObjectName(QStringLiteral("productKgChip"));
+    for (QPushButton *chip : {m_unitChip, m_kgChip}) {
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                " padding: 8px; font-size: 14px; }"
+                "QPushButton:checked { background: %4; color: white; font-weight: 700;"
+                " border-color: %4; }")
+                .arg(AppTheme::fieldFill().name(), AppTheme::ink().name(), AppTheme::outline().name(),
+                     AppTheme::success().name()));
+        chips->addWidget(chip, 1);
+    }
+    connect(m_unitChip, &QPushButton::clicked, this, [this] { setUnitType(ProductModel::unitByPiece); });
+    connect(m_kgChip, &QPushButton::clicked, this, [this] { setUnitType(ProductModel::unitByWeight); });
+    form->addLayout(chips);
+    m_unitNote = note(QString(), QStringLiteral("productUnitNote"));
+    form->addWidget(m_unitNote);
+
+    auto *prices = new QHBoxLayout;
+    prices->setSpacing(10);
+    KvTextField::Options priceOptions = decimalField();
+    priceOptions.onChanged = [this](const QString &) { redraw(); };
+    m_price = new KvTextField(QString(), priceOptions);
+    m_price->setObjectName(QStringLiteral("productPrice"));
+    m_cost = new KvTextField(QString(), priceOptions);
+    m_cost->setObjectName(QStringLiteral("productCost"));
+    prices->addWidget(m_price, 1);
+    prices->addWidget(m_cost, 1);
+    form->addLayout(prices);
+    m_margin = new QLabel;
+    m_margin->setObjectName(QStringLiteral("productMargin"));
+    form->addWidget(m_margin);
+
+    KvTextField::Options stockOptions;
+    stockOptions.hint = l.pick(QStringLiteral("أدخل الكمية المتوفرة"), QStringLiteral("Quantité disponible"));
+    stockOptions.keyboardType = KvKeyboardType::number;
+    // The accepted characters follow the unit chosen at the time of the edit.
+    stockOptions.inputFormatters = {[this](const TextEditingValue &before, const TextEditingValue &after) {
+        if (m_unitType == ProductModel::unitByWeight)
+            return TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))(before, after);
+        return TextInputFormatters::digitsOnly()(before, after);
+    }};
+    m_stock = new KvTextField(QString(), stockOptions);
+    m_stock->setObjectName(QStringLiteral("productStock"));
+    form->addWidget(m_stock);
+    m_lockedNote =
+        note(p.pick(QStringLiteral("هذا المنتج نفد مخزونه — أعِد توفيره من قسم «المنتجات المنتهية» عبر "
+                                   "«إرجاع للمخزون»."),
+                    QStringLiteral("Produit en rupture — réapprovisionnez-le depuis « Produits en "
+                                   "rupture » via « Restaurer le stock ».")),
+             QStringLiteral("productLockedNote"));
+    form->addWidget(m_lockedNote);
+    form->addWidget(
+        note(p.pick(QStringLiteral("ننبّهك تلقائياً عند قرب نفاد المخزون (كيلو واحد للوزن، وحدة واحدة "
+                                   "للعدد) وعند نفاده أو انتهاء صلاحيته."),
+                    QStringLiteral("Alerte automatique quand le stock est presque épuisé (1 kg / 1 "
+                                   "unité), épuisé, ou expiré."))));
+
+    auto *expiryLabel = new QLabel(p.pick(QStringLiteral("تاريخ انتهاء الصلاحية (اختياري)"),
+                                          QStringLiteral("Date d'expiration (optionnel)")));
+    expiryLabel->setStyleSheet(
+        QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    form->addWidget(expiryLabel);
+    auto *expiryRow = new QHBoxLayout;
+    expiryRow->setSpacing(6);
+    m_expiryButton = new QPushButton;
+    m_expiryButton->setObjectName(QStringLiteral("productExpiry"));
+    m_expiryButton->setCursor(Qt::PointingHandCursor);
+    m_expiryButton->setIcon(MaterialIcon::icon(kCalendar, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    m_expiryButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius:"
+                       " 10px; padding: 10px 12px; font-size: 14px; color: %3;"
+                       " text-align: left; }")
+            .arg(AppTheme::fieldFill().name(), AppTheme::outline().name(), AppTheme::ink().name()));
+    connect(m_expiryButton, &QPushButton::clicked, this, [this] { kit::spawn(pickExpiry(), "expiry"); });
+    expiryRow->addWidget(m_expiryButton, 1);
+    m_expiryClear = new QToolButton;
+    m_expiryClear->setObjectName(QStringLiteral("productExpiryClear"));
+    m_expiryClear->setAutoRaise(true);
+    m_expiryClear->setIcon(MaterialIcon::icon(kClose, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    connect(m_expiryClear, &QToolButton::clicked, this, [this] { setExpiry(std::nullopt); });
+    expiryRow->addWidget(m_expiryClear);
+    form->addLayout(expiryRow);
+
+    m_halfRow = new QWidget;
+    auto *halfColumn = new QVBoxLayout(m_halfRow);
+    halfColumn->setContentsMargins(0, 0, 0, 0);
+    halfColumn->setSpacing(2);
+    m_half = toggle(p.pick(QStringLiteral("يُباع بنصف وحدة"), QStringLiteral("Vendre par ½ unité")),
+                    QStringLiteral("productHalf"));
+    halfColumn->addWidget(m_half);
+    halfColumn->addWidget(note(
+        p.pick(QStringLiteral("الزيادة/النقص بمقدار 0.5 بدل 1"), QStringLiteral("Pas de 0,5 au lieu de 1"))));
+    form->addWidget(m_halfRow);
+
+    m_discountOn = toggle(l.pick(QStringLiteral("تفعيل خصم"), QStringLiteral("Activer une remise")),
+                          QStringLiteral("productDiscountOn"));
+    connect(m_discountOn, &QCheckBox::toggled, this, [this] { redraw(); });
+    form->addWidget(m_discountOn);
+    KvTextField::Options discountOptions = decimalField(QStringLiteral("0"));
+    discountOptions.onChanged = [this](const QString &) { redraw(); };
+    m_discount = new KvTextField(l.pick(QStringLiteral("قيمة الخصم"), QStringLiteral("Valeur de la remise")),
+                                 discountOptions);
+    m_discount->setObjectName(QStringLiteral("productDiscount"));
+    form->addWidget(m_discount);
+
+    m_creditBan = toggle(l.pick(QStringLiteral("منع الشراء بالدين لهذا المنتج"),
+                                QStringLiteral("Interdire l'achat à crédit pour ce produit")),
+                         QStringLiteral("productCreditBan"));
+    m_creditBan->setStyleSheet(
+        m_creditBan->styleSheet() +
+        QStringLiteral("QCheckBox:checked { color: %1; }").arg(AppTheme::error().name()));
+    form->addWidget(m_creditBan);
+
+    m_notify = toggle(p.pick(QStringLiteral("إشعار زبائن المتجر بهذا المنتج"),
+                             QStringLiteral("Notifier les clients du magasin")),
+                      QStringLiteral("productNotify"));
+    form->addWidget(m_notify);
+    form->addWidget(
+        note(p.pick(QStringLiteral("يصل إشعار لكل زبائنك عند الحفظ."),
+                    QStringLiteral("Un avis est envoyé à tous vos clients à l'enregistrement."))));
+
+    auto *barcodeRow = new QHBoxLayout;
+    barcodeRow->setSpacing(6);
+    KvTextField::Options barcodeOptions;
+    barcodeOptions.hint = QStringLiteral("6131...");
+    barcodeOptions.textDirection = Qt::LeftToRight;
+    m_barcode =
+        new KvTextField(l.pick(QStringLiteral("الباركود"), QStringLiteral("Code-barres")) + QLatin1Char(' ') +
+                            l.pick(QStringLiteral("(اختياري)"), QStringLiteral("(optionnel)")),
+                        barcodeOptions);
+    m_barcode->setObjectName(QStringLiteral("productBarcode"));
+    barcodeRow->addWidget(m_barcode, 1);
+    m_barcodeClear = new QToolButton;
+    m_barcodeClear->setObjectName(QStringLiteral("productBarcodeClear"));
+    m_barcodeClear->setAutoRaise(true);
+    m_barcodeClear->setIcon(MaterialIcon::icon(kClose, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    connect(m_barcodeClear, &QToolButton::clicked, this, [this] {
+        m_barcode->setText(QString());
+        redraw();
+    });
+    barcodeRow->addWidget(m_barcodeClear, 0, Qt::AlignBottom);
+    form->addLayout(barcodeRow);
+    auto *under = new QHBoxLayout;
+    m_generate = underButton(kAutoAwesome, l.pick(QStringLiteral("توليد"), QStringLiteral("Générer")),
+                             QStringLiteral("productGenerate"));
+    m_scan = underButton(kQrScanner, l.pick(QStringLiteral("مسح الرمز"), QStringLiteral("Scanner le code")),
+                         QStringLiteral("productScan"));
+    m_print = underButton(kPrint, l.pick(QStringLiteral("طباعة الرمز"), QStringLiteral("Imprimer le code")),
+                          QStringLiteral("productPrint"));
+    connect(m_generate, &QToolButton::clicked, this, [this] { _generateBarcode(); });
+    connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanBarcode(), "barcode scan"); });
+    connect(m_print, &QToolButton::clicked, this, [this] { kit::spawn(_printBarcode(), "barcode print"); });
+    under->addStretch(1);
+    under->addWidget(m_generate);
+    under->addWidget(m_scan);
+    under->addWidget(m_print);
+    under->addStretch(1);
+    form->addLayout(under);
+
+    m_save =
+        new AppButton(m_isEdit ? l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer"))
+                               : l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")),
+                      [this] { kit::spawn(_submit(), "save product"); });
+    m_save->setObjectName(QStringLiteral("productSave"));
+    form->addWidget(m_save);
+    form->addStretch(1);
+
+    if (m_product) {
+        const ProductModel &product = *m_product;
+        m_prefillName = product.nameAr();
+        m_name->setText(product.nameAr());
+        // Plain decimals: a price of 12.5 stays 12.5 when saved untouched.
+        m_price->setText(trimNum(product.price()));
+        m_cost->setText(trimNum(product.capitalCost()));
+        m_discount->setText(trimNum(product.discountValue()));
+        m_prefillStock = trimNum(product.stock());
+        m_stock->setText(m_prefillStock);
+        m_barcode->setText(product.barcode().value_or(QString()));
+        m_unitType = product.unitType() == ProductModel::unitByWeight ? ProductModel::unitByWeight
+                                                                      : ProductModel::unitByPiece;
+        m_discountOn->setChecked(product.discountActive());
+        m_creditBan->setChecked(product.debtBanned());
+        m_half->setChecked(product.sellByHalf());
+        if (product.expiryDate())
+            m_expiry = product.expiryDate()->date();
+    }
+    m_stock->lineEdit()->setReadOnly(stockLocked());
+}
+
+bool ShopAddProductScreen::stockLocked() const
+{
+    return m_isEdit && m_product && m_product->stock() <= 0;
+}
+
+void ShopAddProductScreen::setUnitType(const QString &unitType)
+{
+    m_unitType = unitType;
+    redraw();
+}
+
+void ShopAddProductScreen::setExpiry(const std::optional<QDate> &expiry)
+{
+    m_expiry = expiry;
+    redraw();
+}
+
+std::optional<QString> ShopAddProductScreen::barcodeValue() const
+{
+    const QString value = m_barcode->text().trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+void ShopAddProductScreen::redraw()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const AppLocalizations &p = profile();
+    const bool byWeight = m_unitType == ProductModel::unitByWeight;
+    m_unitChip->setChecked(!byWeight);
+    m_kgChip->setChecked(byWeight);
+    m_unitNote->setText(byWeight ? p.pick(QStringLiteral("سعر وتكلفة الكيلو الواحد."),
+                                          QStringLiteral("Prix et coût par kilo."))
+                                 : p.pick(QStringLiteral("سعر وتكلفة الوحدة الواحدة."),
+                                          QStringLiteral("Prix et coût par unité.")));
+    m_price->setLabel(byWeight ? l.pick(QStringLiteral("السعر لكل كيلو"), QStringLiteral("Prix par kilo"))
+                               : l.pick(QStringLiteral("السعر"), QStringLiteral("Prix")));
+    m_cost->setLabel(byWeight ? l.pick(QStringLiteral("التكلفة لكل كيلو"), QStringLiteral("Coût par kilo"))
+                              : l.pick(QStringLiteral("تكلفة المنتج"), QStringLiteral("Coût du produit")));
+    const double margin = number(m_price->text()) - number(m_cost->text());
+    m_margin->setText(l.pick(QStringLiteral("الربح"), QStringLiteral("Bénéfice")) + QStringLiteral(": ") +
+                      QString::number(qint64(std::llround(margin))) + QStringLiteral(" UM"));
+    m_margin->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
+                                .arg((margin > 0 ? AppTheme::success() : AppTheme::error()).name()));
+    m_stock->setLabel(byWeight ? l.pick(QStringLiteral("المخزون (كغ)"), QStringLiteral("Stock (kg)"))
+                               : l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")));
+    m_lockedNote->setVisible(stockLocked());
+    m_expiryButton->setText(m_expiry ? m_expiry->toString(Qt::ISODate)
+                                     : p.pick(QStringLiteral("بدون"), QStringLiteral("Aucune")));
+    m_expiryClear->setVisible(m_expiry.has_value());
+    m_halfRow->setVisible(!byWeight);
+    m_discount->setVisible(m_discountOn->isChecked());
+    const bool hasBarcode = barcodeValue().has_value();
+    m_barcode->lineEdit()->setReadOnly(hasBarcode);
+    m_barcodeClear->setVisible(hasBarcode);
+    m_generate->setEnabled(!hasBarcode);
+    m_scan->setEnabled(!hasBarcode);
+    m_print->setVisible(hasBarcode);
+    m_save->setLoading(m_saving);
+    m_save->setEnabled(!m_saving);
+}
+
+std::optional<QString> ShopAddProductScreen::problem() const
+{
+    ProductFormChecks::Input input;
+    input.name = m_name->text();
+    input.price = number(m_price->text());
+    input.cost = number(m_cost->text());
+    input.stockLocked = stockLocked();
+    input.stock = number(m_stock->text());
+    input.discountActive = m_discountOn->isChecked();
+    input.discount = number(m_discount->text());
+    input.expiry = m_expiry;
+    if (m_product && m_product->expiryDate())
+        input.storedExpiry = m_product->expiryDate()->date();
+    input.tomorrow = kit::Clock::current().now().date().addDays(1);
+    return ProductFormChecks::problem(input, AppLocalizations::current());
+}
+
+double ShopAddProductScreen::stockToSave() const
+{
+    const QString text = m_stock->text().trimmed();
+    // Untouched text under the unit it was stored with: the stored stock as it is.
+    if (m_product && text == m_prefillStock && m_unitType == m_product->unitType())
+        return m_product->stock();
+    bool ok = false;
+    const double stock = text.toDouble(&ok);
+    if (!ok)
+        throw std::invalid_argument("invalid stock");
+    return m_unitType == ProductModel::unitByWeight ? stock : std::round(stock);
+}
+
+QCoro::Task<> ShopAddProductScreen::_submit()
+{
+    if (m_saving)
+        co_return;
+    if (const std::optional<QString> message = problem()) {
+        AppSnackbar::error(*message);
+        co_return;
+    }
+    QPointer<ShopAddProductScreen> self(this);
+    QPointer<ShopController> controller = m_controller;
+    m_saving = true;
+    redraw();
+    const QString shopId = AuthService::instance().currentUserId().value_or(QString());
+    std::optional<QString> photoUrl = m_product ? m_product->photoUrl() : std::nullopt;
+    double stock = 0;
+    bool failed = false;
+    try {
+        if (!m_pickedPhoto.isEmpty()) {
+            const QString uploadId = m_product ? m_product->id() : newUuid();
+            const QString url =
+                co_await StorageService::instance().uploadProductPhoto(m_pickedPhoto, uploadId, shopId);
+            if (!self)
+                co_return;
+            photoUrl = url;
+        }
+        stock = stockToSave();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        AppSnackbar::error(friendlyError(error));
+        failed = true;
+    }
+    if (failed || !controller) {
+        m_saving = false;
+        redraw();
+        co_return;
+    }
+
+    const bool discountOn = m_discountOn->isChecked();
+    const double discount = discountOn ? number(m_discount->text()) : 0;
+    const double price = number(m_price->text());
+    const double cost = number(m_cost->text());
+    const double profit = price - discount - cost;
+    const bool byHalf = m_unitType == ProductModel::unitByPiece && m_half->isChecked();
+    const QString name = m_name->text().trimmed();
+    const std::optional<QString> barcode = barcodeValue();
+    QString productId;
+    try {
+        if (!m_product) {
+            ProductModel::Fields f;
+            f.id = newUuid();
+            f.shopId = shopId;
+            f.nameAr = name;
+            f.nameFr = name;
+            f.price = price;
+            f.unitType = m_unitType;
+            f.stock = stock;
+            f.photoUrl = photoUrl;
+            f.barcode = barcode;
+            f.capitalCost = cost;
+            f.profit = profit;
+            f.discountActive = discountOn;
+            f.discountValue = discount;
+            f.debtBanned = m_creditBan->isChecked();
+            f.sellByHalf = byHalf;
+            f.lowStockThreshold = 1;
+            if (m_expiry)
+                f.expiryDate = QDateTime(*m_expiry, QTime(0, 0));
+            f.isAvailable = stock > 0;
+            f.createdAt = kit::Clock::current().now();
+            productId = f.id;
+            co_await controller->addProduct(ProductModel(f));
+        } else {
+            productId = m_product->id();
+            // An unrenamed product keeps both stored names (a distinct French one included).
+            const bool renamed = name != m_prefillName.trimmed();
+            QJsonObject changes{
+                {QStringLiteral("name_ar"), renamed ? name : m_product->nameAr()},
+                {QStringLiteral("name_fr"), renamed ? name : m_product->nameFr()},
+                {QStringLiteral("price"), price},
+                {QStringLiteral("unit_type"), m_unitType},
+                {QStringLiteral("stock"), stock},
+                {QStringLiteral("barcode"), barcode ? QJsonValue(*barcode) : QJsonValue(QJsonValue::Null)},
+                {QStringLiteral("capital_cost"), cost},
+                {QStringLiteral("profit"), profit},
+                {QStringLiteral("discount_active"), discountOn},
+                {QStringLiteral("discount_value"), discount},
+                {QStringLiteral("debt_banned"), m_creditBan->isChecked()},
+                {QStringLiteral("sell_by_half"), byHalf},
+                {QStringLiteral("low_stock_threshold"), 1},
+                {QStringLiteral("expiry_date"),
+                 m_expiry ? QJsonValue(m_expiry->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+            };
+            if (photoUrl && !photoUrl->isEmpty())
+                changes.insert(QStringLiteral("photo_url"), *photoUrl);
+            co_await controller->updateProduct(productId, changes);
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        AppSnackbar::error(friendlyError(error));
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        m_saving = false;
+        redraw();
+        co_return;
+    }
+    if (m_notify->isChecked() && !productId.isEmpty() && controller) {
+        try {
+            co_await controller->notifyCustomersNewProduct(name, name, productId);
+        } catch (const std::exception &) {
+            // The product is saved; a notice that did not go out changes nothing.
+        }
+        if (!self)
+            co_return;
+    }
+    m_saving = false;
+    if (kit::Router::instance().currentScreen() == this)
+        kit::Router::instance().back();
+}
+
+void ShopAddProductScreen::_generateBarcode()
+{
+    m_barcode->setText(CodeGen::barcode());
+    redraw();
+}
+
+QCoro::Task<> ShopAddProductScreen::_scanBarcode()
+{
+    QPointer<ShopAddProductScreen> self(this);
+    const std::optional<QString> text = co_await CodeScanner::instance().scan();
+    if (!self || !text || text->isEmpty())
+        co_return;
+    m_barcode->setText(*text);
+    redraw();
+}
+
+QCoro::Task<> ShopAddProductScreen::_printBarcode()
+{
+    const std::optional<QString> value = barcodeValue();
+    if (!value)
+        co_return;
+    QPointer<ShopAddProductScreen> self(this);
+    try {
+        co_await ReceiptService::instance().printProductBarcode(*value, number(m_price->text()));
+    } catch (const std::exception &error) {
+        if (self)
+            AppSnackbar::error(friendlyError(error));
+    }
+}
+
+QCoro::Task<> ShopAddProductScreen::pickExpiry()
+{
+    QPointer<ShopAddProductScreen> self(this);
+    const QDateTime now = kit::Clock::current().now();
+    const QDate tomorrow = now.date().addDays(1);
+    const QDate initial = m_expiry && *m_expiry >= tomorrow ? *m_expiry : now.addSecs(2'592'000).date();
+    const QDate last(now.date().year() + 10, 1, 1);
+    const std::optional<QDate> picked = co_await StockDatePicker::pick(tomorrow, initial, last, profile());
+    if (self && picked)
+        setExpiry(picked);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "data/models/product_model.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+
+class AppButton;
+class AppLocalizations;
+class KvTextField;
+class PhotoPicker;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class ShopController;
+
+// "/shop/stock/add" and "/shop/stock/edit": one product's name, unit, price and cost, stock,
+// expiry, discount, credit ban, notice to the customers, barcode and photo, checked and saved.
+class ShopAddProductScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    // In edit mode the argument is the product to edit; anything else gives an empty form.
+    ShopAddProductScreen(bool isEdit, const QVariant &argument = {}, QWidget *parent = nullptr);
+    ~ShopAddProductScreen() override;
+
+    bool isEdit() const { return m_isEdit; }
+    const std::optional<ProductModel> &editedProduct() const { return m_product; }
+    QString title() const;
+
+    KvTextField *nameField() const { return m_name; }
+    KvTextField *priceField() const { return m_price; }
+    KvTextField *costField() const { return m_cost; }
+    KvTextField *stockField() const { return m_stock; }
+    KvTextField *discountField() const { return m_discount; }
+    KvTextField *barcodeField() const { return m_barcode; }
+    QPushButton *unitChip() const { return m_unitChip; }
+    QPushButton *kgChip() const { return m_kgChip; }
+    QLabel *marginLabel() const { return m_margin; }
+    QLabel *lockedNote() const { return m_lockedNote; }
+    QPushButton *expiryButton() const { return m_expiryButton; }
+    QToolButton *expiryClear() const { return m_expiryClear; }
+    QCheckBox *halfSwitch() const { return m_half; }
+    QCheckBox *discountSwitch() const { return m_discountOn; }
+    QCheckBox *creditBanSwitch() const { return m_creditBan; }
+    QCheckBox *notifySwitch() const { return m_notify; }
+    QToolButton *barcodeClear() const { return m_barcodeClear; }
+    QToolButton *generateButton() const { return m_generate; }
+    QToolButton *scanButton() const { return m_scan; }
+    QToolButton *printButton() const { return m_print; }
+    AppButton *saveButton() const { return m_save; }
+    PhotoPicker *photoPicker() const { return m_photo; }
+    std::optional<QDate> expiry() const { return m_expiry; }
+    void setExpiry(const std::optional<QDate> &expiry);
+    QString unitType() const { return m_unitType; }
+    bool isSaving() const { return m_saving; }
+
+    bool stockLocked() const;
+    std::optional<QString> problem() const;
+
+    QCoro::Task<> _submit();
+    QCoro::Task<> _scanBarcode();
+    QCoro::Task<> _printBarcode();
+    QCoro::Task<> pickExpiry();
+    void _generateBarcode();
+
+private:
+    void buildForm(QWidget *content);
+    void redraw();
+    void setUnitType(const QString &unitType);
+    double stockToSave() const;
+    std::optional<QString> barcodeValue() const;
+    const AppLocalizations &profile() const;
+
+    QPointer<ShopController> m_controller;
+    bool m_isEdit;
+    std::optional<ProductModel> m_product;
+    QString m_profileLanguage;
+    QString m_prefillName;
+    QString m_prefillStock;
+    QString m_unitType = ProductModel::unitByPiece;
+    std::optional<QDate> m_expiry;
+    QString m_pickedPhoto;
+    bool m_saving = false;
+
+    PhotoPicker *m_photo = nullptr;
+    KvTextField *m_name = nullptr;
+    QPushButton *m_unitChip = nullptr;
+    QPushButton *m_kgChip = nullptr;
+    QLabel *m_unitNote = nullptr;
+    KvTextField *m_price = nullptr;
+    KvTextField *m_cost = nullptr;
+    QLabel *m_margin = nullptr;
+    KvTextField *m_stock = nullptr;
+    QLabel *m_lockedNote = nullptr;
+    QPushButton *m_expiryButton = nullptr;
+    QToolButton *m_expiryClear = nullptr;
+    QWidget *m_halfRow = nullptr;
+    QCheckBox *m_half = nullptr;
+    QCheckBox *m_discountOn = nullptr;
+    KvTextField *m_discount = nullptr;
+    QCheckBox *m_creditBan = nullptr;
+    QCheckBox *m_notify = nullptr;
+    KvTextField *m_barcode = nullptr;
+    QToolButton *m_barcodeClear = nullptr;
+    QToolButton *m_generate = nullptr;
+    QToolButton *m_scan = nullptr;
+    QToolButton *m_print = nullptr;
+    AppButton *m_save = nullptr;
+};

@@ -1,0 +1,47 @@
+#include "presentation/screens/shop/stock_date_picker.h"
+
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/dialog_card.h"
+
+#include "kit/overlay.h"
+
+#include <QCalendarWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+StockDatePicker::StockDatePicker(const QDate &first, const QDate &initial, const QDate &last,
+                                 const AppLocalizations &l10n, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("stockDatePicker"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *card = new DialogCard(l10n.pick(QStringLiteral("اختر التاريخ"), QStringLiteral("Choisir la date")));
+    m_calendar = new QCalendarWidget;
+    m_calendar->setObjectName(QStringLiteral("stockCalendar"));
+    m_calendar->setDateRange(first, last);
+    m_calendar->setSelectedDate(std::clamp(initial, first, last));
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setLocale(QLocale(l10n.isFrench() ? QLocale::French : QLocale::Arabic));
+    card->addContent(m_calendar);
+    m_cancel = card->addTextAction(l10n.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel->setObjectName(QStringLiteral("datePickerCancel"));
+    m_ok = card->addRaisedAction(l10n.pick(QStringLiteral("موافق"), QStringLiteral("OK")));
+    m_ok->setObjectName(QStringLiteral("datePickerOk"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });
+    connect(m_ok, &QPushButton::clicked, this,
+            [this] { kit::Overlay::close(this, m_calendar->selectedDate()); });
+    column->addWidget(card);
+}
+
+QCoro::Task<std::optional<QDate>> StockDatePicker::pick(QDate first, QDate initial, QDate last,
+                                                        const AppLocalizations &l10n)
+{
+    auto *picker = new StockDatePicker(first, initial, last, l10n);
+    const QVariant answer = co_await kit::Overlay::instance().dialog(picker);
+    if (answer.typeId() != QMetaType::QDate)
+        co_return std::nullopt;
+    co_return answer.toDate();
+}

@@ -1,0 +1,176 @@
+#include "presentation/screens/shop/stock_product_tile.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/clamped_label.h"
+#include "presentation/widgets/common/expiry_badge.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/network_image.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kImageIcon = 0xE3F4;
+constexpr char16_t kMoreVert = 0xE5D4;
+constexpr char16_t kMoneyOff = 0xE25C;
+constexpr int kPhoto = 60;
+
+QString whole(double value)
+{
+    return QString::number(qint64(std::llround(value)));
+}
+
+QLabel *tag(const QString &text, const QColor &ink, const QColor &fill, const QString &name)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px;"
+                                        " font-size: 11px; font-weight: 600;")
+                             .arg(fill.name(QColor::HexArgb), ink.name()));
+    return label;
+}
+
+QColor tint(QColor color, float alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+StockProductTile::StockProductTile(const ProductModel &product, const QString &nameLanguage, QWidget *parent)
+    : QFrame(parent), m_product(product)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    setObjectName(QStringLiteral("stockTile"));
+    setStyleSheet(QStringLiteral("#stockTile { background: %1; border-radius: 12px; border: 1px solid %2; }")
+                      .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 10, 6, 10);
+    row->setSpacing(10);
+
+    // The placeholder stays under the picture and shows whenever it is not loaded.
+    auto *photoBox = new QWidget;
+    photoBox->setFixedSize(kPhoto, kPhoto);
+    auto *placeholder = new QLabel(photoBox);
+    placeholder->setObjectName(QStringLiteral("tilePlaceholder"));
+    placeholder->setGeometry(0, 0, kPhoto, kPhoto);
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setPixmap(MaterialIcon::pixmap(kImageIcon, 28, AppTheme::inkFaint()));
+    placeholder->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(AppTheme::outline().name()));
+    const QString url = product.photoUrl().value_or(QString());
+    if (!url.isEmpty()) {
+        auto *photo = new NetworkImage(photoBox);
+        photo->setObjectName(QStringLiteral("tilePhoto"));
+        photo->setGeometry(0, 0, kPhoto, kPhoto);
+        photo->setCornerRadius(10);
+        photo->setUrl(url);
+        connect(photo, &NetworkImage::stateChanged, placeholder, [placeholder](NetworkImage::State state) {
+            placeholder->setVisible(state != NetworkImage::State::Loaded);
+        });
+    }
+    row->addWidget(photoBox, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(6);
+    auto *name = new ClampedLabel(product.localName(nameLanguage), 1);
+    name->setObjectName(QStringLiteral("tileName"));
+    name->setStyleSheet(
+        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    name->setMinimumWidth(40);
+    first->addWidget(name, 1);
+    const bool discounted = product.discountActive() && product.discountValue() > 0;
+    if (discounted) {
+        first->addWidget(tag(l.pick(QStringLiteral("خصم"), QStringLiteral("Remise")) + QLatin1Char(' ') +
+                                 whole(product.discountValue()),
+                             AppTheme::white(), AppTheme::error(), QStringLiteral("tileDiscount")));
+    }
+    if (product.isAvailable()) {
+        first->addWidget(tag(l.pick(QStringLiteral("متوفر"), QStringLiteral("Disponible")),
+                             AppTheme::success(), tint(AppTheme::success(), 0.15f),
+                             QStringLiteral("tileAvailability")));
+    } else {
+        first->addWidget(tag(l.pick(QStringLiteral("غير متوفر"), QStringLiteral("Non disponible")),
+                             AppTheme::inkFaint(), AppTheme::surface(), QStringLiteral("tileAvailability")));
+    }
+    column->addLayout(first);
+
+    auto *priceRow = new QHBoxLayout;
+    priceRow->setSpacing(6);
+    auto *price = new QLabel;
+    price->setObjectName(QStringLiteral("tilePrice"));
+    if (discounted) {
+        price->setText(whole(product.effectivePrice()) + QStringLiteral(" UM"));
+        price->setStyleSheet(
+            QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+        priceRow->addWidget(price);
+        auto *old = new QLabel(whole(product.price()));
+        old->setObjectName(QStringLiteral("tileOldPrice"));
+        old->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; text-decoration: line-through;")
+                               .arg(AppTheme::inkFaint().name()));
+        priceRow->addWidget(old);
+    } else {
+        price->setText(whole(product.price()) + QStringLiteral(" UM"));
+        price->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::ink().name()));
+        priceRow->addWidget(price);
+    }
+    auto *unit = new QLabel(QStringLiteral("  — ") + unitTypeLabel(product.unitType(), l));
+    unit->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    priceRow->addWidget(unit);
+    priceRow->addStretch(1);
+    column->addLayout(priceRow);
+
+    auto *stockRow = new QHBoxLayout;
+    stockRow->setSpacing(6);
+    auto *stock = new QLabel(l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")) +
+                             QStringLiteral(": ") + formatQty(product.unitType(), l, product.stock()));
+    stock->setObjectName(QStringLiteral("tileStock"));
+    const QColor stockInk = product.stock() <= lowStock ? AppTheme::warning() : AppTheme::inkFaint();
+    stock->setProperty("ink", stockInk.name());
+    stock->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(stockInk.name()));
+    stockRow->addWidget(stock);
+    if (product.debtBanned()) {
+        auto *ban = new QLabel;
+        ban->setObjectName(QStringLiteral("tileCreditBan"));
+        ban->setPixmap(MaterialIcon::pixmap(kMoneyOff, 16, AppTheme::error()));
+        ban->setToolTip(l.pick(QStringLiteral("ممنوع بالدين"), QStringLiteral("Crédit interdit")));
+        stockRow->addWidget(ban);
+    }
+    stockRow->addWidget(new ExpiryBadge(product.expiryDate(), 10));
+    stockRow->addStretch(1);
+    column->addLayout(stockRow);
+    row->addLayout(column, 1);
+
+    m_menu = new QToolButton;
+    m_menu->setObjectName(QStringLiteral("tileMenu"));
+    m_menu->setAutoRaise(true);
+    m_menu->setFixedSize(32, 32);
+    m_menu->setIconSize(QSize(20, 20));
+    m_menu->setCursor(Qt::PointingHandCursor);
+    m_menu->setIcon(MaterialIcon::icon(kMoreVert, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    m_menu->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_menu->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_menu);
+    menu->setObjectName(QStringLiteral("tileMenuPopup"));
+    QAction *edit =
+        menu->addAction(l.pick(QStringLiteral("تعديل المنتج"), QStringLiteral("Modifier le produit")));
+    edit->setObjectName(QStringLiteral("tileEdit"));
+    QAction *remove =
+        menu->addAction(l.pick(QStringLiteral("حذف المنتج"), QStringLiteral("Supprimer le produit")));
+    remove->setObjectName(QStringLiteral("tileDelete"));
+    connect(edit, &QAction::triggered, this, [this] { emit editRequested(m_product); });
+    connect(remove, &QAction::triggered, this, [this] { emit deleteRequested(m_product); });
+    m_menu->setMenu(menu);
+    row->addWidget(m_menu, 0, Qt::AlignTop);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/models/product_model.h"
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QToolButton;
+
+// One product of the stock list: photo, name with the discount and availability tags, price,
+// stock, credit ban and expiry, and a menu to edit or delete it.
+class StockProductTile : public QFrame
+{
+    Q_OBJECT
+public:
+    StockProductTile(const ProductModel &product, const QString &nameLanguage, QWidget *parent = nullptr);
+
+    const ProductModel &product() const { return m_product; }
+    QToolButton *menuButton() const { return m_menu; }
+
+    // The threshold under which the stock is shown in orange, whatever the unit.
+    static constexpr double lowStock = 5;
+
+signals:
+    void editRequested(const ProductModel &product);
+    void deleteRequested(const ProductModel &product);
+
+private:
+    ProductModel m_product;
+    QToolButton *m_menu;
+};

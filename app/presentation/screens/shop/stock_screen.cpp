@@ -1,0 +1,258 @@
+#include "presentation/screens/shop/stock_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/out_of_stock_screen.h"
+#include "presentation/screens/shop/shop_back_button.h"
+#include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/screens/shop/stock_product_tile.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/product_filter_bar.h"
+#include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+
+#include "kit/lazy_list.h"
+#include "kit/overlay.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t kRemoveShoppingCart = 0xE928;
+constexpr char16_t kAdd = 0xE145;
+constexpr int kAddSize = 56;
+
+QCoro::Task<> open(QString route, QVariant argument = {})
+{
+    co_await kit::Router::instance().toNamed(route, argument);
+}
+
+QString profileLanguage()
+{
+    const AuthController *auth = kit::Registry::instance().find<AuthController>();
+    if (!auth || !auth->currentUser())
+        return QStringLiteral("ar");
+    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
+                                                                  : QStringLiteral("ar");
+}
+
+} // namespace
+
+ShopStockScreen::ShopStockScreen(QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to()), m_nameLanguage(profileLanguage())
+{
+    setObjectName(QStringLiteral("ShopStockScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopStockScreen, #ShopStockScreen QAbstractScrollArea,"
+                                 " #ShopStockScreen QAbstractScrollArea > QWidget { background: %1; }")
+                      .arg(AppTheme::surface().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+
+    m_outButton = new QToolButton;
+    m_outButton->setObjectName(QStringLiteral("stockOutButton"));
+    m_outButton->setToolTip(
+        l.pick(QStringLiteral("منتجات نفد مخزونها"), QStringLiteral("Produits en rupture de stock")));
+    m_outButton->setAutoRaise(true);
+    m_outButton->setFixedSize(40, 40);
+    m_outButton->setIconSize(QSize(24, 24));
+    m_outButton->setCursor(Qt::PointingHandCursor);
+    m_outButton->setIcon(MaterialIcon::icon(kRemoveShoppingCart, 24, AppTheme::ink(), AppTheme::inkFaint()));
+    m_outButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(m_outButton, &QToolButton::clicked, this,
+            [this] { kit::spawn(openOutOfStock(), "out of stock"); });
+    m_badge = new QLabel(m_outButton);
+    m_badge->setObjectName(QStringLiteral("stockOutBadge"));
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px; font-size: 10px;"
+                                          " font-weight: 700; padding: 0 4px;")
+                               .arg(AppTheme::error().name()));
+    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_badge->hide();
+    auto *actions = new QWidget;
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(2);
+    actionRow->addWidget(new HelpMark(QStringLiteral("shop_stock"), 20));
+    actionRow->addWidget(m_outButton);
+    m_header = ShopBackButton::header(l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")), {actions});
+
+    m_body = new QStackedWidget;
+    auto *spinnerPage = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addWidget(new ProgressSpinner(36, 3.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    m_body->addWidget(spinnerPage);
+
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    m_filter = new ProductFilterBar(m_query, [this] { rebuild(); });
+    contentColumn->addWidget(m_filter);
+    m_list = new kit::LazyList;
+    m_list->setObjectName(QStringLiteral("stockList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setPadding(QMargins(16, 8, 16, kAddSize + 24));
+    m_list->setSpacing(10);
+    m_list->setEstimatedRowHeight(96);
+    m_list->setRowBuilder([this](int row) { return buildRow(row); });
+    m_empty = new QLabel(l.pick(QStringLiteral("لا توجد منتجات"), QStringLiteral("Aucun produit")));
+    m_empty->setObjectName(QStringLiteral("stockEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_list->setEmptyView(m_empty);
+    QPointer<ShopController> controller = m_controller;
+    m_refresh = new PullToRefresh(m_list, [controller]() -> QCoro::Task<> {
+        if (controller)
+            co_await controller->loadProducts();
+    });
+    contentColumn->addWidget(m_refresh, 1);
+    m_body->addWidget(content);
+
+    m_add = new QPushButton(m_body);
+    m_add->setObjectName(QStringLiteral("stockAdd"));
+    m_add->setFixedSize(kAddSize, kAddSize);
+    m_add->setCursor(Qt::PointingHandCursor);
+    m_add->setIcon(MaterialIcon::icon(kAdd, 28, AppTheme::ink(), AppTheme::inkFaint()));
+    m_add->setIconSize(QSize(28, 28));
+    m_add->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }")
+                             .arg(AppTheme::accent().name()));
+    connect(m_add, &QPushButton::clicked, this,
+            [] { kit::spawn(open(QStringLiteral("/shop/stock/add")), "add product"); });
+
+    m_body->installEventFilter(this);
+    m_nav = new ShopBottomNav;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_body, 1);
+    column->addWidget(m_nav);
+
+    m_controller->products.subscribe(this, [this] {
+        refreshBadge();
+        rebuild();
+    });
+    m_controller->loadingProducts.subscribe(this, [this] { rebuild(); });
+    refreshBadge();
+    rebuild();
+}
+
+ShopStockScreen::~ShopStockScreen() = default;
+
+int ShopStockScreen::outOfStockCount(const QList<ProductModel> &products)
+{
+    int count = 0;
+    for (const ProductModel &product : products) {
+        if (product.stock() <= 0 && !product.isExpired())
+            ++count;
+    }
+    return count;
+}
+
+bool ShopStockScreen::isShowingSpinner() const
+{
+    return m_body->currentIndex() == 0;
+}
+
+void ShopStockScreen::refreshBadge()
+{
+    m_badgeCount = outOfStockCount(m_controller->products());
+    m_badge->setText(QString::number(m_badgeCount));
+    m_badge->setVisible(m_badgeCount > 0);
+    m_badge->adjustSize();
+    const int side = std::max(16, m_badge->width());
+    m_badge->setGeometry(m_outButton->width() - side, 0, side, 16);
+}
+
+void ShopStockScreen::rebuild()
+{
+    if (m_controller->loadingProducts() && m_controller->products().isEmpty()) {
+        m_body->setCurrentIndex(0);
+        m_add->raise();
+        return;
+    }
+    m_body->setCurrentIndex(1);
+    m_add->raise();
+    m_shown = m_query.apply(m_controller->products(), m_nameLanguage);
+    m_list->setRowCount(int(m_shown.size()));
+}
+
+QWidget *ShopStockScreen::buildRow(int row)
+{
+    auto *tile = new StockProductTile(m_shown.at(row), m_nameLanguage);
+    connect(tile, &StockProductTile::editRequested, this, [](const ProductModel &product) {
+        kit::spawn(open(QStringLiteral("/shop/stock/edit"), QVariant::fromValue(product)), "edit product");
+    });
+    connect(tile, &StockProductTile::deleteRequested, this,
+            [this](const ProductModel &product) { kit::spawn(confirmDelete(product), "delete product"); });
+    return tile;
+}
+
+bool ShopStockScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::Resize)
+        placeAddButton();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ShopStockScreen::placeAddButton()
+{
+    const int x = layoutDirection() == Qt::RightToLeft ? 16 : m_body->width() - kAddSize - 16;
+    m_add->move(x, m_body->height() - kAddSize - 16);
+    m_add->raise();
+}
+
+QCoro::Task<> ShopStockScreen::openOutOfStock()
+{
+    co_await kit::Router::instance().push(new OutOfStockScreen);
+}
+
+QCoro::Task<> ShopStockScreen::confirmDelete(ProductModel product)
+{
+    QPointer<ShopStockScreen> self(this);
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *card = new DialogCard(l.pick(QStringLiteral("حذف المنتج"), QStringLiteral("Supprimer le produit")));
+    auto *question = new QLabel(
+        l.pick(QStringLiteral("هل تريد حذف هذا المنتج؟"), QStringLiteral("Supprimer ce produit ?")));
+    question->setWordWrap(true);
+    question->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+    card->addContent(question);
+    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    cancel->setObjectName(QStringLiteral("deleteCancel"));
+    connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
+    QPushButton *confirm = card->addRaisedAction(l.pick(QStringLiteral("حذف"), QStringLiteral("Supprimer")));
+    confirm->setObjectName(QStringLiteral("deleteConfirm"));
+    confirm->setStyleSheet(confirm->styleSheet() +
+                           QStringLiteral("QPushButton#deleteConfirm { background: %1; color: %2; }")
+                               .arg(AppTheme::error().name(), AppTheme::white().name()));
+    connect(confirm, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, true); });
+    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
+    if (!self || !answer.toBool() || !m_controller)
+        co_return;
+    try {
+        co_await m_controller->deleteProduct(product.id());
+    } catch (const std::exception &error) {
+        // A failed delete is said, never hidden: the product stays in the list.
+        if (self)
+            AppSnackbar::error(friendlyError(error));
+    }
+}
