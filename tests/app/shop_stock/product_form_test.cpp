@@ -2,12 +2,15 @@
 
 #include "widget_test_support.h"
 
+#include "core/services/receipt_service.h"
 #include "l10n/app_localizations.h"
 #include "presentation/screens/shop/product_form_checks.h"
 #include "presentation/screens/shop/product_form_screen.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/photo_picker.h"
+
+#include "korvani/platform.h"
 
 #include "kit/overlay.h"
 
@@ -308,6 +311,49 @@ TEST_F(ProductFormTest, BarcodesAreGeneratedAndScannedOnlyIntoAnEmptyField)
     ASSERT_TRUE(waitFor([&] { return !form->barcodeField()->text().isEmpty(); }));
     EXPECT_EQ(form->barcodeField()->text(), QStringLiteral("6131234567890"));
     EXPECT_FALSE(form->scanButton()->isEnabled()) << "a set field takes no scan";
+}
+
+// Records what reaches the print dialog; can refuse like a machine without a printer system.
+class RecordingPrinter : public platform::PrintDialog
+{
+public:
+    QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override
+    {
+        if (refuse)
+            throw platform::PlatformException(QStringLiteral("no_printer"), QStringLiteral("No printer"));
+        documents.append(pdf);
+        jobNames.append(jobName);
+        co_return true;
+    }
+    bool refuse = false;
+    QList<QByteArray> documents;
+    QStringList jobNames;
+};
+
+TEST_F(ProductFormTest, PrintingSendsTheBarcodeAndThePriceAndAFailureIsSaid)
+{
+    auto printer = std::make_shared<RecordingPrinter>();
+    platform::install<platform::PrintDialog>(printer);
+    ShopAddProductScreen *form = openAdd();
+    ASSERT_NE(form, nullptr);
+    set(form->priceField(), QStringLiteral("249.5"));
+    scanner->next = QStringLiteral("6131234567890");
+    click(form->scanButton());
+    ASSERT_TRUE(waitFor([&] { return form->printButton()->isVisible(); }));
+
+    click(form->printButton());
+    ASSERT_TRUE(waitFor([&] { return !printer->jobNames.isEmpty(); }));
+    EXPECT_EQ(printer->jobNames, QStringList{QStringLiteral("barcode_6131234567890")});
+    EXPECT_EQ(printer->documents.at(0),
+              ReceiptService::instance().productLabel(QStringLiteral("6131234567890"), 249.5))
+        << "the label carries the typed price";
+
+    printer->refuse = true;
+    click(form->printButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    EXPECT_EQ(router.currentScreen(), form);
+    platform::install<platform::PrintDialog>(nullptr);
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <cmath>
 
@@ -159,16 +161,32 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
     m_menu->setIconSize(QSize(20, 20));
     m_menu->setCursor(Qt::PointingHandCursor);
     m_menu->setIcon(MaterialIcon::icon(kMoreVert, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
-    m_menu->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_menu->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; } "
+                                         "QToolButton::menu-indicator { image: none; }"));
     m_menu->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_menu);
     menu->setObjectName(QStringLiteral("tileMenuPopup"));
     QAction *edit =
         menu->addAction(l.pick(QStringLiteral("تعديل المنتج"), QStringLiteral("Modifier le produit")));
     edit->setObjectName(QStringLiteral("tileEdit"));
-    QAction *remove =
-        menu->addAction(l.pick(QStringLiteral("حذف المنتج"), QStringLiteral("Supprimer le produit")));
+    // The destructive entry reads in red: a plain menu entry cannot take its own colour.
+    auto *remove = new QWidgetAction(menu);
     remove->setObjectName(QStringLiteral("tileDelete"));
+    auto *removeLabel =
+        new QPushButton(l.pick(QStringLiteral("حذف المنتج"), QStringLiteral("Supprimer le produit")));
+    removeLabel->setObjectName(QStringLiteral("tileDeleteLabel"));
+    removeLabel->setCursor(Qt::PointingHandCursor);
+    removeLabel->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 6px 20px;"
+                       " text-align: %2; } QPushButton:hover { background: rgba(229, 57, 53, 0.08); }")
+            .arg(AppTheme::error().name(),
+                 layoutDirection() == Qt::RightToLeft ? QStringLiteral("right") : QStringLiteral("left")));
+    remove->setDefaultWidget(removeLabel);
+    menu->addAction(remove);
+    connect(removeLabel, &QPushButton::clicked, menu, [menu, remove] {
+        menu->close();
+        remove->trigger();
+    });
     connect(edit, &QAction::triggered, this, [this] { emit editRequested(m_product); });
     connect(remove, &QAction::triggered, this, [this] { emit deleteRequested(m_product); });
     m_menu->setMenu(menu);
