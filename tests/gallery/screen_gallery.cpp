@@ -148,6 +148,13 @@ public:
                 for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
                     co_await renderRoute(route, language, QStringLiteral("customer"));
             }
+            // The orders screen's history tab opens only through its argument.
+            if (route.name == QLatin1String("/shop/orders")) {
+                for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
+                    co_await renderRoute(route, language, {},
+                                         QVariantMap{{QStringLiteral("openHistory"), true}},
+                                         QStringLiteral("history"));
+            }
         }
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
             co_await renderUpdateScreen(language);
@@ -161,16 +168,20 @@ public:
     }
 
 private:
-    // `account`: another account than the route's own, named in the file name.
-    QCoro::Task<> renderRoute(const AppRoute &route, const QString &language, const QString &account = {})
+    // `account`: another account than the route's own, named in the file name; `forced`: an
+    // argument in place of the route's sample, named by `variant`.
+    QCoro::Task<> renderRoute(const AppRoute &route, const QString &language, const QString &account = {},
+                              QVariant forced = {}, QString variant = {})
     {
-        const QString path = QDir(m_folder).filePath(
-            fileName(account.isEmpty() ? route.name : route.name + u'/' + account, language));
+        QString name = account.isEmpty() ? route.name : route.name + u'/' + account;
+        if (!variant.isEmpty())
+            name += u'/' + variant;
+        const QString path = QDir(m_folder).filePath(fileName(name, language));
         try {
             co_await signInAs(account.isEmpty() ? accountFor(route) : account);
             kit::Locale::instance().setLanguage(language);
-            QVariant argument;
-            if (route.sample)
+            QVariant argument = forced;
+            if (!argument.isValid() && route.sample)
                 argument = co_await route.sample();
             kit::Router &router = kit::Router::instance();
             kit::spawn(leave(router.offAllNamed(route.name, argument)), "gallery route");

@@ -97,12 +97,18 @@ TEST_F(ShopNavTest, LabelsFollowTheLanguage)
     const QStringList ar{QStringLiteral("الرئيسية"), QStringLiteral("الطلبات"), QStringLiteral("المخزون"),
                          QStringLiteral("زبنائي"),   QStringLiteral("الديون"),  QStringLiteral("محلي")};
     openOnly(QStringLiteral("/shop/pos"));
-    ShopBottomNav *nav = screen<ShopPosScreen>()->bottomNav();
+    ShopPosScreen *hub = screen<ShopPosScreen>();
+    ShopBottomNav *nav = hub->bottomNav();
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(nav->cell(i)->label(), fr[i]);
+    EXPECT_EQ(hub->cards().at(1)->item().label, QStringLiteral("Dépenses"));
     language(QStringLiteral("ar"));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(nav->cell(i)->label(), ar[i]);
+    // The open hub follows the switch too.
+    EXPECT_EQ(hub->header()->title(), QStringLiteral("محلي"));
+    EXPECT_EQ(hub->cards().at(1)->item().label, QStringLiteral("المصاريف"));
+    EXPECT_EQ(hub->cards().at(2)->item().label, QStringLiteral("خسائر المخزون"));
     openOnly(QStringLiteral("/shop/pos"));
     shot(QStringLiteral("shop_pos_ar"));
 }

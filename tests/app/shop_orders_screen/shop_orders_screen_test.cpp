@@ -134,7 +134,7 @@ TEST_F(OrdersScreenTest, ActionsByStatusAndThreeLinesOfFive)
     const QString pending = order(QStringLiteral("pending"));
     su(QStringLiteral(
            "insert into order_items (order_id, product_name_ar, product_name_fr, unit_type, quantity,"
-           " unit_price, subtotal) select '%1', 'ar' || n, 'fr' || n, 'par_unite', n, 1, n"
+           " unit_price, subtotal) select '%1', 'صنف ' || n, 'fr' || n, 'par_unite', n, 1, n"
            " from generate_series(1, 5) n")
            .arg(pending));
     order(QStringLiteral("accepted"));
@@ -159,6 +159,9 @@ TEST_F(OrdersScreenTest, ActionsByStatusAndThreeLinesOfFive)
         if (model.id() == pending) {
             ASSERT_EQ(card.lineLabels().size(), 3);
             EXPECT_EQ(card.lineLabels().at(2)->text(), QStringLiteral("• fr3 × 3"));
+            // Arabic names in the French interface keep the bullet at the start.
+            OrderCard arabic(model, QStringLiteral("ar"), false, busy);
+            EXPECT_EQ(arabic.lineLabels().at(2)->text(), QStringLiteral("\u200E• صنف 3 × 3"));
         }
         EXPECT_EQ(card.countdownLabel() != nullptr, model.id() == preparing);
     }
@@ -245,9 +248,21 @@ TEST_F(OrdersScreenTest, ScanFindsTheOrderByItsReferenceOrSaysItIsGone)
     }));
     EXPECT_EQ(scanner->scans, 1);
     EXPECT_EQ(ordersScreen->currentTab(), 0);
+    // A live reload may rebuild the list: the card is looked up each time.
+    const auto level = [&] {
+        OrderCard *card = ordersScreen->cardOf(id);
+        return card ? card->highlightLevel() : -1.0;
+    };
     EXPECT_TRUE(ordersScreen->cardOf(id)->isHighlighted());
-    clock.advance(std::chrono::milliseconds(800));
+    EXPECT_LT(level(), 1) << "the background fades in";
+    clock.advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitFor([&] { return level() == 1; }));
+    clock.advance(std::chrono::milliseconds(500));
     ASSERT_TRUE(waitFor([&] { return ordersScreen->highlightedId().isEmpty(); }));
+    EXPECT_FALSE(ordersScreen->cardOf(id)->isHighlighted());
+    EXPECT_GT(level(), 0) << "and out";
+    clock.advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitFor([&] { return level() == 0; }));
 
     scanner->next = CodeGen::refFromId(done);
     kit::spawn(ordersScreen->_scanForOrder(), "test scan");

@@ -19,6 +19,7 @@
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
+#include "kit/tween.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -106,13 +107,7 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
 {
     setObjectName(QStringLiteral("orderCard"));
     setAttribute(Qt::WA_StyledBackground);
-    QColor highlight = AppTheme::accent();
-    highlight.setAlphaF(0.22f);
-    setStyleSheet(
-        QStringLiteral("QFrame#orderCard { background: %1; border-radius: %2px; border: 1px solid %3; }")
-            .arg(m_highlighted ? highlight.name(QColor::HexArgb) : AppTheme::white().name())
-            .arg(AppTheme::cardRadius)
-            .arg(AppTheme::outline().name()));
+    paintBackground(m_highlighted ? 1 : 0);
     setCursor(Qt::PointingHandCursor);
     const AppLocalizations &l = AppLocalizations::current();
 
@@ -172,8 +167,15 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
         line->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
         line->setMinimumWidth(10);
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->setProperty("fullText", QStringLiteral("• ") + item.localName(m_lineLanguage) +
-                                          QStringLiteral(" × ") + Fmt::qty(item.quantity()));
+        // A name in the other script would turn the line's direction and carry the bullet to the
+        // far side: a direction mark pins the line to the interface's direction.
+        const QString name = item.localName(m_lineLanguage);
+        const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        const QString mark = name.isRightToLeft() == rtl ? QString()
+                             : rtl                       ? QStringLiteral("\u200F")
+                                                         : QStringLiteral("\u200E");
+        line->setProperty("fullText", mark + QStringLiteral("• ") + name + QStringLiteral(" × ") +
+                                          Fmt::qty(item.quantity()));
         line->setText(line->property("fullText").toString());
         lines->addWidget(line);
         m_lines.append(line);
@@ -216,6 +218,37 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
         column->addWidget(actions);
     setActionsEnabled(!m_busy->contains(m_order.id()));
     tick();
+}
+
+void OrderCard::paintBackground(double level)
+{
+    m_level = level;
+    // White to light green at 22 % opacity, each channel in step.
+    QColor highlight = AppTheme::accent();
+    highlight.setAlphaF(0.22f);
+    const QColor white = AppTheme::white();
+    const auto mix = [level](float from, float to) { return from + (to - from) * float(level); };
+    const QColor background =
+        QColor::fromRgbF(mix(white.redF(), highlight.redF()), mix(white.greenF(), highlight.greenF()),
+                         mix(white.blueF(), highlight.blueF()), mix(white.alphaF(), highlight.alphaF()));
+    setStyleSheet(
+        QStringLiteral("QFrame#orderCard { background: %1; border-radius: %2px; border: 1px solid %3; }")
+            .arg(background.name(QColor::HexArgb))
+            .arg(AppTheme::cardRadius)
+            .arg(AppTheme::outline().name()));
+}
+
+void OrderCard::animateHighlight(bool on)
+{
+    m_highlighted = on;
+    if (!m_tween)
+        m_tween = new kit::Tween(std::chrono::milliseconds(300), this);
+    m_tween->disconnect(this);
+    const double from = m_level;
+    const double to = on ? 1 : 0;
+    connect(m_tween, &kit::Tween::progressed, this,
+            [this, from, to](double v) { paintBackground(from + (to - from) * v); });
+    m_tween->start();
 }
 
 void OrderCard::tick()

@@ -20,6 +20,10 @@ class QPushButton;
 // The card of an active order on the shop's orders screen: the customer, the order's age, its
 // progress, its first three lines and total, the preparation countdown, and the shop's actions
 // for its status. A tap opens the order's details.
+namespace kit {
+class Tween;
+}
+
 class OrderCard : public QFrame
 {
     Q_OBJECT
@@ -31,6 +35,10 @@ public:
 
     const OrderModel &order() const { return m_order; }
     bool isHighlighted() const { return m_highlighted; }
+    // Moves the background to (or from) the highlight over 300 ms on the kit clock.
+    void animateHighlight(bool on);
+    // 0 white, 1 the full highlight.
+    double highlightLevel() const { return m_level; }
     // Redraws the age and the countdown for the current time.
     void tick();
 
@@ -54,6 +62,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void paintBackground(double level);
     QWidget *_buildActions();
     QPushButton *_returnButton();
     QPushButton *actionButton(const QString &name, const QString &label);
@@ -73,6 +82,8 @@ private:
     QCoro::Task<> _reportOrder();
 
     OrderModel m_order;
+    double m_level = 0;
+    kit::Tween *m_tween = nullptr;
     QString m_lineLanguage;
     bool m_highlighted;
     std::shared_ptr<QSet<QString>> m_busy;

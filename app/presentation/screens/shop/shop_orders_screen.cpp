@@ -411,11 +411,17 @@ QCoro::Task<> ShopOrdersScreen::_flashTo(QString orderId)
             co_return;
         tween->deleteLater();
     }
+    // The built card fades to the highlight and back; a card built meanwhile takes the state as is.
+    const auto fade = [this, &indexOf](bool on) {
+        const int row = indexOf();
+        if (auto *card = qobject_cast<OrderCard *>(row < 0 ? nullptr : m_activeList->rowWidget(row)))
+            card->animateHighlight(on);
+    };
     m_highlighted = orderId;
-    m_activeList->reload();
+    fade(true);
     co_await kit::delay(std::chrono::milliseconds(700));
     if (!self)
         co_return;
     m_highlighted.clear();
-    m_activeList->reload();
+    fade(false);
 }

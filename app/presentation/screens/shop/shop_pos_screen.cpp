@@ -10,6 +10,7 @@
 
 #include "kit/router.h"
 #include "kit/spawn.h"
+#include "kit/ui_locale.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,6 +39,12 @@ std::function<void()> pushes(const QString &route)
 HubCard::HubCard(HubItem item, QWidget *parent) : QFrame(parent), m_item(std::move(item))
 {
     setCursor(Qt::PointingHandCursor);
+}
+
+void HubCard::setLabel(const QString &label)
+{
+    m_item.label = label;
+    update();
 }
 
 void HubCard::mouseReleaseEvent(QMouseEvent *event)
@@ -92,11 +99,9 @@ ShopPosScreen::ShopPosScreen(QWidget *parent) : QWidget(parent)
                                       {new HelpMark(QStringLiteral("shop_hub"), 20)});
     m_grid = new QWidget;
     const QList<HubItem> items{
-        {kPointOfSale, QStringLiteral("POS"), AppTheme::success(), pushes(QStringLiteral("/shop/sell"))},
-        {kLongReceipt, l.pick(QStringLiteral("المصاريف"), QStringLiteral("Dépenses")), AppTheme::warning(),
-         pushes(QStringLiteral("/shop/expenses"))},
-        {kInventory, l.pick(QStringLiteral("خسائر المخزون"), QStringLiteral("Pertes de stock")),
-         AppTheme::error(), pushes(QStringLiteral("/shop/losses"))},
+        {kPointOfSale, {}, AppTheme::success(), pushes(QStringLiteral("/shop/sell"))},
+        {kLongReceipt, {}, AppTheme::warning(), pushes(QStringLiteral("/shop/expenses"))},
+        {kInventory, {}, AppTheme::error(), pushes(QStringLiteral("/shop/losses"))},
     };
     for (const HubItem &item : items) {
         auto *card = new HubCard(item, m_grid);
@@ -111,6 +116,19 @@ ShopPosScreen::ShopPosScreen(QWidget *parent) : QWidget(parent)
     column->addWidget(m_header);
     column->addWidget(m_grid, 1);
     column->addWidget(m_nav);
+    retranslate();
+    kit::Locale::instance().languageRx().subscribe(this, [this] { retranslate(); });
+}
+
+void ShopPosScreen::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    m_header->setTitle(l.pick(QStringLiteral("محلي"), QStringLiteral("Ma boutique")));
+    const QStringList labels{QStringLiteral("POS"),
+                             l.pick(QStringLiteral("المصاريف"), QStringLiteral("Dépenses")),
+                             l.pick(QStringLiteral("خسائر المخزون"), QStringLiteral("Pertes de stock"))};
+    for (int i = 0; i < m_cards.size() && i < labels.size(); ++i)
+        m_cards[i]->setLabel(labels.at(i));
 }
 
 void ShopPosScreen::resizeEvent(QResizeEvent *event)

@@ -26,6 +26,7 @@ class HubCard : public QFrame
 public:
     explicit HubCard(HubItem item, QWidget *parent = nullptr);
     const HubItem &item() const { return m_item; }
+    void setLabel(const QString &label);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,6 +56,8 @@ protected:
 
 private:
     void placeCards();
+    // The header and the cards in the interface language; the bar follows on its own.
+    void retranslate();
 
     BackHeader *m_header;
     QWidget *m_grid;
