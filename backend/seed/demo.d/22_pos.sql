@@ -1,6 +1,6 @@
--- The point of sale's demo goods: bread sold by halves and the mobile credit card (not sold on
--- credit) both get a barcode, so scanning at the counter finds them. The demo accounts are found
--- by username.
+-- The point of sale's demo goods: rice sold by weight, bread sold by halves and the mobile credit
+-- card (not sold on credit) get a barcode, so scanning at the counter finds them beside the milk
+-- (by piece) and the discounted oil of demo.sql. The demo accounts are found by username.
 do $$
 declare
     accounts jsonb := '{}';
@@ -22,9 +22,11 @@ begin
      where shop_id = shop and name_ar = 'خبز';
     update public.products set barcode = coalesce(barcode, '6130000000500')
      where shop_id = shop and name_ar = 'Carte Mattel 500';
+    update public.products set barcode = coalesce(barcode, '6130000000011')
+     where shop_id = shop and name_ar = 'أرز بسمتي';
     if (select count(*) from public.products
-         where shop_id = shop and barcode in ('6130000000103', '6130000000500')) <> 2 then
-        raise exception 'seed: 22_pos needs the demo bread and credit card';
+         where shop_id = shop and barcode in ('6130000000103', '6130000000500', '6130000000011')) <> 3 then
+        raise exception 'seed: 22_pos needs the demo bread, credit card and rice';
     end if;
 end
 $$;

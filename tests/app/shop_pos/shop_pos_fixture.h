@@ -65,7 +65,9 @@ protected:
                 .toObject()
                 .value("id")
                 .toString();
+        // A live reload started by the insert can supersede this load: wait for the list itself.
         servicetest::await(controller->loadProducts());
+        EXPECT_TRUE(waitFor([&] { return has(controller->products(), id); })) << name.toStdString();
         return id;
     }
     ProductModel productOf(const QString &id) const
@@ -87,8 +89,21 @@ protected:
                                .toString();
         if (!extra.isEmpty())
             su(QStringLiteral("update offline_customers set %1 where id = '%2'").arg(extra, id));
+        const double limit =
+            one(QStringLiteral("select credit_limit::text from offline_customers where id = '%1'").arg(id))
+                .toDouble();
         servicetest::await(controller->loadOfflineCustomers());
+        EXPECT_TRUE(waitFor([&] {
+            const QList<OfflineCustomerModel> &all = controller->offlineCustomers();
+            return std::any_of(all.cbegin(), all.cend(), [&](const OfflineCustomerModel &c) {
+                return c.id() == id && c.creditLimit() == limit;
+            });
+        })) << name.toStdString();
         return id;
+    }
+    template<typename Model> static bool has(const QList<Model> &list, const QString &id)
+    {
+        return std::any_of(list.cbegin(), list.cend(), [&](const Model &m) { return m.id() == id; });
     }
     QString lastBar() const { return bars.isEmpty() ? QString() : bars.last().second; }
     // The shown dialog's button (the cash question's).

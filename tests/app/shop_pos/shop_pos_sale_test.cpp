@@ -29,10 +29,18 @@ protected:
             su(QStringLiteral("insert into debts (customer_id, shop_id, amount, description) values "
                               "('{U}', '{A}', %1, 'manual')")
                    .arg(balance));
+        // A live reload started by these writes can supersede this load: wait for the figures.
         servicetest::await(controller->loadClients());
-        for (const ShopCustomerModel &c : controller->clients())
-            if (c.customerId() == customer.id)
-                sell->_chooseClient(c);
+        std::optional<ShopCustomerModel> book;
+        ASSERT_TRUE(waitFor([&] {
+            book.reset();
+            for (const ShopCustomerModel &c : controller->clients())
+                if (c.customerId() == customer.id && c.creditEnabled() && c.creditLimit() == limit &&
+                    c.debtBalance().value_or(0) == balance)
+                    book = c;
+            return book.has_value();
+        }));
+        sell->_chooseClient(*book);
     }
     void save(ShopSellScreen *sell) { click(sell->saveButton()); }
     bool saved(int orders)
