@@ -1,7 +1,7 @@
 // The point of sale's buyer, lines, pickers, reconciliation and draft.
 #include "shop_pos_fixture.h"
 
-#include <QListWidget>
+#include <QListView>
 
 namespace shoppos {
 namespace {
@@ -103,16 +103,17 @@ TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)
 
     // The sheet: typing filters, an empty result says so, a tap chooses.
     kit::spawn(sell->_pickOfflineCustomer(), "test pick");
-    QListWidget *list = nullptr;
+    QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
-        [&] { return (list = window->findChild<QListWidget *>("posOfflineList")) && list->isVisible(); }));
+        [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));
     auto *search = window->findChild<QLineEdit *>("posSheetSearch");
     QTest::keyClicks(search, "zzz");
     EXPECT_TRUE(window->findChild<QLabel *>("posOfflineEmpty")->isVisible());
     search->clear();
     QTest::keyClicks(search, "hel");
-    ASSERT_EQ(list->count(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
     ASSERT_TRUE(waitFor([&] { return sell->offlineCustomer().has_value(); }));
     EXPECT_EQ(sell->offlineCustomer()->name(), "Hélène");
     EXPECT_EQ(sell->mode(), "cash");
@@ -223,17 +224,30 @@ TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
     ASSERT_NE(sell, nullptr);
     sell->_addProduct(productOf(rice));
     click(sell->findChild<QPushButton *>("posBrowse"));
-    QListWidget *list = nullptr;
+    QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
-        [&] { return (list = window->findChild<QListWidget *>("posProductList")) && list->isVisible(); }));
-    ASSERT_EQ(list->count(), 3); // Riz, Sel, Vide
+        [&] { return (list = window->findChild<QListView *>("posProductList")) && list->isVisible(); }));
+    QAbstractItemModel *rows = list->model();
+    ASSERT_EQ(rows->rowCount(), 3); // Riz, Sel, Vide
+    EXPECT_EQ(rows->index(2, 0).data().toString().section('\n', 0, 0), "Vide");
     QPushButton *add = shownButton("posAddSelection");
     ASSERT_NE(add, nullptr);
     EXPECT_FALSE(add->isEnabled());
     EXPECT_EQ(add->text(), "Ajouter la sélection (0)");
-    EXPECT_FALSE(list->item(2)->flags() & Qt::ItemIsEnabled);
-    list->item(1)->setCheckState(Qt::Checked);
-    list->item(0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(rows->flags(rows->index(2, 0)) & Qt::ItemIsEnabled);
+    EXPECT_FALSE(rows->setData(rows->index(2, 0), Qt::Checked, Qt::CheckStateRole)); // out of stock
+    // Ticked by a click on the check box, as a person does: Sel first, then Riz.
+    const auto tick = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = list->visualRect(rows->index(row, 0));
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    };
+    tick(1);
+    tick(0);
+    EXPECT_EQ(rows->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(add->text(), "Ajouter la sélection (2)");
     shot("pos_browse_fr");
     click(add);

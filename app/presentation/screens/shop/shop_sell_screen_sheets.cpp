@@ -1,18 +1,19 @@
-// The point of sale's two pickers: offline customers and the shop's products. Rows are list items,
-// not widgets, so a shop with thousands of them opens the sheet at once.
+// The point of sale's two pickers: offline customers and the shop's products. Rows are drawn from
+// the matches when shown, never built one by one, so a shop with thousands opens the sheet at once.
 #include "presentation/screens/shop/shop_sell_screen.h"
 
 #include "core/theme/app_theme.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/pos_rows_model.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include "kit/overlay.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,21 +28,24 @@ QString language()
     return AppLocalizations::current().isFrench() ? QStringLiteral("fr") : QStringLiteral("ar");
 }
 
-QListWidget *makeList(const QString &name)
+QListView *makeList(const QString &name, PosRowsModel *model)
 {
-    auto *list = new QListWidget;
+    auto *list = new QListView;
     list->setObjectName(name);
+    model->setParent(list);
+    list->setModel(model);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setFrameShape(QFrame::NoFrame);
     list->setUniformItemSizes(true);
     list->setIconSize(QSize(22, 22));
-    list->setStyleSheet(QStringLiteral("QListWidget { background: %1; font-size: 14px; }"
-                                       "QListWidget::item { padding: 6px 4px; border-bottom: 1px solid %2; }")
+    list->setStyleSheet(QStringLiteral("QListView { background: %1; font-size: 14px; }"
+                                       "QListView::item { padding: 6px 4px; border-bottom: 1px solid %2; }")
                             .arg(AppTheme::white().name(), AppTheme::surface().name()));
     return list;
 }
 
 // As tall as the rows need, within the sheet's own limit.
-void fitHeight(QListWidget *list, int rows)
+void fitHeight(QListView *list, int rows)
 {
     list->setMinimumHeight(std::clamp(rows, 1, 12) * kRowHeight);
 }
@@ -55,15 +59,23 @@ QList<OfflineCustomerModel> ShopSellScreen::_offlineMatches(const QString &query
         return matches;
     const QStringList tokens =
         _searchNorm(query).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    // Sorted as pointers: the records themselves are moved once, not at every swap.
+    QList<const OfflineCustomerModel *> kept;
     for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
-        const QString haystack =
-            _searchNorm(customer.name()) + QLatin1Char(' ') + customer.phone().value_or(QString());
-        if (std::all_of(tokens.cbegin(), tokens.cend(),
-                        [&](const QString &t) { return haystack.contains(t); }))
-            matches.append(customer);
+        if (!tokens.isEmpty()) {
+            const QString haystack =
+                _searchNorm(customer.name()) + QLatin1Char(' ') + customer.phone().value_or(QString());
+            if (!std::all_of(tokens.cbegin(), tokens.cend(),
+                             [&](const QString &t) { return haystack.contains(t); }))
+                continue;
+        }
+        kept.append(&customer);
     }
-    std::stable_sort(matches.begin(), matches.end(),
-                     [](const auto &a, const auto &b) { return a.name() < b.name(); });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto *a, const auto *b) { return a->name() < b->name(); });
+    matches.reserve(kept.size());
+    for (const OfflineCustomerModel *customer : std::as_const(kept))
+        matches.append(*customer);
     return matches;
 }
 
@@ -73,13 +85,18 @@ QList<ProductModel> ShopSellScreen::_productMatches(const QString &query) const
     if (!m_ctrl)
         return matches;
     const QString q = query.trimmed().toLower();
+    const QString lang = language();
+    // Each name once, not at every comparison of the sort.
+    QList<std::pair<QString, const ProductModel *>> keyed;
     for (const ProductModel &product : m_ctrl->products()) {
         if (q.isEmpty() || product.nameAr().toLower().contains(q) || product.nameFr().toLower().contains(q))
-            matches.append(product);
+            keyed.append({product.localName(lang), &product});
     }
-    const QString lang = language();
-    std::stable_sort(matches.begin(), matches.end(),
-                     [&](const auto &a, const auto &b) { return a.localName(lang) < b.localName(lang); });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    matches.reserve(keyed.size());
+    for (const auto &[name, product] : keyed)
+        matches.append(*product);
     return matches;
 }
 
@@ -117,7 +134,10 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
 {
     const AppLocalizations &l = AppLocalizations::current();
     QPointer<ShopSellScreen> self(this);
-    auto *list = makeList(QStringLiteral("posOfflineList"));
+    auto *model = new PosRowsModel(false);
+    model->setIcon(MaterialIcon::icon(kPerson, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    auto *list = makeList(QStringLiteral("posOfflineList"), model);
+    auto matches = std::make_shared<QList<OfflineCustomerModel>>();
     auto *empty = new QLabel(l.pick(QStringLiteral("لا نتائج"), QStringLiteral("Aucun résultat")));
     empty->setObjectName(QStringLiteral("posOfflineEmpty"));
     empty->setAlignment(Qt::AlignCenter);
@@ -131,28 +151,28 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
     QWidget *card = sheet(l.pick(QStringLiteral("زبناء اوفلاين"), QStringLiteral("Clients hors ligne")),
                           l.pick(QStringLiteral("بحث"), QStringLiteral("Rechercher")), body);
     card->setObjectName(QStringLiteral("posOfflineSheet"));
-    auto fill = [self, list, empty](const QString &query) {
+    auto fill = [self, list, empty, model, matches](const QString &query) {
         if (!self)
             return;
-        list->clear();
-        const QList<OfflineCustomerModel> matches = self->_offlineMatches(query);
-        const QIcon person = MaterialIcon::icon(kPerson, 22, AppTheme::inkMuted(), AppTheme::inkFaint());
-        for (const OfflineCustomerModel &customer : matches) {
-            const QString phone = customer.phone().value_or(QString());
-            auto *item = new QListWidgetItem(
-                person, phone.isEmpty() ? customer.name() : customer.name() + QLatin1Char('\n') + phone);
-            item->setData(Qt::UserRole, customer.id());
-            list->addItem(item);
-        }
-        list->setVisible(!matches.isEmpty());
-        empty->setVisible(matches.isEmpty());
-        fitHeight(list, int(matches.size()));
+        *matches = self->_offlineMatches(query);
+        const QList<OfflineCustomerModel> &rows = *matches;
+        model->setSource({int(rows.size()),
+                          [matches](int i) { return matches->at(i).id(); },
+                          [matches](int i) {
+                              const OfflineCustomerModel &c = matches->at(i);
+                              const QString phone = c.phone().value_or(QString());
+                              return phone.isEmpty() ? c.name() : c.name() + QLatin1Char('\n') + phone;
+                          },
+                          {}});
+        list->setVisible(!rows.isEmpty());
+        empty->setVisible(rows.isEmpty());
+        fitHeight(list, int(rows.size()));
     };
     fill(QString());
     auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
     connect(search, &QLineEdit::textChanged, list, fill);
-    connect(list, &QListWidget::itemClicked, list,
-            [list](QListWidgetItem *item) { kit::Overlay::close(list, item->data(Qt::UserRole)); });
+    connect(list, &QListView::clicked, list,
+            [list](const QModelIndex &index) { kit::Overlay::close(list, index.data(Qt::UserRole)); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
     if (!self || !m_ctrl || !chosen.isValid())
         co_return;
@@ -168,8 +188,10 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
 {
     const AppLocalizations &l = AppLocalizations::current();
     QPointer<ShopSellScreen> self(this);
-    auto *list = makeList(QStringLiteral("posProductList"));
-    auto ticked = std::make_shared<QStringList>();
+    auto *model = new PosRowsModel(true);
+    model->setFaintColor(AppTheme::inkFaint());
+    auto *list = makeList(QStringLiteral("posProductList"), model);
+    auto matches = std::make_shared<QList<ProductModel>>();
     const QString addLabel = l.pick(QStringLiteral("إضافة المحدد"), QStringLiteral("Ajouter la sélection"));
     auto *add = new QPushButton;
     add->setObjectName(QStringLiteral("posAddSelection"));
@@ -182,54 +204,40 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
             .arg(AppTheme::accentStrong().name(), AppTheme::white().name())
             .arg(AppTheme::buttonRadius)
             .arg(AppTheme::outline().name(), AppTheme::inkFaint().name()));
-    auto label = [add, addLabel, ticked] {
-        add->setText(addLabel + QStringLiteral(" (") + QString::number(ticked->size()) + QLatin1Char(')'));
-        add->setEnabled(!ticked->isEmpty());
+    auto label = [add, addLabel, model] {
+        add->setText(addLabel + QStringLiteral(" (") + QString::number(model->ticked().size()) +
+                     QLatin1Char(')'));
+        add->setEnabled(!model->ticked().isEmpty());
     };
     label();
+    model->setOnTicked(label);
     QWidget *card =
         sheet(l.pick(QStringLiteral("تصفّح المنتجات"), QStringLiteral("Parcourir les produits")),
               l.pick(QStringLiteral("ابحث عن منتج"), QStringLiteral("Rechercher un produit")), list, add);
     card->setObjectName(QStringLiteral("posProductSheet"));
     const QString lang = language();
-    auto fill = [self, list, ticked, lang](const QString &query) {
+    auto fill = [self, list, model, matches, lang](const QString &query) {
         if (!self)
             return;
-        const AppLocalizations &l = AppLocalizations::current();
-        const QSignalBlocker quiet(list);
-        list->clear();
-        const QList<ProductModel> matches = self->_productMatches(query);
-        for (const ProductModel &product : matches) {
-            auto *item = new QListWidgetItem(
-                product.localName(lang) + QLatin1Char('\n') +
-                QString::number(qRound64(product.effectivePrice())) + QStringLiteral(" UM · ") +
-                l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")) + QStringLiteral(": ") +
-                formatQty(product.unitType(), l, product.stock()));
-            item->setData(Qt::UserRole, product.id());
-            if (product.stock() > 0) {
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-                item->setCheckState(ticked->contains(product.id()) ? Qt::Checked : Qt::Unchecked);
-            } else {
-                item->setFlags(Qt::ItemIsUserCheckable);
-                item->setCheckState(Qt::Unchecked);
-                item->setForeground(AppTheme::inkFaint());
-            }
-            list->addItem(item);
-        }
-        fitHeight(list, int(matches.size()));
+        *matches = self->_productMatches(query);
+        const QList<ProductModel> &rows = *matches;
+        model->setSource({int(rows.size()), [matches](int i) { return matches->at(i).id(); },
+                          [matches, lang](int i) {
+                              const AppLocalizations &l = AppLocalizations::current();
+                              const ProductModel &product = matches->at(i);
+                              return product.localName(lang) + QLatin1Char('\n') +
+                                     QString::number(qRound64(product.effectivePrice())) +
+                                     QStringLiteral(" UM · ") +
+                                     l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")) +
+                                     QStringLiteral(": ") + formatQty(product.unitType(), l, product.stock());
+                          },
+                          [matches](int i) { return matches->at(i).stock() > 0; }});
+        fitHeight(list, int(rows.size()));
     };
     fill(QString());
-    connect(list, &QListWidget::itemChanged, list, [ticked, label](QListWidgetItem *item) {
-        const QString id = item->data(Qt::UserRole).toString();
-        if (item->checkState() == Qt::Checked && !ticked->contains(id))
-            ticked->append(id);
-        else if (item->checkState() != Qt::Checked)
-            ticked->removeAll(id);
-        label();
-    });
     auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
     connect(search, &QLineEdit::textChanged, list, fill);
-    connect(add, &QPushButton::clicked, list, [list, ticked] { kit::Overlay::close(list, *ticked); });
+    connect(add, &QPushButton::clicked, list, [list, model] { kit::Overlay::close(list, model->ticked()); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
     if (!self || !m_ctrl || !chosen.isValid())
         co_return;
