@@ -110,19 +110,32 @@ QPushButton *tallButton(char16_t glyph, const QString &label, const QString &nam
     return button;
 }
 
-QPushButton *wideOutlined(const QString &label, std::optional<char16_t> glyph, const QString &name)
+QPushButton *wideOutlined(const QString &label, char16_t glyph, const QString &name)
 {
-    auto *button = new QPushButton(label);
+    // Icon and label laid out by hand, kept together in the middle in both directions.
+    auto *button = new QPushButton;
     button->setObjectName(name);
+    button->setAccessibleName(label);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(46);
-    if (glyph)
-        button->setIcon(MaterialIcon::icon(*glyph, 20, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3;"
-                       " border-radius: %4px; font-size: 13px; padding: 4px 6px; }")
-            .arg(AppTheme::white().name(), AppTheme::ink().name(), AppTheme::outline().name())
-            .arg(AppTheme::buttonRadius));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
+                                         " border-radius: %3px; padding: 4px 6px; }")
+                              .arg(AppTheme::white().name(), AppTheme::outline().name())
+                              .arg(AppTheme::buttonRadius));
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(6);
+    auto *icon = new QLabel;
+    icon->setPixmap(MaterialIcon::pixmap(glyph, 20, AppTheme::ink()));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *text = new QLabel(label);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->setStyleSheet(
+        QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+    row->addStretch(1);
+    row->addWidget(icon);
+    row->addWidget(text);
+    row->addStretch(1);
     return button;
 }
 

@@ -47,7 +47,8 @@ QListView *makeList(const QString &name, PosRowsModel *model)
 // As tall as the rows need, within the sheet's own limit.
 void fitHeight(QListView *list, int rows)
 {
-    list->setMinimumHeight(std::clamp(rows, 1, 12) * kRowHeight);
+    const int row = rows > 0 ? std::max(list->sizeHintForRow(0), kRowHeight) : kRowHeight;
+    list->setMinimumHeight(std::clamp(rows, 1, 12) * row + 2 * list->frameWidth());
 }
 
 } // namespace
@@ -103,10 +104,12 @@ QList<ProductModel> ShopSellScreen::_productMatches(const QString &query) const
 QWidget *ShopSellScreen::sheet(const QString &title, const QString &hint, QWidget *list, QWidget *footer)
 {
     auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("posSheet"));
-    card->setStyleSheet(QStringLiteral("#posSheet { background: %1; border-top-left-radius: 20px;"
-                                       " border-top-right-radius: 20px; }")
-                            .arg(AppTheme::white().name()));
+    // Styled by a property: each sheet names its card for itself.
+    card->setProperty("posSheet", true);
+    card->setStyleSheet(
+        QStringLiteral("QFrame[posSheet=\"true\"] { background: %1; border-top-left-radius: 20px;"
+                       " border-top-right-radius: 20px; }")
+            .arg(AppTheme::white().name()));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
