@@ -28,6 +28,7 @@
 #include "presentation/screens/shop/shop_pos_screen.h"
 #include "presentation/screens/shop/product_form_screen.h"
 #include "presentation/screens/shop/stock_screen.h"
+#include "presentation/screens/shop/shop_sell_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -85,6 +86,7 @@ const QHash<QString, AppRoute::Builder> &screens()
          [](const QVariant &a) -> QWidget * { return new ShopAddProductScreen(false, a); }},
         {QStringLiteral("/shop/stock/edit"),
          [](const QVariant &a) -> QWidget * { return new ShopAddProductScreen(true, a); }},
+        {QStringLiteral("/shop/sell"), screen<ShopSellScreen>()},
     };
     return table;
 }

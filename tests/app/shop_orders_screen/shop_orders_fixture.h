@@ -23,7 +23,9 @@ public:
     QCoro::Task<std::optional<QString>> scan() override
     {
         ++scans;
-        co_return next;
+        // A copy: co_return would move the member out, and the next scan would read nothing.
+        std::optional<QString> text = next;
+        co_return text;
     }
     std::optional<QString> next;
     int scans = 0;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/models/offline_customer_model.h"
+#include "data/models/product_model.h"
+#include "data/models/shop_customer_model.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// One line of a sale at the counter. The screen and the draft share the same records, so a
+// reconciliation that runs while the draft holds them changes both.
+struct _PosLine
+{
+    ProductModel product;
+    double quantity = 0;
+    QString unitType;
+    double unitPrice = 0;
+
+    double step() const { return product.qtyStep(); }
+    double total() const { return unitPrice * quantity; }
+};
+using PosLinePtr = std::shared_ptr<_PosLine>;
+
+// The unsaved sale of the point of sale, kept for the life of the process and restored only for
+// the shop that stored it.
+class _PosDraft
+{
+public:
+    static inline bool anonymous = false;
+    static inline std::optional<OfflineCustomerModel> offlineCustomer;
+    static inline std::optional<ShopCustomerModel> client;
+    static inline QString mode = QStringLiteral("cash");
+    static inline QString cashText;
+    static inline QList<PosLinePtr> lines;
+    // The signed-in user (the shop) when it was stored.
+    static inline std::optional<QString> shopId;
+
+    // The mode and the cash text alone do not count.
+    static bool hasData() { return anonymous || offlineCustomer || client || !lines.isEmpty(); }
+    static void clear()
+    {
+        anonymous = false;
+        offlineCustomer.reset();
+        client.reset();
+        mode = QStringLiteral("cash");
+        cashText.clear();
+        lines.clear();
+        shopId.reset();
+    }
+};

@@ -1,0 +1,699 @@
+#include "presentation/screens/shop/shop_sell_screen.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/code_scanner.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/network_image.h"
+
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kQrScanner = 0xF206;
+constexpr char16_t kPersonSearch = 0xF106;
+constexpr char16_t kPerson = 0xE7FD;
+constexpr char16_t kClose = 0xE5CD;
+constexpr char16_t kAdd = 0xE145;
+constexpr char16_t kRemove = 0xE15B;
+constexpr char16_t kDelete = 0xE872;
+constexpr char16_t kImage = 0xE3F4;
+constexpr char16_t kViewList = 0xE8EF;
+
+const AppLocalizations &l10n()
+{
+    return AppLocalizations::current();
+}
+
+QString whole(double value)
+{
+    return QString::number(qRound64(value));
+}
+
+// Empties a layout: widgets leave the tree at once (a button may be inside its own click) and are
+// deleted later; nested layouts are emptied, then deleted (a layout is its own item).
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+            delete inner;
+        } else {
+            delete item;
+        }
+    }
+}
+
+void clearBox(QWidget *box)
+{
+    clearLayout(box->layout());
+}
+
+QToolButton *iconButton(char16_t glyph, const QColor &color, const QString &name)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setFixedSize(36, 36);
+    button->setIconSize(QSize(22, 22));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(MaterialIcon::icon(glyph, 22, color, AppTheme::inkFaint()));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+// An outlined button with the icon above a small centred label.
+QPushButton *tallButton(char16_t glyph, const QString &label, const QString &name)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(78);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
+                                         " border-radius: %3px; padding: 6px 4px; }")
+                              .arg(AppTheme::white().name(), AppTheme::outline().name())
+                              .arg(AppTheme::buttonRadius));
+    auto *column = new QVBoxLayout(button);
+    column->setContentsMargins(4, 8, 4, 8);
+    column->setSpacing(4);
+    auto *icon = new QLabel;
+    icon->setPixmap(MaterialIcon::pixmap(glyph, 26, AppTheme::accentStrong()));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *text = new QLabel(label);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::ink().name()));
+    column->addWidget(icon);
+    column->addWidget(text);
+    return button;
+}
+
+QPushButton *wideOutlined(const QString &label, char16_t glyph, const QString &name)
+{
+    // Icon and label laid out by hand, kept together in the middle in both directions.
+    auto *button = new QPushButton;
+    button->setObjectName(name);
+    button->setAccessibleName(label);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(46);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
+                                         " border-radius: %3px; padding: 4px 6px; }")
+                              .arg(AppTheme::white().name(), AppTheme::outline().name())
+                              .arg(AppTheme::buttonRadius));
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(6);
+    auto *icon = new QLabel;
+    icon->setPixmap(MaterialIcon::pixmap(glyph, 20, AppTheme::ink()));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *text = new QLabel(label);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->setStyleSheet(
+        QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+    row->addStretch(1);
+    row->addWidget(icon);
+    row->addWidget(text);
+    row->addStretch(1);
+    return button;
+}
+
+} // namespace
+
+ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopController::to())
+{
+    setObjectName(QStringLiteral("ShopSellScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopSellScreen, #ShopSellScreen QScrollArea,"
+                                 " #ShopSellScreen QScrollArea > QWidget > QWidget#posContent"
+                                 " { background: %1; }")
+                      .arg(AppTheme::white().name()));
+    const AppLocalizations &l = l10n();
+
+    // A draft is only ever restored for the shop that stored it.
+    if (_PosDraft::shopId && _PosDraft::shopId != AuthService::instance().currentUserId())
+        _PosDraft::clear();
+    if (_PosDraft::hasData()) {
+        m_anonymous = _PosDraft::anonymous;
+        m_offlineCustomer = _PosDraft::offlineCustomer;
+        m_client = _PosDraft::client;
+        m_mode = _PosDraft::mode;
+        m_lines = _PosDraft::lines;
+    }
+
+    m_header = new BackHeader(QStringLiteral("POS"), {new HelpMark(QStringLiteral("shop_pos_sell"), 20)});
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("posContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(12);
+
+    auto *heading = new QLabel(l.pick(QStringLiteral("زبنائي"), QStringLiteral("Mes clients")));
+    heading->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    column->addWidget(heading);
+
+    m_buyerBox = new QWidget;
+    (new QVBoxLayout(m_buyerBox))->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_buyerBox);
+
+    m_paymentBox = new QWidget;
+    auto *payment = new QVBoxLayout(m_paymentBox);
+    payment->setContentsMargins(0, 0, 0, 0);
+    payment->setSpacing(8);
+    m_banText = new QLabel(l.pick(QStringLiteral("هذا المنتج غير قابل للشراء بالدين"),
+                                  QStringLiteral("Ce produit n'est pas achetable à crédit")));
+    m_banText->setObjectName(QStringLiteral("posBanText"));
+    m_banText->setWordWrap(true);
+    m_banText->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(AppTheme::error().name()));
+    payment->addWidget(m_banText);
+    m_chips = new QWidget;
+    auto *chipRow = new QHBoxLayout(m_chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(6);
+    const QList<std::pair<QString, QString>> chips{
+        {QStringLiteral("cash"), l.pick(QStringLiteral("الدفع نقداً"), QStringLiteral("Payer en espèces"))},
+        {QStringLiteral("debt"), l.pick(QStringLiteral("الشراء بالدين"), QStringLiteral("Acheter à crédit"))},
+        {QStringLiteral("part"), l.pick(QStringLiteral("نقدي + دين"), QStringLiteral("Espèces + crédit"))}};
+    for (const auto &[kind, label] : chips) {
+        auto *chip = new QPushButton(label);
+        chip->setObjectName(QStringLiteral("posChip_") + kind);
+        chip->setProperty("kind", kind);
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                " font-size: 12px; padding: 6px 8px; min-height: 0; }"
+                "QPushButton:checked { background: %5; border-color: %6; font-weight: 700; }")
+                .arg(AppTheme::white().name(), AppTheme::ink().name(), AppTheme::outline().name())
+                .arg(AppTheme::chipRadius)
+                .arg(AppTheme::accent().name(), AppTheme::accentStrong().name()));
+        connect(chip, &QPushButton::clicked, this, [this, kind] { _setMode(kind); });
+        chipRow->addWidget(chip, 1);
+        m_chipButtons.append(chip);
+    }
+    payment->addWidget(m_chips);
+    KvTextField::Options cashOptions;
+    cashOptions.keyboardType = KvKeyboardType::number;
+    cashOptions.inputFormatters = {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
+    cashOptions.textDirection = Qt::LeftToRight;
+    cashOptions.onChanged = [this](const QString &) { drawPayment(); };
+    m_cashAmount = new KvTextField(
+        l.pick(QStringLiteral("المبلغ النقدي"), QStringLiteral("Montant en espèces")), cashOptions);
+    m_cashAmount->setObjectName(QStringLiteral("posCashAmount"));
+    if (_PosDraft::hasData())
+        m_cashAmount->setText(_PosDraft::cashText);
+    payment->addWidget(m_cashAmount);
+    m_warning = new QLabel;
+    m_warning->setObjectName(QStringLiteral("posCreditWarning"));
+    m_warning->setWordWrap(true);
+    m_warning->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(AppTheme::error().name()));
+    payment->addWidget(m_warning);
+    column->addWidget(m_paymentBox);
+
+    auto *productRow = new QHBoxLayout;
+    productRow->setSpacing(8);
+    auto *scan = wideOutlined(l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")),
+                              kQrScanner, QStringLiteral("posScanProduct"));
+    connect(scan, &QPushButton::clicked, this, [this] { kit::spawn(_scanProduct(), "pos product scan"); });
+    auto *browse =
+        wideOutlined(l.pick(QStringLiteral("تصفّح المنتجات"), QStringLiteral("Parcourir les produits")),
+                     kViewList, QStringLiteral("posBrowse"));
+    connect(browse, &QPushButton::clicked, this, [this] { kit::spawn(_browseProducts(), "pos browse"); });
+    productRow->addWidget(scan, 1);
+    productRow->addWidget(browse, 1);
+    column->addLayout(productRow);
+
+    m_linesBox = new QWidget;
+    auto *linesColumn = new QVBoxLayout(m_linesBox);
+    linesColumn->setContentsMargins(0, 0, 0, 0);
+    linesColumn->setSpacing(8);
+    column->addWidget(m_linesBox);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+
+    auto *panel = new QFrame;
+    panel->setObjectName(QStringLiteral("posPanel"));
+    panel->setStyleSheet(QStringLiteral("#posPanel { background: %1; border-top: 1px solid %2; }")
+                             .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    auto *panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(16, 10, 16, 12);
+    panelColumn->setSpacing(8);
+    auto *totalRow = new QHBoxLayout;
+    auto *totalCaption = new QLabel(l.pick(QStringLiteral("المجموع"), QStringLiteral("Total")));
+    totalCaption->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    m_totalLabel = new QLabel;
+    m_totalLabel->setObjectName(QStringLiteral("posTotal"));
+    m_totalLabel->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    totalRow->addWidget(totalCaption);
+    totalRow->addStretch(1);
+    totalRow->addWidget(m_totalLabel);
+    panelColumn->addLayout(totalRow);
+    m_saveButton = new AppButton(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")),
+                                 [this] { kit::spawn(_save(), "pos save"); });
+    m_saveButton->setObjectName(QStringLiteral("posSave"));
+    panelColumn->addWidget(m_saveButton);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(m_header);
+    page->addWidget(scroll, 1);
+    page->addWidget(panel);
+
+    redraw();
+    if (m_ctrl)
+        m_ctrl->products.subscribe(this, [this] { _reconcileLines(); });
+}
+
+ShopSellScreen::~ShopSellScreen()
+{
+    // Whatever the way out, the unsaved sale stays for the next opening.
+    _PosDraft::anonymous = m_anonymous;
+    _PosDraft::offlineCustomer = m_offlineCustomer;
+    _PosDraft::client = m_client;
+    _PosDraft::mode = m_mode;
+    _PosDraft::cashText = m_cashAmount->text();
+    _PosDraft::lines = m_lines;
+    _PosDraft::shopId = AuthService::instance().currentUserId();
+}
+
+QString ShopSellScreen::_searchNorm(const QString &text)
+{
+    const QString lowered = text.toLower().trimmed();
+    QString out;
+    out.reserve(lowered.size());
+    for (const QChar ch : lowered) {
+        const char16_t c = ch.unicode();
+        if ((c >= 0x064B && c <= 0x0652) || c == 0x0670 || c == 0x0640)
+            continue;
+        switch (c) {
+        case u'أ':
+        case u'إ':
+        case u'آ':
+        case u'ٱ':
+            out += u'ا';
+            break;
+        case u'ة':
+            out += u'ه';
+            break;
+        case u'ى':
+        case u'ئ':
+            out += u'ي';
+            break;
+        case u'ؤ':
+            out += u'و';
+            break;
+        case u'é':
+        case u'è':
+        case u'ê':
+        case u'ë':
+            out += u'e';
+            break;
+        case u'à':
+        case u'â':
+        case u'ä':
+            out += u'a';
+            break;
+        case u'î':
+        case u'ï':
+            out += u'i';
+            break;
+        case u'ô':
+        case u'ö':
+            out += u'o';
+            break;
+        case u'û':
+        case u'ù':
+        case u'ü':
+            out += u'u';
+            break;
+        case u'ç':
+            out += u'c';
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+void ShopSellScreen::_addProduct(const ProductModel &product)
+{
+    _addLine(product, product.unitType(), product.effectivePrice());
+}
+
+void ShopSellScreen::_addLine(const ProductModel &product, const QString &unitType, double unitPrice)
+{
+    const double step = product.qtyStep();
+    const double stock = product.stock();
+    for (const PosLinePtr &line : std::as_const(m_lines)) {
+        if (line->product.id() != product.id() || line->unitType != unitType)
+            continue;
+        if (line->quantity + step <= stock) {
+            line->quantity += step;
+            redraw();
+        } else {
+            AppSnackbar::error(_stockLeftMsg(product));
+        }
+        return;
+    }
+    if (stock < step) {
+        AppSnackbar::error(_stockLeftMsg(product));
+        return;
+    }
+    m_lines.append(std::make_shared<_PosLine>(
+        _PosLine{product, std::min(stock, product.qtyDefault()), unitType, unitPrice}));
+    redraw();
+}
+
+void ShopSellScreen::_plus(const PosLinePtr &line)
+{
+    if (line->quantity + line->step() > line->product.stock()) {
+        AppSnackbar::error(_stockLeftMsg(line->product));
+        return;
+    }
+    line->quantity += line->step();
+    redraw();
+}
+
+void ShopSellScreen::_minus(const PosLinePtr &line)
+{
+    if (line->quantity - line->step() >= line->step())
+        line->quantity -= line->step();
+    else
+        m_lines.removeOne(line);
+    redraw();
+}
+
+void ShopSellScreen::_remove(const PosLinePtr &line)
+{
+    m_lines.removeOne(line);
+    redraw();
+}
+
+void ShopSellScreen::_reconcileLines()
+{
+    if (m_lines.isEmpty() || !m_ctrl)
+        return;
+    const QList<ProductModel> &products = m_ctrl->products();
+    bool changed = false;
+    QList<PosLinePtr> kept;
+    for (const PosLinePtr &line : std::as_const(m_lines)) {
+        const auto found = std::find_if(products.cbegin(), products.cend(),
+                                        [&](const ProductModel &p) { return p.id() == line->product.id(); });
+        if (found == products.cend() || found->stock() <= 0) {
+            changed = true;
+            continue;
+        }
+        const double quantity = std::min(line->quantity, found->stock());
+        const double price = found->effectivePrice();
+        if (quantity != line->quantity || price != line->unitPrice ||
+            found->nameAr() != line->product.nameAr() || found->nameFr() != line->product.nameFr())
+            changed = true;
+        line->product = *found;
+        line->quantity = quantity;
+        line->unitPrice = price;
+        kept.append(line);
+    }
+    m_lines = kept;
+    if (changed)
+        redraw();
+}
+
+double ShopSellScreen::_total() const
+{
+    double total = 0;
+    for (const PosLinePtr &line : m_lines)
+        total += line->total();
+    return total;
+}
+
+bool ShopSellScreen::_hasDebtBanned() const
+{
+    return std::any_of(m_lines.cbegin(), m_lines.cend(),
+                       [](const PosLinePtr &line) { return line->product.debtBanned(); });
+}
+
+QString ShopSellScreen::_stockLeftMsg(const ProductModel &product) const
+{
+    const AppLocalizations &l = l10n();
+    const QString qty = formatQty(product.unitType(), l, product.stock());
+    const QString name = product.localName(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar"));
+    return l.pick(QStringLiteral("تبقى فقط ") + qty + QStringLiteral(" من ") + name,
+                  QStringLiteral("Il ne reste que ") + qty + QStringLiteral(" de ") + name);
+}
+
+QCoro::Task<> ShopSellScreen::_scanAppCustomer()
+{
+    QPointer<ShopSellScreen> self(this);
+    const std::optional<QString> text = co_await CodeScanner::instance().scan();
+    if (!text || text->isEmpty())
+        co_return;
+    const qsizetype colon = text->lastIndexOf(QLatin1Char(':'));
+    const QString customerId = colon >= 0 ? text->mid(colon + 1) : *text;
+    if (!self || !m_ctrl)
+        co_return;
+    for (const ShopCustomerModel &client : m_ctrl->clients()) {
+        if (client.customerId() == customerId) {
+            _chooseClient(client);
+            co_return;
+        }
+    }
+    AppSnackbar::error(l10n().pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+}
+
+QCoro::Task<> ShopSellScreen::_scanProduct()
+{
+    QPointer<ShopSellScreen> self(this);
+    const std::optional<QString> text = co_await CodeScanner::instance().scan();
+    if (!self || !m_ctrl || !text || text->isEmpty())
+        co_return;
+    const std::optional<ProductModel> product = m_ctrl->productByBarcode(*text);
+    if (!product) {
+        AppSnackbar::error(
+            l10n().pick(QStringLiteral("المنتج غير موجود"), QStringLiteral("Produit introuvable")));
+        co_return;
+    }
+    _addProduct(*product);
+}
+
+void ShopSellScreen::_chooseAnonymous()
+{
+    m_anonymous = true;
+    redraw();
+}
+
+void ShopSellScreen::_chooseClient(const ShopCustomerModel &client)
+{
+    m_client = client;
+    m_offlineCustomer.reset();
+    m_mode = QStringLiteral("cash");
+    redraw();
+}
+
+void ShopSellScreen::_chooseOffline(const OfflineCustomerModel &customer)
+{
+    m_offlineCustomer = customer;
+    m_client.reset();
+    m_mode = QStringLiteral("cash");
+    redraw();
+}
+
+void ShopSellScreen::_clearCustomer()
+{
+    m_anonymous = false;
+    m_client.reset();
+    m_offlineCustomer.reset();
+    m_mode = QStringLiteral("cash");
+    redraw();
+}
+
+void ShopSellScreen::_setMode(const QString &mode)
+{
+    m_mode = mode;
+    drawPayment();
+}
+
+QString ShopSellScreen::buyerName() const
+{
+    if (m_anonymous)
+        return l10n().pick(QStringLiteral("مجهول"), QStringLiteral("Anonyme"));
+    if (m_client)
+        return m_client->name().value_or(QString());
+    return m_offlineCustomer ? m_offlineCustomer->name() : QString();
+}
+
+void ShopSellScreen::redraw()
+{
+    drawBuyer();
+    drawPayment();
+    drawLines();
+}
+
+void ShopSellScreen::drawBuyer()
+{
+    clearBox(m_buyerBox);
+    const AppLocalizations &l = l10n();
+    auto *layout = static_cast<QVBoxLayout *>(m_buyerBox->layout());
+    if (!hasBuyer()) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto *scan = tallButton(
+            kQrScanner, l.pick(QStringLiteral("مسح رمز العميل"), QStringLiteral("Scanner le code client")),
+            QStringLiteral("posScanClient"));
+        connect(scan, &QPushButton::clicked, this,
+                [this] { kit::spawn(_scanAppCustomer(), "pos client scan"); });
+        auto *offline = tallButton(
+            kPersonSearch, l.pick(QStringLiteral("زبناء اوفلاين"), QStringLiteral("Clients hors ligne")),
+            QStringLiteral("posOffline"));
+        connect(offline, &QPushButton::clicked, this,
+                [this] { kit::spawn(_pickOfflineCustomer(), "pos offline pick"); });
+        auto *walkIn =
+            tallButton(MaterialIcon::storefront, l.pick(QStringLiteral("مجهول"), QStringLiteral("Anonyme")),
+                       QStringLiteral("posAnonymous"));
+        connect(walkIn, &QPushButton::clicked, this, [this] { _chooseAnonymous(); });
+        row->addWidget(scan, 1);
+        row->addWidget(offline, 1);
+        row->addWidget(walkIn, 1);
+        layout->addLayout(row);
+        return;
+    }
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("posBuyerCard"));
+    card->setStyleSheet(QStringLiteral("#posBuyerCard { background: %1; border-radius: %2px; }")
+                            .arg(AppTheme::surface().name())
+                            .arg(AppTheme::fieldRadius));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 8, 6, 8);
+    row->setSpacing(10);
+    auto *icon = new QLabel;
+    icon->setPixmap(
+        MaterialIcon::pixmap(m_anonymous ? MaterialIcon::storefront : kPerson, 24, AppTheme::success()));
+    auto *name = new QLabel(buyerName());
+    name->setObjectName(QStringLiteral("posBuyerName"));
+    name->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+    auto *close = iconButton(kClose, AppTheme::inkMuted(), QStringLiteral("posClearBuyer"));
+    connect(close, &QToolButton::clicked, this, [this] { _clearCustomer(); });
+    row->addWidget(icon);
+    row->addWidget(name, 1);
+    row->addWidget(close);
+    layout->addWidget(card);
+}
+
+void ShopSellScreen::drawLines()
+{
+    clearBox(m_linesBox);
+    for (const PosLinePtr &line : std::as_const(m_lines))
+        m_linesBox->layout()->addWidget(lineTile(line));
+    m_totalLabel->setText(whole(_total()) + QStringLiteral(" UM"));
+}
+
+QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
+{
+    const AppLocalizations &l = l10n();
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("posLine"));
+    card->setStyleSheet(
+        QStringLiteral("#posLine { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(AppTheme::white().name(), AppTheme::outline().name())
+            .arg(AppTheme::fieldRadius));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 8, 6, 8);
+    row->setSpacing(8);
+
+    auto placeholder = [] {
+        auto *box = new QLabel;
+        box->setFixedSize(40, 40);
+        box->setAlignment(Qt::AlignCenter);
+        box->setPixmap(MaterialIcon::pixmap(kImage, 22, AppTheme::inkFaint()));
+        box->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::outline().name()));
+        return box;
+    };
+    const std::optional<QString> &photo = line->product.photoUrl();
+    if (photo && !photo->isEmpty()) {
+        auto *image = new NetworkImage;
+        image->setFixedSize(40, 40);
+        image->setCornerRadius(8);
+        image->setErrorView(placeholder());
+        image->setUrl(*photo);
+        row->addWidget(image);
+    } else {
+        row->addWidget(placeholder());
+    }
+
+    const QString qty = formatQty(line->unitType, l, line->quantity);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name =
+        new QLabel(line->product.localName(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar")));
+    name->setObjectName(QStringLiteral("posLineName"));
+    name->setStyleSheet(
+        QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+    auto *detail = new QLabel(unitTypeLabel(line->unitType, l) + QStringLiteral(" · ") +
+                              whole(line->unitPrice) + QStringLiteral(" UM × ") + qty +
+                              QStringLiteral(" = ") + whole(line->total()) + QStringLiteral(" UM"));
+    detail->setObjectName(QStringLiteral("posLineDetail"));
+    detail->setWordWrap(true);
+    detail->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    texts->addWidget(name);
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+
+    auto *minus = iconButton(kRemove, AppTheme::ink(), QStringLiteral("posLineMinus"));
+    connect(minus, &QToolButton::clicked, this, [this, line] { _minus(line); });
+    auto *quantity = new QLabel(qty);
+    quantity->setObjectName(QStringLiteral("posLineQty"));
+    quantity->setAlignment(Qt::AlignCenter);
+    quantity->setMinimumWidth(36);
+    quantity->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+    auto *plus = iconButton(kAdd, AppTheme::ink(), QStringLiteral("posLinePlus"));
+    connect(plus, &QToolButton::clicked, this, [this, line] { _plus(line); });
+    auto *remove = iconButton(kDelete, AppTheme::error(), QStringLiteral("posLineDelete"));
+    remove->setToolTip(l.pick(QStringLiteral("حذف"), QStringLiteral("Supprimer")));
+    connect(remove, &QToolButton::clicked, this, [this, line] { _remove(line); });
+    row->addWidget(minus);
+    row->addWidget(quantity);
+    row->addWidget(plus);
+    row->addWidget(remove);
+    return card;
+}
+
+void ShopSellScreen::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_saveButton->setLoading(saving);
+    m_saveButton->setEnabled(!saving);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "presentation/screens/shop/pos_draft.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class AppButton;
+class BackHeader;
+class KvTextField;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class ShopController;
+
+// "/shop/sell": a sale at the counter to an app client, an offline customer or the walk-in buyer.
+// Works on the shop controller's live lists; loads nothing itself. One class over three files:
+// this one (buyer, lines, drawing), _sheets (the two pickers) and _payment (payment and saving).
+class ShopSellScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShopSellScreen(QWidget *parent = nullptr);
+    ~ShopSellScreen() override;
+
+    // Lower-cased, trimmed, without Arabic diacritics and tatweel, with Arabic letter forms and
+    // French accents folded.
+    static QString _searchNorm(const QString &text);
+
+    void _addProduct(const ProductModel &product);
+    void _addLine(const ProductModel &product, const QString &unitType, double unitPrice);
+    void _plus(const PosLinePtr &line);
+    void _minus(const PosLinePtr &line);
+    void _remove(const PosLinePtr &line);
+    void _reconcileLines();
+    double _total() const;
+    bool _hasDebtBanned() const;
+    QString _stockLeftMsg(const ProductModel &product) const;
+
+    QCoro::Task<> _scanAppCustomer();
+    QCoro::Task<> _scanProduct();
+    QCoro::Task<> _pickOfflineCustomer();
+    QCoro::Task<> _browseProducts();
+    void _chooseAnonymous();
+    void _chooseClient(const ShopCustomerModel &client);
+    void _chooseOffline(const OfflineCustomerModel &customer);
+    void _clearCustomer();
+    void _setMode(const QString &mode);
+
+    // The sheets' lists, for the screen and for tests.
+    QList<OfflineCustomerModel> _offlineMatches(const QString &query) const;
+    QList<ProductModel> _productMatches(const QString &query) const;
+
+    QCoro::Task<> _save();
+    QCoro::Task<bool> _confirmCash(QString reason);
+    std::optional<QString> _creditBlockText() const;
+
+    bool anonymous() const { return m_anonymous; }
+    const std::optional<OfflineCustomerModel> &offlineCustomer() const { return m_offlineCustomer; }
+    const std::optional<ShopCustomerModel> &client() const { return m_client; }
+    const QString &mode() const { return m_mode; }
+    const QList<PosLinePtr> &lines() const { return m_lines; }
+    bool saving() const { return m_saving; }
+    KvTextField *cashField() const { return m_cashAmount; }
+    AppButton *saveButton() const { return m_saveButton; }
+
+private:
+    // The buyer's credit figures, from the app client, else the offline customer.
+    struct Credit
+    {
+        bool bookOpen = false;
+        bool expired = false;
+        double remaining = 0;
+    };
+    Credit credit() const;
+    bool hasBuyer() const { return m_anonymous || m_client || m_offlineCustomer; }
+    // The cash amount typed, 0 when empty or unreadable.
+    double cashValue() const;
+    // None when the save stops (a question declined, a wrong part amount); else the kind and debt.
+    QCoro::Task<std::optional<std::pair<QString, double>>> decidePayment();
+    QJsonArray orderLines() const;
+    QString buyerName() const;
+
+    void redraw();
+    void drawBuyer();
+    void drawPayment();
+    void drawLines();
+    QWidget *lineTile(const PosLinePtr &line);
+    QWidget *sheet(const QString &title, const QString &hint, QWidget *list, QWidget *footer = nullptr);
+    void setSaving(bool saving);
+
+    QPointer<ShopController> m_ctrl;
+    bool m_anonymous = false;
+    std::optional<OfflineCustomerModel> m_offlineCustomer;
+    std::optional<ShopCustomerModel> m_client;
+    QString m_mode = QStringLiteral("cash");
+    QList<PosLinePtr> m_lines;
+    bool m_saving = false;
+
+    BackHeader *m_header = nullptr;
+    QWidget *m_buyerBox = nullptr;
+    QWidget *m_paymentBox = nullptr;
+    QLabel *m_banText = nullptr;
+    QWidget *m_chips = nullptr;
+    QList<QPushButton *> m_chipButtons;
+    KvTextField *m_cashAmount = nullptr;
+    QLabel *m_warning = nullptr;
+    QWidget *m_linesBox = nullptr;
+    QLabel *m_totalLabel = nullptr;
+    AppButton *m_saveButton = nullptr;
+};

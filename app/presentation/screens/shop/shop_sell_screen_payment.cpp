@@ -1,0 +1,258 @@
+// Payment and saving at the point of sale. The procedures check the credit again; the questions
+// here only let the shop switch a sale to cash before sending it, at most once per save.
+#include "presentation/screens/shop/shop_sell_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "data/models/order_line.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/kv_text_field.h"
+
+#include "kit/clock.h"
+#include "kit/overlay.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QString whole(double value)
+{
+    return QString::number(qRound64(value));
+}
+
+QString noBookText()
+{
+    return AppLocalizations::current().pick(QStringLiteral("هذا الزبون لا يملك حساب دين."),
+                                            QStringLiteral("Ce client n'a pas de compte crédit."));
+}
+
+QString expiredText()
+{
+    return AppLocalizations::current().pick(QStringLiteral("انتهت صلاحية دفتر الدين لهذا الزبون."),
+                                            QStringLiteral("Le crédit de ce client a expiré."));
+}
+
+QString banText()
+{
+    return AppLocalizations::current().pick(QStringLiteral("هذا المنتج غير قابل للشراء بالدين"),
+                                            QStringLiteral("Ce produit n'est pas achetable à crédit"));
+}
+
+QString overLimitReason(double remaining, double debt)
+{
+    return AppLocalizations::current().pick(
+        QStringLiteral("تجاوزت حد الدين المسموح لهذا الزبون.\nالمتبقي من حد الدين: ") + whole(remaining) +
+            QStringLiteral(" UM — المطلوب: ") + whole(debt) + QStringLiteral(" UM."),
+        QStringLiteral("Limite de crédit de ce client dépassée.\nCrédit restant : ") + whole(remaining) +
+            QStringLiteral(" UM — requis : ") + whole(debt) + QStringLiteral(" UM."));
+}
+
+const QString kCash = QStringLiteral("cash");
+
+} // namespace
+
+ShopSellScreen::Credit ShopSellScreen::credit() const
+{
+    const QDateTime now = kit::Clock::current().now();
+    if (m_client)
+        return {m_client->creditEnabled() && m_client->creditLimit() > 0, m_client->creditExpired(now),
+                m_client->creditRemaining()};
+    if (m_offlineCustomer)
+        return {m_offlineCustomer->creditEnabled() && m_offlineCustomer->creditLimit() > 0,
+                m_offlineCustomer->creditExpired(now), m_offlineCustomer->creditRemaining()};
+    return {};
+}
+
+double ShopSellScreen::cashValue() const
+{
+    bool ok = false;
+    const double value = m_cashAmount->text().trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+std::optional<QString> ShopSellScreen::_creditBlockText() const
+{
+    if (m_anonymous || (!m_client && !m_offlineCustomer) || m_mode == kCash)
+        return std::nullopt;
+    const Credit c = credit();
+    if (!c.bookOpen)
+        return noBookText();
+    if (c.expired)
+        return expiredText();
+    const double total = _total();
+    double debt = 0;
+    if (m_mode == QLatin1String("debt")) {
+        debt = total;
+    } else if (m_mode == QLatin1String("part")) {
+        const double cash = cashValue();
+        debt = cash > 0 && cash < total ? total - cash : 0;
+    }
+    if (debt > 0 && debt > c.remaining)
+        return AppLocalizations::current().pick(
+            QStringLiteral("تجاوز حد الدين — المتبقي: ") + whole(c.remaining) +
+                QStringLiteral(" UM، المطلوب: ") + whole(debt) + QStringLiteral(" UM."),
+            QStringLiteral("Limite de crédit dépassée — restant : ") + whole(c.remaining) +
+                QStringLiteral(" UM, requis : ") + whole(debt) + QStringLiteral(" UM."));
+    return std::nullopt;
+}
+
+void ShopSellScreen::drawPayment()
+{
+    const bool shown = !m_anonymous && (m_client || m_offlineCustomer);
+    m_paymentBox->setVisible(shown);
+    if (!shown)
+        return;
+    const bool banned = _hasDebtBanned();
+    m_banText->setVisible(banned);
+    m_chips->setVisible(!banned);
+    for (QPushButton *chip : std::as_const(m_chipButtons))
+        chip->setChecked(chip->property("kind").toString() == m_mode);
+    m_cashAmount->setVisible(!banned && m_mode == QLatin1String("part"));
+    const std::optional<QString> warning = banned ? std::nullopt : _creditBlockText();
+    m_warning->setVisible(warning.has_value());
+    m_warning->setText(warning.value_or(QString()));
+}
+
+QCoro::Task<bool> ShopSellScreen::_confirmCash(QString reason)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *card = new DialogCard(l.pick(QStringLiteral("إتمام نقداً؟"), QStringLiteral("Vente au comptant ?")));
+    card->setObjectName(QStringLiteral("posConfirmCash"));
+    auto *text = new QLabel(reason + QStringLiteral("\n\n") +
+                            l.pick(QStringLiteral("سيتم إتمام البيع نقداً بالكامل."),
+                                   QStringLiteral("La vente sera complétée en espèces.")));
+    text->setObjectName(QStringLiteral("posConfirmText"));
+    text->setWordWrap(true);
+    card->addContent(text);
+    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    cancel->setObjectName(QStringLiteral("posConfirmCancel"));
+    QPushButton *pay =
+        card->addRaisedAction(l.pick(QStringLiteral("الدفع نقداً"), QStringLiteral("Payer en espèces")));
+    pay->setObjectName(QStringLiteral("posConfirmPay"));
+    QObject::connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
+    QObject::connect(pay, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, true); });
+    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
+    co_return answer.isValid() && answer.toBool();
+}
+
+QJsonArray ShopSellScreen::orderLines() const
+{
+    QJsonArray items;
+    for (const PosLinePtr &line : m_lines)
+        items.append(orderLineMap(line->product, line->quantity, line->unitPrice, line->unitType));
+    return items;
+}
+
+QCoro::Task<std::optional<std::pair<QString, double>>> ShopSellScreen::decidePayment()
+{
+    QPointer<ShopSellScreen> self(this);
+    if (m_mode != kCash && _hasDebtBanned()) {
+        const bool accepted = co_await _confirmCash(banText());
+        if (!self || !accepted)
+            co_return std::nullopt;
+        _setMode(kCash);
+    }
+    if (m_mode != kCash) {
+        const Credit c = credit();
+        const std::optional<QString> reason = !c.bookOpen ? std::optional(noBookText())
+                                              : c.expired ? std::optional(expiredText())
+                                                          : std::nullopt;
+        if (reason) {
+            const bool accepted = co_await _confirmCash(*reason);
+            if (!self || !accepted)
+                co_return std::nullopt;
+            _setMode(kCash);
+        }
+    }
+    if (m_mode == kCash)
+        co_return std::pair(kCash, 0.0);
+    const double total = _total();
+    double debt = total;
+    if (m_mode == QLatin1String("part")) {
+        const double cash = cashValue();
+        if (cash <= 0 || cash >= total) {
+            AppSnackbar::error(AppLocalizations::current().pick(
+                QStringLiteral("المبلغ الجزئي يجب أن يكون أقل من الإجمالي"),
+                QStringLiteral("Le montant partiel doit être inférieur au total")));
+            co_return std::nullopt;
+        }
+        debt = total - cash;
+    }
+    const double remaining = credit().remaining;
+    if (debt > remaining) {
+        const bool accepted = co_await _confirmCash(overLimitReason(remaining, debt));
+        if (!self || !accepted)
+            co_return std::nullopt;
+        _setMode(kCash);
+        co_return std::pair(kCash, 0.0);
+    }
+    co_return std::pair(m_mode, debt);
+}
+
+QCoro::Task<> ShopSellScreen::_save()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    if (m_saving)
+        co_return;
+    if (!hasBuyer()) {
+        AppSnackbar::error(l.pick(QStringLiteral("اختر العميل"), QStringLiteral("Choisir le client")));
+        co_return;
+    }
+    if (m_lines.isEmpty()) {
+        AppSnackbar::error(l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")));
+        co_return;
+    }
+    const QJsonArray items = orderLines();
+    QPointer<ShopSellScreen> self(this);
+    QPointer<ShopController> ctrl = m_ctrl;
+    setSaving(true);
+    const bool walkIn = m_anonymous;
+    bool recorded = false;
+    std::exception_ptr failure;
+    try {
+        if (walkIn) {
+            if (!ctrl)
+                throw std::runtime_error("shop controller gone");
+            co_await ctrl->posSale(std::nullopt, items, kCash, 0.0);
+            recorded = true;
+        } else {
+            const std::optional<std::pair<QString, double>> payment = co_await decidePayment();
+            if (self && payment) {
+                if (!ctrl)
+                    throw std::runtime_error("shop controller gone");
+                if (m_client)
+                    co_await ctrl->posSale(m_client->customerId(), items, payment->first, payment->second);
+                else
+                    co_await ctrl->offlineSale(items, m_offlineCustomer->id(), payment->first,
+                                               payment->second);
+                recorded = true;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (recorded) {
+        AppSnackbar::success(l.pick(QStringLiteral("تم تسجيل البيع"), QStringLiteral("Vente enregistrée")));
+        _PosDraft::clear();
+        if (self) {
+            m_lines.clear();
+            if (!m_anonymous) {
+                m_client.reset();
+                m_offlineCustomer.reset();
+            }
+            m_mode = kCash;
+            m_cashAmount->setText(QString());
+        }
+    } else if (failure) {
+        AppSnackbar::error(friendlyError(failure));
+    }
+    if (self) {
+        setSaving(false);
+        redraw();
+    }
+}

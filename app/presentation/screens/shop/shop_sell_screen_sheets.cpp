@@ -1,0 +1,254 @@
+// The point of sale's two pickers: offline customers and the shop's products. Rows are drawn from
+// the matches when shown, never built one by one, so a shop with thousands opens the sheet at once.
+#include "presentation/screens/shop/shop_sell_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/pos_rows_model.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/overlay.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kSearch = 0xE8B6;
+constexpr char16_t kPerson = 0xE7FD;
+constexpr int kRowHeight = 52;
+
+QString language()
+{
+    return AppLocalizations::current().isFrench() ? QStringLiteral("fr") : QStringLiteral("ar");
+}
+
+QListView *makeList(const QString &name, PosRowsModel *model)
+{
+    auto *list = new QListView;
+    list->setObjectName(name);
+    model->setParent(list);
+    list->setModel(model);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setUniformItemSizes(true);
+    list->setIconSize(QSize(22, 22));
+    list->setStyleSheet(QStringLiteral("QListView { background: %1; font-size: 14px; }"
+                                       "QListView::item { padding: 6px 4px; border-bottom: 1px solid %2; }")
+                            .arg(AppTheme::white().name(), AppTheme::surface().name()));
+    return list;
+}
+
+// As tall as the rows need, within the sheet's own limit.
+void fitHeight(QListView *list, int rows)
+{
+    const int row = rows > 0 ? std::max(list->sizeHintForRow(0), kRowHeight) : kRowHeight;
+    list->setMinimumHeight(std::clamp(rows, 1, 12) * row + 2 * list->frameWidth());
+}
+
+} // namespace
+
+QList<OfflineCustomerModel> ShopSellScreen::_offlineMatches(const QString &query) const
+{
+    QList<OfflineCustomerModel> matches;
+    if (!m_ctrl)
+        return matches;
+    const QStringList tokens =
+        _searchNorm(query).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    // Sorted as pointers: the records themselves are moved once, not at every swap.
+    QList<const OfflineCustomerModel *> kept;
+    for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
+        if (!tokens.isEmpty()) {
+            const QString haystack =
+                _searchNorm(customer.name()) + QLatin1Char(' ') + customer.phone().value_or(QString());
+            if (!std::all_of(tokens.cbegin(), tokens.cend(),
+                             [&](const QString &t) { return haystack.contains(t); }))
+                continue;
+        }
+        kept.append(&customer);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto *a, const auto *b) { return a->name() < b->name(); });
+    matches.reserve(kept.size());
+    for (const OfflineCustomerModel *customer : std::as_const(kept))
+        matches.append(*customer);
+    return matches;
+}
+
+QList<ProductModel> ShopSellScreen::_productMatches(const QString &query) const
+{
+    QList<ProductModel> matches;
+    if (!m_ctrl)
+        return matches;
+    const QString q = query.trimmed().toLower();
+    const QString lang = language();
+    // Each name once, not at every comparison of the sort.
+    QList<std::pair<QString, const ProductModel *>> keyed;
+    for (const ProductModel &product : m_ctrl->products()) {
+        if (q.isEmpty() || product.nameAr().toLower().contains(q) || product.nameFr().toLower().contains(q))
+            keyed.append({product.localName(lang), &product});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    matches.reserve(keyed.size());
+    for (const auto &[name, product] : keyed)
+        matches.append(*product);
+    return matches;
+}
+
+QWidget *ShopSellScreen::sheet(const QString &title, const QString &hint, QWidget *list, QWidget *footer)
+{
+    auto *card = new QFrame;
+    // Styled by a property: each sheet names its card for itself.
+    card->setProperty("posSheet", true);
+    card->setStyleSheet(
+        QStringLiteral("QFrame[posSheet=\"true\"] { background: %1; border-top-left-radius: 20px;"
+                       " border-top-right-radius: 20px; }")
+            .arg(AppTheme::white().name()));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    auto *heading = new QLabel(title);
+    heading->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    column->addWidget(heading);
+    auto *search = new QLineEdit;
+    search->setObjectName(QStringLiteral("posSheetSearch"));
+    search->setPlaceholderText(hint);
+    search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
+                      QLineEdit::LeadingPosition);
+    search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: %2px;"
+                                         " padding: 8px; font-size: 14px; }")
+                              .arg(AppTheme::fieldFill().name())
+                              .arg(AppTheme::fieldRadius));
+    column->addWidget(search);
+    column->addWidget(list, 1);
+    if (footer)
+        column->addWidget(footer);
+    return card;
+}
+
+QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    QPointer<ShopSellScreen> self(this);
+    auto *model = new PosRowsModel(false);
+    model->setIcon(MaterialIcon::icon(kPerson, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    auto *list = makeList(QStringLiteral("posOfflineList"), model);
+    auto matches = std::make_shared<QList<OfflineCustomerModel>>();
+    auto *empty = new QLabel(l.pick(QStringLiteral("لا نتائج"), QStringLiteral("Aucun résultat")));
+    empty->setObjectName(QStringLiteral("posOfflineEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px; padding: 24px;").arg(AppTheme::inkFaint().name()));
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->addWidget(list, 1);
+    bodyColumn->addWidget(empty);
+    QWidget *card = sheet(l.pick(QStringLiteral("زبناء اوفلاين"), QStringLiteral("Clients hors ligne")),
+                          l.pick(QStringLiteral("بحث"), QStringLiteral("Rechercher")), body);
+    card->setObjectName(QStringLiteral("posOfflineSheet"));
+    auto fill = [self, list, empty, model, matches](const QString &query) {
+        if (!self)
+            return;
+        *matches = self->_offlineMatches(query);
+        const QList<OfflineCustomerModel> &rows = *matches;
+        model->setSource({int(rows.size()),
+                          [matches](int i) { return matches->at(i).id(); },
+                          [matches](int i) {
+                              const OfflineCustomerModel &c = matches->at(i);
+                              const QString phone = c.phone().value_or(QString());
+                              return phone.isEmpty() ? c.name() : c.name() + QLatin1Char('\n') + phone;
+                          },
+                          {}});
+        list->setVisible(!rows.isEmpty());
+        empty->setVisible(rows.isEmpty());
+        fitHeight(list, int(rows.size()));
+    };
+    fill(QString());
+    auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
+    connect(search, &QLineEdit::textChanged, list, fill);
+    connect(list, &QListView::clicked, list,
+            [list](const QModelIndex &index) { kit::Overlay::close(list, index.data(Qt::UserRole)); });
+    const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
+    if (!self || !m_ctrl || !chosen.isValid())
+        co_return;
+    for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
+        if (customer.id() == chosen.toString()) {
+            _chooseOffline(customer);
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<> ShopSellScreen::_browseProducts()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    QPointer<ShopSellScreen> self(this);
+    auto *model = new PosRowsModel(true);
+    model->setFaintColor(AppTheme::inkFaint());
+    auto *list = makeList(QStringLiteral("posProductList"), model);
+    auto matches = std::make_shared<QList<ProductModel>>();
+    const QString addLabel = l.pick(QStringLiteral("إضافة المحدد"), QStringLiteral("Ajouter la sélection"));
+    auto *add = new QPushButton;
+    add->setObjectName(QStringLiteral("posAddSelection"));
+    add->setMinimumHeight(48);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                       " font-size: 15px; font-weight: 700; }"
+                       "QPushButton:disabled { background: %4; color: %5; }")
+            .arg(AppTheme::accentStrong().name(), AppTheme::white().name())
+            .arg(AppTheme::buttonRadius)
+            .arg(AppTheme::outline().name(), AppTheme::inkFaint().name()));
+    auto label = [add, addLabel, model] {
+        add->setText(addLabel + QStringLiteral(" (") + QString::number(model->ticked().size()) +
+                     QLatin1Char(')'));
+        add->setEnabled(!model->ticked().isEmpty());
+    };
+    label();
+    model->setOnTicked(label);
+    QWidget *card =
+        sheet(l.pick(QStringLiteral("تصفّح المنتجات"), QStringLiteral("Parcourir les produits")),
+              l.pick(QStringLiteral("ابحث عن منتج"), QStringLiteral("Rechercher un produit")), list, add);
+    card->setObjectName(QStringLiteral("posProductSheet"));
+    const QString lang = language();
+    auto fill = [self, list, model, matches, lang](const QString &query) {
+        if (!self)
+            return;
+        *matches = self->_productMatches(query);
+        const QList<ProductModel> &rows = *matches;
+        model->setSource({int(rows.size()), [matches](int i) { return matches->at(i).id(); },
+                          [matches, lang](int i) {
+                              const AppLocalizations &l = AppLocalizations::current();
+                              const ProductModel &product = matches->at(i);
+                              return product.localName(lang) + QLatin1Char('\n') +
+                                     QString::number(qRound64(product.effectivePrice())) +
+                                     QStringLiteral(" UM · ") +
+                                     l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")) +
+                                     QStringLiteral(": ") + formatQty(product.unitType(), l, product.stock());
+                          },
+                          [matches](int i) { return matches->at(i).stock() > 0; }});
+        fitHeight(list, int(rows.size()));
+    };
+    fill(QString());
+    auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
+    connect(search, &QLineEdit::textChanged, list, fill);
+    connect(add, &QPushButton::clicked, list, [list, model] { kit::Overlay::close(list, model->ticked()); });
+    const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
+    if (!self || !m_ctrl || !chosen.isValid())
+        co_return;
+    for (const QString &id : chosen.toStringList()) {
+        const QList<ProductModel> &products = m_ctrl->products();
+        const auto found = std::find_if(products.cbegin(), products.cend(),
+                                        [&](const ProductModel &p) { return p.id() == id; });
+        if (found != products.cend())
+            _addProduct(ProductModel(*found));
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+// The point of sale over shop A, opened through the router, with products and offline customers
+// written as the superuser and loaded into the controller.
+#include "shop_orders_fixture.h"
+#include "widget_test_support.h"
+
+#include "presentation/screens/shop/shop_sell_screen.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/kv_text_field.h"
+
+#include "kit/spawn.h"
+#include "supabase/auth.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace shoppos {
+
+class ShopPosTest : public shopscreens::ShopScreensTest
+{
+protected:
+    void SetUp() override
+    {
+        ShopScreensTest::SetUp();
+        _PosDraft::clear();
+        router.setPages(
+            {{QStringLiteral("/home"), [](const QVariant &) { return new QLabel("home"); }, {}, {}},
+             {QStringLiteral("/shop/sell"), [](const QVariant &) { return new ShopSellScreen; }, {}, {}}});
+        openOnly(QStringLiteral("/home"));
+    }
+    void TearDown() override
+    {
+        ShopScreensTest::TearDown();
+        _PosDraft::clear();
+    }
+
+    ShopSellScreen *open()
+    {
+        push(QStringLiteral("/shop/sell"));
+        auto *sell = screen<ShopSellScreen>();
+        EXPECT_NE(sell, nullptr);
+        return sell;
+    }
+    void leave()
+    {
+        openOnly(QStringLiteral("/home"));
+        flushDeletes();
+    }
+    // A product of shop A; answers its id.
+    QString product(const QString &name, const QString &unit, double price, double stock,
+                    const QString &columns = {}, const QString &values = {})
+    {
+        const QString id =
+            su(QStringLiteral("insert into products (shop_id, name_ar, name_fr, price, unit_type, "
+                              "stock%1) values ('{A}', '%2', '%2', %3, '%4', %5%6) returning id::text")
+                   .arg(columns.isEmpty() ? QString() : ", " + columns, name)
+                   .arg(price)
+                   .arg(unit)
+                   .arg(stock)
+                   .arg(values.isEmpty() ? QString() : ", " + values))
+                .at(0)
+                .toObject()
+                .value("id")
+                .toString();
+        // A live reload started by the insert can supersede this load: wait for the list itself.
+        servicetest::await(controller->loadProducts());
+        EXPECT_TRUE(waitFor([&] { return has(controller->products(), id); })) << name.toStdString();
+        return id;
+    }
+    ProductModel productOf(const QString &id) const
+    {
+        for (const ProductModel &p : controller->products())
+            if (p.id() == id)
+                return p;
+        ADD_FAILURE() << "no product " << id.toStdString();
+        return ProductModel(ProductModel::Fields{});
+    }
+    QString offline(const QString &name, const QString &phone, const QString &extra = {})
+    {
+        const QString id = su(QStringLiteral("insert into offline_customers (shop_id, name, phone) values "
+                                             "('{A}', '%1', %2) returning id::text")
+                                  .arg(name, phone.isEmpty() ? "null" : "'" + phone + "'"))
+                               .at(0)
+                               .toObject()
+                               .value("id")
+                               .toString();
+        if (!extra.isEmpty())
+            su(QStringLiteral("update offline_customers set %1 where id = '%2'").arg(extra, id));
+        const double limit =
+            one(QStringLiteral("select credit_limit::text from offline_customers where id = '%1'").arg(id))
+                .toDouble();
+        servicetest::await(controller->loadOfflineCustomers());
+        EXPECT_TRUE(waitFor([&] {
+            const QList<OfflineCustomerModel> &all = controller->offlineCustomers();
+            return std::any_of(all.cbegin(), all.cend(), [&](const OfflineCustomerModel &c) {
+                return c.id() == id && c.creditLimit() == limit;
+            });
+        })) << name.toStdString();
+        return id;
+    }
+    template<typename Model> static bool has(const QList<Model> &list, const QString &id)
+    {
+        return std::any_of(list.cbegin(), list.cend(), [&](const Model &m) { return m.id() == id; });
+    }
+    QString lastBar() const { return bars.isEmpty() ? QString() : bars.last().second; }
+    // The shown dialog's button (the cash question's).
+    QPushButton *waitButton(const QString &name)
+    {
+        QPushButton *found = nullptr;
+        waitFor([&] { return (found = shownButton(name)) != nullptr; }, 4000);
+        return found;
+    }
+};
+
+} // namespace shoppos

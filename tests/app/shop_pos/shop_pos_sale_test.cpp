@@ -1,0 +1,250 @@
+// Saving a sale: the payment checks and questions, what reaches the backend, and what stays.
+#include "shop_pos_fixture.h"
+
+namespace shoppos {
+namespace {
+
+class ShopPosSaleTest : public ShopPosTest
+{
+protected:
+    // A sale of `units` pieces at 1 UM each to the walk-in buyer, an app client or offline customer.
+    ShopSellScreen *ready(double units)
+    {
+        m_item = product("Article", "par_unite", 1, 5000);
+        ShopSellScreen *sell = open();
+        if (sell) {
+            sell->_addProduct(productOf(m_item));
+            sell->lines().at(0)->quantity = units;
+        }
+        return sell;
+    }
+    void clientWith(ShopSellScreen *sell, double limit, double balance, const QString &expiry = "null")
+    {
+        su(QStringLiteral(
+               "update shop_customers set credit_enabled = true, credit_limit = %1, credit_expiry = %2 "
+               "where customer_id = '{U}'")
+               .arg(limit)
+               .arg(expiry));
+        if (balance > 0)
+            su(QStringLiteral("insert into debts (customer_id, shop_id, amount, description) values "
+                              "('{U}', '{A}', %1, 'manual')")
+                   .arg(balance));
+        // A live reload started by these writes can supersede this load: wait for the figures.
+        servicetest::await(controller->loadClients());
+        std::optional<ShopCustomerModel> book;
+        ASSERT_TRUE(waitFor([&] {
+            book.reset();
+            for (const ShopCustomerModel &c : controller->clients())
+                if (c.customerId() == customer.id && c.creditEnabled() && c.creditLimit() == limit &&
+                    c.debtBalance().value_or(0) == balance)
+                    book = c;
+            return book.has_value();
+        }));
+        sell->_chooseClient(*book);
+    }
+    void save(ShopSellScreen *sell) { click(sell->saveButton()); }
+    bool saved(int orders)
+    {
+        return waitFor([&] { return one("select count(*)::text from orders") == QString::number(orders); });
+    }
+    QString orderRow()
+    {
+        return one("select coalesce(credit_amount::text, '') || ' ' || is_credit from orders");
+    }
+
+    QString m_item;
+};
+
+TEST_F(ShopPosSaleTest, WalkInBuyerAlwaysPaysCashAndStaysChosen)
+{
+    ShopSellScreen *sell = ready(3);
+    ASSERT_NE(sell, nullptr);
+    sell->_setMode("debt");
+    sell->_chooseAnonymous();
+    save(sell);
+    ASSERT_TRUE(saved(1));
+    ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
+    EXPECT_EQ(one("select note || ' ' || total::text || ' ' || credit_amount::text || ' ' || "
+                  "(customer_id is null) from orders"),
+              "POS 3 0 true");
+    EXPECT_EQ(lastBar(), "Vente enregistrée");
+    EXPECT_TRUE(sell->anonymous());
+    EXPECT_TRUE(sell->lines().isEmpty());
+    EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(m_item)), "4997");
+    EXPECT_TRUE(sell->anonymous());
+}
+
+TEST_F(ShopPosSaleTest, BuyerAndLinesAreAskedFirst)
+{
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    save(sell);
+    EXPECT_EQ(lastBar(), "Choisir le client");
+    sell->_chooseAnonymous();
+    save(sell);
+    EXPECT_EQ(lastBar(), "Ajouter un produit");
+    EXPECT_FALSE(sell->saving());
+}
+
+TEST_F(ShopPosSaleTest, OfflineDefaultBookAsksAndSellsForCash)
+{
+    ShopSellScreen *sell = ready(10);
+    ASSERT_NE(sell, nullptr);
+    offline("Ali", "");
+    sell->_chooseOffline(controller->offlineCustomers().at(0));
+    sell->_setMode("debt");
+    EXPECT_EQ(sell->findChild<QLabel *>("posCreditWarning")->text(), "Ce client n'a pas de compte crédit.");
+    save(sell);
+    QPushButton *pay = waitButton("posConfirmPay");
+    ASSERT_NE(pay, nullptr);
+    EXPECT_EQ(window->findChild<QLabel *>("posConfirmText")->text(),
+              "Ce client n'a pas de compte crédit.\n\nLa vente sera complétée en espèces.");
+    click(pay);
+    ASSERT_TRUE(saved(1));
+    EXPECT_EQ(one("select note || ' ' || credit_amount::text from orders"), "Ali 0");
+    ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
+    EXPECT_FALSE(sell->offlineCustomer().has_value());
+    EXPECT_EQ(sell->mode(), "cash");
+}
+
+TEST_F(ShopPosSaleTest, ADebtEqualToTheRemainingCreditPasses)
+{
+    ShopSellScreen *sell = ready(200);
+    ASSERT_NE(sell, nullptr);
+    clientWith(sell, 1000, 800);
+    sell->_setMode("debt");
+    EXPECT_FALSE(sell->findChild<QLabel *>("posCreditWarning")->isVisible());
+    save(sell);
+    ASSERT_TRUE(saved(1));
+    EXPECT_EQ(orderRow(), "200 true");
+    EXPECT_EQ(one("select description from debts where amount = 200"), "pos_credit");
+    EXPECT_EQ(one("select description from customer_logs where type = 'pos_sale'"), "200 UM");
+}
+
+TEST_F(ShopPosSaleTest, ADebtAboveTheRemainingCreditAsks)
+{
+    ShopSellScreen *sell = ready(201);
+    ASSERT_NE(sell, nullptr);
+    clientWith(sell, 1000, 800);
+    sell->_setMode("debt");
+    save(sell);
+    QPushButton *cancel = waitButton("posConfirmCancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(window->findChild<QLabel *>("posConfirmText")->text(),
+              "Limite de crédit de ce client dépassée.\nCrédit restant : 200 UM — requis : 201 UM."
+              "\n\nLa vente sera complétée en espèces.");
+    click(cancel);
+    ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
+    EXPECT_EQ(one("select count(*)::text from orders"), "0");
+    EXPECT_EQ(sell->mode(), "debt");
+}
+
+TEST_F(ShopPosSaleTest, PartPaymentAsksForTheRestOverTheLimit)
+{
+    ShopSellScreen *sell = ready(1000);
+    ASSERT_NE(sell, nullptr);
+    clientWith(sell, 500, 0);
+    sell->_setMode("part");
+    sell->cashField()->setText("300");
+    sell->_setMode("part");
+    EXPECT_EQ(sell->findChild<QLabel *>("posCreditWarning")->text(),
+              "Limite de crédit dépassée — restant : 500 UM, requis : 700 UM.");
+    save(sell);
+    ASSERT_NE(waitButton("posConfirmCancel"), nullptr);
+    EXPECT_TRUE(window->findChild<QLabel *>("posConfirmText")->text().contains("requis : 700 UM."));
+    click(shownButton("posConfirmCancel"));
+    ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
+    EXPECT_EQ(sell->mode(), "part");
+    EXPECT_EQ(sell->lines().size(), 1);
+
+    save(sell);
+    click(waitButton("posConfirmPay"));
+    ASSERT_TRUE(saved(1));
+    EXPECT_EQ(orderRow(), "0 false");
+}
+
+TEST_F(ShopPosSaleTest, WrongPartAmountsSendNothing)
+{
+    ShopSellScreen *sell = ready(100);
+    ASSERT_NE(sell, nullptr);
+    clientWith(sell, 1000, 0);
+    for (const QString text : {"", "0", "100", "1..2"}) {
+        SCOPED_TRACE(text.toStdString());
+        bars.clear();
+        sell->_setMode("part");
+        sell->cashField()->setText(text);
+        sell->_setMode("part");
+        EXPECT_FALSE(sell->findChild<QLabel *>("posCreditWarning")->isVisible());
+        save(sell);
+        ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !sell->saving(); }));
+        EXPECT_EQ(lastBar(), "Le montant partiel doit être inférieur au total");
+        EXPECT_EQ(sell->mode(), "part");
+    }
+    EXPECT_EQ(one("select count(*)::text from orders"), "0");
+    sell->cashField()->setText("40");
+    save(sell);
+    ASSERT_TRUE(saved(1));
+    EXPECT_EQ(orderRow(), "60 true");
+    EXPECT_EQ(one("select description from debts"), "pos_partial");
+}
+
+TEST_F(ShopPosSaleTest, ABookExpiredEarlierTodayAsks)
+{
+    ShopSellScreen *sell = ready(10);
+    ASSERT_NE(sell, nullptr);
+    clientWith(sell, 1000, 0, "current_date");
+    clock.setNow(QDateTime(QDate::currentDate(), QTime(10, 0)));
+    sell->_setMode("debt");
+    EXPECT_EQ(sell->findChild<QLabel *>("posCreditWarning")->text(), "Le crédit de ce client a expiré.");
+    save(sell);
+    ASSERT_NE(waitButton("posConfirmPay"), nullptr);
+    EXPECT_TRUE(
+        window->findChild<QLabel *>("posConfirmText")->text().startsWith("Le crédit de ce client a expiré."));
+    click(shownButton("posConfirmPay"));
+    ASSERT_TRUE(saved(1));
+    EXPECT_EQ(orderRow(), "0 false");
+}
+
+TEST_F(ShopPosSaleTest, ABannedLineHidesTheChipsAndAsks)
+{
+    ShopSellScreen *sell = ready(10);
+    ASSERT_NE(sell, nullptr);
+    clientWith(sell, 1000, 0);
+    sell->_setMode("debt");
+    EXPECT_TRUE(sell->findChild<QPushButton *>("posChip_debt")->isVisible());
+    sell->_addProduct(productOf(product("Tabac", "par_unite", 5, 5, "debt_banned", "true")));
+    EXPECT_FALSE(sell->findChild<QPushButton *>("posChip_debt")->isVisible());
+    EXPECT_TRUE(sell->findChild<QLabel *>("posBanText")->isVisible());
+    save(sell);
+    ASSERT_NE(waitButton("posConfirmPay"), nullptr);
+    EXPECT_TRUE(
+        window->findChild<QLabel *>("posConfirmText")->text().startsWith("Ce produit n'est pas achetable"));
+    click(shownButton("posConfirmPay"));
+    ASSERT_TRUE(saved(1));
+    EXPECT_EQ(orderRow(), "0 false");
+}
+
+TEST_F(ShopPosSaleTest, ARefusedSaleKeepsEverythingAndADoubleTapRecordsOnce)
+{
+    ShopSellScreen *sell = ready(10);
+    ASSERT_NE(sell, nullptr);
+    clientWith(sell, 1000, 0);
+    su("update shop_customers set is_active = false where customer_id = '{U}'");
+    save(sell);
+    ASSERT_TRUE(waitFor([&] { return !sell->saving() && !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    EXPECT_EQ(sell->lines().size(), 1);
+    EXPECT_TRUE(sell->client().has_value());
+    EXPECT_EQ(one("select count(*)::text from orders"), "0");
+
+    su("update shop_customers set is_active = true where customer_id = '{U}'");
+    save(sell);
+    EXPECT_TRUE(sell->saving());
+    EXPECT_FALSE(sell->saveButton()->isEnabled());
+    save(sell);
+    ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
+    EXPECT_EQ(one("select count(*)::text from orders"), "1");
+}
+
+} // namespace
+} // namespace shoppos

@@ -1,0 +1,284 @@
+// The point of sale's buyer, lines, pickers, reconciliation and draft.
+#include "shop_pos_fixture.h"
+
+#include <QListView>
+
+namespace shoppos {
+namespace {
+
+TEST_F(ShopPosTest, LinesStepWithinTheStock)
+{
+    const QString sugar = product("سكر", "par_kg", 80, 5, "barcode", "'KG-1'");
+    const QString loose = product("Reste", "par_kg", 80, 0.3);
+    const QString bread = product("Pain", "par_unite", 10, 1, "sell_by_half", "true");
+    const QString empty = product("Vide", "par_kg", 10, 0);
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+
+    scanner->next = QStringLiteral("KG-1");
+    click(sell->findChild<QPushButton *>("posScanProduct"));
+    ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 1; }));
+    const PosLinePtr kg = sell->lines().at(0);
+    EXPECT_EQ(kg->quantity, 1);
+    EXPECT_EQ(kg->unitType, "par_kg");
+    click(sell->findChild<QPushButton *>("posScanProduct")); // the same code adds one step
+    ASSERT_TRUE(waitFor([&] { return kg->quantity == 1.25; }));
+    for (int i = 0; i < 4; ++i)
+        sell->_minus(kg);
+    EXPECT_EQ(kg->quantity, 0.25);
+    sell->_minus(kg);
+    EXPECT_TRUE(sell->lines().isEmpty());
+
+    sell->_addProduct(productOf(loose));
+    ASSERT_EQ(sell->lines().size(), 1);
+    EXPECT_DOUBLE_EQ(sell->lines().last()->quantity, 0.3);
+    sell->_minus(sell->lines().last());
+    EXPECT_TRUE(sell->lines().isEmpty());
+
+    sell->_addProduct(productOf(bread));
+    const PosLinePtr half = sell->lines().last();
+    EXPECT_EQ(half->quantity, 1);
+    click(sell->findChild<QToolButton *>("posLinePlus"));
+    EXPECT_EQ(lastBar(), "Il ne reste que 1 de Pain");
+    EXPECT_EQ(half->quantity, 1);
+    sell->_minus(half);
+    EXPECT_EQ(half->quantity, 0.5);
+    EXPECT_EQ(sell->findChild<QLabel *>("posTotal")->text(), "5 UM");
+    click(sell->findChild<QToolButton *>("posLineMinus"));
+    EXPECT_TRUE(sell->lines().isEmpty());
+
+    sell->_addProduct(productOf(empty));
+    EXPECT_TRUE(sell->lines().isEmpty());
+    EXPECT_EQ(lastBar(), "Il ne reste que 0 kg de Vide");
+    language("ar");
+    EXPECT_EQ(sell->_stockLeftMsg(productOf(empty)), "تبقى فقط 0 كغ من Vide");
+
+    scanner->next = QStringLiteral("kg-1"); // exact, case-sensitive
+    click(sell->findChild<QPushButton *>("posScanProduct"));
+    ASSERT_TRUE(waitFor([&] { return lastBar() == "المنتج غير موجود"; }));
+    (void)sugar;
+}
+
+TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)
+{
+    const struct
+    {
+        QString text, normal;
+    } norms[] = {{" أحمد ", "احمد"},
+                 {"فاطمة", "فاطمه"},
+                 {"ÉLÈVE Ça", "eleve ca"},
+                 {"مُحَمَّـــد", "محمد"},
+                 {"إسراء آمنة ٱ", "اسراء امنه ا"},
+                 {"ى ؤ ئ", "ي و ي"},
+                 {"àâä îï ôö ûùü", "aaa ii oo uuu"}};
+    for (const auto &n : norms)
+        EXPECT_EQ(ShopSellScreen::_searchNorm(n.text), n.normal) << n.text.toStdString();
+
+    offline("أحمد سالم", "22334455");
+    offline("فاطمة", "");
+    offline("Hélène", "36000000");
+    offline("Zeinebé", "44");
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    const struct
+    {
+        QString query;
+        QStringList names;
+    } cases[] = {
+        {"", {"Hélène", "Zeinebé", "أحمد سالم", "فاطمة"}},
+        {"احمد", {"أحمد سالم"}},
+        {"فاطمه", {"فاطمة"}},
+        {"e", {"Hélène", "Zeinebé"}},
+        {"أَحْمَـد", {"أحمد سالم"}},
+        {"334 احمد", {"أحمد سالم"}},
+        {"سالم احمد", {"أحمد سالم"}},
+        {"nobody", {}},
+    };
+    for (const auto &c : cases) {
+        QStringList names;
+        for (const OfflineCustomerModel &m : sell->_offlineMatches(c.query))
+            names << m.name();
+        EXPECT_EQ(names, c.names) << c.query.toStdString();
+    }
+
+    // The sheet: typing filters, an empty result says so, a tap chooses.
+    kit::spawn(sell->_pickOfflineCustomer(), "test pick");
+    QListView *list = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));
+    auto *search = window->findChild<QLineEdit *>("posSheetSearch");
+    QTest::keyClicks(search, "zzz");
+    EXPECT_TRUE(window->findChild<QLabel *>("posOfflineEmpty")->isVisible());
+    search->clear();
+    QTest::keyClicks(search, "hel");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(waitFor([&] { return sell->offlineCustomer().has_value(); }));
+    EXPECT_EQ(sell->offlineCustomer()->name(), "Hélène");
+    EXPECT_EQ(sell->mode(), "cash");
+}
+
+TEST_F(ShopPosTest, ScanningAClientTakesTheTextAfterTheLastColon)
+{
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    const struct
+    {
+        QString code;
+        bool found;
+    } cases[] = {{"KVCUST:" + customer.id, true},
+                 {"x:y:" + customer.id, true},
+                 {customer.id, true},
+                 {"KVCUST:" + shopB.id, false},
+                 {"nonsense", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        sell->_clearCustomer();
+        bars.clear();
+        scanner->next = c.code;
+        click(sell->findChild<QPushButton *>("posScanClient"));
+        ASSERT_TRUE(waitFor([&] { return sell->client().has_value() || !bars.isEmpty(); }));
+        EXPECT_EQ(sell->client().has_value(), c.found);
+        if (c.found)
+            EXPECT_EQ(sell->client()->customerId(), customer.id);
+        else
+            EXPECT_EQ(lastBar(), "Erreur");
+    }
+    // The walk-in buyer, then the close button: the buyer buttons come back and the mode is cash.
+    sell->_clearCustomer();
+    click(sell->findChild<QPushButton *>("posAnonymous"));
+    EXPECT_TRUE(sell->anonymous());
+    EXPECT_EQ(sell->findChild<QLabel *>("posBuyerName")->text(), "Anonyme");
+    click(sell->findChild<QToolButton *>("posClearBuyer"));
+    flushDeletes();
+    EXPECT_FALSE(sell->anonymous());
+    EXPECT_NE(sell->findChild<QPushButton *>("posAnonymous"), nullptr);
+    EXPECT_EQ(sell->mode(), "cash");
+}
+
+TEST_F(ShopPosTest, LinesFollowTheLiveProductList)
+{
+    const QString rice = product("Riz", "par_kg", 50, 10);
+    const QString oil = product("Huile", "par_unite", 30, 10);
+    const QString salt = product("Sel", "par_unite", 5, 10);
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    for (const QString &id : {rice, oil, salt})
+        sell->_addProduct(productOf(id));
+    sell->_plus(sell->lines().at(1));
+    sell->_plus(sell->lines().at(1));
+    ASSERT_EQ(sell->lines().at(1)->quantity, 3);
+
+    su(QStringLiteral("update products set discount_active = true, discount_value = 10 where id = '%1'")
+           .arg(rice));
+    ASSERT_TRUE(waitFor([&] { return sell->lines().at(0)->unitPrice == 40; }));
+    su(QStringLiteral("update products set stock = 2 where id = '%1'").arg(oil));
+    ASSERT_TRUE(waitFor([&] { return sell->lines().at(1)->quantity == 2; }));
+    su(QStringLiteral("delete from products where id = '%1'").arg(salt));
+    ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 2; }));
+    EXPECT_EQ(sell->findChild<QLabel *>("posTotal")->text(), "100 UM");
+}
+
+TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
+{
+    const QString rice = product("Riz", "par_kg", 50, 10);
+    const QString oil = product("Huile", "par_unite", 30, 10);
+    offline("Ali", "", "credit_limit = 500");
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    sell->_chooseOffline(controller->offlineCustomers().at(0));
+    sell->_addProduct(productOf(rice));
+    sell->_addProduct(productOf(oil));
+    sell->_setMode("part");
+    sell->cashField()->setText("20");
+    leave();
+    ASSERT_TRUE(_PosDraft::hasData());
+
+    sell = open();
+    ASSERT_NE(sell, nullptr);
+    ASSERT_TRUE(sell->offlineCustomer().has_value());
+    EXPECT_EQ(sell->offlineCustomer()->name(), "Ali");
+    EXPECT_EQ(sell->mode(), "part");
+    EXPECT_EQ(sell->cashField()->text(), "20");
+    ASSERT_EQ(sell->lines().size(), 2);
+    EXPECT_EQ(sell->lines().at(1)->product.nameFr(), "Huile");
+    shot("pos_draft_fr");
+    leave();
+
+    // Another shop signs in on the same device: the point of sale opens empty.
+    servicetest::await(client->auth().setSession(shopB.refreshToken));
+    sell = open();
+    ASSERT_NE(sell, nullptr);
+    EXPECT_TRUE(sell->lines().isEmpty());
+    EXPECT_FALSE(sell->offlineCustomer().has_value());
+    EXPECT_FALSE(_PosDraft::hasData());
+}
+
+TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
+{
+    const QString rice = product("Riz", "par_kg", 50, 10);
+    product("Vide", "par_unite", 30, 0);
+    product("Sel", "par_unite", 5, 10);
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    sell->_addProduct(productOf(rice));
+    click(sell->findChild<QPushButton *>("posBrowse"));
+    QListView *list = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] { return (list = window->findChild<QListView *>("posProductList")) && list->isVisible(); }));
+    QAbstractItemModel *rows = list->model();
+    ASSERT_EQ(rows->rowCount(), 3); // Riz, Sel, Vide
+    EXPECT_EQ(rows->index(2, 0).data().toString().section('\n', 0, 0), "Vide");
+    QPushButton *add = shownButton("posAddSelection");
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->text(), "Ajouter la sélection (0)");
+    EXPECT_FALSE(rows->flags(rows->index(2, 0)) & Qt::ItemIsEnabled);
+    EXPECT_FALSE(rows->setData(rows->index(2, 0), Qt::Checked, Qt::CheckStateRole)); // out of stock
+    // Ticked by a click on the check box, as a person does: Sel first, then Riz.
+    const auto tick = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = list->visualRect(rows->index(row, 0));
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    };
+    tick(1);
+    tick(0);
+    EXPECT_EQ(rows->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(add->text(), "Ajouter la sélection (2)");
+    shot("pos_browse_fr");
+    click(add);
+    ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 2; }));
+    EXPECT_EQ(sell->lines().at(0)->quantity, 1.25); // the ticked line already there got one step
+    EXPECT_EQ(sell->lines().at(1)->product.nameFr(), "Sel");
+}
+
+TEST_F(ShopPosTest, Screenshots)
+{
+    const QString rice = product("أرز", "par_kg", 50, 10);
+    const QString oil = product("زيت", "par_unite", 30, 10, "debt_banned", "true");
+    offline("Ali", "22334455", "credit_limit = 100");
+    for (const QString lang : {"fr", "ar"}) {
+        language(lang);
+        ShopSellScreen *sell = open();
+        ASSERT_NE(sell, nullptr);
+        shot("pos_empty_" + lang);
+        sell->_chooseOffline(controller->offlineCustomers().at(0));
+        sell->_addProduct(productOf(rice));
+        sell->_plus(sell->lines().at(0));
+        sell->_setMode("part");
+        sell->cashField()->setText("10");
+        shot("pos_part_" + lang);
+        sell->_addProduct(productOf(oil));
+        EXPECT_TRUE(sell->findChild<QLabel *>("posBanText")->isVisible());
+        shot("pos_banned_" + lang);
+        leave();
+        _PosDraft::clear();
+    }
+}
+
+} // namespace
+} // namespace shoppos
