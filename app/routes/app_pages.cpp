@@ -26,6 +26,8 @@
 #include "presentation/screens/shared/order_details_screen.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/screens/shop/shop_pos_screen.h"
+#include "presentation/screens/customer/cart_screen.h"
+#include "presentation/screens/customer/payment_form_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -78,6 +80,8 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/join"), screen<JoinShopScreen>()},
         {QStringLiteral("/customer/scan"), screen<ScanQrScreen>()},
         {QStringLiteral("/customer/join/preview"), screen<JoinPreviewScreen>()},
+        {QStringLiteral("/customer/cart"), screen<CustomerCartScreen>()},
+        {QStringLiteral("/customer/payment"), screen<PaymentScreen>()},
     };
     return table;
 }
