@@ -211,7 +211,7 @@ QList<AppRoute> buildRoutes()
          {}},
         {QStringLiteral("/customer/shops"), R::Customer, A::none(), registerCustomerController, {}, {}, {}},
         {QStringLiteral("/customer/catalog"), R::Customer, A::none(), {}, {}, RouteSamples::activeShop, {}},
-        {QStringLiteral("/customer/cart"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/cart"), R::Customer, A::none(), {}, {}, RouteSamples::cart, {}},
         {QStringLiteral("/customer/orders"), R::Customer, A::map({}, orderKeys), {}, {}, {}, {}},
         {QStringLiteral("/customer/debts"), R::Customer, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/customer/stats"), R::Customer, A::none(), {}, {}, {}, {}},

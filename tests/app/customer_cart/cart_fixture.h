@@ -20,7 +20,10 @@ public:
     QCoro::Task<std::optional<QString>> saveFile(QString, QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> pickImage(platform::ImageSource, platform::ImagePickOptions) override
     {
-        co_return answer;
+        // A copy: QCoro moves from a non-const lvalue handed to co_return, which would empty the
+        // member and make every later pick answer "".
+        const std::optional<QString> picked = answer;
+        co_return picked;
     }
     std::optional<QString> answer;
 };

@@ -586,7 +586,8 @@ QCoro::Task<> PaymentScreen::_pickImage()
             co_return;
         m_receipt = file;
         m_receiptBox->setFile(*file);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcPaymentForm, "the receipt could not be picked: %s", e.what());
         if (self)
             AppSnackbar::error(
                 AppLocalizations::current().pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
