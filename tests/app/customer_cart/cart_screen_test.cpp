@@ -225,6 +225,30 @@ TEST_F(CartScreenTest, CheckoutTakesTheCreditRulesIntoAccount)
     }
 }
 
+TEST_F(CartScreenTest, CreditChosenWithABarredLinePlacesNothing)
+{
+    su(QStringLiteral("update shop_customers set credit_enabled = true, credit_limit = 100000,"
+                      " credit_expiry = current_date + 60 where shop_id = '{S}' and customer_id = '{U}'"));
+    reload();
+    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    const QString orders = QStringLiteral("select count(*) from orders where customer_id = '{U}'");
+    const int before = count(orders);
+    CustomerCartScreen *cart = open();
+    ASSERT_NE(cart, nullptr);
+    click(cart->mainButton());
+    ASSERT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 1; }));
+    // A barred line reaches the cart while the choice is open.
+    customer()->addToCart(product(QStringLiteral("Tabac")), 1);
+    bars.clear();
+    click(shownButton("checkoutCredit"));
+    EXPECT_TRUE(waitFor([&] { return !lastBar(AppSnackbar::Kind::Error).isEmpty(); }));
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Ce produit n'est pas achetable à crédit"));
+    settle();
+    EXPECT_EQ(route(), QStringLiteral("/customer/cart"));
+    EXPECT_EQ(count(orders), before);
+    EXPECT_EQ(customer()->cart().size(), 2);
+}
+
 TEST_F(CartScreenTest, EditingBannerSavesAndCancels)
 {
     customer()->addToCart(product(QStringLiteral("Riz")), 1);

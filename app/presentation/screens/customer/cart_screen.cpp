@@ -286,8 +286,12 @@ void CustomerCartScreen::rebuild()
     const QList<CartItem> cart = m_controller->cart();
     m_body->setCurrentWidget(cart.isEmpty() ? m_empty : m_content);
     while (QLayoutItem *item = m_lines->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            // Hidden at once: a card may be the sender of the click that rebuilt the list, and
+            // until it is deleted it would still be drawn where it stood.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const AppLocalizations &l = AppLocalizations::current();

@@ -6,6 +6,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,6 +153,9 @@ void CartAddProductSheet::refill()
             new QLabel(CustomerCartScreen::wholeAmount(product.effectivePrice()) + QStringLiteral(" UM"));
         price->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
         for (QLabel *label : {name, price}) {
+            // A Latin name or price keeps to the start side of an Arabic sheet.
+            label->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
+                                Qt::AlignAbsolute | Qt::AlignVCenter);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(label);
         }

@@ -7,6 +7,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -41,6 +42,12 @@ QLabel *iconLabel(char16_t glyph, int size, const QColor &color)
     label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
     label->setFixedSize(size, size);
     return label;
+}
+
+Qt::Alignment startAligned()
+{
+    return (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+           Qt::AlignVCenter;
 }
 
 } // namespace
@@ -97,9 +104,11 @@ CartLineCard::CartLineCard(const CartItem &line, const QString &profileLanguage,
         QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(name);
-    texts->addWidget(unit);
-    texts->addWidget(amount);
+    for (QLabel *label : {name, unit, amount}) {
+        // A Latin name or amount keeps to the start side of an Arabic card.
+        label->setAlignment(startAligned());
+        texts->addWidget(label);
+    }
 
     m_dec = cartStep(QStringLiteral("cartDec"), kMinus);
     m_inc = cartStep(QStringLiteral("cartInc"), kPlus);

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,7 +201,7 @@ PaymentScreen::PaymentScreen(const QVariant &argument, QWidget *parent) : QWidge
             .arg(AppTheme::white().name(), AppTheme::accentStrong().name()));
     panel->setMinimumHeight(72);
     auto *panelRow = new QHBoxLayout(panel);
-    panelRow->setContentsMargins(12, 8, 4, 8);
+    panelRow->setContentsMargins(12, 8, 12, 8);
     auto *panelTexts = new QVBoxLayout;
     panelTexts->setSpacing(4);
     auto *panelCaption =
@@ -212,7 +213,9 @@ PaymentScreen::PaymentScreen(const QVariant &argument, QWidget *parent) : QWidge
     m_number = new QLabel;
     m_number->setObjectName(QStringLiteral("paymentNumber"));
     m_number->setLayoutDirection(Qt::LeftToRight);
-    m_number->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    // Read left to right, yet under the caption on the start side.
+    m_number->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
+                           Qt::AlignAbsolute | Qt::AlignVCenter);
     m_number->setStyleSheet(
         QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
     for (QLabel *label : {panelCaption, m_number}) {
