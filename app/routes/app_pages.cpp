@@ -29,6 +29,8 @@
 #include "presentation/screens/shop/product_form_screen.h"
 #include "presentation/screens/shop/stock_screen.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
+#include "presentation/screens/customer/cart_screen.h"
+#include "presentation/screens/customer/payment_form_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -87,6 +89,8 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/shop/stock/edit"),
          [](const QVariant &a) -> QWidget * { return new ShopAddProductScreen(true, a); }},
         {QStringLiteral("/shop/sell"), screen<ShopSellScreen>()},
+        {QStringLiteral("/customer/cart"), screen<CustomerCartScreen>()},
+        {QStringLiteral("/customer/payment"), screen<PaymentScreen>()},
     };
     return table;
 }
@@ -216,7 +220,7 @@ QList<AppRoute> buildRoutes()
          {}},
         {QStringLiteral("/customer/shops"), R::Customer, A::none(), registerCustomerController, {}, {}, {}},
         {QStringLiteral("/customer/catalog"), R::Customer, A::none(), {}, {}, RouteSamples::activeShop, {}},
-        {QStringLiteral("/customer/cart"), R::Customer, A::none(), {}, {}, {}, {}},
+        {QStringLiteral("/customer/cart"), R::Customer, A::none(), {}, {}, RouteSamples::cart, {}},
         {QStringLiteral("/customer/orders"), R::Customer, A::map({}, orderKeys), {}, {}, {}, {}},
         {QStringLiteral("/customer/debts"), R::Customer, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/customer/stats"), R::Customer, A::none(), {}, {}, {}, {}},

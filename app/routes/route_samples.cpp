@@ -174,5 +174,27 @@ QCoro::Task<QVariant> RouteSamples::payment()
     co_return QVariant(
         QVariantMap{{QStringLiteral("type"), QStringLiteral("order")},
                     {QStringLiteral("shopId"), row.value(QStringLiteral("shop_id")).toString()},
-                    {QStringLiteral("amount"), 1500}});
+                    {QStringLiteral("amount"), 1500},
+                    {QStringLiteral("draft"), true},
+                    {QStringLiteral("creditAvailable"), true},
+                    {QStringLiteral("creditRemaining"), 3500}});
+}
+
+QCoro::Task<QVariant> RouteSamples::cart()
+{
+    co_await activeShop();
+    CustomerController *customer = CustomerController::to();
+    co_await customer->loadCatalog(customer->activeShop()->id());
+    customer->clearCart();
+    int lines = 0;
+    for (const ProductModel &product : customer->catalog()) {
+        if (!product.isAvailable() || product.stock() < 2)
+            continue;
+        customer->addToCart(product, 2);
+        if (++lines == 2)
+            break;
+    }
+    if (lines < 2)
+        throw std::runtime_error("the customer's first shop has fewer than two products to put in the cart");
+    co_return QVariant();
 }

@@ -30,5 +30,8 @@ public:
     static QCoro::Task<QVariant> joinPreview();  // {"code", "preview", "isQr"}
     // No argument: makes the customer's first shop the active one, which the catalogue shows.
     static QCoro::Task<QVariant> activeShop();
-    static QCoro::Task<QVariant> payment(); // {"type", "shopId", "amount"}
+    // A cash draft of the first shop with a partial payment offered.
+    static QCoro::Task<QVariant> payment(); // {"type", "shopId", "amount", "draft", ...}
+    // No argument: the first shop active with two of its products in the cart.
+    static QCoro::Task<QVariant> cart();
 };

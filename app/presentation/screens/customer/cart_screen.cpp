@@ -1,0 +1,457 @@
+#include "presentation/screens/customer/cart_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/screens/customer/cart_screen_add_product_sheet.h"
+#include "presentation/screens/customer/cart_screen_line_card.h"
+#include "presentation/screens/customer/customer_catalog_screen.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/overlay.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kCart = 0xE8CC;
+constexpr char16_t kAdd = 0xE145;
+constexpr char16_t kEdit = 0xE3C9;
+constexpr char16_t kNote = 0xE873;
+constexpr char16_t kPayments = 0xEF63;
+constexpr char16_t kWallet = 0xE850;
+constexpr int kNoteMax = 1000;
+
+QToolButton *textButton(const QString &name, char16_t glyph, const QColor &ink, bool outlined)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolButtonStyle(glyph ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
+    if (glyph) {
+        button->setIcon(MaterialIcon::icon(glyph, 18, ink, AppTheme::inkFaint()));
+        button->setIconSize(QSize(18, 18));
+    }
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-size: 14px; font-weight: 600; background: transparent;"
+                       " padding: 6px 12px; border-radius: 8px; border: %2; }")
+            .arg(ink.name(),
+                 outlined ? QStringLiteral("1px solid %1").arg(ink.name()) : QStringLiteral("none")));
+    return button;
+}
+
+// One row of the checkout sheet: an icon and a text; answers `kind` when chosen.
+QPushButton *kindRow(const QString &name, char16_t glyph, const QColor &ink, const QString &text,
+                     const QString &kind)
+{
+    auto *row = new QPushButton;
+    row->setObjectName(name);
+    row->setCursor(Qt::PointingHandCursor);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(20, 0, 20, 0);
+    layout->setSpacing(16);
+    auto *icon = new QLabel;
+    icon->setPixmap(MaterialIcon::pixmap(glyph, 24, ink));
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::ink().name()));
+    for (QLabel *part : {icon, label})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(icon);
+    layout->addWidget(label, 1);
+    QObject::connect(row, &QPushButton::clicked, row, [row, kind] { kit::Overlay::close(row, kind); });
+    return row;
+}
+
+} // namespace
+
+CustomerCartScreen::CustomerCartScreen(QWidget *parent)
+    : QWidget(parent), m_controller(CustomerController::to())
+{
+    setObjectName(QStringLiteral("CustomerCartScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#CustomerCartScreen, #CustomerCartScreen QScrollArea,"
+                                 " #CustomerCartScreen QScrollArea > QWidget > QWidget { background: %1; }")
+                      .arg(AppTheme::surface().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+
+    auto *gap = new QWidget;
+    gap->setFixedWidth(12);
+    m_header = new BackHeader(l.pick(QStringLiteral("السلة"), QStringLiteral("Panier")),
+                              {new HelpMark(QStringLiteral("customer_cart"), 20), gap});
+
+    m_body = new QStackedWidget;
+    m_empty = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch(1);
+    auto *emptyIcon = new QLabel;
+    emptyIcon->setPixmap(MaterialIcon::pixmap(kCart, 64, AppTheme::inkFaint()));
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
+    auto *emptyText = new QLabel(l.pick(QStringLiteral("السلة فارغة"), QStringLiteral("Panier vide")));
+    emptyText->setObjectName(QStringLiteral("cartEmptyText"));
+    emptyText->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::inkMuted().name()));
+    emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
+    QToolButton *emptyAdd = textButton(QStringLiteral("cartEmptyAdd"), kAdd, AppTheme::success(), false);
+    emptyAdd->setText(l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")));
+    connect(emptyAdd, &QToolButton::clicked, this,
+            [this] { kit::spawn(_showAddProduct(), "cart add sheet"); });
+    emptyColumn->addWidget(emptyAdd, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    m_body->addWidget(m_empty);
+
+    m_content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(m_content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("cartList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *linesHost = new QWidget;
+    m_lines = new QVBoxLayout(linesHost);
+    m_lines->setContentsMargins(12, 12, 12, 12);
+    m_lines->setSpacing(10);
+    scroll->setWidget(linesHost);
+    contentColumn->addWidget(scroll, 1);
+
+    auto *panel = new QFrame;
+    panel->setObjectName(QStringLiteral("cartPanel"));
+    panel->setStyleSheet(QStringLiteral("QFrame#cartPanel { background: %1; border-top: 1px solid %2; }")
+                             .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    auto *panelColumn = new QVBoxLayout(panel);
+    panelColumn->setContentsMargins(16, 12, 16, 12);
+    panelColumn->setSpacing(10);
+    m_note = new QLineEdit;
+    m_note->setObjectName(QStringLiteral("cartNote"));
+    m_note->setMaxLength(kNoteMax);
+    m_note->setMinimumHeight(44);
+    m_note->setPlaceholderText(l.pick(QStringLiteral("ملاحظة للمتجر (اختياري)"),
+                                      QStringLiteral("Note pour le magasin (optionnel)")));
+    m_note->addAction(MaterialIcon::icon(kNote, 20, AppTheme::inkMuted(), AppTheme::inkFaint()),
+                      QLineEdit::LeadingPosition);
+    m_note->setText(m_controller->cartNote());
+    connect(m_note, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_controller)
+            m_controller->setCartNote(text);
+    });
+    panelColumn->addWidget(m_note);
+    auto *totalRow = new QHBoxLayout;
+    auto *totalText = new QLabel(l.pick(QStringLiteral("المجموع"), QStringLiteral("Total")));
+    totalText->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    m_total = new QLabel;
+    m_total->setObjectName(QStringLiteral("cartTotal"));
+    m_total->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+    totalRow->addWidget(totalText);
+    totalRow->addStretch(1);
+    totalRow->addWidget(m_total);
+    panelColumn->addLayout(totalRow);
+    m_main = new AppButton(QString(), [this] { pressMain(); });
+    m_main->setObjectName(QStringLiteral("cartMain"));
+    panelColumn->addWidget(m_main);
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("cartError"));
+    m_error->setWordWrap(true);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::error().name()));
+    panelColumn->addWidget(m_error);
+    contentColumn->addWidget(panel);
+    m_body->addWidget(m_content);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_body, 1);
+
+    m_controller->cart.subscribe(this, [this] { rebuild(); });
+    m_controller->catalog.subscribe(this, [this] { rebuild(); });
+    m_controller->editingOrderId.subscribe(this, [this] { rebuild(); });
+    m_controller->isLoading.subscribe(this, [this] { refreshPanel(); });
+    m_controller->error.subscribe(this, [this] { refreshPanel(); });
+    rebuild();
+}
+
+CustomerCartScreen::~CustomerCartScreen() = default;
+
+bool CustomerCartScreen::isShowingEmpty() const
+{
+    return m_body->currentWidget() == m_empty;
+}
+
+QString CustomerCartScreen::wholeAmount(double value)
+{
+    return QString::number(qRound64(value));
+}
+
+QString CustomerCartScreen::_friendlyError(const QString &error, const AppLocalizations &l)
+{
+    static const struct
+    {
+        const char *code;
+        const char16_t *fr;
+        const char16_t *ar;
+    } codes[] = {
+        {"shop_closed", u"Le magasin est fermé, impossible d'accepter des commandes",
+         u"المتجر مغلق حالياً، لا يمكن قبول الطلبات"},
+        {"out_of_stock", u"Désolé, rupture de stock pendant le traitement",
+         u"عذراً، نفد المخزون أثناء معالجة الطلب"},
+        {"credit_not_allowed", u"Le crédit n'est pas activé pour vous dans ce magasin",
+         u"الدين غير مفعّل لك في هذا المتجر"},
+        {"credit_limit", u"Limite de crédit dépassée", u"تجاوزت حد الدين المسموح"},
+        {"credit_expired", u"Crédit expiré", u"انتهت صلاحية الدين"},
+        {"debt_banned", u"Ce produit n'est pas achetable à crédit", u"هذا المنتج غير قابل للشراء بالدين"},
+        {"product_missing", u"Un produit n'est plus disponible, commande impossible",
+         u"أحد المنتجات لم يعد متوفراً، تعذّر إتمام الطلب"},
+    };
+    for (const auto &code : codes) {
+        if (error == QLatin1String(code.code))
+            return l.pick(QString::fromUtf16(code.ar), QString::fromUtf16(code.fr));
+    }
+    return friendlyError(error);
+}
+
+std::optional<QString> CustomerCartScreen::_availabilityWarning(const CustomerController &c,
+                                                                const CartItem &line,
+                                                                const AppLocalizations &l)
+{
+    const std::optional<ProductModel> live = c.liveProduct(line.product().id());
+    if (!live)
+        return l.pick(QStringLiteral("لم يعد هذا المنتج متوفراً — احذفه من السلة"),
+                      QStringLiteral("Ce produit n'est plus disponible — retirez-le"));
+    if (line.quantity() > live->stock()) {
+        const QString q = formatQty(live->unitType(), l, live->stock());
+        return l
+            .pick(QStringLiteral("المتوفّر الآن %1 فقط — عدّل الكمية"),
+                  QStringLiteral("Il ne reste que %1 — ajustez la quantité"))
+            .arg(q);
+    }
+    if (std::abs(live->effectivePrice() - line.chosenUnitPrice()) > 0.001)
+        return l.pick(QStringLiteral("تغيّر السعر إلى %1 UM"), QStringLiteral("Le prix a changé : %1 UM"))
+            .arg(wholeAmount(live->effectivePrice()));
+    return std::nullopt;
+}
+
+QString CustomerCartScreen::_stockLeftMsg(const ProductModel &product, const AppLocalizations &l)
+{
+    return l.pick(QStringLiteral("تبقى فقط %1 من %2"), QStringLiteral("Il ne reste que %1 de %2"))
+        .arg(formatQty(product.unitType(), l, product.stock()), product.localName(l.localeName()));
+}
+
+void CustomerCartScreen::_incCartItem(CustomerController &c, const CartItem &line, const AppLocalizations &l)
+{
+    const double step = line.product().qtyStep();
+    const ProductModel reference = c.liveProduct(line.product().id()).value_or(line.product());
+    const double quantity = line.quantity() + step;
+    if (reference.stock() < quantity) {
+        AppSnackbar::error(_stockLeftMsg(reference, l));
+        return;
+    }
+    c.addToCart(reference, quantity, reference.effectivePrice(), line.chosenUnitType());
+}
+
+void CustomerCartScreen::_decCartItem(CustomerController &c, const CartItem &line)
+{
+    const double step = line.product().qtyStep();
+    const double quantity = line.quantity() - step;
+    if (quantity < step)
+        return;
+    c.addToCart(line.product(), quantity, line.chosenUnitPrice(), line.chosenUnitType());
+}
+
+void CustomerCartScreen::rebuild()
+{
+    if (!m_controller)
+        return;
+    const QList<CartItem> cart = m_controller->cart();
+    m_body->setCurrentWidget(cart.isEmpty() ? m_empty : m_content);
+    while (QLayoutItem *item = m_lines->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            // Hidden at once: a card may be the sender of the click that rebuilt the list, and
+            // until it is deleted it would still be drawn where it stood.
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const AppLocalizations &l = AppLocalizations::current();
+    if (m_controller->isEditingOrder()) {
+        auto *banner = new QFrame;
+        banner->setObjectName(QStringLiteral("cartEditBanner"));
+        banner->setStyleSheet(
+            QStringLiteral("QFrame#cartEditBanner { background: %1; border-radius: 10px; }"
+                           " QFrame#cartEditBanner QLabel { color: white; font-size: 14px; }")
+                .arg(AppTheme::warning().name()));
+        auto *row = new QHBoxLayout(banner);
+        row->setContentsMargins(12, 6, 6, 6);
+        auto *icon = new QLabel;
+        icon->setPixmap(MaterialIcon::pixmap(kEdit, 20, AppTheme::white()));
+        row->addWidget(icon);
+        row->addWidget(
+            new QLabel(l.pick(QStringLiteral("أنت تعدّل طلباً"), QStringLiteral("Vous modifiez une commande"))),
+            1);
+        QToolButton *cancel = textButton(QStringLiteral("cartEditCancel"), 0, AppTheme::white(), false);
+        cancel->setText(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+        connect(cancel, &QToolButton::clicked, this, [this] {
+            if (!m_controller)
+                return;
+            m_controller->cancelEdit();
+            kit::Router::instance().back();
+        });
+        row->addWidget(cancel);
+        m_lines->addWidget(banner);
+    }
+    QToolButton *add = textButton(QStringLiteral("cartAdd"), kAdd, AppTheme::success(), true);
+    add->setText(l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")));
+    connect(add, &QToolButton::clicked, this, [this] { kit::spawn(_showAddProduct(), "cart add sheet"); });
+    m_lines->addWidget(add, 0, Qt::AlignLeading);
+    const QString language = CustomerCatalogScreen::profileLanguage();
+    for (const CartItem &line : cart) {
+        auto *card = new CartLineCard(line, language, _availabilityWarning(*m_controller, line, l));
+        connect(card, &CartLineCard::incRequested, this, [this, line] {
+            if (m_controller)
+                _incCartItem(*m_controller, line, AppLocalizations::current());
+        });
+        connect(card, &CartLineCard::decRequested, this, [this, line] {
+            if (m_controller)
+                _decCartItem(*m_controller, line);
+        });
+        connect(card, &CartLineCard::removeRequested, this, [this, line] {
+            if (m_controller)
+                m_controller->removeCartLine(line);
+        });
+        m_lines->addWidget(card);
+    }
+    m_lines->addStretch(1);
+    refreshPanel();
+}
+
+void CustomerCartScreen::refreshPanel()
+{
+    if (!m_controller)
+        return;
+    const AppLocalizations &l = AppLocalizations::current();
+    m_total->setText(wholeAmount(m_controller->cartTotal()) + QStringLiteral(" UM"));
+    m_main->setLabel(m_controller->isEditingOrder()
+                         ? l.pick(QStringLiteral("حفظ التغييرات"), QStringLiteral("Enregistrer"))
+                         : l.pick(QStringLiteral("إرسال الطلب"), QStringLiteral("Passer la commande")));
+    m_main->setLoading(m_controller->isLoading());
+    const QString error = m_controller->error();
+    m_error->setText(error.isEmpty() ? QString() : _friendlyError(error, l));
+    m_error->setVisible(!error.isEmpty());
+}
+
+void CustomerCartScreen::pressMain()
+{
+    if (!m_controller || m_controller->isLoading() || m_checkingOut)
+        return;
+    if (m_controller->isEditingOrder())
+        kit::spawn(m_controller->editOrder(), "saving the edited order");
+    else
+        kit::spawn(_checkout(), "checkout");
+}
+
+QCoro::Task<> CustomerCartScreen::_checkout()
+{
+    QPointer<CustomerCartScreen> self(this);
+    QPointer<CustomerController> c = m_controller;
+    const AppLocalizations &l = AppLocalizations::current();
+    m_checkingOut = true;
+    const std::optional<QString> reason = c->cartDebtBlockReason();
+    QString kind;
+    if (reason == QLatin1String("debt_banned") || reason == QLatin1String("credit_limit")) {
+        AppSnackbar::info(_friendlyError(*reason, l));
+        kind = QStringLiteral("cash");
+    } else if (reason) {
+        kind = QStringLiteral("cash");
+    } else {
+        auto *sheet = new QFrame;
+        sheet->setObjectName(QStringLiteral("checkoutSheet"));
+        sheet->setAttribute(Qt::WA_StyledBackground);
+        sheet->setStyleSheet(
+            QStringLiteral("QFrame#checkoutSheet { background: %1; border-top-left-radius: %2px;"
+                           " border-top-right-radius: %2px; }\n"
+                           "QFrame#checkoutSheet QPushButton { background: transparent;"
+                           " border-radius: 0; min-height: 56px; padding: 0; }\n"
+                           "QFrame#checkoutSheet QPushButton:hover { background: %3; }")
+                .arg(AppTheme::white().name())
+                .arg(AppTheme::dialogRadius)
+                .arg(AppTheme::surface().name()));
+        auto *rows = new QVBoxLayout(sheet);
+        rows->setContentsMargins(0, 12, 0, 12);
+        rows->setSpacing(0);
+        rows->addWidget(kindRow(QStringLiteral("checkoutCash"), kPayments, AppTheme::success(),
+                                l.pick(QStringLiteral("الدفع نقداً"), QStringLiteral("Payer en espèces")),
+                                QStringLiteral("cash")));
+        rows->addWidget(kindRow(QStringLiteral("checkoutCredit"), kWallet, AppTheme::warning(),
+                                l.pick(QStringLiteral("الشراء بالدين"), QStringLiteral("Acheter à crédit")),
+                                QStringLiteral("debt")));
+        const QVariant answer = co_await kit::Overlay::instance().bottomSheet(sheet);
+        if (!self || !c)
+            co_return;
+        kind = answer.toString();
+        if (kind == QLatin1String("debt") && c->cartHasDebtBannedItem()) {
+            AppSnackbar::error(l.pick(QStringLiteral("هذا المنتج غير قابل للشراء بالدين"),
+                                      QStringLiteral("Ce produit n'est pas achetable à crédit")));
+            kind.clear();
+        }
+    }
+    if (!kind.isEmpty())
+        co_await c->placeOrder(kind);
+    if (self)
+        m_checkingOut = false;
+}
+
+QCoro::Task<> CustomerCartScreen::_showAddProduct()
+{
+    auto *sheet = new CartAddProductSheet(m_controller->catalog(), CustomerCatalogScreen::profileLanguage());
+    connect(sheet, &CartAddProductSheet::productChosen, this, [this](const ProductModel &product) {
+        if (!m_controller)
+            return;
+        const AppLocalizations &l = AppLocalizations::current();
+        // A line of the product in its own unit gains one: the quantity chosen before is kept.
+        double quantity = 1;
+        for (const CartItem &line : m_controller->cart()) {
+            if (line.product().id() == product.id() && line.chosenUnitType() == product.unitType()) {
+                quantity = line.quantity() + 1;
+                break;
+            }
+        }
+        const ProductModel live = m_controller->liveProduct(product.id()).value_or(product);
+        if (quantity > live.stock()) {
+            AppSnackbar::error(_stockLeftMsg(live, l));
+            return;
+        }
+        m_controller->addToCart(live, quantity, live.effectivePrice(), live.unitType());
+        AppSnackbar::success(
+            l.pick(QStringLiteral("تمت الإضافة إلى السلة"), QStringLiteral("Ajouté au panier")));
+    });
+    co_await kit::Overlay::instance().bottomSheet(sheet);
+}
+
+void CustomerCartScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        rebuild();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "presentation/controllers/customer/cart_item.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class AppButton;
+class AppLocalizations;
+class BackHeader;
+class CustomerController;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QVBoxLayout;
+
+// "/customer/cart": the active shop's cart with its steppers and warnings, the note, the total
+// and the checkout (or the save of the order being edited). Its state lives in the controller.
+class CustomerCartScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CustomerCartScreen(QWidget *parent = nullptr);
+    ~CustomerCartScreen() override;
+
+    // The texts and rules of the cart, shared by its line cards and its sheets.
+    static QString _friendlyError(const QString &error, const AppLocalizations &l);
+    static std::optional<QString> _availabilityWarning(const CustomerController &c, const CartItem &line,
+                                                       const AppLocalizations &l);
+    static QString _stockLeftMsg(const ProductModel &product, const AppLocalizations &l);
+    static void _incCartItem(CustomerController &c, const CartItem &line, const AppLocalizations &l);
+    static void _decCartItem(CustomerController &c, const CartItem &line);
+    // Amounts as whole numbers, without digit grouping.
+    static QString wholeAmount(double value);
+
+    BackHeader *header() const { return m_header; }
+    QLineEdit *noteField() const { return m_note; }
+    AppButton *mainButton() const { return m_main; }
+    QLabel *totalLabel() const { return m_total; }
+    QLabel *errorLabel() const { return m_error; }
+    bool isShowingEmpty() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuild();
+    void refreshPanel();
+    void pressMain();
+    QCoro::Task<> _checkout();
+    QCoro::Task<> _showAddProduct();
+
+    QPointer<CustomerController> m_controller;
+    BackHeader *m_header;
+    QStackedWidget *m_body;
+    QWidget *m_empty;
+    QWidget *m_content;
+    QVBoxLayout *m_lines;
+    QLineEdit *m_note;
+    QLabel *m_total;
+    AppButton *m_main;
+    QLabel *m_error;
+    bool m_checkingOut = false;
+};

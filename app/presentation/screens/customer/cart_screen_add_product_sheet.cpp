@@ -1,0 +1,171 @@
+#include "presentation/screens/customer/cart_screen_add_product_sheet.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/screens/customer/cart_screen.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/network_image.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t kSearch = 0xE8B6;
+constexpr char16_t kAddCircle = 0xE147;
+constexpr char16_t kImage = 0xE3F4;
+constexpr int kPhoto = 44;
+
+QWidget *photoOf(const ProductModel &product)
+{
+    const auto placeholder = [] {
+        auto *box = new QLabel;
+        box->setAlignment(Qt::AlignCenter);
+        box->setPixmap(MaterialIcon::pixmap(kImage, 20, AppTheme::inkFaint()));
+        box->setFixedSize(kPhoto, kPhoto);
+        box->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::outline().name()));
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return box;
+    };
+    const QString url = product.photoUrl().value_or(QString());
+    if (url.isEmpty())
+        return placeholder();
+    auto *image = new NetworkImage;
+    image->setFixedSize(kPhoto, kPhoto);
+    image->setCornerRadius(8);
+    image->setPlaceholder(placeholder());
+    image->setErrorView(placeholder());
+    image->setUrl(url);
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return image;
+}
+
+} // namespace
+
+CartAddProductSheet::CartAddProductSheet(QList<ProductModel> catalog, QString profileLanguage,
+                                         QWidget *parent)
+    : QFrame(parent), m_catalog(std::move(catalog)), m_language(std::move(profileLanguage))
+{
+    setObjectName(QStringLiteral("cartAddSheet"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("QFrame#cartAddSheet { background: %1; border-top-left-radius: %2px;"
+                       " border-top-right-radius: %2px; }\n"
+                       "QFrame#cartAddSheet QPushButton { background: transparent; border-radius: 0;"
+                       " text-align: left; padding: 0; }\n"
+                       "QFrame#cartAddSheet QPushButton:hover { background: %3; }")
+            .arg(AppTheme::white().name())
+            .arg(AppTheme::dialogRadius)
+            .arg(AppTheme::surface().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *title = new QLabel(l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")));
+    title->setObjectName(QStringLiteral("cartAddTitle"));
+    title->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("cartAddSearch"));
+    m_search->setPlaceholderText(
+        l.pick(QStringLiteral("ابحث عن منتج"), QStringLiteral("Rechercher un produit")));
+    m_search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkMuted(), AppTheme::inkFaint()),
+                        QLineEdit::LeadingPosition);
+    m_search->setMinimumHeight(44);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { refill(); });
+
+    auto *rowsHost = new QWidget;
+    m_rows = new QVBoxLayout(rowsHost);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("cartAddList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(rowsHost);
+    scroll->setMinimumHeight(220);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    column->addWidget(title);
+    column->addWidget(m_search);
+    column->addWidget(scroll, 1);
+    refill();
+}
+
+QList<ProductModel> CartAddProductSheet::shown(const QList<ProductModel> &catalog, const QString &search,
+                                               const QString &profileLanguage)
+{
+    const QString needle = search.trimmed().toLower();
+    QList<ProductModel> products;
+    for (const ProductModel &product : catalog) {
+        if (!product.isAvailable())
+            continue;
+        if (needle.isEmpty() || product.nameAr().toLower().contains(needle) ||
+            product.nameFr().toLower().contains(needle))
+            products.append(product);
+    }
+    std::stable_sort(products.begin(), products.end(), [&](const ProductModel &a, const ProductModel &b) {
+        return a.localName(profileLanguage) < b.localName(profileLanguage);
+    });
+    return products;
+}
+
+void CartAddProductSheet::refill()
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_products = shown(m_catalog, m_search->text(), m_language);
+    const AppLocalizations &l = AppLocalizations::current();
+    if (m_products.isEmpty()) {
+        auto *none = new QLabel(l.pick(QStringLiteral("لا توجد منتجات"), QStringLiteral("Aucun produit")));
+        none->setObjectName(QStringLiteral("cartAddNone"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setMinimumHeight(80);
+        none->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(AppTheme::inkFaint().name()));
+        m_rows->addWidget(none);
+    }
+    for (const ProductModel &product : std::as_const(m_products)) {
+        auto *row = new QPushButton;
+        row->setObjectName(QStringLiteral("cartAddRow"));
+        row->setProperty("productId", product.id());
+        row->setCursor(Qt::PointingHandCursor);
+        row->setMinimumHeight(60);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 8, 4, 8);
+        line->setSpacing(12);
+        line->addWidget(photoOf(product));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *name = new QLabel(product.localName(m_language));
+        name->setStyleSheet(
+            QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        auto *price =
+            new QLabel(CustomerCartScreen::wholeAmount(product.effectivePrice()) + QStringLiteral(" UM"));
+        price->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+        for (QLabel *label : {name, price}) {
+            // A Latin name or price keeps to the start side of an Arabic sheet.
+            label->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
+                                Qt::AlignAbsolute | Qt::AlignVCenter);
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(label);
+        }
+        line->addLayout(texts, 1);
+        auto *add = new QLabel;
+        add->setPixmap(MaterialIcon::pixmap(kAddCircle, 26, AppTheme::success()));
+        add->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(add);
+        connect(row, &QPushButton::clicked, this, [this, product] { emit productChosen(product); });
+        m_rows->addWidget(row);
+    }
+    m_rows->addStretch(1);
+}

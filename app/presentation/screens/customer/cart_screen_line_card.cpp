@@ -1,0 +1,158 @@
+#include "presentation/screens/customer/cart_screen_line_card.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/screens/customer/cart_screen.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/network_image.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kMinus = 0xE15B;
+constexpr char16_t kPlus = 0xE145;
+constexpr char16_t kClose = 0xE5CD;
+constexpr char16_t kImage = 0xE3F4;
+constexpr char16_t kWarning = 0xE002;
+
+// `_CartStep`: a small square with one icon and one action.
+QToolButton *cartStep(const QString &name, char16_t glyph)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setFixedSize(CartLineCard::stepSize, CartLineCard::stepSize);
+    button->setIconSize(QSize(16, 16));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(MaterialIcon::icon(glyph, 16, AppTheme::ink(), AppTheme::inkFaint()));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(AppTheme::fieldFill().name(), AppTheme::outline().name()));
+    return button;
+}
+
+QLabel *iconLabel(char16_t glyph, int size, const QColor &color)
+{
+    auto *label = new QLabel;
+    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+Qt::Alignment startAligned()
+{
+    return (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+           Qt::AlignVCenter;
+}
+
+} // namespace
+
+CartLineCard::CartLineCard(const CartItem &line, const QString &profileLanguage,
+                           const std::optional<QString> &warning, QWidget *parent)
+    : QFrame(parent), m_line(line)
+{
+    setObjectName(QStringLiteral("cartLine"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("QFrame#cartLine { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+    const ProductModel &product = line.product();
+
+    // Without an address the grey placeholder stands in; a picture that fails shows it too.
+    const auto placeholder = [] {
+        auto *box = new QLabel;
+        box->setAlignment(Qt::AlignCenter);
+        box->setPixmap(MaterialIcon::pixmap(kImage, 24, AppTheme::inkFaint()));
+        box->setFixedSize(photoSize, photoSize);
+        box->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::outline().name()));
+        return box;
+    };
+    QWidget *photo = nullptr;
+    const QString url = product.photoUrl().value_or(QString());
+    if (url.isEmpty()) {
+        photo = placeholder();
+    } else {
+        auto *image = new NetworkImage;
+        image->setFixedSize(photoSize, photoSize);
+        image->setCornerRadius(8);
+        image->setPlaceholder(placeholder());
+        image->setErrorView(placeholder());
+        image->setUrl(url);
+        photo = image;
+    }
+
+    auto *name = new QLabel;
+    name->setObjectName(QStringLiteral("cartLineName"));
+    name->setStyleSheet(
+        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    const QString fullName = product.localName(profileLanguage);
+    name->setToolTip(fullName);
+    name->setText(name->fontMetrics().elidedText(fullName, Qt::ElideRight, 170));
+    name->setMinimumWidth(40);
+    auto *unit = new QLabel(unitTypeLabel(line.chosenUnitType(), l));
+    unit->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    auto *amount = new QLabel(CustomerCartScreen::wholeAmount(line.subtotal()) + QStringLiteral(" UM"));
+    amount->setObjectName(QStringLiteral("cartLineAmount"));
+    amount->setStyleSheet(
+        QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    for (QLabel *label : {name, unit, amount}) {
+        // A Latin name or amount keeps to the start side of an Arabic card.
+        label->setAlignment(startAligned());
+        texts->addWidget(label);
+    }
+
+    m_dec = cartStep(QStringLiteral("cartDec"), kMinus);
+    m_inc = cartStep(QStringLiteral("cartInc"), kPlus);
+    m_quantity = new QLabel(formatQty(line.chosenUnitType(), l, line.quantity()));
+    m_quantity->setObjectName(QStringLiteral("cartQty"));
+    m_quantity->setAlignment(Qt::AlignCenter);
+    m_quantity->setMinimumWidth(34);
+    m_quantity->setStyleSheet(
+        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    m_remove = new QToolButton;
+    m_remove->setObjectName(QStringLiteral("cartRemove"));
+    m_remove->setAutoRaise(true);
+    m_remove->setCursor(Qt::PointingHandCursor);
+    m_remove->setIcon(MaterialIcon::icon(kClose, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    m_remove->setIconSize(QSize(20, 20));
+    m_remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(photo);
+    row->addLayout(texts, 1);
+    row->addWidget(m_dec);
+    row->addWidget(m_quantity);
+    row->addWidget(m_inc);
+    row->addWidget(m_remove);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 10, 6, 10);
+    column->setSpacing(6);
+    column->addLayout(row);
+    if (warning) {
+        auto *warningRow = new QHBoxLayout;
+        warningRow->setSpacing(6);
+        warningRow->addWidget(iconLabel(kWarning, 16, AppTheme::warning()), 0, Qt::AlignTop);
+        m_warning = new QLabel(*warning);
+        m_warning->setObjectName(QStringLiteral("cartWarning"));
+        m_warning->setWordWrap(true);
+        m_warning->setStyleSheet(
+            QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::warning().name()));
+        warningRow->addWidget(m_warning, 1);
+        column->addLayout(warningRow);
+    }
+
+    connect(m_dec, &QToolButton::clicked, this, &CartLineCard::decRequested);
+    connect(m_inc, &QToolButton::clicked, this, &CartLineCard::incRequested);
+    connect(m_remove, &QToolButton::clicked, this, &CartLineCard::removeRequested);
+}

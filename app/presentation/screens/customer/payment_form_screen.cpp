@@ -1,0 +1,598 @@
+#include "presentation/screens/customer/payment_form_screen.h"
+
+#include "core/services/storage_service.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/screens/customer/payment_form_screen_receipt_box.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/photo_picker.h"
+
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcPaymentForm, "korvani.customer.payment")
+
+namespace {
+
+constexpr char16_t kCopy = 0xE14D;
+// Differences below this are the binary noise of a subtraction, not money.
+constexpr double kCent = 1e-9;
+
+QString whole(double value)
+{
+    return QString::number(qRound64(value));
+}
+
+std::optional<QString> optionalText(const QVariantMap &args, const char *key)
+{
+    const QVariant value = args.value(QLatin1String(key));
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+double number(const QVariantMap &args, const char *key)
+{
+    bool ok = false;
+    const double value = args.value(QLatin1String(key)).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QLabel *sectionLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    return label;
+}
+
+QPushButton *chip(const QString &name, const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: 16px; padding: 6px 16px; font-size: 14px; }"
+                       " QPushButton:checked { background: %4; border-color: %5; font-weight: 700; }")
+            .arg(AppTheme::white().name(), AppTheme::ink().name(), AppTheme::outline().name(),
+                 AppTheme::accent().name(), AppTheme::accentStrong().name()));
+    return button;
+}
+
+QCoro::Task<> follow(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+} // namespace
+
+PaymentScreen::PaymentScreen(const QVariant &argument, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PaymentScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#PaymentScreen, #PaymentScreen QScrollArea,"
+                                 " #PaymentScreen QScrollArea > QWidget > QWidget { background: %1; }")
+                      .arg(AppTheme::surface().name()));
+    m_args = argument.toMap();
+    m_type = m_args.value(QStringLiteral("type"), QStringLiteral("order")).toString();
+    m_shopId = m_args.value(QStringLiteral("shopId")).toString();
+    m_orderId = optionalText(m_args, "orderId");
+    m_proofId = optionalText(m_args, "proofId");
+    m_amount = number(m_args, "amount");
+    m_creditAvailable = m_args.value(QStringLiteral("creditAvailable")).toBool();
+    m_creditRemaining = number(m_args, "creditRemaining");
+    m_draft = m_args.value(QStringLiteral("draft")).toBool();
+    m_editing = m_args.value(QStringLiteral("editing")).toBool();
+    m_bank = optionalText(m_args, "bank");
+    const AppLocalizations &l = AppLocalizations::current();
+
+    m_header = new BackHeader(l.pick(QStringLiteral("طريقة الدفع"), QStringLiteral("Méthode de paiement")),
+                              {new HelpMark(QStringLiteral("customer_pay"), 20)});
+
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(12);
+
+    auto *summary = new QFrame;
+    summary->setObjectName(QStringLiteral("paymentSummary"));
+    summary->setStyleSheet(QStringLiteral("QFrame#paymentSummary { background: %1; border: 1px solid %2;"
+                                          " border-radius: 12px; }")
+                               .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    auto *summaryRow = new QHBoxLayout(summary);
+    summaryRow->setContentsMargins(16, 14, 16, 14);
+    m_summaryLabel = new QLabel(isOrder() ? l.pick(QStringLiteral("المجموع"), QStringLiteral("Total"))
+                                          : l.pick(QStringLiteral("سداد الدين"), QStringLiteral("Payer")));
+    m_summaryLabel->setStyleSheet(
+        QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::inkMuted().name()));
+    m_summaryAmount = new QLabel(whole(m_amount) + QStringLiteral(" UM"));
+    m_summaryAmount->setObjectName(QStringLiteral("paymentSummaryAmount"));
+    m_summaryAmount->setStyleSheet(
+        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+    summaryRow->addWidget(m_summaryLabel);
+    summaryRow->addStretch(1);
+    summaryRow->addWidget(m_summaryAmount);
+    column->addWidget(summary);
+
+    if (isOrder() && m_creditAvailable) {
+        auto *chips = new QHBoxLayout;
+        chips->setSpacing(8);
+        m_fullChip = chip(QStringLiteral("paymentFull"),
+                          l.pick(QStringLiteral("دفع كامل"), QStringLiteral("Paiement total")));
+        m_partialChip = chip(QStringLiteral("paymentPartial"),
+                             l.pick(QStringLiteral("دفع جزئي"), QStringLiteral("Paiement partiel")));
+        connect(m_fullChip, &QPushButton::clicked, this, [this] { choose(false); });
+        connect(m_partialChip, &QPushButton::clicked, this, [this] { choose(true); });
+        chips->addWidget(m_fullChip);
+        chips->addWidget(m_partialChip);
+        chips->addStretch(1);
+        column->addLayout(chips);
+    }
+
+    column->addWidget(
+        sectionLabel(l.pick(QStringLiteral("اختر البنك"), QStringLiteral("Choisir la banque"))));
+    m_bankStack = new QStackedWidget;
+    m_bankProgress = new QProgressBar;
+    m_bankProgress->setObjectName(QStringLiteral("paymentBankProgress"));
+    m_bankProgress->setRange(0, 0);
+    m_bankProgress->setTextVisible(false);
+    m_bankProgress->setFixedHeight(3);
+    auto *progressPage = new QWidget;
+    auto *progressColumn = new QVBoxLayout(progressPage);
+    progressColumn->setContentsMargins(0, 0, 0, 0);
+    progressColumn->addWidget(m_bankProgress, 0, Qt::AlignTop);
+    m_bankStack->addWidget(progressPage);
+    m_noBank = new QLabel(l.pick(
+        QStringLiteral("لم يُضِف المتجر أي حساب بنكي بعد — تعذّر الدفع عبر التطبيق"),
+        QStringLiteral("Le magasin n'a ajouté aucun compte bancaire — paiement impossible via l'app")));
+    m_noBank->setObjectName(QStringLiteral("paymentNoBank"));
+    m_noBank->setWordWrap(true);
+    m_noBank->setStyleSheet(
+        QStringLiteral("font-size: 13px; color: %1; background: %2; border-radius: 8px; padding: 10px;")
+            .arg(AppTheme::error().name(), AppTheme::white().name()));
+    m_bankStack->addWidget(m_noBank);
+    m_bankCombo = new QComboBox;
+    m_bankCombo->setObjectName(QStringLiteral("paymentBank"));
+    m_bankCombo->setPlaceholderText(
+        l.pick(QStringLiteral("اختر البنك"), QStringLiteral("Choisir la banque")));
+    m_bankCombo->setMinimumHeight(44);
+    connect(m_bankCombo, &QComboBox::activated, this, [this](int index) {
+        m_bank = m_bankCombo->itemData(index).toString();
+        refreshBanks();
+    });
+    m_bankStack->addWidget(m_bankCombo);
+    m_bankStack->setFixedHeight(48);
+    column->addWidget(m_bankStack);
+
+    auto *panel = new QPushButton;
+    panel->setObjectName(QStringLiteral("paymentNumberPanel"));
+    panel->setCursor(Qt::PointingHandCursor);
+    panel->setStyleSheet(
+        QStringLiteral("QPushButton#paymentNumberPanel { background: %1; border: 1px solid %2;"
+                       " border-radius: 10px; padding: 0; text-align: left; }")
+            .arg(AppTheme::white().name(), AppTheme::accentStrong().name()));
+    panel->setMinimumHeight(72);
+    auto *panelRow = new QHBoxLayout(panel);
+    panelRow->setContentsMargins(12, 8, 12, 8);
+    auto *panelTexts = new QVBoxLayout;
+    panelTexts->setSpacing(4);
+    auto *panelCaption =
+        new QLabel(l.pick(QStringLiteral("رقم المتجر لهذا البنك (حوِّل إليه):"),
+                          QStringLiteral("Numéro du magasin pour cette banque (transférez-y) :")));
+    panelCaption->setWordWrap(true);
+    panelCaption->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    m_number = new QLabel;
+    m_number->setObjectName(QStringLiteral("paymentNumber"));
+    m_number->setLayoutDirection(Qt::LeftToRight);
+    // Read left to right, yet under the caption on the start side.
+    m_number->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
+                           Qt::AlignAbsolute | Qt::AlignVCenter);
+    m_number->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    for (QLabel *label : {panelCaption, m_number}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        panelTexts->addWidget(label);
+    }
+    panelRow->addLayout(panelTexts, 1);
+    m_copy = new QToolButton;
+    m_copy->setObjectName(QStringLiteral("paymentCopy"));
+    m_copy->setAutoRaise(true);
+    m_copy->setToolTip(l.pick(QStringLiteral("نسخ"), QStringLiteral("Copier")));
+    m_copy->setIcon(MaterialIcon::icon(kCopy, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    m_copy->setIconSize(QSize(22, 22));
+    panelRow->addWidget(m_copy);
+    connect(panel, &QPushButton::clicked, this, [this] { copyNumber(); });
+    connect(m_copy, &QToolButton::clicked, this, [this] { copyNumber(); });
+    m_numberPanel = panel;
+    column->addWidget(m_numberPanel);
+
+    KvTextField::Options senderOptions;
+    senderOptions.hint = l.pick(QStringLiteral("الرقم الذي تم التحويل منه"),
+                                QStringLiteral("Numéro depuis lequel le virement a été effectué"));
+    senderOptions.keyboardType = KvKeyboardType::phone;
+    senderOptions.textDirection = Qt::LeftToRight;
+    m_sender = new KvTextField(
+        l.pick(QStringLiteral("رقمك البنكي (المُرسِل)"), QStringLiteral("Votre numéro bancaire (expéditeur)")),
+        senderOptions);
+    m_sender->setObjectName(QStringLiteral("paymentSender"));
+    if (const std::optional<QString> phone = optionalText(m_args, "bankPhone"))
+        m_sender->setText(*phone);
+    column->addWidget(m_sender);
+
+    KvTextField::Options amountOptions;
+    amountOptions.keyboardType = KvKeyboardType::number;
+    amountOptions.inputFormatters = {
+        TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
+    amountOptions.textDirection = Qt::LeftToRight;
+    amountOptions.onChanged = [this](const QString &) { refreshRest(); };
+    m_amountField = new KvTextField(QString(), amountOptions);
+    m_amountField->setObjectName(QStringLiteral("paymentAmount"));
+    // Decimal digits, no sign.
+    m_amountField->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // The exact amount: a due 12.5 is paid 12.5, never a rounded neighbour.
+    m_amountField->setText(trimNum(m_amount));
+    column->addWidget(m_amountField);
+    m_rest = new QLabel;
+    m_rest->setObjectName(QStringLiteral("paymentRest"));
+    m_rest->setWordWrap(true);
+    m_rest->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::warning().name()));
+    column->addWidget(m_rest);
+
+    column->addWidget(
+        sectionLabel(l.pick(QStringLiteral("رفع إيصال الدفع"), QStringLiteral("Télécharger le reçu"))));
+    m_receiptBox = new PaymentReceiptBox(
+        optionalText(m_args, "imageUrl").value_or(QString()),
+        l.pick(QStringLiteral("صورة إيصال التحويل"), QStringLiteral("Photo du reçu de virement")),
+        [this] { kit::spawn(_pickImage(), "receipt pick"); });
+    column->addWidget(m_receiptBox);
+
+    m_submit =
+        new AppButton(l.pick(QStringLiteral("إرسال إيصال الدفع"), QStringLiteral("Envoyer le reçu")), [this] {
+            if (!m_submitting)
+                kit::spawn(_submit(), "payment submit");
+        });
+    m_submit->setObjectName(QStringLiteral("paymentSubmit"));
+    column->addWidget(m_submit);
+    if (m_editing) {
+        m_cancel = new QPushButton(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+        m_cancel->setObjectName(QStringLiteral("paymentCancel"));
+        m_cancel->setFlat(true);
+        m_cancel->setCursor(Qt::PointingHandCursor);
+        m_cancel->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                           " font-size: 14px; padding: 8px; }")
+                .arg(AppTheme::inkMuted().name()));
+        connect(m_cancel, &QPushButton::clicked, this, [] { kit::Router::instance().back(); });
+        column->addWidget(m_cancel);
+    }
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(form);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_header);
+    outer->addWidget(scroll, 1);
+
+    refreshAmount();
+    refreshBanks();
+    if (!m_shopId.isEmpty())
+        kit::spawn(loadBanks(), "shop bank numbers");
+    if (m_args.value(QStringLiteral("warning")).toString() == QLatin1String("pay_debt_first")) {
+        // After the first frame, and only while the form is open (the context object).
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                AppSnackbar::info(AppLocalizations::current().pick(
+                    QStringLiteral("سدد دينك الحالي لإتمام العملية"),
+                    QStringLiteral("Payez votre dette actuelle pour continuer")));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+PaymentScreen::~PaymentScreen() = default;
+
+const QStringList &PaymentScreen::bankKeys()
+{
+    static const QStringList keys{QStringLiteral("sedad"), QStringLiteral("bankily"),
+                                  QStringLiteral("masrafi"), QStringLiteral("bimbank"),
+                                  QStringLiteral("click")};
+    return keys;
+}
+
+QString PaymentScreen::bankLabel(const QString &key)
+{
+    return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
+}
+
+QString PaymentScreen::_orderError(const QString &code, const AppLocalizations &l)
+{
+    if (code == QLatin1String("out_of_stock"))
+        return l.pick(QStringLiteral("عذراً، نفد المخزون أثناء معالجة الطلب"),
+                      QStringLiteral("Désolé, rupture de stock pendant le traitement"));
+    if (code == QLatin1String("shop_closed"))
+        return l.pick(QStringLiteral("المتجر مغلق حالياً، لا يمكن قبول الطلبات"),
+                      QStringLiteral("Le magasin est fermé, impossible d'accepter des commandes"));
+    if (code == QLatin1String("product_missing"))
+        return l.pick(QStringLiteral("أحد المنتجات لم يعد متوفراً، تعذّر إتمام الطلب"),
+                      QStringLiteral("Un produit n'est plus disponible, commande impossible"));
+    if (code == QLatin1String("debt_banned"))
+        return l.pick(QStringLiteral("هذا المنتج غير قابل للشراء بالدين"),
+                      QStringLiteral("Ce produit n'est pas achetable à crédit"));
+    return friendlyError(code);
+}
+
+QString PaymentScreen::_creditError(const QString &code, const AppLocalizations &l)
+{
+    if (code == QLatin1String("debt_banned"))
+        return l.pick(QStringLiteral("هذا المنتج غير قابل للشراء بالدين"),
+                      QStringLiteral("Ce produit n'est pas achetable à crédit"));
+    if (code == QLatin1String("credit_limit"))
+        return l.pick(QStringLiteral("تجاوزت حد الدين المسموح"), QStringLiteral("Limite de crédit dépassée"));
+    if (code == QLatin1String("credit_expired"))
+        return l.pick(QStringLiteral("انتهت صلاحية الدين"), QStringLiteral("Crédit expiré"));
+    if (code == QLatin1String("credit_not_allowed"))
+        return l.pick(QStringLiteral("الدين غير مفعّل لك في هذا المتجر"),
+                      QStringLiteral("Le crédit n'est pas activé pour vous dans ce magasin"));
+    return friendlyError(code);
+}
+
+double PaymentScreen::amountTyped() const
+{
+    bool ok = false;
+    const double value = m_amountField->text().trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+void PaymentScreen::choose(bool partial)
+{
+    m_partial = partial;
+    m_amountField->setText(partial ? QString() : trimNum(m_amount));
+    refreshAmount();
+}
+
+void PaymentScreen::refreshAmount()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    if (m_fullChip) {
+        m_fullChip->setChecked(!m_partial);
+        m_partialChip->setChecked(m_partial);
+    }
+    m_amountField->setLabel(
+        partialPayment() ? l.pick(QStringLiteral("المبلغ النقدي"), QStringLiteral("Montant en espèces"))
+                         : l.pick(QStringLiteral("المبلغ (UM-N)"), QStringLiteral("Montant (UM-N)")));
+    m_amountField->lineEdit()->setReadOnly(isOrder() && !m_partial);
+    refreshRest();
+}
+
+void PaymentScreen::refreshRest()
+{
+    m_rest->setVisible(partialPayment());
+    if (!partialPayment())
+        return;
+    const double rest = std::clamp(m_amount - amountTyped(), 0.0, std::max(m_amount, 0.0));
+    m_rest->setText(
+        AppLocalizations::current().pick(QStringLiteral("سيُسجّل الباقي ديناً: "),
+                                         QStringLiteral("Le reste sera enregistré comme dette : ")) +
+        whole(rest) + QStringLiteral(" UM"));
+}
+
+void PaymentScreen::refreshBanks()
+{
+    if (!m_banksLoaded) {
+        m_bankStack->setCurrentIndex(0);
+    } else {
+        QStringList offered;
+        for (const QString &key : bankKeys()) {
+            if (!m_bankNumbers.value(key).trimmed().isEmpty())
+                offered.append(key);
+        }
+        if (offered.isEmpty()) {
+            m_bankStack->setCurrentWidget(m_noBank);
+        } else {
+            m_bankStack->setCurrentWidget(m_bankCombo);
+            if (m_bankCombo->count() != offered.size()) {
+                m_bankCombo->clear();
+                for (const QString &key : offered)
+                    m_bankCombo->addItem(bankLabel(key), key);
+            }
+            // A preset bank the shop no longer lists is kept, but not shown as chosen.
+            m_bankCombo->setCurrentIndex(m_bank ? int(offered.indexOf(*m_bank)) : -1);
+        }
+    }
+    const QString number = m_bank ? m_bankNumbers.value(*m_bank) : QString();
+    m_numberPanel->setVisible(m_banksLoaded && !number.trimmed().isEmpty());
+    m_number->setText(number);
+}
+
+void PaymentScreen::copyNumber()
+{
+    const QString number = m_number->text().trimmed();
+    if (number.isEmpty())
+        return;
+    QApplication::clipboard()->setText(number);
+    AppSnackbar::success(
+        AppLocalizations::current().pick(QStringLiteral("تم النسخ"), QStringLiteral("Copié")));
+}
+
+QCoro::Task<> PaymentScreen::loadBanks()
+{
+    QPointer<PaymentScreen> self(this);
+    const QMap<QString, QString> numbers = co_await CustomerController::to()->shopBankNumbers(m_shopId);
+    if (!self)
+        co_return;
+    m_bankNumbers = numbers;
+    m_banksLoaded = true;
+    refreshBanks();
+}
+
+void PaymentScreen::setSubmitting(bool submitting)
+{
+    m_submitting = submitting;
+    m_submit->setLoading(submitting);
+    if (m_cancel)
+        m_cancel->setEnabled(!submitting);
+}
+
+std::optional<QString> PaymentScreen::firstRefusal() const
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const double amount = amountTyped();
+    if (!m_bank)
+        return l.pick(QStringLiteral("اختر البنك"), QStringLiteral("Choisir la banque"));
+    if (m_sender->text().trimmed().isEmpty())
+        return l.pick(QStringLiteral("الرقم الذي تم التحويل منه"),
+                      QStringLiteral("Numéro depuis lequel le virement a été effectué"));
+    if (!isEdit() && !m_receipt)
+        return l.pick(QStringLiteral("رفع إيصال الدفع"), QStringLiteral("Télécharger le reçu"));
+    if (amount <= 0)
+        return l.pick(QStringLiteral("المبلغ (UM-N)"), QStringLiteral("Montant (UM-N)"));
+    if (!isOrder() && amount > m_amount)
+        return l.pick(QStringLiteral("المبلغ أكبر من الدين المستحق"),
+                      QStringLiteral("Le montant dépasse la dette due"));
+    if (partialPayment() && !(amount < m_amount))
+        return l.pick(QStringLiteral("المبلغ الجزئي يجب أن يكون أقل من الإجمالي"),
+                      QStringLiteral("Le montant partiel doit être inférieur au total"));
+    if (partialPayment() && m_amount - amount > m_creditRemaining + kCent)
+        return l.pick(QStringLiteral("تجاوزت حد الدين المسموح"), QStringLiteral("Limite de crédit dépassée"));
+    return std::nullopt;
+}
+
+QCoro::Task<> PaymentScreen::_submit()
+{
+    if (m_submitting)
+        co_return;
+    if (const std::optional<QString> refusal = firstRefusal()) {
+        AppSnackbar::error(*refusal);
+        co_return;
+    }
+    QPointer<PaymentScreen> self(this);
+    QPointer<CustomerController> c = CustomerController::to();
+    const AppLocalizations &l = AppLocalizations::current();
+    const QString bank = *m_bank;
+    const QString sender = m_sender->text().trimmed();
+    const double amount = amountTyped();
+    const bool partial = partialPayment();
+    const double creditPart = partial ? m_amount - amount : 0.0;
+    setSubmitting(true);
+    try {
+        if (isEdit()) {
+            co_await c->updatePendingPayment(bank, sender, m_receipt, *m_proofId, amount);
+            if (!self)
+                co_return;
+            kit::Router::instance().back(true);
+            AppSnackbar::success(
+                l.pick(QStringLiteral("تم تعديل الدفعة"), QStringLiteral("Paiement modifié")));
+        } else {
+            std::optional<QString> orderId = m_orderId;
+            if (m_draft && isOrder()) {
+                orderId = co_await c->placeCashOrderForPayment();
+                if (!self || !c)
+                    co_return;
+                if (!orderId) {
+                    AppSnackbar::error(_orderError(c->error(), l));
+                    setSubmitting(false);
+                    co_return;
+                }
+            }
+            // A retried draft carries the part an earlier attempt recorded: set it to this one's.
+            const bool recordPart = m_draft ? orderId && creditPart != c->draftCreditPart() : partial;
+            if (recordPart) {
+                const bool recorded = co_await c->recordPurchaseDebt(orderId.value_or(QString()), creditPart);
+                if (!self || !c)
+                    co_return;
+                if (!recorded) {
+                    const QString code = c->error();
+                    if (m_draft) {
+                        try {
+                            co_await c->cancelOrder(*orderId);
+                        } catch (const std::exception &e) {
+                            qCWarning(lcPaymentForm, "the draft order could not be cancelled: %s", e.what());
+                        }
+                        if (!self)
+                            co_return;
+                    }
+                    AppSnackbar::error(_creditError(code, l));
+                    setSubmitting(false);
+                    co_return;
+                }
+            }
+            co_await c->submitPaymentProof(bank, sender, isOrder() ? orderId : m_orderId,
+                                           m_receipt.value_or(QString()), m_shopId, amount, m_type);
+            if (!self || !c)
+                co_return;
+            if (m_draft)
+                c->clearCart();
+            kit::spawn(
+                follow(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
+                                                                  : QStringLiteral("/customer/debts"))),
+                "leaving the payment form");
+            AppSnackbar::success(l.pick(QStringLiteral("تم إرسال الإيصال، بانتظار التأكيد"),
+                                        QStringLiteral("Reçu envoyé, en attente de confirmation")));
+        }
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        qCWarning(lcPaymentForm, "payment submission failed: %s", e.what());
+        const bool decided =
+            isEdit() && QString::fromUtf8(e.what()).contains(QLatin1String("already_resolved"));
+        AppSnackbar::error(decided ? friendlyError(e)
+                                   : l.pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+    }
+    if (self)
+        setSubmitting(false);
+}
+
+QCoro::Task<> PaymentScreen::_pickImage()
+{
+    QPointer<PaymentScreen> self(this);
+    const std::optional<bool> fromCamera = co_await PhotoPicker::chooseSource();
+    if (!self || !fromCamera)
+        co_return;
+    try {
+        const std::optional<QString> file = co_await StorageService::instance().pickImage(*fromCamera);
+        if (!self || !file)
+            co_return;
+        m_receipt = file;
+        m_receiptBox->setFile(*file);
+    } catch (const std::exception &e) {
+        qCWarning(lcPaymentForm, "the receipt could not be picked: %s", e.what());
+        if (self)
+            AppSnackbar::error(
+                AppLocalizations::current().pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+    }
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+class AppButton;
+class AppLocalizations;
+class BackHeader;
+class KvTextField;
+class PaymentReceiptBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+// "/customer/payment": the one form through which a customer hands a shop the proof of a bank
+// transfer, for a new cash order (fully or partly on credit), an edited order, a debt repayment
+// or the correction of a pending proof. Every backend step is an operation of the controller.
+class PaymentScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PaymentScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    ~PaymentScreen() override;
+
+    // Bank keys in the order offered.
+    static const QStringList &bankKeys();
+    // The key with its first letter in upper case.
+    static QString bankLabel(const QString &key);
+    static QString _orderError(const QString &code, const AppLocalizations &l);
+    static QString _creditError(const QString &code, const AppLocalizations &l);
+    // The refusal of the first failing check, or none when the submission may go on.
+    std::optional<QString> firstRefusal() const;
+
+    QCoro::Task<> _submit();
+    QCoro::Task<> _pickImage();
+
+    bool isPartial() const { return m_partial; }
+    bool isSubmitting() const { return m_submitting; }
+    bool banksLoaded() const { return m_banksLoaded; }
+    std::optional<QString> bank() const { return m_bank; }
+    std::optional<QString> receipt() const { return m_receipt; }
+    double amountTyped() const;
+
+    BackHeader *header() const { return m_header; }
+    QLabel *summaryLabel() const { return m_summaryLabel; }
+    QLabel *summaryAmount() const { return m_summaryAmount; }
+    QPushButton *fullChip() const { return m_fullChip; }
+    QPushButton *partialChip() const { return m_partialChip; }
+    QProgressBar *bankProgress() const { return m_bankProgress; }
+    QLabel *noBankNotice() const { return m_noBank; }
+    QComboBox *bankCombo() const { return m_bankCombo; }
+    QWidget *numberPanel() const { return m_numberPanel; }
+    QLabel *numberLabel() const { return m_number; }
+    QToolButton *copyButton() const { return m_copy; }
+    KvTextField *senderField() const { return m_sender; }
+    KvTextField *amountField() const { return m_amountField; }
+    QLabel *restLabel() const { return m_rest; }
+    PaymentReceiptBox *receiptBox() const { return m_receiptBox; }
+    AppButton *submitButton() const { return m_submit; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+private:
+    bool isOrder() const { return m_type == QLatin1String("order"); }
+    bool isEdit() const { return m_proofId.has_value(); }
+    bool partialPayment() const { return isOrder() && m_creditAvailable && m_partial; }
+    void choose(bool partial);
+    void refreshBanks();
+    void refreshAmount();
+    void refreshRest();
+    void copyNumber();
+    void setSubmitting(bool submitting);
+    QCoro::Task<> loadBanks();
+
+    QVariantMap m_args;
+    QString m_type;
+    QString m_shopId;
+    std::optional<QString> m_orderId;
+    std::optional<QString> m_proofId;
+    double m_amount = 0;
+    bool m_creditAvailable = false;
+    double m_creditRemaining = 0;
+    bool m_draft = false;
+    bool m_editing = false;
+    bool m_partial = false;
+    std::optional<QString> m_bank;
+    std::optional<QString> m_receipt;
+    bool m_submitting = false;
+    QMap<QString, QString> m_bankNumbers;
+    bool m_banksLoaded = false;
+
+    BackHeader *m_header;
+    QLabel *m_summaryLabel;
+    QLabel *m_summaryAmount;
+    QPushButton *m_fullChip = nullptr;
+    QPushButton *m_partialChip = nullptr;
+    QStackedWidget *m_bankStack;
+    QProgressBar *m_bankProgress;
+    QLabel *m_noBank;
+    QComboBox *m_bankCombo;
+    QWidget *m_numberPanel;
+    QLabel *m_number;
+    QToolButton *m_copy;
+    KvTextField *m_sender;
+    KvTextField *m_amountField;
+    QLabel *m_rest;
+    PaymentReceiptBox *m_receiptBox;
+    AppButton *m_submit;
+    QPushButton *m_cancel = nullptr;
+};

@@ -1,0 +1,105 @@
+#include "cart_fixture.h"
+
+#include "presentation/screens/customer/cart_screen.h"
+#include "presentation/screens/customer/payment_form_screen.h"
+
+#include "widget_test_support.h"
+
+#include <QImage>
+#include <QLabel>
+
+namespace carttest {
+
+void CartTest::SetUp()
+{
+    orderviews::OrderDetailsTest::SetUp();
+    platform::install<platform::FileDialog>(files);
+    QList<kit::RoutePage> pages{
+        {QStringLiteral("/customer/cart"), [](const QVariant &) { return new CustomerCartScreen; }, {}, {}},
+        {QStringLiteral("/customer/payment"),
+         [](const QVariant &argument) { return new PaymentScreen(argument); },
+         {},
+         {}},
+    };
+    for (const char *name : {"/home", "/customer/shops", "/customer/debts"}) {
+        const QString route = QString::fromLatin1(name);
+        pages.append({route, [route](const QVariant &) { return new QLabel(route); }, {}, {}});
+    }
+    router.setPages(pages);
+    openOnly(QStringLiteral("/home"));
+    signIn(QStringLiteral("customer"));
+    shopId = one(QStringLiteral("select id::text from shops where shop_name = 'بقالة النور'"));
+    customerId = idOf(QStringLiteral("customer"));
+    su(QStringLiteral(
+        "insert into products (id, shop_id, name_ar, name_fr, price, unit_type, stock, is_available, "
+        "debt_banned)"
+        " values ('00000000-0000-4000-8000-00000000c001', '{S}', 'أرز', 'Riz', 100, 'par_unite', 3, true, "
+        "false),"
+        " ('00000000-0000-4000-8000-00000000c002', '{S}', 'سكر', 'Sucre', 40, 'par_kg', 10, true, false),"
+        " ('00000000-0000-4000-8000-00000000c003', '{S}', 'حليب', 'Lait', 12.5, 'par_unite', 20, true, "
+        "false),"
+        " ('00000000-0000-4000-8000-00000000c004', '{S}', 'تبغ', 'Tabac', 50, 'par_unite', 10, true, true)"));
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("receipt.png"))));
+    files->answer = dir.filePath(QStringLiteral("receipt.png"));
+    reload();
+}
+
+void CartTest::TearDown()
+{
+    orderviews::OrderDetailsTest::TearDown();
+    platform::install(std::shared_ptr<platform::FileDialog>());
+}
+
+void CartTest::reload()
+{
+    CustomerController *c = customer();
+    servicetest::await(c->loadMyShops());
+    servicetest::await(c->loadAllDebts());
+    for (const ShopModel &shop : c->myShops()) {
+        if (shop.id() == shopId)
+            servicetest::await(c->setActiveShop(shop));
+    }
+    servicetest::await(c->loadCatalog(shopId));
+    ASSERT_TRUE(c->activeShop().has_value());
+}
+
+ProductModel CartTest::product(const QString &nameFr) const
+{
+    for (const ProductModel &p : customer()->catalog()) {
+        if (p.nameFr() == nameFr)
+            return p;
+    }
+    throw std::runtime_error("no product " + nameFr.toStdString());
+}
+
+QString CartTest::lastBar(AppSnackbar::Kind kind) const
+{
+    for (qsizetype i = bars.size() - 1; i >= 0; --i) {
+        if (bars.at(i).first == kind)
+            return bars.at(i).second;
+    }
+    return {};
+}
+
+void CartTest::shot(const QString &name)
+{
+    settle();
+    saveShot(window.get(), name);
+}
+
+void CartTest::su(QString sql)
+{
+    backend.sql(sql.replace(QStringLiteral("{S}"), shopId).replace(QStringLiteral("{U}"), customerId));
+}
+
+int CartTest::count(const QString &sqlWithPlaceholders)
+{
+    QString sql = sqlWithPlaceholders;
+    sql.replace(QStringLiteral("{S}"), shopId).replace(QStringLiteral("{U}"), customerId);
+    return one(sql).toInt();
+}
+
+} // namespace carttest

@@ -1,0 +1,441 @@
+// The payment form: its seven checks, then each situation it serves carried through the real
+// gateway and database, retries that never place an order twice, and a form closed mid-way.
+#include "cart_fixture.h"
+
+#include "presentation/screens/customer/cart_screen.h"
+#include "presentation/screens/customer/payment_form_screen.h"
+#include "presentation/screens/customer/payment_form_screen_receipt_box.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/kv_text_field.h"
+
+#include "widget_test_support.h"
+
+#include "kit/overlay.h"
+#include "kit/ui_locale.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace carttest {
+namespace {
+
+class PaymentFormTest : public CartTest
+{
+protected:
+    PaymentScreen *openForm(const QVariantMap &args)
+    {
+        push(QStringLiteral("/customer/payment"), args);
+        EXPECT_TRUE(waitFor([&] { return screen<PaymentScreen>() != nullptr; }));
+        PaymentScreen *form = screen<PaymentScreen>();
+        if (form && !args.value(QStringLiteral("shopId")).toString().isEmpty())
+            EXPECT_TRUE(waitFor([&] { return form->banksLoaded(); }));
+        return form;
+    }
+    // Through the cart: its main button and the sheet's cash row.
+    PaymentScreen *checkOutInCash()
+    {
+        push(QStringLiteral("/customer/cart"));
+        EXPECT_TRUE(waitFor([&] { return screen<CustomerCartScreen>() != nullptr; }));
+        click(screen<CustomerCartScreen>()->mainButton());
+        EXPECT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 1; }));
+        click(shownButton("checkoutCash"));
+        EXPECT_TRUE(waitFor([&] { return screen<PaymentScreen>() != nullptr; }));
+        PaymentScreen *form = screen<PaymentScreen>();
+        if (form)
+            EXPECT_TRUE(waitFor([&] { return form->banksLoaded(); }));
+        return form;
+    }
+    void chooseBank(PaymentScreen *form, const QString &key)
+    {
+        const int index = form->bankCombo()->findData(key);
+        ASSERT_GE(index, 0) << key.toStdString();
+        emit form->bankCombo()->activated(index);
+    }
+    void pickReceipt(PaymentScreen *form)
+    {
+        click(form->receiptBox());
+        ASSERT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 1; }));
+        // Sheets closed before may linger until deleted: the newest row is the open sheet's.
+        flushDeletes();
+        QPushButton *gallery = nullptr;
+        for (QPushButton *row : window->findChildren<QPushButton *>(QStringLiteral("sourceGallery")))
+            if (row->isVisible())
+                gallery = row;
+        ASSERT_NE(gallery, nullptr);
+        click(gallery);
+        ASSERT_TRUE(waitFor([&] { return form->receipt().has_value(); }));
+    }
+    void typeAmount(PaymentScreen *form, const QString &text)
+    {
+        QLineEdit *edit = form->amountField()->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        typeText(edit, text);
+    }
+    void fill(PaymentScreen *form)
+    {
+        chooseBank(form, QStringLiteral("sedad"));
+        typeText(form->senderField()->lineEdit(), QStringLiteral("46000002"));
+        pickReceipt(form);
+    }
+    // Submits and waits until the submission has ended.
+    void submit(PaymentScreen *form)
+    {
+        QPointer<PaymentScreen> alive(form);
+        click(form->submitButton());
+        EXPECT_TRUE(waitFor([&] { return !alive || !alive->isSubmitting(); }, 15000));
+        settle();
+    }
+    int customerOrders()
+    {
+        return count(QStringLiteral("select count(*) from orders where customer_id = '{U}'"));
+    }
+    QString newestOrder()
+    {
+        return one(QStringLiteral(
+                       "select id::text from orders where customer_id = $1 order by created_at desc limit 1"),
+                   {customerId});
+    }
+    QString orderField(const QString &orderId, const QString &column)
+    {
+        return one(QStringLiteral("select %1::text from orders where id = $1").arg(column), {orderId});
+    }
+    int proofsOf(const QString &orderId)
+    {
+        return one(QStringLiteral("select count(*) from payment_proofs where order_id = $1"), {orderId})
+            .toInt();
+    }
+    QVariantMap debtArgs(double amount) const
+    {
+        return {{QStringLiteral("type"), QStringLiteral("debt")},
+                {QStringLiteral("shopId"), shopId},
+                {QStringLiteral("amount"), amount},
+                {QStringLiteral("shopName"), QStringLiteral("x")}};
+    }
+    void revokeUploads() { su(QStringLiteral("revoke insert on storage.objects from authenticated")); }
+    void restoreUploads() { su(QStringLiteral("grant insert on storage.objects to authenticated")); }
+};
+
+TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
+{
+    PaymentScreen *form = openForm(debtArgs(12.5));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("12.5")) << "prefilled exactly";
+    EXPECT_EQ(form->summaryAmount()->text(), QStringLiteral("13 UM"));
+    EXPECT_EQ(form->summaryLabel()->text(), QStringLiteral("Payer"));
+    EXPECT_EQ(form->fullChip(), nullptr);
+    shot(QStringLiteral("payment_debt_fr"));
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> step;
+        QString refusal; // empty: the checks pass
+    } rows[] = {
+        {"no bank", [] {}, QStringLiteral("Choisir la banque")},
+        {"no sender", [&] { chooseBank(form, QStringLiteral("bankily")); },
+         QStringLiteral("Numéro depuis lequel le virement a été effectué")},
+        {"no receipt", [&] { typeText(form->senderField()->lineEdit(), QStringLiteral(" 4600 ")); },
+         QStringLiteral("Télécharger le reçu")},
+        {"empty amount", [&] { pickReceipt(form), typeAmount(form, QString()); },
+         QStringLiteral("Montant (UM-N)")},
+        {"zero", [&] { typeAmount(form, QStringLiteral("0")); }, QStringLiteral("Montant (UM-N)")},
+        {"unreadable", [&] { typeAmount(form, QStringLiteral("1.2.3")); }, QStringLiteral("Montant (UM-N)")},
+        {"above the debt", [&] { typeAmount(form, QStringLiteral("12.51")); },
+         QStringLiteral("Le montant dépasse la dette due")},
+        {"equal to the debt", [&] { typeAmount(form, QStringLiteral("12.5")); }, QString()},
+    };
+    for (const auto &row : rows) {
+        row.step();
+        if (row.refusal.isEmpty()) {
+            EXPECT_EQ(form->firstRefusal(), std::nullopt) << row.what;
+            continue;
+        }
+        bars.clear();
+        click(form->submitButton());
+        EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), row.refusal) << row.what;
+        EXPECT_FALSE(form->isSubmitting()) << row.what;
+    }
+
+    openOnly(QStringLiteral("/home"));
+    form = openForm({{QStringLiteral("type"), QStringLiteral("order")},
+                     {QStringLiteral("shopId"), shopId},
+                     {QStringLiteral("orderId"), QStringLiteral("00000000-0000-4000-8000-0000000000ee")},
+                     {QStringLiteral("amount"), 100},
+                     {QStringLiteral("creditAvailable"), true},
+                     {QStringLiteral("creditRemaining"), 50.0}});
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->fullChip(), nullptr);
+    EXPECT_TRUE(form->amountField()->lineEdit()->isReadOnly()) << "a full payment pays the total";
+    fill(form);
+    click(form->partialChip());
+    EXPECT_TRUE(form->isPartial());
+    EXPECT_TRUE(form->amountField()->text().isEmpty());
+    const struct
+    {
+        const char *amount;
+        QString refusal;
+        QString rest;
+    } partial[] = {
+        {"100", QStringLiteral("Le montant partiel doit être inférieur au total"),
+         QStringLiteral("Le reste sera enregistré comme dette : 0 UM")},
+        {"40", QStringLiteral("Limite de crédit dépassée"),
+         QStringLiteral("Le reste sera enregistré comme dette : 60 UM")},
+        {"50", QString(), QStringLiteral("Le reste sera enregistré comme dette : 50 UM")},
+    };
+    for (const auto &row : partial) {
+        typeAmount(form, QString::fromLatin1(row.amount));
+        EXPECT_EQ(form->restLabel()->text(), row.rest) << row.amount;
+        if (row.refusal.isEmpty()) {
+            EXPECT_EQ(form->firstRefusal(), std::nullopt) << "a credit part equal to the room passes";
+            continue;
+        }
+        bars.clear();
+        click(form->submitButton());
+        EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), row.refusal) << row.amount;
+    }
+    shot(QStringLiteral("payment_partial_fr"));
+    click(form->fullChip());
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("100"));
+    EXPECT_TRUE(form->amountField()->lineEdit()->isReadOnly());
+    EXPECT_FALSE(form->restLabel()->isVisible());
+}
+
+TEST_F(PaymentFormTest, DraftPaidInFullPlacesOneOrderWithItsProof)
+{
+    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    customer()->addToCart(product(QStringLiteral("Lait")), 1);
+    const int before = customerOrders();
+    PaymentScreen *form = checkOutInCash();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("112.5"));
+    EXPECT_TRUE(form->numberPanel()->isHidden());
+    fill(form);
+    EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("36000001"));
+    shot(QStringLiteral("payment_draft_fr"));
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Success), QStringLiteral("Reçu envoyé, en attente de confirmation"));
+    EXPECT_EQ(customerOrders(), before + 1);
+    const QString order = newestOrder();
+    EXPECT_EQ(orderField(order, QStringLiteral("status")), QStringLiteral("pending"));
+    EXPECT_EQ(one(QStringLiteral("select amount::text || ' ' || status || ' ' || bank || ' ' || bank_phone"
+                                 " from payment_proofs where order_id = $1"),
+                  {order}),
+              QStringLiteral("112.5 pending sedad 46000002"));
+    EXPECT_TRUE(one(QStringLiteral("select image_url from payment_proofs where order_id = $1"), {order})
+                    .contains(QStringLiteral("/customers/") + customerId + QStringLiteral("/receipts/")));
+    EXPECT_TRUE(customer()->cart().isEmpty());
+}
+
+TEST_F(PaymentFormTest, PartialDraftRecordsTheRestAndARefusedCreditCancelsTheDraft)
+{
+    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    PaymentScreen *form = checkOutInCash();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->partialChip(), nullptr) << "the demo customer has credit room";
+    fill(form);
+    click(form->partialChip());
+    typeAmount(form, QStringLiteral("40"));
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    const QString order = newestOrder();
+    EXPECT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 60);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from debts where customer_id = '{U}' and shop_id = '{S}'"
+                                   " and description = 'order_partial' and amount = 60")),
+              1);
+    EXPECT_EQ(one(QStringLiteral("select amount::text from payment_proofs where order_id = $1"), {order}),
+              QStringLiteral("40"));
+
+    // The same with the credit refused by the backend: the room shrank after the form opened.
+    openOnly(QStringLiteral("/home"));
+    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    form = checkOutInCash();
+    ASSERT_NE(form, nullptr);
+    fill(form);
+    click(form->partialChip());
+    typeAmount(form, QStringLiteral("40"));
+    su(QStringLiteral(
+        "update shop_customers set credit_limit = 1 where shop_id = '{S}' and customer_id = '{U}'"));
+    const int debtsBefore = count(QStringLiteral("select count(*) from debts where customer_id = '{U}'"));
+    bars.clear();
+    submit(form);
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Limite de crédit dépassée"));
+    EXPECT_EQ(route(), QStringLiteral("/customer/payment"));
+    EXPECT_EQ(orderField(newestOrder(), QStringLiteral("status")), QStringLiteral("cancelled"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from debts where customer_id = '{U}'")), debtsBefore);
+    EXPECT_EQ(customer()->cart().size(), 1) << "the cart is kept";
+    EXPECT_TRUE(form->receipt().has_value()) << "what was picked stays";
+}
+
+TEST_F(PaymentFormTest, EditedOrderAndDebtRepaymentSendTheirProofs)
+{
+    customer()->addToCart(product(QStringLiteral("Lait")), 2);
+    const std::optional<QString> order = servicetest::await(customer()->placeCashOrderForPayment());
+    ASSERT_TRUE(order.has_value());
+    customer()->clearCart();
+    const int before = customerOrders();
+    PaymentScreen *form = openForm({{QStringLiteral("type"), QStringLiteral("order")},
+                                    {QStringLiteral("shopId"), shopId},
+                                    {QStringLiteral("orderId"), *order},
+                                    {QStringLiteral("amount"), 25},
+                                    {QStringLiteral("editing"), true}});
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->cancelButton(), nullptr);
+    fill(form);
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    EXPECT_EQ(customerOrders(), before) << "no draft: nothing placed";
+    EXPECT_EQ(proofsOf(*order), 1);
+
+    openOnly(QStringLiteral("/home"));
+    form = openForm(debtArgs(12.5));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->cancelButton(), nullptr);
+    fill(form);
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/debts"); }));
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from payment_proofs where customer_id = '{U}' and type = 'debt'"
+                             " and amount = 12.5 and order_id is null")),
+        1);
+}
+
+TEST_F(PaymentFormTest, ProofEditKeepsOrReplacesTheReceiptAndMeetsADecidedProof)
+{
+    const QString proof =
+        one(QStringLiteral("select id::text from payment_proofs where customer_id = $1"
+                           " and status = 'pending' and type = 'debt' order by created_at limit 1"),
+            {customerId});
+    ASSERT_NE(proof, QStringLiteral("<none>"));
+    const QString image = one(QStringLiteral("select image_url from payment_proofs where id = $1"), {proof});
+    const QVariantMap args{{QStringLiteral("type"), QStringLiteral("debt")},
+                           {QStringLiteral("shopId"), shopId},
+                           {QStringLiteral("proofId"), proof},
+                           {QStringLiteral("amount"), 500},
+                           {QStringLiteral("bank"), QStringLiteral("bankily")},
+                           {QStringLiteral("bankPhone"), QStringLiteral("46000002")},
+                           {QStringLiteral("imageUrl"), image}};
+    PaymentScreen *form = openForm(args);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->receiptBox()->showing(), QStringLiteral("url"));
+    EXPECT_EQ(form->bankCombo()->currentData().toString(), QStringLiteral("bankily"));
+    typeAmount(form, QStringLiteral("450"));
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/home"); }));
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Success), QStringLiteral("Paiement modifié"));
+    EXPECT_EQ(one(QStringLiteral("select image_url || ' ' || amount::text from payment_proofs where id = $1"),
+                  {proof}),
+              image + QStringLiteral(" 450"));
+
+    form = openForm(args);
+    ASSERT_NE(form, nullptr);
+    pickReceipt(form);
+    EXPECT_EQ(form->receiptBox()->showing(), QStringLiteral("file"));
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/home"); }));
+    EXPECT_NE(one(QStringLiteral("select image_url from payment_proofs where id = $1"), {proof}), image);
+
+    su(QStringLiteral("update payment_proofs set status = 'confirmed' where id = '%1'").arg(proof));
+    form = openForm(args);
+    ASSERT_NE(form, nullptr);
+    bars.clear();
+    submit(form);
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Cette demande a déjà été traitée"));
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Success), QString());
+    EXPECT_EQ(route(), QStringLiteral("/customer/payment"));
+}
+
+TEST_F(PaymentFormTest, RetriesNeverPlaceASecondOrder)
+{
+    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    const int before = customerOrders();
+    PaymentScreen *form = checkOutInCash();
+    ASSERT_NE(form, nullptr);
+    fill(form);
+    revokeUploads();
+    bars.clear();
+    submit(form);
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Erreur"));
+    EXPECT_EQ(customerOrders(), before + 1);
+    EXPECT_EQ(customer()->cart().size(), 1);
+    restoreUploads();
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    EXPECT_EQ(customerOrders(), before + 1) << "the same pending draft";
+    EXPECT_EQ(proofsOf(newestOrder()), 1);
+
+    // A partial attempt that failed, retried as a full payment after checking out again.
+    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    openOnly(QStringLiteral("/home"));
+    form = checkOutInCash();
+    ASSERT_NE(form, nullptr);
+    fill(form);
+    click(form->partialChip());
+    typeAmount(form, QStringLiteral("40"));
+    revokeUploads();
+    submit(form);
+    const QString order = newestOrder();
+    EXPECT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 60);
+    restoreUploads();
+    openOnly(QStringLiteral("/home"));
+    form = checkOutInCash();
+    ASSERT_NE(form, nullptr);
+    fill(form);
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    EXPECT_EQ(newestOrder(), order);
+    EXPECT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 0)
+        << "the part is set back to 0";
+    EXPECT_EQ(one(QStringLiteral("select amount::text from payment_proofs where order_id = $1"), {order}),
+              QStringLiteral("100"));
+}
+
+TEST_F(PaymentFormTest, ClosingMidSubmitAppliesNothing)
+{
+    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    PaymentScreen *form = checkOutInCash();
+    ASSERT_NE(form, nullptr);
+    fill(form);
+    click(form->submitButton());
+    EXPECT_TRUE(form->isSubmitting());
+    EXPECT_FALSE(form->submitButton()->isEnabled());
+    QPointer<PaymentScreen> alive(form);
+    router.back();
+    EXPECT_TRUE(waitFor([&] { return !alive; }));
+    QTest::qWait(300);
+    settle();
+    EXPECT_EQ(route(), QStringLiteral("/customer/cart"));
+    EXPECT_EQ(customer()->cart().size(), 1);
+}
+
+TEST_F(PaymentFormTest, ArabicFormAndTheDebtFirstWarning)
+{
+    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+    QVariantMap args = debtArgs(1500);
+    args.insert(QStringLiteral("warning"), QStringLiteral("pay_debt_first"));
+    PaymentScreen *form = openForm(args);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(waitFor([&] { return !lastBar(AppSnackbar::Kind::Info).isEmpty(); }));
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Info), QStringLiteral("سدد دينك الحالي لإتمام العملية"));
+    chooseBank(form, QStringLiteral("masrafi"));
+    shot(QStringLiteral("payment_debt_ar"));
+    openOnly(QStringLiteral("/home"));
+    form = openForm({{QStringLiteral("type"), QStringLiteral("order")},
+                     {QStringLiteral("shopId"), QString()},
+                     {QStringLiteral("amount"), 1500},
+                     {QStringLiteral("creditAvailable"), true},
+                     {QStringLiteral("creditRemaining"), 900}});
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->banksLoaded()) << "no shop: no request, the bar stays";
+    click(form->partialChip());
+    shot(QStringLiteral("payment_partial_ar"));
+    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
+}
+
+} // namespace
+} // namespace carttest
