@@ -138,7 +138,7 @@ QString CustomerScreensTest::addOrder(const QString &status, double total, int m
         QStringLiteral("00000000-0000-4000-8000-%1").arg(++m_orderSerial, 12, 10, QLatin1Char('0'));
     su(QStringLiteral("insert into orders (id, shop_id, customer_id, status, total, created_at) values "
                       "($1, '{A}', '{U}', $2, $3, $4::timestamptz)"),
-       {id, status, total, clock.now().addSecs(-60 * minutesAgo).toString(Qt::ISODateWithMs)});
+       {id, status, total, clock.now().addSecs(-60 * minutesAgo).toUTC().toString(Qt::ISODateWithMs)});
     return id;
 }
 

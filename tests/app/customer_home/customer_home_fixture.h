@@ -40,6 +40,13 @@ protected:
     void language(const QString &code);
     // An order of the signed-in customer at shop A, created `minutesAgo` before the clock's now.
     QString addOrder(const QString &status, double total = 100, int minutesAgo = 5);
+    // Every channel of the controller joined, none left closing: a reload that reopened one is
+    // listening again.
+    bool channelsJoined() const
+    {
+        const QStringList all = channelNames();
+        return all.size() == 9 && channelNames(true) == all;
+    }
     // Request paths to the tables since the last clear.
     int requestsTo(const QString &table) const
     {

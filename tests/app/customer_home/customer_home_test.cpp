@@ -3,16 +3,19 @@
 #include "customer_home_fixture.h"
 
 #include "core/services/nav_badge_service.h"
+#include "core/theme/app_theme.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_home_screen.h"
 #include "presentation/screens/customer/customer_orders_screen.h"
 #include "presentation/screens/customer/customer_payments_screen.h"
 #include "presentation/screens/customer/customer_payments_screen_card.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/lazy_list.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -32,7 +35,7 @@ protected:
     {
         su(QStringLiteral("insert into debts (customer_id, shop_id, amount, created_at) values "
                           "('{U}', '{A}', $1, $2::timestamptz)"),
-           {amount, clock.now().addSecs(-60 * minutesAgo).toString(Qt::ISODateWithMs)});
+           {amount, clock.now().addSecs(-60 * minutesAgo).toUTC().toString(Qt::ISODateWithMs)});
     }
 };
 
@@ -61,7 +64,7 @@ TEST_F(CustomerBarTest, BadgesCountNewPendingOrdersAndNewDebts)
 
     su(QStringLiteral("insert into orders (shop_id, customer_id, status, total, created_at) "
                       "select '{A}', '{U}', 'pending', 1, $1::timestamptz from generate_series(1, 99)"),
-       {clock.now().addSecs(-60).toString(Qt::ISODateWithMs)});
+       {clock.now().addSecs(-60).toUTC().toString(Qt::ISODateWithMs)});
     servicetest::await(controller->loadMyOrders());
     EXPECT_EQ(nav->badgeText(2), QStringLiteral("99+"));
 
@@ -71,14 +74,24 @@ TEST_F(CustomerBarTest, BadgesCountNewPendingOrdersAndNewDebts)
     nav = bar();
     ASSERT_NE(nav, nullptr);
     EXPECT_EQ(nav->currentIndex(), 2);
-    EXPECT_TRUE(waitFor([&] { return nav->badgeText(2).isEmpty(); }))
-        << nav->badgeText(2).toStdString() << " seen "
-        << NavBadgeService::to()
-               ->_seenAt(QStringLiteral("customer_orders"))
-               .toString(Qt::ISODateWithMs)
-               .toStdString()
-        << " now " << clock.now().toString(Qt::ISODateWithMs).toStdString();
+    EXPECT_TRUE(waitFor([&] { return nav->badgeText(2).isEmpty(); })) << nav->badgeText(2).toStdString();
     EXPECT_EQ(nav->badgeText(3), QStringLiteral("1"));
+}
+
+TEST_F(CustomerBarTest, AReplyLandingAfterSignOutRegistersNoNewController)
+{
+    openOnly(QStringLiteral("/customer/home"));
+    ASSERT_TRUE(routeIs(QStringLiteral("/customer/home")));
+    ASSERT_NE(bar(), nullptr);
+    // Removed (as at sign-out) but not yet deleted: a late orders reply still lands on it.
+    customertest::InspectableCustomerController *leaving = controller.data();
+    registry.remove<CustomerController>(true);
+    OrderModel::Fields late;
+    late.id = QStringLiteral("late");
+    late.status = QStringLiteral("pending");
+    late.createdAt = clock.now();
+    leaving->myOrders = QList<OrderModel>{OrderModel(late)};
+    EXPECT_EQ(registry.find<CustomerController>(), nullptr);
 }
 
 TEST_F(CustomerBarTest, TapsReplaceTheRouteAndTheCurrentItemDoesNothing)
@@ -166,6 +179,13 @@ TEST_F(CustomerPaymentsTest, EveryFilterShowsTheSameEmptyText)
     for (const QString &key : CustomerPaymentsScreen::filterKeys()) {
         click(s->chip(key));
         EXPECT_EQ(s->filter(), key);
+        // Only the chosen chip looks selected.
+        for (const QString &other : CustomerPaymentsScreen::filterKeys()) {
+            EXPECT_EQ(ChipRow::isSelected(s->chip(other)), other == key) << other.toStdString();
+            const QImage look = s->chip(other)->grab().toImage();
+            EXPECT_EQ(look.pixelColor(look.width() / 2, 5).rgb() == AppTheme::accent().rgb(), other == key)
+                << other.toStdString();
+        }
         EXPECT_TRUE(s->shown().isEmpty());
         EXPECT_TRUE(empty->isVisible()) << key.toStdString();
         EXPECT_EQ(empty->text(), QStringLiteral("Aucun paiement en attente"));
@@ -198,7 +218,9 @@ TEST_F(CustomerPaymentsTest, CardsShowReasonsAndModifyOnlyWhilePending)
     ASSERT_NE(card, nullptr);
     ASSERT_NE(card->modifyButton(), nullptr);
 
-    // The shop's confirmation reaches the list through the controller: "Modifier" goes.
+    // The shop's confirmation reaches the list through the controller: "Modifier" goes. The
+    // screen's reload reopened the payments channel; the change is made once it listens again.
+    ASSERT_TRUE(waitFor([&] { return channelsJoined(); })) << channelNames().join(' ').toStdString();
     su(QStringLiteral("update payment_proofs set status = 'confirmed' where id = '%1'").arg(pending));
     ASSERT_TRUE(waitFor([&] { return s->shown().isEmpty(); }));
     click(s->chip(QStringLiteral("all")));

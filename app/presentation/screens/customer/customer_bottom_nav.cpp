@@ -55,7 +55,10 @@ CustomerBottomNav::CustomerBottomNav(QWidget *parent) : QFrame(parent)
         m_cells.append(cell);
     }
 
-    CustomerController *controller = CustomerController::to();
+    // Kept rather than looked up again: a reply that lands while the controller is being removed
+    // (sign-out) must not register a fresh one through to().
+    m_controller = CustomerController::to();
+    CustomerController *controller = m_controller;
     controller->myOrders.subscribe(this, [this] { refreshBadges(); });
     controller->debts.subscribe(this, [this] { refreshBadges(); });
     if (NavBadgeService *badges = NavBadgeService::to())
@@ -116,11 +119,11 @@ void CustomerBottomNav::markSeen()
 
 void CustomerBottomNav::refreshBadges()
 {
-    const CustomerController *controller = CustomerController::to();
+    const CustomerController *controller = m_controller;
     const NavBadgeService *badges = NavBadgeService::to();
     int orders = 0;
     int debts = 0;
-    if (badges) {
+    if (badges && controller) {
         QList<QDateTime> times;
         for (const OrderModel &order : controller->myOrders()) {
             if (order.status() == QLatin1String("pending"))

@@ -2,8 +2,10 @@
 
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
+class CustomerController;
 class NavIcon;
 
 // The customer's bottom bar: home, shops, orders and debts. The orders and debts entries carry a
@@ -44,6 +46,7 @@ private:
     void refreshBadges();
     void tap(int index);
 
+    QPointer<CustomerController> m_controller;
     QList<NavIcon *> m_cells;
     int m_current = -1;
     bool m_built = false;

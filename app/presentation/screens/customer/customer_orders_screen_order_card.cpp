@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "presentation/screens/customer/customer_orders_screen.h"
 #include "presentation/screens/shared/order_details_barcode.h"
+#include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 #include "presentation/widgets/common/order_status_stepper.h"
@@ -98,10 +99,9 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
         const OrderItemModel &item = items.at(i);
         const QString text = QStringLiteral("• ") + item.localName(m_lineLanguage) + QStringLiteral(" × ") +
                              Fmt::qty(item.quantity());
-        auto *line = new QLabel(text);
+        // One line each, cut with an ellipsis.
+        auto *line = new ClampedLabel(text, 1);
         line->setObjectName(QStringLiteral("orderLine"));
-        line->setProperty("fullText", text);
-        line->setAlignment(startAligned());
         line->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
         line->setMinimumWidth(10);
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -232,7 +232,9 @@ void CustomerOrderCard::tick()
     if (!m_countdown || !m_order.prepDeadline())
         return;
     const AppLocalizations &l = AppLocalizations::current();
-    const qint64 left = kit::Clock::current().now().secsTo(*m_order.prepDeadline());
+    // Whole seconds rounded down, so a deadline passed by less than a second already counts as over.
+    const qint64 leftMs = kit::Clock::current().now().msecsTo(*m_order.prepDeadline());
+    const qint64 left = leftMs >= 0 ? leftMs / 1000 : -1 - (-leftMs - 1) / 1000;
     m_countdown->setText(l.pick(QStringLiteral("الوقت المتبقي: "), QStringLiteral("Temps restant : ")) +
                          CustomerOrdersScreen::_fmtRemaining(left));
 }

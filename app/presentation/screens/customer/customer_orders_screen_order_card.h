@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+class ClampedLabel;
 class QLabel;
 class QPushButton;
 
@@ -24,7 +25,7 @@ public:
     void tick();
     void setActionsEnabled(bool enabled);
 
-    QList<QLabel *> lineLabels() const { return m_lines; }
+    QList<ClampedLabel *> lineLabels() const { return m_lines; }
     QLabel *countdownLabel() const { return m_countdown; }
     // The buttons of the status, by object name.
     QList<QPushButton *> actions() const { return m_actions; }
@@ -46,7 +47,7 @@ private:
 
     OrderModel m_order;
     QString m_lineLanguage;
-    QList<QLabel *> m_lines;
+    QList<ClampedLabel *> m_lines;
     QLabel *m_countdown = nullptr;
     QPushButton *m_print = nullptr;
     QList<QPushButton *> m_actions;

@@ -53,7 +53,8 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
                             l.pick(QStringLiteral("مرفوض"), QStringLiteral("Refusé"))};
     for (int i = 0; i < filterKeys().size(); ++i) {
         QPushButton *chip = chips->addChip(texts[i]);
-        chip->setObjectName(QStringLiteral("paymentFilter_") + filterKeys()[i]);
+        // The chip keeps the row's object name: its selected look is styled by that name.
+        chip->setProperty("filterKey", filterKeys()[i]);
         const QString key = filterKeys()[i];
         connect(chip, &QPushButton::clicked, this, [this, key] { setFilter(key); });
         m_chips.append(chip);
