@@ -117,6 +117,9 @@ TEST_F(CustomerBarTest, TapsReplaceTheRouteAndTheCurrentItemDoesNothing)
     EXPECT_EQ(standalone.currentIndex(), -1);
     for (int i = 0; i < CustomerBottomNav::entries().size(); ++i)
         EXPECT_FALSE(standalone.cell(i)->isCurrent());
+    // The bar's after-frame step has run: it marked nothing seen here.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(NavBadgeService::to()->_seen().isEmpty());
 }
 
 TEST_F(CustomerBarTest, HomeLoadsNothingOnOpenAndPullRunsTheThreeLoadsInOrder)

@@ -99,8 +99,10 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
         const OrderItemModel &item = items.at(i);
         const QString text = QStringLiteral("• ") + item.localName(m_lineLanguage) + QStringLiteral(" × ") +
                              Fmt::qty(item.quantity());
-        // One line each, cut with an ellipsis.
-        auto *line = new ClampedLabel(text, 1);
+        // One line each, cut with an ellipsis. The invisible mark sets the line's direction to the
+        // interface's, so the bullet leads even when the name is in the other script.
+        const QChar mark(QGuiApplication::isRightToLeft() ? 0x200F : 0x200E);
+        auto *line = new ClampedLabel(mark + text, 1);
         line->setObjectName(QStringLiteral("orderLine"));
         line->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
         line->setMinimumWidth(10);
