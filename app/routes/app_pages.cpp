@@ -31,6 +31,9 @@
 #include "presentation/screens/shop/shop_sell_screen.h"
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/payment_form_screen.h"
+#include "presentation/screens/customer/customer_home_screen.h"
+#include "presentation/screens/customer/customer_orders_screen.h"
+#include "presentation/screens/customer/customer_payments_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -91,6 +94,9 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/shop/sell"), screen<ShopSellScreen>()},
         {QStringLiteral("/customer/cart"), screen<CustomerCartScreen>()},
         {QStringLiteral("/customer/payment"), screen<PaymentScreen>()},
+        {QStringLiteral("/customer/home"), screen<CustomerHomeScreen>()},
+        {QStringLiteral("/customer/orders"), screen<CustomerOrdersScreen>()},
+        {QStringLiteral("/customer/payments"), screen<CustomerPaymentsScreen>()},
     };
     return table;
 }

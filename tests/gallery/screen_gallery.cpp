@@ -183,6 +183,10 @@ private:
             QVariant argument = forced;
             if (!argument.isValid() && route.sample)
                 argument = co_await route.sample();
+            // A dialog an earlier screen opened on its own (the what's-new slides) must not cover
+            // this picture.
+            while (kit::Overlay::instance().closeTop())
+                ;
             kit::Router &router = kit::Router::instance();
             kit::spawn(leave(router.offAllNamed(route.name, argument)), "gallery route");
             if (router.currentRoute() != route.name)

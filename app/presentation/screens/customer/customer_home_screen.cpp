@@ -1,0 +1,185 @@
+#include "presentation/screens/customer/customer_home_screen.h"
+
+#include "core/services/whats_new_service.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/screens/customer/customer_bottom_nav.h"
+#include "presentation/widgets/common/email_verify_reminder.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/notification_bell.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kBarChart = 0xE26B;
+constexpr char16_t kForward = 0xE5E1;
+
+QCoro::Task<> push(QString route)
+{
+    co_await kit::Router::instance().toNamed(route);
+}
+
+// A widget that reports a left click released over it.
+class Tappable : public QFrame
+{
+public:
+    explicit Tappable(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
+{
+    setObjectName(QStringLiteral("CustomerHomeScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#CustomerHomeScreen, #homeBody { background: %1; }").arg(AppTheme::surface().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("customerTitleBar"));
+    bar->setFixedHeight(56);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 0, 12, 0);
+    barRow->setSpacing(4);
+    auto *title = new QLabel(l.pick(QStringLiteral("الرئيسية"), QStringLiteral("Accueil")));
+    title->setObjectName(QStringLiteral("screenTitle"));
+    title->setStyleSheet(
+        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    barRow->addWidget(title, 1);
+    barRow->addWidget(new HelpMark(QStringLiteral("customer_home"), 20));
+    barRow->addWidget(new NotificationBell);
+    auto *avatarButton =
+        new Tappable([] { kit::spawn(push(QStringLiteral("/customer/profile")), "profile"); });
+    avatarButton->setObjectName(QStringLiteral("homeProfileButton"));
+    auto *avatarRow = new QHBoxLayout(avatarButton);
+    avatarRow->setContentsMargins(4, 0, 0, 0);
+    m_smallAvatar = new UserAvatar(QString(), 36, MaterialIcon::personOutline);
+    m_smallAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    avatarRow->addWidget(m_smallAvatar);
+    barRow->addWidget(avatarButton);
+
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("homeBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(16);
+    column->addWidget(new EmailVerifyReminder);
+    m_largeAvatar = new UserAvatar(QString(), 84, MaterialIcon::personOutline);
+    column->addWidget(m_largeAvatar, 0, Qt::AlignHCenter);
+    m_name = new QLabel;
+    m_name->setObjectName(QStringLiteral("homeName"));
+    m_name->setAlignment(Qt::AlignCenter);
+    m_name->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    column->addWidget(m_name);
+
+    m_stats = new Tappable([] { kit::spawn(push(QStringLiteral("/customer/stats")), "statistics"); });
+    m_stats->setObjectName(QStringLiteral("homeStatsCard"));
+    m_stats->setAttribute(Qt::WA_StyledBackground);
+    m_stats->setStyleSheet(
+        QStringLiteral(
+            "#homeStatsCard { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+            " stop:0 %1, stop:1 %2); } QLabel { color: %3; background: transparent; }")
+            .arg(AppTheme::accentStrong().name(), AppTheme::success().name(), AppTheme::white().name()));
+    auto *statsRow = new QHBoxLayout(m_stats);
+    statsRow->setContentsMargins(18, 18, 18, 18);
+    statsRow->setSpacing(14);
+    auto *chart = new QLabel;
+    chart->setPixmap(MaterialIcon::pixmap(kBarChart, 36, AppTheme::white()));
+    statsRow->addWidget(chart);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *statsTitle = new QLabel(l.pick(QStringLiteral("إحصائياتي"), QStringLiteral("Mes statistiques")));
+    statsTitle->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    texts->addWidget(statsTitle);
+    auto *statsLine = new QLabel(l.pick(QStringLiteral("عرض التفاصيل والإحصائيات"),
+                                        QStringLiteral("Voir les détails et statistiques")));
+    statsLine->setWordWrap(true);
+    statsLine->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    texts->addWidget(statsLine);
+    statsRow->addLayout(texts, 1);
+    auto *arrow = new QLabel;
+    arrow->setPixmap(MaterialIcon::pixmap(kForward, 18, AppTheme::white(), 2.0, l.localeName() == u"ar"));
+    statsRow->addWidget(arrow);
+    column->addWidget(m_stats);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    QPointer<CustomerHomeScreen> self(this);
+    m_pull = new PullToRefresh(scroll, [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->refresh();
+    });
+
+    m_nav = new CustomerBottomNav;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(bar);
+    page->addWidget(m_pull, 1);
+    page->addWidget(m_nav);
+
+    if (m_auth)
+        m_auth->currentUser.subscribe(this, [this] { showUser(); });
+    showUser();
+
+    // After the first frame; it waits for the slides itself.
+    QTimer::singleShot(0, this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
+}
+
+void CustomerHomeScreen::showUser()
+{
+    std::optional<UserModel> user;
+    if (m_auth)
+        user = m_auth->currentUser();
+    const QString photo = user ? user->photoUrl().value_or(QString()) : QString();
+    m_smallAvatar->setPhotoUrl(photo);
+    m_largeAvatar->setPhotoUrl(photo);
+    m_name->setText(user ? user->name() : QString());
+}
+
+QCoro::Task<> CustomerHomeScreen::refresh()
+{
+    QPointer<CustomerController> controller = CustomerController::to();
+    co_await controller->loadMyShops();
+    if (!controller)
+        co_return;
+    co_await controller->loadMyOrders();
+    if (!controller)
+        co_return;
+    co_await controller->loadAllDebts();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class AuthController;
+class CustomerBottomNav;
+class PullToRefresh;
+class QLabel;
+class UserAvatar;
+
+// "/customer/home": the customer's start screen with the profile photo and name, the bell, the
+// e-mail reminder and the way to the statistics. Opening loads nothing (the controller loads
+// when it starts); pulling down reloads the shops, then the orders, then the debts.
+class CustomerHomeScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CustomerHomeScreen(QWidget *parent = nullptr);
+
+    // The three loads, each after the previous one ended.
+    QCoro::Task<> refresh();
+
+    UserAvatar *smallAvatar() const { return m_smallAvatar; }
+    UserAvatar *largeAvatar() const { return m_largeAvatar; }
+    QLabel *nameLabel() const { return m_name; }
+    QWidget *statsCard() const { return m_stats; }
+    PullToRefresh *pull() const { return m_pull; }
+    CustomerBottomNav *bottomNav() const { return m_nav; }
+
+private:
+    void showUser();
+
+    QPointer<AuthController> m_auth;
+    UserAvatar *m_smallAvatar;
+    UserAvatar *m_largeAvatar;
+    QLabel *m_name;
+    QWidget *m_stats;
+    PullToRefresh *m_pull;
+    CustomerBottomNav *m_nav;
+};

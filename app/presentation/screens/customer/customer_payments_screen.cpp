@@ -1,0 +1,134 @@
+#include "presentation/screens/customer/customer_payments_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/screens/customer/customer_payments_screen_card.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+
+#include "kit/lazy_list.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<> openForm(QVariantMap arguments)
+{
+    co_await kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), arguments);
+}
+
+} // namespace
+
+const QStringList &CustomerPaymentsScreen::filterKeys()
+{
+    static const QStringList keys{QStringLiteral("all"), QStringLiteral("pending"),
+                                  QStringLiteral("confirmed"), QStringLiteral("rejected")};
+    return keys;
+}
+
+CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
+    : QWidget(parent), m_controller(CustomerController::to())
+{
+    setObjectName(QStringLiteral("CustomerPaymentsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#CustomerPaymentsScreen, #CustomerPaymentsScreen QAbstractScrollArea,"
+                                 " #CustomerPaymentsScreen QAbstractScrollArea > QWidget { background: %1; }")
+                      .arg(AppTheme::surface().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+
+    auto *header = new BackHeader(l.pick(QStringLiteral("مدفوعاتي"), QStringLiteral("Mes paiements")),
+                                  {new HelpMark(QStringLiteral("customer_payments"), 20)});
+    auto *chips = new ChipRow;
+    chips->setObjectName(QStringLiteral("paymentFilters"));
+    const QStringList texts{l.pick(QStringLiteral("الكل"), QStringLiteral("Tout")),
+                            l.pick(QStringLiteral("قيد الانتظار"), QStringLiteral("En attente")),
+                            l.pick(QStringLiteral("مؤكد"), QStringLiteral("Confirmé")),
+                            l.pick(QStringLiteral("مرفوض"), QStringLiteral("Refusé"))};
+    for (int i = 0; i < filterKeys().size(); ++i) {
+        QPushButton *chip = chips->addChip(texts[i]);
+        // The chip keeps the row's object name: its selected look is styled by that name.
+        chip->setProperty("filterKey", filterKeys()[i]);
+        const QString key = filterKeys()[i];
+        connect(chip, &QPushButton::clicked, this, [this, key] { setFilter(key); });
+        m_chips.append(chip);
+    }
+
+    m_list = new kit::LazyList;
+    m_list->setObjectName(QStringLiteral("paymentsList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setPadding(QMargins(16, 8, 16, 16));
+    m_list->setSpacing(12);
+    m_list->setEstimatedRowHeight(120);
+    auto *empty =
+        new QLabel(l.pick(QStringLiteral("لا توجد طلبات دفع"), QStringLiteral("Aucun paiement en attente")));
+    empty->setObjectName(QStringLiteral("paymentsEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_list->setEmptyView(empty);
+    m_list->setRowBuilder([this](int row) -> QWidget * {
+        const PaymentProofModel proof = m_shown.at(row);
+        auto *card = new CustomerPaymentCard(proof);
+        connect(card, &CustomerPaymentCard::modifyRequested, this,
+                [proof] { kit::spawn(openForm(_modifyArguments(proof)), "payment form"); });
+        return card;
+    });
+    QPointer<CustomerController> controller = m_controller;
+    auto *pull = new PullToRefresh(m_list, [controller]() -> QCoro::Task<> {
+        if (controller)
+            co_await controller->loadMyPayments();
+    });
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(header);
+    column->addWidget(chips);
+    column->addWidget(pull, 1);
+
+    m_controller->myPayments.subscribe(this, [this] { rebuild(); });
+    setFilter(QStringLiteral("all"));
+    kit::spawn(m_controller->loadMyPayments(), "customer payments");
+}
+
+QPushButton *CustomerPaymentsScreen::chip(const QString &key) const
+{
+    return m_chips.value(int(filterKeys().indexOf(key)));
+}
+
+void CustomerPaymentsScreen::setFilter(const QString &key)
+{
+    m_filter = key;
+    for (int i = 0; i < m_chips.size(); ++i)
+        ChipRow::setSelected(m_chips[i], filterKeys()[i] == key);
+    rebuild();
+}
+
+void CustomerPaymentsScreen::rebuild()
+{
+    m_shown.clear();
+    for (const PaymentProofModel &proof : m_controller->myPayments()) {
+        if (m_filter == QLatin1String("all") || proof.status() == m_filter)
+            m_shown.append(proof);
+    }
+    m_list->setRowCount(int(m_shown.size()));
+    m_list->reload();
+}
+
+QVariantMap CustomerPaymentsScreen::_modifyArguments(const PaymentProofModel &proof)
+{
+    return {{QStringLiteral("type"), proof.type()},
+            {QStringLiteral("shopId"), proof.shopId()},
+            {QStringLiteral("orderId"), proof.orderId() ? QVariant(*proof.orderId()) : QVariant()},
+            {QStringLiteral("amount"), proof.amount()},
+            {QStringLiteral("proofId"), proof.id()},
+            {QStringLiteral("bank"), proof.bank()},
+            {QStringLiteral("bankPhone"), proof.bankPhone()},
+            {QStringLiteral("imageUrl"), proof.imageUrl()}};
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "data/models/payment_proof_model.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class CustomerController;
+class QPushButton;
+namespace kit {
+class LazyList;
+}
+
+// "/customer/payments": every payment proof the customer sent, filtered by status, with the
+// shop's refusal reason; a pending proof can be corrected through the payment form. The list
+// follows the controller's, so a shop's decision shows as soon as it is reloaded.
+class CustomerPaymentsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CustomerPaymentsScreen(QWidget *parent = nullptr);
+
+    static const QStringList &filterKeys();
+    QString filter() const { return m_filter; }
+    void setFilter(const QString &key);
+    const QList<PaymentProofModel> &shown() const { return m_shown; }
+    QPushButton *chip(const QString &key) const;
+    kit::LazyList *list() const { return m_list; }
+
+    // What the payment form is opened with for a proof.
+    static QVariantMap _modifyArguments(const PaymentProofModel &proof);
+
+private:
+    void rebuild();
+
+    QPointer<CustomerController> m_controller;
+    QString m_filter = QStringLiteral("all");
+    QList<PaymentProofModel> m_shown;
+    QList<QPushButton *> m_chips;
+    kit::LazyList *m_list;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "data/models/payment_proof_model.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+// One payment proof on the customer's payments screen: shop and status pill, kind and amount,
+// the shop's refusal reason, and "Modifier" while it is pending.
+class CustomerPaymentCard : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit CustomerPaymentCard(PaymentProofModel proof, QWidget *parent = nullptr);
+
+    const PaymentProofModel &proof() const { return m_proof; }
+    QLabel *statusBadge() const { return m_badge; }
+    QLabel *reasonLabel() const { return m_reason; }
+    QPushButton *modifyButton() const { return m_modify; }
+
+    static QString _statusLabel(const QString &status, bool arabic);
+    static QColor _statusColor(const QString &status);
+
+signals:
+    void modifyRequested();
+
+private:
+    PaymentProofModel m_proof;
+    QLabel *m_badge;
+    QLabel *m_reason = nullptr;
+    QPushButton *m_modify = nullptr;
+};
