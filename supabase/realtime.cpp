@@ -9,6 +9,8 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <utility>
+
 namespace supabase {
 
 namespace {
@@ -309,11 +311,14 @@ void Realtime::connectSocket()
     m_wantConnected = true;
     if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer->isActive())
         m_socket->open(endpointUrl());
+    else if (m_socket->state() == QAbstractSocket::ClosingState)
+        m_reopenWhenClosed = true;
 }
 
 void Realtime::disconnectSocket()
 {
     m_wantConnected = false;
+    m_reopenWhenClosed = false;
     m_reconnectTimer->stop();
     m_heartbeatTimer->stop();
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
@@ -387,8 +392,21 @@ void Realtime::onDisconnected()
     for (RealtimeChannel *channel : channels)
         channel->socketLost();
     Q_EMIT disconnected();
-    if (m_wantConnected)
-        m_reconnectTimer->start(backoff(m_reconnectAttempt++));
+    if (!m_wantConnected)
+        return;
+    // The link was not lost: it was closed on purpose and is wanted again, so no back-off.
+    if (std::exchange(m_reopenWhenClosed, false)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_wantConnected && m_socket->state() == QAbstractSocket::UnconnectedState &&
+                    !m_reconnectTimer->isActive())
+                    m_socket->open(endpointUrl());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_reconnectTimer->start(backoff(m_reconnectAttempt++));
 }
 
 void Realtime::sendHeartbeat()

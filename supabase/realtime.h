@@ -127,6 +127,8 @@ private:
     QString m_pendingHeartbeat;
     QString m_token;
     bool m_wantConnected = false;
+    // Wanted again while a close we asked for was under way: open as soon as it ends.
+    bool m_reopenWhenClosed = false;
 };
 
 } // namespace supabase

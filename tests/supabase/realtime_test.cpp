@@ -306,6 +306,18 @@ TEST_F(RealtimeTest, TheCloseOfALeftChannelSparesANewOneOfTheSameTopic)
     EXPECT_EQ(second->state(), RealtimeChannel::State::Joined);
 }
 
+TEST_F(RealtimeTest, AChannelOpenedWhileTheLastOneClosesTheSocketJoinsWithoutBackOff)
+{
+    RealtimeChannel *first = subscribeShop();
+    ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::Subscribed); }));
+    await(client->removeChannel(first)); // the last channel: the socket starts closing
+    statuses.clear();
+    subscribeShop();
+    // No clock step: the reopening must not wait for a reconnect delay.
+    ASSERT_TRUE(eventually([&] { return statuses.contains(ChannelStatus::Subscribed); }));
+    EXPECT_EQ(server.wsConnections, 2);
+}
+
 TEST_F(RealtimeTest, JoinErrorAndBindingMismatch)
 {
     server.onWsMessage = [](QWebSocket *socket, const QString &message) {

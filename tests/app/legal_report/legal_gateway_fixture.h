@@ -33,7 +33,7 @@ public:
     QCoro::Task<std::optional<QString>> saveFile(QString, QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> pickImage(platform::ImageSource, platform::ImagePickOptions) override
     {
-        co_return answer;
+        co_return std::optional<QString>(answer); // a copy: the fake answers every call
     }
     std::optional<QString> answer;
 };

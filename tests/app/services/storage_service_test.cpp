@@ -27,7 +27,7 @@ public:
     {
         lastSource = source;
         lastOptions = options;
-        co_return answer;
+        co_return std::optional<QString>(answer); // a copy: the fake answers every call
     }
 
     std::optional<QString> answer;

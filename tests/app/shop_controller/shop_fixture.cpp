@@ -51,7 +51,16 @@ ShopController *ShopControllerTest::startController()
     AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
     controller = registry.find<ShopController>();
     const bool live = waitFor([this] { return channelNames(true).size() == 8 && controller->shop(); });
-    EXPECT_TRUE(live) << channelNames(true).join(QLatin1Char(' ')).toStdString();
+    if (!live) {
+        // What the link and each channel were doing, to tell a silent server from a stalled client.
+        QStringList states;
+        for (const supabase::RealtimeChannel *channel : client->realtime().channels())
+            states.append(channel->topic() + QLatin1Char('=') + QString::number(int(channel->state())));
+        ADD_FAILURE() << "not live: socket "
+                      << (client->realtime().isConnected() ? "connected" : "not connected") << ", shop "
+                      << (controller->shop() ? "loaded" : "missing") << ", channels "
+                      << states.join(QLatin1Char(' ')).toStdString();
+    }
     servicetest::settle(client.get());
     return controller;
 }

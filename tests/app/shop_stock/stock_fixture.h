@@ -22,7 +22,7 @@ public:
     QCoro::Task<std::optional<QString>> scan() override
     {
         ++scans;
-        co_return next;
+        co_return std::optional<QString>(next); // a copy: the fake answers every call
     }
     std::optional<QString> next;
     int scans = 0;
@@ -35,7 +35,7 @@ public:
     QCoro::Task<std::optional<QString>> saveFile(QString, QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> pickImage(platform::ImageSource, platform::ImagePickOptions) override
     {
-        co_return answer;
+        co_return std::optional<QString>(answer); // a copy: the fake answers every call
     }
     std::optional<QString> answer;
 };

@@ -26,7 +26,7 @@ public:
                                                   platform::ImagePickOptions) override
     {
         sources.push_back(source);
-        co_return answer;
+        co_return std::optional<QString>(answer); // a copy: the fake answers every call
     }
     // A std::vector: Qt compares two empty lists of plain values with memcmp on null pointers.
     std::vector<platform::ImageSource> sources;
