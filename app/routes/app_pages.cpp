@@ -26,6 +26,7 @@
 #include "presentation/screens/shared/order_details_screen.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/screens/shop/shop_pos_screen.h"
+#include "presentation/screens/shop/clients_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -78,6 +79,7 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/join"), screen<JoinShopScreen>()},
         {QStringLiteral("/customer/scan"), screen<ScanQrScreen>()},
         {QStringLiteral("/customer/join/preview"), screen<JoinPreviewScreen>()},
+        {QStringLiteral("/shop/clients"), screen<ShopClientsScreen>()},
     };
     return table;
 }
