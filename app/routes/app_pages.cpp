@@ -27,6 +27,9 @@
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/screens/shop/shop_pos_screen.h"
 #include "presentation/screens/shop/clients_screen.h"
+#include "presentation/screens/shop/client_detail_screen.h"
+#include "presentation/screens/shop/debts_screen.h"
+#include "presentation/screens/shop/offline_detail_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -80,6 +83,9 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/scan"), screen<ScanQrScreen>()},
         {QStringLiteral("/customer/join/preview"), screen<JoinPreviewScreen>()},
         {QStringLiteral("/shop/clients"), screen<ShopClientsScreen>()},
+        {QStringLiteral("/shop/clients/detail"), screen<ShopClientDetailScreen>()},
+        {QStringLiteral("/shop/clients/offline-detail"), screen<ShopOfflineDetailScreen>()},
+        {QStringLiteral("/shop/debts"), screen<ShopDebtsScreen>()},
     };
     return table;
 }
