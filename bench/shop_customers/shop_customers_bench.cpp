@@ -67,24 +67,24 @@ int main(int argc, char **argv)
     testsupport::Backend &backend = testsupport::Backend::instance();
     backend.resetDatabase();
     const testsupport::TestUser shop = backend.createUser(QStringLiteral("shop"));
+    const QString id = QStringLiteral("('00000000-0000-4000-8000-' || lpad(g::text, 12, '0'))::uuid");
     backend.sql(
-        QStringLiteral(
-            "with made as (insert into auth.users (id) select gen_random_uuid() from generate_series(1, 5000)"
-            " returning id), people as (insert into public.users (id, username, role, name)"
-            " select id, 'bench' || row_number() over (), 'customer', 'Client ' || row_number() over () from "
-            "made"
-            " returning id)"
-            " insert into public.shop_customers (shop_id, customer_id, joined_via) select $1, id, 'code' "
-            "from people"),
-        {shop.id});
+        QStringLiteral("insert into auth.users (id) select %1 from generate_series(1, 5000) g").arg(id));
+    backend.sql(QStringLiteral("insert into public.users (id, username, role, name) select %1, 'bench' || g,"
+                               " 'customer', 'Client ' || g from generate_series(1, 5000) g")
+                    .arg(id));
+    backend.sql(QStringLiteral("insert into public.shop_customers (shop_id, customer_id, joined_via)"
+                               " select $1, id, 'code' from public.users where username like 'bench%'"),
+                {shop.id});
     backend.sql(
         QStringLiteral("insert into public.debts (shop_id, customer_id, amount)"
                        " select shop_id, customer_id, 100 from public.shop_customers where shop_id = $1"),
         {shop.id});
-    backend.sql(QStringLiteral("with made as (insert into public.offline_customers (shop_id, name)"
-                               " select $1, 'Hors ligne ' || g from generate_series(1, 5000) g returning id)"
-                               " insert into public.offline_debts (offline_customer_id, shop_id, amount)"
-                               " select id, $1, 50 from made"),
+    backend.sql(QStringLiteral("insert into public.offline_customers (shop_id, name)"
+                               " select $1, 'Hors ligne ' || g from generate_series(1, 5000) g"),
+                {shop.id});
+    backend.sql(QStringLiteral("insert into public.offline_debts (offline_customer_id, shop_id, amount)"
+                               " select id, shop_id, 50 from public.offline_customers where shop_id = $1"),
                 {shop.id});
 
     supabase::ClientOptions options =

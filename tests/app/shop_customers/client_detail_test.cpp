@@ -81,7 +81,7 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(bars[0], error(QStringLiteral("Activez d'abord le carnet de dette pour ce client")));
     EXPECT_EQ(dialogsOpen(), 0);
-    shot(QStringLiteral("client_detail_disabled_fr"));
+    snap(QStringLiteral("client_detail_disabled_fr"));
 
     su(QStringLiteral(
         "insert into credit_requests (shop_id, customer_id, kind) values ('{A}', '{U}', 'open')"));
@@ -135,7 +135,7 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
     EXPECT_EQ(bars[0], success(QStringLiteral("Demande de dette envoyée au client")));
     EXPECT_EQ(one(QStringLiteral("select amount || '/' || status from debt_requests")),
               QStringLiteral("200/pending"));
-    shot(QStringLiteral("client_detail_open_fr"));
+    snap(QStringLiteral("client_detail_open_fr"));
 }
 
 TEST_F(ClientDetailTest, DebtDialogRules)
@@ -202,7 +202,7 @@ TEST_F(ClientDetailTest, ClosingWithAPendingClosingRequestApprovesIt)
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(detail->closeRequested());
     EXPECT_TRUE(detail->closeBanner()->isVisibleTo(detail));
-    shot(QStringLiteral("client_detail_closing_fr"));
+    snap(QStringLiteral("client_detail_closing_fr"));
     click(detail->secondaryButton());
     EXPECT_EQ(bars.value(0), error(QStringLiteral("Impossible de fermer le carnet : une dette est due")));
 
@@ -308,7 +308,7 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
         EXPECT_GE(detail->entries()[i - 1].at, detail->entries()[i].at);
     EXPECT_EQ(detail->historyArea()->currentIndex(), 1);
     EXPECT_EQ(detail->logSummary()->totals().repayments, 170);
-    shot(QStringLiteral("client_detail_history_fr"));
+    snap(QStringLiteral("client_detail_history_fr"));
 
     // A range before everything: "Aucune dette", the balance unchanged.
     const QDateTime start = clock.now().addDays(-40);

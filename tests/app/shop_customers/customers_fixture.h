@@ -109,6 +109,13 @@ protected:
         const QJsonValue value = rows.at(0).toObject().begin().value();
         return value.isString() ? value.toString() : value.toVariant().toString();
     }
+    // A picture once the pending layout requests have run, as the event loop would before painting.
+    void snap(const QString &name)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        shot(name);
+    }
     int dialogsOpen() const { return kit::Overlay::instance().openCount(); }
     QString today(int days = 0) const { return clock.now().date().addDays(days).toString(Qt::ISODate); }
 };

@@ -105,7 +105,7 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     EXPECT_EQ(names(debts->outstandingShown()), (QStringList{"Sam", "Omar", "Karim"}));
     EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("280 UM"));
     EXPECT_EQ(names(debts->settledShown()), QStringList{"Ali"});
-    shot(QStringLiteral("debts_outstanding_fr"));
+    snap(QStringLiteral("debts_outstanding_fr"));
 
     debts->setRange(range);
     EXPECT_EQ(names(debts->outstandingShown()), QStringList{"Karim"});
@@ -113,7 +113,7 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     EXPECT_EQ(names(debts->settledShown()), (QStringList{"Ali", "Sam"}));
     EXPECT_EQ(debts->totalLabel(1)->text(), QStringLiteral("230 UM"));
     debts->selectTab(1);
-    shot(QStringLiteral("debts_settled_period_fr"));
+    snap(QStringLiteral("debts_settled_period_fr"));
 
     // All-zero rows, rows outside the period and rows of customers no longer listed give nothing.
     const QList<QVariantMap> ledger{
@@ -156,7 +156,7 @@ TEST_F(DebtsScreenTest, RepaymentCardsConfirmAndRefuse)
     EXPECT_EQ(ali->nameLabel()->text(), QStringLiteral("Ali"));
     EXPECT_EQ(ali->bankLabel()->text(), QStringLiteral("Bankily — 22334455"));
     EXPECT_EQ(ali->amountLabel()->text(), QStringLiteral("40 UM"));
-    shot(QStringLiteral("debts_repayments_fr"));
+    snap(QStringLiteral("debts_repayments_fr"));
 
     click(left->rejectButton());
     EXPECT_FALSE(left->confirmButton()->isEnabled());
@@ -193,7 +193,7 @@ TEST_F(DebtsScreenTest, ArabicRendering)
     EXPECT_EQ(debts->tabButton(0)->text(), QStringLiteral("ديون مستحقة"));
     ASSERT_EQ(debts->outstandingShown().size(), 1);
     EXPECT_TRUE(debts->outstandingShown()[0].creditExpired);
-    shot(QStringLiteral("debts_outstanding_ar"));
+    snap(QStringLiteral("debts_outstanding_ar"));
 }
 
 } // namespace

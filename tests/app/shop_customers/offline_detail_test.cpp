@@ -125,7 +125,7 @@ TEST_F(OfflineDetailTest, HistoryMergesEntriesEventsAndPurchases)
         EXPECT_EQ(OfflineLedgerTile::amountText(amount), text);
         EXPECT_EQ(OfflineLedgerTile::isRed(amount), red);
     }
-    shot(QStringLiteral("offline_detail_fr"));
+    snap(QStringLiteral("offline_detail_fr"));
 
     // A purchase opens the order and the history reloads when it closes.
     auto *tile = qobject_cast<OfflineLedgerTile *>(page->ledgerList()->rowWidget(0));
@@ -279,7 +279,7 @@ TEST_F(OfflineDetailTest, ConversionOnlyOfACustomerCodeAndToAMember)
     click(page->convertButton());
     QPushButton *yes = dialogButton(QStringLiteral("confirmYes"));
     ASSERT_NE(yes, nullptr);
-    shot(QStringLiteral("offline_convert_fr"));
+    snap(QStringLiteral("offline_convert_fr"));
     click(yes);
     ASSERT_TRUE(waitBar());
     EXPECT_EQ(bars[0], success(QStringLiteral("Converti — le client est maintenant sur l'application")));
@@ -314,7 +314,7 @@ TEST_F(OfflineDetailTest, ArabicRendering)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(page->convertButton()->text(), QStringLiteral("تحويل إلى زبون تطبيق"));
-    shot(QStringLiteral("offline_detail_ar"));
+    snap(QStringLiteral("offline_detail_ar"));
 }
 
 } // namespace

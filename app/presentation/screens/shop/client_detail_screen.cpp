@@ -277,6 +277,9 @@ QWidget *ShopClientDetailScreen::buildHeader()
                             QStringLiteral(": ") + QString::number(m_client.orderCount().value_or(0)),
                         12, 400, AppTheme::inkMuted(), QStringLiteral("clientOrders")));
     row->addLayout(who, 1);
+    // One line each: wrapped labels would let the card claim heights the panel below needs.
+    for (QLabel *label : card->findChildren<QLabel *>())
+        label->setWordWrap(false);
     auto *money = new QVBoxLayout;
     money->setSpacing(2);
     m_balanceLabel = text(QString(), 18, 800, AppTheme::success(), QStringLiteral("clientBalance"));
