@@ -34,6 +34,10 @@
 #include "presentation/screens/customer/customer_home_screen.h"
 #include "presentation/screens/customer/customer_orders_screen.h"
 #include "presentation/screens/customer/customer_payments_screen.h"
+#include "presentation/screens/shop/clients_screen.h"
+#include "presentation/screens/shop/client_detail_screen.h"
+#include "presentation/screens/shop/debts_screen.h"
+#include "presentation/screens/shop/offline_detail_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -97,6 +101,10 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/home"), screen<CustomerHomeScreen>()},
         {QStringLiteral("/customer/orders"), screen<CustomerOrdersScreen>()},
         {QStringLiteral("/customer/payments"), screen<CustomerPaymentsScreen>()},
+        {QStringLiteral("/shop/clients"), screen<ShopClientsScreen>()},
+        {QStringLiteral("/shop/clients/detail"), screen<ShopClientDetailScreen>()},
+        {QStringLiteral("/shop/clients/offline-detail"), screen<ShopOfflineDetailScreen>()},
+        {QStringLiteral("/shop/debts"), screen<ShopDebtsScreen>()},
     };
     return table;
 }

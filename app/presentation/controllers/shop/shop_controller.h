@@ -182,6 +182,12 @@ public:
     QCoro::Task<> addOfflineLog(QString offlineCustomerId, QString type);
     QCoro::Task<> convertOfflineToApp(QString offlineCustomerId, QString customerId);
 
+    // The debts screen's raw ledgers of the signed-in shop, unpaged: "debts" rows as
+    // customer_id, amount, created_at and "offline_debts" rows as offline_customer_id, amount,
+    // created_at.
+    QCoro::Task<QList<QVariantMap>> fetchShopDebtLedger();
+    QCoro::Task<QList<QVariantMap>> fetchOfflineDebtLedger();
+
     // Finance figures. Time-stamped rows count from `from` inclusive to 00:00 local of the day after
     // `to`'s date, exclusive; dated rows (expenses, losses) from `from`'s date to `to`'s date.
     // Either bound may be absent.

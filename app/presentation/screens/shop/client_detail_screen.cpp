@@ -1,0 +1,538 @@
+#include "presentation/screens/shop/client_detail_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/order_details_sections.h"
+#include "presentation/screens/shop/customer_dialogs.h"
+#include "presentation/screens/shop/customer_log.h"
+#include "presentation/screens/shop/small_button.h"
+#include "presentation/widgets/common/activity_log_list.h"
+#include "presentation/widgets/common/activity_log_summary.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/rating_dialog.h"
+#include "presentation/widgets/common/rating_stars.h"
+#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/widgets/common/text_input_formatter.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/clock.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kStar = 0xE838;
+constexpr char16_t kChat = 0xE0B7;
+constexpr char16_t kFlag = 0xE153;
+constexpr char16_t kInfo = 0xE88E;
+constexpr char16_t kAdd = 0xE145;
+constexpr char16_t kRemove = 0xE15B;
+constexpr char16_t kPersonRemove = 0xEF66;
+
+QCoro::Task<> leave(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+QLabel *text(const QString &value, int size, int weight, const QColor &color, const QString &name = {})
+{
+    auto *label = new QLabel(value);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+            .arg(color.name())
+            .arg(size)
+            .arg(weight));
+    return label;
+}
+
+QToolButton *barAction(const QString &name, char16_t glyph, const QString &tooltip)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setFixedSize(40, 40);
+    button->setIconSize(QSize(22, 22));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(MaterialIcon::icon(glyph, 22, AppTheme::ink(), AppTheme::inkFaint()));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+QPushButton *panelButton(const QString &name, bool filled, bool danger)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(42);
+    const QColor color = danger ? AppTheme::error() : AppTheme::accentStrong();
+    button->setStyleSheet(
+        filled ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
+                                " font-size: 14px; font-weight: 700; }"
+                                "QPushButton:disabled { background: %3; }")
+                     .arg(color.name(), AppTheme::ink().name(), AppTheme::outline().name())
+               : QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %2;"
+                                " border-radius: 12px; font-size: 14px; font-weight: 600; }"
+                                "QPushButton:disabled { color: %3; border-color: %3; }")
+                     .arg(AppTheme::white().name(), color.name(), AppTheme::outline().name()));
+    return button;
+}
+
+QString dayText(const QDate &date)
+{
+    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+} // namespace
+
+ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to()), m_client(argument.value<ShopCustomerModel>())
+{
+    setObjectName(QStringLiteral("ShopClientDetailScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#ShopClientDetailScreen { background: %1; }").arg(AppTheme::surface().name()));
+    m_creditEnabled = m_client.creditEnabled();
+    if (m_client.creditExpiry())
+        m_expiry = m_client.creditExpiry()->date();
+    const AppLocalizations &l = AppLocalizations::current();
+    const QString name = m_client.name().value_or(QString());
+
+    m_rate = barAction(QStringLiteral("clientRate"), kStar,
+                       l.pick(QStringLiteral("تقييم الزبون"), QStringLiteral("Noter le client")));
+    connect(m_rate, &QToolButton::clicked, this, [this, name] {
+        const AppLocalizations &l10n = AppLocalizations::current();
+        kit::spawn(openRatingDialog(this, m_client.customerId(),
+                                    l10n.pick(QStringLiteral("تقييم "), QStringLiteral("Noter ")) + name,
+                                    QStringLiteral("customer")),
+                   "rate client");
+    });
+    m_chat = barAction(QStringLiteral("clientChat"), kChat,
+                       l.pick(QStringLiteral("بدء محادثة"), QStringLiteral("Démarrer la conversation")));
+    connect(m_chat, &QToolButton::clicked, this, [this] {
+        QVariantMap arguments{{QStringLiteral("customer_id"), m_client.customerId()}};
+        arguments.insert(QStringLiteral("customer_name"),
+                         m_client.name() ? QVariant(*m_client.name()) : QVariant());
+        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"), arguments)),
+                   "open chat");
+    });
+    m_header = new BackHeader(name, {new HelpMark(QStringLiteral("shop_client_detail"), 20), m_rate, m_chat});
+
+    // The book controls keep their height; the history takes what is left.
+    auto *top = new QWidget;
+    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *topColumn = new QVBoxLayout(top);
+    topColumn->setContentsMargins(16, 8, 16, 0);
+    topColumn->setSpacing(8);
+    topColumn->addWidget(buildHeader());
+
+    auto *reportRow = new QHBoxLayout;
+    reportRow->addStretch(1);
+    m_report = new QPushButton(l.pick(QStringLiteral("إبلاغ"), QStringLiteral("Signaler")));
+    m_report->setObjectName(QStringLiteral("clientReport"));
+    m_report->setIcon(MaterialIcon::icon(kFlag, 18, AppTheme::error(), AppTheme::inkFaint()));
+    m_report->setCursor(Qt::PointingHandCursor);
+    m_report->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
+                                           " font-size: 13px; font-weight: 600; padding: 2px 4px; }")
+                                .arg(AppTheme::error().name()));
+    connect(m_report, &QPushButton::clicked, this, [this] { kit::spawn(openReport(), "report client"); });
+    reportRow->addWidget(m_report);
+    topColumn->addLayout(reportRow);
+
+    m_banner = new QFrame;
+    m_banner->setObjectName(QStringLiteral("closeBanner"));
+    m_banner->setStyleSheet(QStringLiteral("#closeBanner { background: #FDECEA; border-radius: 12px; }"));
+    auto *bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(12, 8, 12, 8);
+    auto *bannerIcon = new QLabel;
+    bannerIcon->setPixmap(MaterialIcon::icon(kInfo, 20, AppTheme::error(), AppTheme::error()).pixmap(20, 20));
+    bannerRow->addWidget(bannerIcon);
+    bannerRow->addWidget(text(l.pick(QStringLiteral("يطلب هذا العميل إغلاق دفتر الدين"),
+                                     QStringLiteral("Ce client demande la fermeture du carnet de dette")),
+                              13, 600, AppTheme::error()),
+                         1);
+    m_bannerReject = panelButton(QStringLiteral("bannerReject"), false, true);
+    m_bannerReject->setText(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+    m_bannerReject->setMinimumHeight(34);
+    m_bannerReject->setMinimumWidth(84);
+    connect(m_bannerReject, &QPushButton::clicked, this,
+            [this] { kit::spawn(_rejectClose(), "refuse closing"); });
+    bannerRow->addWidget(m_bannerReject);
+    m_banner->hide();
+    topColumn->addWidget(m_banner);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    m_addDebt = new SmallButton(l.pick(QStringLiteral("إضافة دين"), QStringLiteral("Ajouter une dette")),
+                                kAdd, false);
+    m_deduct = new SmallButton(l.pick(QStringLiteral("خصم الدين"), QStringLiteral("Déduire la dette")),
+                               kRemove, false);
+    m_remove = new SmallButton(l.pick(QStringLiteral("إزالة العميل"), QStringLiteral("Supprimer le client")),
+                               kPersonRemove, true);
+    m_addDebt->setObjectName(QStringLiteral("clientAddDebt"));
+    m_deduct->setObjectName(QStringLiteral("clientDeduct"));
+    m_remove->setObjectName(QStringLiteral("clientRemove"));
+    connect(m_addDebt, &QToolButton::clicked, this,
+            [this] { kit::spawn(_openDebtDialog(false), "add debt"); });
+    connect(m_deduct, &QToolButton::clicked, this,
+            [this] { kit::spawn(_openDebtDialog(true), "deduct debt"); });
+    connect(m_remove, &QToolButton::clicked, this, [this] { kit::spawn(_removeClient(), "remove client"); });
+    for (SmallButton *button : {m_addDebt, m_deduct, m_remove})
+        actions->addWidget(button, 1);
+    topColumn->addLayout(actions);
+    topColumn->addWidget(buildCreditControl());
+
+    auto *historyTitle = text(l.pick(QStringLiteral("سجل العميل"), QStringLiteral("Journal du client")), 16,
+                              700, AppTheme::ink());
+    topColumn->addWidget(historyTitle);
+    topColumn->addWidget(
+        new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
+
+    m_history = new QStackedWidget;
+    m_history->setObjectName(QStringLiteral("clientHistory"));
+    auto *spinnerPage = new QWidget;
+    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
+    spinnerColumn->addWidget(new ProgressSpinner(32, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(16, 0, 16, 0);
+    contentColumn->setSpacing(6);
+    m_summary = new ActivityLogSummary;
+    contentColumn->addWidget(m_summary);
+    QPointer<ShopClientDetailScreen> self(this);
+    m_list = new ActivityLogList({}, [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->_loadLog();
+    });
+    contentColumn->addWidget(m_list, 1);
+    m_empty = text(l.pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette")), 15, 400,
+                   AppTheme::inkFaint(), QStringLiteral("clientHistoryEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_history->addWidget(spinnerPage);
+    m_history->addWidget(content);
+    m_history->addWidget(m_empty);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(m_header);
+    column->addWidget(top);
+    column->addWidget(m_history, 1);
+
+    m_controller->creditRequests.subscribe(this, [this] { refreshPanel(); });
+    refreshBalance();
+    refreshPanel();
+    refreshHistory();
+    kit::spawn(_loadLog(), "client history");
+}
+
+ShopClientDetailScreen::~ShopClientDetailScreen() = default;
+
+QWidget *ShopClientDetailScreen::buildHeader()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("clientHeader"));
+    card->setStyleSheet(QStringLiteral("#clientHeader { background: %1; border-radius: %2px; }")
+                            .arg(AppTheme::white().name())
+                            .arg(AppTheme::cardRadius));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    row->addWidget(new UserAvatar(m_client.photoUrl().value_or(QString()), 64, MaterialIcon::personOutline),
+                   0, Qt::AlignTop);
+    auto *who = new QVBoxLayout;
+    who->setSpacing(2);
+    who->addWidget(
+        text(m_client.name().value_or(QString()), 16, 700, AppTheme::ink(), QStringLiteral("clientName")));
+    who->addWidget(text(m_client.phone().value_or(QString()), 13, 400, AppTheme::inkMuted(),
+                        QStringLiteral("clientPhone")));
+    who->addWidget(new RatingStars(QStringLiteral("customer"), m_client.customerId(), 15));
+    const QDate joined = m_client.joinedAt().date();
+    who->addWidget(text(l.pick(QStringLiteral("تاريخ الانضمام"), QStringLiteral("Date d'adhésion")) +
+                            QStringLiteral(": ") + (joined.isValid() ? dayText(joined) : QString()),
+                        12, 400, AppTheme::inkMuted(), QStringLiteral("clientJoined")));
+    who->addWidget(text(l.pick(QStringLiteral("عدد الطلبات"), QStringLiteral("Nombre de commandes")) +
+                            QStringLiteral(": ") + QString::number(m_client.orderCount().value_or(0)),
+                        12, 400, AppTheme::inkMuted(), QStringLiteral("clientOrders")));
+    row->addLayout(who, 1);
+    // One line each: wrapped labels would let the card claim heights the panel below needs.
+    for (QLabel *label : card->findChildren<QLabel *>())
+        label->setWordWrap(false);
+    auto *money = new QVBoxLayout;
+    money->setSpacing(2);
+    m_balanceLabel = text(QString(), 18, 800, AppTheme::success(), QStringLiteral("clientBalance"));
+    m_balanceLabel->setAlignment(Qt::AlignCenter);
+    money->addWidget(m_balanceLabel);
+    auto *caption = text(l.pick(QStringLiteral("الرصيد الحالي"), QStringLiteral("Solde actuel")), 11, 400,
+                         AppTheme::inkFaint());
+    caption->setAlignment(Qt::AlignCenter);
+    money->addWidget(caption);
+    money->addStretch(1);
+    row->addLayout(money);
+    return card;
+}
+
+QWidget *ShopClientDetailScreen::buildCreditControl()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *panel = new QFrame;
+    panel->setObjectName(QStringLiteral("creditPanel"));
+    panel->setStyleSheet(QStringLiteral("#creditPanel { background: %1; border-radius: %2px; }")
+                             .arg(AppTheme::white().name())
+                             .arg(AppTheme::cardRadius));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    m_heading = text(QString(), 14, 700, AppTheme::inkFaint(), QStringLiteral("creditHeading"));
+    column->addWidget(m_heading);
+    m_note = text(l.pick(QStringLiteral("بانتظار طلب الزبون لفتح دفتر الدين"),
+                         QStringLiteral("En attente d'une demande du client pour ouvrir le carnet")),
+                  12, 400, AppTheme::inkMuted(), QStringLiteral("creditNote"));
+    column->addWidget(m_note);
+
+    m_fields = new QWidget;
+    auto *fields = new QHBoxLayout(m_fields);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(8);
+    KvTextField::Options limit;
+    limit.keyboardType = KvKeyboardType::number;
+    limit.textDirection = Qt::LeftToRight;
+    limit.inputFormatters.append(TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]"))));
+    limit.onChanged = [this](const QString &) { refreshPanel(); };
+    m_limit = new KvTextField(l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")),
+                              limit);
+    m_limit->setObjectName(QStringLiteral("creditLimit"));
+    if (m_client.creditLimit() > 0)
+        m_limit->setText(QString::number(std::llround(m_client.creditLimit())));
+    fields->addWidget(m_limit, 1);
+    auto *expiryColumn = new QVBoxLayout;
+    expiryColumn->setSpacing(6);
+    expiryColumn->addWidget(
+        text(l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")), 15,
+             600, AppTheme::ink()));
+    m_expiryButton = new QPushButton;
+    m_expiryButton->setObjectName(QStringLiteral("creditExpiry"));
+    m_expiryButton->setCursor(Qt::PointingHandCursor);
+    m_expiryButton->setMinimumHeight(44);
+    m_expiryButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px;"
+                       " color: %3; font-size: 14px; }")
+            .arg(AppTheme::fieldFill().name())
+            .arg(AppTheme::fieldRadius)
+            .arg(AppTheme::ink().name()));
+    connect(m_expiryButton, &QPushButton::clicked, this,
+            [this] { kit::spawn(_pickExpiry(), "pick expiry"); });
+    expiryColumn->addWidget(m_expiryButton);
+    fields->addLayout(expiryColumn, 1);
+    column->addWidget(m_fields);
+
+    m_warnings = text(QString(), 12, 700, AppTheme::error(), QStringLiteral("creditWarnings"));
+    column->addWidget(m_warnings);
+
+    m_buttons = new QWidget;
+    auto *buttons = new QHBoxLayout(m_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    m_primary = panelButton(QStringLiteral("creditPrimary"), false, false);
+    m_secondary = panelButton(QStringLiteral("creditSecondary"), false, true);
+    buttons->addWidget(m_primary, 1);
+    buttons->addWidget(m_secondary, 1);
+    connect(m_primary, &QPushButton::clicked, this, [this] {
+        if (panelState() == PanelState::requested)
+            kit::spawn(_approveOpen(), "approve book");
+        else
+            kit::spawn(_saveSettings(), "save book");
+    });
+    connect(m_secondary, &QPushButton::clicked, this, [this] {
+        if (panelState() == PanelState::requested)
+            kit::spawn(_rejectOpen(), "refuse book");
+        else
+            kit::spawn(_closeLedger(), "close book");
+    });
+    column->addWidget(m_buttons);
+    return panel;
+}
+
+ShopClientDetailScreen::PanelState ShopClientDetailScreen::panelState() const
+{
+    if (m_controller && m_controller->hasPendingCreditRequest(m_client.customerId()))
+        return PanelState::requested;
+    return m_creditEnabled ? PanelState::open : PanelState::disabled;
+}
+
+void ShopClientDetailScreen::setExpiry(const std::optional<QDate> &expiry)
+{
+    m_expiry = expiry;
+    refreshPanel();
+}
+
+double ShopClientDetailScreen::typedLimit() const
+{
+    bool ok = false;
+    const double value = m_limit->text().trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+double ShopClientDetailScreen::currentLimit() const
+{
+    if (m_limitHere)
+        return *m_limitHere;
+    if (m_controller) {
+        for (const ShopCustomerModel &client : m_controller->clients()) {
+            if (client.customerId() == m_client.customerId())
+                return client.creditLimit();
+        }
+    }
+    return m_client.creditLimit();
+}
+
+void ShopClientDetailScreen::refreshBalance()
+{
+    m_balanceLabel->setText(QString::number(std::llround(m_balance)) + QStringLiteral(" UM"));
+    const QColor color = m_balance > 0 ? AppTheme::error() : AppTheme::success();
+    m_balanceLabel->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 18px; font-weight: 800;").arg(color.name()));
+}
+
+void ShopClientDetailScreen::refreshPanel()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const PanelState state = panelState();
+    const QString book =
+        l.pick(QStringLiteral("دفتر الدين"), QStringLiteral("Carnet de dette")) + QStringLiteral(" — ");
+    QColor headingColor = AppTheme::accentStrong();
+    if (state == PanelState::disabled) {
+        headingColor = AppTheme::inkFaint();
+        m_heading->setText(book + l.pick(QStringLiteral("غير مفعّل"), QStringLiteral("Désactivé")));
+    } else if (state == PanelState::requested) {
+        m_heading->setText(l.pick(QStringLiteral("يطلب هذا العميل فتح دفتر الدين"),
+                                  QStringLiteral("Ce client demande l'ouverture du carnet de dette")));
+    } else {
+        m_heading->setText(book + l.pick(QStringLiteral("مفعّل"), QStringLiteral("Activé")));
+    }
+    m_heading->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(headingColor.name()));
+    m_note->setVisible(state == PanelState::disabled);
+    m_fields->setVisible(state != PanelState::disabled);
+    m_buttons->setVisible(state != PanelState::disabled);
+    m_expiryButton->setText(m_expiry
+                                ? dayText(*m_expiry)
+                                : l.pick(QStringLiteral("اختر التاريخ"), QStringLiteral("Choisir une date")));
+
+    QStringList warnings;
+    if (m_creditEnabled && state != PanelState::disabled) {
+        if (m_expiry && m_expiry->startOfDay() < kit::Clock::current().now())
+            warnings.append(l.pick(QStringLiteral("الدين منتهي الأجل"), QStringLiteral("Dette échue")));
+        bool isNumber = false;
+        const double typed = m_limit->text().trimmed().toDouble(&isNumber);
+        const double limit = isNumber ? typed : m_client.creditLimit();
+        if (limit > 0 && m_balance >= limit)
+            warnings.append(l.pick(QStringLiteral("تجاوز السقف"), QStringLiteral("Plafond dépassé")));
+    }
+    m_warnings->setText(warnings.join(QStringLiteral("   ")));
+    m_warnings->setVisible(!warnings.isEmpty());
+
+    if (state == PanelState::requested) {
+        m_primary->setText(m_busy ? QStringLiteral("…")
+                                  : l.pick(QStringLiteral("موافقة"), QStringLiteral("Approuver")));
+        m_secondary->setText(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+    } else {
+        m_primary->setText(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
+        m_secondary->setText(l.pick(QStringLiteral("إغلاق الدفتر"), QStringLiteral("Fermer le carnet")));
+    }
+    m_primary->setEnabled(!m_busy);
+    m_secondary->setEnabled(!m_busy);
+    m_banner->setVisible(m_closeRequested);
+}
+
+void ShopClientDetailScreen::setRange(const std::optional<DateRange> &range)
+{
+    m_range = range;
+    refreshHistory();
+}
+
+QList<ActivityLogEntry> ShopClientDetailScreen::_filteredLog() const
+{
+    QList<ActivityLogEntry> kept;
+    for (const ActivityLogEntry &entry : m_entries) {
+        if (dateInRange(entry.at, m_range))
+            kept.append(entry);
+    }
+    return kept;
+}
+
+void ShopClientDetailScreen::refreshHistory()
+{
+    if (m_loading) {
+        m_history->setCurrentIndex(0);
+        return;
+    }
+    const QList<ActivityLogEntry> shown = _filteredLog();
+    if (shown.isEmpty()) {
+        m_history->setCurrentIndex(2);
+        return;
+    }
+    m_summary->setEntries(shown);
+    m_list->setEntries(shown);
+    m_history->setCurrentIndex(1);
+}
+
+QCoro::Task<> ShopClientDetailScreen::_loadLog()
+{
+    QPointer<ShopClientDetailScreen> self(this);
+    QPointer<ShopController> controller = m_controller;
+    const QString id = m_client.customerId();
+    m_loading = true;
+    refreshHistory();
+    try {
+        const QList<DebtModel> debts = co_await controller->getClientDebts(id);
+        if (!self || !controller)
+            co_return;
+        double sum = 0;
+        for (const DebtModel &debt : debts)
+            sum += debt.amount();
+        m_balance = sum;
+        refreshBalance();
+        const QList<QVariantMap> logs = co_await controller->getCustomerLogs(id);
+        if (!self || !controller)
+            co_return;
+        const QList<PaymentProofModel> proofs = co_await controller->getCustomerPayments(id);
+        if (!self || !controller)
+            co_return;
+        const QList<OrderModel> orders = co_await controller->getCustomerOrders(id);
+        if (!self || !controller)
+            co_return;
+        m_entries = CustomerLog::clientEntries(debts, proofs, logs, orders, AppLocalizations::current());
+        m_closeRequested = controller->hasPendingCloseRequest(id);
+    } catch (...) {
+        // The previous entries stay; the indicator must not spin forever.
+        if (!self)
+            co_return;
+        AppSnackbar::error(friendlyError(std::current_exception()));
+    }
+    m_loading = false;
+    refreshPanel();
+    refreshHistory();
+}

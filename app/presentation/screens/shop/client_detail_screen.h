@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/utils/date_range.h"
+#include "data/models/shop_customer_model.h"
+#include "presentation/widgets/common/activity_log_entry.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class ActivityLogList;
+class ActivityLogSummary;
+class BackHeader;
+class KvTextField;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class ShopController;
+class SmallButton;
+
+// "/shop/clients/detail": one app client of the shop, its credit book and its history. The panel
+// approves or refuses an opening request, saves the limit and expiry of an open book or closes
+// it; the buttons ask the customer for a debt, deduct a repayment or remove the client.
+class ShopClientDetailScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShopClientDetailScreen(const QVariant &argument, QWidget *parent = nullptr);
+    ~ShopClientDetailScreen() override;
+
+    enum class PanelState { disabled, requested, open };
+    PanelState panelState() const;
+    const ShopCustomerModel &client() const { return m_client; }
+    double balance() const { return m_balance; }
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    bool creditEnabled() const { return m_creditEnabled; }
+    bool closeRequested() const { return m_closeRequested; }
+    const std::optional<QDate> &expiry() const { return m_expiry; }
+    void setExpiry(const std::optional<QDate> &expiry);
+    const QList<ActivityLogEntry> &entries() const { return m_entries; }
+    QList<ActivityLogEntry> _filteredLog() const;
+    void setRange(const std::optional<DateRange> &range);
+
+    KvTextField *limitField() const { return m_limit; }
+    QPushButton *expiryButton() const { return m_expiryButton; }
+    QPushButton *primaryButton() const { return m_primary; }
+    QPushButton *secondaryButton() const { return m_secondary; }
+    QPushButton *bannerRejectButton() const { return m_bannerReject; }
+    QFrame *closeBanner() const { return m_banner; }
+    QLabel *panelHeading() const { return m_heading; }
+    QLabel *panelNote() const { return m_note; }
+    QLabel *warningsLabel() const { return m_warnings; }
+    QLabel *balanceLabel() const { return m_balanceLabel; }
+    QLabel *emptyLabel() const { return m_empty; }
+    SmallButton *addDebtButton() const { return m_addDebt; }
+    SmallButton *deductButton() const { return m_deduct; }
+    SmallButton *removeButton() const { return m_remove; }
+    QPushButton *reportButton() const { return m_report; }
+    QToolButton *rateButton() const { return m_rate; }
+    QToolButton *chatButton() const { return m_chat; }
+    QStackedWidget *historyArea() const { return m_history; }
+    ActivityLogList *logList() const { return m_list; }
+    ActivityLogSummary *logSummary() const { return m_summary; }
+
+    // The limit field's trimmed text as a number, 0 when it is none.
+    double typedLimit() const;
+    // The first rule the panel's inputs break, or an empty text.
+    QString _validateCreditInputs() const;
+    // The limit a new debt is checked against: the one approved or saved here, else the live
+    // client's.
+    double currentLimit() const;
+
+    QCoro::Task<> _loadLog();
+    QCoro::Task<> _pickExpiry();
+    QCoro::Task<> _approveOpen();
+    QCoro::Task<> _rejectOpen();
+    QCoro::Task<> _saveSettings();
+    QCoro::Task<> _closeLedger();
+    QCoro::Task<> _rejectClose();
+    QCoro::Task<> _openDebtDialog(bool deduct);
+    QCoro::Task<> _removeClient();
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildCreditControl();
+    void refreshPanel();
+    void refreshHistory();
+    void refreshBalance();
+    QCoro::Task<> openReport();
+
+    QPointer<ShopController> m_controller;
+    ShopCustomerModel m_client;
+    bool m_loading = true;
+    double m_balance = 0;
+    QList<ActivityLogEntry> m_entries;
+    bool m_creditEnabled = false;
+    bool m_closeRequested = false;
+    std::optional<QDate> m_expiry;
+    std::optional<double> m_limitHere;
+    bool m_busy = false;
+    std::optional<DateRange> m_range;
+
+    BackHeader *m_header = nullptr;
+    QToolButton *m_rate = nullptr;
+    QToolButton *m_chat = nullptr;
+    QLabel *m_balanceLabel = nullptr;
+    QPushButton *m_report = nullptr;
+    QFrame *m_banner = nullptr;
+    QPushButton *m_bannerReject = nullptr;
+    SmallButton *m_addDebt = nullptr;
+    SmallButton *m_deduct = nullptr;
+    SmallButton *m_remove = nullptr;
+    QLabel *m_heading = nullptr;
+    QLabel *m_note = nullptr;
+    QWidget *m_fields = nullptr;
+    KvTextField *m_limit = nullptr;
+    QPushButton *m_expiryButton = nullptr;
+    QLabel *m_warnings = nullptr;
+    QWidget *m_buttons = nullptr;
+    QPushButton *m_primary = nullptr;
+    QPushButton *m_secondary = nullptr;
+    QStackedWidget *m_history = nullptr;
+    ActivityLogSummary *m_summary = nullptr;
+    ActivityLogList *m_list = nullptr;
+    QLabel *m_empty = nullptr;
+};

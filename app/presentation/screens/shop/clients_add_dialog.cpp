@@ -1,0 +1,81 @@
+#include "presentation/screens/shop/clients_add_dialog.h"
+
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/kv_text_field.h"
+
+#include "kit/overlay.h"
+#include "kit/spawn.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ClientsAddDialog::ClientsAddDialog(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("clientsAddDialog"));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *card = new DialogCard(l.pick(QStringLiteral("إضافة زبون"), QStringLiteral("Ajouter un client")));
+    m_name = new KvTextField(l.pick(QStringLiteral("اسم الزبون"), QStringLiteral("Nom du client")));
+    m_name->setObjectName(QStringLiteral("addClientName"));
+    card->addContent(m_name);
+    KvTextFieldOptions phone;
+    phone.keyboardType = KvKeyboardType::phone;
+    phone.textDirection = Qt::LeftToRight;
+    m_phone = new KvTextField(
+        l.pick(QStringLiteral("رقم الهاتف (اختياري)"), QStringLiteral("Numéro de téléphone (optionnel)")),
+        phone);
+    m_phone->setObjectName(QStringLiteral("addClientPhone"));
+    card->addContent(m_phone);
+    m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel->setObjectName(QStringLiteral("addClientCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (!m_saving)
+            kit::Overlay::close(this, false);
+    });
+    m_save = card->addRaisedAction(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
+    m_save->setObjectName(QStringLiteral("addClientSave"));
+    connect(m_save, &QPushButton::clicked, this, [this] { kit::spawn(save(), "add offline customer"); });
+    column->addWidget(card);
+}
+
+QCoro::Task<bool> ClientsAddDialog::open()
+{
+    const QVariant answer = co_await kit::Overlay::instance().dialog(new ClientsAddDialog);
+    co_return answer.toBool();
+}
+
+QCoro::Task<> ClientsAddDialog::save()
+{
+    if (m_saving)
+        co_return;
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) {
+        kit::Overlay::close(this, false);
+        co_return;
+    }
+    const AppLocalizations &l = AppLocalizations::current();
+    QPointer<ClientsAddDialog> self(this);
+    m_saving = true;
+    m_save->setEnabled(false);
+    m_cancel->setEnabled(false);
+    try {
+        co_await ShopController::to()->addOfflineCustomer(name, m_phone->text().trimmed());
+    } catch (const std::exception &error) {
+        AppSnackbar::error(friendlyError(error));
+        if (!self)
+            co_return;
+        m_saving = false;
+        m_save->setEnabled(true);
+        m_cancel->setEnabled(true);
+        co_return;
+    }
+    AppSnackbar::success(l.pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+    if (self)
+        kit::Overlay::close(this, true);
+}

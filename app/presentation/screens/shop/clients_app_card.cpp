@@ -1,0 +1,106 @@
+#include "presentation/screens/shop/clients_app_card.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/clock.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kAvatar = 48;
+constexpr int kDot = 14;
+
+QLabel *line(const QString &text, const QString &name, int size, int weight, const QColor &color)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3;")
+                             .arg(size)
+                             .arg(weight)
+                             .arg(color.name()));
+    return label;
+}
+
+} // namespace
+
+AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, QWidget *parent)
+    : QFrame(parent), m_client(client), m_highlighted(highlighted),
+      m_online(client.isOnline(kit::Clock::current().now()))
+{
+    setObjectName(QStringLiteral("appClientCard"));
+    setCursor(Qt::PointingHandCursor);
+    QColor background = AppTheme::white();
+    if (highlighted) {
+        background = AppTheme::accent();
+        background.setAlphaF(0.22f);
+    }
+    setStyleSheet(QStringLiteral("QFrame#appClientCard { background: %1; border: 1px solid %2;"
+                                 " border-radius: 12px; }")
+                      .arg(background.name(QColor::HexArgb), AppTheme::outline().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+
+    // The dot sits on the avatar's bottom-right corner in both directions.
+    auto *avatarBox = new QWidget;
+    avatarBox->setFixedSize(kAvatar, kAvatar);
+    auto *avatar = new UserAvatar(client.photoUrl().value_or(QString()), kAvatar, MaterialIcon::personOutline,
+                                  avatarBox);
+    avatar->setGeometry(0, 0, kAvatar, kAvatar);
+    auto *dot = new QLabel(avatarBox);
+    dot->setObjectName(QStringLiteral("presenceDot"));
+    dot->setGeometry(kAvatar - kDot, kAvatar - kDot, kDot, kDot);
+    dot->setStyleSheet(
+        QStringLiteral("background: %1; border: 2px solid %2; border-radius: %3px;")
+            .arg((m_online ? AppTheme::success() : AppTheme::error()).name(), AppTheme::white().name())
+            .arg(kDot / 2));
+    row->addWidget(avatarBox, 0, Qt::AlignVCenter);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(
+        line(client.name().value_or(QString()), QStringLiteral("clientName"), 15, 700, AppTheme::ink()));
+    texts->addWidget(line(l.pick(QStringLiteral("تاريخ الانضمام"), QStringLiteral("Date d'adhésion")) +
+                              QStringLiteral(": ") + dayText(client.joinedAt()),
+                          QStringLiteral("clientJoined"), 12, 400, AppTheme::inkMuted()));
+    texts->addWidget(line(l.pick(QStringLiteral("عدد الطلبات"), QStringLiteral("Nombre de commandes")) +
+                              QStringLiteral(": ") + QString::number(client.orderCount().value_or(0)),
+                          QStringLiteral("clientOrders"), 12, 400, AppTheme::inkMuted()));
+    row->addLayout(texts, 1);
+
+    const QString owed = balanceText(client.debtBalance());
+    if (!owed.isEmpty()) {
+        m_balance = line(owed, QStringLiteral("clientBalance"), 15, 700, AppTheme::error());
+        row->addWidget(m_balance, 0, Qt::AlignVCenter);
+    }
+}
+
+QString AppClientCard::balanceText(std::optional<double> balance)
+{
+    if (!balance || *balance <= 0)
+        return {};
+    return QString::number(qint64(std::floor(*balance + 0.5))) + QStringLiteral(" UM");
+}
+
+QString AppClientCard::dayText(const QDateTime &time)
+{
+    const QDate date = time.date();
+    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+void AppClientCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/models/shop_customer_model.h"
+
+#include <QFrame>
+
+class QLabel;
+
+// One app client in the clients list: photo with a presence dot, name, join date, order count and
+// the amount owed when there is one. Pale green while highlighted after a scan.
+class AppClientCard : public QFrame
+{
+    Q_OBJECT
+public:
+    AppClientCard(const ShopCustomerModel &client, bool highlighted, QWidget *parent = nullptr);
+
+    const ShopCustomerModel &client() const { return m_client; }
+    bool isHighlighted() const { return m_highlighted; }
+    bool isOnlineShown() const { return m_online; }
+    QLabel *balanceLabel() const { return m_balance; }
+
+    // The owed amount rounded to a whole number (halves upward) with " UM"; empty at 0 or below.
+    static QString balanceText(std::optional<double> balance);
+    // Day/month/year without leading zeros.
+    static QString dayText(const QDateTime &time);
+
+signals:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    ShopCustomerModel m_client;
+    bool m_highlighted;
+    bool m_online;
+    QLabel *m_balance = nullptr;
+};

@@ -1,0 +1,66 @@
+#include "presentation/screens/shop/clients_offline_card.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/screens/shop/clients_app_card.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidget *parent)
+    : QFrame(parent), m_customer(customer)
+{
+    setObjectName(QStringLiteral("offlineClientCard"));
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QFrame#offlineClientCard { background: %1; border: 1px solid %2;"
+                                 " border-radius: 12px; }")
+                      .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    row->addWidget(new UserAvatar(QString(), 48, MaterialIcon::personOutline), 0, Qt::AlignVCenter);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = new QLabel(customer.name());
+    name->setObjectName(QStringLiteral("offlineName"));
+    name->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    texts->addWidget(name);
+    auto *joined = new QLabel(l.pick(QStringLiteral("تاريخ الانضمام"), QStringLiteral("Date d'adhésion")) +
+                              QStringLiteral(": ") + AppClientCard::dayText(customer.createdAt()));
+    joined->setObjectName(QStringLiteral("offlineJoined"));
+    joined->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    texts->addWidget(joined);
+    row->addLayout(texts, 1);
+
+    const QString owed = balanceText(customer.balance());
+    if (!owed.isEmpty()) {
+        m_balance = new QLabel(owed);
+        m_balance->setObjectName(QStringLiteral("offlineBalance"));
+        m_balance->setStyleSheet(
+            QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::error().name()));
+        row->addWidget(m_balance, 0, Qt::AlignVCenter);
+    }
+}
+
+QString OfflineClientCard::balanceText(double balance)
+{
+    if (balance <= 0)
+        return {};
+    return QString::number(qint64(std::trunc(balance))) + QStringLiteral(" UM");
+}
+
+void OfflineClientCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "data/models/offline_customer_model.h"
+
+#include <QFrame>
+
+class QLabel;
+
+// One offline customer in the clients list: name, creation date and the amount owed.
+class OfflineClientCard : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit OfflineClientCard(const OfflineCustomerModel &customer, QWidget *parent = nullptr);
+
+    const OfflineCustomerModel &customer() const { return m_customer; }
+    QLabel *balanceLabel() const { return m_balance; }
+
+    // The owed amount's whole part with " UM"; empty at 0 or below.
+    static QString balanceText(double balance);
+
+signals:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    OfflineCustomerModel m_customer;
+    QLabel *m_balance = nullptr;
+};

@@ -1,0 +1,79 @@
+#include "presentation/screens/shop/clients_request_tile.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kChevronRight = 0xE5CC;
+constexpr char16_t kChevronLeft = 0xE5CB;
+
+} // namespace
+
+PendingRequestTile::PendingRequestTile(const QVariantMap &request, QWidget *parent)
+    : QFrame(parent), m_request(request),
+      m_close(request.value(QStringLiteral("kind")).toString() == QLatin1String("close"))
+{
+    setObjectName(QStringLiteral("pendingRequestTile"));
+    setCursor(Qt::PointingHandCursor);
+    QColor tint = color();
+    tint.setAlphaF(0.08f);
+    setStyleSheet(QStringLiteral("QFrame#pendingRequestTile { background: %1; border-radius: 12px; }")
+                      .arg(tint.name(QColor::HexArgb)));
+    const QVariantMap user = request.value(QStringLiteral("users")).toMap();
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+    row->addWidget(
+        new UserAvatar(user.value(QStringLiteral("photo_url")).toString(), 36, MaterialIcon::personOutline));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *name = new QLabel(user.value(QStringLiteral("name")).toString());
+    name->setObjectName(QStringLiteral("requestName"));
+    name->setStyleSheet(
+        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    texts->addWidget(name);
+    auto *kind = new QLabel(kindText());
+    kind->setObjectName(QStringLiteral("requestKind"));
+    kind->setWordWrap(true);
+    kind->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(color().name()));
+    texts->addWidget(kind);
+    row->addLayout(texts, 1);
+    auto *chevron = new QLabel;
+    const bool rtl = !AppLocalizations::current().isFrench();
+    chevron->setPixmap(MaterialIcon::pixmap(rtl ? kChevronLeft : kChevronRight, 22, color()));
+    row->addWidget(chevron);
+}
+
+QString PendingRequestTile::customerId() const
+{
+    return m_request.value(QStringLiteral("customer_id")).toString();
+}
+
+QColor PendingRequestTile::color() const
+{
+    return m_close ? AppTheme::error() : AppTheme::success();
+}
+
+QString PendingRequestTile::kindText() const
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    return m_close ? l.pick(QStringLiteral("طلب إغلاق دفتر الدين"),
+                            QStringLiteral("Demande de fermeture du carnet de dette"))
+                   : l.pick(QStringLiteral("طلب فتح دفتر الدين"),
+                            QStringLiteral("Demande d'ouverture du carnet de dette"));
+}
+
+void PendingRequestTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
+}

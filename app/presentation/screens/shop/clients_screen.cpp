@@ -1,0 +1,425 @@
+#include "presentation/screens/shop/clients_screen.h"
+
+#include "core/services/code_scanner.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/input_sanitizer.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/clients_add_dialog.h"
+#include "presentation/screens/shop/clients_app_card.h"
+#include "presentation/screens/shop/clients_offline_card.h"
+#include "presentation/screens/shop/clients_request_tile.h"
+#include "presentation/screens/shop/shop_back_button.h"
+#include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+
+#include "kit/clock.h"
+#include "kit/lazy_list.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+#include "kit/tween.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t kQrScanner = 0xF206;
+constexpr char16_t kPersonAdd = 0xE7FE;
+constexpr char16_t kSearch = 0xE8B6;
+constexpr int kTabHeight = 46;
+constexpr int kCardGap = 10;
+
+QCoro::Task<> leave(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+QLineEdit *searchField(const QString &name)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *field = new QLineEdit;
+    field->setObjectName(name);
+    field->setPlaceholderText(l.pick(QStringLiteral("بحث بالاسم"), QStringLiteral("Rechercher par nom")));
+    field->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
+                     QLineEdit::LeadingPosition);
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: %3px;"
+                       " padding: 6px 8px; font-size: 14px; }"
+                       "QLineEdit:focus { border: 2px solid %4; padding: 5px 7px; }")
+            .arg(AppTheme::white().name(), AppTheme::outline().name())
+            .arg(AppTheme::fieldRadius)
+            .arg(AppTheme::accent().name()));
+    SanitizingFormatter::install(field);
+    return field;
+}
+
+QToolButton *iconButton(const QString &name, char16_t glyph, const QString &tooltip)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setFixedSize(40, 40);
+    button->setIconSize(QSize(24, 24));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(MaterialIcon::icon(glyph, 24, AppTheme::ink(), AppTheme::inkFaint()));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+QLabel *centredText(const QString &name, const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    return label;
+}
+
+kit::LazyList *makeList(const QString &name)
+{
+    auto *list = new kit::LazyList;
+    list->setObjectName(name);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setPadding(QMargins(16, 8, 16, 16));
+    list->setSpacing(kCardGap);
+    list->setEstimatedRowHeight(84);
+    return list;
+}
+
+} // namespace
+
+ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_controller(ShopController::to())
+{
+    setObjectName(QStringLiteral("ShopClientsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopClientsScreen, #ShopClientsScreen QAbstractScrollArea,"
+                                 " #ShopClientsScreen QAbstractScrollArea > QWidget { background: %1; }")
+                      .arg(AppTheme::white().name()));
+    // The new-client dot goes as soon as the list is opened, loaded or not.
+    m_controller->newClientFlag = false;
+    const AppLocalizations &l = AppLocalizations::current();
+    m_header = ShopBackButton::header(l.pick(QStringLiteral("زبنائي"), QStringLiteral("Mes clients")));
+
+    auto *tabBar = new QWidget;
+    tabBar->setObjectName(QStringLiteral("clientsTabBar"));
+    tabBar->setFixedHeight(kTabHeight);
+    auto *tabRow = new QHBoxLayout(tabBar);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(0);
+    const QStringList tabTexts{l.pick(QStringLiteral("زبناء التطبيق"), QStringLiteral("Clients de l'app")),
+                               l.pick(QStringLiteral("زبناء اوفلاين"), QStringLiteral("Clients hors ligne"))};
+    const QStringList tabTopics{QStringLiteral("shop_clients_app"), QStringLiteral("shop_clients_offline")};
+    for (int i = 0; i < 2; ++i) {
+        auto *cell = new QWidget;
+        auto *cellRow = new QHBoxLayout(cell);
+        cellRow->setContentsMargins(0, 0, 0, 0);
+        cellRow->setSpacing(4);
+        auto *button = new QPushButton(tabTexts[i]);
+        button->setObjectName(QStringLiteral("clientsTab%1").arg(i));
+        button->setCheckable(true);
+        button->setFixedHeight(kTabHeight);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: transparent; border: none; border-bottom: 3px solid transparent;"
+                " border-radius: 0; color: %1; font-size: 15px; padding: 0 4px; min-height: 0; }"
+                "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 700; }")
+                .arg(AppTheme::inkFaint().name(), AppTheme::accentStrong().name()));
+        connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
+        cellRow->addStretch(1);
+        cellRow->addWidget(button);
+        cellRow->addWidget(new HelpMark(tabTopics[i], 16));
+        cellRow->addStretch(1);
+        tabRow->addWidget(cell, 1);
+        m_tabButtons[i] = button;
+    }
+    QPointer<ShopController> controller = m_controller;
+
+    // App clients.
+    auto *appTab = new QWidget;
+    auto *appColumn = new QVBoxLayout(appTab);
+    appColumn->setContentsMargins(0, 0, 0, 0);
+    appColumn->setSpacing(0);
+    auto *appTools = new QHBoxLayout;
+    appTools->setContentsMargins(16, 10, 12, 4);
+    appTools->setSpacing(4);
+    m_appSearch = searchField(QStringLiteral("clientsSearch"));
+    appTools->addWidget(m_appSearch, 1);
+    appTools->addWidget(new HelpMark(QStringLiteral("shop_scan_customer"), 20));
+    m_scan = iconButton(QStringLiteral("clientsScan"), kQrScanner,
+                        l.pick(QStringLiteral("مسح رمز العميل"), QStringLiteral("Scanner le code client")));
+    connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanClient(), "client scan"); });
+    appTools->addWidget(m_scan);
+    appColumn->addLayout(appTools);
+    m_requests = new QWidget;
+    m_requests->setObjectName(QStringLiteral("clientsRequests"));
+    m_requestRows = new QVBoxLayout(m_requests);
+    m_requestRows->setContentsMargins(16, 4, 16, 4);
+    m_requestRows->setSpacing(6);
+    appColumn->addWidget(m_requests);
+    m_appList = makeList(QStringLiteral("appClientsList"));
+    m_appList->setRowBuilder([this](int row) { return buildClientRow(row); });
+    auto *appEmpty = new QWidget;
+    auto *appEmptyColumn = new QVBoxLayout(appEmpty);
+    m_spinner = new ProgressSpinner(36, 3, AppTheme::accentStrong());
+    m_appEmpty = centredText(QStringLiteral("appClientsEmpty"),
+                             l.pick(QStringLiteral("العملاء النشطون"), QStringLiteral("Clients actifs")));
+    appEmptyColumn->addStretch(1);
+    appEmptyColumn->addWidget(m_spinner, 0, Qt::AlignCenter);
+    appEmptyColumn->addWidget(m_appEmpty);
+    appEmptyColumn->addStretch(1);
+    m_appList->setEmptyView(appEmpty);
+    appColumn->addWidget(new PullToRefresh(m_appList,
+                                           [controller]() -> QCoro::Task<> {
+                                               if (controller)
+                                                   co_await controller->loadClients();
+                                           }),
+                         1);
+
+    // Offline customers.
+    auto *offlineTab = new QWidget;
+    auto *offlineColumn = new QVBoxLayout(offlineTab);
+    offlineColumn->setContentsMargins(0, 0, 0, 0);
+    offlineColumn->setSpacing(0);
+    auto *offlineTools = new QHBoxLayout;
+    offlineTools->setContentsMargins(16, 10, 12, 4);
+    offlineTools->setSpacing(4);
+    m_offlineSearch = searchField(QStringLiteral("offlineSearch"));
+    offlineTools->addWidget(m_offlineSearch, 1);
+    m_add = iconButton(QStringLiteral("offlineAdd"), kPersonAdd,
+                       l.pick(QStringLiteral("إضافة زبون"), QStringLiteral("Ajouter un client")));
+    connect(m_add, &QToolButton::clicked, this,
+            [this] { kit::spawn(_addOffline(), "add offline customer"); });
+    offlineTools->addWidget(m_add);
+    offlineColumn->addLayout(offlineTools);
+    m_offlineList = makeList(QStringLiteral("offlineClientsList"));
+    m_offlineList->setRowBuilder([this](int row) { return buildOfflineRow(row); });
+    m_offlineList->setEmptyView(
+        centredText(QStringLiteral("offlineClientsEmpty"),
+                    l.pick(QStringLiteral("لا يوجد زبناء آخرون"), QStringLiteral("Aucun autre client"))));
+    offlineColumn->addWidget(new PullToRefresh(m_offlineList,
+                                               [controller]() -> QCoro::Task<> {
+                                                   if (controller)
+                                                       co_await controller->loadOfflineCustomers();
+                                               }),
+                             1);
+
+    m_tabs = new QStackedWidget;
+    m_tabs->addWidget(appTab);
+    m_tabs->addWidget(offlineTab);
+    m_nav = new ShopBottomNav;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(tabBar);
+    column->addWidget(m_tabs, 1);
+    column->addWidget(m_nav);
+
+    connect(m_appSearch, &QLineEdit::textChanged, this, [this] { rebuildClients(); });
+    connect(m_offlineSearch, &QLineEdit::textChanged, this, [this] { rebuildOffline(); });
+    m_controller->clients.subscribe(this, [this] { rebuildClients(); });
+    m_controller->loadingClients.subscribe(this, [this] { rebuildClients(); });
+    m_controller->offlineCustomers.subscribe(this, [this] { rebuildOffline(); });
+    m_controller->creditRequests.subscribe(this, [this] { rebuildRequests(); });
+    rebuildClients();
+    rebuildOffline();
+    rebuildRequests();
+    selectTab(0);
+}
+
+ShopClientsScreen::~ShopClientsScreen() = default;
+
+void ShopClientsScreen::selectTab(int index)
+{
+    m_tab = index;
+    m_tabs->setCurrentIndex(index);
+    for (int i = 0; i < 2; ++i)
+        m_tabButtons[i]->setChecked(i == index);
+}
+
+bool ShopClientsScreen::matches(const QString &query, const QString &name)
+{
+    const QString wanted = query.trimmed().toLower();
+    return wanted.isEmpty() || name.toLower().contains(wanted);
+}
+
+QString ShopClientsScreen::scannedId(const QString &text)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    return colon < 0 ? text : text.mid(colon + 1);
+}
+
+void ShopClientsScreen::rebuildClients()
+{
+    const QString query = m_appSearch->text();
+    m_shownClients.clear();
+    for (const ShopCustomerModel &client : m_controller->clients()) {
+        if (matches(query, client.name().value_or(QString())))
+            m_shownClients.append(client);
+    }
+    // A reload of a non-empty list keeps its cards; the spinner is only for a first load.
+    const bool waiting = m_controller->loadingClients() && m_controller->clients().isEmpty();
+    m_spinner->setVisible(waiting);
+    m_appEmpty->setVisible(!waiting);
+    m_appList->setRowCount(int(m_shownClients.size()));
+    m_appList->reload();
+}
+
+void ShopClientsScreen::rebuildOffline()
+{
+    const QString query = m_offlineSearch->text();
+    m_shownOffline.clear();
+    for (const OfflineCustomerModel &customer : m_controller->offlineCustomers()) {
+        if (matches(query, customer.name()))
+            m_shownOffline.append(customer);
+    }
+    m_offlineList->setRowCount(int(m_shownOffline.size()));
+    m_offlineList->reload();
+}
+
+void ShopClientsScreen::rebuildRequests()
+{
+    while (QLayoutItem *item = m_requestRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QVariantMap &request : m_controller->creditRequests()) {
+        auto *tile = new PendingRequestTile(request);
+        const QString customerId = tile->customerId();
+        connect(tile, &PendingRequestTile::tapped, this, [this, customerId] { openRequest(customerId); });
+        m_requestRows->addWidget(tile);
+    }
+    m_requests->setVisible(!m_controller->creditRequests().isEmpty());
+}
+
+QWidget *ShopClientsScreen::buildClientRow(int row)
+{
+    if (row < 0 || row >= m_shownClients.size())
+        return new QWidget;
+    const ShopCustomerModel &client = m_shownClients.at(row);
+    auto *card = new AppClientCard(client, client.customerId() == m_highlighted);
+    connect(card, &AppClientCard::tapped, this, [this, client] { openClient(client); });
+    return card;
+}
+
+QWidget *ShopClientsScreen::buildOfflineRow(int row)
+{
+    if (row < 0 || row >= m_shownOffline.size())
+        return new QWidget;
+    const OfflineCustomerModel customer = m_shownOffline.at(row);
+    auto *card = new OfflineClientCard(customer);
+    connect(card, &OfflineClientCard::tapped, this, [customer] {
+        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/clients/offline-detail"),
+                                                         QVariant::fromValue(customer))),
+                   "open offline customer");
+    });
+    return card;
+}
+
+AppClientCard *ShopClientsScreen::cardOf(const QString &customerId) const
+{
+    for (int row = 0; row < m_shownClients.size(); ++row) {
+        if (m_shownClients.at(row).customerId() == customerId)
+            return qobject_cast<AppClientCard *>(m_appList->rowWidget(row));
+    }
+    return nullptr;
+}
+
+void ShopClientsScreen::openClient(const ShopCustomerModel &client)
+{
+    kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/clients/detail"),
+                                                     QVariant::fromValue(client))),
+               "open client");
+}
+
+void ShopClientsScreen::openRequest(const QString &customerId)
+{
+    for (const ShopCustomerModel &client : m_controller->clients()) {
+        if (client.customerId() == customerId) {
+            openClient(client);
+            return;
+        }
+    }
+}
+
+QCoro::Task<> ShopClientsScreen::_scanClient()
+{
+    QPointer<ShopClientsScreen> self(this);
+    const std::optional<QString> text = co_await CodeScanner::instance().scan();
+    if (!self || !text || text->isEmpty())
+        co_return;
+    const QString id = scannedId(*text);
+    std::optional<ShopCustomerModel> found;
+    for (const ShopCustomerModel &client : m_controller->clients()) {
+        if (client.customerId() == id) {
+            found = client;
+            break;
+        }
+    }
+    if (!found) {
+        AppSnackbar::info(AppLocalizations::current().pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+        co_return;
+    }
+    co_await _flashCard(found->customerId());
+}
+
+QCoro::Task<> ShopClientsScreen::_flashCard(QString customerId)
+{
+    QPointer<ShopClientsScreen> self(this);
+    int row = -1;
+    for (int i = 0; i < m_shownClients.size(); ++i) {
+        if (m_shownClients.at(i).customerId() == customerId)
+            row = i;
+    }
+    // A card the search hides is neither scrolled to nor visibly highlighted.
+    if (row >= 0) {
+        if (!m_appList->rowWidget(row))
+            m_appList->scrollToRow(row);
+        if (QWidget *card = m_appList->rowWidget(row)) {
+            // Its top a tenth of the way down the view, over 300 ms.
+            QScrollBar *bar = m_appList->verticalScrollBar();
+            const int from = bar->value();
+            const int to = std::clamp(from + card->y() - m_appList->viewport()->height() / 10, bar->minimum(),
+                                      bar->maximum());
+            auto *tween = new kit::Tween(std::chrono::milliseconds(300), this);
+            connect(tween, &kit::Tween::progressed, this,
+                    [bar, from, to](double v) { bar->setValue(from + int((to - from) * v)); });
+            connect(tween, &kit::Tween::finished, tween, &QObject::deleteLater);
+            tween->start();
+            co_await kit::delay(std::chrono::milliseconds(300));
+            if (!self)
+                co_return;
+        }
+    }
+    m_highlighted = customerId;
+    m_appList->reload();
+    co_await kit::delay(std::chrono::milliseconds(800));
+    // A later scan owns the highlight now.
+    if (!self || m_highlighted != customerId)
+        co_return;
+    m_highlighted.clear();
+    m_appList->reload();
+}
+
+QCoro::Task<> ShopClientsScreen::_addOffline()
+{
+    co_await ClientsAddDialog::open();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "data/models/offline_customer_model.h"
+#include "data/models/shop_customer_model.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class AppClientCard;
+class BackHeader;
+class ProgressSpinner;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class ShopBottomNav;
+class ShopController;
+namespace kit {
+class LazyList;
+}
+
+// "/shop/clients": the shop's app clients and offline customers in two tabs, each with its own
+// name search. The app tab shows the pending credit-book requests and finds a client by scanning
+// the code of the customer's application; the offline tab adds offline customers. Everything is
+// read live from ShopController.
+class ShopClientsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShopClientsScreen(QWidget *parent = nullptr);
+    ~ShopClientsScreen() override;
+
+    int currentTab() const { return m_tab; }
+    void selectTab(int index);
+
+    // What each list shows after the search.
+    const QList<ShopCustomerModel> &shownClients() const { return m_shownClients; }
+    const QList<OfflineCustomerModel> &shownOffline() const { return m_shownOffline; }
+    QString highlightedId() const { return m_highlighted; }
+
+    QLineEdit *appSearch() const { return m_appSearch; }
+    QLineEdit *offlineSearch() const { return m_offlineSearch; }
+    QToolButton *scanButton() const { return m_scan; }
+    QToolButton *addButton() const { return m_add; }
+    QPushButton *tabButton(int index) const { return m_tabButtons[index]; }
+    kit::LazyList *appList() const { return m_appList; }
+    kit::LazyList *offlineList() const { return m_offlineList; }
+    QWidget *requestsBox() const { return m_requests; }
+    ProgressSpinner *spinner() const { return m_spinner; }
+    QLabel *appEmptyLabel() const { return m_appEmpty; }
+    ShopBottomNav *bottomNav() const { return m_nav; }
+    AppClientCard *cardOf(const QString &customerId) const;
+
+    // Whether `name` matches the search text: trimmed and lower-cased, contained in the name.
+    static bool matches(const QString &query, const QString &name);
+    // The customer id a scanned text names: the part after its last ":", else all of it.
+    static QString scannedId(const QString &text);
+
+    QCoro::Task<> _scanClient();
+    QCoro::Task<> _flashCard(QString customerId);
+    QCoro::Task<> _addOffline();
+
+private:
+    void rebuildClients();
+    void rebuildOffline();
+    void rebuildRequests();
+    void openClient(const ShopCustomerModel &client);
+    void openRequest(const QString &customerId);
+    QWidget *buildClientRow(int row);
+    QWidget *buildOfflineRow(int row);
+
+    QPointer<ShopController> m_controller;
+    int m_tab = 0;
+    QList<ShopCustomerModel> m_shownClients;
+    QList<OfflineCustomerModel> m_shownOffline;
+    QString m_highlighted;
+
+    BackHeader *m_header;
+    QPushButton *m_tabButtons[2] = {};
+    QStackedWidget *m_tabs;
+    QLineEdit *m_appSearch;
+    QLineEdit *m_offlineSearch;
+    QToolButton *m_scan;
+    QToolButton *m_add;
+    QWidget *m_requests;
+    QVBoxLayout *m_requestRows;
+    kit::LazyList *m_appList;
+    kit::LazyList *m_offlineList;
+    ProgressSpinner *m_spinner;
+    QLabel *m_appEmpty;
+    ShopBottomNav *m_nav;
+};

@@ -1,0 +1,112 @@
+#include "presentation/screens/shop/customer_log.h"
+
+#include "core/utils/debt_entry_label.h"
+#include "data/models/json_reader.h"
+#include "l10n/app_localizations.h"
+#include "presentation/screens/shared/order_details_sections.h"
+
+#include <algorithm>
+#include <cmath>
+
+QString CustomerLog::orderReference(const OrderModel &order)
+{
+    QString id = order.id();
+    id.remove(QLatin1Char('-'));
+    return id.left(8).toUpper();
+}
+
+bool CustomerLog::isCancelledKind(const OrderModel &order)
+{
+    return order.isCancelled() || order.isWithdrawn();
+}
+
+QString CustomerLog::orderTitle(const OrderModel &order, const AppLocalizations &l10n)
+{
+    const QString plain = l10n.pick(QStringLiteral("طلب"), QStringLiteral("Commande")) +
+                          QStringLiteral(" #") + orderReference(order);
+    if (order.isCancelled())
+        return l10n.pick(QStringLiteral("ملغي"), QStringLiteral("Annulé")) + QStringLiteral(" – ") + plain;
+    if (order.isWithdrawn())
+        return l10n.pick(QStringLiteral("متراجَع عنه"), QStringLiteral("Rétractée")) + QStringLiteral(" – ") +
+               plain;
+    return plain;
+}
+
+std::optional<QString> CustomerLog::orderSubtitle(const OrderModel &order, const AppLocalizations &l10n)
+{
+    const QString reason = order.cancelReason().value_or(QString());
+    if (order.isCancelled()) {
+        QStringList parts;
+        for (const QString &part : {reason, order.cancelNote().value_or(QString())}) {
+            if (!part.isEmpty())
+                parts.append(part);
+        }
+        if (parts.isEmpty())
+            return std::nullopt;
+        return parts.join(QStringLiteral(" · "));
+    }
+    if (order.isWithdrawn())
+        return reason.isEmpty() ? std::nullopt : std::optional<QString>(reason);
+    const QString channel =
+        order.isManual() ? l10n.pick(QStringLiteral("في المحل (خارج التطبيق)"),
+                                     QStringLiteral("En boutique (hors application)"))
+                         : l10n.pick(QStringLiteral("عبر التطبيق"), QStringLiteral("Via l'application"));
+    return OrderDetailsSections::paymentMode(order, l10n) + QStringLiteral(" · ") + channel;
+}
+
+QString CustomerLog::bookEventTitle(const QString &type, const AppLocalizations &l10n)
+{
+    if (type == QLatin1String("credit_enabled"))
+        return l10n.pick(QStringLiteral("تفعيل الشراء بالدين"), QStringLiteral("Achat à crédit activé"));
+    if (type == QLatin1String("credit_disabled"))
+        return l10n.pick(QStringLiteral("إيقاف الشراء بالدين"), QStringLiteral("Achat à crédit désactivé"));
+    return {};
+}
+
+std::optional<QDateTime> CustomerLog::rowTime(const QVariantMap &row)
+{
+    return parseIsoTimestamp(row.value(QStringLiteral("created_at")).toString());
+}
+
+QList<ActivityLogEntry> CustomerLog::clientEntries(const QList<DebtModel> &debts,
+                                                   const QList<PaymentProofModel> &proofs,
+                                                   const QList<QVariantMap> &logs,
+                                                   const QList<OrderModel> &orders,
+                                                   const AppLocalizations &l10n)
+{
+    QList<ActivityLogEntry> entries;
+    for (const DebtModel &debt : debts) {
+        const DebtEntryLabel label = debtEntryLabel(debt.description(), debt.amount());
+        entries.append({debt.createdAt(), label.label, label.note,
+                        debt.amount() > 0 ? ActivityKind::debtAdded : ActivityKind::debtPaid, debt.amount(),
+                        std::nullopt});
+    }
+    for (const PaymentProofModel &proof : proofs) {
+        if (!proof.isOrder() || proof.isRejected())
+            continue;
+        entries.append(
+            {proof.createdAt(), l10n.pick(QStringLiteral("دفع نقدي"), QStringLiteral("Paiement en espèces")),
+             OrderDetailsSections::bankName(proof.bank()) + QStringLiteral(" • ") + proof.bankPhone(),
+             ActivityKind::cashPayment, -proof.amount(), std::nullopt});
+    }
+    for (const QVariantMap &row : logs) {
+        const QString type = row.value(QStringLiteral("type")).toString();
+        const bool pos = type == QLatin1String("pos_sale");
+        const QString title = pos ? QStringLiteral("POS") : bookEventTitle(type, l10n);
+        const std::optional<QDateTime> at = rowTime(row);
+        if (title.isEmpty() || !at)
+            continue;
+        const QVariant description = row.value(QStringLiteral("description"));
+        entries.append({*at, title,
+                        description.isNull() ? std::nullopt : std::optional<QString>(description.toString()),
+                        pos ? ActivityKind::posSale : ActivityKind::bookEvent, std::nullopt, std::nullopt});
+    }
+    for (const OrderModel &order : orders) {
+        entries.append({order.createdAt(), orderTitle(order, l10n), orderSubtitle(order, l10n),
+                        isCancelledKind(order) ? ActivityKind::orderCancelled : ActivityKind::order,
+                        std::nullopt, OrderDetailsSections::amount(order.total())});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ActivityLogEntry &a, const ActivityLogEntry &b) { return a.at > b.at; });
+    return entries;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "data/models/debt_model.h"
+#include "data/models/order_model.h"
+#include "data/models/payment_proof_model.h"
+#include "presentation/widgets/common/activity_log_entry.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class AppLocalizations;
+
+// The lines of a customer's dealings with the shop, shared by the app client's history and the
+// offline customer's page: order titles and second lines, book events, and the app client's
+// merged activity log.
+class CustomerLog
+{
+public:
+    CustomerLog() = delete;
+
+    // The order id without hyphens, its first eight characters, upper case.
+    static QString orderReference(const OrderModel &order);
+    // "Commande #REF", prefixed by the cancelled or withdrawn status.
+    static QString orderTitle(const OrderModel &order, const AppLocalizations &l10n);
+    // Cancelled: reason and note joined by " · "; withdrawn: the reason; else payment · channel.
+    static std::optional<QString> orderSubtitle(const OrderModel &order, const AppLocalizations &l10n);
+    static bool isCancelledKind(const OrderModel &order);
+    // The title of a "credit_enabled" or "credit_disabled" log row; empty for any other type.
+    static QString bookEventTitle(const QString &type, const AppLocalizations &l10n);
+    // The row's "created_at" parsed; none when absent or unreadable.
+    static std::optional<QDateTime> rowTime(const QVariantMap &row);
+
+    // The app client's history, newest first: book entries, order payments (a rejected proof
+    // paid nothing, so it is left out), book and point-of-sale events, orders.
+    static QList<ActivityLogEntry> clientEntries(const QList<DebtModel> &debts,
+                                                 const QList<PaymentProofModel> &proofs,
+                                                 const QList<QVariantMap> &logs,
+                                                 const QList<OrderModel> &orders,
+                                                 const AppLocalizations &l10n);
+};

@@ -1,0 +1,68 @@
+#include "presentation/screens/shop/debt_entry_dialog.h"
+
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/text_input_formatter.h"
+
+#include "kit/overlay.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+DebtEntryDialog::DebtEntryDialog(bool deduct, Accept accept) : m_accept(std::move(accept))
+{
+    setObjectName(QStringLiteral("debtEntryDialog"));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *card =
+        new DialogCard(deduct ? l.pick(QStringLiteral("خصم الدين"), QStringLiteral("Déduire la dette"))
+                              : l.pick(QStringLiteral("إضافة دين"), QStringLiteral("Ajouter une dette")));
+    KvTextField::Options amount;
+    amount.hint = l.pick(QStringLiteral("المبلغ (UM-N)"), QStringLiteral("Montant (UM-N)"));
+    amount.keyboardType = KvKeyboardType::number;
+    amount.textDirection = Qt::LeftToRight;
+    amount.inputFormatters.append(TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]"))));
+    m_amount = new KvTextField(QString(), amount);
+    m_amount->setObjectName(QStringLiteral("debtAmount"));
+    card->addContent(m_amount);
+    KvTextField::Options note;
+    note.hint = l.pick(QStringLiteral("ملاحظة (اختياري)"), QStringLiteral("Description (optionnel)"));
+    m_note = new KvTextField(QString(), note);
+    m_note->setObjectName(QStringLiteral("debtNote"));
+    card->addContent(m_note);
+    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    cancel->setObjectName(QStringLiteral("debtCancel"));
+    connect(cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });
+    m_confirm = card->addRaisedAction(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    m_confirm->setObjectName(QStringLiteral("debtConfirm"));
+    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    column->addWidget(card);
+}
+
+double DebtEntryDialog::readAmount(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+void DebtEntryDialog::confirm()
+{
+    const double amount = readAmount(m_amount->text());
+    if (m_accept && !m_accept(amount))
+        return;
+    kit::Overlay::close(this, QVariantList{amount, m_note->text()});
+}
+
+QCoro::Task<std::optional<DebtEntryDialog::Entry>> DebtEntryDialog::open(bool deduct, Accept accept)
+{
+    const QVariant answer =
+        co_await kit::Overlay::instance().dialog(new DebtEntryDialog(deduct, std::move(accept)));
+    if (answer.typeId() != QMetaType::QVariantList)
+        co_return std::nullopt;
+    const QVariantList values = answer.toList();
+    co_return Entry{values.value(0).toDouble(), values.value(1).toString()};
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/utils/date_range.h"
+#include "data/models/offline_customer_model.h"
+#include "data/models/payment_proof_model.h"
+#include "data/models/shop_customer_model.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+// One customer line of the debts screen: an app client or an offline customer, with its
+// figures over all time or over a period.
+struct DebtRow
+{
+    QString name;
+    QString photoUrl;
+    bool offline = false;
+    double balance = 0;
+    double repaid = 0;
+    bool settled = false;
+    bool creditEnabled = false;
+    double creditLimit = 0;
+    std::optional<QDateTime> creditExpiry;
+    bool creditExpired = false;
+    // Where a tap leads and with what.
+    QString route;
+    QVariant argument;
+
+    bool inDebt() const { return balance > 0; }
+};
+
+// The rows and lists of the debts screen, from the controller's lists and the raw ledgers.
+class DebtRows
+{
+public:
+    DebtRows() = delete;
+
+    // Every app client, then every offline customer, from their loaded figures.
+    static QList<DebtRow> allRows(const QList<ShopCustomerModel> &clients,
+                                  const QList<OfflineCustomerModel> &offline, const QDateTime &now);
+    // Customers with ledger rows in the range (both bounds included), summed; rows of customers
+    // no longer listed are ignored.
+    static QList<DebtRow> periodRows(const QList<ShopCustomerModel> &clients,
+                                     const QList<OfflineCustomerModel> &offline,
+                                     const QList<QVariantMap> &clientLedger,
+                                     const QList<QVariantMap> &offlineLedger, const DateRange &range,
+                                     const QDateTime &now);
+    static QList<DebtRow> outstanding(const QList<DebtRow> &rows);
+    static QList<DebtRow> settledRows(const QList<DebtRow> &rows);
+    // Pending proofs that repay a debt (not "order") sent within the range.
+    static QList<PaymentProofModel> repayments(const QList<PaymentProofModel> &pending,
+                                               const std::optional<DateRange> &range);
+    // The client's name for a proof; "" when no listed client matches or it has no name.
+    static QString clientName(const QList<ShopCustomerModel> &clients, const QString &customerId);
+};

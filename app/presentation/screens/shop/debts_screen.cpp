@@ -1,0 +1,320 @@
+#include "presentation/screens/shop/debts_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/order_details_sections.h"
+#include "presentation/screens/shop/repayment_card.h"
+#include "presentation/screens/shop/shop_back_button.h"
+#include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/clock.h"
+#include "kit/lazy_list.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kTabHeight = 46;
+
+QCoro::Task<> leave(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+QLabel *label(const QString &text, int size, int weight, const QColor &color, const QString &name = {})
+{
+    auto *result = new QLabel(text);
+    result->setObjectName(name);
+    result->setTextFormat(Qt::PlainText);
+    result->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+            .arg(color.name())
+            .arg(size)
+            .arg(weight));
+    return result;
+}
+
+// A customer card; a tap opens the customer's page.
+class DebtCard : public QFrame
+{
+public:
+    DebtCard(const DebtRow &row, bool settledTab) : m_row(row)
+    {
+        setObjectName(QStringLiteral("debtCard"));
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(QStringLiteral("#debtCard { background: %1; border-radius: %2px; }")
+                          .arg(AppTheme::white().name())
+                          .arg(AppTheme::cardRadius));
+        const AppLocalizations &l = AppLocalizations::current();
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(12, 10, 12, 10);
+        line->setSpacing(10);
+        line->addWidget(new UserAvatar(row.photoUrl, 44, MaterialIcon::personOutline));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(label(row.name, 15, 700, AppTheme::ink(), QStringLiteral("debtName")));
+        if (settledTab) {
+            texts->addWidget(label(l.pick(QStringLiteral("المسدَّد"), QStringLiteral("Réglé")), 12, 400,
+                                   AppTheme::inkMuted(), QStringLiteral("debtCredit")));
+        } else if (row.creditEnabled) {
+            const QString expiry = row.creditExpiry ? OrderDetailsSections::date(*row.creditExpiry)
+                                                    : l.pick(QStringLiteral("بدون تاريخ انتهاء"),
+                                                             QStringLiteral("Sans expiration"));
+            auto *credit =
+                label(l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")) +
+                          QStringLiteral(": ") + QString::number(std::llround(row.creditLimit)) +
+                          QStringLiteral(" · ") +
+                          l.pick(QStringLiteral("تاريخ انتهاء الدين"),
+                                 QStringLiteral("Date d'expiration du crédit")) +
+                          QStringLiteral(": ") + expiry,
+                      12, 400, row.creditExpired ? AppTheme::error() : AppTheme::inkFaint(),
+                      QStringLiteral("debtCredit"));
+            credit->setWordWrap(true);
+            texts->addWidget(credit);
+        }
+        line->addLayout(texts, 1);
+        const double amount = settledTab ? row.repaid : row.balance;
+        line->addWidget(label(QString::number(std::llround(amount)) + QStringLiteral(" UM"), 16, 800,
+                              settledTab ? AppTheme::success() : AppTheme::error(),
+                              QStringLiteral("debtAmount")));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            kit::spawn(leave(kit::Router::instance().toNamed(m_row.route, m_row.argument)), "open debtor");
+    }
+
+private:
+    DebtRow m_row;
+};
+
+kit::LazyList *makeList(const QString &name, int gap)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *list = new kit::LazyList;
+    list->setObjectName(name);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setPadding(QMargins(16, 8, 16, 16));
+    list->setSpacing(gap);
+    list->setEstimatedRowHeight(72);
+    auto *empty = label(l.pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette")), 15, 400,
+                        AppTheme::inkFaint(), name + QStringLiteral("Empty"));
+    empty->setAlignment(Qt::AlignCenter);
+    list->setEmptyView(empty);
+    return list;
+}
+
+} // namespace
+
+ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to())
+{
+    setObjectName(QStringLiteral("ShopDebtsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopDebtsScreen, #ShopDebtsScreen QAbstractScrollArea,"
+                                 " #ShopDebtsScreen QAbstractScrollArea > QWidget { background: %1; }")
+                      .arg(AppTheme::white().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+    BackHeader *header = ShopBackButton::header(l.pick(QStringLiteral("الديون"), QStringLiteral("Dettes")),
+                                                {new HelpMark(QStringLiteral("shop_debts"), 20)});
+
+    auto *tabBar = new QWidget;
+    tabBar->setFixedHeight(kTabHeight);
+    auto *tabRow = new QHBoxLayout(tabBar);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(0);
+    const QStringList tabTexts{l.pick(QStringLiteral("ديون مستحقة"), QStringLiteral("Dettes en cours")),
+                               l.pick(QStringLiteral("مسدّدة"), QStringLiteral("Réglés")),
+                               l.pick(QStringLiteral("طلبات السداد"), QStringLiteral("Remboursements"))};
+    for (int i = 0; i < 3; ++i) {
+        auto *button = new QPushButton(tabTexts[i]);
+        button->setObjectName(QStringLiteral("debtsTab%1").arg(i));
+        button->setCheckable(true);
+        button->setFixedHeight(kTabHeight);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: transparent; border: none; border-bottom: 3px solid transparent;"
+                " border-radius: 0; color: %1; font-size: 14px; padding: 0 4px; min-height: 0; }"
+                "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 700; }")
+                .arg(AppTheme::inkFaint().name(), AppTheme::accentStrong().name()));
+        connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
+        tabRow->addWidget(button, 1);
+        m_tabButtons[i] = button;
+    }
+
+    m_pages = new QStackedWidget;
+    const QStringList totalTexts{
+        l.pick(QStringLiteral("إجمالي الديون المستحقة"), QStringLiteral("Total des dettes")),
+        l.pick(QStringLiteral("إجمالي الديون المسددة"), QStringLiteral("Total remboursé"))};
+    for (int tab = 0; tab < 2; ++tab) {
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *banner = new QHBoxLayout;
+        banner->setContentsMargins(16, 10, 16, 4);
+        banner->addWidget(label(totalTexts[tab], 14, 600, AppTheme::inkMuted()), 1);
+        m_totals[tab] = label(QString(), 18, 800, tab == 0 ? AppTheme::error() : AppTheme::success(),
+                              QStringLiteral("debtsTotal%1").arg(tab));
+        banner->addWidget(m_totals[tab]);
+        column->addLayout(banner);
+        m_lists[tab] = makeList(QStringLiteral("debtsList%1").arg(tab), 10);
+        m_lists[tab]->setRowBuilder([this, tab](int row) { return buildCustomerRow(tab, row); });
+        column->addWidget(m_lists[tab], 1);
+        m_pages->addWidget(page);
+    }
+    m_lists[2] = makeList(QStringLiteral("debtsList2"), 12);
+    m_lists[2]->setEstimatedRowHeight(280);
+    m_lists[2]->setRowBuilder([this](int row) { return buildRepayment(row); });
+    m_pages->addWidget(m_lists[2]);
+    m_nav = new ShopBottomNav;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header);
+    column->addWidget(tabBar);
+    column->addWidget(
+        new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
+    column->addWidget(m_pages, 1);
+    column->addWidget(m_nav);
+
+    m_controller->clients.subscribe(this, [this] { rebuild(); });
+    m_controller->offlineCustomers.subscribe(this, [this] { rebuild(); });
+    m_controller->pendingPayments.subscribe(this, [this] { rebuild(); });
+    selectTab(0);
+    rebuild();
+
+    QPointer<ShopController> controller = m_controller;
+    kit::spawn(
+        [](QPointer<ShopController> c) -> QCoro::Task<> {
+            if (c)
+                co_await c->loadClients();
+        }(controller),
+        "debts clients");
+    kit::spawn(
+        [](QPointer<ShopController> c) -> QCoro::Task<> {
+            if (c)
+                co_await c->loadOfflineCustomers();
+        }(controller),
+        "debts offline customers");
+    kit::spawn(
+        [](QPointer<ShopController> c) -> QCoro::Task<> {
+            if (c)
+                co_await c->loadPendingPayments();
+        }(controller),
+        "debts pending proofs");
+    kit::spawn(_loadLedgers(), "debts ledgers");
+
+    const QVariantMap arguments = argument.toMap();
+    const QString tab = arguments.value(QStringLiteral("tab")).toString();
+    if (tab == QLatin1String("settled"))
+        selectTab(1);
+    if (tab == QLatin1String("pending"))
+        selectTab(2);
+}
+
+ShopDebtsScreen::~ShopDebtsScreen() = default;
+
+void ShopDebtsScreen::selectTab(int index)
+{
+    m_tab = index;
+    m_pages->setCurrentIndex(index);
+    for (int i = 0; i < 3; ++i)
+        m_tabButtons[i]->setChecked(i == index);
+}
+
+void ShopDebtsScreen::setRange(const std::optional<DateRange> &range)
+{
+    m_range = range;
+    rebuild();
+}
+
+QCoro::Task<> ShopDebtsScreen::_loadLedgers()
+{
+    QPointer<ShopDebtsScreen> self(this);
+    QPointer<ShopController> controller = m_controller;
+    // A failure leaves both empty: the period views show nothing rather than half the shop.
+    try {
+        const QList<QVariantMap> clients = co_await controller->fetchShopDebtLedger();
+        if (!self || !controller)
+            co_return;
+        const QList<QVariantMap> offline = co_await controller->fetchOfflineDebtLedger();
+        if (!self)
+            co_return;
+        m_clientLedger = clients;
+        m_offlineLedger = offline;
+        m_ledgersLoaded = true;
+    } catch (...) {
+        co_return;
+    }
+    rebuild();
+}
+
+QList<DebtRow> ShopDebtsScreen::rows() const
+{
+    const QDateTime now = kit::Clock::current().now();
+    if (!m_range)
+        return DebtRows::allRows(m_controller->clients(), m_controller->offlineCustomers(), now);
+    return DebtRows::periodRows(m_controller->clients(), m_controller->offlineCustomers(), m_clientLedger,
+                                m_offlineLedger, *m_range, now);
+}
+
+void ShopDebtsScreen::rebuild()
+{
+    if (!m_controller)
+        return;
+    const QList<DebtRow> all = rows();
+    m_outstanding = DebtRows::outstanding(all);
+    m_settled = DebtRows::settledRows(all);
+    m_repayments = DebtRows::repayments(m_controller->pendingPayments(), m_range);
+    double owed = 0;
+    for (const DebtRow &row : m_outstanding)
+        owed += row.balance;
+    double repaid = 0;
+    for (const DebtRow &row : m_settled)
+        repaid += row.repaid;
+    m_totals[0]->setText(Fmt::money(owed));
+    m_totals[1]->setText(Fmt::money(repaid));
+    m_lists[0]->setRowCount(int(m_outstanding.size()));
+    m_lists[1]->setRowCount(int(m_settled.size()));
+    m_lists[2]->setRowCount(int(m_repayments.size()));
+    for (kit::LazyList *list : m_lists)
+        list->reload();
+}
+
+QWidget *ShopDebtsScreen::buildCustomerRow(int tab, int row)
+{
+    const QList<DebtRow> &rows = tab == 0 ? m_outstanding : m_settled;
+    if (row < 0 || row >= rows.size())
+        return new QWidget;
+    return new DebtCard(rows.at(row), tab == 1);
+}
+
+QWidget *ShopDebtsScreen::buildRepayment(int row)
+{
+    if (row < 0 || row >= m_repayments.size())
+        return new QWidget;
+    const PaymentProofModel &proof = m_repayments.at(row);
+    return new RepaymentCard(proof, DebtRows::clientName(m_controller->clients(), proof.customerId()));
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/utils/date_range.h"
+#include "data/models/payment_proof_model.h"
+#include "presentation/screens/shop/debt_rows.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class ShopBottomNav;
+class ShopController;
+namespace kit {
+class LazyList;
+}
+
+// "/shop/debts": who owes the shop, who has paid back and which repayment proofs wait, over all
+// time or a chosen period. The period sums come from the raw ledgers, read once per opening.
+class ShopDebtsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShopDebtsScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    ~ShopDebtsScreen() override;
+
+    int currentTab() const { return m_tab; }
+    void selectTab(int index);
+    void setRange(const std::optional<DateRange> &range);
+    const std::optional<DateRange> &range() const { return m_range; }
+    bool ledgersLoaded() const { return m_ledgersLoaded; }
+    const QList<QVariantMap> &clientLedger() const { return m_clientLedger; }
+    const QList<QVariantMap> &offlineLedger() const { return m_offlineLedger; }
+
+    // The rows of the current range: _allRows without one, _periodRows with one.
+    QList<DebtRow> rows() const;
+    const QList<DebtRow> &outstandingShown() const { return m_outstanding; }
+    const QList<DebtRow> &settledShown() const { return m_settled; }
+    const QList<PaymentProofModel> &repaymentsShown() const { return m_repayments; }
+    QLabel *totalLabel(int tab) const { return m_totals[tab]; }
+    QPushButton *tabButton(int index) const { return m_tabButtons[index]; }
+    kit::LazyList *list(int tab) const { return m_lists[tab]; }
+    ShopBottomNav *bottomNav() const { return m_nav; }
+
+    QCoro::Task<> _loadLedgers();
+
+private:
+    void rebuild();
+    QWidget *buildCustomerRow(int tab, int row);
+    QWidget *buildRepayment(int row);
+
+    QPointer<ShopController> m_controller;
+    int m_tab = 0;
+    std::optional<DateRange> m_range;
+    bool m_ledgersLoaded = false;
+    QList<QVariantMap> m_clientLedger;
+    QList<QVariantMap> m_offlineLedger;
+    QList<DebtRow> m_outstanding;
+    QList<DebtRow> m_settled;
+    QList<PaymentProofModel> m_repayments;
+
+    QPushButton *m_tabButtons[3] = {};
+    QStackedWidget *m_pages;
+    QLabel *m_totals[2] = {};
+    kit::LazyList *m_lists[3] = {};
+    ShopBottomNav *m_nav;
+};

@@ -1,0 +1,221 @@
+// The offline customer screen's actions: the book, its entries, the conversion and the removal.
+#include "presentation/screens/shop/offline_detail_screen.h"
+
+#include "core/services/code_scanner.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/customer_dialogs.h"
+#include "presentation/screens/shop/debt_entry_dialog.h"
+#include "presentation/widgets/common/kv_text_field.h"
+
+#include "kit/router.h"
+
+#include <QJsonObject>
+
+namespace {
+
+QString successText()
+{
+    return AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès"));
+}
+
+} // namespace
+
+double ShopOfflineDetailScreen::typedLimit() const
+{
+    bool ok = false;
+    const double value = m_limit->text().trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+QString ShopOfflineDetailScreen::_validate() const
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    if (typedLimit() <= 0)
+        return l.pick(QStringLiteral("أدخل سقف دين صحيح أكبر من صفر"),
+                      QStringLiteral("Saisissez un plafond de dette valide (> 0)"));
+    if (!m_expiry || *m_expiry < CustomerDialogs::tomorrow())
+        return l.pick(QStringLiteral("اختر تاريخ انتهاء الدين"),
+                      QStringLiteral("Choisissez une date d'expiration"));
+    return {};
+}
+
+QCoro::Task<> ShopOfflineDetailScreen::_saveBook(bool open)
+{
+    if (m_saving)
+        co_return;
+    if (open) {
+        const QString message = _validate();
+        if (!message.isEmpty()) {
+            AppSnackbar::error(message);
+            co_return;
+        }
+    }
+    QPointer<ShopOfflineDetailScreen> self(this);
+    QPointer<ShopController> controller = m_controller;
+    const QString id = m_id;
+    const bool previous = m_creditEnabled;
+    m_saving = true;
+    refreshBook();
+    const QJsonObject changes{
+        {QStringLiteral("credit_enabled"), open},
+        {QStringLiteral("credit_limit"), typedLimit()},
+        {QStringLiteral("credit_expiry"),
+         m_expiry ? QJsonValue(m_expiry->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)}};
+    try {
+        co_await controller->updateOfflineCustomer(id, changes);
+        if (open != previous && controller)
+            co_await controller->addOfflineLog(id, open ? QStringLiteral("credit_enabled")
+                                                        : QStringLiteral("credit_disabled"));
+        if (self) {
+            m_creditEnabled = open;
+            refreshBook();
+            if (co_await _loadLedger() && self)
+                AppSnackbar::success(successText());
+        }
+    } catch (...) {
+        if (self)
+            AppSnackbar::error(friendlyError(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    refreshBook();
+}
+
+QCoro::Task<> ShopOfflineDetailScreen::_closeBook()
+{
+    if (_balance() > 0) {
+        AppSnackbar::error(AppLocalizations::current().pick(
+            QStringLiteral("لا يمكن إغلاق الدفتر مع وجود دين مستحق"),
+            QStringLiteral("Impossible de fermer le carnet : une dette est due")));
+        co_return;
+    }
+    co_await _saveBook(false);
+}
+
+QCoro::Task<> ShopOfflineDetailScreen::_pickExpiry()
+{
+    QPointer<ShopOfflineDetailScreen> self(this);
+    const std::optional<QDate> picked = co_await CustomerDialogs::pickDate(
+        CustomerDialogs::tomorrow(), QDate(2100, 1, 1), CustomerDialogs::initialExpiry(m_expiry));
+    if (self && picked)
+        setExpiry(picked);
+}
+
+QCoro::Task<> ShopOfflineDetailScreen::_openEntry(bool deduct)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    if (deduct && _balance() <= 0) {
+        AppSnackbar::error(
+            l.pick(QStringLiteral("لا يوجد دين لخصمه"), QStringLiteral("Aucune dette à déduire")));
+        co_return;
+    }
+    if (!deduct && !m_creditEnabled) {
+        AppSnackbar::error(l.pick(QStringLiteral("فعّل دفتر الدين لهذا الزبون أولاً"),
+                                  QStringLiteral("Activez d'abord le carnet de dette pour ce client")));
+        co_return;
+    }
+    QPointer<ShopOfflineDetailScreen> self(this);
+    const std::optional<DebtEntryDialog::Entry> entry = co_await DebtEntryDialog::open(deduct);
+    if (!self || !entry || entry->amount <= 0)
+        co_return;
+    const AppLocalizations &l10n = AppLocalizations::current();
+    const double balance = _balance();
+    if (deduct && entry->amount > balance) {
+        AppSnackbar::error(l10n.pick(QStringLiteral("المبلغ أكبر من الدين المستحق"),
+                                     QStringLiteral("Le montant dépasse la dette due")));
+        co_return;
+    }
+    // The saved limit counts, not a limit typed and not saved.
+    const auto customer = _customer();
+    if (!deduct && customer && customer->creditEnabled() &&
+        balance + entry->amount > customer->creditLimit()) {
+        AppSnackbar::error(l10n.pick(QStringLiteral("تجاوزت حد الدين المسموح"),
+                                     QStringLiteral("Limite de crédit dépassée")));
+        co_return;
+    }
+    try {
+        co_await m_controller->addOfflineLedgerEntry(m_id, entry->description.trimmed(),
+                                                     deduct ? -entry->amount : entry->amount);
+        if (self && co_await _loadLedger() && self)
+            AppSnackbar::success(successText());
+    } catch (...) {
+        if (self)
+            AppSnackbar::error(friendlyError(std::current_exception()));
+    }
+}
+
+QCoro::Task<> ShopOfflineDetailScreen::_convertToApp()
+{
+    QPointer<ShopOfflineDetailScreen> self(this);
+    const std::optional<QString> scanned = co_await CodeScanner::instance().scan();
+    if (!self || !scanned || scanned->isEmpty())
+        co_return;
+    const AppLocalizations &l = AppLocalizations::current();
+    if (!scanned->startsWith(QLatin1String("KVCUST:"))) {
+        AppSnackbar::error(l.pick(
+            QStringLiteral("هذا ليس رمز زبون — اطلب منه فتح \"رمز QR الخاص بي\" في ملفه الشخصي"),
+            QStringLiteral(
+                "Ce n'est pas un code client — demandez-lui d'ouvrir « Mon code QR » dans son profil")));
+        co_return;
+    }
+    const QString customerId = scanned->mid(scanned->lastIndexOf(QLatin1Char(':')) + 1).trimmed();
+    const auto customer = _customer();
+    const QString name = customer ? customer->name() : QString();
+    const bool yes = co_await CustomerDialogs::confirm(
+        l.pick(QStringLiteral("تحويل إلى زبون تطبيق"), QStringLiteral("Convertir en client application")),
+        l.pick(QStringLiteral("سيُنقل كل شيء الخاص بـ\"") + name +
+                   QStringLiteral(
+                       "\" (الدين، السجل، المشتريات) إلى حساب التطبيق الذي مسحت رمزه، ثم يُحذف سجل الدفتر "
+                       "نهائياً.\n\nتأكد أن الرمز الممسوح هو رمز هذا الزبون نفسه — لا يمكن التراجع."),
+               QStringLiteral("Tout ce qui concerne « ") + name +
+                   QStringLiteral(
+                       " » (dette, historique, achats) sera transféré au compte scanné, puis la fiche "
+                       "carnet sera supprimée définitivement.\n\nVérifiez que le code scanné appartient "
+                       "bien à ce client — irréversible.")),
+        l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")), false);
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await m_controller->convertOfflineToApp(m_id, customerId);
+    } catch (...) {
+        if (self)
+            AppSnackbar::error(friendlyError(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    AppSnackbar::success(AppLocalizations::current().pick(
+        QStringLiteral("تم التحويل — أصبح زبون تطبيق وحُذف سجل الدفتر"),
+        QStringLiteral("Converti — le client est maintenant sur l'application")));
+    kit::Router::instance().back();
+}
+
+QCoro::Task<> ShopOfflineDetailScreen::_remove()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    if (_balance() > 0) {
+        AppSnackbar::error(l.pick(QStringLiteral("لا يمكن إزالة عميل عليه دين مستحق"),
+                                  QStringLiteral("Impossible de retirer un client endetté")));
+        co_return;
+    }
+    QPointer<ShopOfflineDetailScreen> self(this);
+    const bool yes = co_await CustomerDialogs::confirm(
+        l.pick(QStringLiteral("إزالة العميل"), QStringLiteral("Supprimer le client")),
+        l.pick(QStringLiteral("هل تريد إزالة هذا العميل؟"), QStringLiteral("Supprimer ce client ?")),
+        l.pick(QStringLiteral("حذف"), QStringLiteral("Supprimer")), true);
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await m_controller->deleteOfflineCustomer(m_id);
+    } catch (...) {
+        if (self)
+            AppSnackbar::error(friendlyError(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        kit::Router::instance().back();
+}

@@ -1,0 +1,75 @@
+#include "presentation/screens/shop/offline_ledger_tile.h"
+
+#include "core/theme/app_theme.h"
+#include "presentation/screens/shared/order_details_sections.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QLabel *line(const QString &text, int size, int weight, const QColor &color, const QString &name)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+            .arg(color.name())
+            .arg(size)
+            .arg(weight));
+    return label;
+}
+
+} // namespace
+
+OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
+    : QFrame(parent), m_tappable(entry.order.has_value())
+{
+    setObjectName(QStringLiteral("offlineLedgerTile"));
+    setStyleSheet(QStringLiteral("#offlineLedgerTile { background: %1; border-radius: 12px; }")
+                      .arg(AppTheme::white().name()));
+    if (m_tappable)
+        setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(line(entry.title, 14, 600, AppTheme::ink(), QStringLiteral("ledgerTitle")));
+    if (entry.subtitle && !entry.subtitle->isEmpty())
+        texts->addWidget(
+            line(*entry.subtitle, 12, 400, AppTheme::inkMuted(), QStringLiteral("ledgerSubtitle")));
+    texts->addWidget(line(OrderDetailsSections::date(entry.createdAt), 11, 400, AppTheme::inkFaint(),
+                          QStringLiteral("ledgerDate")));
+    row->addLayout(texts, 1);
+    if (entry.amount) {
+        m_value = line(amountText(*entry.amount), 15, 800,
+                       isRed(*entry.amount) ? AppTheme::error() : AppTheme::success(),
+                       QStringLiteral("ledgerAmount"));
+    } else if (entry.amountText) {
+        m_value = line(*entry.amountText, 14, 700, AppTheme::accentStrong(), QStringLiteral("ledgerAmount"));
+    }
+    if (m_value) {
+        m_value->setWordWrap(false);
+        row->addWidget(m_value, 0, Qt::AlignVCenter);
+    }
+}
+
+QString OfflineLedgerTile::amountText(double amount)
+{
+    const QString number = QString::number(std::llround(amount)) + QStringLiteral(" UM");
+    return amount > 0 ? QStringLiteral("+") + number : number;
+}
+
+void OfflineLedgerTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (m_tappable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "data/models/order_model.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+
+// One line of an offline customer's history.
+struct OffLog
+{
+    QDateTime createdAt;
+    QString title;
+    std::optional<QString> subtitle;
+    // The signed amount of a book entry.
+    std::optional<double> amount;
+    // The total shown for a purchase.
+    std::optional<QString> amountText;
+    std::optional<OrderModel> order;
+};
+
+// A white card for one OffLog: title, subtitle and date at the start; at the end a book entry's
+// amount ("+250 UM" in red when it adds, green otherwise) or a purchase's total in green. A
+// purchase can be tapped.
+class OfflineLedgerTile : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit OfflineLedgerTile(const OffLog &line, QWidget *parent = nullptr);
+
+    // The amount text of a book entry and whether it shows in red.
+    static QString amountText(double amount);
+    static bool isRed(double amount) { return amount > 0; }
+    QLabel *valueLabel() const { return m_value; }
+
+signals:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_tappable;
+    QLabel *m_value = nullptr;
+};

@@ -1,0 +1,142 @@
+#include "presentation/screens/shop/repayment_card.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/order_details_sections.h"
+#include "presentation/widgets/common/network_image.h"
+
+#include "kit/overlay.h"
+#include "kit/spawn.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidget *parent)
+    : QFrame(parent), m_proof(std::move(proof))
+{
+    setObjectName(QStringLiteral("repaymentCard"));
+    setStyleSheet(QStringLiteral("#repaymentCard { background: %1; border-radius: %2px; }")
+                      .arg(AppTheme::white().name())
+                      .arg(AppTheme::cardRadius));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    m_name = new QLabel(name);
+    m_name->setObjectName(QStringLiteral("repaymentName"));
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    m_amount = new QLabel(OrderDetailsSections::amount(m_proof.amount()));
+    m_amount->setObjectName(QStringLiteral("repaymentAmount"));
+    m_amount->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(AppTheme::accentStrong().name()));
+    top->addWidget(m_name, 1);
+    top->addWidget(m_amount);
+    column->addLayout(top);
+    m_bank = new QLabel(OrderDetailsSections::bankName(m_proof.bank()) + QStringLiteral(" — ") +
+                        m_proof.bankPhone());
+    m_bank->setObjectName(QStringLiteral("repaymentBank"));
+    m_bank->setTextFormat(Qt::PlainText);
+    m_bank->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    column->addWidget(m_bank);
+    m_photo = new NetworkImage;
+    m_photo->setObjectName(QStringLiteral("repaymentPhoto"));
+    m_photo->setFit(NetworkImage::Fit::Cover);
+    m_photo->setCornerRadius(10);
+    m_photo->setFixedHeight(140);
+    m_photo->setUrl(m_proof.imageUrl());
+    m_photo->setCursor(Qt::PointingHandCursor);
+    m_photo->installEventFilter(this);
+    column->addWidget(m_photo);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_reject = new QPushButton(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+    m_reject->setObjectName(QStringLiteral("repaymentReject"));
+    m_reject->setMinimumHeight(40);
+    m_reject->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %2;"
+                       " border-radius: 12px; font-weight: 600; }"
+                       "QPushButton:disabled { color: %3; border-color: %3; }")
+            .arg(AppTheme::white().name(), AppTheme::error().name(), AppTheme::outline().name()));
+    m_confirm = new QPushButton(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    m_confirm->setObjectName(QStringLiteral("repaymentConfirm"));
+    m_confirm->setMinimumHeight(40);
+    m_confirm->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                       " border-radius: 12px; font-weight: 700; }"
+                       "QPushButton:disabled { background: %3; }")
+            .arg(AppTheme::accent().name(), AppTheme::ink().name(), AppTheme::outline().name()));
+    connect(m_reject, &QPushButton::clicked, this, [this] { kit::spawn(_reject(), "refuse repayment"); });
+    connect(m_confirm, &QPushButton::clicked, this, [this] { kit::spawn(_confirm(), "confirm repayment"); });
+    buttons->addWidget(m_reject, 1);
+    buttons->addWidget(m_confirm, 1);
+    column->addLayout(buttons);
+}
+
+void RepaymentCard::setDeciding(bool deciding)
+{
+    m_deciding = deciding;
+    m_confirm->setEnabled(!deciding);
+    m_reject->setEnabled(!deciding);
+}
+
+QCoro::Task<> RepaymentCard::_confirm()
+{
+    if (m_deciding)
+        co_return;
+    QPointer<RepaymentCard> self(this);
+    setDeciding(true);
+    try {
+        co_await ShopController::to()->confirmPayment(m_proof);
+        AppSnackbar::success(
+            AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+    } catch (...) {
+        AppSnackbar::error(friendlyError(std::current_exception()));
+    }
+    if (self)
+        setDeciding(false);
+}
+
+QCoro::Task<> RepaymentCard::_reject()
+{
+    if (m_deciding)
+        co_return;
+    QPointer<RepaymentCard> self(this);
+    setDeciding(true);
+    try {
+        co_await ShopController::to()->rejectPayment(m_proof);
+        AppSnackbar::info(AppLocalizations::current().pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+    } catch (...) {
+        AppSnackbar::error(friendlyError(std::current_exception()));
+    }
+    if (self)
+        setDeciding(false);
+}
+
+QCoro::Task<> RepaymentCard::zoom()
+{
+    auto *view = new NetworkImage;
+    view->setObjectName(QStringLiteral("repaymentZoom"));
+    view->setFit(NetworkImage::Fit::Contain);
+    view->setMinimumSize(420, 560);
+    view->setUrl(m_proof.imageUrl());
+    co_await kit::Overlay::instance().dialog(view);
+}
+
+bool RepaymentCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_photo && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        kit::spawn(zoom(), "zoom receipt");
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/models/payment_proof_model.h"
+
+#include <QCoroTask>
+#include <QFrame>
+
+class NetworkImage;
+class QLabel;
+class QPushButton;
+
+// A pending repayment proof on the debts screen: who and how much, the bank line, the receipt
+// (a tap zooms it) and the two decisions, both disabled while one runs.
+class RepaymentCard : public QFrame
+{
+    Q_OBJECT
+public:
+    RepaymentCard(PaymentProofModel proof, const QString &name, QWidget *parent = nullptr);
+
+    const PaymentProofModel &proof() const { return m_proof; }
+    QLabel *nameLabel() const { return m_name; }
+    QLabel *amountLabel() const { return m_amount; }
+    QLabel *bankLabel() const { return m_bank; }
+    NetworkImage *photo() const { return m_photo; }
+    QPushButton *confirmButton() const { return m_confirm; }
+    QPushButton *rejectButton() const { return m_reject; }
+    bool isDeciding() const { return m_deciding; }
+
+    QCoro::Task<> _confirm();
+    QCoro::Task<> _reject();
+    QCoro::Task<> zoom();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setDeciding(bool deciding);
+
+    PaymentProofModel m_proof;
+    bool m_deciding = false;
+    QLabel *m_name;
+    QLabel *m_amount;
+    QLabel *m_bank;
+    NetworkImage *m_photo;
+    QPushButton *m_reject;
+    QPushButton *m_confirm;
+};

@@ -1,0 +1,374 @@
+// The clients screen: search, request tiles, scanning, the cards' figures and adding an offline
+// customer.
+#include "shop_orders_fixture.h"
+
+#include "widget_test_support.h"
+
+#include "presentation/screens/shop/clients_add_dialog.h"
+#include "presentation/screens/shop/clients_app_card.h"
+#include "presentation/screens/shop/clients_offline_card.h"
+#include "presentation/screens/shop/clients_request_tile.h"
+#include "presentation/screens/shop/clients_screen.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/progress_spinner.h"
+
+#include "kit/lazy_list.h"
+#include "kit/overlay.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace shopscreens {
+namespace {
+
+// Records the detail screens opened and what they were given.
+class ClientsScreenTest : public ShopScreensTest
+{
+protected:
+    void SetUp() override
+    {
+        ShopScreensTest::SetUp();
+        QList<kit::RoutePage> pages{{QStringLiteral("/shop/clients"),
+                                     [](const QVariant &) { return new ShopClientsScreen; },
+                                     {},
+                                     {}}};
+        for (const char *name : {"/shop/clients/detail", "/shop/clients/offline-detail"}) {
+            const QString route = QString::fromLatin1(name);
+            pages.append({route,
+                          [this, route](const QVariant &argument) {
+                              opened.append({route, argument});
+                              return new QLabel(route);
+                          },
+                          {},
+                          {}});
+        }
+        for (const char *name : {"/home", "/shop/dashboard", "/shop/orders", "/shop/stock", "/shop/debts",
+                                 "/shop/sell", "/shop/pos", "/shop/messages"})
+            pages.append({QString::fromLatin1(name),
+                          [name](const QVariant &) { return new QLabel(QString::fromLatin1(name)); },
+                          {},
+                          {}});
+        router.setPages(pages);
+    }
+
+    ShopClientsScreen *openClients()
+    {
+        openOnly(QStringLiteral("/shop/clients"));
+        return screen<ShopClientsScreen>();
+    }
+    void reloadClients()
+    {
+        // Loads the row changes' channels started must not land after these.
+        servicetest::settle(client.get());
+        servicetest::await(controller->loadClients());
+        servicetest::await(controller->loadCreditRequests());
+        servicetest::await(controller->loadOfflineCustomers());
+    }
+    QStringList shownNames(ShopClientsScreen *clients) const
+    {
+        QStringList names;
+        for (const ShopCustomerModel &client : clients->shownClients())
+            names.append(client.name().value_or(QStringLiteral("<none>")));
+        return names;
+    }
+    void advance(int ms)
+    {
+        clock.advance(std::chrono::milliseconds(ms));
+        QCoreApplication::processEvents();
+    }
+
+    QList<QPair<QString, QVariant>> opened;
+};
+
+TEST(ClientsText, SearchScanAndAmounts)
+{
+    const QList<std::tuple<QString, QString, bool>> searches{
+        {QStringLiteral(" ALI "), QStringLiteral("Ali"), true},
+        {QStringLiteral("li"), QStringLiteral("Ali"), true},
+        {QStringLiteral("ali"), QString(), false},
+        {QStringLiteral(""), QString(), true},
+        {QStringLiteral("   "), QStringLiteral("Bob"), true},
+        {QStringLiteral("bo b"), QStringLiteral("Bob"), false},
+        {QStringLiteral("علي"), QStringLiteral("محمد علي"), true}};
+    for (const auto &[query, name, match] : searches)
+        EXPECT_EQ(ShopClientsScreen::matches(query, name), match)
+            << query.toStdString() << name.toStdString();
+
+    EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("a:b:ID")), QStringLiteral("ID"));
+    EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("ID")), QStringLiteral("ID"));
+    EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("KVCUST:")), QString());
+
+    const QList<std::pair<std::optional<double>, QString>> amounts{
+        {12.5, QStringLiteral("13 UM")}, {12.4, QStringLiteral("12 UM")}, {0.0, QString()}, {-3.0, QString()},
+        {std::nullopt, QString()},       {0.5, QStringLiteral("1 UM")}};
+    for (const auto &[balance, text] : amounts)
+        EXPECT_EQ(AppClientCard::balanceText(balance), text) << balance.value_or(-99);
+    EXPECT_EQ(OfflineClientCard::balanceText(12.9), QStringLiteral("12 UM"));
+    EXPECT_EQ(OfflineClientCard::balanceText(0), QString());
+}
+
+TEST_F(ClientsScreenTest, OpeningClearsTheDotAndSpinsOnlyWhileAFirstLoadRuns)
+{
+    controller->newClientFlag = true;
+    controller->clients = QList<ShopCustomerModel>{};
+    controller->loadingClients = true;
+    ShopClientsScreen *clients = openClients();
+    ASSERT_NE(clients, nullptr);
+    EXPECT_FALSE(controller->newClientFlag());
+    EXPECT_TRUE(clients->spinner()->isVisibleTo(clients));
+    EXPECT_FALSE(clients->appEmptyLabel()->isVisibleTo(clients));
+
+    controller->loadingClients = false;
+    EXPECT_FALSE(clients->spinner()->isVisibleTo(clients));
+    EXPECT_EQ(clients->appEmptyLabel()->text(), QStringLiteral("Clients actifs"));
+    EXPECT_TRUE(clients->appEmptyLabel()->isVisibleTo(clients));
+
+    // A reload of a listed client keeps the cards and shows no spinner.
+    servicetest::await(controller->loadClients());
+    ASSERT_EQ(clients->shownClients().size(), 2);
+    controller->loadingClients = true;
+    EXPECT_EQ(clients->appList()->rowCount(), 2);
+    EXPECT_FALSE(clients->spinner()->isVisibleTo(clients));
+    controller->loadingClients = false;
+}
+
+TEST_F(ClientsScreenTest, SearchIsTrimmedLowerCasedAndByNameOnly)
+{
+    su(QStringLiteral("update users set name = '' where id = '{S}';"
+                      "update users set phone = '22334455' where id = '{U}'"));
+    reloadClients();
+    ShopClientsScreen *clients = openClients();
+    ASSERT_NE(clients, nullptr);
+    EXPECT_EQ(clients->shownClients().size(), 2);
+
+    clients->appSearch()->setFocus();
+    QTest::keyClicks(clients->appSearch(), QStringLiteral(" ALI "));
+    EXPECT_EQ(shownNames(clients), QStringList{QStringLiteral("Ali")});
+
+    // A phone number is not searched, and the nameless client never matches.
+    clients->appSearch()->clear();
+    QTest::keyClicks(clients->appSearch(), QStringLiteral("2233"));
+    EXPECT_TRUE(clients->shownClients().isEmpty());
+    EXPECT_TRUE(clients->appEmptyLabel()->isVisibleTo(clients));
+
+    // The offline tab has its own search.
+    su(QStringLiteral(
+        "insert into offline_customers (shop_id, name) values ('{A}', 'Karim'), ('{A}', 'Omar')"));
+    reloadClients();
+    click(clients->tabButton(1));
+    EXPECT_EQ(clients->currentTab(), 1);
+    ASSERT_TRUE(waitFor([&] { return clients->shownOffline().size() == 2; }));
+    QTest::keyClicks(clients->offlineSearch(), QStringLiteral("KAR"));
+    ASSERT_EQ(clients->shownOffline().size(), 1);
+    EXPECT_EQ(clients->shownOffline().first().name(), QStringLiteral("Karim"));
+    EXPECT_TRUE(clients->shownClients().isEmpty()); // the app search still holds "2233"
+    QTest::keyClicks(clients->offlineSearch(), QStringLiteral("zz"));
+    EXPECT_TRUE(clients->shownOffline().isEmpty());
+    auto *empty = clients->findChild<QLabel *>(QStringLiteral("offlineClientsEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), QStringLiteral("Aucun autre client"));
+    shot(QStringLiteral("clients_offline_empty_fr"));
+}
+
+TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)
+{
+    su(QStringLiteral(
+        "update shop_customers set joined_at = '2025-03-05 10:00:00+04' where customer_id = '{U}';"
+        "insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 20),"
+        " ('{A}', '{U}', -7.5)"));
+    su(QStringLiteral("update users set last_seen = $1 where id = '{U}'"),
+       {clock.now().addSecs(-30).toUTC().toString(Qt::ISODateWithMs)});
+    order(QStringLiteral("pending"));
+    order(QStringLiteral("completed"));
+    reloadClients();
+    ShopClientsScreen *clients = openClients();
+    ASSERT_NE(clients, nullptr);
+    AppClientCard *ali = clients->cardOf(customer.id);
+    AppClientCard *other = clients->cardOf(stranger.id);
+    ASSERT_NE(ali, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(ali->isOnlineShown());
+    EXPECT_FALSE(other->isOnlineShown());
+    EXPECT_EQ(ali->findChild<QLabel *>(QStringLiteral("clientJoined"))->text(),
+              QStringLiteral("Date d'adhésion: 5/3/2025"));
+    EXPECT_EQ(ali->findChild<QLabel *>(QStringLiteral("clientOrders"))->text(),
+              QStringLiteral("Nombre de commandes: 2"));
+    ASSERT_NE(ali->balanceLabel(), nullptr);
+    EXPECT_EQ(ali->balanceLabel()->text(), QStringLiteral("13 UM"));
+    EXPECT_EQ(other->balanceLabel(), nullptr);
+    shot(QStringLiteral("clients_app_fr"));
+
+    // A tap opens the client's detail with its model.
+    click(ali);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].first, QStringLiteral("/shop/clients/detail"));
+    EXPECT_EQ(opened[0].second.value<ShopCustomerModel>().customerId(), customer.id);
+}
+
+TEST_F(ClientsScreenTest, RequestTilesAreNeverFilteredAndOpenOnlyListedClients)
+{
+    su(QStringLiteral("insert into credit_requests (shop_id, customer_id, kind) values"
+                      " ('{A}', '{U}', 'close');"
+                      "insert into credit_requests (shop_id, customer_id, kind, created_at) values"
+                      " ('{A}', '{S}', null, now() - interval '1 minute');"
+                      "insert into credit_requests (shop_id, customer_id, kind, created_at) values"
+                      " ('{A}', '{S}', 'open', now() - interval '2 minutes');"
+                      "update shop_customers set is_active = false where customer_id = '{S}'"));
+    reloadClients();
+    ShopClientsScreen *clients = openClients();
+    ASSERT_NE(clients, nullptr);
+    QTest::keyClicks(clients->appSearch(), QStringLiteral("nobody"));
+    const QList<PendingRequestTile *> tiles = clients->requestsBox()->findChildren<PendingRequestTile *>();
+    ASSERT_EQ(tiles.size(), 3);
+    EXPECT_TRUE(tiles[0]->isClose());
+    EXPECT_EQ(tiles[0]->color(), AppTheme::error());
+    EXPECT_EQ(tiles[0]->kindText(), QStringLiteral("Demande de fermeture du carnet de dette"));
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(tiles[i]->isClose());
+        EXPECT_EQ(tiles[i]->color(), AppTheme::success());
+        EXPECT_EQ(tiles[i]->kindText(), QStringLiteral("Demande d'ouverture du carnet de dette"));
+    }
+    EXPECT_EQ(tiles[0]->findChild<QLabel *>(QStringLiteral("requestName"))->text(), QStringLiteral("Ali"));
+
+    // The customer who left is no app client: the tap does nothing.
+    click(tiles[1]);
+    EXPECT_TRUE(opened.isEmpty());
+    click(tiles[0]);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].second.value<ShopCustomerModel>().customerId(), customer.id);
+}
+
+TEST_F(ClientsScreenTest, ScanFindsByTheLastPartAndHighlightsFor800Ms)
+{
+    reloadClients();
+    ShopClientsScreen *clients = openClients();
+    ASSERT_NE(clients, nullptr);
+
+    scanner->next = QStringLiteral("a:b:") + customer.id;
+    click(clients->scanButton());
+    EXPECT_EQ(scanner->scans, 1);
+    EXPECT_TRUE(clients->highlightedId().isEmpty()); // scrolling first
+    advance(300);
+    EXPECT_EQ(clients->highlightedId(), customer.id);
+    ASSERT_NE(clients->cardOf(customer.id), nullptr);
+    EXPECT_TRUE(clients->cardOf(customer.id)->isHighlighted());
+    EXPECT_FALSE(clients->cardOf(stranger.id)->isHighlighted());
+    shot(QStringLiteral("clients_highlight_fr"));
+    advance(799);
+    EXPECT_EQ(clients->highlightedId(), customer.id);
+    advance(1);
+    EXPECT_TRUE(clients->highlightedId().isEmpty());
+    EXPECT_FALSE(clients->cardOf(customer.id)->isHighlighted());
+    EXPECT_TRUE(bars.isEmpty());
+
+    // A whole text is an id too; an unknown one only tells "Erreur".
+    scanner->next = stranger.id;
+    click(clients->scanButton());
+    advance(300);
+    EXPECT_EQ(clients->highlightedId(), stranger.id);
+    advance(800);
+    for (const QString &text : {QStringLiteral("KVCUST:") + shopB.id, QStringLiteral("unknown")}) {
+        bars.clear();
+        scanner->next = text;
+        click(clients->scanButton());
+        ASSERT_EQ(bars.size(), 1) << text.toStdString();
+        EXPECT_EQ(bars[0].first, AppSnackbar::Kind::Info);
+        EXPECT_EQ(bars[0].second, QStringLiteral("Erreur"));
+        EXPECT_TRUE(clients->highlightedId().isEmpty());
+    }
+    // Leaving the scanner does nothing.
+    bars.clear();
+    scanner->next.reset();
+    click(clients->scanButton());
+    EXPECT_TRUE(bars.isEmpty());
+}
+
+TEST_F(ClientsScreenTest, AddDialogBlankSuccessAndFailureKeepingTheInput)
+{
+    ShopClientsScreen *clients = openClients();
+    ASSERT_NE(clients, nullptr);
+    click(clients->tabButton(1));
+    auto openDialog = [&]() -> ClientsAddDialog * {
+        click(clients->addButton());
+        QCoreApplication::processEvents();
+        for (ClientsAddDialog *dialog : window->findChildren<ClientsAddDialog *>()) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    };
+    auto count = [&] { return one(QStringLiteral("select count(*) from offline_customers")).toInt(); };
+
+    // A blank name closes the dialog with nothing added and nothing said.
+    ClientsAddDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField()->lineEdit(), QStringLiteral("   "));
+    click(dialog->saveButton());
+    EXPECT_TRUE(waitFor([] { return kit::Overlay::instance().openCount() == 0; }));
+    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(bars.isEmpty());
+
+    // A refusal keeps the dialog open with what was typed.
+    su(QStringLiteral("alter table offline_customers add constraint no_zed check (name <> 'Zed')"));
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField()->lineEdit(), QStringLiteral(" Zed "));
+    QTest::keyClicks(dialog->phoneField()->lineEdit(), QStringLiteral(" 22334455 "));
+    shot(QStringLiteral("clients_add_fr"));
+    click(dialog->saveButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars[0].first, AppSnackbar::Kind::Error);
+    EXPECT_FALSE(bars[0].second.isEmpty());
+    EXPECT_EQ(kit::Overlay::instance().openCount(), 1);
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral(" Zed "));
+    EXPECT_EQ(dialog->phoneField()->text(), QStringLiteral(" 22334455 "));
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    EXPECT_EQ(count(), 0);
+
+    // Saved trimmed once the backend accepts it; the list shows it.
+    su(QStringLiteral("alter table offline_customers drop constraint no_zed"));
+    bars.clear();
+    click(dialog->saveButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars[0], qMakePair(AppSnackbar::Kind::Success, QStringLiteral("Succès")));
+    EXPECT_TRUE(waitFor([] { return kit::Overlay::instance().openCount() == 0; }));
+    EXPECT_EQ(one(QStringLiteral("select name || '|' || phone from offline_customers")),
+              QStringLiteral("Zed|22334455"));
+    ASSERT_TRUE(waitFor([&] { return clients->shownOffline().size() == 1; }));
+    EXPECT_EQ(clients->shownOffline().first().name(), QStringLiteral("Zed"));
+
+    // A tap on the card opens the offline customer.
+    clients->offlineList()->reload();
+    auto *card = qobject_cast<OfflineClientCard *>(clients->offlineList()->rowWidget(0));
+    ASSERT_NE(card, nullptr);
+    click(card);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].first, QStringLiteral("/shop/clients/offline-detail"));
+    EXPECT_EQ(opened[0].second.value<OfflineCustomerModel>().name(), QStringLiteral("Zed"));
+}
+
+TEST_F(ClientsScreenTest, ArabicRendering)
+{
+    su(QStringLiteral(
+        "insert into credit_requests (shop_id, customer_id, kind) values ('{A}', '{U}', 'close');"
+        "insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 1250)"));
+    language(QStringLiteral("ar"));
+    reloadClients();
+    ShopClientsScreen *clients = openClients();
+    ASSERT_NE(clients, nullptr);
+    EXPECT_EQ(clients->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(clients->tabButton(0)->text(), QStringLiteral("زبناء التطبيق"));
+    EXPECT_EQ(clients->appSearch()->placeholderText(), QStringLiteral("بحث بالاسم"));
+    shot(QStringLiteral("clients_app_ar"));
+    click(clients->tabButton(1));
+    shot(QStringLiteral("clients_offline_ar"));
+    click(clients->addButton());
+    QCoreApplication::processEvents();
+    shot(QStringLiteral("clients_add_ar"));
+}
+
+} // namespace
+} // namespace shopscreens

@@ -1,0 +1,200 @@
+// The debts screen: the tab argument, the all-time and period rows and totals, and the repayment
+// cards' decisions, against the gateway.
+#include "customers_fixture.h"
+
+#include "presentation/screens/shop/debt_rows.h"
+#include "presentation/screens/shop/debts_screen.h"
+#include "presentation/screens/shop/repayment_card.h"
+
+#include "kit/lazy_list.h"
+
+#include <QLabel>
+
+namespace shopscreens {
+namespace {
+
+class DebtsScreenTest : public CustomersTest
+{
+protected:
+    void SetUp() override
+    {
+        CustomersTest::SetUp();
+        QList<kit::RoutePage> pages{{QStringLiteral("/shop/debts"),
+                                     [](const QVariant &a) { return new ShopDebtsScreen(a); },
+                                     {},
+                                     {}}};
+        for (const char *name :
+             {"/home", "/shop/dashboard", "/shop/orders", "/shop/stock", "/shop/clients", "/shop/sell",
+              "/shop/pos", "/shop/clients/detail", "/shop/clients/offline-detail"})
+            pages.append({QString::fromLatin1(name),
+                          [this, name](const QVariant &) {
+                              opened.append(QString::fromLatin1(name));
+                              return new QLabel(QString::fromLatin1(name));
+                          },
+                          {},
+                          {}});
+        router.setPages(pages);
+    }
+    ShopDebtsScreen *openDebts(const QVariant &argument = {})
+    {
+        reloadLists();
+        openOnly(QStringLiteral("/shop/debts"), argument);
+        auto *debts = screen<ShopDebtsScreen>();
+        if (debts)
+            EXPECT_TRUE(testsupport::waitFor([&] { return debts->ledgersLoaded(); }));
+        servicetest::settle(client.get());
+        return debts;
+    }
+    static QStringList names(const QList<DebtRow> &rows)
+    {
+        QStringList list;
+        for (const DebtRow &row : rows)
+            list.append(row.name);
+        return list;
+    }
+    QString stamp(const QDateTime &time) const { return time.toUTC().toString(Qt::ISODateWithMs); }
+
+    QStringList opened;
+};
+
+TEST_F(DebtsScreenTest, TheTabArgumentChoosesTheFirstTab)
+{
+    const QList<std::pair<QVariant, int>> cases{{QVariant(), 0},
+                                                {QVariantMap{{"tab", "settled"}}, 1},
+                                                {QVariantMap{{"tab", "pending"}}, 2},
+                                                {QVariantMap{{"tab", "other"}}, 0},
+                                                {QVariantMap{}, 0}};
+    for (const auto &[argument, tab] : cases) {
+        reloadLists();
+        openOnly(QStringLiteral("/shop/debts"), argument);
+        auto *debts = screen<ShopDebtsScreen>();
+        ASSERT_NE(debts, nullptr);
+        EXPECT_EQ(debts->currentTab(), tab) << argument.toMap().value("tab").toString().toStdString();
+        EXPECT_TRUE(debts->tabButton(tab)->isChecked());
+        EXPECT_TRUE(testsupport::waitFor([&] { return debts->ledgersLoaded(); }));
+    }
+}
+
+TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
+{
+    su(QStringLiteral("update users set name = 'Sam' where id = '{S}'"));
+    const QDate day = clock.now().date();
+    const DateRange range{QDateTime(day.addDays(-3), QTime(0, 0)),
+                          QDateTime(day.addDays(-1), QTime(23, 59, 59))};
+    const QString karim =
+        one(QStringLiteral("insert into offline_customers (shop_id, name) values ('{A}', 'Karim')"
+                           " returning id::text"));
+    const QString omar =
+        one(QStringLiteral("insert into offline_customers (shop_id, name) values ('{A}', 'Omar')"
+                           " returning id::text"));
+    const QString debt = QStringLiteral("insert into debts (shop_id, customer_id, amount, created_at) values"
+                                        " ('{A}', $1, $2, $3::timestamptz)");
+    const QString offline = QStringLiteral("insert into offline_debts (shop_id, offline_customer_id, amount,"
+                                           " created_at) values ('{A}', $1, $2, $3::timestamptz)");
+    // Ali paid back more than he owed; Sam's period rows sit exactly on its bounds.
+    su(debt, {customer.id, 100, stamp(range.start.addDays(-2))});
+    su(debt, {customer.id, -150, stamp(range.start.addDays(1))});
+    su(debt, {stranger.id, 80, stamp(range.start)});
+    su(debt, {stranger.id, -80, stamp(range.end)});
+    su(debt, {stranger.id, 30, stamp(clock.now())});
+    su(offline, {karim, 200, stamp(range.start.addDays(1))});
+    su(offline, {omar, 50, stamp(range.start.addDays(-7))});
+
+    ShopDebtsScreen *debts = openDebts();
+    ASSERT_NE(debts, nullptr);
+    EXPECT_EQ(names(debts->outstandingShown()), (QStringList{"Sam", "Omar", "Karim"}));
+    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("280 UM"));
+    EXPECT_EQ(names(debts->settledShown()), QStringList{"Ali"});
+    snap(QStringLiteral("debts_outstanding_fr"));
+
+    debts->setRange(range);
+    EXPECT_EQ(names(debts->outstandingShown()), QStringList{"Karim"});
+    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("200 UM"));
+    EXPECT_EQ(names(debts->settledShown()), (QStringList{"Ali", "Sam"}));
+    EXPECT_EQ(debts->totalLabel(1)->text(), QStringLiteral("230 UM"));
+    debts->selectTab(1);
+    snap(QStringLiteral("debts_settled_period_fr"));
+
+    // All-zero rows, rows outside the period and rows of customers no longer listed give nothing.
+    const QList<QVariantMap> ledger{
+        {{"customer_id", customer.id}, {"amount", 0}, {"created_at", stamp(range.start)}},
+        {{"customer_id", stranger.id}, {"amount", 5}, {"created_at", stamp(range.end.addSecs(1))}},
+        {{"customer_id", shopB.id}, {"amount", 9}, {"created_at", stamp(range.start)}}};
+    const QList<DebtRow> rows =
+        DebtRows::periodRows(controller->clients(), {}, ledger, {}, range, clock.now());
+    EXPECT_EQ(names(rows), QStringList{"Ali"});
+    EXPECT_TRUE(DebtRows::outstanding(rows).isEmpty());
+    EXPECT_TRUE(DebtRows::settledRows(rows).isEmpty());
+
+    // A tap opens the customer's page.
+    debts->setRange(std::nullopt);
+    debts->selectTab(0);
+    debts->list(0)->reload();
+    click(debts->list(0)->rowWidget(2));
+    EXPECT_EQ(opened.value(0), QStringLiteral("/shop/clients/offline-detail"));
+}
+
+TEST_F(DebtsScreenTest, RepaymentCardsConfirmAndRefuse)
+{
+    su(QStringLiteral(
+        "insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 100), ('{A}', '{S}', 60);"
+        "insert into payment_proofs (shop_id, customer_id, type, bank, bank_phone, image_url, amount,"
+        " created_at) values"
+        " ('{A}', '{U}', 'debt', 'bankily', '22334455', 'a.png', 40, now() - interval '2 minutes'),"
+        " ('{A}', '{S}', 'debt', 'sedad', '1', 'b.png', 60, now() - interval '1 minute'),"
+        " ('{A}', '{U}', 'order', 'sedad', '1', 'c.png', 10, now())"));
+    su(QStringLiteral("update shop_customers set is_active = false where customer_id = '{S}'"));
+    ShopDebtsScreen *debts = openDebts(QVariantMap{{"tab", "pending"}});
+    ASSERT_NE(debts, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([&] { return debts->repaymentsShown().size() == 2; }));
+    debts->list(2)->reload();
+    auto *left = qobject_cast<RepaymentCard *>(debts->list(2)->rowWidget(0));
+    auto *ali = qobject_cast<RepaymentCard *>(debts->list(2)->rowWidget(1));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(ali, nullptr);
+    EXPECT_EQ(left->nameLabel()->text(), QString());
+    EXPECT_EQ(ali->nameLabel()->text(), QStringLiteral("Ali"));
+    EXPECT_EQ(ali->bankLabel()->text(), QStringLiteral("Bankily — 22334455"));
+    EXPECT_EQ(ali->amountLabel()->text(), QStringLiteral("40 UM"));
+    snap(QStringLiteral("debts_repayments_fr"));
+
+    click(left->rejectButton());
+    EXPECT_FALSE(left->confirmButton()->isEnabled());
+    ASSERT_TRUE(waitBar());
+    EXPECT_EQ(bars[0], qMakePair(AppSnackbar::Kind::Info, QStringLiteral("Refuser")));
+    EXPECT_EQ(one(QStringLiteral("select sum(amount) from debts where customer_id = '{S}'")),
+              QStringLiteral("60"));
+
+    bars.clear();
+    ali = nullptr;
+    for (int row = 0; row < debts->list(2)->rowCount(); ++row) {
+        auto *card = qobject_cast<RepaymentCard *>(debts->list(2)->rowWidget(row));
+        if (card && card->proof().customerId() == customer.id)
+            ali = card;
+    }
+    ASSERT_NE(ali, nullptr);
+    click(ali->confirmButton());
+    ASSERT_TRUE(waitBar());
+    EXPECT_EQ(bars[0], success(QStringLiteral("Succès")));
+    EXPECT_EQ(one(QStringLiteral("select sum(amount) from debts where customer_id = '{U}'")),
+              QStringLiteral("60"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return debts->repaymentsShown().isEmpty(); }));
+}
+
+TEST_F(DebtsScreenTest, ArabicRendering)
+{
+    su(QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 1250);"
+                      "update shop_customers set credit_enabled = true, credit_limit = 2000,"
+                      " credit_expiry = now() - interval '2 days' where customer_id = '{U}'"));
+    language(QStringLiteral("ar"));
+    ShopDebtsScreen *debts = openDebts();
+    ASSERT_NE(debts, nullptr);
+    EXPECT_EQ(debts->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(debts->tabButton(0)->text(), QStringLiteral("ديون مستحقة"));
+    ASSERT_EQ(debts->outstandingShown().size(), 1);
+    EXPECT_TRUE(debts->outstandingShown()[0].creditExpired);
+    snap(QStringLiteral("debts_outstanding_ar"));
+}
+
+} // namespace
+} // namespace shopscreens
