@@ -26,6 +26,9 @@
 #include "presentation/screens/shared/order_details_screen.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/screens/shop/shop_pos_screen.h"
+#include "presentation/screens/shop/shop_chat_screen.h"
+#include "presentation/screens/shop/shop_messages_screen.h"
+#include "presentation/screens/shop/shop_payments_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -78,6 +81,9 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/join"), screen<JoinShopScreen>()},
         {QStringLiteral("/customer/scan"), screen<ScanQrScreen>()},
         {QStringLiteral("/customer/join/preview"), screen<JoinPreviewScreen>()},
+        {QStringLiteral("/shop/messages"), screen<ShopMessagesScreen>()},
+        {QStringLiteral("/shop/messages/chat"), screen<ShopChatScreen>()},
+        {QStringLiteral("/shop/payments"), screen<ShopPaymentsScreen>()},
     };
     return table;
 }

@@ -22,6 +22,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -39,7 +40,7 @@ class ClockTimer;
 
 // The shop side's live state and its backend operations. Registered permanently by the binding of
 // "/shop/dashboard" or by to(); removed by force at logout, which closes what it owns.
-// One class over several files by area: _loads (lists), _orders, _products, _clients, _proofs,
+// One class over several files by area: _loads (lists), _orders, _products, _clients, _proofs, _chat,
 // _credit (app customers' books), _offline (offline books), _finance* (figures, expenses and
 // losses, rankings).
 class ShopController : public kit::Controller
@@ -124,9 +125,25 @@ public:
     // Every membership, active or not, is told; the sends run together and are all awaited.
     QCoro::Task<> notifyCustomersNewProduct(QString nameAr, QString nameFr, QString productId);
 
+    // Sales at the counter (POS). The first product whose barcode is exactly `code`.
+    std::optional<ProductModel> productByBarcode(const QString &code) const;
+    // No customer for the walk-in buyer; answers the recorded sale's id.
+    QCoro::Task<QString> posSale(std::optional<QString> customerId, QJsonArray items, QString paymentKind,
+                                 double debtAmount);
+    QCoro::Task<> offlineSale(QJsonArray items, QString offlineCustomerId, QString paymentKind,
+                              double debtAmount);
+
     // Clients. None on success, else the refusal code found in the backend's message, else that
     // message; a failure that is not a refusal is thrown.
     QCoro::Task<std::optional<QString>> removeClient(QString customerId);
+
+    // Conversations (the last 24 hours). Newest first.
+    QCoro::Task<QList<MessageModel>> getChatMessages(QString customerId);
+    // Stamps the customer's unread messages, then reloads the conversations.
+    QCoro::Task<> markChatRead(QString customerId);
+    // Both "content" and "image_url" are sent, one null; the customer is told once the row exists.
+    QCoro::Task<> sendMessage(QString customerId, std::optional<QString> content = std::nullopt,
+                              std::optional<QString> imageUrl = std::nullopt);
 
     // Payment proofs.
     QCoro::Task<> confirmPayment(PaymentProofModel proof);
