@@ -35,6 +35,8 @@ TEST_F(ChatControllerTest, AFailedStampReloadsNothing)
     ShopController *shop = startController();
     su(QStringLiteral("insert into messages (shop_id, customer_id, sender_id, content) values"
                       " ('{A}', '{U}', '{U}', 'hello')"));
+    // The insert's own live reload lands first, or it would fill the list after the failure.
+    ASSERT_TRUE(waitFor([&] { return shop->conversations().size() == 1; }));
     shop->conversations = QList<MessageModel>();
     // Not a customer id the database can read: the update is refused.
     EXPECT_ANY_THROW(servicetest::await(shop->markChatRead(QStringLiteral("not-a-uuid"))));

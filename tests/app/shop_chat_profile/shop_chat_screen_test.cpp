@@ -125,12 +125,13 @@ TEST_F(ChatScreenTest, SentTextLeavesTheInputOnlyOnceWrittenAndShowsWhenDelivere
 TEST_F(ChatScreenTest, ABlockedConversationShowsTheErrorAndKeepsTheText)
 {
     ShopChatScreen *chat = openChat();
-    // Written after opening: the gate has not seen it, the backend refuses the insert.
+    // Written after opening: the backend refuses the insert. The gate follows the block live and
+    // may hide the composer at any moment, so the press does not depend on its being shown.
+    chat->inputBar()->setText(QStringLiteral("bonjour"));
     su(QStringLiteral("insert into conversation_blocks (shop_id, customer_id, blocked_until) values"
                       " ('{A}', '{U}', now() + interval '1 hour')"));
-    chat->inputBar()->setText(QStringLiteral("bonjour"));
     bars.clear();
-    click(chat->inputBar()->sendButton());
+    chat->inputBar()->sendButton()->click();
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
     EXPECT_FALSE(bars.last().second.isEmpty());

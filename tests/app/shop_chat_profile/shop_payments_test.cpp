@@ -43,7 +43,12 @@ protected:
         push(QStringLiteral("/shop/payments"));
         ShopPaymentsScreen *view = screen<ShopPaymentsScreen>();
         EXPECT_NE(view, nullptr);
+        // The inserts' own live reloads may take newer tickets than this read and replace its
+        // answer when they land: wait for the list to hold every stored proof.
+        const int stored =
+            one(QStringLiteral("select count(*) from payment_proofs where shop_id = '{A}'")).toInt();
         servicetest::await(controller->loadAllPayments());
+        EXPECT_TRUE(waitFor([&] { return controller->allPayments().size() == stored; }));
         QCoreApplication::processEvents();
         return view;
     }

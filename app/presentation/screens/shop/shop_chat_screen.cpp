@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -191,6 +192,13 @@ QCoro::Task<> ShopChatScreen::_loadMessages()
     }
     if (!self)
         co_return;
+    // Rows the channel delivered while the read was under way stay, once each.
+    QSet<QString> ids;
+    for (const MessageModel &message : loaded)
+        ids.insert(message.id());
+    for (const MessageModel &message : std::as_const(m_messages))
+        if (!ids.contains(message.id()))
+            loaded.append(message);
     m_messages = std::move(loaded);
     _showMessages();
     kit::spawn(m_controller->markChatRead(m_customerId), "chat read stamp");
@@ -219,7 +227,12 @@ void ShopChatScreen::_onInsert(const QJsonObject &row)
     if (row.value(QStringLiteral("shop_id")).toString() != m_shopId ||
         row.value(QStringLiteral("customer_id")).toString() != m_customerId)
         return;
-    m_messages.append(MessageModel::fromMap(row));
+    MessageModel message = MessageModel::fromMap(row);
+    const bool known = std::any_of(m_messages.begin(), m_messages.end(),
+                                   [&](const MessageModel &shown) { return shown.id() == message.id(); });
+    if (known)
+        return;
+    m_messages.append(std::move(message));
     _showMessages();
 }
 
