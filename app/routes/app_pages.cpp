@@ -29,6 +29,7 @@
 #include "presentation/screens/shop/shop_chat_screen.h"
 #include "presentation/screens/shop/shop_messages_screen.h"
 #include "presentation/screens/shop/shop_payments_screen.h"
+#include "presentation/screens/shop/shop_profile_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -84,6 +85,7 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/shop/messages"), screen<ShopMessagesScreen>()},
         {QStringLiteral("/shop/messages/chat"), screen<ShopChatScreen>()},
         {QStringLiteral("/shop/payments"), screen<ShopPaymentsScreen>()},
+        {QStringLiteral("/shop/profile"), screen<ShopProfileScreen>()},
     };
     return table;
 }
