@@ -76,7 +76,8 @@ protected:
     ShopProfileScreen *openProfile(bool staff = false)
     {
         QSettings().setValue(QStringLiteral("session_is_staff"), staff);
-        auth = registry.put(new AuthController);
+        // Permanent: the stand-in routes come and go under it.
+        auth = registry.put(new AuthController, true);
         EXPECT_TRUE(waitFor([&] { return auth->currentUser().has_value(); }));
         EXPECT_EQ(auth->staffMode(), staff);
         push(QStringLiteral("/shop/profile"));
@@ -346,6 +347,7 @@ TEST_F(ProfileTest, TheCodeIsCopiedAndPrinted)
     language(QStringLiteral("ar"));
     openOnly(QStringLiteral("/home"));
     push(QStringLiteral("/shop/profile"));
+    EXPECT_FALSE(screen<ShopProfileScreen>()->nameField()->text().isEmpty());
     shot(QStringLiteral("shop_profile_ar"));
 }
 

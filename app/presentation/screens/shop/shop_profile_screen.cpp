@@ -162,6 +162,9 @@ QWidget *infoTile(const QString &label, QLabel **value)
     *value = new QLabel;
     (*value)->setObjectName(QStringLiteral("infoValue"));
     (*value)->setWordWrap(true);
+    // Latin names and numbers keep to the reading side in Arabic too.
+    const bool rtl = kit::Locale::instance().direction() == Qt::RightToLeft;
+    (*value)->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
     (*value)->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::ink().name()));
     line->addWidget(*value, 1);
     return tile;
@@ -197,9 +200,10 @@ ShopProfileScreen::ShopProfileScreen(const QVariant &, QWidget *parent)
     m_editToggle->setObjectName(QStringLiteral("editToggle"));
     m_editToggle->setFlat(true);
     m_editToggle->setCursor(Qt::PointingHandCursor);
-    m_editToggle->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; font-weight: 600;"
-                                               " padding: 0 8px; }")
-                                    .arg(AppTheme::success().name()));
+    m_editToggle->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-weight: 600;"
+                       " padding: 0 8px; }")
+            .arg(AppTheme::success().name()));
     connect(m_editToggle, &QPushButton::clicked, this, [this] { setEditing(!m_editing); });
     m_editToggle->setVisible(!m_staff);
     m_header = new BackHeader(pick(u"الملف الشخصي", u"Profil"),
