@@ -72,7 +72,6 @@ ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
                              l.pick(QStringLiteral("الكل"), QStringLiteral("Tout"))};
     for (int i = 0; i < filters().size(); ++i) {
         QPushButton *chip = chips->addChip(labels[i]);
-        chip->setObjectName(QStringLiteral("paymentsChip_") + filters()[i]);
         const QString key = filters()[i];
         connect(chip, &QPushButton::clicked, this, [this, key] { setFilter(key); });
         m_chips.append(chip);

@@ -376,7 +376,7 @@ QWidget *ShopProfileScreen::buildBanks()
 }
 
 QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QString &title, QWidget *trailing,
-                                std::function<void()> onTap, const QString &helpTopic)
+                                std::function<void()> onTap, const QString &helpTopic, QWidget *subtitle)
 {
     auto *tile = new TapRow(std::move(onTap));
     tile->setObjectName(name);
@@ -395,6 +395,8 @@ QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QStrin
         titleLine->addWidget(new HelpMark(helpTopic, 18));
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
+    if (subtitle)
+        texts->addWidget(subtitle);
     line->addLayout(texts, 1);
     if (trailing)
         line->addWidget(trailing);
@@ -436,17 +438,11 @@ QWidget *ShopProfileScreen::buildSettings()
                 }(),
                 "change pin");
         }));
-    auto *staffTrailing = new QWidget;
-    auto *staffLine = new QHBoxLayout(staffTrailing);
-    staffLine->setContentsMargins(0, 0, 0, 0);
-    staffLine->setSpacing(8);
     m_staffStatus = new QLabel;
     m_staffStatus->setObjectName(QStringLiteral("staffPinStatus"));
-    staffLine->addWidget(m_staffStatus);
-    staffLine->addWidget(forward());
     column->addWidget(row(QStringLiteral("staffPinRow"), kBadge, pick(u"رمز الموظفين", u"Code employé"),
-                          staffTrailing, run(&ShopProfileScreen::_manageStaffPin, "staff pin"),
-                          QStringLiteral("shop_staff_pin")));
+                          forward(), run(&ShopProfileScreen::_manageStaffPin, "staff pin"),
+                          QStringLiteral("shop_staff_pin"), m_staffStatus));
     auto *toggle = new ToggleSwitch;
     toggle->setObjectName(QStringLiteral("emailSwitch"));
     m_emailSwitch = toggle;

@@ -67,7 +67,7 @@ private:
     QWidget *buildSettings();
     QWidget *buildAccountButtons();
     QWidget *row(const QString &name, char16_t icon, const QString &title, QWidget *trailing,
-                 std::function<void()> onTap, const QString &helpTopic = {});
+                 std::function<void()> onTap, const QString &helpTopic = {}, QWidget *subtitle = nullptr);
 
     void setEditing(bool editing);
     void refreshUser();
