@@ -149,6 +149,8 @@ TEST_F(PaymentsScreenTest, RefusalSendsTheTextAsTypedAndNoneWhenEmpty)
     }));
     ASSERT_TRUE(
         waitFor([&] { return !bars.isEmpty() && bars.last().second == QStringLiteral("Paiement refusé"); }));
+    // Both notices are sent without waiting: let them land before the database is reset.
+    EXPECT_EQ(waitForNotifications(customer.id, 2).size(), 2);
 }
 
 TEST_F(PaymentsScreenTest, ADoubleTapConfirmsOnceAndDeducts)
