@@ -38,6 +38,10 @@
 #include "presentation/screens/shop/client_detail_screen.h"
 #include "presentation/screens/shop/debts_screen.h"
 #include "presentation/screens/shop/offline_detail_screen.h"
+#include "presentation/screens/shop/shop_chat_screen.h"
+#include "presentation/screens/shop/shop_messages_screen.h"
+#include "presentation/screens/shop/shop_payments_screen.h"
+#include "presentation/screens/shop/shop_profile_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -105,6 +109,10 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/shop/clients/detail"), screen<ShopClientDetailScreen>()},
         {QStringLiteral("/shop/clients/offline-detail"), screen<ShopOfflineDetailScreen>()},
         {QStringLiteral("/shop/debts"), screen<ShopDebtsScreen>()},
+        {QStringLiteral("/shop/messages"), screen<ShopMessagesScreen>()},
+        {QStringLiteral("/shop/messages/chat"), screen<ShopChatScreen>()},
+        {QStringLiteral("/shop/payments"), screen<ShopPaymentsScreen>()},
+        {QStringLiteral("/shop/profile"), screen<ShopProfileScreen>()},
     };
     return table;
 }

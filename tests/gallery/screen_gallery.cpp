@@ -53,6 +53,7 @@ struct Account
 {
     QString username;
     QString pin;
+    QString staffPin; // "-" when none
 };
 
 // The seed's accounts: "<account> <username> <pin> ..." per line, "#" comments.
@@ -69,7 +70,7 @@ QHash<QString, Account> readAccounts(const QString &path)
             continue;
         const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
         if (parts.size() >= 3)
-            accounts.insert(parts.at(0), {parts.at(1), parts.at(2)});
+            accounts.insert(parts.at(0), {parts.at(1), parts.at(2), parts.value(3)});
     }
     return accounts;
 }
@@ -154,6 +155,11 @@ public:
                     co_await renderRoute(route, language, {},
                                          QVariantMap{{QStringLiteral("openHistory"), true}},
                                          QStringLiteral("history"));
+            }
+            // The shop's profile as its staff code's session sees it.
+            if (route.name == QLatin1String("/shop/profile")) {
+                for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
+                    co_await renderRoute(route, language, QStringLiteral("staff"));
             }
         }
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
@@ -280,6 +286,7 @@ private:
         if (!m_signedInAs.isEmpty()) {
             // Without a user the account controller leaves the signing out to us.
             m_auth->currentUser = std::nullopt;
+            m_auth->staffMode = false;
             co_await auth.logout();
             kit::Registry::instance().remove<ShopController>(true);
             kit::Registry::instance().remove<CustomerController>(true);
@@ -287,13 +294,16 @@ private:
         }
         if (account.isEmpty())
             co_return;
-        if (!m_accounts.contains(account))
-            throw std::runtime_error(
-                ("no demo account \"" + account + "\" in the accounts file").toStdString());
-        const Account who = m_accounts.value(account);
-        const AuthService::SignIn signIn = co_await auth.login(who.username, who.pin);
+        // "staff": the demo shop signed in with its staff code.
+        const bool staff = account == QLatin1String("staff");
+        const QString name = staff ? QStringLiteral("shop") : account;
+        if (!m_accounts.contains(name))
+            throw std::runtime_error(("no demo account \"" + name + "\" in the accounts file").toStdString());
+        const Account who = m_accounts.value(name);
+        const AuthService::SignIn signIn = co_await auth.login(who.username, staff ? who.staffPin : who.pin);
         m_auth->pendingUsername = who.username;
         m_auth->currentUser = signIn.user;
+        m_auth->staffMode = signIn.isStaff;
         m_signedInAs = account;
     }
 

@@ -41,8 +41,8 @@ class ClockTimer;
 // The shop side's live state and its backend operations. Registered permanently by the binding of
 // "/shop/dashboard" or by to(); removed by force at logout, which closes what it owns.
 // One class over several files by area: _loads (lists), _orders, _products, _clients, _proofs, _pos,
-// _credit (app customers' books), _offline (offline books), _finance* (figures, expenses and
-// losses, rankings).
+// _chat, _ledgers, _credit (app customers' books), _offline (offline books), _finance* (figures,
+// expenses and losses, rankings).
 class ShopController : public kit::Controller
 {
     Q_OBJECT
@@ -136,6 +136,14 @@ public:
     // Clients. None on success, else the refusal code found in the backend's message, else that
     // message; a failure that is not a refusal is thrown.
     QCoro::Task<std::optional<QString>> removeClient(QString customerId);
+
+    // Conversations (the last 24 hours). Newest first.
+    QCoro::Task<QList<MessageModel>> getChatMessages(QString customerId);
+    // Stamps the customer's unread messages, then reloads the conversations.
+    QCoro::Task<> markChatRead(QString customerId);
+    // Both "content" and "image_url" are sent, one null; the customer is told once the row exists.
+    QCoro::Task<> sendMessage(QString customerId, std::optional<QString> content = std::nullopt,
+                              std::optional<QString> imageUrl = std::nullopt);
 
     // Payment proofs.
     QCoro::Task<> confirmPayment(PaymentProofModel proof);

@@ -1,0 +1,172 @@
+#include "presentation/screens/shop/shop_messages_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/shop_back_button.h"
+#include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/lazy_list.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kChatBubble = 0xE0CA;
+
+QCoro::Task<> openChat(QVariantMap arguments)
+{
+    co_await kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"), arguments);
+}
+
+// A conversation's tile; a release inside it opens the chat.
+class ConversationTile : public QFrame
+{
+public:
+    explicit ConversationTile(QVariantMap arguments) : m_arguments(std::move(arguments))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            kit::spawn(openChat(m_arguments), "open chat");
+    }
+
+private:
+    QVariantMap m_arguments;
+};
+
+QWidget *emptyView(const QString &text)
+{
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("messagesEmpty"));
+    auto *column = new QVBoxLayout(view);
+    column->addStretch(1);
+    auto *icon = new QLabel;
+    icon->setPixmap(MaterialIcon::pixmap(kChatBubble, 64, AppTheme::inkFaint()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto *label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::inkFaint().name()));
+    column->addWidget(label);
+    column->addStretch(1);
+    return view;
+}
+
+} // namespace
+
+ShopMessagesScreen::ShopMessagesScreen(const QVariant &, QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to())
+{
+    setObjectName(QStringLiteral("ShopMessagesScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopMessagesScreen, #ShopMessagesScreen QAbstractScrollArea,"
+                                 " #ShopMessagesScreen QAbstractScrollArea > QWidget { background: %1; }")
+                      .arg(AppTheme::white().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+    const QString title = l.pick(QStringLiteral("المحادثات"), QStringLiteral("Messages"));
+    m_header = ShopBackButton::header(title, {new HelpMark(QStringLiteral("shop_messages"), 20)});
+
+    m_list = new kit::LazyList;
+    m_list->setObjectName(QStringLiteral("conversationsList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setPadding(QMargins(16, 12, 16, 16));
+    m_list->setSpacing(10);
+    m_list->setEstimatedRowHeight(76);
+    m_list->setEmptyView(emptyView(title));
+    m_list->setRowBuilder([this](int row) { return buildRow(row); });
+
+    m_nav = new ShopBottomNav;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_list, 1);
+    column->addWidget(m_nav);
+
+    m_controller->conversations.subscribe(this, [this] {
+        m_list->setRowCount(int(m_controller->conversations().size()));
+        m_list->reload();
+    });
+    // Redraw the titles once the clients arrive.
+    m_controller->clients.subscribe(this, [this] { m_list->reload(); });
+    m_list->setRowCount(int(m_controller->conversations().size()));
+    kit::spawn(m_controller->loadConversations(), "conversations");
+}
+
+QString ShopMessagesScreen::titleOf(const MessageModel &message) const
+{
+    for (const ShopCustomerModel &client : m_controller->clients()) {
+        if (client.customerId() == message.customerId())
+            return client.name().value_or(QString());
+    }
+    return {};
+}
+
+QString ShopMessagesScreen::previewOf(const MessageModel &message)
+{
+    if (message.content() && !message.content()->isEmpty())
+        return *message.content();
+    if (message.imageUrl() && !message.imageUrl()->isEmpty())
+        return QStringLiteral("📷 Image");
+    return {};
+}
+
+QString ShopMessagesScreen::clockTime(const QDateTime &time)
+{
+    const QTime t = time.time();
+    return QStringLiteral("%1:%2").arg(t.hour()).arg(t.minute(), 2, 10, QLatin1Char('0'));
+}
+
+QWidget *ShopMessagesScreen::buildRow(int row)
+{
+    const QList<MessageModel> &all = m_controller->conversations();
+    if (row < 0 || row >= all.size())
+        return new QWidget;
+    const MessageModel &message = all.at(row);
+    const QString name = titleOf(message);
+    auto *tile = new ConversationTile(
+        {{QStringLiteral("customer_id"), message.customerId()}, {QStringLiteral("customer_name"), name}});
+    tile->setObjectName(QStringLiteral("conversationTile"));
+    tile->setStyleSheet(QStringLiteral("QFrame#conversationTile { background: %1; border: 1px solid %2;"
+                                       " border-radius: 12px; }")
+                            .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    auto *rowLayout = new QHBoxLayout(tile);
+    rowLayout->setContentsMargins(12, 12, 12, 12);
+    rowLayout->setSpacing(12);
+    rowLayout->addWidget(new UserAvatar(QString(), 48, MaterialIcon::personOutline));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new QLabel(name);
+    title->setObjectName(QStringLiteral("conversationTitle"));
+    title->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    auto *preview = new QLabel;
+    preview->setObjectName(QStringLiteral("conversationPreview"));
+    preview->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    preview->setMinimumWidth(1);
+    const QString text = previewOf(message);
+    preview->setProperty("fullText", text);
+    preview->setText(preview->fontMetrics().elidedText(text.simplified(), Qt::ElideRight, 260));
+    texts->addWidget(title);
+    texts->addWidget(preview);
+    rowLayout->addLayout(texts, 1);
+    auto *time = new QLabel(clockTime(message.createdAt()));
+    time->setObjectName(QStringLiteral("conversationTime"));
+    time->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    rowLayout->addWidget(time, 0, Qt::AlignTop);
+    return tile;
+}

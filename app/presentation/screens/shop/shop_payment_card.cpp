@@ -1,0 +1,307 @@
+#include "presentation/screens/shop/shop_payment_card.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/order_details_sections.h"
+#include "presentation/screens/shared/order_details_zoom_view.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/network_image.h"
+#include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/report_sheet.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/overlay.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kBank = 0xE84F;
+constexpr char16_t kBrokenImage = 0xE3AD;
+constexpr char16_t kFlag = 0xE153;
+
+QLabel *text(const QString &value, int size, int weight, const QColor &color)
+{
+    auto *label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3;")
+                             .arg(size)
+                             .arg(weight)
+                             .arg(color.name()));
+    return label;
+}
+
+// The receipt across the card; a tap opens it in a pan-and-zoom dialog.
+class ReceiptPhoto : public NetworkImage
+{
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton || url().isEmpty())
+            return;
+        auto *card = new DialogCard(QString());
+        card->addContent(new OrderDetailsZoomView(url()));
+        QPushButton *close = card->addTextAction(
+            AppLocalizations::current().pick(QStringLiteral("إغلاق"), QStringLiteral("Fermer")));
+        QObject::connect(close, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
+        kit::spawn(
+            [](DialogCard *content) -> QCoro::Task<> {
+                co_await kit::Overlay::instance().dialog(content);
+            }(card),
+            "payment receipt");
+    }
+};
+
+QWidget *photoBox(QWidget *inside)
+{
+    auto *box = new QWidget;
+    box->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(AppTheme::fieldFill().name()));
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(inside, 0, Qt::AlignCenter);
+    return box;
+}
+
+} // namespace
+
+QColor ShopPaymentCard::statusColor(const QString &status)
+{
+    if (status == QLatin1String("confirmed"))
+        return AppTheme::success();
+    if (status == QLatin1String("rejected"))
+        return AppTheme::error();
+    return AppTheme::warning();
+}
+
+QString ShopPaymentCard::statusLabel(const QString &status)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    if (status == QLatin1String("confirmed"))
+        return l.pick(QStringLiteral("مؤكد"), QStringLiteral("Confirmé"));
+    if (status == QLatin1String("rejected"))
+        return l.pick(QStringLiteral("مرفوض"), QStringLiteral("Refusé"));
+    return l.pick(QStringLiteral("قيد الانتظار"), QStringLiteral("En attente"));
+}
+
+ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<QString>> busy,
+                                 QWidget *parent)
+    : QFrame(parent), m_proof(std::move(proof)), m_busy(std::move(busy)), m_controller(ShopController::to())
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const QColor status = statusColor(m_proof.status());
+    setObjectName(QStringLiteral("paymentCard"));
+    setStyleSheet(
+        QStringLiteral("QFrame#paymentCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+            .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addWidget(
+        new UserAvatar(m_proof.customerPhotoUrl().value_or(QString()), 40, MaterialIcon::personOutline));
+    auto *who = new QVBoxLayout;
+    who->setSpacing(2);
+    QLabel *name = text(m_proof.customerName().value_or(QString()), 15, 700, AppTheme::ink());
+    name->setObjectName(QStringLiteral("paymentCustomer"));
+    who->addWidget(name);
+    who->addWidget(text(l.pick(QStringLiteral("سداد دين"), QStringLiteral("Remboursement dette")), 12, 400,
+                        AppTheme::inkFaint()));
+    head->addLayout(who, 1);
+    auto *figures = new QVBoxLayout;
+    figures->setSpacing(4);
+    QLabel *amount = text(QString::number(std::llround(m_proof.amount())) + QStringLiteral(" UM"), 16, 800,
+                          AppTheme::accentStrong());
+    amount->setObjectName(QStringLiteral("paymentAmount"));
+    figures->addWidget(amount, 0, Qt::AlignRight);
+    QLabel *pill = text(statusLabel(m_proof.status()), 11, 600, status);
+    pill->setObjectName(QStringLiteral("paymentStatus"));
+    QColor tint = status;
+    tint.setAlphaF(0.15f);
+    pill->setStyleSheet(pill->styleSheet() +
+                        QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;")
+                            .arg(tint.name(QColor::HexArgb)));
+    figures->addWidget(pill, 0, Qt::AlignRight);
+    head->addLayout(figures);
+    column->addLayout(head);
+
+    auto *bank = new QHBoxLayout;
+    bank->setSpacing(6);
+    auto *bankIcon = new QLabel;
+    bankIcon->setPixmap(MaterialIcon::pixmap(kBank, 18, AppTheme::inkMuted()));
+    bank->addWidget(bankIcon);
+    QLabel *bankLine =
+        text(OrderDetailsSections::bankName(m_proof.bank()) + QStringLiteral(" — ") + m_proof.bankPhone(), 13,
+             600, AppTheme::ink());
+    bankLine->setObjectName(QStringLiteral("paymentBank"));
+    bank->addWidget(bankLine, 1);
+    column->addLayout(bank);
+
+    m_photo = new ReceiptPhoto;
+    m_photo->setObjectName(QStringLiteral("paymentPhoto"));
+    m_photo->setFixedHeight(180);
+    m_photo->setCornerRadius(10);
+    m_photo->setCursor(Qt::PointingHandCursor);
+    m_photo->setPlaceholder(photoBox(new ProgressSpinner(24, 2.5, AppTheme::accentStrong())));
+    auto *broken = new QLabel;
+    broken->setPixmap(MaterialIcon::pixmap(kBrokenImage, 36, AppTheme::inkFaint()));
+    m_photo->setErrorView(photoBox(broken));
+    m_photo->setUrl(m_proof.imageUrl());
+    column->addWidget(m_photo);
+
+    if (m_proof.status() == QLatin1String("rejected") && m_proof.rejectReason() &&
+        !m_proof.rejectReason()->isEmpty()) {
+        m_reason = text(
+            l.pick(QStringLiteral("سبب الرفض (اختياري)"), QStringLiteral("Raison du refus (optionnel)")) +
+                QStringLiteral(": ") + *m_proof.rejectReason(),
+            12, 400, AppTheme::error());
+        m_reason->setObjectName(QStringLiteral("paymentReason"));
+        m_reason->setWordWrap(true);
+        column->addWidget(m_reason);
+    }
+
+    if (m_proof.status() == QLatin1String("pending")) {
+        m_flag = new QPushButton(l.pick(QStringLiteral("إبلاغ"), QStringLiteral("Signaler")));
+        m_flag->setObjectName(QStringLiteral("paymentReport"));
+        m_flag->setIcon(MaterialIcon::icon(kFlag, 18, AppTheme::error(), AppTheme::outline()));
+        m_flag->setCursor(Qt::PointingHandCursor);
+        m_flag->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
+                                             " font-size: 13px; padding: 2px; min-height: 0; }")
+                                  .arg(AppTheme::error().name()));
+        connect(m_flag, &QPushButton::clicked, this, [this] { kit::spawn(_report(), "payment report"); });
+        column->addWidget(m_flag, 0, Qt::AlignLeading);
+        auto *actions = new QHBoxLayout;
+        actions->setSpacing(10);
+        m_reject =
+            new QPushButton(l.pick(QStringLiteral("رفض الدفع"), QStringLiteral("Refuser le paiement")));
+        m_reject->setObjectName(QStringLiteral("paymentReject"));
+        m_reject->setCursor(Qt::PointingHandCursor);
+        m_reject->setStyleSheet(
+            QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
+                           " border-radius: 10px; padding: 8px 6px; font-size: 13px; }"
+                           "QPushButton:disabled { color: %2; border-color: %2; }")
+                .arg(AppTheme::error().name(), AppTheme::outline().name()));
+        m_confirm =
+            new QPushButton(l.pick(QStringLiteral("تأكيد الدفع"), QStringLiteral("Confirmer le paiement")));
+        m_confirm->setObjectName(QStringLiteral("paymentConfirm"));
+        m_confirm->setCursor(Qt::PointingHandCursor);
+        m_confirm->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                           " border-radius: 10px; padding: 8px 6px; font-size: 13px; font-weight: 700; }"
+                           "QPushButton:disabled { background: %3; }")
+                .arg(AppTheme::accentStrong().name(), AppTheme::white().name(), AppTheme::outline().name()));
+        connect(m_reject, &QPushButton::clicked, this,
+                [this] { kit::spawn(_rejectDialog(), "payment refusal"); });
+        connect(m_confirm, &QPushButton::clicked, this,
+                [this] { kit::spawn(_confirm(), "payment confirmation"); });
+        actions->addWidget(m_reject, 1);
+        actions->addWidget(m_confirm, 1);
+        column->addLayout(actions);
+        setBusy(m_busy->contains(m_proof.id()));
+    }
+}
+
+void ShopPaymentCard::setBusy(bool busy)
+{
+    if (m_confirm)
+        m_confirm->setEnabled(!busy);
+    if (m_reject)
+        m_reject->setEnabled(!busy);
+}
+
+QCoro::Task<> ShopPaymentCard::_confirm()
+{
+    const QString id = m_proof.id();
+    if (m_busy->contains(id) || !m_controller)
+        co_return;
+    const std::shared_ptr<QSet<QString>> busy = m_busy;
+    busy->insert(id);
+    setBusy(true);
+    QPointer<ShopPaymentCard> self(this);
+    QPointer<ShopController> controller = m_controller;
+    const AppLocalizations &l = AppLocalizations::current();
+    const QString done = l.pick(QStringLiteral("تم تأكيد الدفع"), QStringLiteral("Paiement confirmé"));
+    try {
+        co_await controller->confirmPayment(m_proof);
+        AppSnackbar::success(done);
+    } catch (const std::exception &error) {
+        AppSnackbar::error(friendlyError(error));
+    }
+    busy->remove(id);
+    if (self)
+        self->setBusy(false);
+}
+
+QCoro::Task<> ShopPaymentCard::_rejectDialog()
+{
+    const QString id = m_proof.id();
+    if (m_busy->contains(id) || !m_controller)
+        co_return;
+    const AppLocalizations &l = AppLocalizations::current();
+    const QString title = l.pick(QStringLiteral("رفض الدفع"), QStringLiteral("Refuser le paiement"));
+    auto *card = new DialogCard(title);
+    card->setObjectName(QStringLiteral("paymentRejectDialog"));
+    KvTextField::Options options;
+    options.hint =
+        l.pick(QStringLiteral("سبب الرفض (اختياري)"), QStringLiteral("Raison du refus (optionnel)"));
+    auto *field = new KvTextField(QString(), options);
+    field->setObjectName(QStringLiteral("paymentRejectReason"));
+    card->addContent(field);
+    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    cancel->setObjectName(QStringLiteral("paymentRejectCancel"));
+    QPushButton *refuse = card->addRaisedAction(title);
+    refuse->setObjectName(QStringLiteral("paymentRejectSend"));
+    refuse->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; }").arg(AppTheme::error().name()));
+    connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
+    connect(refuse, &QPushButton::clicked, card, [card, field] { kit::Overlay::close(card, field->text()); });
+    QPointer<ShopPaymentCard> self(this);
+    QPointer<ShopController> controller = m_controller;
+    const PaymentProofModel proof = m_proof;
+    const std::shared_ptr<QSet<QString>> busy = m_busy;
+    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
+    if (!answer.isValid() || !controller || busy->contains(id))
+        co_return;
+    const QString reason = answer.toString();
+    busy->insert(id);
+    if (self)
+        self->setBusy(true);
+    try {
+        co_await controller->rejectPayment(proof,
+                                           reason.isEmpty() ? std::nullopt : std::optional<QString>(reason));
+        AppSnackbar::success(l.pick(QStringLiteral("تم رفض الدفع"), QStringLiteral("Paiement refusé")));
+    } catch (const std::exception &error) {
+        AppSnackbar::error(friendlyError(error));
+    }
+    busy->remove(id);
+    if (self)
+        self->setBusy(false);
+}
+
+QCoro::Task<> ShopPaymentCard::_report()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const QList<ReportReason> reasons{
+        {QStringLiteral("repay_nopay"),
+         l.pick(QStringLiteral("طلب سداد دون دفع فعلي للمال"),
+                QStringLiteral("Demande de remboursement sans paiement réel"))},
+        {QStringLiteral("fake_bank"), l.pick(QStringLiteral("رقم بنكي أو إيصال وهمي"),
+                                             QStringLiteral("Numéro bancaire ou reçu falsifié"))},
+        {QStringLiteral("other"), l.pick(QStringLiteral("أخرى"), QStringLiteral("Autre"))}};
+    ReportSheet::Options options;
+    options.paymentId = m_proof.id();
+    co_await ReportSheet::show(reasons, QStringLiteral("report_repayment"), m_proof.customerId(), options);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "data/models/payment_proof_model.h"
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QPointer>
+
+#include <memory>
+
+class AppButton;
+class NetworkImage;
+class QLabel;
+class QPushButton;
+class ShopController;
+
+// One repayment proof of the payments screen: customer, amount and status, the bank paid, the
+// receipt photo (a tap zooms it), the refusal reason, and for a pending proof the report, refuse
+// and confirm actions. `busy` is shared by the screen's cards: one decision at a time per proof.
+class ShopPaymentCard : public QFrame
+{
+    Q_OBJECT
+public:
+    ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<QString>> busy, QWidget *parent = nullptr);
+
+    static QColor statusColor(const QString &status);
+    static QString statusLabel(const QString &status);
+
+    QCoro::Task<> _confirm();
+    // Opens the refusal dialog; its text goes as typed, none when empty.
+    QCoro::Task<> _rejectDialog();
+    QCoro::Task<> _report();
+
+    QPushButton *confirmButton() const { return m_confirm; }
+    QPushButton *rejectButton() const { return m_reject; }
+    QPushButton *reportButton() const { return m_flag; }
+    QLabel *reasonLabel() const { return m_reason; }
+    NetworkImage *photo() const { return m_photo; }
+
+private:
+    void setBusy(bool busy);
+
+    PaymentProofModel m_proof;
+    std::shared_ptr<QSet<QString>> m_busy;
+    QPointer<ShopController> m_controller;
+    QPushButton *m_confirm = nullptr;
+    QPushButton *m_reject = nullptr;
+    QPushButton *m_flag = nullptr;
+    QLabel *m_reason = nullptr;
+    NetworkImage *m_photo = nullptr;
+};

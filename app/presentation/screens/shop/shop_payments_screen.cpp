@@ -1,0 +1,141 @@
+#include "presentation/screens/shop/shop_payments_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/shop_back_button.h"
+#include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/screens/shop/shop_payment_card.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+
+#include "kit/lazy_list.h"
+#include "kit/spawn.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kReceipt = 0xE8B0;
+
+QWidget *emptyView()
+{
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("paymentsEmpty"));
+    auto *column = new QVBoxLayout(view);
+    column->addStretch(1);
+    auto *icon = new QLabel;
+    icon->setPixmap(MaterialIcon::pixmap(kReceipt, 64, AppTheme::inkFaint()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto *label = new QLabel(AppLocalizations::current().pick(QStringLiteral("لا توجد طلبات دفع"),
+                                                              QStringLiteral("Aucun paiement en attente")));
+    label->setObjectName(QStringLiteral("paymentsEmptyText"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    column->addWidget(label);
+    column->addStretch(1);
+    return view;
+}
+
+} // namespace
+
+const QStringList &ShopPaymentsScreen::filters()
+{
+    static const QStringList keys{QStringLiteral("pending"), QStringLiteral("confirmed"),
+                                  QStringLiteral("rejected"), QStringLiteral("all")};
+    return keys;
+}
+
+ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to())
+{
+    setObjectName(QStringLiteral("ShopPaymentsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopPaymentsScreen, #ShopPaymentsScreen QAbstractScrollArea,"
+                                 " #ShopPaymentsScreen QAbstractScrollArea > QWidget { background: %1; }")
+                      .arg(AppTheme::white().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+    BackHeader *header = ShopBackButton::header(
+        l.pick(QStringLiteral("سجل المدفوعات"), QStringLiteral("Historique des paiements")),
+        {new HelpMark(QStringLiteral("shop_payments"), 20)});
+
+    auto *chips = new ChipRow;
+    const QStringList labels{l.pick(QStringLiteral("قيد الانتظار"), QStringLiteral("En attente")),
+                             l.pick(QStringLiteral("مؤكد"), QStringLiteral("Confirmé")),
+                             l.pick(QStringLiteral("مرفوض"), QStringLiteral("Refusé")),
+                             l.pick(QStringLiteral("الكل"), QStringLiteral("Tout"))};
+    for (int i = 0; i < filters().size(); ++i) {
+        QPushButton *chip = chips->addChip(labels[i]);
+        const QString key = filters()[i];
+        connect(chip, &QPushButton::clicked, this, [this, key] { setFilter(key); });
+        m_chips.append(chip);
+    }
+
+    m_list = new kit::LazyList;
+    m_list->setObjectName(QStringLiteral("paymentsList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setPadding(QMargins(16, 8, 16, 16));
+    m_list->setSpacing(12);
+    m_list->setEstimatedRowHeight(380);
+    m_list->setEmptyView(emptyView());
+    m_list->setRowBuilder([this](int row) { return buildRow(row); });
+    QPointer<ShopController> controller = m_controller;
+    auto *refresh = new PullToRefresh(m_list, [controller]() -> QCoro::Task<> {
+        if (controller)
+            co_await controller->loadAllPayments();
+    });
+    m_nav = new ShopBottomNav;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header);
+    column->addWidget(chips);
+    column->addWidget(refresh, 1);
+    column->addWidget(m_nav);
+
+    m_controller->allPayments.subscribe(this, [this] { rebuild(); });
+    setFilter(m_filter);
+    kit::spawn(m_controller->loadAllPayments(), "payments");
+    kit::spawn(m_controller->loadPendingPayments(), "pending payments");
+}
+
+QPushButton *ShopPaymentsScreen::chip(const QString &filter) const
+{
+    const qsizetype index = filters().indexOf(filter);
+    return index < 0 ? nullptr : m_chips.value(index);
+}
+
+void ShopPaymentsScreen::setFilter(const QString &filter)
+{
+    m_filter = filter;
+    for (int i = 0; i < m_chips.size(); ++i)
+        ChipRow::setSelected(m_chips[i], filters()[i] == filter);
+    rebuild();
+}
+
+void ShopPaymentsScreen::rebuild()
+{
+    m_shown.clear();
+    for (const PaymentProofModel &proof : m_controller->allPayments()) {
+        if (proof.isOrder())
+            continue;
+        if (m_filter == QLatin1String("all") || proof.status() == m_filter)
+            m_shown.append(proof);
+    }
+    m_list->setRowCount(int(m_shown.size()));
+    m_list->reload();
+}
+
+QWidget *ShopPaymentsScreen::buildRow(int row)
+{
+    if (row < 0 || row >= m_shown.size())
+        return new QWidget;
+    return new ShopPaymentCard(m_shown.at(row), m_busy);
+}

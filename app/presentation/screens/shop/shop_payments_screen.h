@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/models/payment_proof_model.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+class QPushButton;
+class ShopBottomNav;
+class ShopController;
+namespace kit {
+class LazyList;
+}
+
+// "/shop/payments": the customers' repayment proofs (never those that paid an order), filtered by
+// status, newest first, with the decisions and the report of a pending one.
+class ShopPaymentsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShopPaymentsScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+
+    // "pending" (at start), "confirmed", "rejected" or "all".
+    QString filter() const { return m_filter; }
+    void setFilter(const QString &filter);
+    const QList<PaymentProofModel> &shown() const { return m_shown; }
+    kit::LazyList *list() const { return m_list; }
+    QPushButton *chip(const QString &filter) const;
+
+    static const QStringList &filters();
+
+private:
+    void rebuild();
+    QWidget *buildRow(int row);
+
+    QPointer<ShopController> m_controller;
+    QString m_filter = QStringLiteral("pending");
+    QList<PaymentProofModel> m_shown;
+    std::shared_ptr<QSet<QString>> m_busy = std::make_shared<QSet<QString>>();
+    QList<QPushButton *> m_chips;
+    kit::LazyList *m_list;
+    ShopBottomNav *m_nav;
+};

@@ -1,0 +1,132 @@
+#include "presentation/screens/shop/shop_profile_dialogs.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/kv_text_field.h"
+
+#include "kit/overlay.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+QString pick(const char16_t *arabic, const char16_t *french)
+{
+    return AppLocalizations::current().pick(QString::fromUtf16(arabic), QString::fromUtf16(french));
+}
+
+void paintDanger(QPushButton *button)
+{
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; font-weight: 600; }").arg(AppTheme::error().name()));
+}
+
+QLabel *bodyText(const QString &text)
+{
+    auto *body = new QLabel(text);
+    body->setWordWrap(true);
+    body->setProperty("textStyle", "dialogContent");
+    return body;
+}
+
+QPushButton *closingAction(DialogCard *card, const QString &label, const QVariant &result)
+{
+    QPushButton *button = card->addTextAction(label);
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, result] { kit::Overlay::close(button, result); });
+    return button;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> ShopProfileDialogs::chooseLanguage()
+{
+    auto *card = new DialogCard(pick(u"اللغة", u"Langue"));
+    card->setObjectName(QStringLiteral("languageDialog"));
+    const QList<QPair<QString, QString>> rows{{QStringLiteral("ar"), pick(u"العربية", u"Arabe")},
+                                              {QStringLiteral("fr"), pick(u"الفرنسية", u"Français")}};
+    for (const auto &[code, label] : rows) {
+        auto *row = new QPushButton(label);
+        row->setObjectName(QStringLiteral("language_") + code);
+        row->setFlat(true);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; padding: 12px 8px; font-size: 15px;"
+                                          " color: %2; border: none; }")
+                               .arg(AppLocalizations::current().isFrench() ? QStringLiteral("left")
+                                                                           : QStringLiteral("right"),
+                                    AppTheme::ink().name()));
+        QObject::connect(row, &QPushButton::clicked, row, [row, code] { kit::Overlay::close(row, code); });
+        card->addContent(row);
+    }
+    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+QCoro::Task<ShopProfileDialogs::StaffPinAction> ShopProfileDialogs::manageStaffPin(bool hasStaffPin)
+{
+    auto *card = new DialogCard(pick(u"رمز الموظفين", u"Code employé"));
+    card->setObjectName(QStringLiteral("staffPinDialog"));
+    card->addContent(bodyText(
+        pick(u"رمز دخول ثانٍ (6 أرقام) لنفس الحساب. من يدخل به يعمل في وضع الموظف: كل عمليات المحل متاحة له، "
+             u"لكن إعدادات الحساب (حذف الحساب، تغيير الرمز/اسم المستخدم/البريد، معلومات المحل، الأرقام "
+             u"البنكية) تبقى لك وحدك وتتطلب رمزك الأصلي.",
+             u"Un second code de connexion (6 chiffres) pour le même compte. Celui qui l'utilise travaille "
+             u"en mode employé : toutes les opérations de la boutique lui sont ouvertes, mais les réglages "
+             u"du compte (suppression, changement de code/nom/e-mail, infos boutique, numéros bancaires) "
+             u"restent réservés au propriétaire et exigent son code d'origine.")));
+    closingAction(card, pick(u"إلغاء", u"Annuler"), int(StaffPinAction::None));
+    if (hasStaffPin)
+        paintDanger(closingAction(card, pick(u"تعطيل", u"Désactiver"), int(StaffPinAction::Disable)));
+    closingAction(
+        card, hasStaffPin ? pick(u"تغيير الرمز", u"Changer le code") : pick(u"إنشاء رمز", u"Créer un code"),
+        int(StaffPinAction::Set));
+    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
+    co_return answer.isValid() ? StaffPinAction(answer.toInt()) : StaffPinAction::None;
+}
+
+QCoro::Task<std::optional<QString>> ShopProfileDialogs::askNewStaffPin()
+{
+    const QString title = pick(u"رمز الموظفين الجديد (6 أرقام)", u"Nouveau code employé (6 chiffres)");
+    auto *card = new DialogCard(title);
+    card->setObjectName(QStringLiteral("newStaffPinDialog"));
+    KvTextFieldOptions options;
+    options.hint = title;
+    options.keyboardType = KvKeyboardType::number;
+    options.maxLength = 6;
+    options.textDirection = Qt::LeftToRight;
+    auto *field = new KvTextField(QString(), options);
+    field->setObjectName(QStringLiteral("newStaffPinField"));
+    field->lineEdit()->setEchoMode(QLineEdit::Password);
+    field->lineEdit()->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+    card->addContent(field);
+    closingAction(card, pick(u"إلغاء", u"Annuler"), QVariant());
+    QPushButton *save = card->addTextAction(pick(u"حفظ", u"Enregistrer"));
+    QObject::connect(save, &QPushButton::clicked, save, [save, field] {
+        static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
+        const QString code = field->text().trimmed();
+        if (sixDigits.match(code).hasMatch())
+            kit::Overlay::close(save, code);
+    });
+    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
+    if (!answer.isValid() || answer.toString().isEmpty())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+QCoro::Task<bool> ShopProfileDialogs::confirm(QString title, QString text, QString confirmLabel)
+{
+    auto *card = new DialogCard(title);
+    card->setObjectName(QStringLiteral("profileConfirmDialog"));
+    card->addContent(bodyText(text));
+    closingAction(card, pick(u"إلغاء", u"Annuler"), false);
+    paintDanger(closingAction(card, confirmLabel, true));
+    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
+    co_return answer.toBool();
+}

@@ -1,0 +1,579 @@
+#include "presentation/screens/shop/shop_profile_screen.h"
+
+#include "core/services/receipt_service.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/auth/change_username_sheet.h"
+#include "presentation/screens/auth/delete_account_flow.h"
+#include "presentation/screens/shop/shop_invite_card.h"
+#include "presentation/screens/shop/shop_profile_dialogs.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/email_status_row.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/made_in_tag.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+#include "kit/ui_locale.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kForward = 0xE5E1;
+constexpr char16_t kLanguage = 0xE894;
+constexpr char16_t kKey = 0xE73C;
+constexpr char16_t kBadge = 0xEA67;
+constexpr char16_t kMail = 0xE158;
+constexpr char16_t kPerson = 0xE7FD;
+constexpr char16_t kBell = 0xE7F4;
+constexpr char16_t kBook = 0xEA19;
+constexpr char16_t kDevices = 0xE1B1;
+constexpr char16_t kDelete = 0xE872;
+constexpr char16_t kLogout = 0xE9BA;
+
+QString pick(const char16_t *arabic, const char16_t *french)
+{
+    return AppLocalizations::current().pick(QString::fromUtf16(arabic), QString::fromUtf16(french));
+}
+
+// A switch that shows what it is told: a click asks for the other position, the owner moves it.
+class ToggleSwitch : public QAbstractButton
+{
+public:
+    ToggleSwitch()
+    {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(46, 26);
+    }
+
+protected:
+    void nextCheckState() override {}
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isChecked() ? AppTheme::accentStrong() : AppTheme::outline());
+        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const double d = height() - 4;
+        const bool end = isChecked() != (layoutDirection() == Qt::RightToLeft);
+        painter.setBrush(AppTheme::white());
+        painter.drawEllipse(QRectF(end ? width() - d - 2 : 2, 2, d, d));
+    }
+};
+
+// A row that reacts to a release inside it.
+class TapRow : public QFrame
+{
+public:
+    explicit TapRow(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+    void tap()
+    {
+        if (m_onTap)
+            m_onTap();
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            tap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
+    return line;
+}
+
+QLabel *iconLabel(char16_t glyph, int size, const QColor &color)
+{
+    auto *label = new QLabel;
+    label->setPixmap(MaterialIcon::pixmap(glyph, size, color));
+    return label;
+}
+
+QWidget *sectionTitle(const QString &title, const QString &helpTopic)
+{
+    auto *box = new QWidget;
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    auto *label = new QLabel(title);
+    label->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    line->addWidget(label);
+    line->addWidget(new HelpMark(helpTopic, 20));
+    line->addStretch(1);
+    return box;
+}
+
+QLabel *note(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    return label;
+}
+
+// A read-only line: a 120-pixel label column and its value; 12 pixels below.
+QWidget *infoTile(const QString &label, QLabel **value)
+{
+    auto *tile = new QWidget;
+    auto *line = new QHBoxLayout(tile);
+    line->setContentsMargins(0, 0, 0, 12);
+    line->setSpacing(8);
+    auto *caption = new QLabel(label);
+    caption->setFixedWidth(120);
+    caption->setWordWrap(true);
+    caption->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    line->addWidget(caption, 0, Qt::AlignTop);
+    *value = new QLabel;
+    (*value)->setObjectName(QStringLiteral("infoValue"));
+    (*value)->setWordWrap(true);
+    // Latin names and numbers keep to the reading side in Arabic too.
+    const bool rtl = kit::Locale::instance().direction() == Qt::RightToLeft;
+    (*value)->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    (*value)->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::ink().name()));
+    line->addWidget(*value, 1);
+    return tile;
+}
+
+QString capitalised(const QString &key)
+{
+    return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
+}
+
+} // namespace
+
+const QStringList &ShopProfileScreen::bankKeys()
+{
+    static const QStringList keys{QStringLiteral("sedad"), QStringLiteral("bankily"),
+                                  QStringLiteral("masrafi"), QStringLiteral("bimbank"),
+                                  QStringLiteral("click")};
+    return keys;
+}
+
+ShopProfileScreen::ShopProfileScreen(const QVariant &, QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()), m_shop(ShopController::to())
+{
+    setObjectName(QStringLiteral("ShopProfileScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopProfileScreen, #ShopProfileScreen QScrollArea,"
+                                 " #ShopProfileScreen QScrollArea > QWidget > QWidget#profileBody"
+                                 " { background: %1; }")
+                      .arg(AppTheme::white().name()));
+    m_staff = m_auth && m_auth->staffMode();
+
+    m_editToggle = new QPushButton;
+    m_editToggle->setObjectName(QStringLiteral("editToggle"));
+    m_editToggle->setFlat(true);
+    m_editToggle->setCursor(Qt::PointingHandCursor);
+    m_editToggle->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-weight: 600;"
+                       " padding: 0 8px; }")
+            .arg(AppTheme::success().name()));
+    connect(m_editToggle, &QPushButton::clicked, this, [this] { setEditing(!m_editing); });
+    m_editToggle->setVisible(!m_staff);
+    m_header = new BackHeader(pick(u"الملف الشخصي", u"Profil"),
+                              {new HelpMark(QStringLiteral("shop_profile"), 20), m_editToggle});
+
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("profileBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    const std::optional<ShopModel> shop = m_shop ? m_shop->shop() : std::nullopt;
+    const QString photo = shop ? shop->photoUrl().value_or(QString()) : QString();
+    m_avatar = new UserAvatar(photo, 80, MaterialIcon::personOutline);
+    column->addWidget(m_avatar, 0, Qt::AlignHCenter);
+    m_picker = new PhotoPicker(
+        QString(), photo, [this](const QString &file) { pickPhoto(file); }, 96);
+    column->addWidget(m_picker, 0, Qt::AlignHCenter);
+
+    m_usernameTile = infoTile(pick(u"اسم المستخدم", u"Nom d'utilisateur"), &m_usernameValue);
+    column->addWidget(m_usernameTile);
+    column->addWidget(buildDetails());
+    column->addWidget(buildEditForm());
+    column->addWidget(buildInvite());
+    column->addWidget(buildBanks());
+    column->addWidget(buildSettings());
+    column->addWidget(buildAccountButtons());
+    column->addWidget(new MadeInTag, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_header);
+    outer->addWidget(scroll, 1);
+
+    // Filled once: later profile changes do not overwrite what is being typed.
+    m_nameField->setText(user ? user->name() : QString());
+    m_shopNameField->setText(shop ? shop->shopName() : QString());
+    m_phoneField->setText(user ? user->phone() : QString());
+    seedBanks();
+    setEditing(false);
+    refreshUser();
+    refreshShop();
+    if (m_auth)
+        m_auth->currentUser.subscribe(this, [this] { refreshUser(); });
+    if (m_shop) {
+        m_shop->shop.subscribe(this, [this] { refreshShop(); });
+        kit::spawn(_loadBanks(), "profile bank numbers");
+    }
+}
+
+QWidget *ShopProfileScreen::item(const QString &name) const
+{
+    return m_items.value(name);
+}
+
+QWidget *ShopProfileScreen::buildDetails()
+{
+    m_detailsView = new QWidget;
+    m_detailsColumn = new QVBoxLayout(m_detailsView);
+    m_detailsColumn->setContentsMargins(0, 0, 0, 0);
+    m_detailsColumn->setSpacing(0);
+    const QList<QPair<QString, QString>> tiles{
+        {QStringLiteral("detailName"), pick(u"الاسم الكامل", u"Nom complet")},
+        {QStringLiteral("detailShop"), pick(u"اسم المتجر", u"Nom du magasin")},
+        {QStringLiteral("detailPhone"), pick(u"رقم الهاتف", u"Numéro de téléphone")},
+        {QStringLiteral("detailType"), pick(u"نوع المتجر", u"Type de magasin")}};
+    for (const auto &[name, label] : tiles) {
+        QLabel *value = nullptr;
+        QWidget *tile = infoTile(label, &value);
+        value->setObjectName(name);
+        m_detailsColumn->addWidget(tile);
+    }
+    m_detailsView->findChild<QLabel *>(QStringLiteral("detailType"))->setText(pick(u"محل", u"Boutique"));
+    m_detailsView->findChild<QLabel *>(QStringLiteral("detailPhone"))->setLayoutDirection(Qt::LeftToRight);
+    return m_detailsView;
+}
+
+QWidget *ShopProfileScreen::buildEditForm()
+{
+    m_editView = new QWidget;
+    auto *column = new QVBoxLayout(m_editView);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_nameField = new KvTextField(pick(u"الاسم الكامل", u"Nom complet"));
+    m_nameField->setObjectName(QStringLiteral("nameField"));
+    m_shopNameField = new KvTextField(pick(u"اسم المتجر", u"Nom du magasin"));
+    m_shopNameField->setObjectName(QStringLiteral("shopNameField"));
+    KvTextFieldOptions phone;
+    phone.keyboardType = KvKeyboardType::phone;
+    phone.textDirection = Qt::LeftToRight;
+    m_phoneField = new KvTextField(pick(u"رقم الهاتف", u"Numéro de téléphone"), phone);
+    m_phoneField->setObjectName(QStringLiteral("phoneField"));
+    column->addWidget(m_nameField);
+    column->addWidget(m_shopNameField);
+    column->addWidget(m_phoneField);
+    m_saveButton =
+        new AppButton(pick(u"حفظ", u"Enregistrer"), [this] { kit::spawn(_save(), "profile save"); });
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    column->addWidget(m_saveButton);
+    return m_editView;
+}
+
+QWidget *ShopProfileScreen::buildInvite()
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(divider());
+    column->addWidget(
+        sectionTitle(pick(u"رمز الدعوة", u"Code d'invitation"), QStringLiteral("shop_invite_code")));
+    column->addWidget(
+        note(pick(u"اعرض هذا الرمز للزبائن أو اطبعه لينضموا إلى محلك عبر مسحه أو إدخاله.",
+                  u"Affichez ou imprimez ce code pour que vos clients rejoignent votre boutique :"
+                  u" ils le scannent ou le saisissent.")));
+    QPointer<ShopProfileScreen> self(this);
+    m_invite = new ShopInviteCard(
+        [self] {
+            if (!self)
+                return;
+            QGuiApplication::clipboard()->setText(self->m_invite->code());
+            AppSnackbar::success(pick(u"تم نسخ الرمز", u"Code copié"));
+        },
+        [self] {
+            if (self)
+                kit::spawn(ReceiptService::instance().printStoreLabel(self->m_invite->code()), "store label");
+        });
+    column->addWidget(m_invite);
+    return box;
+}
+
+QWidget *ShopProfileScreen::buildBanks()
+{
+    m_bankSection = new QWidget;
+    m_bankSection->setObjectName(QStringLiteral("bankSection"));
+    auto *column = new QVBoxLayout(m_bankSection);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(divider());
+    column->addWidget(sectionTitle(pick(u"أرقام الحسابات البنكية", u"Numéros de comptes bancaires"),
+                                   QStringLiteral("shop_bank_numbers")));
+    column->addWidget(
+        note(pick(u"أدخل رقمك لكل بنك ليظهر للزبون تلقائياً عند الدفع",
+                  u"Saisissez votre numéro pour chaque banque (affiché au client au paiement)")));
+    for (const QString &key : bankKeys()) {
+        KvTextFieldOptions options;
+        options.hint = pick(u"الرقم الذي تم التحويل منه", u"Numéro depuis lequel le virement a été effectué");
+        options.keyboardType = KvKeyboardType::phone;
+        options.textDirection = Qt::LeftToRight;
+        auto *field = new KvTextField(capitalised(key), options);
+        field->setObjectName(QStringLiteral("bank_") + key);
+        m_bankFields.insert(key, field);
+        column->addWidget(field);
+    }
+    m_saveBanks = new AppButton(pick(u"حفظ الأرقام", u"Enregistrer les numéros"),
+                                [this] { kit::spawn(_saveBanks(), "profile bank save"); });
+    m_saveBanks->setObjectName(QStringLiteral("saveBanksButton"));
+    column->addWidget(m_saveBanks);
+    m_bankSection->setVisible(!m_staff);
+    return m_bankSection;
+}
+
+QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QString &title, QWidget *trailing,
+                                std::function<void()> onTap, const QString &helpTopic, QWidget *subtitle)
+{
+    auto *tile = new TapRow(std::move(onTap));
+    tile->setObjectName(name);
+    auto *line = new QHBoxLayout(tile);
+    line->setContentsMargins(4, 10, 4, 10);
+    line->setSpacing(12);
+    line->addWidget(iconLabel(icon, 22, AppTheme::inkMuted()));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleLine = new QHBoxLayout;
+    titleLine->setSpacing(6);
+    auto *label = new QLabel(title);
+    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
+    titleLine->addWidget(label);
+    if (!helpTopic.isEmpty())
+        titleLine->addWidget(new HelpMark(helpTopic, 18));
+    titleLine->addStretch(1);
+    texts->addLayout(titleLine);
+    if (subtitle)
+        texts->addWidget(subtitle);
+    line->addLayout(texts, 1);
+    if (trailing)
+        line->addWidget(trailing);
+    m_items.insert(name, tile);
+    return tile;
+}
+
+QWidget *ShopProfileScreen::buildSettings()
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(divider());
+    const auto forward = [] {
+        auto *arrow = iconLabel(kForward, 16, AppTheme::inkFaint());
+        arrow->setObjectName(QStringLiteral("forwardArrow"));
+        return arrow;
+    };
+    QPointer<ShopProfileScreen> self(this);
+    const auto run = [self](QCoro::Task<> (ShopProfileScreen::*action)(), const char *what) {
+        return [self, action, what] {
+            if (self)
+                kit::spawn((self.data()->*action)(), what);
+        };
+    };
+    auto *language =
+        new QLabel(kit::Locale::instance().language() == QLatin1String("fr") ? pick(u"الفرنسية", u"Français")
+                                                                             : pick(u"العربية", u"Arabe"));
+    language->setObjectName(QStringLiteral("languageName"));
+    language->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+    column->addWidget(row(QStringLiteral("languageRow"), kLanguage, pick(u"اللغة", u"Langue"), language,
+                          run(&ShopProfileScreen::_changeLanguageDialog, "profile language")));
+    column->addWidget(
+        row(QStringLiteral("pinRow"), kKey, pick(u"تغيير PIN", u"Changer le PIN"), forward(), [] {
+            kit::spawn(
+                []() -> QCoro::Task<> {
+                    co_await kit::Router::instance().toNamed(QStringLiteral("/auth/change-pin"));
+                }(),
+                "change pin");
+        }));
+    m_staffStatus = new QLabel;
+    m_staffStatus->setObjectName(QStringLiteral("staffPinStatus"));
+    column->addWidget(row(QStringLiteral("staffPinRow"), kBadge, pick(u"رمز الموظفين", u"Code employé"),
+                          forward(), run(&ShopProfileScreen::_manageStaffPin, "staff pin"),
+                          QStringLiteral("shop_staff_pin"), m_staffStatus));
+    auto *toggle = new ToggleSwitch;
+    toggle->setObjectName(QStringLiteral("emailSwitch"));
+    m_emailSwitch = toggle;
+    connect(toggle, &QAbstractButton::clicked, this, [self] {
+        if (self)
+            kit::spawn(self->_setEmailNotifications(!self->m_emailSwitch->isChecked()),
+                       "email notifications");
+    });
+    column->addWidget(row(QStringLiteral("emailSwitchRow"), kBell,
+                          pick(u"الإشعارات عبر البريد", u"Notifications par e-mail"), toggle, {},
+                          QStringLiteral("email_notifications")));
+    column->addWidget(row(QStringLiteral("usernameRow"), kPerson,
+                          pick(u"تغيير اسم المستخدم", u"Changer le nom d'utilisateur"), forward(),
+                          [] { kit::spawn(showChangeUsernameSheet(), "username sheet"); }));
+    column->addWidget(row(QStringLiteral("emailChangeRow"), kMail,
+                          pick(u"تغيير البريد الإلكتروني", u"Changer l’e-mail"), forward(),
+                          run(&ShopProfileScreen::_changeEmail, "email change")));
+    column->addWidget(row(QStringLiteral("helpRow"), kBook,
+                          pick(u"الشروط والأحكام والمساعدة", u"Conditions et aide"), forward(), [] {
+                              kit::spawn(
+                                  []() -> QCoro::Task<> {
+                                      co_await kit::Router::instance().toNamed(QStringLiteral("/legal"));
+                                  }(),
+                                  "legal");
+                          }));
+    for (const char *hidden : {"pinRow", "staffPinRow", "emailSwitchRow", "usernameRow", "emailChangeRow"})
+        m_items.value(QString::fromLatin1(hidden))->setVisible(!m_staff);
+    return box;
+}
+
+QWidget *ShopProfileScreen::buildAccountButtons()
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(10);
+    QPointer<ShopProfileScreen> self(this);
+    const auto add = [&](const QString &name, const QString &label, const QColor &color, char16_t icon,
+                         std::function<void()> onPressed) {
+        AppButton::Options options;
+        options.color = color;
+        options.icon = icon;
+        auto *button = new AppButton(label, std::move(onPressed), options);
+        button->setObjectName(name);
+        m_items.insert(name, button);
+        column->addWidget(button);
+        return button;
+    };
+    add(QStringLiteral("logoutButton"), pick(u"تسجيل الخروج", u"Se déconnecter"), AppTheme::accent(), kLogout,
+        [self] {
+            if (self)
+                kit::spawn(self->_logout(), "logout");
+        });
+    add(QStringLiteral("logoutEverywhereButton"),
+        pick(u"تسجيل الخروج من كل الأجهزة", u"Déconnecter tous les appareils"), AppTheme::warning(), kDevices,
+        [self] {
+            if (self)
+                kit::spawn(self->_logoutEverywhere(), "logout everywhere");
+        })
+        ->setVisible(!m_staff);
+    add(QStringLiteral("deleteAccountButton"), pick(u"حذف الحساب", u"Supprimer le compte"), AppTheme::error(),
+        kDelete, [] { kit::spawn(DeleteAccountFlow::start(), "account deletion"); })
+        ->setVisible(!m_staff);
+    return box;
+}
+
+void ShopProfileScreen::setEditing(bool editing)
+{
+    m_editing = editing && !m_staff;
+    m_editToggle->setText(m_editing ? pick(u"إلغاء", u"Annuler") : pick(u"تعديل", u"Modifier"));
+    m_avatar->setVisible(!m_editing);
+    m_picker->setVisible(m_editing);
+    m_detailsView->setVisible(!m_editing);
+    m_editView->setVisible(m_editing);
+}
+
+void ShopProfileScreen::pickPhoto(const QString &file)
+{
+    m_pickedPhoto = file;
+    m_picker->setFile(file);
+}
+
+void ShopProfileScreen::refreshUser()
+{
+    const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    const QString username = user ? user->username() : QString();
+    m_usernameTile->setVisible(!username.isEmpty());
+    m_usernameValue->setText(QStringLiteral("@") + username);
+    m_detailsView->findChild<QLabel *>(QStringLiteral("detailName"))
+        ->setText(user ? user->name() : QString());
+    m_detailsView->findChild<QLabel *>(QStringLiteral("detailPhone"))
+        ->setText(user ? user->phone() : QString());
+    if (user && !m_emailRow) {
+        m_emailRow = new EmailStatusRow(*user);
+        m_detailsColumn->addWidget(m_emailRow);
+    } else if (user) {
+        m_emailRow->setUser(*user);
+    }
+    const bool staffPin = user && user->hasStaffPin();
+    m_staffStatus->setText(staffPin ? pick(u"مُفعّل", u"Activé") : pick(u"غير مُفعّل", u"Désactivé"));
+    m_staffStatus->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;")
+                                     .arg((staffPin ? AppTheme::success() : AppTheme::inkFaint()).name()));
+    m_emailSwitch->setChecked(!user || user->emailNotifications());
+}
+
+void ShopProfileScreen::refreshShop()
+{
+    const std::optional<ShopModel> shop = m_shop ? m_shop->shop() : std::nullopt;
+    m_detailsView->findChild<QLabel *>(QStringLiteral("detailShop"))
+        ->setText(shop ? shop->shopName() : QString());
+    const QString photo = shop ? shop->photoUrl().value_or(QString()) : QString();
+    m_avatar->setPhotoUrl(photo);
+    m_picker->setUrl(photo);
+    m_invite->setCode(shop ? shop->inviteCode() : QString());
+}
+
+void ShopProfileScreen::seedBanks()
+{
+    const QMap<QString, QString> numbers = m_shop ? m_shop->bankNumbers() : QMap<QString, QString>();
+    for (const QString &key : bankKeys())
+        m_bankFields.value(key)->setText(numbers.value(key));
+}
+
+QCoro::Task<> ShopProfileScreen::_loadBanks()
+{
+    QPointer<ShopProfileScreen> self(this);
+    try {
+        co_await m_shop->loadBankNumbers();
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (self)
+        seedBanks();
+}

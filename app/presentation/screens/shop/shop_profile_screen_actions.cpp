@@ -1,0 +1,190 @@
+// The profile's saving and account actions: each asks what it needs, calls the account or shop
+// controller and reports the outcome only while the screen is still shown.
+#include "presentation/screens/shop/shop_profile_screen.h"
+
+#include "core/services/storage_service.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/shop_profile_dialogs.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/owner_pin_dialog.h"
+#include "presentation/widgets/common/photo_picker.h"
+
+#include "kit/router.h"
+
+#include <QJsonObject>
+
+namespace {
+
+QString pick(const char16_t *arabic, const char16_t *french)
+{
+    return AppLocalizations::current().pick(QString::fromUtf16(arabic), QString::fromUtf16(french));
+}
+
+} // namespace
+
+QCoro::Task<> ShopProfileScreen::_save()
+{
+    if (!m_auth || !m_shop || !m_auth->currentUser() || !m_shop->shop())
+        co_return;
+    QPointer<ShopProfileScreen> self(this);
+    const QString userId = m_auth->currentUser()->id();
+    const QString picked = m_pickedPhoto;
+    const QString name = m_nameField->text().trimmed();
+    const QString shopName = m_shopNameField->text().trimmed();
+    const QString phone = m_phoneField->text().trimmed();
+    QPointer<AuthController> auth = m_auth;
+    QPointer<ShopController> shopController = m_shop;
+    try {
+        std::optional<QString> url;
+        if (!picked.isEmpty())
+            url = co_await StorageService::instance().uploadShopPhoto(picked, userId);
+        if (!shopController)
+            co_return;
+        co_await shopController->updateShopInfo(shopName, url);
+    } catch (const std::exception &error) {
+        if (self)
+            AppSnackbar::error(friendlyError(error));
+        co_return;
+    }
+    // Stored: a later save keeps it without uploading it again.
+    if (self && m_pickedPhoto == picked) {
+        m_pickedPhoto.clear();
+        m_picker->setFile(QString());
+    }
+    if (!auth)
+        co_return;
+    const bool saved = co_await auth->updateContact(name, phone);
+    if (!saved || !self)
+        co_return;
+    setEditing(false);
+    AppSnackbar::success(pick(u"تم بنجاح", u"Succès"));
+}
+
+QCoro::Task<> ShopProfileScreen::_saveBanks()
+{
+    if (m_savingBanks || !m_auth)
+        co_return;
+    QPointer<ShopProfileScreen> self(this);
+    const std::optional<QString> pin = co_await askOwnerPin(this);
+    if (!pin || !self || !m_auth)
+        co_return;
+    m_savingBanks = true;
+    m_saveBanks->setLoading(true);
+    QJsonObject accounts;
+    for (const QString &key : bankKeys())
+        accounts.insert(key, m_bankFields.value(key)->text().trimmed());
+    const std::optional<QString> error = co_await m_auth->setBankAccounts(accounts, *pin);
+    if (!self)
+        co_return;
+    if (error) {
+        AppSnackbar::error(friendlyError(*error));
+    } else {
+        bool reloaded = true;
+        try {
+            co_await m_shop->loadBankNumbers();
+        } catch (const std::exception &) {
+            reloaded = false;
+        }
+        if (!self)
+            co_return;
+        if (reloaded)
+            AppSnackbar::success(pick(u"تم بنجاح", u"Succès"));
+    }
+    m_savingBanks = false;
+    m_saveBanks->setLoading(false);
+}
+
+QCoro::Task<> ShopProfileScreen::_changeLanguageDialog()
+{
+    QPointer<AuthController> auth = m_auth;
+    const std::optional<QString> language = co_await ShopProfileDialogs::chooseLanguage();
+    if (language && auth)
+        co_await auth->setLanguage(*language);
+}
+
+QCoro::Task<> ShopProfileScreen::_manageStaffPin()
+{
+    if (!m_auth)
+        co_return;
+    QPointer<ShopProfileScreen> self(this);
+    const bool hasStaffPin = m_auth->currentUser() && m_auth->currentUser()->hasStaffPin();
+    const auto action = co_await ShopProfileDialogs::manageStaffPin(hasStaffPin);
+    if (action == ShopProfileDialogs::StaffPinAction::None || !self)
+        co_return;
+    const std::optional<QString> pin = co_await askOwnerPin(this);
+    if (!pin || !self || !m_auth)
+        co_return;
+    std::optional<QString> error;
+    QString done;
+    if (action == ShopProfileDialogs::StaffPinAction::Disable) {
+        error = co_await m_auth->clearStaffPin(*pin);
+        done = pick(u"تم تعطيل رمز الموظفين", u"Code employé désactivé");
+    } else {
+        const std::optional<QString> staffPin = co_await ShopProfileDialogs::askNewStaffPin();
+        if (!staffPin || !self || !m_auth)
+            co_return;
+        error = co_await m_auth->setStaffPin(*pin, *staffPin);
+        done = pick(u"تم حفظ رمز الموظفين", u"Code employé enregistré");
+    }
+    if (!self)
+        co_return;
+    refreshUser();
+    if (error)
+        AppSnackbar::error(friendlyError(*error));
+    else
+        AppSnackbar::success(done);
+}
+
+QCoro::Task<> ShopProfileScreen::_setEmailNotifications(bool enabled)
+{
+    if (!m_auth)
+        co_return;
+    QPointer<ShopProfileScreen> self(this);
+    const std::optional<QString> error = co_await m_auth->setEmailNotifications(enabled);
+    if (error && self)
+        AppSnackbar::error(friendlyError(*error));
+}
+
+QCoro::Task<> ShopProfileScreen::_changeEmail()
+{
+    const std::optional<QString> pin = co_await askOwnerPin(this);
+    if (!pin)
+        co_return;
+    co_await kit::Router::instance().toNamed(
+        QStringLiteral("/auth/email"), QVariantMap{{QStringLiteral("purpose"), QStringLiteral("change")},
+                                                   {QStringLiteral("ownerPin"), *pin}});
+}
+
+QCoro::Task<> ShopProfileScreen::_logout()
+{
+    QPointer<AuthController> auth = m_auth;
+    const QString title = pick(u"تسجيل الخروج", u"Se déconnecter");
+    if (co_await ShopProfileDialogs::confirm(title, title, title) && auth)
+        co_await auth->logout();
+}
+
+QCoro::Task<> ShopProfileScreen::_logoutEverywhere()
+{
+    QPointer<ShopProfileScreen> self(this);
+    const QString title = pick(u"تسجيل الخروج من كل الأجهزة", u"Déconnecter tous les appareils");
+    const bool confirmed = co_await ShopProfileDialogs::confirm(
+        title,
+        pick(u"سيتم تسجيل خروج جميع الأجهزة الداخلة بهذا الحساب (بما فيها الموظفون)، وستحتاج لإعادة تسجيل "
+             u"الدخول. استخدمه إذا غادر موظف أو فقدت جهازاً.",
+             u"Tous les appareils connectés à ce compte (y compris les employés) seront déconnectés et "
+             u"devront se reconnecter. Utilisez ceci si un employé part ou en cas de perte d'appareil."),
+        title);
+    if (!confirmed || !self)
+        co_return;
+    const std::optional<QString> pin = co_await askOwnerPin(this);
+    if (!pin || !self || !m_auth)
+        co_return;
+    const std::optional<QString> error = co_await m_auth->logoutEverywhere(*pin);
+    if (error && self)
+        AppSnackbar::error(friendlyError(*error));
+}

@@ -1,0 +1,291 @@
+// The shop's chat with one customer: live rows, sending, images, reports, the read-only notice.
+#include "shop_chat_fixture.h"
+
+#include "widget_test_support.h"
+
+#include "presentation/screens/shop/shop_chat_bubble.h"
+#include "presentation/screens/shop/shop_chat_input_bar.h"
+#include "presentation/screens/shop/shop_chat_report_dialog.h"
+#include "presentation/screens/shop/shop_chat_screen.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/conversation_block_gate.h"
+#include "presentation/widgets/common/kv_text_field.h"
+
+#include "kit/lazy_list.h"
+#include "kit/overlay.h"
+
+#include "supabase/client.h"
+#include "supabase/realtime.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace chattest {
+namespace {
+
+class ChatScreenTest : public ShopChatTest
+{
+protected:
+    ShopChatScreen *openChat(const QString &name = QStringLiteral("Ali"))
+    {
+        servicetest::await(controller->loadClients());
+        push(QStringLiteral("/shop/messages/chat"), QVariantMap{{QStringLiteral("customer_id"), customer.id},
+                                                                {QStringLiteral("customer_name"), name}});
+        ShopChatScreen *chat = screen<ShopChatScreen>();
+        EXPECT_NE(chat, nullptr);
+        EXPECT_TRUE(waitFor([&] {
+            return chat->channel() && chat->channel()->state() == supabase::RealtimeChannel::State::Joined;
+        }));
+        servicetest::settle(client.get());
+        return chat;
+    }
+    QStringList texts(ShopChatScreen *chat) const
+    {
+        QStringList list;
+        for (const MessageModel &message : chat->messages())
+            list.append(message.content().value_or(QStringLiteral("<image>")));
+        return list;
+    }
+    void type(ShopChatScreen *chat, const QString &text)
+    {
+        QLineEdit *line = chat->inputBar()->field()->lineEdit();
+        line->setFocus();
+        typeText(line, text);
+    }
+    // The reports row written last, or an empty object.
+    QJsonObject lastReport()
+    {
+        const QJsonArray rows =
+            su(QStringLiteral("select reason, message_id, context, reporter_role, target_role,"
+                              " target_user_id::text as target, context_snapshot from reports"
+                              " order by created_at desc limit 1"));
+        return rows.isEmpty() ? QJsonObject() : rows[0].toObject();
+    }
+    ShopChatReportDialog *reportDialog() const
+    {
+        for (auto *dialog : window->findChildren<ShopChatReportDialog *>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+};
+
+TEST_F(ChatScreenTest, LoadsSortedAndKeepsOnlyThisPairLive)
+{
+    message(QStringLiteral("{U}"), QStringLiteral("first"), 30);
+    message(QStringLiteral("{A}"), QStringLiteral("second"), 20);
+    ShopChatScreen *chat = openChat();
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 2; }));
+    EXPECT_EQ(texts(chat), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    // Out of order by time, and rows of other pairs.
+    message(QStringLiteral("{U}"), QStringLiteral("late"), 1);
+    message(QStringLiteral("{U}"), QStringLiteral("between"), 25);
+    message(QStringLiteral("{U}"), QStringLiteral("other shop"), 0, {}, QStringLiteral("{B}"),
+            QStringLiteral("{U}"));
+    message(QStringLiteral("{S}"), QStringLiteral("other customer"), 0, {}, QStringLiteral("{A}"),
+            QStringLiteral("{S}"));
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 4; }));
+    // A row of this pair written after the strangers proves they had their chance to arrive.
+    message(QStringLiteral("{U}"), QStringLiteral("marker"), 0);
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 5; }));
+    EXPECT_EQ(texts(chat),
+              (QStringList{QStringLiteral("first"), QStringLiteral("between"), QStringLiteral("second"),
+                           QStringLiteral("late"), QStringLiteral("marker")}));
+    // The first load marked the customer's messages read.
+    EXPECT_TRUE(waitFor([&] {
+        return one(QStringLiteral("select read_at is not null from messages where content = 'first'")) ==
+               QLatin1String("true");
+    }));
+    shot(QStringLiteral("shop_chat_fr"));
+}
+
+TEST_F(ChatScreenTest, SentTextLeavesTheInputOnlyOnceWrittenAndShowsWhenDelivered)
+{
+    ShopChatScreen *chat = openChat();
+    type(chat, QStringLiteral("   "));
+    click(chat->inputBar()->sendButton());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("   "));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from messages")), QStringLiteral("0"));
+
+    chat->inputBar()->setText(QString());
+    type(chat, QStringLiteral(" Salut "));
+    click(chat->inputBar()->sendButton());
+    EXPECT_FALSE(chat->inputBar()->sendButton()->isEnabled());
+    EXPECT_EQ(chat->inputBar()->text(), QStringLiteral(" Salut "));
+    ASSERT_TRUE(waitFor([&] { return chat->inputBar()->text().isEmpty(); }));
+    EXPECT_TRUE(chat->inputBar()->sendButton()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 1; }));
+    EXPECT_EQ(texts(chat), QStringList{QStringLiteral("Salut")});
+    EXPECT_EQ(one(QStringLiteral("select count(*) from messages")), QStringLiteral("1"));
+}
+
+TEST_F(ChatScreenTest, ABlockedConversationShowsTheErrorAndKeepsTheText)
+{
+    ShopChatScreen *chat = openChat();
+    // Written after opening: the backend refuses the insert. The gate follows the block live and
+    // may hide the composer at any moment, so the press does not depend on its being shown.
+    chat->inputBar()->setText(QStringLiteral("bonjour"));
+    su(QStringLiteral("insert into conversation_blocks (shop_id, customer_id, blocked_until) values"
+                      " ('{A}', '{U}', now() + interval '1 hour')"));
+    bars.clear();
+    chat->inputBar()->sendButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    EXPECT_FALSE(bars.last().second.isEmpty());
+    EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("bonjour"));
+    EXPECT_TRUE(chat->inputBar()->sendButton()->isEnabled());
+}
+
+TEST_F(ChatScreenTest, TheImageLimitCountsEveryImageInTheList)
+{
+    for (int i = 0; i < 9; ++i)
+        message(i % 2 ? QStringLiteral("{A}") : QStringLiteral("{U}"), QString(), 30 - i,
+                QStringLiteral("https://img/%1.jpg").arg(i));
+    ShopChatScreen *chat = openChat();
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 9; }));
+    // Nine: the picker opens; cancelled, nothing happens.
+    files->answer.reset();
+    bars.clear();
+    click(chat->inputBar()->imageButton());
+    ASSERT_TRUE(waitFor([&] { return files->picks == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bars.isEmpty());
+    message(QStringLiteral("{U}"), QString(), 1, QStringLiteral("https://img/10.jpg"));
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 10; }));
+    click(chat->inputBar()->imageButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().second, QStringLiteral("Limite atteinte : 10 images par 24h"));
+    EXPECT_EQ(files->picks, 1);
+}
+
+TEST_F(ChatScreenTest, APickedImageIsUploadedThenSentAndAFailedPickSpeaks)
+{
+    ShopChatScreen *chat = openChat();
+    files->answer = writePhoto();
+    click(chat->inputBar()->imageButton());
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 1; }, 15000));
+    const MessageModel sent = chat->messages().first();
+    EXPECT_FALSE(sent.content());
+    ASSERT_TRUE(sent.imageUrl());
+    EXPECT_FALSE(sent.imageUrl()->isEmpty());
+    EXPECT_EQ(sent.senderId(), shopA.id);
+
+    // A file of a refused type.
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an image");
+    file.close();
+    files->answer = text;
+    bars.clear();
+    click(chat->inputBar()->imageButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+}
+
+TEST_F(ChatScreenTest, ReportsTheConversationOrOneMessageInTheDialogsLanguage)
+{
+    const QString id = message(QStringLiteral("{U}"), QStringLiteral("insult"), 10);
+    message(QStringLiteral("{A}"), QString(), 5, QStringLiteral("https://img/a.jpg"));
+    ShopChatScreen *chat = openChat();
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 2; }));
+
+    // The flag: the whole conversation, in French.
+    click(chat->flagButton());
+    ASSERT_TRUE(waitFor([&] { return reportDialog() != nullptr; }));
+    ShopChatReportDialog *dialog = reportDialog();
+    EXPECT_FALSE(dialog->sendButton()->isEnabled());
+    click(dialog->reasonRows().at(2));
+    EXPECT_TRUE(dialog->sendButton()->isEnabled());
+    shot(QStringLiteral("shop_chat_report_fr"));
+    click(dialog->sendButton());
+    ASSERT_TRUE(waitFor(
+        [&] { return !bars.isEmpty() && bars.last().second == QStringLiteral("Signalement envoyé"); }));
+    QJsonObject report = lastReport();
+    EXPECT_EQ(report[QStringLiteral("reason")].toString(), QStringLiteral("Arnaque"));
+    EXPECT_EQ(report[QStringLiteral("message_id")].toString(), QStringLiteral("conv:") + customer.id);
+    EXPECT_EQ(report[QStringLiteral("context")].toString(), QStringLiteral("report_chat"));
+    EXPECT_EQ(report[QStringLiteral("reporter_role")].toString(), QStringLiteral("shop"));
+    EXPECT_EQ(report[QStringLiteral("target_role")].toString(), QStringLiteral("customer"));
+    EXPECT_EQ(report[QStringLiteral("target")].toString(), customer.id);
+    QJsonObject snapshot = report[QStringLiteral("context_snapshot")].toObject();
+    EXPECT_TRUE(snapshot[QStringLiteral("reported_message_id")].isNull());
+    EXPECT_EQ(snapshot[QStringLiteral("customer_name")].toString(), QStringLiteral("Ali"));
+    const QJsonArray rows = snapshot[QStringLiteral("messages")].toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][QStringLiteral("sender")].toString(), QStringLiteral("customer"));
+    EXPECT_EQ(rows[0][QStringLiteral("content")].toString(), QStringLiteral("insult"));
+    EXPECT_FALSE(rows[0][QStringLiteral("has_image")].toBool());
+    EXPECT_EQ(rows[1][QStringLiteral("sender")].toString(), QStringLiteral("shop"));
+    EXPECT_TRUE(rows[1][QStringLiteral("content")].isNull());
+    EXPECT_TRUE(rows[1][QStringLiteral("has_image")].toBool());
+
+    // A long press on the customer's message, in Arabic; the shop's own has no long press.
+    language(QStringLiteral("ar"));
+    chat->list()->scrollToRow(0);
+    QCoreApplication::processEvents();
+    auto *own = qobject_cast<ShopChatBubble *>(chat->list()->rowWidget(1));
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->hasLongPress());
+    auto *theirs = qobject_cast<ShopChatBubble *>(chat->list()->rowWidget(0));
+    ASSERT_NE(theirs, nullptr);
+    const QPoint centre = theirs->card()->rect().center();
+    QTest::mousePress(theirs->card(), Qt::LeftButton, {}, centre);
+    clock.advance(std::chrono::milliseconds(ShopChatBubble::longPressMs + 10));
+    QTest::mouseRelease(theirs->card(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitFor([&] { return reportDialog() != nullptr; }));
+    dialog = reportDialog();
+    EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("الإبلاغ عن المحادثة"));
+    click(dialog->reasonRows().at(2));
+    shot(QStringLiteral("shop_chat_report_ar"));
+    click(dialog->sendButton());
+    ASSERT_TRUE(
+        waitFor([&] { return !bars.isEmpty() && bars.last().second == QStringLiteral("تم الإبلاغ"); }));
+    report = lastReport();
+    EXPECT_EQ(report[QStringLiteral("reason")].toString(), QStringLiteral("احتيال أو نصب"));
+    EXPECT_EQ(report[QStringLiteral("message_id")].toString(), id);
+    EXPECT_EQ(report[QStringLiteral("context_snapshot")]
+                  .toObject()[QStringLiteral("reported_message_id")]
+                  .toString(),
+              id);
+}
+
+TEST_F(ChatScreenTest, TheComposerFollowsTheClientsAndClosingUnsubscribes)
+{
+    ShopChatScreen *chat = openChat();
+    EXPECT_TRUE(chat->inputBar()->isVisibleTo(chat));
+    EXPECT_FALSE(chat->readOnlyNotice()->isVisibleTo(chat));
+    controller->clients.update([&](QList<ShopCustomerModel> &list) {
+        list.removeIf([&](const ShopCustomerModel &c) { return c.customerId() == customer.id; });
+    });
+    EXPECT_FALSE(chat->inputBar()->isVisibleTo(chat));
+    EXPECT_TRUE(chat->readOnlyNotice()->isVisibleTo(chat));
+    shot(QStringLiteral("shop_chat_readonly_fr"));
+    servicetest::await(controller->loadClients());
+    EXPECT_TRUE(chat->inputBar()->isVisibleTo(chat));
+
+    const QString topic = QStringLiteral("chat-shop-") + customer.id;
+    EXPECT_TRUE(channelNames().contains(topic));
+    openOnly(QStringLiteral("/home"));
+    EXPECT_TRUE(waitFor([&] { return !channelNames().contains(topic); }));
+}
+
+TEST_F(ChatScreenTest, NoticeWhileClientsAreNotLoaded)
+{
+    controller->clients = QList<ShopCustomerModel>();
+    push(QStringLiteral("/shop/messages/chat"), QVariantMap{{QStringLiteral("customer_id"), customer.id}});
+    ShopChatScreen *chat = screen<ShopChatScreen>();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(chat->readOnlyNotice()->isVisibleTo(chat));
+    EXPECT_EQ(chat->header()->title(), QString());
+    language(QStringLiteral("ar"));
+    openOnly(QStringLiteral("/home"));
+    push(QStringLiteral("/shop/messages/chat"), QVariantMap{{QStringLiteral("customer_id"), customer.id}});
+    shot(QStringLiteral("shop_chat_readonly_ar"));
+}
+
+} // namespace
+} // namespace chattest

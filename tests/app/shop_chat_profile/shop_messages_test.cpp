@@ -1,0 +1,121 @@
+// The list of the shop's conversations.
+#include "shop_chat_fixture.h"
+
+#include "widget_test_support.h"
+
+#include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/screens/shop/shop_chat_screen.h"
+#include "presentation/screens/shop/shop_messages_screen.h"
+#include "presentation/widgets/common/back_header.h"
+
+#include "kit/lazy_list.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace chattest {
+namespace {
+
+using MessagesScreenTest = ShopChatTest;
+
+struct Row
+{
+    QString title, preview, time;
+};
+
+QList<Row> rowsOf(ShopMessagesScreen *screen)
+{
+    QList<Row> rows;
+    for (int i = 0; i < screen->list()->rowCount(); ++i) {
+        QWidget *row = screen->list()->rowWidget(i);
+        if (!row)
+            break;
+        rows.append(
+            {row->findChild<QLabel *>(QStringLiteral("conversationTitle"))->text(),
+             row->findChild<QLabel *>(QStringLiteral("conversationPreview"))->property("fullText").toString(),
+             row->findChild<QLabel *>(QStringLiteral("conversationTime"))->text()});
+    }
+    return rows;
+}
+
+TEST(ShopMessagesText, ClockTimeAsTheBackendWroteIt)
+{
+    const QList<QPair<QString, QString>> cases{
+        {QStringLiteral("2025-03-05T09:05:00+00:00"), QStringLiteral("9:05")},
+        {QStringLiteral("2025-03-05T23:59:59Z"), QStringLiteral("23:59")},
+        {QStringLiteral("2025-03-05T00:00:00+00:00"), QStringLiteral("0:00")}};
+    for (const auto &[stamp, shown] : cases) {
+        const MessageModel message =
+            MessageModel::fromMap({{QStringLiteral("id"), QStringLiteral("m")},
+                                   {QStringLiteral("shop_id"), QStringLiteral("s")},
+                                   {QStringLiteral("customer_id"), QStringLiteral("c")},
+                                   {QStringLiteral("sender_id"), QStringLiteral("c")},
+                                   {QStringLiteral("created_at"), stamp}});
+        EXPECT_EQ(ShopMessagesScreen::clockTime(message.createdAt()), shown) << stamp.toStdString();
+    }
+}
+
+TEST_F(MessagesScreenTest, NewestConversationFirstWithItsPreviewAndTitle)
+{
+    su(QStringLiteral("update users set name = 'Sara' where id = '{S}'"));
+    const testsupport::TestUser gone =
+        backend.createUser(QStringLiteral("customer"), QStringLiteral("buyer_gone"));
+    // U: 60 and 50 minutes ago; S: 55 minutes ago, newest by the shop with text and an image.
+    message(QStringLiteral("{U}"), QStringLiteral("old"), 60);
+    message(QStringLiteral("{U}"), QString(), 50, QStringLiteral("https://img/u.jpg"));
+    message(QStringLiteral("{S}"), QStringLiteral("from Sara"), 56);
+    message(QStringLiteral("{A}"), QStringLiteral("shop reply"), 55, QStringLiteral("https://img/a.jpg"),
+            QStringLiteral("{A}"), QStringLiteral("{S}"));
+    // A customer who left, and a conversation older than a day.
+    message(gone.id, QStringLiteral("bye"), 70, {}, QStringLiteral("{A}"), gone.id);
+    message(QStringLiteral("{U}"), QStringLiteral("ancient"), 60 * 25, {}, QStringLiteral("{A}"),
+            QStringLiteral("{U}"));
+    servicetest::await(controller->loadClients());
+    push(QStringLiteral("/shop/messages"));
+    auto *view = screen<ShopMessagesScreen>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitFor([&] { return view->list()->rowCount() == 3; }));
+    QCoreApplication::processEvents();
+    const QList<Row> rows = rowsOf(view);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].title, QStringLiteral("Ali"));
+    EXPECT_EQ(rows[0].preview, QStringLiteral("📷 Image"));
+    EXPECT_EQ(rows[1].title, QStringLiteral("Sara"));
+    EXPECT_EQ(rows[1].preview, QStringLiteral("shop reply"));
+    EXPECT_EQ(rows[2].title, QString());
+    EXPECT_EQ(rows[2].preview, QStringLiteral("bye"));
+    EXPECT_EQ(view->bottomNav()->currentIndex(), -1);
+    shot(QStringLiteral("shop_messages_fr"));
+    language(QStringLiteral("ar"));
+    push(QStringLiteral("/shop/messages"));
+    ASSERT_TRUE(waitFor([&] { return screen<ShopMessagesScreen>()->list()->rowCount() == 3; }));
+    shot(QStringLiteral("shop_messages_ar"));
+}
+
+TEST_F(MessagesScreenTest, ATapOpensTheChatWithTheShownName)
+{
+    message(QStringLiteral("{U}"), QStringLiteral("hello"), 5);
+    servicetest::await(controller->loadClients());
+    push(QStringLiteral("/shop/messages"));
+    auto *view = screen<ShopMessagesScreen>();
+    ASSERT_TRUE(waitFor([&] { return view->list()->rowWidget(0) != nullptr; }));
+    click(view->list()->rowWidget(0));
+    ASSERT_TRUE(waitFor([&] { return screen<ShopChatScreen>() != nullptr; }));
+    EXPECT_EQ(screen<ShopChatScreen>()->customerId(), customer.id);
+    EXPECT_EQ(screen<ShopChatScreen>()->header()->title(), QStringLiteral("Ali"));
+}
+
+TEST_F(MessagesScreenTest, EmptyShowsTheTitleText)
+{
+    push(QStringLiteral("/shop/messages"));
+    auto *view = screen<ShopMessagesScreen>();
+    servicetest::await(controller->loadConversations());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->list()->rowCount(), 0);
+    auto *empty = view->findChild<QWidget *>(QStringLiteral("messagesEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+}
+
+} // namespace
+} // namespace chattest
