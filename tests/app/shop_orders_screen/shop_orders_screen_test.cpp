@@ -255,13 +255,14 @@ TEST_F(OrdersScreenTest, ScanFindsTheOrderByItsReferenceOrSaysItIsGone)
     };
     EXPECT_TRUE(ordersScreen->cardOf(id)->isHighlighted());
     EXPECT_LT(level(), 1) << "the background fades in";
-    clock.advance(std::chrono::milliseconds(300));
-    ASSERT_TRUE(waitFor([&] { return level() == 1; }));
-    clock.advance(std::chrono::milliseconds(500));
+    // Frames come every 16 ms: the one past 300 ms ends the fade.
+    clock.advance(std::chrono::milliseconds(320));
+    ASSERT_TRUE(waitFor([&] { return level() == 1; })) << level();
+    clock.advance(std::chrono::milliseconds(480));
     ASSERT_TRUE(waitFor([&] { return ordersScreen->highlightedId().isEmpty(); }));
     EXPECT_FALSE(ordersScreen->cardOf(id)->isHighlighted());
     EXPECT_GT(level(), 0) << "and out";
-    clock.advance(std::chrono::milliseconds(300));
+    clock.advance(std::chrono::milliseconds(320));
     ASSERT_TRUE(waitFor([&] { return level() == 0; }));
 
     scanner->next = CodeGen::refFromId(done);

@@ -70,7 +70,8 @@ ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId,
     column->addWidget(m_remaining);
     column->addStretch(1);
     m_stack->addWidget(m_panel);
-    m_stack->setCurrentWidget(m_child);
+    m_childPolicy = m_child->sizePolicy();
+    showPage(m_child);
 
     m_ticker->setSingleShot(false);
     connect(m_ticker, &kit::ClockTimer::timeout, this, &ConversationBlockGate::tick);
@@ -176,7 +177,7 @@ void ConversationBlockGate::tick()
 void ConversationBlockGate::redraw()
 {
     if (!m_end) {
-        m_stack->setCurrentWidget(m_child);
+        showPage(m_child);
         return;
     }
     const bool arabic = InterfaceLanguage::isArabic();
@@ -184,7 +185,17 @@ void ConversationBlockGate::redraw()
                              : u"L'administrateur a suspendu cette conversation"_s);
     const qint64 left = kit::Clock::current().now().secsTo(*m_end);
     m_remaining->setText(remainingText(left, arabic));
-    m_stack->setCurrentWidget(m_panel);
+    showPage(m_panel);
+}
+
+void ConversationBlockGate::showPage(QWidget *page)
+{
+    const QSizePolicy ignored(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_child->setSizePolicy(page == m_child ? m_childPolicy : ignored);
+    m_panel->setSizePolicy(page == m_panel ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                                           : ignored);
+    m_stack->setCurrentWidget(page);
+    updateGeometry();
 }
 
 void ConversationBlockGate::changeEvent(QEvent *event)

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QPointer>
+#include <QSizePolicy>
 #include <QWidget>
 
 #include <optional>
@@ -53,6 +54,8 @@ private:
     void apply(const std::optional<QDateTime> &end);
     void tick();
     void redraw();
+    // Shows one page; the hidden one is left out of the size, so the band is as tall as what shows.
+    void showPage(QWidget *page);
 
     QString m_shopId;
     QString m_customerId;
@@ -63,6 +66,7 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_child;
     QWidget *m_panel;
+    QSizePolicy m_childPolicy;
     QLabel *m_notice;
     QLabel *m_remaining;
 };
