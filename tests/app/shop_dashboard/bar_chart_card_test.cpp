@@ -10,6 +10,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ TEST(BarChartCard, ShowsOneBarPerValueLeftToRightInBothLanguages)
         ASSERT_NE(series, nullptr);
         EXPECT_EQ(series->barSets().at(0)->count(), 3);
         EXPECT_EQ(series->barSets().at(0)->at(1), 80);
+        // The bars grow over 150 ms; the picture waits for them.
+        QTest::qWait(300);
         saveShot(&window, QStringLiteral("bar_chart_card_") + language);
     }
     kit::Locale::instance().setLanguage(QStringLiteral("fr"));

@@ -6,6 +6,8 @@
 #include "presentation/widgets/common/bar_chart_card.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 
 using namespace dashtest;
 
@@ -18,6 +20,19 @@ protected:
     {
         const qsizetype i = chart->labels().indexOf(label);
         return i < 0 ? -1 : chart->values().at(i);
+    }
+
+    // Scrolls the section into view and takes its picture once the bars have grown.
+    void showCharts(ShopDashboardScreen *screen, const QString &name)
+    {
+        auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("dashboardScroll"));
+        ASSERT_NE(scroll, nullptr);
+        scroll->ensureWidgetVisible(name.contains(u"finance")
+                                        ? static_cast<QWidget *>(screen->financeCharts())
+                                        : screen->chartsSection(),
+                                    0, 0);
+        QTest::qWait(300);
+        shot(name);
     }
 };
 
@@ -51,6 +66,7 @@ TEST_F(DashboardCharts, ActivityCountsEachOrderOnceAndCustomersByTheirJoinDay)
     EXPECT_EQ(charts->ordersChart()->labels(), (QStringList{"Oct", "Nov", "Déc", "Jan", "Fév", "Mar"}));
     EXPECT_EQ(charts->ordersChart()->values().last(), 3);
     EXPECT_EQ(screen->financeCharts()->period(), ChartPeriod::week) << "each section keeps its own period";
+    showCharts(screen, QStringLiteral("shop_dashboard_activity_charts_fr"));
 }
 
 TEST_F(DashboardCharts, FinanceBucketsSumOnlyTheirOwnDaysAndAFailureLeavesNoCharts)
@@ -82,6 +98,7 @@ TEST_F(DashboardCharts, FinanceBucketsSumOnlyTheirOwnDaysAndAFailureLeavesNoChar
     EXPECT_EQ(valueAt(charts.at(2), QStringLiteral("14/3")), 50);
     EXPECT_EQ(valueAt(charts.at(2), QStringLiteral("13/3")), 5);
     EXPECT_EQ(charts.at(0)->top(), 100) << "80 tops the scale at 100";
+    showCharts(screen, QStringLiteral("shop_dashboard_finance_charts_fr"));
 
     // One failing bucket drops them all.
     su("revoke select on public.orders from authenticated");

@@ -9,7 +9,10 @@
 #include "presentation/widgets/common/date_range_picker.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
+#include "presentation/controllers/auth/auth_controller.h"
+
 #include "kit/overlay.h"
+#include "kit/spawn.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -29,6 +32,8 @@ QDateTime local(int y, int m, int d, int h = 0, int min = 0)
 class ShopDashboard : public DashboardTest
 {
 protected:
+    QCoro::Task<> leaveDashboard() { co_await router.offAllNamed(QStringLiteral("/home")); }
+
     // Orders on both sides of the month's edges (local time +04:00).
     void seedMarch()
     {
@@ -252,6 +257,28 @@ TEST_F(ShopDashboard, WithoutAShopRowTheTitleIsTheAppAndTheSwitchIsInert)
     EXPECT_FALSE(screen->openSwitch()->isChecked());
     EXPECT_EQ(one(QStringLiteral("select is_open from shops where id = '{A}'")),
               wasOpen ? QStringLiteral("false") : QStringLiteral("true"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShopDashboard, AStaffSessionShowsTheStaffBanner)
+{
+    auto *auth = registry.put(new AuthController, true);
+    servicetest::settle(client.get());
+    ShopDashboardScreen *screen = openDashboard();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->staffBanner()->isHidden());
+    auth->staffMode = true;
+    EXPECT_FALSE(screen->staffBanner()->isHidden());
+    shot(QStringLiteral("shop_dashboard_staff_fr"));
+    auth->staffMode = false;
+    EXPECT_TRUE(screen->staffBanner()->isHidden());
+    kit::spawn(leaveDashboard(), "test route");
+    servicetest::settle(client.get());
+    auth->currentUser = std::nullopt;
+    registry.remove<AuthController>(true);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -95,6 +96,30 @@ QWidget *titleRow(QLabel *title, const QString &helpTopic)
     layout->addStretch(1);
     return row;
 }
+
+// A switch: a rounded track with a white knob, on the right (in reading order) when checked.
+class Switch : public QCheckBox
+{
+public:
+    QSize sizeHint() const override { return {48, 28}; }
+
+protected:
+    bool hitButton(const QPoint &point) const override { return rect().contains(point); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isChecked() ? AppTheme::success() : AppTheme::inkFaint());
+        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const double knob = track.height() - 4;
+        const bool right = isChecked() != (layoutDirection() == Qt::RightToLeft);
+        const double x = right ? track.right() - 2 - knob : track.left() + 2;
+        painter.setBrush(AppTheme::white());
+        painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    }
+};
 
 class TapArea : public QWidget
 {
@@ -510,6 +535,11 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
     const QList<ProductModel> products = m_controller->expiringSoon();
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("expiringSheet"));
+    sheet->setAttribute(Qt::WA_StyledBackground);
+    sheet->setStyleSheet(QStringLiteral("#expiringSheet, #expiringSheet QScrollArea > QWidget > QWidget"
+                                        " { background: %1; } #expiringSheet { border-top-left-radius: 20px;"
+                                        " border-top-right-radius: 20px; }")
+                             .arg(AppTheme::white().name()));
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(0);

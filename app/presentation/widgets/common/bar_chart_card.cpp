@@ -33,9 +33,10 @@ BarChartCard::BarChartCard(const QString &title, const QColor &color, Style styl
 {
     setObjectName(QStringLiteral("barChartCard"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#barChartCard { background: %1; border-radius: %2px; }")
-                      .arg(AppTheme::white().name())
-                      .arg(AppTheme::cardRadius));
+    setStyleSheet(
+        QStringLiteral("#barChartCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(AppTheme::white().name(), AppTheme::outline().name())
+            .arg(AppTheme::cardRadius));
 
     m_title = new QLabel(title);
     m_title->setObjectName(QStringLiteral("barChartTitle"));
