@@ -231,19 +231,17 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     statusRow->addWidget(m_status);
     statusRow->addWidget(new HelpMark(QStringLiteral("shop_open_toggle"), 20));
     statusRow->addStretch(1);
-    m_switch = new QCheckBox;
+    m_switch = new Switch;
     m_switch->setObjectName(QStringLiteral("openSwitch"));
     m_switch->setCursor(Qt::PointingHandCursor);
-    m_switch->setStyleSheet(
-        QStringLiteral("QCheckBox::indicator { width: 44px; height: 24px; border-radius: 12px;"
-                       " background: %1; } QCheckBox::indicator:checked { background: %2; }")
-            .arg(AppTheme::outline().name(), AppTheme::success().name()));
+    m_switch->setFixedSize(m_switch->sizeHint());
     connect(m_switch, &QCheckBox::clicked, this, [this] {
         QPointer<ShopDashboardScreen> self(this);
         kit::spawn(
             [](QPointer<ShopDashboardScreen> screen) -> QCoro::Task<> {
                 try {
-                    co_await screen->m_controller->toggleShopStatus();
+                    if (screen->m_controller)
+                        co_await screen->m_controller->toggleShopStatus();
                 } catch (...) {
                     // The stored flag is unchanged; the switch goes back to it.
                 }
@@ -480,7 +478,8 @@ QCoro::Task<> ShopDashboardScreen::loadFinance()
     showFinance();
     std::optional<FinanceSummary> result;
     try {
-        result = co_await m_controller->computeFinance(m_from, m_to);
+        if (m_controller)
+            result = co_await m_controller->computeFinance(m_from, m_to);
     } catch (...) {
         // The previous figures stay.
     }
@@ -522,6 +521,8 @@ void ShopDashboardScreen::resetToThisMonth()
 QCoro::Task<> ShopDashboardScreen::refresh()
 {
     QPointer<ShopDashboardScreen> self(this);
+    if (!m_controller)
+        co_return;
     co_await m_controller->refresh();
     if (!self)
         co_return;
