@@ -24,6 +24,7 @@
 #include "presentation/screens/shared/legal_info_screen.h"
 #include "presentation/screens/shared/notifications_screen.h"
 #include "presentation/screens/shared/order_details_screen.h"
+#include "presentation/screens/shop/shop_dashboard_screen.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/screens/shop/shop_pos_screen.h"
 #include "presentation/screens/shop/product_form_screen.h"
@@ -89,6 +90,7 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/notifications"), screen<NotificationsScreen>()},
         {QStringLiteral("/order/details"), screen<OrderDetailsScreen>()},
         {QStringLiteral("/shop/orders"), screen<ShopOrdersScreen>()},
+        {QStringLiteral("/shop/dashboard"), screen<ShopDashboardScreen>()},
         {QStringLiteral("/shop/pos"), screen<ShopPosScreen>()},
         {QStringLiteral("/customer/catalog"), screen<CustomerCatalogScreen>()},
         {QStringLiteral("/customer/join"), screen<JoinShopScreen>()},

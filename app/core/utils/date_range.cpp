@@ -45,3 +45,58 @@ bool dateInRange(const QDateTime &date, const std::optional<DateRange> &range)
         return true;
     return !(date < range->start) && !(date > range->end);
 }
+
+namespace {
+
+QString dayMonth(const QDate &day)
+{
+    return QStringLiteral("%1/%2").arg(day.day()).arg(day.month());
+}
+
+QString monthLabel(const QDate &first, MonthLabels labels)
+{
+    static const char16_t *const names[] = {u"Jan", u"Fév", u"Mar", u"Avr", u"Mai", u"Jun",
+                                            u"Jul", u"Aoû", u"Sep", u"Oct", u"Nov", u"Déc"};
+    if (labels == MonthLabels::numeric)
+        return QStringLiteral("%1/%2").arg(first.month()).arg(first.year());
+    return QString::fromUtf16(names[first.month() - 1]);
+}
+
+} // namespace
+
+QList<ChartRange> chartRanges(ChartPeriod period, const QDateTime &now, MonthLabels monthLabels)
+{
+    const QDate today = now.toLocalTime().date();
+    QList<ChartRange> ranges;
+    switch (period) {
+    case ChartPeriod::day:
+        for (int i = 0; i < 7; ++i) {
+            const QDate day = today.addDays(i - 6);
+            ranges.append({startOf(day), dayMonth(day), startOf(day.addDays(1))});
+        }
+        break;
+    case ChartPeriod::week: {
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        for (int i = 0; i < 8; ++i) {
+            const QDate first = monday.addDays(7 * (i - 7));
+            ranges.append({startOf(first), dayMonth(first), startOf(first.addDays(7))});
+        }
+        break;
+    }
+    case ChartPeriod::month: {
+        const QDate thisMonth(today.year(), today.month(), 1);
+        for (int i = 0; i < 6; ++i) {
+            const QDate first = thisMonth.addMonths(i - 5);
+            ranges.append({startOf(first), monthLabel(first, monthLabels), startOf(first.addMonths(1))});
+        }
+        break;
+    }
+    case ChartPeriod::year:
+        for (int i = 0; i < 5; ++i) {
+            const QDate first(today.year() + i - 4, 1, 1);
+            ranges.append({startOf(first), QString::number(first.year()), startOf(first.addYears(1))});
+        }
+        break;
+    }
+    return ranges;
+}

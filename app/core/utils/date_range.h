@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -35,3 +36,16 @@ struct ChartRange
 
     friend bool operator==(const ChartRange &, const ChartRange &) = default;
 };
+
+// The bucket kinds of the period charts.
+enum class ChartPeriod { day, week, month, year };
+
+// How monthly buckets are labelled: "Jan" ... "Déc" in both languages, or "m/yyyy".
+enum class MonthLabels { abbreviated, numeric };
+
+// The buckets of a period chart that ends with the one holding `now`'s local date, oldest first:
+// 7 days, 8 Monday-based weeks, 6 months or 5 years, each from 00:00 of its first day. Days and
+// weeks step by calendar days, so a daylight-saving change never moves a midnight. Day and week
+// labels are "d/m" of `from`; years are "yyyy".
+QList<ChartRange> chartRanges(ChartPeriod period, const QDateTime &now,
+                              MonthLabels monthLabels = MonthLabels::abbreviated);

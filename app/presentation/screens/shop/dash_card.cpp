@@ -1,0 +1,80 @@
+#include "presentation/screens/shop/dash_card.h"
+
+#include "core/theme/app_theme.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+DashCard::DashCard(char16_t icon, const QString &label, std::function<void()> onTap, QWidget *parent)
+    : QFrame(parent), m_icon(icon), m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("dashCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(cardHeight);
+    setStyleSheet(QStringLiteral("#dashCard { background: %1; border-radius: 14px; }")
+                      .arg(AppTheme::fieldFill().name()));
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+    m_iconLabel = new QLabel;
+    m_figure = new QLabel;
+    m_figure->setObjectName(QStringLiteral("dashFigure"));
+    // One line: a long figure is clipped by the tile rather than growing it.
+    m_figure->setMinimumWidth(1);
+    m_figure->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label = new QLabel(label);
+    m_label->setObjectName(QStringLiteral("dashLabel"));
+    m_label->setWordWrap(true);
+    m_label->setMaximumHeight(34);
+    m_label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 10, 14, 10);
+    column->setSpacing(2);
+    column->addWidget(m_iconLabel);
+    column->addWidget(m_figure);
+    column->addWidget(m_label);
+    column->addStretch(1);
+    setFigure(QStringLiteral("0"));
+}
+
+void DashCard::setFigure(const QString &figure, const QColor &color)
+{
+    m_color = color;
+    const QColor iconColor = color.isValid() ? color : AppTheme::accent();
+    const QColor figureColor = color.isValid() ? color : AppTheme::ink();
+    m_iconLabel->setPixmap(MaterialIcon::pixmap(m_icon, 24, iconColor));
+    m_figure->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(figureColor.name()));
+    m_figure->setText(figure);
+}
+
+QString DashCard::figure() const
+{
+    return m_figure->text();
+}
+
+QString DashCard::label() const
+{
+    return m_label->text();
+}
+
+void DashCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (m_onTap && rect().contains(event->position().toPoint()))
+        m_onTap();
+}
+
+CardGrid::CardGrid(const QList<DashCard *> &cards, QWidget *parent) : QWidget(parent)
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    for (int i = 0; i < cards.size(); ++i)
+        grid->addWidget(cards.at(i), i / 2, i % 2);
+}

@@ -1,0 +1,266 @@
+#include "presentation/screens/shop/dashboard_charts.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/common/await_all.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/widgets/common/bar_chart_card.h"
+#include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/progress_spinner.h"
+
+#include "kit/clock.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr ChartPeriod kChipPeriods[] = {ChartPeriod::day, ChartPeriod::week, ChartPeriod::month};
+
+QCoro::Task<> financeInto(QPointer<ShopController> controller, QDateTime from, QDateTime to,
+                          std::shared_ptr<QList<FinanceSummary>> out, qsizetype index)
+{
+    if (!controller)
+        throw std::runtime_error("shop controller gone");
+    (*out)[index] = co_await controller->computeFinance(from, to);
+}
+
+QVBoxLayout *sectionColumn(QWidget *section, ChartPeriodHead *head)
+{
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(head);
+    return column;
+}
+
+} // namespace
+
+ChartPeriodHead::ChartPeriodHead(const QString &title, const QString &helpTopic, QWidget *parent)
+    : QWidget(parent)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("chartSectionTitle"));
+    titleLabel->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    titleRow->addWidget(titleLabel);
+    titleRow->addWidget(new HelpMark(helpTopic, 20));
+    titleRow->addStretch(1);
+    auto *chips = new ChipRow;
+    const QStringList names{l.pick(QStringLiteral("يوم"), QStringLiteral("Jour")),
+                            l.pick(QStringLiteral("أسبوع"), QStringLiteral("Semaine")),
+                            l.pick(QStringLiteral("شهر"), QStringLiteral("Mois"))};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton *chip = chips->addChip(names.at(i));
+        const ChartPeriod period = kChipPeriods[i];
+        connect(chip, &QPushButton::clicked, this, [this, period] {
+            select(period);
+            emit chosen(period);
+        });
+        m_chips.append(chip);
+    }
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addLayout(titleRow);
+    column->addWidget(chips);
+    select(ChartPeriod::week);
+}
+
+void ChartPeriodHead::select(ChartPeriod period)
+{
+    for (int i = 0; i < m_chips.size(); ++i)
+        ChipRow::setSelected(m_chips.at(i), kChipPeriods[i] == period);
+}
+
+QPushButton *ChartPeriodHead::chip(ChartPeriod period) const
+{
+    for (int i = 0; i < m_chips.size(); ++i) {
+        if (kChipPeriods[i] == period)
+            return m_chips.at(i);
+    }
+    return nullptr;
+}
+
+ChartsSection::ChartsSection(QWidget *parent) : QWidget(parent), m_controller(ShopController::to())
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    m_head = new ChartPeriodHead(
+        l.pick(QStringLiteral("الأداء عبر الزمن"), QStringLiteral("Évolution dans le temps")),
+        QStringLiteral("shop_charts"));
+    m_orders =
+        new BarChartCard(l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")), AppTheme::accent());
+    m_orders->setObjectName(QStringLiteral("ordersChart"));
+    m_clients =
+        new BarChartCard(l.pick(QStringLiteral("الزبائن"), QStringLiteral("Clients")), AppTheme::success());
+    m_clients->setObjectName(QStringLiteral("clientsChart"));
+    QVBoxLayout *column = sectionColumn(this, m_head);
+    column->addWidget(m_orders);
+    column->addWidget(m_clients);
+    connect(m_head, &ChartPeriodHead::chosen, this, &ChartsSection::setPeriod);
+
+    m_controller->orders.subscribe(this, [this] { rebuild(); });
+    m_controller->orderHistory.subscribe(this, [this] { rebuild(); });
+    m_controller->clients.subscribe(this, [this] { rebuild(); });
+    m_controller->offlineCustomers.subscribe(this, [this] { rebuild(); });
+    rebuild();
+    // Finished orders are not part of the controller's refresh; its failure is swallowed there.
+    kit::spawn(m_controller->loadOrderHistory(), "order history for charts");
+}
+
+QList<double> ChartsSection::countIn(const QList<ChartRange> &ranges, const QList<QDateTime> &dates)
+{
+    QList<double> counts(ranges.size(), 0.0);
+    for (const QDateTime &date : dates) {
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            if (ranges.at(i).from <= date && date < ranges.at(i).to) {
+                counts[i] += 1;
+                break;
+            }
+        }
+    }
+    return counts;
+}
+
+void ChartsSection::setPeriod(ChartPeriod period)
+{
+    m_period = period;
+    m_head->select(period);
+    rebuild();
+}
+
+void ChartsSection::rebuild()
+{
+    if (!m_controller)
+        return;
+    const QList<ChartRange> ranges = chartRanges(m_period, kit::Clock::current().now());
+    QStringList labels;
+    for (const ChartRange &range : ranges)
+        labels.append(range.label);
+
+    QList<QDateTime> orderDates;
+    QSet<QString> seen;
+    for (const auto *list : {&m_controller->orders(), &m_controller->orderHistory()}) {
+        for (const OrderModel &order : *list) {
+            if (!seen.contains(order.id())) {
+                seen.insert(order.id());
+                orderDates.append(order.createdAt());
+            }
+        }
+    }
+    QList<QDateTime> joinDates;
+    for (const ShopCustomerModel &client : m_controller->clients())
+        joinDates.append(client.joinedAt());
+    for (const OfflineCustomerModel &customer : m_controller->offlineCustomers())
+        joinDates.append(customer.createdAt());
+
+    m_orders->setBars(labels, countIn(ranges, orderDates));
+    m_clients->setBars(labels, countIn(ranges, joinDates));
+}
+
+FinanceChartsSection::FinanceChartsSection(QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to())
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    m_head =
+        new ChartPeriodHead(l.pick(QStringLiteral("الأداء المالي"), QStringLiteral("Évolution financière")),
+                            QStringLiteral("shop_finance_charts"));
+    m_spinnerBox = new QWidget;
+    m_spinnerBox->setFixedHeight(140);
+    auto *spinnerLayout = new QVBoxLayout(m_spinnerBox);
+    spinnerLayout->addWidget(new ProgressSpinner(28, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    auto *chartsBox = m_chartsBox = new QWidget;
+    auto *chartsColumn = new QVBoxLayout(chartsBox);
+    chartsColumn->setContentsMargins(0, 0, 0, 0);
+    chartsColumn->setSpacing(12);
+    const QList<std::pair<QString, QColor>> charts{
+        {l.pick(QStringLiteral("الإيرادات"), QStringLiteral("Revenus")), AppTheme::accent()},
+        {l.pick(QStringLiteral("الأرباح"), QStringLiteral("Bénéfices")), AppTheme::success()},
+        {l.pick(QStringLiteral("التكاليف (مصاريف + خسائر)"), QStringLiteral("Coûts (dépenses + pertes)")),
+         AppTheme::error()},
+        {l.pick(QStringLiteral("الديون المضافة"), QStringLiteral("Dettes ajoutées")), AppTheme::warning()}};
+    for (const auto &[title, color] : charts) {
+        auto *card = new BarChartCard(title, color);
+        chartsColumn->addWidget(card);
+        m_charts.append(card);
+    }
+    QVBoxLayout *column = sectionColumn(this, m_head);
+    column->addWidget(m_spinnerBox);
+    column->addWidget(m_chartsBox);
+    connect(m_head, &ChartPeriodHead::chosen, this, [this](ChartPeriod period) {
+        m_period = period;
+        kit::spawn(load(), "finance charts");
+    });
+    showState(false);
+    kit::spawn(load(), "finance charts");
+}
+
+bool FinanceChartsSection::isShowingCharts() const
+{
+    return !m_chartsBox->isHidden();
+}
+
+void FinanceChartsSection::showState(bool loading)
+{
+    m_loading = loading;
+    m_spinnerBox->setHidden(!loading);
+    m_chartsBox->setHidden(loading || m_buckets.isEmpty());
+}
+
+QCoro::Task<> FinanceChartsSection::load()
+{
+    QPointer<FinanceChartsSection> self(this);
+    const quint64 ticket = ++m_ticket;
+    m_buckets.clear();
+    showState(true);
+    const QList<ChartRange> ranges = chartRanges(m_period, kit::Clock::current().now());
+    QList<Bucket> buckets;
+    try {
+        auto summaries = std::make_shared<QList<FinanceSummary>>(ranges.size());
+        std::vector<QCoro::Task<>> calls;
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            // The whole day of `to` counts, so a range ends on the day before its exclusive end.
+            const QDateTime lastDay(ranges.at(i).to.date().addDays(-1), QTime(0, 0));
+            calls.push_back(financeInto(m_controller, ranges.at(i).from, lastDay, summaries, i));
+        }
+        co_await roles::awaitAll(std::move(calls));
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            const FinanceSummary &f = summaries->at(i);
+            buckets.append(
+                {ranges.at(i).label, f.revenue, f.netProfit, f.expenses + f.inventoryLoss, f.debtAdded});
+        }
+    } catch (...) {
+        // Any failed bucket leaves no charts.
+        buckets.clear();
+    }
+    if (!self || ticket != m_ticket)
+        co_return;
+    m_buckets = buckets;
+    QStringList labels;
+    QList<double> revenue, profit, costs, debts;
+    for (const Bucket &bucket : m_buckets) {
+        labels.append(bucket.label);
+        revenue.append(bucket.revenue);
+        profit.append(std::max(0.0, bucket.netProfit));
+        costs.append(bucket.costs);
+        debts.append(bucket.debtAdded);
+    }
+    m_charts.at(0)->setBars(labels, revenue);
+    m_charts.at(1)->setBars(labels, profit);
+    m_charts.at(2)->setBars(labels, costs);
+    m_charts.at(3)->setBars(labels, debts);
+    showState(false);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/utils/date_range.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class BarChartCard;
+class QPushButton;
+class QVBoxLayout;
+class ShopController;
+
+// The chips "Jour", "Semaine", "Mois" under a section title with its help mark; a tap on any
+// chip (the selected one too) reports its period.
+class ChartPeriodHead : public QWidget
+{
+    Q_OBJECT
+public:
+    ChartPeriodHead(const QString &title, const QString &helpTopic, QWidget *parent = nullptr);
+    void select(ChartPeriod period);
+    QPushButton *chip(ChartPeriod period) const;
+
+signals:
+    void chosen(ChartPeriod period);
+
+private:
+    QList<QPushButton *> m_chips;
+};
+
+// The dashboard's activity charts: orders and new customers per bucket, counted from the
+// controller's lists and rebuilt whenever they change.
+class ChartsSection : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ChartsSection(QWidget *parent = nullptr);
+
+    // How many of `dates` fall in each range (from included, to excluded).
+    static QList<double> countIn(const QList<ChartRange> &ranges, const QList<QDateTime> &dates);
+
+    ChartPeriod period() const { return m_period; }
+    void setPeriod(ChartPeriod period);
+    ChartPeriodHead *head() const { return m_head; }
+    BarChartCard *ordersChart() const { return m_orders; }
+    BarChartCard *clientsChart() const { return m_clients; }
+
+private:
+    void rebuild();
+
+    QPointer<ShopController> m_controller;
+    ChartPeriod m_period = ChartPeriod::week;
+    ChartPeriodHead *m_head;
+    BarChartCard *m_orders;
+    BarChartCard *m_clients;
+};
+
+// The dashboard's money charts: one period figure per bucket, all asked of the backend at once.
+class FinanceChartsSection : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FinanceChartsSection(QWidget *parent = nullptr);
+
+    struct Bucket
+    {
+        QString label;
+        double revenue = 0;
+        double netProfit = 0;
+        double costs = 0;
+        double debtAdded = 0;
+    };
+
+    // Reloads the buckets of the current period; only the newest load applies its answer.
+    QCoro::Task<> load();
+
+    ChartPeriod period() const { return m_period; }
+    bool isLoading() const { return m_loading; }
+    const QList<Bucket> &buckets() const { return m_buckets; }
+    ChartPeriodHead *head() const { return m_head; }
+    // Revenue, profit, costs, debts added.
+    QList<BarChartCard *> charts() const { return m_charts; }
+    bool isShowingCharts() const;
+
+private:
+    void showState(bool loading);
+
+    QPointer<ShopController> m_controller;
+    ChartPeriod m_period = ChartPeriod::week;
+    bool m_loading = false;
+    quint64 m_ticket = 0;
+    QList<Bucket> m_buckets;
+    ChartPeriodHead *m_head;
+    QWidget *m_spinnerBox;
+    QWidget *m_chartsBox;
+    QList<BarChartCard *> m_charts;
+};

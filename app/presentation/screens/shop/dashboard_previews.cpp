@@ -1,0 +1,276 @@
+#include "presentation/screens/shop/dashboard_previews.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/network_image.h"
+#include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/clock.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kChevron = 0xE5CC;
+constexpr char16_t kInventory = 0xE3F4;
+constexpr int kPicture = 52;
+
+QCoro::Task<> push(QString route)
+{
+    co_await kit::Router::instance().toNamed(route);
+}
+
+class HeaderRow : public QFrame
+{
+public:
+    explicit HeaderRow(QString route) : m_route(std::move(route)) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (rect().contains(event->position().toPoint()))
+            kit::spawn(push(m_route), "preview header");
+    }
+
+private:
+    QString m_route;
+};
+
+// The month up to now, as the previews always show it.
+std::pair<QDateTime, QDateTime> thisMonth()
+{
+    const QDateTime now = kit::Clock::current().now().toLocalTime();
+    return {QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0)), now};
+}
+
+} // namespace
+
+DashboardPreview::DashboardPreview(const QString &title, const QString &helpTopic, const QString &route,
+                                   const QString &emptyText, QWidget *parent)
+    : QWidget(parent)
+{
+    const bool arabic = !AppLocalizations::current().isFrench();
+    m_header = new HeaderRow(route);
+    m_header->setObjectName(QStringLiteral("previewHeader"));
+    auto *headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(6);
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    headerRow->addWidget(titleLabel);
+    headerRow->addWidget(new HelpMark(helpTopic, 20));
+    headerRow->addStretch(1);
+    auto *chevron = new QLabel;
+    chevron->setPixmap(MaterialIcon::pixmap(kChevron, 22, AppTheme::inkMuted(), 2.0, arabic));
+    headerRow->addWidget(chevron);
+
+    m_body = new QStackedWidget;
+    auto *spinnerBox = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
+    spinnerLayout->addWidget(new ProgressSpinner(22, 2.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    m_body->addWidget(spinnerBox);
+    auto *empty = new QLabel(emptyText);
+    empty->setObjectName(QStringLiteral("previewEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_body->addWidget(empty);
+    auto *strip = new QWidget;
+    m_row = new QHBoxLayout(strip);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(14);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    scroll->setWidget(strip);
+    m_body->addWidget(scroll);
+    m_body->setFixedHeight(96);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(m_header);
+    column->addWidget(m_body);
+}
+
+void DashboardPreview::showItems(const std::optional<QList<Item>> &items)
+{
+    m_items = items.value_or(QList<Item>());
+    if (m_items.isEmpty()) {
+        m_body->setCurrentIndex(1);
+        m_body->setFixedHeight(60);
+        return;
+    }
+    for (int i = 0; i < m_items.size(); ++i) {
+        auto *cell = new QWidget;
+        cell->setObjectName(QStringLiteral("previewItem"));
+        cell->setFixedWidth(76);
+        auto *cellColumn = new QVBoxLayout(cell);
+        cellColumn->setContentsMargins(0, 0, 0, 0);
+        cellColumn->setSpacing(4);
+        cellColumn->addWidget(picture(i), 0, Qt::AlignHCenter);
+        auto *name = new QLabel;
+        name->setAlignment(Qt::AlignCenter);
+        name->setStyleSheet(
+            QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+        name->setText(name->fontMetrics().elidedText(m_items.at(i).name, Qt::ElideRight, 76));
+        cellColumn->addWidget(name);
+        auto *value = new QLabel;
+        value->setAlignment(Qt::AlignCenter);
+        value->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(AppTheme::inkMuted().name()));
+        value->setText(value->fontMetrics().elidedText(m_items.at(i).value, Qt::ElideRight, 76));
+        cellColumn->addWidget(value);
+        m_row->addWidget(cell);
+    }
+    m_row->addStretch(1);
+    m_body->setCurrentIndex(2);
+    m_body->setFixedHeight(104);
+}
+
+bool DashboardPreview::isLoaded() const
+{
+    return m_body->currentIndex() != 0;
+}
+
+QStringList DashboardPreview::names() const
+{
+    QStringList list;
+    for (const Item &item : m_items)
+        list.append(item.name);
+    return list;
+}
+
+QStringList DashboardPreview::values() const
+{
+    QStringList list;
+    for (const Item &item : m_items)
+        list.append(item.value);
+    return list;
+}
+
+bool DashboardPreview::isShowingEmpty() const
+{
+    return m_body->currentIndex() == 1;
+}
+
+TopCustomersPreview::TopCustomersPreview(QWidget *parent)
+    : DashboardPreview(AppLocalizations::current().pick(QStringLiteral("أفضل الزبائن"),
+                                                        QStringLiteral("Meilleurs clients")),
+                       QStringLiteral("shop_top_customers"), QStringLiteral("/shop/top-customers"),
+                       AppLocalizations::current().pick(QStringLiteral("لا مشتريات هذا الشهر"),
+                                                        QStringLiteral("Aucun achat ce mois-ci")),
+                       parent)
+{
+    setObjectName(QStringLiteral("topCustomersPreview"));
+    kit::spawn(load(), "best customers preview");
+}
+
+QCoro::Task<> TopCustomersPreview::load()
+{
+    QPointer<TopCustomersPreview> self(this);
+    const auto [from, to] = thisMonth();
+    std::optional<QList<Item>> items;
+    QList<TopCustomerStat> rows;
+    try {
+        rows = co_await ShopController::to()->topCustomers(from, to, QStringLiteral("all"),
+                                                           QStringLiteral("all"), 5);
+        const AppLocalizations &l = AppLocalizations::current();
+        items.emplace();
+        for (const TopCustomerStat &row : rows) {
+            const QString name = row.customerName().isEmpty()
+                                     ? l.pick(QStringLiteral("زبون"), QStringLiteral("Client"))
+                                     : row.customerName();
+            items->append({row.photoUrl().value_or(QString()), name, Fmt::money(row.totalPurchases())});
+        }
+    } catch (...) {
+        rows.clear();
+        items.reset();
+    }
+    if (!self)
+        co_return;
+    m_rows = rows;
+    showItems(items);
+}
+
+QWidget *TopCustomersPreview::picture(int index) const
+{
+    const TopCustomerStat &row = m_rows.at(index);
+    return new UserAvatar(row.photoUrl().value_or(QString()), kPicture,
+                          row.isOffline() ? MaterialIcon::storefront : MaterialIcon::personOutline);
+}
+
+TopProductsPreview::TopProductsPreview(QWidget *parent)
+    : DashboardPreview(AppLocalizations::current().pick(QStringLiteral("الأكثر مبيعاً"),
+                                                        QStringLiteral("Meilleures ventes")),
+                       QStringLiteral("shop_top_products"), QStringLiteral("/shop/top-products"),
+                       AppLocalizations::current().pick(QStringLiteral("لا مبيعات هذا الشهر"),
+                                                        QStringLiteral("Aucune vente ce mois-ci")),
+                       parent)
+{
+    setObjectName(QStringLiteral("topProductsPreview"));
+    kit::spawn(load(), "best sellers preview");
+}
+
+QCoro::Task<> TopProductsPreview::load()
+{
+    QPointer<TopProductsPreview> self(this);
+    const auto [from, to] = thisMonth();
+    std::optional<QList<Item>> items;
+    QList<TopProductStat> rows;
+    try {
+        rows = co_await ShopController::to()->topProducts(from, to, QStringLiteral("all"), 5);
+        const QString language =
+            AppLocalizations::current().isFrench() ? QStringLiteral("fr") : QStringLiteral("ar");
+        items.emplace();
+        for (const TopProductStat &row : rows)
+            items->append(
+                {row.photoUrl().value_or(QString()), row.nameFor(language), Fmt::money(row.totalAmount())});
+    } catch (...) {
+        rows.clear();
+        items.reset();
+    }
+    if (!self)
+        co_return;
+    m_rows = rows;
+    showItems(items);
+}
+
+QWidget *TopProductsPreview::picture(int index) const
+{
+    // The square product picture, with a neutral box while it loads or when there is none.
+    auto *image = new NetworkImage;
+    image->setFixedSize(kPicture, kPicture);
+    image->setCornerRadius(10);
+    image->setAttribute(Qt::WA_StyledBackground);
+    image->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(AppTheme::fieldFill().name()));
+    auto *fallback = new QLabel;
+    fallback->setPixmap(MaterialIcon::pixmap(kInventory, 24, AppTheme::inkFaint()));
+    image->setErrorView(fallback);
+    const QString url = m_rows.at(index).photoUrl().value_or(QString());
+    if (url.isEmpty()) {
+        auto *empty = new QLabel(image);
+        empty->setPixmap(MaterialIcon::pixmap(kInventory, 24, AppTheme::inkFaint()));
+        empty->setGeometry(0, 0, kPicture, kPicture);
+        empty->setAlignment(Qt::AlignCenter);
+    }
+    image->setUrl(url);
+    return image;
+}

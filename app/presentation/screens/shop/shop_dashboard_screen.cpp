@@ -1,0 +1,612 @@
+#include "presentation/screens/shop/shop_dashboard_screen.h"
+
+#include "core/services/whats_new_service.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/dash_card.h"
+#include "presentation/screens/shop/dashboard_charts.h"
+#include "presentation/screens/shop/dashboard_previews.h"
+#include "presentation/screens/shop/shop_bottom_nav.h"
+#include "presentation/widgets/common/date_range_picker.h"
+#include "presentation/widgets/common/email_verify_reminder.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/notification_bell.h"
+#include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/clock.h"
+#include "kit/overlay.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kClosedGrey = 0xFF9E9E9E;
+constexpr char16_t kGroup = 0xE7EF;
+constexpr char16_t kMoneyOff = 0xE25C;
+constexpr char16_t kCheckCircle = 0xE86C;
+constexpr char16_t kHourglass = 0xE88B;
+constexpr char16_t kTrendingUp = 0xE8E5;
+constexpr char16_t kShowChart = 0xE6E1;
+constexpr char16_t kMoney = 0xE227;
+constexpr char16_t kWallet = 0xE850;
+constexpr char16_t kTrendingDown = 0xE8E3;
+constexpr char16_t kCart = 0xE8CC;
+constexpr char16_t kReceipt = 0xE8B0;
+constexpr char16_t kDoneAll = 0xE877;
+constexpr char16_t kPayments = 0xE263;
+constexpr char16_t kStore = 0xE8D1;
+constexpr char16_t kBadge = 0xE8E8;
+constexpr char16_t kClose = 0xE5CD;
+constexpr char16_t kCalendar = 0xE916;
+
+QCoro::Task<> push(QString route, QVariant argument = {})
+{
+    co_await kit::Router::instance().toNamed(route, argument);
+}
+
+std::function<void()> opener(const QString &route, const QVariant &argument = {})
+{
+    return [route, argument] { kit::spawn(push(route, argument), "dashboard card"); };
+}
+
+QString dayText(const QDate &day)
+{
+    return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+}
+
+QDateTime monthStart(const QDateTime &now)
+{
+    return QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
+}
+
+QLabel *sectionTitle(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    return label;
+}
+
+QWidget *titleRow(QLabel *title, const QString &helpTopic)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(title);
+    layout->addWidget(new HelpMark(helpTopic, 20));
+    layout->addStretch(1);
+    return row;
+}
+
+// A switch: a rounded track with a white knob, on the right (in reading order) when checked.
+class Switch : public QCheckBox
+{
+public:
+    QSize sizeHint() const override { return {48, 28}; }
+
+protected:
+    bool hitButton(const QPoint &point) const override { return rect().contains(point); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isChecked() ? AppTheme::success() : AppTheme::inkFaint());
+        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const double knob = track.height() - 4;
+        const bool right = isChecked() != (layoutDirection() == Qt::RightToLeft);
+        const double x = right ? track.right() - 2 - knob : track.left() + 2;
+        painter.setBrush(AppTheme::white());
+        painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    }
+};
+
+class TapArea : public QWidget
+{
+public:
+    explicit TapArea(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QToolButton *iconButton(char16_t glyph, const QString &text)
+{
+    auto *button = new QToolButton;
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    button->setIcon(MaterialIcon::icon(glyph, 20, AppTheme::ink(), AppTheme::inkFaint()));
+    button->setIconSize(QSize(20, 20));
+    if (!text.isEmpty()) {
+        button->setText(text);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent;"
+                                         " font-size: 14px; font-weight: 600; color: %1; }")
+                              .arg(AppTheme::ink().name()));
+    return button;
+}
+
+} // namespace
+
+ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to()),
+      m_auth(kit::Registry::instance().find<AuthController>())
+{
+    setObjectName(QStringLiteral("ShopDashboardScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ShopDashboardScreen, #dashboardBody { background: %1; }")
+                      .arg(AppTheme::white().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+    const QDateTime now = kit::Clock::current().now().toLocalTime();
+    m_from = monthStart(now);
+    m_to = now;
+
+    // App bar: bell, centred shop name, avatar to the profile.
+    auto *bar = new QWidget;
+    bar->setFixedHeight(56);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 0, 12, 0);
+    barRow->addWidget(new NotificationBell);
+    m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("dashboardTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    barRow->addWidget(m_title, 1);
+    auto *avatarButton = new TapArea(opener(QStringLiteral("/shop/profile")));
+    avatarButton->setObjectName(QStringLiteral("dashboardProfileButton"));
+    auto *avatarRow = new QHBoxLayout(avatarButton);
+    avatarRow->setContentsMargins(0, 0, 0, 0);
+    m_smallAvatar = new UserAvatar(QString(), 36, MaterialIcon::personOutline);
+    m_smallAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    avatarRow->addWidget(m_smallAvatar);
+    barRow->addWidget(avatarButton);
+
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("dashboardBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 8, 16, 0);
+    column->setSpacing(14);
+    column->addWidget(new EmailVerifyReminder);
+
+    m_staff = new QWidget;
+    m_staff->setObjectName(QStringLiteral("staffBanner"));
+    m_staff->setAttribute(Qt::WA_StyledBackground);
+    m_staff->setStyleSheet(QStringLiteral("#staffBanner { background: %1; border-radius: 12px; }")
+                               .arg(AppTheme::accent().lighter(125).name()));
+    auto *staffRow = new QHBoxLayout(m_staff);
+    staffRow->setContentsMargins(12, 8, 12, 8);
+    auto *staffIcon = new QLabel;
+    staffIcon->setPixmap(MaterialIcon::pixmap(kBadge, 20, AppTheme::success()));
+    staffRow->addWidget(staffIcon);
+    auto *staffText = new QLabel(l.pick(QStringLiteral("وضع الموظف"), QStringLiteral("Mode employé")));
+    staffText->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+    staffRow->addWidget(staffText, 1);
+    column->addWidget(m_staff);
+
+    // Status row.
+    auto *statusCard = new QWidget;
+    statusCard->setObjectName(QStringLiteral("statusCard"));
+    statusCard->setAttribute(Qt::WA_StyledBackground);
+    statusCard->setStyleSheet(QStringLiteral("#statusCard { background: %1; border-radius: 16px; }")
+                                  .arg(AppTheme::fieldFill().name()));
+    auto *statusRow = new QHBoxLayout(statusCard);
+    statusRow->setContentsMargins(12, 10, 12, 10);
+    statusRow->setSpacing(10);
+    m_largeAvatar = new UserAvatar(QString(), 52, MaterialIcon::personOutline);
+    statusRow->addWidget(m_largeAvatar);
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("shopStatus"));
+    statusRow->addWidget(m_status);
+    statusRow->addWidget(new HelpMark(QStringLiteral("shop_open_toggle"), 20));
+    statusRow->addStretch(1);
+    m_switch = new Switch;
+    m_switch->setObjectName(QStringLiteral("openSwitch"));
+    m_switch->setCursor(Qt::PointingHandCursor);
+    m_switch->setFixedSize(m_switch->sizeHint());
+    connect(m_switch, &QCheckBox::clicked, this, [this] {
+        QPointer<ShopDashboardScreen> self(this);
+        kit::spawn(
+            [](QPointer<ShopDashboardScreen> screen) -> QCoro::Task<> {
+                try {
+                    if (screen->m_controller)
+                        co_await screen->m_controller->toggleShopStatus();
+                } catch (...) {
+                    // The stored flag is unchanged; the switch goes back to it.
+                }
+                if (screen)
+                    screen->showShop();
+            }(self),
+            "shop open switch");
+    });
+    statusRow->addWidget(m_switch);
+    column->addWidget(statusCard);
+
+    // Clients.
+    column->addWidget(titleRow(
+        sectionTitle(l.pick(QStringLiteral("نبذة عن زبنائك"), QStringLiteral("Aperçu de vos clients"))),
+        QStringLiteral("shop_customers_cards")));
+    m_clientCards = {
+        new DashCard(kGroup, l.pick(QStringLiteral("عدد العملاء"), QStringLiteral("Nombre de clients")),
+                     opener(QStringLiteral("/shop/clients"))),
+        new DashCard(
+            kMoneyOff,
+            l.pick(QStringLiteral("عدد العملاء المدينين"), QStringLiteral("Nombre de clients endettés")),
+            opener(QStringLiteral("/shop/debts"))),
+        new DashCard(
+            kCheckCircle,
+            l.pick(QStringLiteral("عدد العملاء المسدّدين"), QStringLiteral("Nombre de clients soldés")),
+            opener(QStringLiteral("/shop/debts"),
+                   QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}})),
+        new DashCard(
+            kHourglass,
+            l.pick(QStringLiteral("بانتظار موافقة السداد"), QStringLiteral("En attente d'approbation")),
+            opener(QStringLiteral("/shop/debts"),
+                   QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}})),
+    };
+    column->addWidget(new CardGrid(m_clientCards));
+
+    // Period header.
+    auto *periodRow = new QHBoxLayout;
+    periodRow->setSpacing(4);
+    auto *periodTexts = new QVBoxLayout;
+    periodTexts->setSpacing(0);
+    m_periodTitle = sectionTitle(QString());
+    m_periodTitle->setObjectName(QStringLiteral("periodTitle"));
+    periodTexts->addWidget(titleRow(m_periodTitle, QStringLiteral("shop_reports")));
+    m_periodSubtitle = new QLabel;
+    m_periodSubtitle->setObjectName(QStringLiteral("periodSubtitle"));
+    m_periodSubtitle->setStyleSheet(
+        QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkFaint().name()));
+    periodTexts->addWidget(m_periodSubtitle);
+    periodRow->addLayout(periodTexts, 1);
+    m_clear = iconButton(kClose, QString());
+    m_clear->setObjectName(QStringLiteral("periodClear"));
+    connect(m_clear, &QToolButton::clicked, this, [this] { resetToThisMonth(); });
+    periodRow->addWidget(m_clear);
+    m_pick = iconButton(kCalendar, l.pick(QStringLiteral("من"), QStringLiteral("De")));
+    m_pick->setObjectName(QStringLiteral("periodPick"));
+    connect(m_pick, &QToolButton::clicked, this, [this] { kit::spawn(pickRange(), "dashboard period"); });
+    periodRow->addWidget(m_pick);
+    column->addLayout(periodRow);
+
+    m_periodBody = new QStackedWidget;
+    auto *spinnerBox = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
+    spinnerLayout->addWidget(new ProgressSpinner(32, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    m_periodBody->addWidget(spinnerBox);
+    m_periodCards = {
+        new DashCard(kTrendingUp, l.pick(QStringLiteral("صافي الربح"), QStringLiteral("Bénéfice net"))),
+        new DashCard(kShowChart, l.pick(QStringLiteral("إجمالي الربح"), QStringLiteral("Bénéfice brut"))),
+        new DashCard(kMoney, l.pick(QStringLiteral("الإيرادات"), QStringLiteral("Revenus"))),
+        new DashCard(kWallet, l.pick(QStringLiteral("النقد المستلم"), QStringLiteral("Encaissements"))),
+        new DashCard(kTrendingDown,
+                     l.pick(QStringLiteral("خسائر المنتجات"), QStringLiteral("Pertes produits"))),
+        new DashCard(kCart,
+                     l.pick(QStringLiteral("الطلبات المكتملة"), QStringLiteral("Commandes terminées"))),
+        new DashCard(kReceipt, l.pick(QStringLiteral("ديون مسجّلة في الفترة"),
+                                      QStringLiteral("Dettes enregistrées sur la période"))),
+        new DashCard(kDoneAll, l.pick(QStringLiteral("ديون مسدّدة في الفترة"),
+                                      QStringLiteral("Dettes soldées sur la période"))),
+        new DashCard(kPayments, l.pick(QStringLiteral("المصاريف"), QStringLiteral("Dépenses"))),
+    };
+    m_periodBody->addWidget(new CardGrid(m_periodCards));
+    column->addWidget(m_periodBody);
+
+    m_stockCards = {
+        new DashCard(kStore, l.pick(QStringLiteral("قيمة المخزون الحالية"),
+                                    QStringLiteral("Valeur du stock actuelle"))),
+        new DashCard(kHourglass,
+                     l.pick(QStringLiteral("تنتهي صلاحيتها قريباً"), QStringLiteral("Expiration proche")),
+                     [this] { kit::spawn(showExpiringSheet(), "expiring sheet"); }),
+    };
+    column->addWidget(new CardGrid(m_stockCards));
+
+    m_customers = new TopCustomersPreview;
+    column->addWidget(m_customers);
+    m_products = new TopProductsPreview;
+    column->addWidget(m_products);
+    m_charts = new ChartsSection;
+    column->addWidget(m_charts);
+    m_financeCharts = new FinanceChartsSection;
+    column->addWidget(m_financeCharts);
+    column->addSpacing(80);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("dashboardScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    QPointer<ShopDashboardScreen> self(this);
+    m_pull = new PullToRefresh(scroll, [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->refresh();
+    });
+
+    m_nav = new ShopBottomNav;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(bar);
+    page->addWidget(m_pull, 1);
+    page->addWidget(m_nav);
+
+    m_controller->shop.subscribe(this, [this] { showShop(); });
+    m_controller->clients.subscribe(this, [this] { showClients(); });
+    m_controller->offlineCustomers.subscribe(this, [this] { showClients(); });
+    m_controller->pendingPayments.subscribe(this, [this] { showClients(); });
+    m_controller->products.subscribe(this, [this] { showStock(); });
+    if (m_auth) {
+        m_auth->currentUser.subscribe(this, [this] { showUser(); });
+        m_auth->staffMode.subscribe(this, [this] { showUser(); });
+    }
+    showShop();
+    showUser();
+    showClients();
+    showStock();
+    showFinance();
+    kit::spawn(loadFinance(), "dashboard figures");
+    // After the first frame; it waits for the slides itself.
+    QTimer::singleShot(0, this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
+}
+
+ShopDashboardScreen::~ShopDashboardScreen() = default;
+
+QString ShopDashboardScreen::titleText() const
+{
+    return m_title->text();
+}
+
+QString ShopDashboardScreen::periodTitle() const
+{
+    return m_periodTitle->text();
+}
+
+QString ShopDashboardScreen::periodSubtitle() const
+{
+    return m_periodSubtitle->text();
+}
+
+void ShopDashboardScreen::showShop()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const std::optional<ShopModel> shop = m_controller ? m_controller->shop() : std::nullopt;
+    m_title->setText(shop ? shop->shopName() : l.pick(QStringLiteral("كورفاني"), QStringLiteral("Korvani")));
+    m_periodTitle->setText(l.pick(QStringLiteral("نبذة عن"), QStringLiteral("Aperçu de")) + u' ' +
+                           (shop ? shop->shopName() : QString()));
+    const bool open = shop && shop->isOpen();
+    m_status->setText(open ? l.pick(QStringLiteral("مفتوح"), QStringLiteral("Ouvert"))
+                           : l.pick(QStringLiteral("مغلق"), QStringLiteral("Fermé")));
+    m_status->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
+                                .arg((open ? AppTheme::success() : QColor::fromRgba(kClosedGrey)).name()));
+    m_switch->setChecked(open);
+}
+
+void ShopDashboardScreen::showUser()
+{
+    std::optional<UserModel> user;
+    if (m_auth)
+        user = m_auth->currentUser();
+    const QString photo = user ? user->photoUrl().value_or(QString()) : QString();
+    m_smallAvatar->setPhotoUrl(photo);
+    m_largeAvatar->setPhotoUrl(photo);
+    m_staff->setVisible(m_auth && m_auth->staffMode());
+}
+
+void ShopDashboardScreen::showClients()
+{
+    if (!m_controller)
+        return;
+    const int inDebt = m_controller->customersInDebt();
+    m_clientCards.at(0)->setFigure(Fmt::compact(m_controller->totalCustomers()));
+    m_clientCards.at(1)->setFigure(Fmt::compact(inDebt),
+                                   inDebt < 1 ? AppTheme::success() : AppTheme::error());
+    m_clientCards.at(2)->setFigure(Fmt::compact(m_controller->customersSettled()), AppTheme::success());
+    m_clientCards.at(3)->setFigure(Fmt::compact(m_controller->awaitingRepaymentCount()), AppTheme::warning());
+}
+
+void ShopDashboardScreen::showStock()
+{
+    if (!m_controller)
+        return;
+    const int expiring = int(m_controller->expiringSoon().size());
+    m_stockCards.at(0)->setFigure(Fmt::money(m_controller->stockValue()));
+    m_stockCards.at(1)->setFigure(Fmt::compact(expiring),
+                                  expiring >= 1 ? AppTheme::warning() : AppTheme::success());
+}
+
+void ShopDashboardScreen::showFinance()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    m_periodSubtitle->setText(m_thisMonth
+                                  ? l.pick(QStringLiteral("هذا الشهر"), QStringLiteral("Ce mois"))
+                                  : dayText(m_from.date()) + QStringLiteral(" → ") + dayText(m_to.date()));
+    m_clear->setVisible(!m_thisMonth);
+    m_periodBody->setCurrentIndex(m_loadingFinance ? 0 : 1);
+    // The spinner's box is 240 high; the cards take their own height.
+    m_periodBody->setFixedHeight(m_loadingFinance ? 240 : m_periodBody->widget(1)->sizeHint().height());
+    const FinanceSummary f = m_finance.value_or(FinanceSummary{});
+    const auto signColour = [](double value) { return value >= 0 ? AppTheme::success() : AppTheme::error(); };
+    m_periodCards.at(0)->setFigure(Fmt::money(f.netProfit), signColour(f.netProfit));
+    m_periodCards.at(1)->setFigure(Fmt::money(f.grossProfit), signColour(f.grossProfit));
+    m_periodCards.at(2)->setFigure(Fmt::money(f.revenue));
+    m_periodCards.at(3)->setFigure(Fmt::money(f.cashReceived), AppTheme::success());
+    m_periodCards.at(4)->setFigure(Fmt::money(f.inventoryLoss), AppTheme::error());
+    m_periodCards.at(5)->setFigure(Fmt::compact(f.completedOrders));
+    m_periodCards.at(6)->setFigure(Fmt::money(f.debtAdded), AppTheme::error());
+    m_periodCards.at(7)->setFigure(Fmt::money(f.debtSettled), AppTheme::success());
+    m_periodCards.at(8)->setFigure(Fmt::money(f.expenses), AppTheme::warning());
+}
+
+QCoro::Task<> ShopDashboardScreen::loadFinance()
+{
+    QPointer<ShopDashboardScreen> self(this);
+    const quint64 ticket = ++m_financeTicket;
+    m_loadingFinance = true;
+    showFinance();
+    std::optional<FinanceSummary> result;
+    try {
+        if (m_controller)
+            result = co_await m_controller->computeFinance(m_from, m_to);
+    } catch (...) {
+        // The previous figures stay.
+    }
+    if (!self || ticket != m_financeTicket)
+        co_return;
+    if (result)
+        m_finance = result;
+    m_loadingFinance = false;
+    showFinance();
+}
+
+QCoro::Task<> ShopDashboardScreen::pickRange()
+{
+    QPointer<ShopDashboardScreen> self(this);
+    const std::optional<DateRange> picked = co_await DateRangePicker::pick(
+        QDate(2023, 1, 1), QDate(2100, 1, 1), DateRange{m_from, m_to}, AppLocalizations::current());
+    if (!self || !picked)
+        co_return;
+    applyRange(picked->start.date(), picked->end.date());
+}
+
+void ShopDashboardScreen::applyRange(const QDate &first, const QDate &last)
+{
+    m_from = QDateTime(first, QTime(0, 0));
+    m_to = QDateTime(last, QTime(0, 0));
+    m_thisMonth = false;
+    kit::spawn(loadFinance(), "dashboard figures");
+}
+
+void ShopDashboardScreen::resetToThisMonth()
+{
+    const QDateTime now = kit::Clock::current().now().toLocalTime();
+    m_from = monthStart(now);
+    m_to = now;
+    m_thisMonth = true;
+    kit::spawn(loadFinance(), "dashboard figures");
+}
+
+QCoro::Task<> ShopDashboardScreen::refresh()
+{
+    QPointer<ShopDashboardScreen> self(this);
+    if (!m_controller)
+        co_return;
+    co_await m_controller->refresh();
+    if (!self)
+        co_return;
+    co_await loadFinance();
+}
+
+QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const bool arabic = !l.isFrench();
+    const QList<ProductModel> products = m_controller->expiringSoon();
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("expiringSheet"));
+    sheet->setAttribute(Qt::WA_StyledBackground);
+    sheet->setStyleSheet(QStringLiteral("#expiringSheet, #expiringSheet QScrollArea > QWidget > QWidget"
+                                        " { background: %1; } #expiringSheet { border-top-left-radius: 20px;"
+                                        " border-top-right-radius: 20px; }")
+                             .arg(AppTheme::white().name()));
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(0);
+    auto *title =
+        new QLabel(l.pick(QStringLiteral("تنتهي صلاحيتها قريباً"), QStringLiteral("Expiration proche")));
+    title->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    column->addWidget(title);
+    column->addSpacing(10);
+    if (products.isEmpty()) {
+        auto *empty = new QLabel(l.pick(QStringLiteral("لا توجد منتجات قريبة الانتهاء"),
+                                        QStringLiteral("Aucun produit proche de l'expiration")));
+        empty->setObjectName(QStringLiteral("expiringEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setStyleSheet(
+            QStringLiteral("font-size: 14px; color: %1; padding: 24px;").arg(AppTheme::inkFaint().name()));
+        column->addWidget(empty);
+    }
+    auto *rows = new QWidget;
+    auto *rowsColumn = new QVBoxLayout(rows);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
+    for (int i = 0; i < products.size(); ++i) {
+        const ProductModel &product = products.at(i);
+        if (i > 0) {
+            auto *divider = new QFrame;
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
+            rowsColumn->addWidget(divider);
+        }
+        auto *row = new TapArea([sheet] {
+            kit::Overlay::close(sheet);
+            kit::spawn(push(QStringLiteral("/shop/stock")), "stock from expiring");
+        });
+        row->setObjectName(QStringLiteral("expiringRow"));
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 10, 0, 10);
+        rowLayout->setSpacing(12);
+        auto *icon = new QLabel;
+        icon->setPixmap(MaterialIcon::pixmap(kHourglass, 22, AppTheme::warning()));
+        rowLayout->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto *name = new QLabel(arabic ? product.nameAr() : product.nameFr());
+        name->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
+        texts->addWidget(name);
+        const QDate expiry = product.expiryDate() ? product.expiryDate()->toLocalTime().date() : QDate();
+        auto *subtitle = new QLabel(l.pick(QStringLiteral("تنتهي في"), QStringLiteral("Expire le")) + u' ' +
+                                    dayText(expiry));
+        subtitle->setStyleSheet(
+            QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+        texts->addWidget(subtitle);
+        rowLayout->addLayout(texts, 1);
+        auto *stock = new QLabel(Fmt::compact(product.stock()));
+        stock->setStyleSheet(
+            QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        rowLayout->addWidget(stock);
+        rowsColumn->addWidget(row);
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(rows);
+    scroll->setHidden(products.isEmpty());
+    column->addWidget(scroll, 1);
+    kit::SheetOptions options;
+    options.maxHeightRatio = 0.6;
+    co_await kit::Overlay::instance().bottomSheet(sheet, options);
+}
