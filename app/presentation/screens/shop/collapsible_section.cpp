@@ -17,8 +17,7 @@ constexpr char16_t kExpandLess = 0xE5CE;
 
 CollapsibleSection::CollapsibleSection(const QString &title, QWidget *parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("collapsibleSection"));
-    setStyleSheet(QStringLiteral("#collapsibleSection { background: %1; border-radius: 12px; }")
+    setStyleSheet(QStringLiteral("CollapsibleSection { background: %1; border-radius: 12px; }")
                       .arg(AppTheme::surface().name()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

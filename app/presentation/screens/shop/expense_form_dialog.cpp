@@ -26,10 +26,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
+constexpr int kMaxFormHeight = 520;
 constexpr char16_t kCalendar = 0xE916;
 constexpr char16_t kAttach = 0xE226;
 constexpr int kThumb = 40;
@@ -110,17 +114,22 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
         }
     }
 
-    card->addContent(caption(l.pick(QStringLiteral("الفئة"), QStringLiteral("Catégorie"))));
+    // Scrolls when the column is too short for the whole form.
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("formBody"));
+    auto *content = new QVBoxLayout(body);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(10);
+    content->addWidget(caption(l.pick(QStringLiteral("الفئة"), QStringLiteral("Catégorie"))));
     auto *chips = new ChipRow;
-    chips->setObjectName(QStringLiteral("expenseCategories"));
+    chips->setFixedHeight(48);
     for (const Category &c : kCategories) {
         const QString key = QString::fromLatin1(c.key);
         QPushButton *chip = chips->addChip(l.pick(QString::fromUtf8(c.arabic), QString::fromUtf8(c.french)));
-        chip->setObjectName(QStringLiteral("expenseCategory_") + key);
         connect(chip, &QPushButton::clicked, this, [this, key] { selectCategory(key); });
         m_chips.insert(key, chip);
     }
-    card->addContent(chips);
+    content->addWidget(chips);
 
     KvTextField::Options otherOptions;
     otherOptions.maxLength = 40;
@@ -128,11 +137,11 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
                               otherOptions);
     m_other->setObjectName(QStringLiteral("expenseOther"));
     m_other->setText(otherText);
-    card->addContent(m_other);
+    content->addWidget(m_other);
 
     m_name = new KvTextField(l.pick(QStringLiteral("اسم المصروف"), QStringLiteral("Nom de la charge")));
     m_name->setObjectName(QStringLiteral("expenseName"));
-    card->addContent(m_name);
+    content->addWidget(m_name);
 
     KvTextField::Options amountOptions;
     amountOptions.keyboardType = KvKeyboardType::number;
@@ -140,7 +149,7 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
         TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
     m_amount = new KvTextField(l.pick(QStringLiteral("المبلغ"), QStringLiteral("Montant")), amountOptions);
     m_amount->setObjectName(QStringLiteral("expenseAmount"));
-    card->addContent(m_amount);
+    content->addWidget(m_amount);
 
     auto *dateRow = new QHBoxLayout;
     dateRow->addWidget(caption(l.pick(QStringLiteral("التاريخ"), QStringLiteral("Date"))));
@@ -159,7 +168,7 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     auto *dateBox = new QWidget;
     dateRow->setContentsMargins(0, 0, 0, 0);
     dateBox->setLayout(dateRow);
-    card->addContent(dateBox);
+    content->addWidget(dateBox);
 
     KvTextField::Options descriptionOptions;
     descriptionOptions.maxLength = 1000;
@@ -167,7 +176,7 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
         new KvTextField(l.pick(QStringLiteral("وصف (اختياري)"), QStringLiteral("Description (optionnel)")),
                         descriptionOptions);
     m_description->setObjectName(QStringLiteral("expenseDescription"));
-    card->addContent(m_description);
+    content->addWidget(m_description);
 
     auto *receiptBox = new QWidget;
     auto *receiptRow = new QHBoxLayout(receiptBox);
@@ -204,7 +213,18 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     m_spinner->setObjectName(QStringLiteral("expenseSaving"));
     m_spinner->hide();
     receiptRow->addWidget(m_spinner);
-    card->addContent(receiptBox);
+    content->addWidget(receiptBox);
+
+    content->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("#formScroll, #formBody { background: transparent; }"));
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), kMaxFormHeight));
+    card->addContent(scroll);
 
     m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
     m_cancel->setObjectName(QStringLiteral("expenseCancel"));

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +35,7 @@
 
 namespace {
 
+constexpr int kMaxFormHeight = 520;
 constexpr char16_t kCalendar = 0xE916;
 constexpr char16_t kInventory = 0xE1A1;
 constexpr char16_t kSearch = 0xE8B6;
@@ -64,7 +66,7 @@ QLabel *caption(const QString &text)
 }
 
 KvTextField *makeQuantityField(const QString &label, const QString &suffix,
-                           const QList<TextInputFormatter> &formatters, const QString &name)
+                               const QList<TextInputFormatter> &formatters, const QString &name)
 {
     KvTextField::Options options;
     options.keyboardType = KvKeyboardType::number;
@@ -131,6 +133,12 @@ LossFormDialog::LossFormDialog(QWidget *parent) : QWidget(parent)
     auto *card =
         new DialogCard(l.pick(QStringLiteral("تسجيل خسارة"), QStringLiteral("Enregistrer une perte")));
 
+    // Scrolls when the column is too short for the whole form.
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("formBody"));
+    auto *content = new QVBoxLayout(body);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(10);
     m_productButton = new QPushButton;
     m_productButton->setObjectName(QStringLiteral("lossProduct"));
     m_productButton->setCursor(Qt::PointingHandCursor);
@@ -141,46 +149,47 @@ LossFormDialog::LossFormDialog(QWidget *parent) : QWidget(parent)
             .arg(AppTheme::white().name(), AppTheme::outline().name()));
     connect(m_productButton, &QPushButton::clicked, this,
             [this] { kit::spawn(pickProduct(), "loss product"); });
-    card->addContent(m_productButton);
+    content->addWidget(m_productButton);
 
     const QString quantityLabel =
         l.pick(QStringLiteral("الكمية التالفة"), QStringLiteral("Quantité endommagée"));
     m_quantities = new QStackedWidget;
     m_noQuantity = makeQuantityField(quantityLabel, {}, {}, QStringLiteral("lossQuantityNone"));
     m_noQuantity->setEnabled(false);
-    m_kgQuantity = makeQuantityField(quantityLabel, l.pick(QStringLiteral("كغ"), QStringLiteral("kg")),
-                                 {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))},
-                                 QStringLiteral("lossQuantityKg"));
-    m_unitQuantity = makeQuantityField(quantityLabel, l.pick(QStringLiteral("وحدة"), QStringLiteral("unité")),
-                                   {TextInputFormatters::digitsOnly()}, QStringLiteral("lossQuantityUnit"));
+    m_kgQuantity =
+        makeQuantityField(quantityLabel, l.pick(QStringLiteral("كغ"), QStringLiteral("kg")),
+                          {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))},
+                          QStringLiteral("lossQuantityKg"));
+    m_unitQuantity =
+        makeQuantityField(quantityLabel, l.pick(QStringLiteral("وحدة"), QStringLiteral("unité")),
+                          {TextInputFormatters::digitsOnly()}, QStringLiteral("lossQuantityUnit"));
     m_quantities->addWidget(m_noQuantity);
     m_quantities->addWidget(m_kgQuantity);
     m_quantities->addWidget(m_unitQuantity);
     m_quantities->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    card->addContent(m_quantities);
+    content->addWidget(m_quantities);
     m_help = new QLabel;
     m_help->setObjectName(QStringLiteral("lossQuantityHelp"));
     m_help->setWordWrap(true);
     m_help->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
-    card->addContent(m_help);
+    content->addWidget(m_help);
 
-    card->addContent(caption(l.pick(QStringLiteral("سبب الخسارة"), QStringLiteral("Raison de la perte"))));
+    content->addWidget(caption(l.pick(QStringLiteral("سبب الخسارة"), QStringLiteral("Raison de la perte"))));
     auto *chips = new ChipRow;
-    chips->setObjectName(QStringLiteral("lossReasons"));
+    chips->setFixedHeight(48);
     for (const Reason &r : kReasons) {
         const QString code = QString::fromLatin1(r.code);
         QPushButton *chip = chips->addChip(l.pick(QString::fromUtf8(r.arabic), QString::fromUtf8(r.french)));
-        chip->setObjectName(QStringLiteral("lossReason_") + code);
         connect(chip, &QPushButton::clicked, this, [this, code] { selectReason(code); });
         m_chips.insert(code, chip);
     }
-    card->addContent(chips);
+    content->addWidget(chips);
     KvTextField::Options otherOptions;
     otherOptions.maxLength = 40;
     m_other = new KvTextField(l.pick(QStringLiteral("حدّد السبب"), QStringLiteral("Précisez la raison")),
                               otherOptions);
     m_other->setObjectName(QStringLiteral("lossOther"));
-    card->addContent(m_other);
+    content->addWidget(m_other);
 
     auto *dateBox = new QWidget;
     auto *dateRow = new QHBoxLayout(dateBox);
@@ -200,7 +209,18 @@ LossFormDialog::LossFormDialog(QWidget *parent) : QWidget(parent)
     m_spinner->setObjectName(QStringLiteral("lossSaving"));
     m_spinner->hide();
     dateRow->addWidget(m_spinner);
-    card->addContent(dateBox);
+    content->addWidget(dateBox);
+
+    content->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("#formScroll, #formBody { background: transparent; }"));
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), kMaxFormHeight));
+    card->addContent(scroll);
 
     m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
     m_cancel->setObjectName(QStringLiteral("lossCancel"));

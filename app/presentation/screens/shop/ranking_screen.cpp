@@ -72,12 +72,10 @@ RankingScreen::RankingScreen(const QString &objectName, const QString &title, co
     column->addLayout(periodRow);
     for (int f = 0; f < m_filters.size(); ++f) {
         auto *row = new ChipRow;
-        row->setObjectName(QStringLiteral("rankingChips%1").arg(f));
         QList<QPushButton *> chips;
         for (int i = 0; i < m_filters[f].values.size(); ++i) {
             const QString value = m_filters[f].values[i];
             QPushButton *chip = row->addChip(m_filters[f].labels.value(i));
-            chip->setObjectName(QStringLiteral("rankingChip_") + value);
             connect(chip, &QPushButton::clicked, this, [this, f, value] { chooseFilter(f, value); });
             chips.append(chip);
         }
@@ -241,6 +239,8 @@ QWidget *RankingScreen::rowCard(int rank, QWidget *picture, const QString &name,
     texts->addWidget(title);
     auto *sub = new QLabel(detail);
     sub->setObjectName(QStringLiteral("rankingDetail"));
+    // A line that starts with digits would otherwise sit at the left in Arabic.
+    sub->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
     texts->addWidget(sub);
     line->addLayout(texts, 1);
