@@ -27,10 +27,10 @@ begin
            (shop, 'Internet', 500, current_date - 15, null, 'internet', '/storage/v1/object/public/'
             'payment-receipts/shops/demo/expenses/receipt.png', false);
 
-    insert into public.products (shop_id, name_ar, name_fr, price, unit_type, stock, capital_cost, profit,
+    yoghurt := gen_random_uuid();
+    insert into public.products (id, shop_id, name_ar, name_fr, price, unit_type, stock, capital_cost, profit,
                                  is_available, expiry_date)
-    values (shop, 'لبن', 'لبن', 40, 'par_unite', 6, 25, 15, true, current_date - 3)
-    returning id into yoghurt;
+    values (yoghurt, shop, 'لبن', 'لبن', 40, 'par_unite', 6, 25, 15, true, current_date - 3);
     insert into public.inventory_losses (shop_id, product_id, product_name, quantity, cost_price, reason,
                                          loss_date, is_archived)
     values (shop, tea, 'Thé vert de Chine', 1, 45, 'damage', current_date - 14, true),
