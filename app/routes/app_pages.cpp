@@ -27,6 +27,10 @@
 #include "presentation/screens/shop/shop_dashboard_screen.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/screens/shop/shop_pos_screen.h"
+#include "presentation/screens/shop/shop_expenses_screen.h"
+#include "presentation/screens/shop/shop_losses_screen.h"
+#include "presentation/screens/shop/shop_top_customers_screen.h"
+#include "presentation/screens/shop/shop_top_products_screen.h"
 #include "presentation/screens/shop/product_form_screen.h"
 #include "presentation/screens/shop/stock_screen.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
@@ -87,6 +91,10 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/auth/lock"), screen<LockScreen>()},
         {QStringLiteral("/auth/banned"), screen<BanScreen>()},
         {QStringLiteral("/legal"), screen<LegalInfoScreen>()},
+        {QStringLiteral("/shop/expenses"), screen<ShopExpensesScreen>()},
+        {QStringLiteral("/shop/losses"), screen<ShopLossesScreen>()},
+        {QStringLiteral("/shop/top-customers"), screen<ShopTopCustomersScreen>()},
+        {QStringLiteral("/shop/top-products"), screen<ShopTopProductsScreen>()},
         {QStringLiteral("/notifications"), screen<NotificationsScreen>()},
         {QStringLiteral("/order/details"), screen<OrderDetailsScreen>()},
         {QStringLiteral("/shop/orders"), screen<ShopOrdersScreen>()},

@@ -67,7 +67,8 @@ QCoro::Task<> ShopController::addExpense(double amount, QString category, QDateT
             {u"amount"_s, amount},
             {u"expense_date"_s, _dateOnly(date)},
             {u"description"_s, description},
-            {u"category"_s, category},
+            // A null text is no category (an "other" expense without its own text).
+            {u"category"_s, category.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(category)},
             {u"receipt_url"_s, receiptUrl ? QJsonValue(*receiptUrl) : QJsonValue(QJsonValue::Null)}})
         .execute();
 }

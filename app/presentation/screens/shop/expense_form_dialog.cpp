@@ -1,0 +1,364 @@
+#include "presentation/screens/shop/expense_form_dialog.h"
+
+#include "core/services/storage_service.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/out_of_stock_screen.h"
+#include "presentation/screens/shop/stock_date_picker.h"
+#include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/network_image.h"
+#include "presentation/widgets/common/progress_spinner.h"
+
+#include "kit/clock.h"
+#include "kit/overlay.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxFormHeight = 520;
+constexpr char16_t kCalendar = 0xE916;
+constexpr char16_t kAttach = 0xE226;
+constexpr int kThumb = 40;
+
+struct Category
+{
+    const char *key;
+    const char *arabic;
+    const char *french;
+};
+
+const Category kCategories[] = {
+    {"rent", "إيجار", "Loyer"},
+    {"salaries", "رواتب", "Salaires"},
+    {"electricity", "كهرباء", "Électricité"},
+    {"water", "ماء", "Eau"},
+    {"internet", "إنترنت", "Internet"},
+    {"transport", "نقل", "Transport"},
+    {"maintenance", "صيانة", "Maintenance"},
+    {"supplies", "مستلزمات تشغيلية", "Fournitures"},
+    {"taxes", "ضرائب ورسوم", "Taxes"},
+    {"marketing", "تسويق", "Marketing"},
+    {"other", "أخرى", "Autre"},
+};
+
+QLabel *caption(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    return label;
+}
+
+} // namespace
+
+const QStringList &ExpenseFormDialog::categoryKeys()
+{
+    static const QStringList keys = [] {
+        QStringList list;
+        for (const Category &c : kCategories)
+            list << QString::fromLatin1(c.key);
+        return list;
+    }();
+    return keys;
+}
+
+QString ExpenseFormDialog::categoryLabel(const std::optional<QString> &category)
+{
+    const QString key = category.value_or(QString()).isEmpty() ? QStringLiteral("other") : *category;
+    for (const Category &c : kCategories) {
+        if (key == QLatin1String(c.key))
+            return AppLocalizations::current().pick(QString::fromUtf8(c.arabic), QString::fromUtf8(c.french));
+    }
+    return key;
+}
+
+ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidget *parent)
+    : QWidget(parent), m_existing(std::move(existing))
+{
+    setObjectName(QStringLiteral("expenseForm"));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *card = new DialogCard(
+        m_existing ? l.pick(QStringLiteral("تعديل"), QStringLiteral("Modifier"))
+                   : l.pick(QStringLiteral("إضافة مصروف"), QStringLiteral("Ajouter une charge")));
+
+    // A stored text outside the keys was typed under "other"; no category at all opens there too,
+    // with nothing typed.
+    QString otherText;
+    m_category = categoryKeys().first();
+    if (m_existing) {
+        const QString stored = m_existing->category().value_or(QString());
+        if (categoryKeys().contains(stored)) {
+            m_category = stored;
+        } else {
+            m_category = QStringLiteral("other");
+            otherText = stored;
+        }
+    }
+
+    // Scrolls when the column is too short for the whole form.
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("formBody"));
+    auto *content = new QVBoxLayout(body);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(10);
+    content->addWidget(caption(l.pick(QStringLiteral("الفئة"), QStringLiteral("Catégorie"))));
+    auto *chips = new ChipRow;
+    chips->setFixedHeight(48);
+    for (const Category &c : kCategories) {
+        const QString key = QString::fromLatin1(c.key);
+        QPushButton *chip = chips->addChip(l.pick(QString::fromUtf8(c.arabic), QString::fromUtf8(c.french)));
+        connect(chip, &QPushButton::clicked, this, [this, key] { selectCategory(key); });
+        m_chips.insert(key, chip);
+    }
+    content->addWidget(chips);
+
+    KvTextField::Options otherOptions;
+    otherOptions.maxLength = 40;
+    m_other = new KvTextField(l.pick(QStringLiteral("حدّد الفئة"), QStringLiteral("Précisez la catégorie")),
+                              otherOptions);
+    m_other->setObjectName(QStringLiteral("expenseOther"));
+    m_other->setText(otherText);
+    content->addWidget(m_other);
+
+    m_name = new KvTextField(l.pick(QStringLiteral("اسم المصروف"), QStringLiteral("Nom de la charge")));
+    m_name->setObjectName(QStringLiteral("expenseName"));
+    content->addWidget(m_name);
+
+    KvTextField::Options amountOptions;
+    amountOptions.keyboardType = KvKeyboardType::number;
+    amountOptions.inputFormatters = {
+        TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
+    m_amount = new KvTextField(l.pick(QStringLiteral("المبلغ"), QStringLiteral("Montant")), amountOptions);
+    m_amount->setObjectName(QStringLiteral("expenseAmount"));
+    content->addWidget(m_amount);
+
+    auto *dateRow = new QHBoxLayout;
+    dateRow->addWidget(caption(l.pick(QStringLiteral("التاريخ"), QStringLiteral("Date"))));
+    m_dateButton = new QPushButton;
+    m_dateButton->setObjectName(QStringLiteral("expenseDate"));
+    m_dateButton->setCursor(Qt::PointingHandCursor);
+    m_dateButton->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight
+                                                                          : Qt::RightToLeft);
+    m_dateButton->setIcon(MaterialIcon::icon(kCalendar, 20, AppTheme::accentStrong(), AppTheme::inkFaint()));
+    m_dateButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent;"
+                                               " font-size: 14px; font-weight: 600; color: %1; }")
+                                    .arg(AppTheme::ink().name()));
+    connect(m_dateButton, &QPushButton::clicked, this, [this] { kit::spawn(pickDate(), "expense date"); });
+    dateRow->addStretch(1);
+    dateRow->addWidget(m_dateButton);
+    auto *dateBox = new QWidget;
+    dateRow->setContentsMargins(0, 0, 0, 0);
+    dateBox->setLayout(dateRow);
+    content->addWidget(dateBox);
+
+    KvTextField::Options descriptionOptions;
+    descriptionOptions.maxLength = 1000;
+    m_description =
+        new KvTextField(l.pick(QStringLiteral("وصف (اختياري)"), QStringLiteral("Description (optionnel)")),
+                        descriptionOptions);
+    m_description->setObjectName(QStringLiteral("expenseDescription"));
+    content->addWidget(m_description);
+
+    auto *receiptBox = new QWidget;
+    auto *receiptRow = new QHBoxLayout(receiptBox);
+    receiptRow->setContentsMargins(0, 0, 0, 0);
+    m_receiptButton =
+        new QPushButton(l.pick(QStringLiteral("إرفاق فاتورة"), QStringLiteral("Joindre un reçu")));
+    m_receiptButton->setObjectName(QStringLiteral("expenseReceipt"));
+    m_receiptButton->setCursor(Qt::PointingHandCursor);
+    m_receiptButton->setIcon(MaterialIcon::icon(kAttach, 18, AppTheme::ink(), AppTheme::inkFaint()));
+    m_receiptButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
+                       " border-radius: 10px; padding: 6px 12px; font-size: 13px; }")
+            .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    connect(m_receiptButton, &QPushButton::clicked, this,
+            [this] { kit::spawn(pickReceipt(), "expense receipt"); });
+    receiptRow->addWidget(m_receiptButton);
+    m_thumb = new QLabel;
+    m_thumb->setObjectName(QStringLiteral("expenseReceiptThumb"));
+    m_thumb->setFixedSize(kThumb, kThumb);
+    m_thumb->hide();
+    receiptRow->addWidget(m_thumb);
+    const QString receiptUrl = m_existing ? m_existing->receiptUrl().value_or(QString()) : QString();
+    if (!receiptUrl.isEmpty()) {
+        auto *remote = new NetworkImage;
+        remote->setObjectName(QStringLiteral("expenseReceiptRemote"));
+        remote->setFixedSize(kThumb, kThumb);
+        remote->setCornerRadius(8);
+        remote->setUrl(receiptUrl);
+        m_remoteThumb = remote;
+        receiptRow->addWidget(remote);
+    }
+    receiptRow->addStretch(1);
+    m_spinner = new ProgressSpinner(22, 2.5, AppTheme::accentStrong());
+    m_spinner->setObjectName(QStringLiteral("expenseSaving"));
+    m_spinner->hide();
+    receiptRow->addWidget(m_spinner);
+    content->addWidget(receiptBox);
+
+    content->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("#formScroll, #formBody { background: transparent; }"));
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), kMaxFormHeight));
+    card->addContent(scroll);
+
+    m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel->setObjectName(QStringLiteral("expenseCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, false); });
+    m_save = card->addRaisedAction(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
+    m_save->setObjectName(QStringLiteral("expenseSave"));
+    connect(m_save, &QPushButton::clicked, this, [this] { kit::spawn(save(), "expense save"); });
+    column->addWidget(card);
+
+    if (m_existing) {
+        m_name->setText(m_existing->name());
+        // The amount as stored: rounding it here would change it on a save that never touched it.
+        m_amount->setText(trimNum(m_existing->amount()));
+        m_description->setText(m_existing->description().value_or(QString()));
+    }
+    setDate(m_existing ? m_existing->expenseDate().date() : kit::Clock::current().now().date());
+    selectCategory(m_category);
+}
+
+QCoro::Task<bool> ExpenseFormDialog::open(std::optional<ExpenseModel> existing)
+{
+    const QVariant answer =
+        co_await kit::Overlay::instance().dialog(new ExpenseFormDialog(std::move(existing)));
+    co_return answer.toBool();
+}
+
+void ExpenseFormDialog::selectCategory(const QString &key)
+{
+    m_category = key;
+    for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it)
+        ChipRow::setSelected(it.value(), it.key() == key);
+    m_other->setVisible(key == QLatin1String("other"));
+}
+
+void ExpenseFormDialog::setDate(const QDate &date)
+{
+    m_date = date;
+    m_dateButton->setText(OutOfStockScreen::dayText(QDateTime(date, QTime(0, 0))));
+}
+
+QCoro::Task<> ExpenseFormDialog::pickDate()
+{
+    QPointer<ExpenseFormDialog> self(this);
+    const std::optional<QDate> picked = co_await StockDatePicker::pick(
+        QDate(2023, 1, 1), m_date, QDate(2100, 1, 1), AppLocalizations::current());
+    if (self && picked)
+        setDate(*picked);
+}
+
+QCoro::Task<> ExpenseFormDialog::pickReceipt()
+{
+    QPointer<ExpenseFormDialog> self(this);
+    std::optional<QString> file;
+    try {
+        file = co_await StorageService::instance().pickImage(false);
+    } catch (const std::exception &) {
+        // A refused file (type, empty, too large) leaves the choice as it was.
+        co_return;
+    }
+    if (!self || !file)
+        co_return;
+    m_receiptFile = file;
+    showThumb();
+}
+
+void ExpenseFormDialog::showThumb()
+{
+    const QPixmap picture(*m_receiptFile);
+    m_thumb->setPixmap(
+        picture.scaled(kThumb, kThumb, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+            .copy(0, 0, kThumb, kThumb));
+    m_thumb->show();
+    if (m_remoteThumb)
+        m_remoteThumb->hide();
+}
+
+QCoro::Task<> ExpenseFormDialog::save()
+{
+    if (m_saving)
+        co_return;
+    const AppLocalizations &l = AppLocalizations::current();
+    const QString name = m_name->text().trimmed();
+    bool readable = false;
+    double amount = m_amount->text().trimmed().toDouble(&readable);
+    if (!readable)
+        amount = 0;
+    if (name.isEmpty() || amount <= 0) {
+        AppSnackbar::error(l.pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+        co_return;
+    }
+    QString category = m_category;
+    if (category == QLatin1String("other")) {
+        // A null text is stored as no category.
+        const QString typed = m_other->text().trimmed();
+        category = typed.isEmpty() ? QString() : typed;
+    }
+    const QString description = m_description->text().trimmed();
+    ShopController *controller = ShopController::to();
+    QPointer<ExpenseFormDialog> self(this);
+    m_saving = true;
+    m_save->setEnabled(false);
+    m_spinner->show();
+    try {
+        std::optional<QString> receiptUrl = m_existing ? m_existing->receiptUrl() : std::nullopt;
+        if (m_receiptFile) {
+            const QString shopId = controller->shop() ? controller->shop()->id() : QString();
+            receiptUrl = co_await StorageService::instance().uploadExpenseReceipt(*m_receiptFile, shopId);
+        }
+        if (!self)
+            co_return;
+        const QDateTime day(m_date, QTime(0, 0));
+        if (m_existing) {
+            co_await controller->updateExpense(
+                m_existing->id(),
+                QJsonObject{
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("amount"), amount},
+                    {QStringLiteral("expense_date"), m_date.toString(Qt::ISODate)},
+                    {QStringLiteral("description"), description},
+                    {QStringLiteral("category"), category.isNull() ? QJsonValue() : QJsonValue(category)},
+                    {QStringLiteral("receipt_url"), receiptUrl ? QJsonValue(*receiptUrl) : QJsonValue()}});
+        } else {
+            co_await controller->addExpense(amount, category, day, description, name, receiptUrl);
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        m_saving = false;
+        m_save->setEnabled(true);
+        m_spinner->hide();
+        AppSnackbar::error(friendlyError(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    kit::Overlay::close(this, true);
+}

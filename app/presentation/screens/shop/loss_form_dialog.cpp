@@ -1,0 +1,385 @@
+#include "presentation/screens/shop/loss_form_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/units.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/out_of_stock_screen.h"
+#include "presentation/screens/shop/pos_rows_model.h"
+#include "presentation/screens/shop/stock_date_picker.h"
+#include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/progress_spinner.h"
+
+#include "kit/clock.h"
+#include "kit/overlay.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kMaxFormHeight = 520;
+constexpr char16_t kCalendar = 0xE916;
+constexpr char16_t kInventory = 0xE1A1;
+constexpr char16_t kSearch = 0xE8B6;
+
+struct Reason
+{
+    const char *code;
+    const char *arabic;
+    const char *french;
+};
+
+const Reason kReasons[] = {
+    {"damage", "تلف", "Dommage"},
+    {"expiry", "انتهاء صلاحية", "Expiration"},
+    {"breakage", "كسر", "Casse"},
+    {"theft", "سرقة", "Vol"},
+    {"loss", "ضياع", "Perte"},
+    {"inventory_error", "خطأ جرد", "Erreur d'inventaire"},
+    {"internal_use", "استخدام داخلي", "Usage interne"},
+    {"other", "أخرى", "Autre"},
+};
+
+QLabel *caption(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    return label;
+}
+
+KvTextField *makeQuantityField(const QString &label, const QString &suffix,
+                               const QList<TextInputFormatter> &formatters, const QString &name)
+{
+    KvTextField::Options options;
+    options.keyboardType = KvKeyboardType::number;
+    options.inputFormatters = formatters;
+    if (!suffix.isEmpty()) {
+        auto *unit = new QLabel(suffix);
+        unit->setStyleSheet(QStringLiteral("color: %1; padding: 0 8px;").arg(AppTheme::inkMuted().name()));
+        options.suffix = unit;
+    }
+    auto *field = new KvTextField(label, options);
+    field->setObjectName(name);
+    return field;
+}
+
+QString interfaceLanguage()
+{
+    return AppLocalizations::current().isFrench() ? QStringLiteral("fr") : QStringLiteral("ar");
+}
+
+} // namespace
+
+const QStringList &LossFormDialog::reasonCodes()
+{
+    static const QStringList codes = [] {
+        QStringList list;
+        for (const Reason &r : kReasons)
+            list << QString::fromLatin1(r.code);
+        return list;
+    }();
+    return codes;
+}
+
+QString LossFormDialog::reasonLabel(const QString &reason)
+{
+    for (const Reason &r : kReasons) {
+        if (reason == QLatin1String(r.code))
+            return AppLocalizations::current().pick(QString::fromUtf8(r.arabic), QString::fromUtf8(r.french));
+    }
+    return reason;
+}
+
+QList<ProductModel> LossFormDialog::sheetProducts(const QList<ProductModel> &products, const QString &search,
+                                                  const QString &language)
+{
+    const QString needle = search.trimmed().toLower();
+    QList<ProductModel> kept;
+    for (const ProductModel &product : products) {
+        if (needle.isEmpty() || product.nameAr().toLower().contains(needle) ||
+            product.nameFr().toLower().contains(needle))
+            kept.append(product);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [&](const ProductModel &a, const ProductModel &b) {
+        return a.localName(language) < b.localName(language);
+    });
+    return kept;
+}
+
+LossFormDialog::LossFormDialog(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("lossForm"));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *card =
+        new DialogCard(l.pick(QStringLiteral("تسجيل خسارة"), QStringLiteral("Enregistrer une perte")));
+
+    // Scrolls when the column is too short for the whole form.
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("formBody"));
+    auto *content = new QVBoxLayout(body);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(10);
+    m_productButton = new QPushButton;
+    m_productButton->setObjectName(QStringLiteral("lossProduct"));
+    m_productButton->setCursor(Qt::PointingHandCursor);
+    m_productButton->setIcon(MaterialIcon::icon(kInventory, 18, AppTheme::ink(), AppTheme::inkFaint()));
+    m_productButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
+                       " border-radius: 10px; padding: 8px 12px; font-size: 14px; }")
+            .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    connect(m_productButton, &QPushButton::clicked, this,
+            [this] { kit::spawn(pickProduct(), "loss product"); });
+    content->addWidget(m_productButton);
+
+    const QString quantityLabel =
+        l.pick(QStringLiteral("الكمية التالفة"), QStringLiteral("Quantité endommagée"));
+    m_quantities = new QStackedWidget;
+    m_noQuantity = makeQuantityField(quantityLabel, {}, {}, QStringLiteral("lossQuantityNone"));
+    m_noQuantity->setEnabled(false);
+    m_kgQuantity =
+        makeQuantityField(quantityLabel, l.pick(QStringLiteral("كغ"), QStringLiteral("kg")),
+                          {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))},
+                          QStringLiteral("lossQuantityKg"));
+    m_unitQuantity =
+        makeQuantityField(quantityLabel, l.pick(QStringLiteral("وحدة"), QStringLiteral("unité")),
+                          {TextInputFormatters::digitsOnly()}, QStringLiteral("lossQuantityUnit"));
+    m_quantities->addWidget(m_noQuantity);
+    m_quantities->addWidget(m_kgQuantity);
+    m_quantities->addWidget(m_unitQuantity);
+    m_quantities->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    content->addWidget(m_quantities);
+    m_help = new QLabel;
+    m_help->setObjectName(QStringLiteral("lossQuantityHelp"));
+    m_help->setWordWrap(true);
+    m_help->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    content->addWidget(m_help);
+
+    content->addWidget(caption(l.pick(QStringLiteral("سبب الخسارة"), QStringLiteral("Raison de la perte"))));
+    auto *chips = new ChipRow;
+    chips->setFixedHeight(48);
+    for (const Reason &r : kReasons) {
+        const QString code = QString::fromLatin1(r.code);
+        QPushButton *chip = chips->addChip(l.pick(QString::fromUtf8(r.arabic), QString::fromUtf8(r.french)));
+        connect(chip, &QPushButton::clicked, this, [this, code] { selectReason(code); });
+        m_chips.insert(code, chip);
+    }
+    content->addWidget(chips);
+    KvTextField::Options otherOptions;
+    otherOptions.maxLength = 40;
+    m_other = new KvTextField(l.pick(QStringLiteral("حدّد السبب"), QStringLiteral("Précisez la raison")),
+                              otherOptions);
+    m_other->setObjectName(QStringLiteral("lossOther"));
+    content->addWidget(m_other);
+
+    auto *dateBox = new QWidget;
+    auto *dateRow = new QHBoxLayout(dateBox);
+    dateRow->setContentsMargins(0, 0, 0, 0);
+    dateRow->addWidget(caption(l.pick(QStringLiteral("التاريخ"), QStringLiteral("Date"))));
+    dateRow->addStretch(1);
+    m_dateButton = new QPushButton;
+    m_dateButton->setObjectName(QStringLiteral("lossDate"));
+    m_dateButton->setCursor(Qt::PointingHandCursor);
+    m_dateButton->setIcon(MaterialIcon::icon(kCalendar, 20, AppTheme::accentStrong(), AppTheme::inkFaint()));
+    m_dateButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent;"
+                                               " font-size: 14px; font-weight: 600; color: %1; }")
+                                    .arg(AppTheme::ink().name()));
+    connect(m_dateButton, &QPushButton::clicked, this, [this] { kit::spawn(pickDate(), "loss date"); });
+    dateRow->addWidget(m_dateButton);
+    m_spinner = new ProgressSpinner(22, 2.5, AppTheme::accentStrong());
+    m_spinner->setObjectName(QStringLiteral("lossSaving"));
+    m_spinner->hide();
+    dateRow->addWidget(m_spinner);
+    content->addWidget(dateBox);
+
+    content->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("#formScroll, #formBody { background: transparent; }"));
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(std::min(body->sizeHint().height(), kMaxFormHeight));
+    card->addContent(scroll);
+
+    m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel->setObjectName(QStringLiteral("lossCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, false); });
+    m_save = card->addRaisedAction(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
+    m_save->setObjectName(QStringLiteral("lossSave"));
+    connect(m_save, &QPushButton::clicked, this, [this] { kit::spawn(save(), "loss save"); });
+    column->addWidget(card);
+
+    m_productButton->setText(l.pick(QStringLiteral("اختر منتجاً"), QStringLiteral("Choisir un produit")));
+    m_help->setText(
+        l.pick(QStringLiteral("اختر منتجاً أولاً"), QStringLiteral("Choisissez d'abord un produit")));
+    setDate(kit::Clock::current().now().date());
+    selectReason(reasonCodes().first());
+}
+
+QCoro::Task<bool> LossFormDialog::open()
+{
+    const QVariant answer = co_await kit::Overlay::instance().dialog(new LossFormDialog);
+    co_return answer.toBool();
+}
+
+KvTextField *LossFormDialog::quantityField() const
+{
+    return qobject_cast<KvTextField *>(m_quantities->currentWidget());
+}
+
+void LossFormDialog::chooseProduct(const ProductModel &product)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    m_product = product;
+    m_productButton->setText(product.localName(interfaceLanguage()));
+    const bool byWeight = product.unitType() == QLatin1String("par_kg");
+    m_kgQuantity->setText({});
+    m_unitQuantity->setText({});
+    m_quantities->setCurrentWidget(byWeight ? m_kgQuantity : m_unitQuantity);
+    m_help->setText(byWeight ? l.pick(QStringLiteral("الكمية بالكيلوغرام (يسمح بالكسور)"),
+                                      QStringLiteral("Quantité en kg (décimales autorisées)"))
+                             : l.pick(QStringLiteral("الكمية بعدد الوحدات (أرقام صحيحة)"),
+                                      QStringLiteral("Quantité en unités (entiers)")));
+}
+
+void LossFormDialog::selectReason(const QString &code)
+{
+    m_reason = code;
+    for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it)
+        ChipRow::setSelected(it.value(), it.key() == code);
+    m_other->setVisible(code == QLatin1String("other"));
+}
+
+void LossFormDialog::setDate(const QDate &date)
+{
+    m_date = date;
+    m_dateButton->setText(OutOfStockScreen::dayText(QDateTime(date, QTime(0, 0))));
+}
+
+QCoro::Task<> LossFormDialog::pickDate()
+{
+    QPointer<LossFormDialog> self(this);
+    const std::optional<QDate> picked = co_await StockDatePicker::pick(
+        QDate(2023, 1, 1), m_date, QDate(2100, 1, 1), AppLocalizations::current());
+    if (self && picked)
+        setDate(*picked);
+}
+
+QCoro::Task<> LossFormDialog::pickProduct()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    QPointer<LossFormDialog> self(this);
+    const QList<ProductModel> all = ShopController::to()->products();
+    const QString language = interfaceLanguage();
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("lossProductSheet"));
+    card->setStyleSheet(QStringLiteral("#lossProductSheet { background: %1; border-top-left-radius: 20px;"
+                                       " border-top-right-radius: 20px; }")
+                            .arg(AppTheme::white().name()));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    auto *search = new QLineEdit;
+    search->setObjectName(QStringLiteral("lossProductSearch"));
+    search->setPlaceholderText(l.pick(QStringLiteral("اختر منتجاً"), QStringLiteral("Choisir un produit")));
+    search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
+                      QLineEdit::LeadingPosition);
+    search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: %2px;"
+                                         " padding: 8px; font-size: 14px; }")
+                              .arg(AppTheme::fieldFill().name())
+                              .arg(AppTheme::fieldRadius));
+    column->addWidget(search);
+    auto *model = new PosRowsModel(false);
+    model->setIcon(MaterialIcon::icon(kInventory, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    auto *list = new QListView;
+    list->setObjectName(QStringLiteral("lossProductList"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setUniformItemSizes(true);
+    list->setModel(model);
+    model->setParent(list);
+    column->addWidget(list, 1);
+    auto matches = std::make_shared<QList<ProductModel>>();
+    auto fill = [model, matches, all, language, &l](const QString &text) {
+        *matches = sheetProducts(all, text, language);
+        model->setSource({int(matches->size()),
+                          [matches](int i) { return QString::number(i); },
+                          [matches, language, &l](int i) {
+                              const ProductModel &p = matches->at(i);
+                              return p.localName(language) + QLatin1Char('\n') +
+                                     l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")) +
+                                     QStringLiteral(": ") + formatQty(p.unitType(), l, p.stock());
+                          },
+                          {}});
+    };
+    fill(QString());
+    connect(search, &QLineEdit::textChanged, list, fill);
+    connect(list, &QListView::clicked, list,
+            [list](const QModelIndex &index) { kit::Overlay::close(list, index.data(Qt::UserRole)); });
+    const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
+    if (!self || !chosen.isValid())
+        co_return;
+    const qsizetype row = chosen.toString().toLongLong();
+    if (row >= 0 && row < matches->size())
+        chooseProduct(matches->at(row));
+}
+
+QCoro::Task<> LossFormDialog::save()
+{
+    if (m_saving)
+        co_return;
+    const AppLocalizations &l = AppLocalizations::current();
+    bool readable = false;
+    double quantity = quantityField()->text().trimmed().toDouble(&readable);
+    if (!readable)
+        quantity = 0;
+    if (!m_product || quantity <= 0) {
+        AppSnackbar::error(l.pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+        co_return;
+    }
+    QString reason = m_reason;
+    if (reason == QLatin1String("other")) {
+        const QString typed = m_other->text().trimmed();
+        if (!typed.isEmpty())
+            reason = typed;
+    }
+    QPointer<LossFormDialog> self(this);
+    m_saving = true;
+    m_save->setEnabled(false);
+    m_spinner->show();
+    try {
+        co_await ShopController::to()->recordLoss(m_product->id(), reason, QDateTime(m_date, QTime(12, 0)),
+                                                  quantity);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        m_saving = false;
+        m_save->setEnabled(true);
+        m_spinner->hide();
+        AppSnackbar::error(friendlyError(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    kit::Overlay::close(this, true);
+}

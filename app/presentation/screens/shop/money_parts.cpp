@@ -1,0 +1,74 @@
+#include "presentation/screens/shop/money_parts.h"
+
+#include "core/theme/app_theme.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <cmath>
+
+namespace MoneyParts {
+
+QToolButton *iconButton(char16_t glyph, const QString &name, const QColor &colour)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(22, 22));
+    button->setIcon(MaterialIcon::icon(glyph, 22, colour, AppTheme::inkFaint()));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                         " QToolButton::menu-indicator { image: none; }"));
+    return button;
+}
+
+QFrame *banner(const QString &title, QLabel *value, const QColor &valueColour, const QString &name)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(name, AppTheme::surface().name()));
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(14, 12, 14, 12);
+    auto *heading = new QLabel(title);
+    heading->setWordWrap(true);
+    heading->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::ink().name()));
+    value->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(valueColour.name()));
+    row->addWidget(heading, 1);
+    row->addWidget(value);
+    return frame;
+}
+
+QAction *colouredEntry(QMenu *menu, const QString &text, const QColor &colour, const QString &name)
+{
+    auto *action = new QWidgetAction(menu);
+    action->setObjectName(name);
+    auto *label = new QPushButton(text);
+    label->setObjectName(name + QStringLiteral("Label"));
+    label->setCursor(Qt::PointingHandCursor);
+    label->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
+                                        " padding: 6px 20px; text-align: %2; }")
+                             .arg(colour.name(), menu->layoutDirection() == Qt::RightToLeft
+                                                     ? QStringLiteral("right")
+                                                     : QStringLiteral("left")));
+    action->setDefaultWidget(label);
+    menu->addAction(action);
+    QObject::connect(label, &QPushButton::clicked, menu, [menu, action] {
+        menu->close();
+        action->trigger();
+    });
+    return action;
+}
+
+QString wholeUm(double amount)
+{
+    return QString::number(qint64(std::floor(amount + 0.5))) + QStringLiteral(" UM");
+}
+
+} // namespace MoneyParts

@@ -1,0 +1,43 @@
+#include "presentation/screens/shop/shop_top_customers_screen.h"
+
+#include "core/utils/fmt.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/ranking_filters.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+ShopTopCustomersScreen::ShopTopCustomersScreen(QWidget *parent)
+    : RankingScreen(QStringLiteral("ShopTopCustomersScreen"),
+                    AppLocalizations::current().pick(QStringLiteral("أفضل الزبائن"),
+                                                     QStringLiteral("Meilleurs clients")),
+                    AppLocalizations::current().pick(QStringLiteral("لا مشتريات في هذه الفترة"),
+                                                     QStringLiteral("Aucun achat sur cette période")),
+                    {paymentFilter(), customerKindFilter()}, parent)
+{
+    start();
+}
+
+QCoro::Task<std::function<void()>> ShopTopCustomersScreen::fetch()
+{
+    QList<TopCustomerStat> rows =
+        co_await m_controller->topCustomers(from(), to(), filterValue(Payment), filterValue(Kind));
+    co_return [this, rows] { m_rows = rows; };
+}
+
+QWidget *ShopTopCustomersScreen::buildRow(int row)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const TopCustomerStat &stat = m_rows.at(row);
+    auto *avatar = new UserAvatar(stat.photoUrl().value_or(QString()), 44,
+                                  stat.isOffline() ? MaterialIcon::storefront : MaterialIcon::personOutline);
+    avatar->setObjectName(QStringLiteral("rankingAvatar"));
+    const QString name = stat.customerName().isEmpty()
+                             ? l.pick(QStringLiteral("زبون"), QStringLiteral("Client"))
+                             : stat.customerName();
+    const QString detail =
+        Fmt::compact(stat.ordersCount()) +
+        (stat.isOffline() ? l.pick(QStringLiteral(" طلب · محلي"), QStringLiteral(" commandes · local"))
+                          : l.pick(QStringLiteral(" طلب · تطبيق"), QStringLiteral(" commandes · app")));
+    return rowCard(row + 1, avatar, name, detail, Fmt::money(stat.totalPurchases()));
+}

@@ -1,0 +1,37 @@
+#include "presentation/screens/shop/shop_top_products_screen.h"
+
+#include "core/utils/fmt.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/ranking_filters.h"
+#include "presentation/widgets/common/product_thumb.h"
+
+ShopTopProductsScreen::ShopTopProductsScreen(QWidget *parent)
+    : RankingScreen(QStringLiteral("ShopTopProductsScreen"),
+                    AppLocalizations::current().pick(QStringLiteral("الأكثر مبيعاً"),
+                                                     QStringLiteral("Meilleures ventes")),
+                    AppLocalizations::current().pick(QStringLiteral("لا مبيعات في هذه الفترة"),
+                                                     QStringLiteral("Aucune vente sur cette période")),
+                    {paymentFilter()}, parent)
+{
+    start();
+}
+
+QCoro::Task<std::function<void()>> ShopTopProductsScreen::fetch()
+{
+    QList<TopProductStat> rows = co_await m_controller->topProducts(from(), to(), filterValue(Payment));
+    co_return [this, rows] { m_rows = rows; };
+}
+
+QWidget *ShopTopProductsScreen::buildRow(int row)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const TopProductStat &stat = m_rows.at(row);
+    auto *thumb = new ProductThumb(stat.photoUrl(), 44);
+    const QString detail = l.pick(QStringLiteral("الكمية: "), QStringLiteral("Qté : ")) +
+                           Fmt::qty(stat.totalQty()) + QStringLiteral(" · ") +
+                           Fmt::compact(stat.ordersCount()) +
+                           l.pick(QStringLiteral(" طلب"), QStringLiteral(" commandes"));
+    return rowCard(row + 1, thumb, stat.nameFor(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar")),
+                   detail, Fmt::money(stat.totalAmount()));
+}
