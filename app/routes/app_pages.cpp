@@ -34,6 +34,8 @@
 #include "presentation/screens/customer/customer_home_screen.h"
 #include "presentation/screens/customer/customer_orders_screen.h"
 #include "presentation/screens/customer/customer_payments_screen.h"
+#include "presentation/screens/customer/customer_shops_screen.h"
+#include "presentation/screens/customer/customer_debts_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -97,6 +99,8 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/home"), screen<CustomerHomeScreen>()},
         {QStringLiteral("/customer/orders"), screen<CustomerOrdersScreen>()},
         {QStringLiteral("/customer/payments"), screen<CustomerPaymentsScreen>()},
+        {QStringLiteral("/customer/shops"), screen<CustomerShopsScreen>()},
+        {QStringLiteral("/customer/debts"), screen<CustomerDebtsScreen>()},
     };
     return table;
 }
