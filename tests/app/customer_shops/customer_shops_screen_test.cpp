@@ -11,6 +11,7 @@
 #include "presentation/screens/customer/customer_shops_screen.h"
 
 #include "kit/lazy_list.h"
+#include "kit/spawn.h"
 
 #include <QAction>
 #include <QLabel>
@@ -73,6 +74,18 @@ TEST_F(CustomerShopsScreenTest, LeavingReadsTheBalanceFreshAndOpensNoDialogWhile
     EXPECT_EQ(one(QStringLiteral(
                   "select is_active from shop_customers where shop_id = '{A}' and customer_id = '{U}'")),
               QStringLiteral("true"));
+}
+
+TEST_F(CustomerShopsScreenTest, AFailedBalanceReadIsReportedAndOpensNoDialog)
+{
+    CustomerShopsScreen *s = openShops();
+    ASSERT_NE(s, nullptr);
+    // The backend refuses an id that is no uuid: the read fails.
+    kit::spawn(s->_leaveShop(QStringLiteral("not-a-shop")), "leave");
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }, 5000));
+    EXPECT_EQ(bars.first().first, AppSnackbar::Kind::Error);
+    EXPECT_FALSE(bars.first().second.isEmpty());
+    EXPECT_EQ(openDialogs(), 0);
 }
 
 TEST_F(CustomerShopsScreenTest, ConfirmedLeaveRemovesTheCardAndADoubleTapOpensOneDialog)
