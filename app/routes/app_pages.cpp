@@ -47,6 +47,8 @@
 #include "presentation/screens/shop/shop_messages_screen.h"
 #include "presentation/screens/shop/shop_payments_screen.h"
 #include "presentation/screens/shop/shop_profile_screen.h"
+#include "presentation/screens/customer/customer_shops_screen.h"
+#include "presentation/screens/customer/customer_debts_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -123,6 +125,8 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/shop/messages/chat"), screen<ShopChatScreen>()},
         {QStringLiteral("/shop/payments"), screen<ShopPaymentsScreen>()},
         {QStringLiteral("/shop/profile"), screen<ShopProfileScreen>()},
+        {QStringLiteral("/customer/shops"), screen<CustomerShopsScreen>()},
+        {QStringLiteral("/customer/debts"), screen<CustomerDebtsScreen>()},
     };
     return table;
 }

@@ -11,6 +11,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/customer/customer_shop_log_screen.h"
 #include "presentation/screens/shared/onboard_screen.h"
 #include "presentation/screens/shared/update_screen.h"
 #include "presentation/widgets/common/app_logo.h"
@@ -163,6 +164,8 @@ public:
             }
         }
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
+            co_await renderShopLog(language);
+        for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
             co_await renderUpdateScreen(language);
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
             co_await renderWhatsNew(language);
@@ -201,6 +204,38 @@ private:
             save(path, route.name, language, m_column.grab().toImage());
         } catch (const std::exception &e) {
             fail(path, route.name, language, QString::fromUtf8(e.what()));
+        }
+    }
+
+    // The customer's history with the seeded South shop: a screen pushed without a route name.
+    QCoro::Task<> renderShopLog(const QString &language)
+    {
+        const QString path =
+            QDir(m_folder).filePath(QStringLiteral("customer_shop_log_%1.png").arg(language));
+        try {
+            co_await signInAs(QStringLiteral("customer"));
+            kit::Locale::instance().setLanguage(language);
+            CustomerController *customer = CustomerController::to();
+            co_await customer->loadMyShops();
+            std::optional<ShopModel> shop;
+            for (const ShopModel &candidate : customer->myShops()) {
+                if (!shop || candidate.shopName() == QLatin1String("Boutique du Sud"))
+                    shop = candidate;
+            }
+            if (!shop)
+                throw std::runtime_error("the demo customer has no shop");
+            while (kit::Overlay::instance().closeTop())
+                ;
+            kit::Router &router = kit::Router::instance();
+            kit::spawn(leave(router.offAllNamed(QStringLiteral("/customer/shops"))), "gallery route");
+            kit::spawn(leave(router.push(new CustomerShopLogScreen(shop->id(), shop->shopName()))),
+                       "shop log");
+            co_await settle();
+            while (kit::Overlay::instance().closeTop())
+                ;
+            save(path, QStringLiteral("shop log"), language, m_column.grab().toImage());
+        } catch (const std::exception &e) {
+            fail(path, QStringLiteral("shop log"), language, QString::fromUtf8(e.what()));
         }
     }
 

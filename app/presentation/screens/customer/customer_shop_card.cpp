@@ -1,0 +1,317 @@
+#include "presentation/screens/customer/customer_shop_card.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/screens/customer/icon_text_button.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/clock.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kMoreIcon = 0xE5D4;
+constexpr char16_t kLeaveIcon = 0xE9BA;
+constexpr char16_t kReceiptIcon = 0xE8B0;
+constexpr char16_t kPaymentIcon = 0xE8A1;
+constexpr char16_t kBookIcon = 0xE865;
+constexpr QRgb kOpenDot = 0xFF43A047;
+constexpr QRgb kClosedDot = 0xFF9E9E9E;
+
+QLabel *text(const QString &value, int size, int weight, const QColor &color)
+{
+    auto *label = new QLabel(value);
+    label->setWordWrap(true);
+    // A wrapped label aligns by its own text's direction: a Latin shop name would sit on the left
+    // in an Arabic card.
+    const bool rtl = AppLocalizations::current().localeName() == u"ar";
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    label->setStyleSheet(
+        QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent;")
+            .arg(size)
+            .arg(weight)
+            .arg(color.name()));
+    return label;
+}
+
+IconTextButton *fullButton(const QString &name, const QString &label, char16_t icon, bool outlined,
+                           const QColor &ink = AppTheme::ink())
+{
+    auto *button = new IconTextButton(name, icon, ink);
+    button->setText(label);
+    if (outlined)
+        button->setProperty("variant", QStringLiteral("outlined"));
+    return button;
+}
+
+QString dayText(const QDateTime &at)
+{
+    const QDate d = at.date();
+    return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
+}
+
+// The photo with the open-state dot on its bottom end corner.
+class ShopPhoto : public QWidget
+{
+public:
+    ShopPhoto(const ShopModel &shop, QWidget *parent = nullptr) : QWidget(parent), m_open(shop.isOpen())
+    {
+        setFixedSize(56, 56);
+        auto *avatar =
+            new UserAvatar(shop.photoUrl().value_or(QString()), 56, MaterialIcon::storefront, this);
+        avatar->setGeometry(0, 0, 56, 56);
+        m_dot = new QWidget(this);
+        m_dot->setObjectName(QStringLiteral("shopStatusDot"));
+        m_dot->setProperty("dotColor", QColor::fromRgba(m_open ? kOpenDot : kClosedDot).name());
+        m_dot->setAttribute(Qt::WA_StyledBackground);
+        m_dot->setStyleSheet(QStringLiteral("background: %1; border: 2px solid white; border-radius: 8px;")
+                                 .arg(QColor::fromRgba(m_open ? kOpenDot : kClosedDot).name()));
+        m_dot->setFixedSize(16, 16);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        m_dot->move(rtl ? 0 : width() - 16, height() - 16);
+    }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            resizeEvent(nullptr);
+        QWidget::changeEvent(event);
+    }
+
+private:
+    bool m_open;
+    QWidget *m_dot;
+};
+
+} // namespace
+
+CustomerShopCard::CustomerShopCard(State state, QWidget *parent) : QFrame(parent), m_state(std::move(state))
+{
+    setObjectName(QStringLiteral("customerShopCard"));
+    setProperty("shopId", m_state.shop.id());
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QFrame#customerShopCard { background: %1; border-radius: 16px;"
+                                 " border: 1px solid %2; }")
+                      .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    column->addWidget(buildHeader());
+    buildCreditSection(column);
+    m_journal = fullButton(QStringLiteral("shopJournalButton"),
+                           l.pick(QStringLiteral("السجل"), QStringLiteral("Journal")), kReceiptIcon, true);
+    connect(m_journal, &QPushButton::clicked, this, &CustomerShopCard::journalRequested);
+    column->addWidget(m_journal);
+}
+
+QString CustomerShopCard::wholeUm(double value)
+{
+    return QString::number(qint64(std::round(value))) + QStringLiteral(" UM");
+}
+
+double CustomerShopCard::balance() const
+{
+    return m_state.membership ? m_state.membership->debtBalance().value_or(0) : 0;
+}
+
+bool CustomerShopCard::creditOn() const
+{
+    return m_state.membership && m_state.membership->creditEnabled();
+}
+
+bool CustomerShopCard::hasCreditSection() const
+{
+    if (m_state.offer || m_state.requestPending)
+        return true;
+    return m_state.membership && (creditOn() || balance() > 0);
+}
+
+QWidget *CustomerShopCard::buildHeader()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new ShopPhoto(m_state.shop));
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    QLabel *name = text(m_state.shop.shopName(), 16, 700, AppTheme::ink());
+    name->setObjectName(QStringLiteral("shopCardName"));
+    names->addWidget(name);
+    names->addWidget(
+        text(l.pick(QStringLiteral("محل"), QStringLiteral("Boutique")), 13, 400, AppTheme::inkFaint()));
+    row->addLayout(names, 1);
+
+    const bool open = m_state.shop.isOpen();
+    auto *pill = new QLabel(open ? l.pick(QStringLiteral("مفتوح"), QStringLiteral("Ouvert"))
+                                 : l.pick(QStringLiteral("مغلق"), QStringLiteral("Fermé")));
+    pill->setObjectName(QStringLiteral("shopOpenPill"));
+    pill->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1; background: %2;"
+                                       " border-radius: 10px; padding: 3px 10px;")
+                            .arg(open ? AppTheme::success().name() : QColor::fromRgba(kClosedDot).name(),
+                                 open ? QStringLiteral("#E8F5E9") : QStringLiteral("#EEEEEE")));
+    row->addWidget(pill, 0, Qt::AlignVCenter);
+
+    auto *more = new QToolButton;
+    more->setObjectName(QStringLiteral("shopMoreButton"));
+    more->setIcon(MaterialIcon::icon(kMoreIcon, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    more->setAutoRaise(true);
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *menu = new QMenu(more);
+    m_leave = menu->addAction(MaterialIcon::icon(kLeaveIcon, 20, AppTheme::error(), AppTheme::inkFaint()),
+                              l.pick(QStringLiteral("مغادرة المتجر"), QStringLiteral("Quitter le magasin")));
+    m_leave->setObjectName(QStringLiteral("leaveShopAction"));
+    m_leave->setEnabled(!m_state.busy.contains(QStringLiteral("leave")));
+    connect(m_leave, &QAction::triggered, this, &CustomerShopCard::leaveRequested);
+    more->setMenu(menu);
+    row->addWidget(more, 0, Qt::AlignVCenter);
+    return header;
+}
+
+void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
+{
+    if (!hasCreditSection())
+        return;
+    if (m_state.offer) {
+        m_offer = buildOfferBanner();
+        column->addWidget(m_offer);
+        return;
+    }
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *divider = new QFrame;
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::outline().name()));
+    column->addWidget(divider);
+
+    const double owed = balance();
+    auto *balanceRow = new QHBoxLayout;
+    balanceRow->addWidget(text(l.pick(QStringLiteral("دفتر الدين"), QStringLiteral("Carnet de dette")), 14,
+                               600, AppTheme::ink()),
+                          1);
+    m_balance = text(wholeUm(owed), 15, 700, owed > 0 ? AppTheme::error() : AppTheme::success());
+    m_balance->setObjectName(QStringLiteral("shopBalance"));
+    m_balance->setWordWrap(false);
+    m_balance->setLayoutDirection(Qt::LeftToRight);
+    balanceRow->addWidget(m_balance);
+    column->addLayout(balanceRow);
+
+    const bool credit = creditOn();
+    if (credit && m_state.membership->creditExpiry()) {
+        const bool expired = m_state.membership->creditExpired(kit::Clock::current().now());
+        QString line =
+            l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")) +
+            QStringLiteral(": ") + dayText(*m_state.membership->creditExpiry());
+        if (expired)
+            line += l.pick(QStringLiteral(" (منتهي)"), QStringLiteral(" (Expiré)"));
+        m_expiry = text(line, 13, 400, expired ? AppTheme::error() : AppTheme::inkFaint());
+        m_expiry->setObjectName(QStringLiteral("shopExpiry"));
+        column->addWidget(m_expiry);
+    }
+    const double limit = credit ? m_state.membership->creditLimit() : 0;
+    if (credit && limit > 0) {
+        const bool reached = owed >= limit;
+        QString line = l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")) +
+                       QStringLiteral(": ") + wholeUm(limit);
+        if (reached)
+            line += l.pick(QStringLiteral(" (تجاوز السقف)"), QStringLiteral(" (Plafond dépassé)"));
+        m_limit = text(line, 13, 400, reached ? AppTheme::error() : AppTheme::inkFaint());
+        m_limit->setObjectName(QStringLiteral("shopLimit"));
+        column->addWidget(m_limit);
+    }
+    if (owed > 0) {
+        m_pay =
+            fullButton(QStringLiteral("shopPayButton"),
+                       l.pick(QStringLiteral("سداد الدين"), QStringLiteral("Payer")), kPaymentIcon, false);
+        connect(m_pay, &QPushButton::clicked, this, [this, owed] { emit payRequested(owed); });
+        column->addWidget(m_pay);
+    }
+    if (credit) {
+        m_close = fullButton(QStringLiteral("shopCloseBookButton"),
+                             l.pick(QStringLiteral("إغلاق الدفتر"), QStringLiteral("Fermer le carnet")),
+                             MaterialIcon::lock, true);
+        m_close->setEnabled(owed <= 0 && !m_state.busy.contains(QStringLiteral("close")));
+        connect(m_close, &QPushButton::clicked, this, &CustomerShopCard::closeRequested);
+        column->addWidget(m_close);
+    } else {
+        const bool pending = m_state.requestPending;
+        m_request = fullButton(QStringLiteral("shopRequestBookButton"),
+                               pending ? l.pick(QStringLiteral("طلب دفتر الدين قيد الانتظار"),
+                                                QStringLiteral("Demande de carnet de dette en attente"))
+                                       : l.pick(QStringLiteral("طلب فتح دفتر الدين"),
+                                                QStringLiteral("Demander l'ouverture du carnet")),
+                               kBookIcon, true);
+        m_request->setEnabled(!pending && !m_state.busy.contains(QStringLiteral("request")));
+        connect(m_request, &QPushButton::clicked, this, &CustomerShopCard::creditRequested);
+        column->addWidget(m_request);
+    }
+}
+
+QWidget *CustomerShopCard::buildOfferBanner()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const QJsonObject offer = *m_state.offer;
+    auto *banner = new QFrame;
+    banner->setObjectName(QStringLiteral("creditOfferBanner"));
+    banner->setStyleSheet(
+        QStringLiteral("QFrame#creditOfferBanner { background: #E8F5E9; border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(banner);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    column->addWidget(
+        text(l.pick(QStringLiteral("عرض دفتر دين من المتجر"), QStringLiteral("Offre de carnet de dette")), 14,
+             700, AppTheme::ink()));
+    QString line = l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")) +
+                   QStringLiteral(": ") + wholeUm(offer.value(QStringLiteral("offer_limit")).toDouble(0));
+    const QJsonValue expiry = offer.value(QStringLiteral("offer_expiry"));
+    if (expiry.isString())
+        line += QStringLiteral(" · ") +
+                l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")) +
+                QStringLiteral(": ") + expiry.toString();
+    QLabel *terms = text(line, 13, 400, AppTheme::inkMuted());
+    terms->setObjectName(QStringLiteral("creditOfferTerms"));
+    column->addWidget(terms);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    const QString id = offer.value(QStringLiteral("id")).toString();
+    const bool busy = m_state.busy.contains(QStringLiteral("offer"));
+    m_refuse = new QPushButton(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+    m_refuse->setObjectName(QStringLiteral("offerRefuseButton"));
+    m_refuse->setProperty("variant", QStringLiteral("outlined"));
+    m_refuse->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(AppTheme::error().name()));
+    m_confirm = new QPushButton(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    m_confirm->setObjectName(QStringLiteral("offerConfirmButton"));
+    for (QPushButton *button : {m_refuse, m_confirm}) {
+        button->setEnabled(!busy);
+        button->setCursor(Qt::PointingHandCursor);
+        buttons->addWidget(button, 1);
+    }
+    connect(m_refuse, &QPushButton::clicked, this, [this, id] { emit offerAnswered(id, false); });
+    connect(m_confirm, &QPushButton::clicked, this, [this, id] { emit offerAnswered(id, true); });
+    column->addLayout(buttons);
+    return banner;
+}
+
+void CustomerShopCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit openRequested();
+}

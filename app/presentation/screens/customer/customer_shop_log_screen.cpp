@@ -1,0 +1,237 @@
+#include "presentation/screens/customer/customer_shop_log_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/code_gen.h"
+#include "core/utils/debt_entry_label.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/widgets/common/activity_log_list.h"
+#include "presentation/widgets/common/activity_log_summary.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/progress_spinner.h"
+
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString wholeUm(double value)
+{
+    return QString::number(qint64(std::round(value))) + QStringLiteral(" UM");
+}
+
+QString orderTitle(const OrderModel &order, const AppLocalizations &l)
+{
+    const QString word = l.pick(QStringLiteral("طلب"), QStringLiteral("Commande"));
+    return word + QStringLiteral(" #") + CodeGen::refFromId(order.id());
+}
+
+ActivityLogEntry orderEntry(const OrderModel &order, const AppLocalizations &l)
+{
+    ActivityLogEntry e;
+    e.at = order.createdAt();
+    e.valueLabel = wholeUm(order.total());
+    const QString reason = order.cancelReason().value_or(QString());
+    const QString note = order.cancelNote().value_or(QString());
+    if (order.status() == QLatin1String("cancelled")) {
+        e.title = l.pick(QStringLiteral("ملغي"), QStringLiteral("Annulé")) + QStringLiteral(" – ") +
+                  orderTitle(order, l);
+        QStringList parts;
+        for (const QString &part : {reason, note}) {
+            if (!part.isEmpty())
+                parts << part;
+        }
+        if (!parts.isEmpty())
+            e.description = parts.join(QStringLiteral(" · "));
+        e.kind = ActivityKind::orderCancelled;
+    } else if (order.status() == QLatin1String("withdrawn")) {
+        e.title = l.pick(QStringLiteral("متراجَع عنه"), QStringLiteral("Rétractée")) + QStringLiteral(" – ") +
+                  orderTitle(order, l);
+        if (!reason.isEmpty())
+            e.description = reason;
+        e.kind = ActivityKind::orderCancelled;
+    } else {
+        e.title = orderTitle(order, l);
+        QString payment;
+        if (order.creditAmount() > 0 && order.creditAmount() < order.total())
+            payment = l.pick(QStringLiteral("دفع جزئي"), QStringLiteral("Paiement partiel"));
+        else if (order.isCredit())
+            payment = l.pick(QStringLiteral("بالدين — غير مدفوع"), QStringLiteral("À crédit — non payé"));
+        else
+            payment =
+                l.pick(QStringLiteral("نقداً — مدفوع بالكامل"), QStringLiteral("Espèces — payé en totalité"));
+        const QString channel =
+            order.isManual() ? l.pick(QStringLiteral("في المحل (خارج التطبيق)"),
+                                      QStringLiteral("En boutique (hors application)"))
+                             : l.pick(QStringLiteral("عبر التطبيق"), QStringLiteral("Via l'application"));
+        e.description = payment + QStringLiteral(" · ") + channel;
+        e.kind = ActivityKind::order;
+    }
+    return e;
+}
+
+} // namespace
+
+CustomerShopLogScreen::CustomerShopLogScreen(QString shopId, QString shopName, QWidget *parent)
+    : QWidget(parent), m_shopId(std::move(shopId)), m_controller(CustomerController::to())
+{
+    setObjectName(QStringLiteral("CustomerShopLogScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#CustomerShopLogScreen { background: %1; }").arg(AppTheme::surface().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+
+    auto *header = new BackHeader(shopName, {new HelpMark(QStringLiteral("customer_shop_log"), 20)});
+
+    auto *spinnerPage = new QWidget;
+    auto *spinnerBox = new QVBoxLayout(spinnerPage);
+    spinnerBox->addWidget(new ProgressSpinner(36, 3, AppTheme::accent()), 0, Qt::AlignCenter);
+
+    // One filter for the screen's life: it is hidden under the spinner, never rebuilt, so the
+    // chip shown and the range applied stay the same through reloads.
+    m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) {
+        m_range = range;
+        showEntries();
+    });
+    m_summary = new ActivityLogSummary;
+    QPointer<CustomerShopLogScreen> self(this);
+    m_list = new ActivityLogList({}, [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->_load();
+    });
+    auto *listPage = new QWidget;
+    auto *listColumn = new QVBoxLayout(listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(8);
+    auto *summaryRow = new QHBoxLayout;
+    summaryRow->setContentsMargins(16, 0, 16, 0);
+    summaryRow->addWidget(m_summary);
+    listColumn->addLayout(summaryRow);
+    listColumn->addWidget(m_list, 1);
+    m_empty = new QLabel(l.pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette")));
+    m_empty->setObjectName(QStringLiteral("shopLogEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_content = new QStackedWidget;
+    m_content->addWidget(listPage);
+    m_content->addWidget(m_empty);
+
+    auto *loadedPage = new QWidget;
+    auto *loadedColumn = new QVBoxLayout(loadedPage);
+    loadedColumn->setContentsMargins(0, 0, 0, 0);
+    loadedColumn->setSpacing(8);
+    loadedColumn->addWidget(m_filter);
+    loadedColumn->addWidget(m_content, 1);
+
+    m_body = new QStackedWidget;
+    m_body->addWidget(spinnerPage);
+    m_body->addWidget(loadedPage);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(header);
+    column->addWidget(m_body, 1);
+
+    kit::spawn(_load(), "shop log");
+}
+
+QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLog &log)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    QList<ActivityLogEntry> entries;
+    entries.reserve(log.debts.size() + log.payments.size() + log.orders.size() + log.logs.size());
+    for (const DebtModel &debt : log.debts) {
+        const DebtEntryLabel label = debtEntryLabel(debt.description(), debt.amount());
+        ActivityLogEntry e;
+        e.at = debt.createdAt();
+        e.title = label.label;
+        e.description = label.note;
+        e.kind = debt.amount() > 0 ? ActivityKind::debtAdded : ActivityKind::debtPaid;
+        e.amount = debt.amount();
+        entries.append(std::move(e));
+    }
+    for (const PaymentProofModel &proof : log.payments) {
+        if (proof.type() != QLatin1String("order"))
+            continue;
+        ActivityLogEntry e;
+        e.at = proof.createdAt();
+        e.title = l.pick(QStringLiteral("دفع نقدي"), QStringLiteral("Paiement en espèces"));
+        QString bank = proof.bank();
+        if (!bank.isEmpty())
+            bank[0] = bank[0].toUpper();
+        e.description = bank + QStringLiteral(" • ") + proof.bankPhone();
+        e.kind = ActivityKind::cashPayment;
+        // A refused payment paid nothing: it is listed for the record but not counted.
+        if (proof.isRejected())
+            e.valueLabel = wholeUm(proof.amount());
+        else
+            e.amount = -proof.amount();
+        entries.append(std::move(e));
+    }
+    for (const OrderModel &order : log.orders)
+        entries.append(orderEntry(order, l));
+    for (const QJsonObject &row : log.logs) {
+        const QString type = row.value(QStringLiteral("type")).toString();
+        ActivityLogEntry e;
+        if (type == QLatin1String("credit_enabled"))
+            e.title = l.pick(QStringLiteral("تفعيل الشراء بالدين"), QStringLiteral("Achat à crédit activé"));
+        else if (type == QLatin1String("credit_disabled"))
+            e.title =
+                l.pick(QStringLiteral("إيقاف الشراء بالدين"), QStringLiteral("Achat à crédit désactivé"));
+        else
+            continue;
+        e.at = QDateTime::fromString(row.value(QStringLiteral("created_at")).toString(), Qt::ISODateWithMs);
+        const QJsonValue description = row.value(QStringLiteral("description"));
+        if (description.isString())
+            e.description = description.toString();
+        e.kind = ActivityKind::bookEvent;
+        entries.append(std::move(e));
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ActivityLogEntry &a, const ActivityLogEntry &b) { return a.at > b.at; });
+    return entries;
+}
+
+QCoro::Task<> CustomerShopLogScreen::_load()
+{
+    QPointer<CustomerShopLogScreen> self(this);
+    m_loading = true;
+    m_body->setCurrentIndex(0);
+    if (!m_controller)
+        co_return;
+    const CustomerShopLog log = co_await m_controller->getShopLog(m_shopId);
+    if (!self)
+        co_return;
+    m_entries = buildEntries(log);
+    m_loading = false;
+    showEntries();
+    m_body->setCurrentIndex(1);
+}
+
+QList<ActivityLogEntry> CustomerShopLogScreen::visibleEntries() const
+{
+    QList<ActivityLogEntry> shown;
+    for (const ActivityLogEntry &e : m_entries) {
+        if (dateInRange(e.at, m_range))
+            shown.append(e);
+    }
+    return shown;
+}
+
+void CustomerShopLogScreen::showEntries()
+{
+    const QList<ActivityLogEntry> shown = visibleEntries();
+    m_summary->setEntries(shown);
+    m_list->setEntries(shown);
+    m_content->setCurrentIndex(shown.isEmpty() ? 1 : 0);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/utils/date_range.h"
+#include "presentation/controllers/customer/customer_shop_log.h"
+#include "presentation/widgets/common/activity_log_entry.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class ActivityLogList;
+class ActivityLogSummary;
+class CustomerController;
+class DateRangeFilter;
+class QLabel;
+class QStackedWidget;
+
+// The customer's whole history with one shop as one time line (debt entries, order payments,
+// orders and credit-book events), newest first, with a date filter and the period's totals.
+// Pushed directly with the shop's id and name; it loads on open and on a pull, never on its own.
+class CustomerShopLogScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    CustomerShopLogScreen(QString shopId, QString shopName, QWidget *parent = nullptr);
+
+    const QString &shopId() const { return m_shopId; }
+    bool isLoading() const { return m_loading; }
+    const QList<ActivityLogEntry> &entries() const { return m_entries; }
+    QList<ActivityLogEntry> visibleEntries() const;
+    DateRangeFilter *dateFilter() const { return m_filter; }
+    ActivityLogSummary *summary() const { return m_summary; }
+    ActivityLogList *logList() const { return m_list; }
+    QLabel *emptyLabel() const { return m_empty; }
+
+    // The time line of a read, newest first, in the interface language.
+    static QList<ActivityLogEntry> buildEntries(const CustomerShopLog &log);
+
+    QCoro::Task<> _load();
+
+private:
+    void showEntries();
+
+    QString m_shopId;
+    QPointer<CustomerController> m_controller;
+    bool m_loading = true;
+    QList<ActivityLogEntry> m_entries;
+    std::optional<DateRange> m_range;
+    QStackedWidget *m_body;
+    QStackedWidget *m_content;
+    DateRangeFilter *m_filter;
+    ActivityLogSummary *m_summary;
+    ActivityLogList *m_list;
+    QLabel *m_empty;
+};

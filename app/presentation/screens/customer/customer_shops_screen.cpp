@@ -1,0 +1,379 @@
+#include "presentation/screens/customer/customer_shops_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/screens/customer/customer_bottom_nav.h"
+#include "presentation/screens/customer/customer_shop_card.h"
+#include "presentation/screens/customer/customer_shop_log_screen.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+
+#include "kit/lazy_list.h"
+#include "kit/overlay.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kAddIcon = 0xE145;
+constexpr int kFabSize = 56;
+
+QCoro::Task<> follow(QCoro::Task<QVariant> route)
+{
+    co_await std::move(route);
+}
+
+QString key(const QString &action, const QString &shopId)
+{
+    return action + QLatin1Char(':') + shopId;
+}
+
+} // namespace
+
+CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
+    : QWidget(parent), m_controller(CustomerController::to())
+{
+    setObjectName(QStringLiteral("CustomerShopsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#CustomerShopsScreen, #CustomerShopsScreen QAbstractScrollArea,"
+                                 " #CustomerShopsScreen QAbstractScrollArea > QWidget { background: %1; }")
+                      .arg(AppTheme::surface().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+
+    auto *bar = new QWidget;
+    bar->setFixedHeight(56);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 0, 12, 0);
+    auto *help = new HelpMark(QStringLiteral("customer_shops"), 20);
+    // A spacer as wide as the help mark keeps the title in the middle.
+    barRow->addSpacing(help->sizeHint().width());
+    auto *title = new QLabel(l.pick(QStringLiteral("محلاتي"), QStringLiteral("Mes magasins")));
+    title->setObjectName(QStringLiteral("screenTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(
+        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    barRow->addWidget(title, 1);
+    barRow->addWidget(help);
+
+    auto *spinnerPage = new QWidget;
+    auto *spinnerBox = new QVBoxLayout(spinnerPage);
+    spinnerBox->addWidget(new ProgressSpinner(36, 3, AppTheme::accent()), 0, Qt::AlignCenter);
+
+    m_list = new kit::LazyList;
+    m_list->setObjectName(QStringLiteral("shopsList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    // Room under the last card for the floating button.
+    m_list->setPadding(QMargins(16, 8, 16, kFabSize + 32));
+    m_list->setSpacing(12);
+    m_list->setEstimatedRowHeight(220);
+    m_list->setRowBuilder([this](int row) -> QWidget * { return buildCard(row); });
+    QPointer<CustomerShopsScreen> self(this);
+    auto *pull = new PullToRefresh(m_list, [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->_refresh();
+    });
+
+    auto *emptyPage = new QWidget;
+    emptyPage->setObjectName(QStringLiteral("shopsEmpty"));
+    auto *emptyBox = new QVBoxLayout(emptyPage);
+    emptyBox->addStretch(1);
+    auto *icon = new QLabel;
+    icon->setPixmap(MaterialIcon::pixmap(MaterialIcon::storefront, 72, AppTheme::inkFaint()));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyBox->addWidget(icon);
+    auto *emptyTitle = new QLabel(l.pick(QStringLiteral("محلاتي"), QStringLiteral("Mes magasins")));
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyTitle->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    emptyBox->addWidget(emptyTitle);
+    auto *emptyLine =
+        new QLabel(l.pick(QStringLiteral("الانضمام لمتجر"), QStringLiteral("Rejoindre un magasin")));
+    emptyLine->setAlignment(Qt::AlignCenter);
+    emptyLine->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkFaint().name()));
+    emptyBox->addWidget(emptyLine);
+    emptyBox->addStretch(1);
+
+    m_body = new QStackedWidget;
+    m_body->addWidget(spinnerPage);
+    m_body->addWidget(pull);
+    m_body->addWidget(emptyPage);
+
+    m_nav = new CustomerBottomNav;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(bar);
+    page->addWidget(m_body, 1);
+    page->addWidget(m_nav);
+
+    m_add = new QPushButton(this);
+    m_add->setObjectName(QStringLiteral("addShopButton"));
+    m_add->setFixedSize(kFabSize, kFabSize);
+    m_add->setCursor(Qt::PointingHandCursor);
+    m_add->setIcon(MaterialIcon::icon(kAddIcon, 28, AppTheme::ink(), AppTheme::inkFaint()));
+    m_add->setIconSize(QSize(28, 28));
+    m_add->setStyleSheet(
+        QStringLiteral("QPushButton#addShopButton { background: %1; border: none; border-radius: %2px;"
+                       " min-height: 0; padding: 0; }")
+            .arg(AppTheme::accent().name())
+            .arg(kFabSize / 2));
+    connect(m_add, &QPushButton::clicked, this, [] {
+        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/join"))), "join");
+    });
+    m_add->raise();
+
+    const auto changed = [this] { scheduleRebuild(); };
+    m_controller->myShops.subscribe(this, changed);
+    m_controller->memberships.subscribe(this, changed);
+    m_controller->pendingOpenCreditShopIds.subscribe(this, changed);
+    m_controller->creditOffers.subscribe(this, changed);
+    m_controller->isLoading.subscribe(this, changed);
+    rebuild();
+
+    kit::spawn(m_controller->loadMyShops(), "customer shops");
+    kit::spawn(m_controller->loadAllDebts(), "customer debts");
+}
+
+int CustomerShopsScreen::bodyState() const
+{
+    return m_body->currentIndex();
+}
+
+void CustomerShopsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int y = height() - CustomerBottomNav::barHeight - kFabSize - 16;
+    m_add->move(rtl ? 16 : width() - kFabSize - 16, y);
+    m_add->raise();
+}
+
+// Several lists change in one load, and a card may be the sender of the tap that changed them:
+// redraw once, after the current event.
+void CustomerShopsScreen::scheduleRebuild()
+{
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+void CustomerShopsScreen::rebuild()
+{
+    const QList<ShopModel> shops = m_controller->myShops();
+    if (shops.isEmpty())
+        m_body->setCurrentIndex(m_controller->isLoading() ? 0 : 2);
+    else
+        m_body->setCurrentIndex(1);
+    m_list->setRowCount(int(shops.size()));
+    m_list->reload();
+}
+
+CustomerShopCard *CustomerShopsScreen::cardOf(const QString &shopId) const
+{
+    for (CustomerShopCard *card : m_list->findChildren<CustomerShopCard *>()) {
+        if (card->shop().id() == shopId && !card->isHidden())
+            return card;
+    }
+    return nullptr;
+}
+
+CustomerShopCard *CustomerShopsScreen::buildCard(int row)
+{
+    const ShopModel shop = m_controller->myShops().at(row);
+    CustomerShopCard::State state;
+    state.shop = shop;
+    for (const ShopCustomerModel &membership : m_controller->memberships()) {
+        if (membership.shopId() == shop.id()) {
+            state.membership = membership;
+            break;
+        }
+    }
+    const QMap<QString, QJsonObject> offers = m_controller->creditOffers();
+    if (offers.contains(shop.id()))
+        state.offer = offers.value(shop.id());
+    state.requestPending = m_controller->pendingOpenCreditShopIds().contains(shop.id());
+    for (const QString &action : {QStringLiteral("close"), QStringLiteral("request"), QStringLiteral("offer"),
+                                  QStringLiteral("leave")}) {
+        if (m_busy.contains(key(action, shop.id())))
+            state.busy.insert(action);
+    }
+    auto *card = new CustomerShopCard(state);
+    const QString id = shop.id();
+    const QString name = shop.shopName();
+    connect(card, &CustomerShopCard::openRequested, this, [this, shop] {
+        if (!m_controller)
+            return;
+        kit::spawn(m_controller->setActiveShop(shop), "active shop");
+        kit::spawn(m_controller->loadCatalog(shop.id()), "catalogue");
+        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/catalog"))), "catalogue");
+    });
+    connect(card, &CustomerShopCard::journalRequested, this, [id, name] {
+        kit::spawn(follow(kit::Router::instance().push(new CustomerShopLogScreen(id, name))), "shop log");
+    });
+    connect(card, &CustomerShopCard::payRequested, this, [id, name](double balance) {
+        const QVariantMap arguments{{QStringLiteral("type"), QStringLiteral("debt")},
+                                    {QStringLiteral("shopId"), id},
+                                    {QStringLiteral("amount"), balance},
+                                    {QStringLiteral("shopName"), name}};
+        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), arguments)),
+                   "payment form");
+    });
+    connect(card, &CustomerShopCard::leaveRequested, this,
+            [this, id] { kit::spawn(_leaveShop(id), "leave shop"); });
+    connect(card, &CustomerShopCard::closeRequested, this,
+            [this, id] { kit::spawn(_closeBook(id), "close book"); });
+    connect(card, &CustomerShopCard::creditRequested, this,
+            [this, id] { kit::spawn(_requestBook(id), "request book"); });
+    connect(card, &CustomerShopCard::offerAnswered, this, [this, id](const QString &requestId, bool accept) {
+        kit::spawn(_answerOffer(id, requestId, accept), "credit offer");
+    });
+    return card;
+}
+
+void CustomerShopsScreen::setBusy(const QString &shopId, const QString &action, bool busy)
+{
+    if (busy)
+        m_busy.insert(key(action, shopId));
+    else
+        m_busy.remove(key(action, shopId));
+    scheduleRebuild();
+}
+
+QCoro::Task<> CustomerShopsScreen::_refresh()
+{
+    QPointer<CustomerController> controller = m_controller;
+    if (!controller)
+        co_return;
+    co_await controller->loadMyShops();
+    if (controller)
+        co_await controller->loadAllDebts();
+}
+
+QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
+{
+    // One balance check and one dialog at a time per shop.
+    if (!m_controller || m_busy.contains(key(QStringLiteral("leave"), shopId)))
+        co_return;
+    QPointer<CustomerShopsScreen> self(this);
+    QPointer<CustomerController> controller = m_controller;
+    setBusy(shopId, QStringLiteral("leave"), true);
+    const auto done = [self, shopId] {
+        if (self)
+            self->setBusy(shopId, QStringLiteral("leave"), false);
+    };
+    const AppLocalizations &l = AppLocalizations::current();
+    double balance = 0;
+    try {
+        balance = co_await controller->getDebtBalance(shopId);
+    } catch (const std::exception &error) {
+        AppSnackbar::error(friendlyError(error));
+        done();
+        co_return;
+    }
+    if (!self || !controller) {
+        done();
+        co_return;
+    }
+    if (balance > 0) {
+        AppSnackbar::error(
+            l.pick(QStringLiteral("لا يمكنك مغادرة المتجر قبل تسوية دينك"),
+                   QStringLiteral("Vous ne pouvez pas quitter le magasin avant de régler votre dette")));
+        done();
+        co_return;
+    }
+    auto *card =
+        new DialogCard(l.pick(QStringLiteral("مغادرة المتجر"), QStringLiteral("Quitter le magasin")));
+    card->setObjectName(QStringLiteral("leaveShopDialog"));
+    auto *question =
+        new QLabel(l.pick(QStringLiteral("ليس عليك دين في هذا المتجر. هل تريد المغادرة الآن؟"),
+                          QStringLiteral("Vous n'avez aucune dette dans ce magasin. Partir maintenant ?")));
+    question->setWordWrap(true);
+    question->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+    card->addContent(question);
+    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    cancel->setObjectName(QStringLiteral("leaveCancel"));
+    connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
+    QPushButton *confirm =
+        card->addRaisedAction(l.pick(QStringLiteral("مغادرة المتجر"), QStringLiteral("Quitter le magasin")));
+    confirm->setObjectName(QStringLiteral("leaveConfirm"));
+    connect(confirm, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, true); });
+    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
+    if (!self || !controller || !answer.toBool()) {
+        done();
+        co_return;
+    }
+    const std::optional<QString> failure = co_await controller->leaveShop(shopId);
+    done();
+    if (!failure)
+        AppSnackbar::success(
+            l.pick(QStringLiteral("تمت مغادرة المتجر"), QStringLiteral("Vous avez quitté le magasin")));
+    else
+        AppSnackbar::error(friendlyError(*failure));
+}
+
+QCoro::Task<> CustomerShopsScreen::_closeBook(QString shopId)
+{
+    if (!m_controller || m_busy.contains(key(QStringLiteral("close"), shopId)))
+        co_return;
+    QPointer<CustomerShopsScreen> self(this);
+    setBusy(shopId, QStringLiteral("close"), true);
+    const std::optional<QString> failure = co_await m_controller->closeCreditBook(shopId);
+    if (self)
+        setBusy(shopId, QStringLiteral("close"), false);
+    if (!failure)
+        AppSnackbar::success(
+            AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+    else
+        AppSnackbar::error(friendlyError(*failure));
+}
+
+QCoro::Task<> CustomerShopsScreen::_requestBook(QString shopId)
+{
+    if (!m_controller || m_busy.contains(key(QStringLiteral("request"), shopId)))
+        co_return;
+    QPointer<CustomerShopsScreen> self(this);
+    setBusy(shopId, QStringLiteral("request"), true);
+    const bool filed = co_await m_controller->requestCreditBook(shopId);
+    if (self)
+        setBusy(shopId, QStringLiteral("request"), false);
+    const AppLocalizations &l = AppLocalizations::current();
+    AppSnackbar::info(filed ? l.pick(QStringLiteral("تم إرسال طلب دفتر الدين"),
+                                     QStringLiteral("Demande de carnet de dette envoyée"))
+                            : l.pick(QStringLiteral("طلب دفتر الدين قيد الانتظار"),
+                                     QStringLiteral("Demande de carnet de dette en attente")));
+}
+
+QCoro::Task<> CustomerShopsScreen::_answerOffer(QString shopId, QString requestId, bool accept)
+{
+    if (!m_controller || m_busy.contains(key(QStringLiteral("offer"), shopId)))
+        co_return;
+    QPointer<CustomerShopsScreen> self(this);
+    setBusy(shopId, QStringLiteral("offer"), true);
+    const std::optional<QString> failure = co_await m_controller->respondCreditOffer(requestId, accept);
+    if (self)
+        setBusy(shopId, QStringLiteral("offer"), false);
+    if (failure)
+        AppSnackbar::error(friendlyError(*failure));
+    else if (accept)
+        AppSnackbar::success(
+            AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+}
