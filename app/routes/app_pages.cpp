@@ -34,6 +34,8 @@
 #include "presentation/screens/customer/customer_home_screen.h"
 #include "presentation/screens/customer/customer_orders_screen.h"
 #include "presentation/screens/customer/customer_payments_screen.h"
+#include "presentation/screens/customer/customer_chat_screen.h"
+#include "presentation/screens/customer/customer_messages_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -97,6 +99,8 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/home"), screen<CustomerHomeScreen>()},
         {QStringLiteral("/customer/orders"), screen<CustomerOrdersScreen>()},
         {QStringLiteral("/customer/payments"), screen<CustomerPaymentsScreen>()},
+        {QStringLiteral("/customer/messages"), screen<CustomerMessagesScreen>()},
+        {QStringLiteral("/customer/messages/chat"), screen<CustomerChatScreen>()},
     };
     return table;
 }
