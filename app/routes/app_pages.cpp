@@ -36,6 +36,7 @@
 #include "presentation/screens/customer/customer_payments_screen.h"
 #include "presentation/screens/customer/customer_chat_screen.h"
 #include "presentation/screens/customer/customer_messages_screen.h"
+#include "presentation/screens/customer/customer_profile_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -101,6 +102,7 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/payments"), screen<CustomerPaymentsScreen>()},
         {QStringLiteral("/customer/messages"), screen<CustomerMessagesScreen>()},
         {QStringLiteral("/customer/messages/chat"), screen<CustomerChatScreen>()},
+        {QStringLiteral("/customer/profile"), screen<CustomerProfileScreen>()},
     };
     return table;
 }
