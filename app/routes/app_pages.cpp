@@ -49,6 +49,9 @@
 #include "presentation/screens/shop/shop_profile_screen.h"
 #include "presentation/screens/customer/customer_shops_screen.h"
 #include "presentation/screens/customer/customer_debts_screen.h"
+#include "presentation/screens/customer/customer_chat_screen.h"
+#include "presentation/screens/customer/customer_messages_screen.h"
+#include "presentation/screens/customer/customer_profile_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -127,6 +130,9 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/shop/profile"), screen<ShopProfileScreen>()},
         {QStringLiteral("/customer/shops"), screen<CustomerShopsScreen>()},
         {QStringLiteral("/customer/debts"), screen<CustomerDebtsScreen>()},
+        {QStringLiteral("/customer/messages"), screen<CustomerMessagesScreen>()},
+        {QStringLiteral("/customer/messages/chat"), screen<CustomerChatScreen>()},
+        {QStringLiteral("/customer/profile"), screen<CustomerProfileScreen>()},
     };
     return table;
 }

@@ -13,7 +13,7 @@ namespace {
 
 using SymbolPtr = std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)>;
 
-Barcodes::Symbol encode(int symbology, const QString &text)
+Barcodes::Symbol encode(int symbology, const QString &text, int qrLevel = 2)
 {
     SymbolPtr symbol(ZBarcode_Create(), &ZBarcode_Delete);
     if (!symbol)
@@ -22,7 +22,7 @@ Barcodes::Symbol encode(int symbology, const QString &text)
     symbol->show_hrt = 0; // the caller draws the text in its own font
     symbol->output_options |= BARCODE_NO_QUIET_ZONES;
     if (symbology == BARCODE_QRCODE)
-        symbol->option_1 = 2; // error correction M
+        symbol->option_1 = qrLevel;
     const QByteArray data = text.toUtf8();
     if (data.isEmpty())
         throw std::invalid_argument("barcode: nothing to encode");
@@ -50,9 +50,9 @@ Barcodes::Symbol Barcodes::code128(const QString &text)
     return encode(BARCODE_CODE128, text);
 }
 
-Barcodes::Symbol Barcodes::qr(const QString &text)
+Barcodes::Symbol Barcodes::qr(const QString &text, QrLevel level)
 {
-    return encode(BARCODE_QRCODE, text);
+    return encode(BARCODE_QRCODE, text, int(level));
 }
 
 void Barcodes::paintCode128(QPainter &painter, const QRectF &box, const QString &text, const QColor &ink,
@@ -80,9 +80,10 @@ void Barcodes::paintCode128(QPainter &painter, const QRectF &box, const QString 
     painter.restore();
 }
 
-void Barcodes::paintQr(QPainter &painter, const QRectF &box, const QString &text, const QColor &ink)
+void Barcodes::paintQr(QPainter &painter, const QRectF &box, const QString &text, const QColor &ink,
+                       QrLevel level)
 {
-    const Symbol symbol = qr(text);
+    const Symbol symbol = qr(text, level);
     const qreal scale = qMin(box.width() / symbol.size.width(), box.height() / symbol.size.height());
     const QPointF origin(box.center().x() - symbol.size.width() * scale / 2,
                          box.center().y() - symbol.size.height() * scale / 2);

@@ -25,12 +25,15 @@ public:
 
     // Throw std::invalid_argument when zint cannot encode the text.
     static Symbol code128(const QString &text);
-    static Symbol qr(const QString &text);
+    // Error correction of a QR symbol; zint picks the smallest version that holds the text.
+    enum class QrLevel { L = 1, M = 2 };
+    static Symbol qr(const QString &text, QrLevel level = QrLevel::M);
 
     // Code 128 of `text` filling `box`: the bars across its width, the text centred right under
     // them (no gap) in `font`, bars and text in `ink`.
     static void paintCode128(QPainter &painter, const QRectF &box, const QString &text, const QColor &ink,
                              const QFont &font);
     // The QR symbol scaled to fit `box`, centred.
-    static void paintQr(QPainter &painter, const QRectF &box, const QString &text, const QColor &ink);
+    static void paintQr(QPainter &painter, const QRectF &box, const QString &text, const QColor &ink,
+                        QrLevel level = QrLevel::M);
 };

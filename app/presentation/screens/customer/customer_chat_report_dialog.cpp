@@ -1,0 +1,62 @@
+#include "presentation/screens/customer/customer_chat_report_dialog.h"
+
+#include "presentation/widgets/common/dialog_card.h"
+
+#include "kit/overlay.h"
+
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+QStringList CustomerChatReportDialog::reasons(bool arabic)
+{
+    if (arabic)
+        return {QStringLiteral("كلام مسيء أو تهديد"), QStringLiteral("محتوى غير لائق"),
+                QStringLiteral("احتيال أو نصب"), QStringLiteral("إزعاج متكرر"), QStringLiteral("سبب آخر")};
+    return {QStringLiteral("Propos injurieux/menace"), QStringLiteral("Contenu inapproprié"),
+            QStringLiteral("Arnaque"), QStringLiteral("Spam répété"), QStringLiteral("Autre")};
+}
+
+CustomerChatReportDialog::CustomerChatReportDialog(bool arabic, QWidget *parent)
+    : QFrame(parent), m_choices(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("chatReportDialog"));
+    setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    auto *card = new DialogCard(arabic ? QStringLiteral("الإبلاغ عن المحادثة")
+                                       : QStringLiteral("Signaler la conversation"));
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const QStringList labels = reasons(arabic);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *radio = new QRadioButton(labels[i]);
+        radio->setObjectName(QStringLiteral("reportReason%1").arg(i));
+        m_choices->addButton(radio, i);
+        column->addWidget(radio);
+    }
+    card->addContent(list);
+    QPushButton *cancel = card->addTextAction(arabic ? QStringLiteral("إلغاء") : QStringLiteral("Annuler"));
+    cancel->setObjectName(QStringLiteral("reportCancel"));
+    m_send = card->addRaisedAction(arabic ? QStringLiteral("إرسال") : QStringLiteral("Envoyer"));
+    m_send->setObjectName(QStringLiteral("reportSend"));
+    m_send->setEnabled(false);
+    connect(m_choices, &QButtonGroup::idClicked, this, [this] { m_send->setEnabled(true); });
+    connect(cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });
+    connect(m_send, &QPushButton::clicked, this, [this] {
+        if (QAbstractButton *chosen = m_choices->checkedButton())
+            kit::Overlay::close(this, chosen->text());
+    });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card);
+}
+
+QCoro::Task<std::optional<QString>> CustomerChatReportDialog::ask(bool arabic)
+{
+    const QVariant answer = co_await kit::Overlay::instance().dialog(new CustomerChatReportDialog(arabic));
+    if (answer.typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    co_return answer.toString();
+}

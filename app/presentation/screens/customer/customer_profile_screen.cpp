@@ -1,0 +1,483 @@
+#include "presentation/screens/customer/customer_profile_screen.h"
+
+#include "core/services/storage_service.h"
+#include "core/services/supabase_service.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/screens/auth/change_username_sheet.h"
+#include "presentation/screens/auth/delete_account_flow.h"
+#include "presentation/screens/customer/customer_qr_code.h"
+#include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/email_status_row.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/made_in_tag.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/photo_picker.h"
+#include "presentation/widgets/common/user_avatar.h"
+
+#include "kit/overlay.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/spawn.h"
+#include "kit/ui_locale.h"
+
+#include "supabase/client.h"
+#include "supabase/postgrest.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kBookIcon = 0xE865;
+constexpr char16_t kChevron = 0xE5CC;
+constexpr char16_t kDeleteIcon = 0xE872;
+
+QCoro::Task<> go(QString route, QVariant argument = {})
+{
+    co_await kit::Router::instance().toNamed(route, argument);
+}
+
+// A read-only line: the label in a column 120 wide, the value in large text.
+QWidget *tile(const QString &name, const QString &label, const QString &value)
+{
+    auto *row = new QWidget;
+    row->setObjectName(name);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 12);
+    auto *l = new QLabel(label);
+    l->setFixedWidth(120);
+    l->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    layout->addWidget(l);
+    auto *v = new QLabel(value);
+    v->setObjectName(QStringLiteral("tileValue"));
+    v->setWordWrap(true);
+    v->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::ink().name()));
+    layout->addWidget(v, 1);
+    return row;
+}
+
+// A tappable entry: optional icon, the label, then `trailing` (a text or an arrow) at the end.
+class Entry : public QFrame
+{
+public:
+    Entry(const QString &name, const QString &label, const QString &trailing, char16_t icon,
+          std::function<void()> onTap)
+        : m_onTap(std::move(onTap))
+    {
+        setObjectName(name);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(48);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(4, 4, 4, 4);
+        row->setSpacing(12);
+        if (icon) {
+            auto *glyph = new QLabel;
+            glyph->setPixmap(MaterialIcon::pixmap(icon, 22, AppTheme::inkMuted()));
+            row->addWidget(glyph);
+        }
+        auto *text = new QLabel(label);
+        text->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
+        row->addWidget(text, 1);
+        auto *end = new QLabel;
+        if (trailing.isEmpty())
+            end->setPixmap(MaterialIcon::pixmap(kChevron, 22, AppTheme::inkFaint(), 2.0,
+                                                layoutDirection() == Qt::RightToLeft ||
+                                                    kit::Locale::instance().direction() == Qt::RightToLeft));
+        else
+            end->setText(trailing);
+        end->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+        row->addWidget(end);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
+    return line;
+}
+
+QWidget *headingWithHelp(const QString &text, const QString &topic, int size)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 8);
+    auto *label = new QLabel(text);
+    label->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    layout->addWidget(label);
+    layout->addWidget(new HelpMark(topic, size));
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+CustomerProfileScreen::CustomerProfileScreen(QWidget *parent)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>())
+{
+    setObjectName(QStringLiteral("CustomerProfileScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#CustomerProfileScreen, #CustomerProfileScreen QScrollArea,"
+                       " #CustomerProfileScreen QScrollArea > QWidget > QWidget { background: %1; }")
+            .arg(AppTheme::white().name()));
+    std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    KvTextField::Options nameOptions;
+    m_nameField = new KvTextField(QString(), nameOptions, this);
+    m_nameField->setObjectName(QStringLiteral("profileNameField"));
+    KvTextField::Options phoneOptions;
+    phoneOptions.keyboardType = KvKeyboardType::phone;
+    phoneOptions.textDirection = Qt::LeftToRight;
+    m_phoneField = new KvTextField(QString(), phoneOptions, this);
+    m_phoneField->setObjectName(QStringLiteral("profilePhoneField"));
+    // Filled once: later profile changes do not overwrite what is being typed.
+    m_nameField->setText(user ? user->name() : QString());
+    m_phoneField->setText(user ? user->phone() : QString());
+    m_saveButton = new AppButton(
+        QString(), [this] { kit::spawn(_save(), "profile save"); }, this);
+    m_saveButton->setObjectName(QStringLiteral("profileSave"));
+    m_editButton = nullptr;
+
+    m_bodyHost = new QVBoxLayout(this);
+    m_bodyHost->setContentsMargins(0, 0, 0, 0);
+    m_bodyHost->setSpacing(0);
+    if (m_auth)
+        m_auth->currentUser.subscribe(this, [this] { syncEmailSwitch(); });
+    rebuild();
+}
+
+void CustomerProfileScreen::setEditing(bool editing)
+{
+    m_editing = editing;
+    rebuild();
+}
+
+void CustomerProfileScreen::setPickedFile(const QString &file)
+{
+    m_pickedFile = file;
+    rebuild();
+}
+
+void CustomerProfileScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        rebuild();
+}
+
+void CustomerProfileScreen::rebuild()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    // The fields and the save button outlive the body they sit in.
+    for (QWidget *kept : {static_cast<QWidget *>(m_nameField), static_cast<QWidget *>(m_phoneField),
+                          static_cast<QWidget *>(m_saveButton)}) {
+        kept->hide();
+        kept->setParent(this);
+    }
+    if (m_body) {
+        m_bodyHost->removeWidget(m_body);
+        m_body->deleteLater();
+    }
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("profileBody"));
+    auto *outer = new QVBoxLayout(m_body);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_editButton = new QPushButton(m_editing ? l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler"))
+                                             : l.pick(QStringLiteral("تعديل"), QStringLiteral("Modifier")));
+    m_editButton->setObjectName(QStringLiteral("profileEditToggle"));
+    m_editButton->setFlat(true);
+    m_editButton->setCursor(Qt::PointingHandCursor);
+    m_editButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none;"
+                                               " background: transparent; padding: 0 6px; min-height: 0; }")
+                                    .arg(AppTheme::accentStrong().darker(130).name()));
+    connect(m_editButton, &QPushButton::clicked, this, [this] { setEditing(!m_editing); });
+    outer->addWidget(new BackHeader(l.pick(QStringLiteral("الملف الشخصي"), QStringLiteral("Profil")),
+                                    {new HelpMark(QStringLiteral("customer_profile"), 20), m_editButton}));
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 24);
+    column->setSpacing(8);
+
+    const QString photoUrl = user ? user->photoUrl().value_or(QString()) : QString();
+    if (m_editing) {
+        auto *picker = new PhotoPicker(
+            m_pickedFile, photoUrl, [this](const QString &file) { setPickedFile(file); }, 96);
+        picker->setObjectName(QStringLiteral("profilePhotoPicker"));
+        column->addWidget(picker, 0, Qt::AlignHCenter);
+    } else {
+        auto *avatar = new UserAvatar(photoUrl, 80, MaterialIcon::personOutline);
+        avatar->setObjectName(QStringLiteral("profileAvatar"));
+        column->addWidget(avatar, 0, Qt::AlignHCenter);
+    }
+    column->addSpacing(8);
+    if (user && !user->username().isEmpty())
+        column->addWidget(tile(QStringLiteral("profileUsername"),
+                               l.pick(QStringLiteral("اسم المستخدم"), QStringLiteral("Nom d'utilisateur")),
+                               QLatin1Char('@') + user->username()));
+    const QString nameLabel = l.pick(QStringLiteral("الاسم الكامل"), QStringLiteral("Nom complet"));
+    const QString phoneLabel = l.pick(QStringLiteral("رقم الهاتف"), QStringLiteral("Numéro de téléphone"));
+    if (m_editing) {
+        m_nameField->setLabel(nameLabel);
+        m_phoneField->setLabel(phoneLabel);
+        m_saveButton->setLabel(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
+        column->addWidget(m_nameField);
+        column->addWidget(m_phoneField);
+        column->addSpacing(8);
+        column->addWidget(m_saveButton);
+        m_nameField->show();
+        m_phoneField->show();
+        m_saveButton->show();
+    } else {
+        column->addWidget(tile(QStringLiteral("profileName"), nameLabel, user ? user->name() : QString()));
+        column->addWidget(tile(QStringLiteral("profilePhone"), phoneLabel, user ? user->phone() : QString()));
+        if (user)
+            column->addWidget(new EmailStatusRow(*user));
+    }
+
+    column->addWidget(divider());
+    column->addWidget(
+        headingWithHelp(l.pick(QStringLiteral("رمز QR الخاص بي"), QStringLiteral("Mon code QR")),
+                        QStringLiteral("customer_my_qr"), 20));
+    m_qr = nullptr;
+    if (user) {
+        auto *box = new QFrame;
+        box->setObjectName(QStringLiteral("profileQrBox"));
+        box->setStyleSheet(QStringLiteral("#profileQrBox { background: %1; border-radius: 12px; }")
+                               .arg(AppTheme::fieldFill().name()));
+        auto *boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(16, 16, 16, 12);
+        auto *qr = new CustomerQrCode(user->id());
+        m_qr = qr;
+        boxColumn->addWidget(qr, 0, Qt::AlignHCenter);
+        auto *caption = new QLabel(l.pick(QStringLiteral("اعرض هذا الرمز للمحل عند الشراء"),
+                                          QStringLiteral("Montrez ce code au magasin lors de l'achat")));
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setWordWrap(true);
+        caption->setStyleSheet(
+            QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+        boxColumn->addWidget(caption);
+        column->addWidget(box);
+    }
+    column->addWidget(divider());
+
+    const bool french = kit::Locale::instance().language() == QLatin1String("fr");
+    column->addWidget(new Entry(QStringLiteral("profileLanguage"),
+                                l.pick(QStringLiteral("اللغة"), QStringLiteral("Langue")),
+                                french ? l.pick(QStringLiteral("الفرنسية"), QStringLiteral("Français"))
+                                       : l.pick(QStringLiteral("العربية"), QStringLiteral("Arabe")),
+                                0, [this] { kit::spawn(_chooseLanguage(), "profile language"); }));
+    column->addWidget(new Entry(QStringLiteral("profileChangePin"),
+                                l.pick(QStringLiteral("تغيير PIN"), QStringLiteral("Changer le PIN")), {}, 0,
+                                [] { kit::spawn(go(QStringLiteral("/auth/change-pin")), "change pin"); }));
+    column->addWidget(new Entry(
+        QStringLiteral("profileChangeUsername"),
+        l.pick(QStringLiteral("تغيير اسم المستخدم"), QStringLiteral("Changer le nom d'utilisateur")), {}, 0,
+        [] { kit::spawn(showChangeUsernameSheet(), "change username"); }));
+    column->addWidget(new Entry(
+        QStringLiteral("profileChangeEmail"),
+        l.pick(QStringLiteral("تغيير البريد الإلكتروني"), QStringLiteral("Changer l’e-mail")), {}, 0, [] {
+            kit::spawn(go(QStringLiteral("/auth/email"),
+                          QVariantMap{{QStringLiteral("purpose"), QStringLiteral("change")}}),
+                       "change email");
+        }));
+    auto *notifyRow = new QWidget;
+    auto *notifyLayout = new QHBoxLayout(notifyRow);
+    notifyLayout->setContentsMargins(4, 4, 4, 4);
+    auto *notifyLabel = new QLabel(
+        l.pick(QStringLiteral("الإشعارات عبر البريد"), QStringLiteral("Notifications par e-mail")));
+    notifyLabel->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
+    notifyLayout->addWidget(notifyLabel);
+    notifyLayout->addWidget(new HelpMark(QStringLiteral("email_notifications"), 18));
+    notifyLayout->addStretch(1);
+    m_emailSwitch = new QCheckBox;
+    m_emailSwitch->setObjectName(QStringLiteral("profileEmailSwitch"));
+    notifyLayout->addWidget(m_emailSwitch);
+    syncEmailSwitch();
+    // The switch moves only when the reloaded profile arrives.
+    connect(m_emailSwitch, &QCheckBox::clicked, this, [this](bool on) {
+        syncEmailSwitch();
+        kit::spawn(_setEmailNotifications(on), "email notifications");
+    });
+    column->addWidget(notifyRow);
+    column->addWidget(
+        new Entry(QStringLiteral("profileLegal"),
+                  l.pick(QStringLiteral("الشروط والأحكام والمساعدة"), QStringLiteral("Conditions et aide")),
+                  {}, kBookIcon, [] { kit::spawn(go(QStringLiteral("/legal")), "legal"); }));
+    column->addSpacing(12);
+    AppButton::Options green;
+    green.color = AppTheme::accent();
+    auto *logout = new AppButton(
+        l.pick(QStringLiteral("تسجيل الخروج"), QStringLiteral("Se déconnecter")),
+        [this] { kit::spawn(_confirmLogout(), "logout"); }, green);
+    logout->setObjectName(QStringLiteral("profileLogout"));
+    column->addWidget(logout);
+    AppButton::Options red;
+    red.color = AppTheme::error();
+    red.icon = kDeleteIcon;
+    auto *remove = new AppButton(
+        l.pick(QStringLiteral("حذف الحساب"), QStringLiteral("Supprimer le compte")),
+        [] { kit::spawn(DeleteAccountFlow::start(), "delete account"); }, red);
+    remove->setObjectName(QStringLiteral("profileDelete"));
+    column->addWidget(remove);
+    column->addWidget(new MadeInTag);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    m_bodyHost->addWidget(m_body);
+}
+
+void CustomerProfileScreen::syncEmailSwitch()
+{
+    if (!m_emailSwitch)
+        return;
+    const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    m_emailSwitch->setChecked(user ? user->emailNotifications() : true);
+}
+
+QCoro::Task<> CustomerProfileScreen::_setEmailNotifications(bool enabled)
+{
+    QPointer<CustomerProfileScreen> self(this);
+    QPointer<AuthController> auth = m_auth;
+    if (!auth)
+        co_return;
+    const std::optional<QString> error = co_await auth->setEmailNotifications(enabled);
+    if (!self)
+        co_return;
+    syncEmailSwitch();
+    if (error)
+        AppSnackbar::error(friendlyError(*error));
+}
+
+QJsonObject CustomerProfileScreen::updateValues(const QString &name, const QString &phone,
+                                                const std::optional<QString> &photoUrl)
+{
+    QJsonObject values{{QStringLiteral("name"), name.trimmed()}, {QStringLiteral("phone"), phone.trimmed()}};
+    if (photoUrl)
+        values.insert(QStringLiteral("photo_url"), *photoUrl);
+    return values;
+}
+
+QCoro::Task<> CustomerProfileScreen::_save()
+{
+    QPointer<CustomerProfileScreen> self(this);
+    QPointer<AuthController> auth = m_auth;
+    const std::optional<UserModel> user = auth ? auth->currentUser() : std::nullopt;
+    if (!user || m_saving)
+        co_return;
+    m_saving = true;
+    m_saveButton->setLoading(true);
+    const QString name = m_nameField->text().trimmed();
+    const QString phone = m_phoneField->text().trimmed();
+    const QString picked = m_pickedFile;
+    QString failure;
+    try {
+        std::optional<QString> photoUrl = user->photoUrl();
+        if (!picked.isEmpty())
+            photoUrl = co_await StorageService::instance().uploadProfilePhoto(picked, user->id());
+        const QJsonObject values = updateValues(name, phone, photoUrl);
+        co_await SupabaseService::instance()
+            .client()
+            .from(QStringLiteral("users"))
+            .update(values)
+            .eq(QStringLiteral("id"), user->id())
+            .execute();
+        if (!auth)
+            co_return;
+        std::optional<UserModel> reloaded = co_await auth->getCurrentUser();
+        if (auth)
+            auth->currentUser = reloaded;
+    } catch (const std::exception &error) {
+        failure = friendlyError(error);
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    m_saveButton->setLoading(false);
+    if (!failure.isEmpty()) {
+        // Still editing, with what was typed.
+        AppSnackbar::error(failure);
+        co_return;
+    }
+    m_pickedFile.clear();
+    setEditing(false);
+}
+
+QCoro::Task<> CustomerProfileScreen::_chooseLanguage()
+{
+    QPointer<AuthController> auth = m_auth;
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *card = new DialogCard(l.pick(QStringLiteral("اللغة"), QStringLiteral("Langue")));
+    card->setObjectName(QStringLiteral("languageDialog"));
+    const QList<QPair<QString, QString>> choices{
+        {QStringLiteral("ar"), l.pick(QStringLiteral("العربية"), QStringLiteral("Arabe"))},
+        {QStringLiteral("fr"), l.pick(QStringLiteral("الفرنسية"), QStringLiteral("Français"))}};
+    for (const auto &[code, label] : choices) {
+        auto *line = new QPushButton(label);
+        line->setObjectName(QStringLiteral("language_") + code);
+        line->setFlat(true);
+        QObject::connect(line, &QPushButton::clicked, card,
+                         [card, code] { kit::Overlay::close(card, code); });
+        card->addContent(line);
+    }
+    const QVariant chosen = co_await kit::Overlay::instance().dialog(card);
+    if (chosen.typeId() != QMetaType::QString || !auth)
+        co_return;
+    co_await auth->setLanguage(chosen.toString());
+}
+
+QCoro::Task<> CustomerProfileScreen::_confirmLogout()
+{
+    QPointer<AuthController> auth = m_auth;
+    const AppLocalizations &l = AppLocalizations::current();
+    const QString title = l.pick(QStringLiteral("تسجيل الخروج"), QStringLiteral("Se déconnecter"));
+    auto *card = new DialogCard(title);
+    card->setObjectName(QStringLiteral("logoutDialog"));
+    auto *text = new QLabel(title);
+    text->setWordWrap(true);
+    card->addContent(text);
+    QPushButton *no = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    no->setObjectName(QStringLiteral("logoutNo"));
+    QPushButton *yes = card->addTextAction(title);
+    yes->setObjectName(QStringLiteral("logoutYes"));
+    yes->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
+    QObject::connect(no, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
+    QObject::connect(yes, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, true); });
+    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
+    // Dismissing counts as no.
+    if (answer.typeId() != QMetaType::Bool || !answer.toBool() || !auth)
+        co_return;
+    co_await auth->logout();
+}

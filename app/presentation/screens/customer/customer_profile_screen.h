@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class AppButton;
+class AuthController;
+class KvTextField;
+class PhotoPicker;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// "/customer/profile": the signed-in customer's photo, name and phone (edited here and written to
+// "users"), username and e-mail status, the customer's own QR code, and the entries to the
+// language, PIN, username, e-mail, e-mail notifications, terms, logout and account deletion.
+class CustomerProfileScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CustomerProfileScreen(QWidget *parent = nullptr);
+
+    bool isEditing() const { return m_editing; }
+    void setEditing(bool editing);
+    bool isSaving() const { return m_saving; }
+    QString pickedFile() const { return m_pickedFile; }
+    void setPickedFile(const QString &file);
+
+    QCoro::Task<> _save();
+    // The row `_save` writes: the trimmed name and phone, and the photo address when one is known.
+    static QJsonObject updateValues(const QString &name, const QString &phone,
+                                    const std::optional<QString> &photoUrl);
+    QCoro::Task<> _chooseLanguage();
+    QCoro::Task<> _confirmLogout();
+    QCoro::Task<> _setEmailNotifications(bool enabled);
+
+    QPushButton *editButton() const { return m_editButton; }
+    KvTextField *nameField() const { return m_nameField; }
+    KvTextField *phoneField() const { return m_phoneField; }
+    AppButton *saveButton() const { return m_saveButton; }
+    QCheckBox *emailSwitch() const { return m_emailSwitch; }
+    QWidget *qrCode() const { return m_qr; }
+    QWidget *body() const { return m_body; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuild();
+    void syncEmailSwitch();
+
+    QPointer<AuthController> m_auth;
+    bool m_editing = false;
+    bool m_saving = false;
+    QString m_pickedFile;
+
+    QPushButton *m_editButton;
+    KvTextField *m_nameField;
+    KvTextField *m_phoneField;
+    AppButton *m_saveButton;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyHost;
+    QCheckBox *m_emailSwitch = nullptr;
+    QWidget *m_qr = nullptr;
+};

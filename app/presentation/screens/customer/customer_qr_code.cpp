@@ -1,0 +1,55 @@
+#include "presentation/screens/customer/customer_qr_code.h"
+
+#include "core/utils/barcodes.h"
+
+#include <QPainter>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("KVCUST:");
+
+void draw(QPainter &painter, const QString &payload)
+{
+    painter.fillRect(QRectF(0, 0, CustomerQrCode::side, CustomerQrCode::side), Qt::white);
+    const QRectF inner(CustomerQrCode::margin, CustomerQrCode::margin,
+                       CustomerQrCode::side - 2 * CustomerQrCode::margin,
+                       CustomerQrCode::side - 2 * CustomerQrCode::margin);
+    Barcodes::paintQr(painter, inner, payload, Qt::black, Barcodes::QrLevel::L);
+}
+
+} // namespace
+
+CustomerQrCode::CustomerQrCode(const QString &userId, QWidget *parent)
+    : QWidget(parent), m_payload(payloadFor(userId))
+{
+    setObjectName(QStringLiteral("customerQrCode"));
+    setFixedSize(side, side);
+}
+
+QString CustomerQrCode::payloadFor(const QString &userId)
+{
+    return kPrefix + userId;
+}
+
+std::optional<QString> CustomerQrCode::customerIdFrom(const QString &scanned)
+{
+    if (!scanned.startsWith(kPrefix))
+        return std::nullopt;
+    return scanned.mid(scanned.lastIndexOf(QLatin1Char(':')) + 1).trimmed();
+}
+
+QImage CustomerQrCode::render(int scale) const
+{
+    QImage image(side * scale, side * scale, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    draw(painter, m_payload);
+    return image;
+}
+
+void CustomerQrCode::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    draw(painter, m_payload);
+}
