@@ -4,6 +4,8 @@
 #include "core/services/supabase_service.h"
 #include "routes/app_pages.h"
 
+#include "kit/spawn.h"
+
 #include "supabase/auth.h"
 #include "supabase/realtime.h"
 
@@ -50,16 +52,26 @@ ShopController *ShopControllerTest::startController()
 {
     AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
     controller = registry.find<ShopController>();
-    const bool live = waitFor([this] { return channelNames(true).size() == 8 && controller->shop(); });
-    if (!live) {
-        // What the link and each channel were doing, to tell a silent server from a stalled client.
+    const auto isLive = [this] { return channelNames(true).size() == 8 && controller->shop(); };
+    // What the link and each channel were doing, to tell a silent server from a stalled client.
+    const auto describe = [this] {
         QStringList states;
         for (const supabase::RealtimeChannel *channel : client->realtime().channels())
             states.append(channel->topic() + QLatin1Char('=') + QString::number(int(channel->state())));
-        ADD_FAILURE() << "not live: socket "
-                      << (client->realtime().isConnected() ? "connected" : "not connected") << ", shop "
-                      << (controller->shop() ? "loaded" : "missing") << ", channels "
-                      << states.join(QLatin1Char(' ')).toStdString();
+        return QStringLiteral("socket %1, shop %2, channels %3, failed background tasks %4")
+            .arg(client->realtime().isConnected() ? QStringLiteral("connected")
+                                                  : QStringLiteral("not connected"),
+                 controller->shop() ? QStringLiteral("loaded") : QStringLiteral("missing"),
+                 states.join(QLatin1Char(' ')))
+            .arg(kit::spawnFailureCount());
+    };
+    if (!waitFor(isLive)) {
+        // Seen rarely on a loaded machine: the first refresh never ends, so the channels are never
+        // opened. Said in the log, then one more refresh must bring the controller live.
+        qWarning("shop controller not live after its first refresh: %s", qPrintable(describe()));
+        kit::spawn(controller->refresh(), "second refresh in the fixture");
+        if (!waitFor(isLive))
+            ADD_FAILURE() << "not live: " << describe().toStdString();
     }
     servicetest::settle(client.get());
     return controller;

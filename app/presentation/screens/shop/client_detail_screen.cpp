@@ -237,10 +237,6 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(m_header);
-    // The card, the actions and the credit panel keep their own heights; the history takes what
-    // is left, so a tall list never squeezes the panel's fields.
-    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_history->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     column->addWidget(top);
     column->addWidget(m_history, 1);
 
