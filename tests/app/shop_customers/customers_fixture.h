@@ -64,9 +64,22 @@ protected:
         QCoreApplication::processEvents();
     }
     // The list entries once the controller's newest loads have stored them.
+    // The client once the list shows its book as stored: a live reload started by the test's own
+    // write may answer after an explicit load and is the one that counts.
     ShopCustomerModel waitClient(const QString &customerId)
     {
-        EXPECT_TRUE(testsupport::waitFor([&] { return clientModel(customerId).customerId() == customerId; }));
+        const QJsonArray rows =
+            su(QStringLiteral("select credit_enabled, credit_limit::float8 as credit_limit"
+                              " from shop_customers where shop_id = '{A}' and customer_id = $1"),
+               {customerId});
+        const QJsonObject stored = rows.isEmpty() ? QJsonObject() : rows.at(0).toObject();
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            const ShopCustomerModel model = clientModel(customerId);
+            return model.customerId() == customerId &&
+                   (stored.isEmpty() ||
+                    (model.creditEnabled() == stored.value(QStringLiteral("credit_enabled")).toBool() &&
+                     model.creditLimit() == stored.value(QStringLiteral("credit_limit")).toDouble()));
+        }));
         return clientModel(customerId);
     }
     OfflineCustomerModel waitOffline(const QString &id)
