@@ -14,6 +14,7 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 
 namespace shopscreens {
@@ -136,6 +137,21 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
     EXPECT_EQ(one(QStringLiteral("select amount || '/' || status from debt_requests")),
               QStringLiteral("200/pending"));
     snap(QStringLiteral("client_detail_open_fr"));
+
+    // On an 800-px page the open book's controls do not fit above the history: they scroll and
+    // keep their height, and the history keeps a few rows.
+    auto *controls = detail->findChild<QScrollArea *>(QStringLiteral("clientControls"));
+    ASSERT_NE(controls, nullptr);
+    auto *panel = detail->findChild<QWidget *>(QStringLiteral("creditPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GE(panel->height(), panel->heightForWidth(panel->width()));
+    EXPECT_GE(detail->primaryButton()->height(), detail->primaryButton()->minimumSizeHint().height());
+    EXPECT_GE(detail->findChild<QWidget *>(QStringLiteral("clientHistory"))->height(), 220);
+    controls->ensureWidgetVisible(detail->primaryButton());
+    QCoreApplication::processEvents();
+    const QRect shown = QRect(detail->primaryButton()->mapTo(controls->viewport(), QPoint()),
+                              detail->primaryButton()->size());
+    EXPECT_TRUE(controls->viewport()->rect().contains(shown)) << shown.y() << shown.height();
 }
 
 TEST_F(ClientDetailTest, DebtDialogRules)

@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/activity_log_summary.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/fitted_scroll_area.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -38,6 +39,14 @@
 #include <cmath>
 
 namespace {
+
+// Its pages wrap text, which would make the page layout hold the history at its full height; it
+// is sized by what is left instead.
+class HistoryStack : public QStackedWidget
+{
+public:
+    bool hasHeightForWidth() const override { return false; }
+};
 
 constexpr char16_t kStar = 0xE838;
 constexpr char16_t kChat = 0xE0B7;
@@ -139,9 +148,9 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     });
     m_header = new BackHeader(name, {new HelpMark(QStringLiteral("shop_client_detail"), 20), m_rate, m_chat});
 
-    // The book controls keep their height; the history takes what is left.
+    // The book controls show whole when the page has room and scroll when it has not; the history
+    // takes what is left, never less than a few rows.
     auto *top = new QWidget;
-    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(16, 8, 16, 0);
     topColumn->setSpacing(8);
@@ -153,9 +162,10 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     m_report->setObjectName(QStringLiteral("clientReport"));
     m_report->setIcon(MaterialIcon::icon(kFlag, 18, AppTheme::error(), AppTheme::inkFaint()));
     m_report->setCursor(Qt::PointingHandCursor);
-    m_report->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
-                                           " font-size: 13px; font-weight: 600; padding: 2px 4px; }")
-                                .arg(AppTheme::error().name()));
+    m_report->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
+                       " font-size: 13px; font-weight: 600; padding: 2px 4px; min-height: 28px; }")
+            .arg(AppTheme::error().name()));
     connect(m_report, &QPushButton::clicked, this, [this] { kit::spawn(openReport(), "report client"); });
     reportRow->addWidget(m_report);
     topColumn->addLayout(reportRow);
@@ -202,14 +212,18 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
         actions->addWidget(button, 1);
     topColumn->addLayout(actions);
     topColumn->addWidget(buildCreditControl());
+    topColumn->addSpacing(4);
 
-    auto *historyTitle = text(l.pick(QStringLiteral("سجل العميل"), QStringLiteral("Journal du client")), 16,
-                              700, AppTheme::ink());
-    topColumn->addWidget(historyTitle);
-    topColumn->addWidget(
+    auto *historyHead = new QWidget;
+    auto *headColumn = new QVBoxLayout(historyHead);
+    headColumn->setContentsMargins(16, 0, 16, 0);
+    headColumn->setSpacing(8);
+    headColumn->addWidget(text(l.pick(QStringLiteral("سجل العميل"), QStringLiteral("Journal du client")), 16,
+                               700, AppTheme::ink()));
+    headColumn->addWidget(
         new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
 
-    m_history = new QStackedWidget;
+    m_history = new HistoryStack;
     m_history->setObjectName(QStringLiteral("clientHistory"));
     auto *spinnerPage = new QWidget;
     auto *spinnerColumn = new QVBoxLayout(spinnerPage);
@@ -232,12 +246,18 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     m_history->addWidget(spinnerPage);
     m_history->addWidget(content);
     m_history->addWidget(m_empty);
+    // The history gives way first: it keeps a few rows and scrolls, the book controls get the rest.
+    m_history->setMinimumHeight(220);
+    m_history->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(m_header);
-    column->addWidget(top);
+    auto *controls = new FittedScrollArea(top);
+    controls->setObjectName(QStringLiteral("clientControls"));
+    column->addWidget(controls);
+    column->addWidget(historyHead);
     column->addWidget(m_history, 1);
 
     m_controller->creditRequests.subscribe(this, [this] { refreshPanel(); });
@@ -266,8 +286,10 @@ QWidget *ShopClientDetailScreen::buildHeader()
     who->setSpacing(2);
     who->addWidget(
         text(m_client.name().value_or(QString()), 16, 700, AppTheme::ink(), QStringLiteral("clientName")));
-    who->addWidget(text(m_client.phone().value_or(QString()), 13, 400, AppTheme::inkMuted(),
-                        QStringLiteral("clientPhone")));
+    QLabel *phone = text(m_client.phone().value_or(QString()), 13, 400, AppTheme::inkMuted(),
+                         QStringLiteral("clientPhone"));
+    phone->setHidden(phone->text().isEmpty());
+    who->addWidget(phone);
     who->addWidget(new RatingStars(QStringLiteral("customer"), m_client.customerId(), 15));
     const QDate joined = m_client.joinedAt().date();
     who->addWidget(text(l.pick(QStringLiteral("تاريخ الانضمام"), QStringLiteral("Date d'adhésion")) +
