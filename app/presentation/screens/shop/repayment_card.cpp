@@ -54,6 +54,7 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
     m_photo->setFit(NetworkImage::Fit::Cover);
     m_photo->setCornerRadius(10);
     m_photo->setFixedHeight(140);
+    m_photo->setBoxedViews(36);
     m_photo->setUrl(m_proof.imageUrl());
     m_photo->setCursor(Qt::PointingHandCursor);
     m_photo->installEventFilter(this);

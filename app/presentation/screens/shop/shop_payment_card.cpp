@@ -11,7 +11,6 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
-#include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
@@ -29,7 +28,6 @@
 namespace {
 
 constexpr char16_t kBank = 0xE84F;
-constexpr char16_t kBrokenImage = 0xE3AD;
 constexpr char16_t kFlag = 0xE153;
 
 QLabel *text(const QString &value, int size, int weight, const QColor &color)
@@ -63,16 +61,6 @@ protected:
             "payment receipt");
     }
 };
-
-QWidget *photoBox(QWidget *inside)
-{
-    auto *box = new QWidget;
-    box->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(AppTheme::fieldFill().name()));
-    auto *layout = new QVBoxLayout(box);
-    layout->addWidget(inside, 0, Qt::AlignCenter);
-    return box;
-}
 
 } // namespace
 
@@ -155,10 +143,7 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
     m_photo->setFixedHeight(180);
     m_photo->setCornerRadius(10);
     m_photo->setCursor(Qt::PointingHandCursor);
-    m_photo->setPlaceholder(photoBox(new ProgressSpinner(24, 2.5, AppTheme::accentStrong())));
-    auto *broken = new QLabel;
-    broken->setPixmap(MaterialIcon::pixmap(kBrokenImage, 36, AppTheme::inkFaint()));
-    m_photo->setErrorView(photoBox(broken));
+    m_photo->setBoxedViews(36);
     m_photo->setUrl(m_proof.imageUrl());
     column->addWidget(m_photo);
 

@@ -2,10 +2,16 @@
 
 #include "presentation/widgets/common/network_image_cache.h"
 
+#include "core/theme/app_theme.h"
+#include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/progress_spinner.h"
+
 #include <kit/spawn.h>
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 NetworkImage::NetworkImage(QWidget *parent) : QWidget(parent) {}
 
@@ -88,6 +94,23 @@ void NetworkImage::setState(State state)
     update();
     if (changed)
         emit stateChanged(state);
+}
+
+void NetworkImage::setBoxedViews(int iconSize)
+{
+    constexpr char16_t kBrokenImage = 0xE3AD;
+    const auto box = [](QWidget *inside) {
+        auto *box = new QWidget;
+        box->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 10px;").arg(AppTheme::fieldFill().name()));
+        auto *layout = new QVBoxLayout(box);
+        layout->addWidget(inside, 0, Qt::AlignCenter);
+        return box;
+    };
+    setPlaceholder(box(new ProgressSpinner(iconSize * 2 / 3, 2.5, AppTheme::accentStrong())));
+    auto *broken = new QLabel;
+    broken->setPixmap(MaterialIcon::pixmap(kBrokenImage, iconSize, AppTheme::inkFaint()));
+    setErrorView(box(broken));
 }
 
 void NetworkImage::placeViews()

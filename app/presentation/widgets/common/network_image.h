@@ -26,6 +26,9 @@ public:
     // Owned; shown centred.
     void setPlaceholder(QWidget *view);
     void setErrorView(QWidget *view);
+    // The usual pair: a spinner while loading, a broken-picture sign when it failed, each on a
+    // filled rounded box so an absent receipt still reads as a picture.
+    void setBoxedViews(int iconSize);
 
     State state() const { return m_state; }
     const QImage &image() const { return m_image; }
