@@ -132,6 +132,21 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     debts->list(0)->reload();
     click(debts->list(0)->rowWidget(2));
     EXPECT_EQ(opened.value(0), QStringLiteral("/shop/clients/offline-detail"));
+
+    // The offline ledger cannot be read: the period views show nothing rather than the app
+    // clients alone, and the all-time view is unaffected.
+    su(QStringLiteral("revoke select on public.offline_debts from authenticated"));
+    openOnly(QStringLiteral("/shop/debts"));
+    debts = screen<ShopDebtsScreen>();
+    ASSERT_NE(debts, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([&] { return debts->ledgersSettled(); }));
+    servicetest::settle(client.get());
+    EXPECT_FALSE(debts->ledgersLoaded());
+    EXPECT_EQ(names(debts->outstandingShown()), (QStringList{"Sam", "Omar", "Karim"}));
+    debts->setRange(range);
+    EXPECT_TRUE(debts->outstandingShown().isEmpty());
+    EXPECT_TRUE(debts->settledShown().isEmpty());
+    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("0 UM"));
 }
 
 TEST_F(DebtsScreenTest, RepaymentCardsConfirmAndRefuse)

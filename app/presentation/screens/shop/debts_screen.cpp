@@ -266,8 +266,11 @@ QCoro::Task<> ShopDebtsScreen::_loadLedgers()
         m_offlineLedger = offline;
         m_ledgersLoaded = true;
     } catch (...) {
+        if (self)
+            m_ledgersSettled = true;
         co_return;
     }
+    m_ledgersSettled = true;
     rebuild();
 }
 

@@ -35,6 +35,8 @@ public:
     void setRange(const std::optional<DateRange> &range);
     const std::optional<DateRange> &range() const { return m_range; }
     bool ledgersLoaded() const { return m_ledgersLoaded; }
+    // The ledger read has ended, well or not.
+    bool ledgersSettled() const { return m_ledgersSettled; }
     const QList<QVariantMap> &clientLedger() const { return m_clientLedger; }
     const QList<QVariantMap> &offlineLedger() const { return m_offlineLedger; }
 
@@ -59,6 +61,7 @@ private:
     int m_tab = 0;
     std::optional<DateRange> m_range;
     bool m_ledgersLoaded = false;
+    bool m_ledgersSettled = false;
     QList<QVariantMap> m_clientLedger;
     QList<QVariantMap> m_offlineLedger;
     QList<DebtRow> m_outstanding;
