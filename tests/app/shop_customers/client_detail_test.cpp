@@ -386,5 +386,17 @@ TEST_F(ClientDetailTest, OrderTitlesAndSecondLines)
     EXPECT_TRUE(CustomerLog::bookEventTitle("credit_limit_changed", l).isEmpty());
 }
 
+TEST_F(ClientDetailTest, ArabicRendering)
+{
+    openBook(500, 120);
+    language(QStringLiteral("ar"));
+    ShopClientDetailScreen *detail = openDetail();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(detail->panelHeading()->text(), QStringLiteral("دفتر الدين — مفعّل"));
+    EXPECT_EQ(detail->primaryButton()->text(), QStringLiteral("حفظ"));
+    snap(QStringLiteral("client_detail_open_ar"));
+}
+
 } // namespace
 } // namespace shopscreens
