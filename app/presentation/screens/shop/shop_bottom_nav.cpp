@@ -1,39 +1,12 @@
 #include "presentation/screens/shop/shop_bottom_nav.h"
 
 #include "core/services/nav_badge_service.h"
-#include "core/theme/app_theme.h"
-#include "core/utils/fmt.h"
-#include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/widgets/common/material_icon.h"
-
-#include "kit/router.h"
-#include "kit/spawn.h"
-#include "kit/ui_locale.h"
-
-#include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QTimer>
 
 namespace {
 
-constexpr int kIconSize = 24;
-constexpr int kLabelGap = 3;
-constexpr int kTopPadding = 9;
 const QString kOrdersKey = QStringLiteral("shop_orders");
 const QString kDebtsKey = QStringLiteral("shop_debts");
-
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-QColor navGrey()
-{
-    return AppTheme::inkFaint();
-}
 
 } // namespace
 
@@ -51,84 +24,26 @@ const QList<ShopBottomNav::Entry> &ShopBottomNav::entries()
     return list;
 }
 
-ShopBottomNav::ShopBottomNav(QWidget *parent) : QFrame(parent)
+ShopBottomNav::ShopBottomNav(QWidget *parent) : BottomNavBar(entries(), QStringLiteral("shopNav"), parent)
 {
     setObjectName(QStringLiteral("shopBottomNav"));
-    setFixedHeight(barHeight);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (int i = 0; i < entries().size(); ++i) {
-        auto *cell = new NavIcon(entries()[i].icon, this);
-        cell->setObjectName(QStringLiteral("shopNav%1").arg(i));
-        connect(cell, &NavIcon::tapped, this, [this, i] { tap(i); });
-        row->addWidget(cell, 1);
-        m_cells.append(cell);
-    }
-
     ShopController *controller = ShopController::to();
     controller->orders.subscribe(this, [this] { refreshBadges(); });
     controller->pendingPayments.subscribe(this, [this] { refreshBadges(); });
     controller->newClientFlag.subscribe(this, [this] { refreshBadges(); });
     if (NavBadgeService *badges = NavBadgeService::to())
         badges->_seen.subscribe(this, [this] { refreshBadges(); });
-    kit::Locale::instance().languageRx().subscribe(this, [this] {
-        if (m_built)
-            build();
-    });
-    for (int i = 0; i < m_cells.size(); ++i)
-        m_cells[i]->setLabel(label(i));
     refreshBadges();
-}
-
-QString ShopBottomNav::label(int index) const
-{
-    const Entry &entry = entries().at(index);
-    return AppLocalizations::of(this).pick(entry.arabic, entry.french);
-}
-
-QString ShopBottomNav::badgeText(int index) const
-{
-    return m_cells.at(index)->badgeText();
-}
-
-bool ShopBottomNav::hasDot(int index) const
-{
-    return m_cells.at(index)->hasDot();
-}
-
-// Built once its screen shows (the route is on top by then), not on later shows.
-void ShopBottomNav::showEvent(QShowEvent *event)
-{
-    QFrame::showEvent(event);
-    if (!m_built)
-        build();
-}
-
-void ShopBottomNav::build()
-{
-    m_built = true;
-    const QString route = kit::Router::instance().currentRoute();
-    m_current = -1;
-    for (int i = 0; i < entries().size(); ++i) {
-        if (entries()[i].route == route)
-            m_current = i;
-        m_cells[i]->setCurrent(i == m_current);
-        m_cells[i]->setLabel(label(i));
-    }
-    // After the frame being built is drawn.
-    QTimer::singleShot(0, this, [this] { markSeen(); });
 }
 
 void ShopBottomNav::markSeen()
 {
     NavBadgeService *badges = NavBadgeService::to();
-    if (!badges || m_current < 0)
+    if (!badges || currentIndex() < 0)
         return;
-    if (entries()[m_current].route == QLatin1String("/shop/orders"))
+    if (entries()[currentIndex()].route == QLatin1String("/shop/orders"))
         badges->markSeen(kOrdersKey);
-    else if (entries()[m_current].route == QLatin1String("/shop/debts"))
+    else if (entries()[currentIndex()].route == QLatin1String("/shop/debts"))
         badges->markSeen(kDebtsKey);
 }
 
@@ -152,118 +67,7 @@ void ShopBottomNav::refreshBadges()
         }
         debts = badges->countNewer(kDebtsKey, times);
     }
-    m_cells[1]->setCount(orders);
-    m_cells[3]->setDot(controller->newClientFlag());
-    m_cells[4]->setCount(debts);
-}
-
-void ShopBottomNav::tap(int index)
-{
-    if (index == m_current)
-        return;
-    kit::spawn(follow(kit::Router::instance().offNamed(entries()[index].route)), "shop bar");
-}
-
-void ShopBottomNav::paintEvent(QPaintEvent *event)
-{
-    Q_UNUSED(event);
-    QPainter painter(this);
-    // A soft shadow and a thin line along the top edge.
-    for (int i = 0; i < 4; ++i)
-        painter.fillRect(QRect(0, i, width(), 1), QColor(0, 0, 0, 10 - 2 * i));
-    painter.fillRect(rect().adjusted(0, 1, 0, 0), AppTheme::white());
-    painter.fillRect(QRect(0, 0, width(), 1), AppTheme::outline());
-}
-
-NavIcon::NavIcon(char16_t icon, QWidget *parent) : QWidget(parent), m_icon(icon)
-{
-    setCursor(Qt::PointingHandCursor);
-    setMinimumWidth(10);
-}
-
-void NavIcon::setLabel(const QString &label)
-{
-    m_label = label;
-    update();
-}
-
-void NavIcon::setCurrent(bool current)
-{
-    m_current = current;
-    update();
-}
-
-void NavIcon::setCount(int count)
-{
-    m_count = count;
-    update();
-}
-
-void NavIcon::setDot(bool dot)
-{
-    m_dot = dot;
-    update();
-}
-
-QString NavIcon::badgeText() const
-{
-    return m_count > 0 ? Fmt::badge(m_count) : QString();
-}
-
-void NavIcon::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit tapped();
-}
-
-void NavIcon::paintEvent(QPaintEvent *event)
-{
-    Q_UNUSED(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_current ? AppTheme::accentStrong() : navGrey();
-    const QRectF icon((width() - kIconSize) / 2.0, kTopPadding, kIconSize, kIconSize);
-    MaterialIcon::paint(painter, m_icon, icon, kIconSize, colour);
-
-    QFont font(AppTheme::fontFamily());
-    font.setPixelSize(10);
-    font.setWeight(m_current ? QFont::Bold : QFont::Normal);
-    painter.setFont(font);
-    painter.setPen(colour);
-    const QRect text(2, int(icon.bottom()) + kLabelGap, width() - 4,
-                     height() - int(icon.bottom()) - kLabelGap);
-    painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                     painter.fontMetrics().elidedText(m_label, Qt::ElideRight, text.width()));
-
-    if (m_count > 0)
-        _countBadge(painter, icon);
-    else if (m_dot)
-        _dot(painter, icon);
-}
-
-// Over the icon's top corner: 6 above its top and 8 beyond its end edge.
-void NavIcon::_countBadge(QPainter &painter, const QRectF &icon) const
-{
-    QFont font(AppTheme::fontFamily());
-    font.setPixelSize(9);
-    font.setBold(true);
-    painter.setFont(font);
-    const QString text = badgeText();
-    const qreal w = std::max<qreal>(16, painter.fontMetrics().horizontalAdvance(text) + 10);
-    const qreal h = std::max<qreal>(16, painter.fontMetrics().height() + 2);
-    const qreal x = icon.right() + 8 - w;
-    const QRectF box(x, icon.top() - 6, w, h);
-    painter.setPen(QPen(AppTheme::white(), 1.5));
-    painter.setBrush(AppTheme::error());
-    painter.drawRoundedRect(box, 10, 10);
-    painter.setPen(AppTheme::white());
-    painter.drawText(box, Qt::AlignCenter, text);
-}
-
-void NavIcon::_dot(QPainter &painter, const QRectF &icon) const
-{
-    const QRectF box(icon.right() + 8 - 11, icon.top() - 6, 11, 11);
-    painter.setPen(QPen(AppTheme::white(), 1.5));
-    painter.setBrush(AppTheme::error());
-    painter.drawEllipse(box);
+    cell(1)->setCount(orders);
+    cell(3)->setDot(controller->newClientFlag());
+    cell(4)->setCount(debts);
 }
