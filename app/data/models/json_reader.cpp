@@ -1,27 +1,106 @@
 #include "data/models/json_reader.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 #include <limits>
 
 ModelFormatError::ModelFormatError(const QString &model, const QString &key, const QString &problem)
-    : std::runtime_error(
-          QStringLiteral("ModelFormatError(model: %1, key: %2, problem: %3)").arg(model, key, problem).toStdString()),
+    : std::runtime_error(QStringLiteral("ModelFormatError(model: %1, key: %2, problem: %3)")
+                             .arg(model, key, problem)
+                             .toStdString()),
       m_model(model), m_key(key), m_problem(problem)
-{
-}
+{}
 
 namespace {
 
-// [0-9] rather than \d: \d would also take Arabic-Indic and other Unicode digits.
-const QRegularExpression &timestampPattern()
+// Reads the fixed-width digits at pos into value; ASCII only (not Arabic-Indic or other digits).
+bool digits(QStringView text, qsizetype pos, int count, int &value)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})"
-        "(?:[Tt ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]{1,6}))?)?)?"
-        "(?: ?([Zz])| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
-    return re;
+    if (pos + count > text.size())
+        return false;
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    return true;
+}
+
+bool isDigit(QStringView text, qsizetype pos)
+{
+    return pos < text.size() && text[pos].unicode() >= u'0' && text[pos].unicode() <= u'9';
+}
+
+// An optional separator then two digits; pos moves past them only when both are there.
+bool field(QStringView text, qsizetype &pos, char16_t separator, int &value)
+{
+    qsizetype at = pos;
+    if (at < text.size() && text[at].unicode() == separator)
+        ++at;
+    if (!digits(text, at, 2, value))
+        return false;
+    pos = at + 2;
+    return true;
+}
+
+struct TimestampParts
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    enum class Zone { local, utc, offset } zone = Zone::local;
+    int offsetSign = 1, offsetHours = 0, offsetMinutes = 0;
+};
+
+// "yyyy-mm-dd", then optionally [Tt ] and "hh", ":mm", ":ss", ".ffffff" (colons optional, each
+// part only after the one before), then optionally [Zz] or [+-]"hh"[":mm"], a space allowed before
+// the zone. Scanned by hand: lists of thousands of rows read several stamps each.
+bool scanTimestamp(QStringView text, TimestampParts &p)
+{
+    if (!digits(text, 0, 4, p.year) || text.size() < 10 || text[4] != u'-' || !digits(text, 5, 2, p.month) ||
+        text[7] != u'-' || !digits(text, 8, 2, p.day))
+        return false;
+    qsizetype pos = 10;
+    if (pos == text.size())
+        return true;
+    const char16_t t = text[pos].unicode();
+    if (t != u'T' && t != u't' && t != u' ')
+        return false;
+    if (!digits(text, pos + 1, 2, p.hour))
+        return false;
+    pos += 3;
+    if (field(text, pos, u':', p.minute) && field(text, pos, u':', p.second) && pos < text.size() &&
+        (text[pos] == u'.' || text[pos] == u',') && isDigit(text, pos + 1)) {
+        ++pos;
+        int count = 0;
+        int fraction = 0;
+        while (isDigit(text, pos) && count < 6) {
+            fraction = fraction * 10 + (text[pos].unicode() - u'0');
+            ++pos;
+            ++count;
+        }
+        for (int i = count; i < 6; ++i)
+            fraction *= 10;
+        // PostgreSQL's microseconds are cut, not rounded, so a time never moves into the next second.
+        p.msec = fraction / 1000;
+    }
+    if (pos == text.size())
+        return true;
+    if (text[pos] == u' ')
+        ++pos;
+    if (pos < text.size() && (text[pos] == u'Z' || text[pos] == u'z')) {
+        p.zone = TimestampParts::Zone::utc;
+        ++pos;
+    } else if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
+        p.zone = TimestampParts::Zone::offset;
+        p.offsetSign = text[pos] == u'-' ? -1 : 1;
+        if (!digits(text, pos + 1, 2, p.offsetHours))
+            return false;
+        pos += 3;
+        field(text, pos, u':', p.offsetMinutes);
+    } else {
+        return false;
+    }
+    return pos == text.size();
 }
 
 QString typeName(const QJsonValue &v)
@@ -51,36 +130,23 @@ QString expected(const char *what, const QJsonValue &got)
 
 std::optional<QDateTime> parseIsoTimestamp(const QString &text)
 {
-    const QRegularExpressionMatch m = timestampPattern().match(text);
-    if (!m.hasMatch())
+    TimestampParts p;
+    if (!scanTimestamp(text, p))
         return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QDate date(p.year, p.month, p.day);
     if (!date.isValid())
         return std::nullopt;
-
-    int msec = 0;
-    if (m.hasCaptured(7)) {
-        // Keep milliseconds; PostgreSQL's microseconds are cut, not rounded, so a time never
-        // moves into the next second.
-        const QString fraction = m.captured(7).leftJustified(6, QLatin1Char('0'));
-        msec = fraction.toInt() / 1000;
-    }
-    const int hour = m.hasCaptured(4) ? m.captured(4).toInt() : 0;
-    const int minute = m.hasCaptured(5) ? m.captured(5).toInt() : 0;
-    const int second = m.hasCaptured(6) ? m.captured(6).toInt() : 0;
-    const QTime time(hour, minute, second, msec);
+    const QTime time(p.hour, p.minute, p.second, p.msec);
     if (!time.isValid())
         return std::nullopt;
 
-    if (m.hasCaptured(8))
+    if (p.zone == TimestampParts::Zone::utc)
         return QDateTime(date, time, Qt::UTC);
-    if (m.hasCaptured(9)) {
-        const int offHours = m.captured(10).toInt();
-        const int offMinutes = m.hasCaptured(11) ? m.captured(11).toInt() : 0;
-        if (offHours > 23 || offMinutes > 59)
+    if (p.zone == TimestampParts::Zone::offset) {
+        if (p.offsetHours > 23 || p.offsetMinutes > 59)
             return std::nullopt;
-        const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
-        return QDateTime(date, time, Qt::UTC).addSecs(-sign * (offHours * 3600 + offMinutes * 60));
+        return QDateTime(date, time, Qt::UTC)
+            .addSecs(-p.offsetSign * (p.offsetHours * 3600 + p.offsetMinutes * 60));
     }
 
     QDateTime local(date, time, Qt::LocalTime);
@@ -95,8 +161,7 @@ std::optional<QDateTime> parseIsoTimestamp(const QString &text)
 
 JsonReader::JsonReader(const QJsonObject &row, const char *model, const QString &prefix)
     : m_row(row), m_model(model), m_prefix(prefix)
-{
-}
+{}
 
 void JsonReader::fail(const QString &key, const QString &problem) const
 {

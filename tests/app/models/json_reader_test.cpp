@@ -1,6 +1,7 @@
 #include "model_test_support.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -44,10 +45,24 @@ TEST(ParseIsoTimestamp, KeepsZoneStateAsWritten)
 TEST(ParseIsoTimestamp, RefusesWhatIsNotATimestamp)
 {
     const char *bad[] = {
-        "", "soon", "2023-02-29", "2024-13-01", "2024-3-5", "24-03-05", "2024-03-05T25:00:00",
-        "2024-03-05T10:61", "2024-03-05T10:20:60", "2024-03-05T10:20:30.1234567Z", "2024-03-05Z",
-        "2024-03-05T10:20:30+24:00", "2024-03-05T10:20:30+02:75", "0000-01-01", " 2024-03-05",
-        "2024-03-05T", "٢٠٢٤-٠٣-٠٥", "2024-03-05T10:20:30Zjunk",
+        "",
+        "soon",
+        "2023-02-29",
+        "2024-13-01",
+        "2024-3-5",
+        "24-03-05",
+        "2024-03-05T25:00:00",
+        "2024-03-05T10:61",
+        "2024-03-05T10:20:60",
+        "2024-03-05T10:20:30.1234567Z",
+        "2024-03-05Z",
+        "2024-03-05T10:20:30+24:00",
+        "2024-03-05T10:20:30+02:75",
+        "0000-01-01",
+        " 2024-03-05",
+        "2024-03-05T",
+        "٢٠٢٤-٠٣-٠٥",
+        "2024-03-05T10:20:30Zjunk",
     };
     for (const char *text : bad) {
         SCOPED_TRACE(text);
@@ -55,12 +70,76 @@ TEST(ParseIsoTimestamp, RefusesWhatIsNotATimestamp)
     }
 }
 
+// The accepted shapes, written as one pattern: the hand-written reader must take and read exactly
+// what it takes, over every mix of separators, fraction lengths, zones and stray characters.
+TEST(ParseIsoTimestamp, TakesExactlyTheWrittenShapes)
+{
+    const QRegularExpression shape(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})"
+                       "(?:[Tt ]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]{1,6}))?)?)?"
+                       "(?: ?([Zz])| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
+    const QStringList dates{"2024-03-05", "2024-3-05", "2024-03-5x"};
+    const QStringList times{"",
+                            "T",
+                            "t10",
+                            " 10",
+                            "T1",
+                            "T10:2",
+                            "T10:20",
+                            "T1020",
+                            "T10:20:3",
+                            "T10:20:30",
+                            "T102030",
+                            "T10:2030",
+                            "T10:20:30.",
+                            "T10:20:30.5",
+                            "T10:20:30,123456",
+                            "T10:20:30.1234567",
+                            "T10:20.5",
+                            "T10:20:30:",
+                            "T10:20:30x"};
+    const QStringList zones{"",       "Z",     "z",       " Z",      "  Z",   "+02", "+2", "-0130",
+                            "-01:30", "+01:3", " +05:00", "+05:00:", "Zjunk", "+",   "x"};
+    int taken = 0;
+    for (const QString &date : dates) {
+        for (const QString &time : times) {
+            for (const QString &zone : zones) {
+                const QString text = date + time + zone;
+                SCOPED_TRACE(text.toStdString());
+                const QRegularExpressionMatch m = shape.match(text);
+                const auto t = parseIsoTimestamp(text);
+                ASSERT_EQ(t.has_value(), m.hasMatch());
+                if (!t)
+                    continue;
+                ++taken;
+                const QString fraction = m.captured(7).leftJustified(6, QLatin1Char('0'));
+                EXPECT_EQ(t->time().msec(), m.hasCaptured(7) ? fraction.toInt() / 1000 : 0);
+                if (m.hasCaptured(8))
+                    EXPECT_EQ(t->timeSpec(), Qt::UTC);
+                if (!m.hasCaptured(8) && !m.hasCaptured(9))
+                    EXPECT_EQ(t->timeSpec(), Qt::LocalTime);
+                if (m.hasCaptured(9)) {
+                    const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
+                    const QDateTime wall(QDate(2024, 3, 5),
+                                         QTime(m.captured(4).toInt(), m.captured(5).toInt(),
+                                               m.captured(6).toInt(), t->time().msec()),
+                                         Qt::UTC);
+                    EXPECT_EQ(*t, wall.addSecs(
+                                      -sign * (m.captured(10).toInt() * 3600 + m.captured(11).toInt() * 60)));
+                }
+            }
+        }
+    }
+    EXPECT_GT(taken, 60);
+}
+
 TEST(JsonReader, ReadsEachTypeStrictly)
 {
     const QJsonObject row = QJsonDocument::fromJson(R"({
         "t": "x", "n": 2.5, "i": 3, "w": 3.0, "b": true, "ts": "2024-01-02T03:04:05Z",
         "o": {"k": 1}, "l": [1, 2], "nil": null, "bad_ts": "later", "big": 1e12,
-        "neg": -7.9})").object();
+        "neg": -7.9})")
+                                .object();
     const JsonReader r(row, "Probe");
     EXPECT_EQ(r.text("t"), "x");
     EXPECT_EQ(r.text("nil", "d"), "d");
@@ -118,7 +197,8 @@ TEST(ModelFormatError, TextNamesModelKeyAndProblem)
 {
     const ModelFormatError e(QStringLiteral("ShopModel"), QStringLiteral("users.name"),
                              QStringLiteral("expected text, got number"));
-    EXPECT_STREQ(e.what(), "ModelFormatError(model: ShopModel, key: users.name, problem: expected text, got number)");
+    EXPECT_STREQ(e.what(),
+                 "ModelFormatError(model: ShopModel, key: users.name, problem: expected text, got number)");
 }
 
 } // namespace
