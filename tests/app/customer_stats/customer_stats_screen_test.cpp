@@ -21,7 +21,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 
 #include <numeric>
@@ -45,6 +44,14 @@ enum Figure {
     PerMonth
 };
 
+// Opens to let a held share end.
+class Gate : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
+
 // A share sheet that holds each share until released, or fails it.
 class HeldShareSheet : public platform::ShareSheet
 {
@@ -54,12 +61,13 @@ public:
         ++calls;
         if (fail)
             throw platform::PlatformException(QStringLiteral("share_failed"), QStringLiteral("refused"));
-        co_await qCoro(&release, &QTimer::timeout);
+        co_await qCoro(&gate, &Gate::opened);
     }
 
     int calls = 0;
     bool fail = false;
-    QTimer release;
+    void release() { Q_EMIT gate.opened(); }
+    Gate gate;
 };
 
 class CustomerStatsScreenTest : public customerhome::CustomerScreensTest
@@ -80,14 +88,13 @@ protected:
         openOnly(QStringLiteral("/home"));
         m_previousTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", m_tmp.path().toUtf8());
-        m_share->release.setSingleShot(true);
         platform::install<platform::ShareSheet>(m_share);
     }
 
     void TearDown() override
     {
         // A share still held ends before the window goes.
-        m_share->release.start(0);
+        m_share->release();
         QCoreApplication::processEvents();
         platform::install<platform::ShareSheet>(nullptr);
         if (m_previousTmp.isEmpty())
@@ -403,7 +410,7 @@ TEST_F(CustomerStatsScreenTest, OneExportAtATimeWithItsSpinner)
     EXPECT_EQ(rpcCalls(), 1);
     EXPECT_EQ(m_share->calls, 1);
 
-    m_share->release.start(0);
+    m_share->release();
     ASSERT_TRUE(waitFor([&] { return !stats->isExporting(); }));
     EXPECT_TRUE(stats->exportButton()->isVisible());
     EXPECT_FALSE(stats->exportSpinner()->isVisible());
@@ -425,8 +432,10 @@ TEST_F(CustomerStatsScreenTest, AFailedExportSaysSoAndLeavesTheButton)
     m_share->fail = false;
     click(stats->exportButton());
     EXPECT_TRUE(waitFor([&] { return m_share->calls == 2; }));
-    m_share->release.start(0);
+    m_share->release();
     EXPECT_TRUE(waitFor([&] { return !stats->isExporting(); }));
 }
 
 } // namespace
+
+#include "customer_stats_screen_test.moc"
