@@ -52,6 +52,7 @@
 #include "presentation/screens/customer/customer_chat_screen.h"
 #include "presentation/screens/customer/customer_messages_screen.h"
 #include "presentation/screens/customer/customer_profile_screen.h"
+#include "presentation/screens/customer/customer_stats_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -133,6 +134,7 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/messages"), screen<CustomerMessagesScreen>()},
         {QStringLiteral("/customer/messages/chat"), screen<CustomerChatScreen>()},
         {QStringLiteral("/customer/profile"), screen<CustomerProfileScreen>()},
+        {QStringLiteral("/customer/stats"), screen<CustomerStatsScreen>()},
     };
     return table;
 }

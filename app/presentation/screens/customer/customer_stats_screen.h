@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/utils/date_range.h"
+#include "presentation/screens/customer/customer_stats_cards.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class BarChartCard;
+class CustomerController;
+class ProgressSpinner;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+// "/customer/stats": figures, period charts and ranked lists of the customer's own orders and
+// debts, worked out from the controller's lists and redrawn whenever one changes; the lists are
+// reloaded on open without waiting. The header's button exports the customer's data.
+class CustomerStatsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CustomerStatsScreen(QWidget *parent = nullptr);
+
+    // Day, week or month; the screen opens on the week.
+    ChartPeriod period() const { return m_period; }
+    QList<ChartRange> _ranges() const;
+
+    QList<StatCard *> statCards() const { return m_cards; }
+    // Day, week, month.
+    QList<QPushButton *> periodChips() const { return m_chips; }
+    BarChartCard *ordersChart() const { return m_ordersChart; }
+    BarChartCard *debtsChart() const { return m_debtsChart; }
+    DeltaBadge *ordersDelta() const { return m_ordersDelta; }
+    DeltaBadge *debtsDelta() const { return m_debtsDelta; }
+    // Spending by shop, top products, debt aging: null while its list is empty.
+    RankedListCard *rankedList(int section) const;
+    QToolButton *exportButton() const { return m_exportButton; }
+    ProgressSpinner *exportSpinner() const { return m_exportSpinner; }
+    bool isExporting() const { return m_exporting; }
+
+    QCoro::Task<> _exportStatement();
+
+private:
+    void setPeriod(ChartPeriod period);
+    void scheduleRebuild();
+    void rebuild();
+    void rebuildCharts();
+    void rebuildRankings();
+    void addSection(const QString &title, const QList<RankRow> &rows, const QColor &color);
+    void showExporting(bool exporting);
+    void openLog(const QString &shopId, const QString &shopName);
+
+    QPointer<CustomerController> m_controller;
+    ChartPeriod m_period = ChartPeriod::week;
+    bool m_exporting = false;
+    bool m_rebuildQueued = false;
+    QList<StatCard *> m_cards;
+    QList<QPushButton *> m_chips;
+    BarChartCard *m_ordersChart;
+    BarChartCard *m_debtsChart;
+    DeltaBadge *m_ordersDelta;
+    DeltaBadge *m_debtsDelta;
+    QVBoxLayout *m_sections;
+    RankedListCard *m_ranked[3] = {};
+    QToolButton *m_exportButton;
+    ProgressSpinner *m_exportSpinner;
+};
