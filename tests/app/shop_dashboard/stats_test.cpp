@@ -216,6 +216,27 @@ TEST_F(ShopStats, NoSaleShowsZerosAFlatChartAndReTappingReloads)
     EXPECT_EQ(screen->revenueBars().last().second, 80);
 }
 
+TEST_F(ShopStats, TheLaterOfTwoQuickLoadsKeepsItsFiguresWhateverAnswersLast)
+{
+    seedPeriods();
+    ShopStatsScreen *screen = openStats();
+    ASSERT_NE(screen, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        // Both loads wait on the lock, then answer in any order; the year's figures stay.
+        backend.sql(QStringLiteral("BEGIN; LOCK TABLE public.orders IN ACCESS EXCLUSIVE MODE;"));
+        screen->choosePeriod(Period::day);
+        screen->choosePeriod(Period::year);
+        EXPECT_TRUE(screen->isLoading());
+        backend.sql(QStringLiteral("SELECT 1")); // ends the locking transaction
+        ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+        servicetest::settle(client.get());
+        EXPECT_FALSE(screen->isLoading()) << "round " << round;
+        EXPECT_EQ(screen->finance().revenue, 477) << "round " << round;
+        EXPECT_EQ(screen->revenueBars().size(), 5) << "round " << round;
+        EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(477.0)) << "round " << round;
+    }
+}
+
 TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
 {
     ShopStatsScreen *screen = openStats();
