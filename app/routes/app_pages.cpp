@@ -29,6 +29,7 @@
 #include "presentation/screens/shop/shop_pos_screen.h"
 #include "presentation/screens/shop/shop_expenses_screen.h"
 #include "presentation/screens/shop/shop_losses_screen.h"
+#include "presentation/screens/shop/shop_stats_screen.h"
 #include "presentation/screens/shop/shop_top_customers_screen.h"
 #include "presentation/screens/shop/shop_top_products_screen.h"
 #include "presentation/screens/shop/product_form_screen.h"
@@ -99,6 +100,7 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/legal"), screen<LegalInfoScreen>()},
         {QStringLiteral("/shop/expenses"), screen<ShopExpensesScreen>()},
         {QStringLiteral("/shop/losses"), screen<ShopLossesScreen>()},
+        {QStringLiteral("/shop/stats"), screen<ShopStatsScreen>()},
         {QStringLiteral("/shop/top-customers"), screen<ShopTopCustomersScreen>()},
         {QStringLiteral("/shop/top-products"), screen<ShopTopProductsScreen>()},
         {QStringLiteral("/notifications"), screen<NotificationsScreen>()},

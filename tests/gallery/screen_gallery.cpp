@@ -201,6 +201,10 @@ private:
             if (router.currentRoute() != route.name)
                 throw std::runtime_error(("opened " + router.currentRoute() + " instead").toStdString());
             co_await settle();
+            // The dashboard's what's-new slides have a picture of their own.
+            if (route.name == QLatin1String("/shop/dashboard"))
+                while (kit::Overlay::instance().closeTop())
+                    ;
             save(path, route.name, language, m_column.grab().toImage());
         } catch (const std::exception &e) {
             fail(path, route.name, language, QString::fromUtf8(e.what()));

@@ -7,6 +7,7 @@
 #include "presentation/screens/shop/dashboard_previews.h"
 #include "presentation/screens/shop/shop_dashboard_screen.h"
 #include "presentation/widgets/common/date_range_picker.h"
+#include "presentation/widgets/common/product_thumb.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "presentation/controllers/auth/auth_controller.h"
@@ -220,6 +221,8 @@ TEST_F(ShopDashboard, PreviewsShowTheMonthsFiveBestWhateverThePeriod)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->productsPreview()->names(), (QStringList{"P6", "P5", "P4", "P3", "P2"}))
         << "five, best first";
+    EXPECT_EQ(screen->productsPreview()->findChildren<ProductThumb *>().size(), 5)
+        << "the rankings' product picture";
     EXPECT_EQ(screen->customersPreview()->names(), QStringList{QStringLiteral("Ali")});
     EXPECT_EQ(screen->customersPreview()->values(), QStringList{QStringLiteral("600 UM")})
         << "February left out";

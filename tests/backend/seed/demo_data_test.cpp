@@ -296,8 +296,10 @@ TEST_F(DemoData, TheShopAndItsStaffSeeProductsClientsTheOfflineCustomerProofsAnd
                       .size(),
                   2); // the opening request of demo.sql, the closing one of demo.d/20_shop_books.sql
 
-        const QJsonArray offline = rows(tok, "offline_customers?select=*&shop_id=eq." + me);
-        ASSERT_EQ(offline.size(), 1);
+        // The book of demo.sql first; demo.d/34_history.sql adds two later cash customers.
+        const QJsonArray offline =
+            rows(tok, "offline_customers?select=*&shop_id=eq." + me + "&order=created_at");
+        ASSERT_EQ(offline.size(), 3);
         const QJsonArray ledger =
             rows(tok, "offline_debts?select=offline_customer_id,amount&shop_id=eq." + me);
         EXPECT_EQ(valuesOf(ledger, QStringLiteral("offline_customer_id")),

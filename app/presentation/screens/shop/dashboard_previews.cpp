@@ -6,7 +6,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/network_image.h"
+#include "presentation/widgets/common/product_thumb.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/user_avatar.h"
 
@@ -25,7 +25,6 @@
 namespace {
 
 constexpr char16_t kChevron = 0xE5CC;
-constexpr char16_t kInventory = 0xE3F4;
 constexpr int kPicture = 52;
 
 QCoro::Task<> push(QString route)
@@ -254,23 +253,5 @@ QCoro::Task<> TopProductsPreview::load()
 
 QWidget *TopProductsPreview::picture(int index) const
 {
-    // The square product picture, with a neutral box while it loads or when there is none.
-    auto *image = new NetworkImage;
-    image->setFixedSize(kPicture, kPicture);
-    image->setCornerRadius(10);
-    image->setAttribute(Qt::WA_StyledBackground);
-    image->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(AppTheme::fieldFill().name()));
-    auto *fallback = new QLabel;
-    fallback->setPixmap(MaterialIcon::pixmap(kInventory, 24, AppTheme::inkFaint()));
-    image->setErrorView(fallback);
-    const QString url = m_rows.at(index).photoUrl().value_or(QString());
-    if (url.isEmpty()) {
-        auto *empty = new QLabel(image);
-        empty->setPixmap(MaterialIcon::pixmap(kInventory, 24, AppTheme::inkFaint()));
-        empty->setGeometry(0, 0, kPicture, kPicture);
-        empty->setAlignment(Qt::AlignCenter);
-    }
-    image->setUrl(url);
-    return image;
+    return new ProductThumb(m_rows.at(index).photoUrl(), kPicture);
 }

@@ -1,0 +1,397 @@
+#include "presentation/screens/shop/shop_stats_screen.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/supabase_service.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
+#include "data/models/json_reader.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/common/await_all.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/shop_back_button.h"
+#include "presentation/screens/shop/stats_box.h"
+#include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/bar_chart_card.h"
+#include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+
+#include "kit/clock.h"
+#include "kit/spawn.h"
+
+#include "supabase/client.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kMint = 0xFF98FB98;
+constexpr QRgb kGreen = 0xFF43A047;
+constexpr QRgb kLightGreen = 0xFF6BD96B;
+constexpr QRgb kOrange = 0xFFFB8C00;
+constexpr QRgb kRed = 0xFFE53935;
+
+constexpr char16_t kMoney = 0xE227;
+constexpr char16_t kShowChart = 0xE6E1;
+constexpr char16_t kTrendingUp = 0xE8E5;
+constexpr char16_t kCart = 0xE8CC;
+constexpr char16_t kWallet = 0xE850;
+constexpr char16_t kBasket = 0xE8CB;
+constexpr char16_t kReceipt = 0xE8B0;
+constexpr char16_t kTrendingDown = 0xE8E3;
+constexpr char16_t kMoneyOff = 0xE25C;
+constexpr char16_t kAddCircle = 0xE147;
+constexpr char16_t kDoneAll = 0xE877;
+constexpr char16_t kStore = 0xE8D1;
+constexpr char16_t kHourglass = 0xE88B;
+constexpr char16_t kGroup = 0xE7EF;
+constexpr char16_t kPersonAdd = 0xE7FE;
+constexpr char16_t kTrophy = 0xEA23;
+constexpr char16_t kStar = 0xE838;
+
+QColor rgb(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
+
+QDateTime startOf(const QDate &day)
+{
+    return QDateTime(day, QTime(0, 0));
+}
+
+QLabel *sectionTitle(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+    return label;
+}
+
+// Boxes two to a row with equal widths; a row of one box fills it alone.
+QWidget *boxRows(const QList<QList<StatsBox *>> &rows)
+{
+    auto *grid = new QWidget;
+    auto *column = new QVBoxLayout(grid);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    for (const QList<StatsBox *> &boxes : rows) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        for (StatsBox *box : boxes)
+            row->addWidget(box, 1);
+        column->addLayout(row);
+    }
+    return grid;
+}
+
+void styleButton(QPushButton *button, bool selected)
+{
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
+                       " font-size: 14px; font-weight: %3; padding: 8px 4px; }")
+            .arg((selected ? AppTheme::accentStrong() : AppTheme::fieldFill()).name(),
+                 (selected ? AppTheme::white() : AppTheme::inkMuted()).name())
+            .arg(selected ? 700 : 500));
+}
+
+} // namespace
+
+ShopStatsScreen::ShopStatsScreen(QWidget *parent)
+    : QWidget(parent), m_controller(ShopController::to()),
+      m_shopId(AuthService::instance().currentUserId().value_or(QString()))
+{
+    setObjectName(QStringLiteral("ShopStatsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#ShopStatsScreen, #statsBody { background: %1; }").arg(AppTheme::white().name()));
+    const AppLocalizations &l = AppLocalizations::current();
+    const auto pick = [&l](const char *arabic, const char *french) {
+        return l.pick(QString::fromUtf8(arabic), QString::fromUtf8(french));
+    };
+
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("statsBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 8, 16, 24);
+    column->setSpacing(12);
+
+    auto *periodRow = new QHBoxLayout;
+    periodRow->setSpacing(8);
+    const QList<QPair<const char *, const char *>> periodTexts{
+        {"اليوم", "Jour"}, {"الأسبوع", "Semaine"}, {"الشهر", "Mois"}, {"السنة", "Année"}};
+    for (int i = 0; i < periodTexts.size(); ++i) {
+        auto *button = new QPushButton(pick(periodTexts[i].first, periodTexts[i].second));
+        button->setObjectName(QStringLiteral("statsPeriod%1").arg(i));
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, i] { choosePeriod(Period(i)); });
+        periodRow->addWidget(button, 1);
+        m_periodButtons.append(button);
+    }
+    column->addLayout(periodRow);
+
+    struct BoxSpec
+    {
+        char16_t icon;
+        const char *arabic;
+        const char *french;
+        QRgb accent;
+        const char *route;
+    };
+    // In Figure order.
+    const BoxSpec specs[] = {
+        {kMoney, "الإيرادات", "Revenus", kMint, ""},
+        {kShowChart, "الأرباح الإجمالية", "Bénéfice brut", kGreen, ""},
+        {kTrendingUp, "صافي الأرباح", "Bénéfice net", kLightGreen, ""},
+        {kCart, "عدد الطلبات", "Commandes", kOrange, ""},
+        {kWallet, "النقد المستلم", "Encaissements", kGreen, ""},
+        {kBasket, "متوسط قيمة الطلب", "Panier moyen", kLightGreen, ""},
+        {kReceipt, "إجمالي المصاريف", "Total des dépenses", kOrange, "/shop/expenses"},
+        {kTrendingDown, "خسائر المخزون (تشمل المنتهية)", "Pertes stock (incl. expirés)", kRed,
+         "/shop/losses"},
+        {kMoneyOff, "إجمالي الديون القائمة", "Dettes en cours", kRed, "/shop/debts"},
+        {kAddCircle, "ديون أضيفت", "Dettes ajoutées", kOrange, ""},
+        {kDoneAll, "ديون مسددة", "Dettes réglées", kGreen, ""},
+        {kStore, "قيمة المخزون الحالية", "Valeur du stock actuelle", kLightGreen, "/shop/stock"},
+        {kHourglass, "تنتهي صلاحيتها قريباً", "Expiration proche", kOrange, "/shop/stock"},
+        {kGroup, "إجمالي الزبائن", "Total clients", kLightGreen, "/shop/clients"},
+        {kMoneyOff, "زبائن بدين", "Clients endettés", kRed, "/shop/debts"},
+        {kPersonAdd, "زبائن جدد في الفترة", "Nouveaux clients (période)", kGreen, ""},
+        {kTrophy, "أفضل الزبائن", "Meilleurs clients", kMint, "/shop/top-customers"},
+        {kStar, "أفضل المنتجات", "Meilleurs produits", kMint, "/shop/top-products"},
+    };
+    for (const BoxSpec &spec : specs)
+        m_boxes.append(new StatsBox(spec.icon, pick(spec.arabic, spec.french), rgb(spec.accent),
+                                    QString::fromLatin1(spec.route)));
+    const auto b = [this](Figure figure) { return box(figure); };
+
+    column->addWidget(sectionTitle(pick("المبيعات والأرباح", "Ventes & Bénéfices")));
+    column->addWidget(boxRows({{b(revenue), b(grossProfit)},
+                               {b(netProfit), b(completedOrders)},
+                               {b(cashReceived), b(averageBasket)}}));
+    BarChartCard::Style chartStyle;
+    chartStyle.height = 180;
+    chartStyle.barWidth = 16;
+    chartStyle.topFactor = 1.2;
+    chartStyle.emptyTop = 10;
+    chartStyle.dashWhenEmpty = true;
+    m_chartCard = new BarChartCard(pick("الإيرادات", "Revenus"), rgb(kMint), chartStyle);
+    m_chartCard->setObjectName(QStringLiteral("statsRevenueChart"));
+    column->addWidget(m_chartCard);
+    column->addWidget(sectionTitle(pick("المصاريف", "Dépenses")));
+    column->addWidget(boxRows({{b(expenses)}}));
+    column->addWidget(sectionTitle(pick("الخسائر", "Pertes")));
+    column->addWidget(boxRows({{b(inventoryLoss)}}));
+    column->addWidget(sectionTitle(pick("الديون", "Dettes")));
+    column->addWidget(boxRows({{b(outstandingDebt)}, {b(debtAdded), b(debtSettled)}}));
+    column->addWidget(sectionTitle(pick("المخزون", "Stock")));
+    column->addWidget(boxRows({{b(stockValue), b(expiringSoon)}}));
+    column->addWidget(sectionTitle(pick("الزبائن", "Clients")));
+    column->addWidget(boxRows({{b(totalCustomers), b(customersInDebt)}, {b(newCustomers)}}));
+    column->addWidget(sectionTitle(pick("التقارير التفصيلية", "Rapports détaillés")));
+    column->addWidget(boxRows({{b(topCustomers), b(topProducts)}}));
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("statsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    QPointer<ShopStatsScreen> self(this);
+    m_pull = new PullToRefresh(scroll, [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->loadStats();
+    });
+
+    m_pages = new QStackedWidget;
+    auto *spinnerPage = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addWidget(new ProgressSpinner(36, 3.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    m_pages->addWidget(spinnerPage);
+    m_pages->addWidget(m_pull);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(ShopBackButton::header(pick("الإحصائيات", "Statistiques")));
+    page->addWidget(m_pages, 1);
+
+    showFigures();
+    setLoading(true);
+    kit::spawn(loadStats(), "shop statistics");
+}
+
+ShopStatsScreen::~ShopStatsScreen() = default;
+
+QDateTime ShopStatsScreen::periodStart(Period period, const QDateTime &now)
+{
+    const QDate today = now.toLocalTime().date();
+    switch (period) {
+    case day:
+        return startOf(today);
+    case week:
+        // Calendar days, so the seven days end today whatever daylight saving does.
+        return startOf(today.addDays(-6));
+    case month:
+        return startOf(QDate(today.year(), today.month(), 1));
+    case year:
+        break;
+    }
+    return startOf(QDate(today.year(), 1, 1));
+}
+
+QList<ChartRange> ShopStatsScreen::periodRanges(Period period, const QDateTime &now)
+{
+    static constexpr ChartPeriod kinds[] = {ChartPeriod::day, ChartPeriod::week, ChartPeriod::month,
+                                            ChartPeriod::year};
+    return chartRanges(kinds[int(period)], now, MonthLabels::numeric);
+}
+
+void ShopStatsScreen::choosePeriod(Period period)
+{
+    m_period = period;
+    kit::spawn(loadStats(), "shop statistics");
+}
+
+void ShopStatsScreen::setLoading(bool loading)
+{
+    m_loading = loading;
+    for (int i = 0; i < m_periodButtons.size(); ++i)
+        styleButton(m_periodButtons.at(i), i == int(m_period));
+    m_pages->setCurrentIndex(loading ? 0 : 1);
+}
+
+QCoro::Task<> ShopStatsScreen::loadStats()
+{
+    QPointer<ShopStatsScreen> self(this);
+    const quint64 ticket = ++m_ticket;
+    const auto current = [&self, ticket] { return self && self->m_ticket == ticket; };
+    setLoading(true);
+
+    const QDateTime now = kit::Clock::current().now().toLocalTime();
+    const QDate today = now.date();
+    const QDateTime from = periodStart(m_period, now);
+    // A row dated after today belongs to no period yet.
+    const QDateTime tomorrow = startOf(today.addDays(1));
+    const QList<ChartRange> ranges = periodRanges(m_period, now);
+    supabase::Client &client = SupabaseService::instance().client();
+
+    try {
+        if (m_controller) {
+            const FinanceSummary finance = co_await m_controller->computeFinance(from, startOf(today));
+            if (current())
+                self->m_finance = finance;
+        }
+    } catch (...) {
+        // The previous figures stay.
+    }
+    if (!current())
+        co_return;
+
+    try {
+        if (m_controller) {
+            co_await roles::awaitAll(roles::taskList(m_controller->loadClients(),
+                                                     m_controller->loadOfflineCustomers(),
+                                                     m_controller->loadProducts()));
+            if (current() && self->m_controller) {
+                ShopController *controller = self->m_controller;
+                self->m_outstandingDebt = controller->totalOutstandingDebt();
+                self->m_totalCustomers = controller->totalCustomers();
+                self->m_customersInDebt = controller->customersInDebt();
+            }
+        }
+    } catch (...) {
+        // The previous counts stay.
+    }
+    if (!current())
+        co_return;
+
+    try {
+        const supabase::PostgrestResponse response =
+            co_await client.from(QStringLiteral("shop_customers"))
+                .select(QStringLiteral("customer_id"))
+                .eq(QStringLiteral("shop_id"), m_shopId)
+                .eq(QStringLiteral("is_active"), true)
+                .gte(QStringLiteral("joined_at"), ShopController::isoLocal(from))
+                .lt(QStringLiteral("joined_at"), ShopController::isoLocal(tomorrow))
+                .execute();
+        if (current())
+            self->m_newCustomers = int(response.data.toArray().size());
+    } catch (...) {
+        // The previous count stays.
+    }
+    if (!current())
+        co_return;
+
+    try {
+        const supabase::PostgrestResponse response =
+            co_await client.from(QStringLiteral("orders"))
+                .select(QStringLiteral("total, created_at"))
+                .eq(QStringLiteral("shop_id"), m_shopId)
+                .gte(QStringLiteral("created_at"), ShopController::isoLocal(ranges.first().from))
+                .eq(QStringLiteral("status"), QStringLiteral("completed"))
+                .execute();
+        QList<double> sums(ranges.size(), 0.0);
+        for (const QJsonValue &value : response.data.toArray()) {
+            const QJsonObject row = value.toObject();
+            const std::optional<QDateTime> at =
+                parseIsoTimestamp(row.value(QStringLiteral("created_at")).toString());
+            if (!at)
+                continue;
+            for (int i = 0; i < ranges.size(); ++i) {
+                if (ranges[i].from <= *at && *at < ranges[i].to) {
+                    sums[i] += row.value(QStringLiteral("total")).toDouble(0);
+                    break;
+                }
+            }
+        }
+        if (current()) {
+            self->m_chart.clear();
+            for (int i = 0; i < ranges.size(); ++i)
+                self->m_chart.append({ranges[i].label, sums[i]});
+        }
+    } catch (...) {
+        // The previous chart stays.
+    }
+    if (!current())
+        co_return;
+
+    showFigures();
+    setLoading(false);
+}
+
+void ShopStatsScreen::showFigures()
+{
+    const FinanceSummary &f = m_finance;
+    box(revenue)->setValue(Fmt::money(f.revenue));
+    box(grossProfit)->setValue(Fmt::money(f.grossProfit));
+    box(netProfit)->setValue(Fmt::money(f.netProfit), rgb(f.netProfit >= 0 ? kLightGreen : kRed));
+    box(completedOrders)->setValue(QString::number(f.completedOrders));
+    box(cashReceived)->setValue(Fmt::money(f.cashReceived));
+    box(averageBasket)->setValue(Fmt::money(f.completedOrders > 0 ? f.revenue / f.completedOrders : 0.0));
+    box(expenses)->setValue(Fmt::money(f.expenses));
+    box(inventoryLoss)->setValue(Fmt::money(f.inventoryLoss));
+    box(outstandingDebt)->setValue(Fmt::money(m_outstandingDebt));
+    box(debtAdded)->setValue(Fmt::money(f.debtAdded));
+    box(debtSettled)->setValue(Fmt::money(f.debtSettled));
+    box(stockValue)->setValue(Fmt::money(m_controller ? m_controller->stockValue() : 0.0));
+    box(expiringSoon)->setValue(QString::number(m_controller ? m_controller->expiringSoon().size() : 0));
+    box(totalCustomers)->setValue(QString::number(m_totalCustomers));
+    box(customersInDebt)->setValue(QString::number(m_customersInDebt));
+    box(newCustomers)->setValue(QString::number(m_newCustomers));
+    box(topCustomers)->setValue(QStringLiteral("»"));
+    box(topProducts)->setValue(QStringLiteral("»"));
+    QStringList labels;
+    QList<double> values;
+    for (const auto &[label, value] : m_chart) {
+        labels.append(label);
+        values.append(value);
+    }
+    m_chartCard->setBars(labels, values);
+}

@@ -1,0 +1,111 @@
+#include "presentation/screens/shop/stats_box.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/widgets/common/clamped_label.h"
+#include "presentation/widgets/common/material_icon.h"
+
+#include "kit/router.h"
+#include "kit/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t kChevron = 0xE5CC;
+constexpr int kBadge = 34;
+
+QCoro::Task<> push(QString route)
+{
+    co_await kit::Router::instance().toNamed(route);
+}
+
+} // namespace
+
+StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, const QString &route,
+                   QWidget *parent)
+    : QFrame(parent), m_icon(icon), m_accent(accent), m_route(route)
+{
+    setObjectName(QStringLiteral("statsBox"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#statsBox { background: %1; border-radius: 14px; }")
+                      .arg(AppTheme::fieldFill().name()));
+    setFixedHeight(122);
+    m_badge = new QLabel;
+    m_badge->setFixedSize(kBadge, kBadge);
+    m_badge->setAlignment(Qt::AlignCenter);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(m_badge);
+    top->addStretch(1);
+    if (!m_route.isEmpty()) {
+        setCursor(Qt::PointingHandCursor);
+        m_chevron = new QLabel;
+        m_chevron->setObjectName(QStringLiteral("statsChevron"));
+        // Forward is to the left in Arabic.
+        m_chevron->setPixmap(MaterialIcon::pixmap(kChevron, 20, AppTheme::inkFaint(), 2.0,
+                                                  !AppLocalizations::current().isFrench()));
+        top->addWidget(m_chevron, 0, Qt::AlignTop);
+    }
+    m_value = new QLabel;
+    m_value->setObjectName(QStringLiteral("statsValue"));
+    // One line: a long figure is clipped by the box rather than widening it.
+    m_value->setMinimumWidth(1);
+    m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label = new ClampedLabel(label, 2);
+    m_label->setObjectName(QStringLiteral("statsLabel"));
+    m_label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 8);
+    column->setSpacing(2);
+    column->addLayout(top);
+    column->addWidget(m_value);
+    column->addWidget(m_label);
+    column->addStretch(1);
+    setValue(QStringLiteral("0"));
+}
+
+void StatsBox::setValue(const QString &value, const QColor &accent)
+{
+    if (accent.isValid())
+        m_accent = accent;
+    m_value->setText(value);
+    paintAccent();
+}
+
+QString StatsBox::value() const
+{
+    return m_value->text();
+}
+
+QString StatsBox::label() const
+{
+    return m_label->text();
+}
+
+void StatsBox::paintAccent()
+{
+    QColor tint = m_accent;
+    tint.setAlpha(46);
+    m_badge->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: %5px;")
+                               .arg(tint.red())
+                               .arg(tint.green())
+                               .arg(tint.blue())
+                               .arg(tint.alpha())
+                               .arg(kBadge / 2));
+    // The mint accent is too pale on its own tint: the badge's glyph takes the strong green.
+    const QColor glyph = m_accent == AppTheme::accent() ? AppTheme::accentStrong() : m_accent;
+    m_badge->setPixmap(MaterialIcon::pixmap(m_icon, 20, glyph));
+    m_value->setStyleSheet(
+        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(m_accent.name()));
+}
+
+void StatsBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (!m_route.isEmpty() && rect().contains(event->position().toPoint()))
+        kit::spawn(push(m_route), "statistics box");
+}
