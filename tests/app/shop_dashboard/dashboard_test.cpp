@@ -251,6 +251,10 @@ TEST_F(ShopDashboard, WithoutAShopRowTheTitleIsTheAppAndTheSwitchIsInert)
     EXPECT_EQ(screen->openSwitch()->isChecked(), !wasOpen);
     EXPECT_EQ(screen->statusLabel()->text(), wasOpen ? QStringLiteral("Fermé") : QStringLiteral("Ouvert"));
 
+    // The toggle's own change comes back live and reloads the row; with the channels closed and
+    // that reload ended, nothing brings the row back once it is taken away.
+    QCoro::waitFor(client->realtime().removeAllChannels());
+    servicetest::settle(client.get());
     controller->shop = std::nullopt;
     EXPECT_EQ(screen->titleText(), QStringLiteral("Korvani"));
     EXPECT_EQ(screen->periodTitle(), QStringLiteral("Aperçu de "));
