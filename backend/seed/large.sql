@@ -109,7 +109,10 @@ begin
                                prep_deadline, cancel_reason, created_at, updated_at)
     select o.id, shop, o.customer, o.status, a.price + 2 * b.price, o.status = 'completed' and o.n % 5 <> 2,
            o.n % 5 = 2, case when o.n % 5 = 2 then a.price + 2 * b.price else 0 end,
-           case when o.status in ('preparing', 'ready') then o.created + interval '20 minutes' end,
+           -- Preparation ends days ahead: a shop signing in with a thousand overdue orders would
+           -- spend its first minutes marking them ready.
+           case when o.status = 'preparing' then t + (1 + o.n % 7) * interval '1 day'
+                when o.status = 'ready' then o.created + interval '20 minutes' end,
            case when o.status = 'cancelled' then 'نفد المنتج من المخزون' end, o.created,
            o.created + case when o.status = 'pending' then interval '0' else interval '10 minutes' end
       from bulk_orders o
