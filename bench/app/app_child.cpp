@@ -256,7 +256,7 @@ void measureLists(int opens)
             }
             closeTop();
         }
-        line("opened " + route.toUtf8());
+        line("opened " + route.toUtf8() + ' ' + QByteArray::number(residentKb()));
         line(QStringLiteral("list %1 %2 %3 %4 %5 %6")
                  .arg(route)
                  .arg(median(first), 0, 'f', 1)
