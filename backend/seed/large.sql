@@ -77,7 +77,7 @@ begin
            case when n % 2 = 1 then current_date + 60 end
       from bulk_customers;
 
-    -- Products: by piece and by weight, a few out of stock or discounted.
+    -- Products: by piece and by weight, one in 25 out of stock.
     create temp table bulk_products on commit drop as
     select n, gen_random_uuid() as id, 10 + (n * 37) % 990 as price from generate_series(1, p_products) n;
     analyze bulk_products;
