@@ -12,21 +12,17 @@
 #include "kit/spawn.h"
 
 #include "korvani/engine.h"
-#include "korvani/platform.h"
-#include "korvani/plugins.h"
-#include "secure_storage_plugin.h"
+
+#include "launch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHash>
 #include <QLabel>
-#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,58 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Process start of the child, in ms since the epoch, as the parent saw it.
-qint64 g_start = 0;
-
-qint64 sinceStart()
-{
-    return QDateTime::currentMSecsSinceEpoch() - g_start;
-}
-
-// Calls `then` once, after the first frame `screen` is painted in.
-class FirstPaint : public QObject
-{
-public:
-    FirstPaint(QWidget *screen, std::function<void()> then) : QObject(screen), m_then(std::move(then))
-    {
-        screen->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_then) {
-            watched->removeEventFilter(this);
-            // Queued: the moment the frame is done, not when it begins.
-            QMetaObject::invokeMethod(
-                this, [then = std::exchange(m_then, nullptr)] { then(); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
-
-QPair<QString, QString> demoShop()
-{
-    QFile file(QStringLiteral(KORVANI_SEED_ACCOUNTS));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&file);
-        while (!in.atEnd()) {
-            const QStringList parts = in.readLine().split(u' ', Qt::SkipEmptyParts);
-            if (parts.size() >= 3 && parts.at(0) == QLatin1String("shop"))
-                return {parts.at(1), parts.at(2)};
-        }
-    }
-    return {QStringLiteral("demo_shop"), QStringLiteral("123456")};
-}
-
-void UI_CALL showWindow(void *view)
-{
-    UiViewShow(static_cast<UiViewRef>(view), "korvani");
-}
 
 QCoro::Task<> signIn(AuthController *auth, QString pin)
 {
@@ -100,55 +44,38 @@ QCoro::Task<> signIn(AuthController *auth, QString pin)
 // One run: the launcher's job, then the two moments on standard output.
 int child()
 {
-    const QByteArray library = KORVANI_APP_LIBRARY;
-    const QByteArray assets = KORVANI_ASSETS;
-    UiEngineProperties project{};
-    project.struct_size = sizeof(project);
-    project.assets_path = assets.constData();
-    project.app_library_path = library.constData();
-    UiViewControllerRef controller = UiViewControllerCreate(1280, 720, &project);
-    if (!controller)
-        return 1;
-    UiEngineRef engine = UiViewControllerGetEngine(controller);
-    UiRegisterPlatformPlugins(UiEngineGetPluginRegistry(engine));
-    // A throwaway secure store: every run starts signed out.
-    platform::install<platform::SecureStore>(std::make_shared<plugins::MemoryStore>());
+    return benchlaunch::runAsLauncher([] {
+        QHash<QString, AppRoute::Builder> standIns;
+        for (const AppRoute &route : AppPages::routes())
+            standIns.insert(route.name, [name = route.name](const QVariant &) { return new QLabel(name); });
+        AppPages::setStandIns(standIns);
 
-    QHash<QString, AppRoute::Builder> standIns;
-    for (const AppRoute &route : AppPages::routes())
-        standIns.insert(route.name, [name = route.name](const QVariant &) { return new QLabel(name); });
-    AppPages::setStandIns(standIns);
-
-    const auto [username, pin] = demoShop();
-    kit::Router &router = kit::Router::instance();
-    QObject::connect(&router, &kit::Router::routeEntered, &router,
-                     [&router, username, pin](const QString &name) {
-                         QWidget *screen = router.currentScreen();
-                         if (!screen)
-                             return;
-                         if (name == QLatin1String("/auth/username")) {
-                             new FirstPaint(screen, [username, pin] {
-                                 std::printf("first %lld\n", sinceStart());
-                                 std::fflush(stdout);
-                                 auto *auth = kit::Registry::instance().find<AuthController>();
-                                 auth->pendingUsername = username;
-                                 std::printf("signin %lld\n", sinceStart());
-                                 kit::spawn(signIn(auth, pin), "bench sign-in");
-                             });
-                         } else if (name == QLatin1String("/shop/dashboard")) {
-                             new FirstPaint(screen, [] {
-                                 std::printf("landing %lld\n", sinceStart());
-                                 std::fflush(stdout);
-                                 UiQuitEventLoop(0);
-                             });
-                         }
-                     });
-    // As the launcher: the window shows on the engine's first frame.
-    UiEngineSetNextFrameCallback(engine, showWindow, UiViewControllerGetView(controller));
-    UiViewControllerForceRedraw(controller);
-    const int status = UiRunEventLoop();
-    UiViewControllerDestroy(controller);
-    return status;
+        benchlaunch::Account shop = benchlaunch::seedAccount(QStringLiteral("shop"));
+        if (shop.username.isEmpty())
+            shop = {QStringLiteral("demo_shop"), QStringLiteral("123456")};
+        kit::Router &router = kit::Router::instance();
+        QObject::connect(&router, &kit::Router::routeEntered, &router, [&router, shop](const QString &name) {
+            QWidget *screen = router.currentScreen();
+            if (!screen)
+                return;
+            if (name == QLatin1String("/auth/username")) {
+                new benchlaunch::FirstPaint(screen, [shop] {
+                    std::printf("first %lld\n", benchlaunch::sinceStart());
+                    std::fflush(stdout);
+                    auto *auth = kit::Registry::instance().find<AuthController>();
+                    auth->pendingUsername = shop.username;
+                    std::printf("signin %lld\n", benchlaunch::sinceStart());
+                    kit::spawn(signIn(auth, shop.pin), "bench sign-in");
+                });
+            } else if (name == QLatin1String("/shop/dashboard")) {
+                new benchlaunch::FirstPaint(screen, [] {
+                    std::printf("landing %lld\n", benchlaunch::sinceStart());
+                    std::fflush(stdout);
+                    UiQuitEventLoop(0);
+                });
+            }
+        });
+    });
 }
 
 struct Run
@@ -201,10 +128,8 @@ void report(const char *what, std::vector<qint64> values)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "--child") {
-        g_start = qEnvironmentVariable("KORVANI_BENCH_START").toLongLong();
+    if (argc > 1 && std::string(argv[1]) == "--child")
         return child();
-    }
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

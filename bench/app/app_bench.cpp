@@ -1,0 +1,273 @@
+// The application as a person meets it, in fresh processes that play the launcher against a
+// backend of this program's own (a throwaway PostgreSQL cluster and the gateway, loaded with the
+// demo data and the large shops of backend/seed/large.sql):
+//  - start to the first frame of the start screen, and sign-in to the first frame of the home
+//    of each role (the demo shop and the demo customer);
+//  - each shop screen that lists rows, opened in the shop of 5,000 customers, 5,000 products and
+//    20,000 orders against the one of a hundredth of that: its first frame, the frame after its
+//    loads answered, one wheel step on its list, the requests it sends on opening;
+//  - the resident memory once every list has been opened, against the bare launcher's (the
+//    launcher with its stand-in application library).
+// Run by hand (never a test), built with the bench preset:
+//   build/bench/bench/app/app_bench [runs] [opens]
+#include "app_child.h"
+#include "launch.h"
+
+#include "backend_fixture.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kLargeShop[] = "bench_large";
+constexpr char kSmallShop[] = "bench_small";
+constexpr char kBulkPin[] = "246810";
+
+QString sourceText(const QString &relative)
+{
+    QFile file(QStringLiteral(KORVANI_SOURCE_DIR "/") + relative);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + relative.toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+// The demo data as scripts/backend seed loads it, then the large shops; returns the seconds the
+// large shops took.
+double loadSeeds(testsupport::Backend &backend)
+{
+    backend.sql(QStringLiteral("SELECT set_config('korvani.seed_accounts', $1, false) AS accounts, "
+                               "set_config('korvani.seed_base_url', $2, false) AS base"),
+                {sourceText(QStringLiteral("backend/seed/accounts")), backend.url().toString()});
+    QStringList parts{QStringLiteral("backend/seed/demo.sql")};
+    const QDir more(QStringLiteral(KORVANI_SOURCE_DIR "/backend/seed/demo.d"));
+    for (const QString &name : more.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+        parts.append(QStringLiteral("backend/seed/demo.d/") + name);
+    for (const QString &part : parts)
+        backend.sql(sourceText(part));
+    QElapsedTimer t;
+    t.start();
+    backend.sql(sourceText(QStringLiteral("backend/seed/large.sql")));
+    return double(t.elapsed()) / 1000;
+}
+
+struct Child
+{
+    QList<QByteArray> lines;
+    bool ok = false;
+};
+
+// Runs this program as one application process; the gateway answers it from this process's
+// event loop meanwhile. `sampleRss` is given the child's peak resident memory (kB) as it runs.
+Child runChild(const QString &program, const QStringList &arguments, const QProcessEnvironment &base,
+               int limitMs, qint64 *sampleRss = nullptr)
+{
+    QTemporaryDir profile;
+    QProcessEnvironment env = base;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), profile.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), profile.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("KORVANI_BENCH_START"), QString::number(QDateTime::currentMSecsSinceEpoch()));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardErrorFile(profile.filePath(QStringLiteral("stderr.log")));
+    process.start(program, arguments);
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            if (sampleRss && process.state() == QProcess::Running) {
+                QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+                if (status.open(QIODevice::ReadOnly))
+                    for (const QByteArray &entry : status.readAll().split('\n'))
+                        if (entry.startsWith("VmHWM:"))
+                            *sampleRss =
+                                std::max(*sampleRss, entry.mid(6).trimmed().split(' ')[0].toLongLong());
+            }
+            return process.state() == QProcess::NotRunning;
+        },
+        limitMs);
+    Child child;
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    child.lines = process.readAllStandardOutput().split('\n');
+    // KORVANI_BENCH_KEEP=<folder>: each child's output and log are kept there.
+    if (const QString keep = qEnvironmentVariable("KORVANI_BENCH_KEEP"); !keep.isEmpty()) {
+        static int count = 0;
+        QFile out(QStringLiteral("%1/child-%2.txt").arg(keep).arg(++count));
+        QFile log(profile.filePath(QStringLiteral("stderr.log")));
+        if (out.open(QIODevice::WriteOnly) && log.open(QIODevice::ReadOnly))
+            out.write(arguments.join(' ').toUtf8() + '\n' + child.lines.join('\n') + "\n--- log\n" +
+                      log.readAll());
+    }
+    child.ok = ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!child.ok) {
+        QFile log(profile.filePath(QStringLiteral("stderr.log")));
+        log.open(QIODevice::ReadOnly);
+        std::fprintf(stderr, "%s %s failed:\n%s\n%s\n", qPrintable(program), qPrintable(arguments.join(' ')),
+                     child.lines.join('\n').constData(), log.readAll().right(4000).constData());
+    }
+    return child;
+}
+
+QList<QByteArray> valuesOf(const Child &child, const QByteArray &name)
+{
+    for (const QByteArray &entry : child.lines) {
+        QList<QByteArray> parts = entry.split(' ');
+        if (parts.size() >= 2 && parts.takeFirst() == name)
+            return parts;
+    }
+    return {};
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+struct ListFigures
+{
+    double first = -1, loaded = -1, scroll = -1;
+    int rows = -1, requests = -1;
+};
+
+QMap<QString, ListFigures> listsOf(const Child &child)
+{
+    QMap<QString, ListFigures> lists;
+    for (const QByteArray &entry : child.lines) {
+        const QList<QByteArray> p = entry.split(' ');
+        if (p.size() == 7 && p[0] == "list")
+            lists.insert(QString::fromUtf8(p[1]),
+                         {p[2].toDouble(), p[3].toDouble(), p[5].toDouble(), p[4].toInt(), p[6].toInt()});
+    }
+    return lists;
+}
+
+const char *mark(bool ok)
+{
+    return ok ? "ok" : "MISS";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 5 && std::string(argv[1]) == "--child") {
+        const std::string mode = argv[2];
+        if (mode == "home")
+            return appbench::homeRun(argv[3], argv[4]);
+        if (mode == "lists")
+            return appbench::listsRun(argv[3], argv[4], argc > 5 ? std::max(1, std::atoi(argv[5])) : 3);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int opens = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    testsupport::Backend &backend = testsupport::Backend::instance();
+    backend.resetDatabase();
+    const double seedSeconds = loadSeeds(backend);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("KORVANI_BACKEND_URL"), backend.url().toString());
+    env.insert(QStringLiteral("KORVANI_WEB_URL"), backend.url().toString());
+    env.insert(QStringLiteral("KORVANI_PUBLISHABLE_KEY"), backend.publishableKey());
+    const QString self = QCoreApplication::applicationFilePath();
+
+    std::printf("large shops seeded in %.1f s (one transaction)\n\n", seedSeconds);
+    std::printf("%-44s %8s %8s %8s  %s\n", "start and sign-in (fresh processes)", "min", "median", "max",
+                "target");
+    std::vector<double> firstFrames;
+    bool failed = false;
+    // KORVANI_BENCH_LISTS_ONLY=1: the list screens and memory only.
+    if (qEnvironmentVariableIsSet("KORVANI_BENCH_LISTS_ONLY"))
+        runs = 0;
+    for (const char *role : {"shop", "customer"}) {
+        const benchlaunch::Account account = benchlaunch::seedAccount(QString::fromLatin1(role));
+        std::vector<double> homes;
+        QByteArray home;
+        for (int i = 0; i < runs; ++i) {
+            const Child child =
+                runChild(self, {"--child", "home", account.username, account.pin}, env, 60000);
+            const QList<QByteArray> first = valuesOf(child, "first"), signIn = valuesOf(child, "signin"),
+                                    landing = valuesOf(child, "landing");
+            if (!child.ok || first.isEmpty() || signIn.isEmpty() || landing.size() < 2) {
+                failed = true;
+                break;
+            }
+            firstFrames.push_back(first[0].toDouble());
+            homes.push_back(landing[0].toDouble() - signIn[0].toDouble());
+            home = landing[1];
+        }
+        if (homes.empty())
+            continue;
+        std::sort(homes.begin(), homes.end());
+        std::printf("%-44s %6.0f ms %6.0f ms %6.0f ms\n",
+                    qPrintable(QStringLiteral("sign-in -> first frame of %1 (%2)")
+                                   .arg(QString::fromUtf8(home), QString::fromLatin1(role))),
+                    homes.front(), median(homes), homes.back());
+    }
+    if (!firstFrames.empty()) {
+        std::sort(firstFrames.begin(), firstFrames.end());
+        std::printf("%-44s %6.0f ms %6.0f ms %6.0f ms  < 150 ms [%s]\n",
+                    "start -> first frame of /auth/username", firstFrames.front(), median(firstFrames),
+                    firstFrames.back(), mark(median(firstFrames) < 150));
+    }
+
+    const Child small =
+        runChild(self, {"--child", "lists", kSmallShop, kBulkPin, QString::number(opens)}, env, 600000);
+    const Child large =
+        runChild(self, {"--child", "lists", kLargeShop, kBulkPin, QString::number(opens)}, env, 600000);
+    failed = failed || !small.ok || !large.ok;
+    const QMap<QString, ListFigures> few = listsOf(small), many = listsOf(large);
+    std::printf("\nshop list screens, %d openings each (median); 50-row shop vs 5,000-row shop\n", opens);
+    std::printf("%-20s %11s %22s %22s %12s %9s\n", "screen", "rows", "first frame ms", "loaded ms",
+                "scroll ms", "requests");
+    for (auto it = many.cbegin(); it != many.cend(); ++it) {
+        const ListFigures a = few.value(it.key()), b = it.value();
+        const double firstRatio = b.first / a.first, loadedRatio = b.loaded / a.loaded;
+        std::printf("%-20s %5d/%-5d %6.1f/%6.1f %4.2fx %-4s %6.1f/%6.1f %4.2fx %-4s %5.2f %-4s %4d/%-4d\n",
+                    qPrintable(it.key()), a.rows, b.rows, a.first, b.first, firstRatio,
+                    mark(firstRatio <= 1.5), a.loaded, b.loaded, loadedRatio, mark(loadedRatio <= 1.5),
+                    b.scroll, b.scroll < 0 ? "-" : mark(b.scroll < 16), a.requests, b.requests);
+    }
+
+    qint64 bareKb = 0;
+#ifdef KORVANI_LAUNCHER_PATH
+    for (int i = 0; i < 3; ++i)
+        runChild(QStringLiteral(KORVANI_LAUNCHER_PATH), {QStringLiteral("--close-when-shown")}, env, 30000,
+                 &bareKb);
+#endif
+    const QList<QByteArray> rss = valuesOf(large, "rss"), landed = valuesOf(large, "rss-landed");
+    const QList<QByteArray> rssSmall = valuesOf(small, "rss");
+    if (!rss.isEmpty() && !landed.isEmpty() && !rssSmall.isEmpty() && bareKb > 0) {
+        const double above = double(rss[0].toLongLong() - bareKb) / 1024;
+        std::printf(
+            "\nresident memory: bare launcher (peak to its first frame) %.1f MB; 5,000-row shop signed in"
+            " and loaded %.1f MB, every list opened %.1f MB, above the bare launcher %.1f MB (< 60 MB)"
+            " [%s]; 50-row shop, every list opened %.1f MB\n",
+            double(bareKb) / 1024, double(landed[0].toLongLong()) / 1024, double(rss[0].toLongLong()) / 1024,
+            above, mark(above < 60), double(rssSmall[0].toLongLong()) / 1024);
+    }
+    return failed ? 1 : 0;
+}

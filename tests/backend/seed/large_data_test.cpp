@@ -1,0 +1,102 @@
+// The measuring shops of backend/seed/large.sql (scripts/backend seed --large, bench/app): each
+// owner signs in with its PIN and sees, through the gateway and its row rules, exactly its own
+// rows at the promised sizes; loading again replaces the shops and keeps the customers.
+#include "backend_fixture.h"
+#include "demo_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace seedtest {
+
+namespace {
+
+void loadLargeShops()
+{
+    QFile file(QStringLiteral(KORVANI_SOURCE_DIR "/backend/seed/large.sql"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    testsupport::Backend::instance().sql(QString::fromUtf8(file.readAll()));
+}
+
+struct Shape
+{
+    const char *username;
+    int customers, products, orders;
+};
+
+const Shape kShops[] = {{"bench_large", 5000, 5000, 20000}, {"bench_small", 50, 50, 200}};
+
+QString signedIn(const char *username)
+{
+    const Reply r = login(QString::fromLatin1(username), QStringLiteral("246810"));
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    return accessTokenOf(r);
+}
+
+int scalar(const QString &query)
+{
+    return testsupport::Backend::instance().sql(query).at(0).toObject().begin().value().toInt();
+}
+
+} // namespace
+
+TEST(LargeShops, EachOwnerSeesItsOwnRowsAtTheirSizes)
+{
+    testsupport::Backend::instance().resetDatabase();
+    loadLargeShops();
+    for (const Shape &shop : kShops) {
+        SCOPED_TRACE(shop.username);
+        const QString token = signedIn(shop.username);
+        EXPECT_EQ(rows(token, QStringLiteral("shop_customers?select=id")).size(), shop.customers);
+        EXPECT_EQ(rows(token, QStringLiteral("products?select=id")).size(), shop.products);
+        EXPECT_EQ(rows(token, QStringLiteral("orders?select=id")).size(), shop.orders);
+        // Every list a shop screen shows has rows.
+        for (const char *table : {"debts", "payment_proofs", "messages", "shop_expenses", "inventory_losses"})
+            EXPECT_GT(rows(token, QStringLiteral("%1?select=id&limit=1").arg(QLatin1String(table))).size(), 0)
+                << table;
+    }
+    // As the procedures would leave them: each order's total is the sum of its lines, a credit
+    // order's credit is in the customer's book, no preparation is already overdue.
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from public.orders o where o.total <> "
+                              "(select sum(i.subtotal) from public.order_items i where i.order_id = o.id)")),
+        0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from public.orders o where o.credit_amount > 0 and not exists "
+                              "(select 1 from public.debts d where d.customer_id = o.customer_id "
+                              "and d.shop_id = o.shop_id and d.amount = o.credit_amount)")),
+        0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from public.orders "
+                                    "where status = 'preparing' and prep_deadline <= now()")),
+              0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from public.products where is_available <> (stock > 0)")), 0);
+}
+
+TEST(LargeShops, LoadingAgainReplacesTheShopsAndKeepsTheCustomers)
+{
+    auto &backend = testsupport::Backend::instance();
+    backend.resetDatabase();
+    loadLargeShops();
+    const QString before =
+        backend.sql(QStringLiteral("select id from public.users where username = 'bench_large'"))
+            .at(0)["id"]
+            .toString();
+    loadLargeShops();
+    const QString after =
+        backend.sql(QStringLiteral("select id from public.users where username = 'bench_large'"))
+            .at(0)["id"]
+            .toString();
+    EXPECT_NE(before, after);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from public.users where username like 'bench\\_large.%'")),
+        5000);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from public.orders")), 20200);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from public.order_items")), 40400);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from public.shop_customers")), 5050);
+    const QString token = signedIn("bench_large");
+    EXPECT_EQ(rows(token, QStringLiteral("orders?select=id")).size(), 20000);
+}
+
+} // namespace seedtest
