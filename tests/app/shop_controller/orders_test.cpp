@@ -3,6 +3,10 @@
 #include "shop_fixture.h"
 
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <vector>
 
 using namespace shoptest;
 
@@ -133,6 +137,36 @@ TEST_F(ShopControllerTest, AnAutomaticReadyRunsOnceAtATime)
     servicetest::await(std::move(again));
     servicetest::settle(client.get());
     EXPECT_EQ(notificationsOf(customer.id).size(), 1);
+}
+
+TEST_F(ShopControllerTest, RefusedAutomaticReadiesShareOneOrdersReload)
+{
+    ShopController shop;
+    QStringList ids;
+    for (int i = 0; i < 4; ++i)
+        ids.append(order("preparing"));
+    servicetest::await(shop.loadOrders());
+    // Finished elsewhere meanwhile: every ready is refused and asks for the orders again.
+    su(QStringLiteral("update orders set status = 'completed' where shop_id = '{A}'"));
+    int reloads = 0;
+    QObject counter;
+    QObject::connect(client->network(), &QNetworkAccessManager::finished, &counter,
+                     [&](QNetworkReply *reply) {
+                         if (reply->operation() == QNetworkAccessManager::GetOperation &&
+                             reply->url().path().endsWith(QLatin1String("/rest/v1/orders")))
+                             ++reloads;
+                     });
+    // The reloads wait on the order lines until every refusal is in.
+    backend.sql(QStringLiteral("BEGIN; LOCK TABLE public.order_items IN ACCESS EXCLUSIVE MODE;"));
+    std::vector<QCoro::Task<>> readies;
+    for (const QString &id : ids)
+        readies.push_back(shop.autoReadyOrder(id));
+    for (QCoro::Task<> &ready : readies)
+        servicetest::await(std::move(ready));
+    backend.sql(QStringLiteral("SELECT 1")); // ends the locking transaction
+    EXPECT_TRUE(waitFor([&] { return statusIn(shop.orders(), ids.first()) == "completed"; }));
+    servicetest::settle(client.get());
+    EXPECT_EQ(reloads, 2) << "one reload, and one more for the refusals that came while it ran";
 }
 
 TEST_F(ShopControllerTest, TheSweepMovesOverdueOrdersEveryFifteenSeconds)

@@ -19,7 +19,13 @@
 
 using namespace Qt::StringLiterals;
 
-ShopController::ShopController(QObject *parent) : kit::Controller(parent) {}
+ShopController::ShopController(QObject *parent) : kit::Controller(parent)
+{
+    const QPointer<ShopController> self(this);
+    m_reloadAfterRefusedReady = roles::coalescedReload(
+        [self]() -> QCoro::Task<> { return self ? self->loadOrders() : roles::nothing(); },
+        QStringLiteral("orders reload after a refused ready"));
+}
 
 ShopController::~ShopController() = default;
 

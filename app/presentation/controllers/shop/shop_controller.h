@@ -271,5 +271,7 @@ private:
     QList<QPointer<supabase::RealtimeChannel>> m_channels;
     QHash<int, quint64> m_tickets;
     QSet<QString> m_autoReadyInFlight;
+    // One orders reload for any number of refused automatic readies (a sweep may refuse many).
+    std::function<void()> m_reloadAfterRefusedReady;
     QPointer<kit::ClockTimer> m_autoReadyTimer;
 };

@@ -144,7 +144,7 @@ QCoro::Task<> ShopController::autoReadyOrder(QString orderId)
         if (self) {
             const QJsonArray moved = response.data.toArray();
             if (moved.isEmpty()) {
-                kit::spawn(self->loadOrders(), "orders reload after a refused ready");
+                self->m_reloadAfterRefusedReady();
             } else {
                 self->orders.update([&](QList<OrderModel> &list) {
                     for (OrderModel &order : list) {
