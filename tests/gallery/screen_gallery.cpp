@@ -201,8 +201,9 @@ private:
             if (router.currentRoute() != route.name)
                 throw std::runtime_error(("opened " + router.currentRoute() + " instead").toStdString());
             co_await settle();
-            // The dashboard's what's-new slides have a picture of their own.
-            if (route.name == QLatin1String("/shop/dashboard"))
+            // The homes' what's-new slides have a picture of their own.
+            if (route.name == QLatin1String("/shop/dashboard") ||
+                route.name == QLatin1String("/customer/home"))
                 while (kit::Overlay::instance().closeTop())
                     ;
             save(path, route.name, language, m_column.grab().toImage());
