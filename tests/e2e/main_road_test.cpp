@@ -1,0 +1,34 @@
+// A shop and a customer who have never met go the whole way through the real screens against
+// one backend, switching users by the app's own logout and sign-in; once in each language.
+#include "main_road.h"
+
+namespace e2e {
+namespace {
+
+struct Step
+{
+    const char *what;
+    void (MainRoad::*run)();
+};
+
+TEST_P(MainRoad, AShopAndACustomerGoTheWholeWay)
+{
+    const Step steps[] = {
+        {"the shop registers, opens, stocks its shelves and reads its code",
+         &MainRoad::shopRegistersAndStocks},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        (this->*step.run)();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainRoad, ::testing::Values("fr", "ar"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
+
+} // namespace
+} // namespace e2e
