@@ -135,8 +135,15 @@ bool MainRoad::waitFor(const std::function<bool()> &done, int timeoutMs)
 bool MainRoad::waitForRoute(const QString &name)
 {
     const bool reached = waitFor([&] { return route() == name; });
-    if (!reached)
-        ADD_FAILURE() << "still on " << route().toStdString() << ", not " << name.toStdString();
+    if (!reached) {
+        QStringList bars;
+        for (const auto &bar : m_bars)
+            bars.append(bar.second);
+        ADD_FAILURE() << "still on " << route().toStdString() << ", not " << name.toStdString()
+                      << "\nmessages: " << bars.join(u" | ").toStdString() << "\nshown: "
+                      << shownText().replace(QStringLiteral("\n"), QStringLiteral(" | ")).toStdString();
+        shot(QStringLiteral("stuck"));
+    }
     return reached;
 }
 
@@ -151,6 +158,10 @@ void MainRoad::pass(int ms, int stepMs)
 void MainRoad::click(QWidget *target)
 {
     ASSERT_TRUE(target);
+    // A person waits for a busy button to come back before tapping it.
+    QPointer<QWidget> watched(target);
+    ASSERT_TRUE(waitFor([&] { return !watched || watched->isEnabled(); })) << "a button stays disabled";
+    ASSERT_TRUE(watched);
     QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
 }
 

@@ -16,6 +16,13 @@ TEST_P(MainRoad, AShopAndACustomerGoTheWholeWay)
     const Step steps[] = {
         {"the shop registers, opens, stocks its shelves and reads its code",
          &MainRoad::shopRegistersAndStocks},
+        {"the customer registers, joins by the code and asks for a credit book",
+         &MainRoad::customerJoinsAndAsksCredit},
+        {"the shop grants the book with a limit; the customer finds it", &MainRoad::shopGrantsCredit},
+        {"the customer orders, part by transfer and part on credit; the shop finds it",
+         &MainRoad::customerOrdersHalfOnCredit},
+        {"the shop prepares against the clock and prints; the customer confirms and rates",
+         &MainRoad::shopPreparesAndCustomerRates},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);

@@ -2,6 +2,7 @@
 // code and asks for a credit book, which the shop grants with a limit.
 #include "main_road.h"
 
+#include "presentation/screens/customer/customer_catalog_screen.h"
 #include "presentation/screens/customer/customer_shop_card.h"
 #include "presentation/screens/customer/customer_shops_screen.h"
 #include "presentation/screens/customer/icon_text_button.h"
@@ -16,6 +17,7 @@
 #include "presentation/screens/shop/shop_profile_screen.h"
 #include "presentation/screens/shop/stock_screen.h"
 #include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/photo_picker.h"
 
@@ -26,6 +28,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
 
 namespace e2e {
 
@@ -196,21 +200,27 @@ void MainRoad::customerJoinsAndAsksCredit()
                   .size(),
               1);
 
-    // Asks for a credit book.
-    ASSERT_TRUE(card->requestButton());
-    click(card->requestButton());
+    // Asks for a credit book from the shop's catalogue.
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 12));
+    auto *catalog = waitForScreen<CustomerCatalogScreen>(QStringLiteral("/customer/catalog"));
+    ASSERT_TRUE(catalog);
+    QPushButton *request = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (request = shownButton(QStringLiteral("headerRequestCredit"))); }));
+    click(request);
     ASSERT_TRUE(waitFor([&] {
         return barShown(pick(QStringLiteral("تم إرسال طلب دفتر الدين"),
                              QStringLiteral("Demande de carnet de dette envoyée")));
     }));
+    expectNoBystander();
+    shot(QStringLiteral("02_catalog"));
     EXPECT_EQ(
         sql(QStringLiteral("SELECT 1 FROM public.credit_requests WHERE shop_id = $1 AND customer_id = $2"
                            " AND kind = 'open' AND status = 'pending'"),
             {m_walk.shopId, m_walk.customerId})
             .size(),
         1);
-    expectNoBystander();
-    shot(QStringLiteral("02_customer_shops"));
+    click(catalog->header()->backButton());
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/customer/shops")));
 }
 
 void MainRoad::shopGrantsCredit()

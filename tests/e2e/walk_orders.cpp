@@ -143,15 +143,33 @@ void MainRoad::customerOrdersHalfOnCredit()
         return;
     NotificationBell *bell = nullptr;
     ASSERT_TRUE(waitFor([&] { return (bell = shown<NotificationBell>()) && !bell->badgeText().isEmpty(); }));
-    EXPECT_EQ(bell->badgeText(), QStringLiteral("1"));
+    // Unread: the credit request of before and the new order.
+    EXPECT_EQ(bell->badgeText(), QStringLiteral("2"));
     click(bell);
     auto *notifications = waitForScreen<NotificationsScreen>(QStringLiteral("/notifications"));
     ASSERT_TRUE(notifications);
-    NotificationCard *note = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (note = shown<NotificationCard>()) != nullptr; }));
-    EXPECT_EQ(note->notification().type(), QStringLiteral("new_order"));
+    ASSERT_TRUE(waitFor([&] { return shown<NotificationCard>() != nullptr; }));
     shot(QStringLiteral("04_notifications"));
+    // Found and tapped at once: the list rebuilds its cards as it loads.
+    NotificationCard *note = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (NotificationCard *c : m_window->findChildren<NotificationCard *>())
+            if (c->isVisible() && c->notification().type() == QLatin1String("new_order"))
+                note = c;
+        return note != nullptr;
+    }));
+    // The notification opens the order's details.
     click(note);
+    auto *noted = waitForScreen<OrderDetailsScreen>(QStringLiteral("/order/details"));
+    ASSERT_TRUE(noted);
+    ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("700 UM")) && shows(m_customer.name); }));
+    EXPECT_TRUE(shows(pick(QStringLiteral("حليب"), QStringLiteral("Lait"))));
+    EXPECT_TRUE(shows(QStringLiteral("2 × 150 UM"))) << shownText().toStdString();
+    EXPECT_TRUE(shows(QStringLiteral("1 ") + pick(QStringLiteral("كغ"), QStringLiteral("kg")) +
+                      QStringLiteral(" × 400 UM")));
+    shot(QStringLiteral("04_order_details"));
+    backToNav();
+    tapNav(1);
     auto *orderScreen = waitForScreen<ShopOrdersScreen>(QStringLiteral("/shop/orders"));
     ASSERT_TRUE(orderScreen);
     OrderCard *orderCard = nullptr;
