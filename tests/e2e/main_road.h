@@ -141,6 +141,13 @@ protected:
                 found = widget;
         return found;
     }
+    // The same, once one shows (new widgets show with the next turn of the event loop).
+    template<typename W> W *waitShown(const QString &name)
+    {
+        W *found = nullptr;
+        waitFor([&] { return (found = shown<W>(name)) != nullptr; });
+        return found;
+    }
     // The first shown button whose text is `text`.
     QPushButton *buttonWithText(const QString &text) const;
     // Every text shown in the window now (labels and buttons).

@@ -23,6 +23,9 @@ TEST_P(MainRoad, AShopAndACustomerGoTheWholeWay)
          &MainRoad::customerOrdersHalfOnCredit},
         {"the shop prepares against the clock and prints; the customer confirms and rates",
          &MainRoad::shopPreparesAndCustomerRates},
+        {"the shop sells at the counter on credit and to a walk-in buyer", &MainRoad::shopSellsAtTheCounter},
+        {"the customer repays part by transfer; the shop confirms; the books agree",
+         &MainRoad::customerRepaysAndBooksAgree},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);

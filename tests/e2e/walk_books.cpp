@@ -79,6 +79,8 @@ void MainRoad::customerRepaysAndBooksAgree()
     EXPECT_TRUE(repayment->amountLabel()->text().contains(QStringLiteral("150")))
         << repayment->amountLabel()->text().toStdString();
     shot(QStringLiteral("07_repayments"));
+    // Found again and tapped at once: live reloads rebuild the cards.
+    ASSERT_TRUE(waitFor([&] { return (repayment = shown<RepaymentCard>()) != nullptr; }));
     click(repayment->confirmButton());
     ASSERT_TRUE(waitFor([&] {
         return sql(QStringLiteral(
@@ -91,14 +93,24 @@ void MainRoad::customerRepaysAndBooksAgree()
                      {m_walk.customerId}),
               250);
 
-    // The shop's book: 250 for this customer.
-    click(shopDebts->tabButton(0));
+    // The shop's book, opened again (its figures load on opening): 250 for this customer.
+    tapNav(3);
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/shop/clients")));
+    tapNav(4);
+    shopDebts = waitForScreen<ShopDebtsScreen>(QStringLiteral("/shop/debts"));
+    ASSERT_TRUE(shopDebts);
     ASSERT_TRUE(waitFor([&] {
         for (const auto &row : shopDebts->outstandingShown())
             if (row.name == m_customer.name && row.balance == 250)
                 return true;
         return false;
-    }));
+    })) <<
+        [&] {
+            std::string rows;
+            for (const auto &row : shopDebts->outstandingShown())
+                rows += row.name.toStdString() + " " + std::to_string(row.balance) + "; ";
+            return rows;
+        }();
     ASSERT_TRUE(waitFor([&] { return shows(plainUm(250)) || shows(Fmt::money(250.0)); }))
         << shownText().toStdString();
     shot(QStringLiteral("07_shop_debts"));

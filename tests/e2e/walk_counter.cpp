@@ -113,7 +113,7 @@ void MainRoad::shopSellsAtTheCounter()
     for (const Sale &sale : sales) {
         SCOPED_TRACE(sale.buyerButton);
         if (sell->anonymous() || sell->offlineCustomer() || sell->client())
-            click(shownButton(QStringLiteral("posClearBuyer")));
+            click(waitShown<QToolButton>(QStringLiteral("posClearBuyer")));
         QPushButton *buyer = nullptr;
         ASSERT_TRUE(waitFor([&] { return (buyer = shownButton(QString::fromLatin1(sale.buyerButton))); }));
         click(buyer);
@@ -128,7 +128,7 @@ void MainRoad::shopSellsAtTheCounter()
         } else {
             ASSERT_TRUE(waitFor([&] { return sell->anonymous(); }));
         }
-        click(shownButton(QStringLiteral("posBrowse")));
+        click(waitShown<QPushButton>(QStringLiteral("posBrowse")));
         QListView *products = nullptr;
         ASSERT_TRUE(waitFor([&] { return (products = shown<QListView>(QStringLiteral("posProductList"))); }));
         const int row = rowNamed(products, sale.product);
@@ -139,12 +139,12 @@ void MainRoad::shopSellsAtTheCounter()
         click(take);
         ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 1; }));
         if (QLatin1String(sale.buyerButton) == QLatin1String("posOffline")) {
-            click(shownButton(QStringLiteral("posLinePlus")));
+            click(waitShown<QToolButton>(QStringLiteral("posLinePlus")));
             ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("300 UM")); }))
                 << shownText().toStdString();
         }
         if (sale.modeChip)
-            click(shownButton(QString::fromLatin1(sale.modeChip)));
+            click(waitShown<QPushButton>(QString::fromLatin1(sale.modeChip)));
         shot(QStringLiteral("06_sell_") + QString::fromLatin1(sale.buyerButton));
         const qsizetype bars = m_bars.size();
         click(sell->saveButton());
