@@ -444,6 +444,7 @@ void MainRoad::backToNav()
 
 void MainRoad::tapNav(int index)
 {
+    backToNav();
     QWidget *cell = nullptr;
     if (auto *shopNav = shown<ShopBottomNav>())
         cell = shopNav->cell(index);

@@ -26,6 +26,8 @@ TEST_P(MainRoad, AShopAndACustomerGoTheWholeWay)
         {"the shop sells at the counter on credit and to a walk-in buyer", &MainRoad::shopSellsAtTheCounter},
         {"the customer repays part by transfer; the shop confirms; the books agree",
          &MainRoad::customerRepaysAndBooksAgree},
+        {"a chat with a picture, a loss, an expense and a suspended conversation",
+         &MainRoad::chatLossAndExpense},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);

@@ -50,7 +50,7 @@ void MainRoad::chatLossAndExpense()
     auto *chat = waitForScreen<CustomerChatScreen>(QStringLiteral("/customer/messages/chat"));
     ASSERT_TRUE(chat);
     ASSERT_TRUE(waitFor([&] { return chat->isLoaded(); }));
-    type(chat->inputBar()->field()->lineEdit(), hello);
+    type(chat->inputBar()->field()->editor(), hello);
     click(chat->inputBar()->sendButton());
     ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 1; }));
     m_files->answer = writeImage(QStringLiteral("shelf"), Qt::yellow);
@@ -155,7 +155,7 @@ void MainRoad::chatLossAndExpense()
     ASSERT_TRUE(waitFor([&] { return shopChat->messages().size() == 2; }));
     EXPECT_TRUE(shows(hello));
     const QString answer = pick(QStringLiteral("نعم، متوفر"), QStringLiteral("Oui, il y en a"));
-    type(shopChat->inputBar()->field()->lineEdit(), answer);
+    type(shopChat->inputBar()->field()->editor(), answer);
     click(shopChat->inputBar()->sendButton());
     ASSERT_TRUE(waitFor([&] { return shopChat->messages().size() == 3; }));
     shot(QStringLiteral("08_shop_chat"));
@@ -163,7 +163,7 @@ void MainRoad::chatLossAndExpense()
     // Moderation suspends the conversation (the app only reads blocks): the composer gives way to
     // the notice, live, and comes back when the block is lifted, with what was typed still there.
     const QString draft = pick(QStringLiteral("مسودة"), QStringLiteral("Brouillon"));
-    type(shopChat->inputBar()->field()->lineEdit(), draft);
+    type(shopChat->inputBar()->field()->editor(), draft);
     sql(QStringLiteral("INSERT INTO public.conversation_blocks (shop_id, customer_id, blocked_until)"
                        " VALUES ($1, $2, now() + interval '2 hours')"),
         {m_walk.shopId, m_walk.customerId});
