@@ -155,9 +155,22 @@ void MainRoad::chatLossAndExpense()
     ASSERT_TRUE(waitFor([&] { return shopChat->messages().size() == 2; }));
     EXPECT_TRUE(shows(hello));
     const QString answer = pick(QStringLiteral("نعم، متوفر"), QStringLiteral("Oui, il y en a"));
+    // The first try fails (the backend refuses the write): the answer stays typed, and the retry
+    // once the backend takes writes again sends it.
+    const QString columns = QStringLiteral("(shop_id, customer_id, sender_id, content, image_url)");
+    sql(QStringLiteral("REVOKE INSERT %1 ON public.messages FROM authenticated").arg(columns));
     type(shopChat->inputBar()->field()->editor(), answer);
+    const qsizetype before = m_bars.size();
+    click(shopChat->inputBar()->sendButton());
+    const bool refused = waitFor([&] { return m_bars.size() > before; });
+    sql(QStringLiteral("GRANT INSERT %1 ON public.messages TO authenticated").arg(columns));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(m_bars.last().first, AppSnackbar::Kind::Error);
+    EXPECT_EQ(shopChat->inputBar()->text(), answer);
+    EXPECT_EQ(shopChat->messages().size(), 2);
     click(shopChat->inputBar()->sendButton());
     ASSERT_TRUE(waitFor([&] { return shopChat->messages().size() == 3; }));
+    EXPECT_TRUE(waitFor([&] { return shopChat->inputBar()->text().isEmpty(); }));
     shot(QStringLiteral("08_shop_chat"));
 
     // Moderation suspends the conversation (the app only reads blocks): the composer gives way to
