@@ -129,11 +129,13 @@ void MainRoad::customerOrdersHalfOnCredit()
     EXPECT_EQ(number(QStringLiteral("SELECT sum(amount)::float8 FROM public.debts WHERE customer_id = $1"),
                      {m_walk.customerId}),
               400);
-    EXPECT_EQ(
-        sql(QStringLiteral("SELECT 1 FROM public.notifications WHERE user_id = $1 AND type = 'new_order'"),
-            {m_walk.shopId})
-            .size(),
-        1);
+    // The shop's notification goes out without being waited for.
+    EXPECT_TRUE(waitFor([&] {
+        return sql(QStringLiteral(
+                       "SELECT 1 FROM public.notifications WHERE user_id = $1 AND type = 'new_order'"),
+                   {m_walk.shopId})
+                   .size() == 1;
+    }));
     expectNoBystander();
 
     // The shop finds it with the customer's notification.
