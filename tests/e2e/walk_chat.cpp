@@ -154,6 +154,13 @@ void MainRoad::chatLossAndExpense()
     ASSERT_TRUE(shopChat);
     ASSERT_TRUE(waitFor([&] { return shopChat->messages().size() == 2; }));
     EXPECT_TRUE(shows(hello));
+    // The picture shows in its bubble.
+    EXPECT_TRUE(waitFor([&] {
+        for (QWidget *image : shopChat->findChildren<QWidget *>(QStringLiteral("bubbleImage")))
+            if (image->isVisible() && image->parentWidget()->height() >= image->height())
+                return true;
+        return false;
+    })) << "the customer's picture is not shown to the shop";
     const QString answer = pick(QStringLiteral("نعم، متوفر"), QStringLiteral("Oui, il y en a"));
     // The first try fails (the backend refuses the write): the answer stays typed, and the retry
     // once the backend takes writes again sends it.
