@@ -217,6 +217,14 @@ bool MainRoad::barShown(const QString &text) const
     return false;
 }
 
+std::string MainRoad::barsText() const
+{
+    QStringList texts;
+    for (const auto &bar : m_bars)
+        texts.append(bar.second);
+    return texts.join(QStringLiteral(" | ")).toStdString();
+}
+
 void MainRoad::shot(const QString &name)
 {
     saveShot(m_window.get(), name + u'_' + language());

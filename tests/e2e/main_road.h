@@ -154,6 +154,8 @@ protected:
     QString shownText() const;
     bool shows(const QString &text) const { return shownText().contains(text); }
     bool barShown(const QString &text) const;
+    // Every message bar shown so far, for failure reports.
+    std::string barsText() const;
     void shot(const QString &name);
     QString writeImage(const QString &name, Qt::GlobalColor colour);
 

@@ -232,15 +232,20 @@ void MainRoad::shopGrantsCredit()
     tapNav(3);
     auto *clients = waitForScreen<ShopClientsScreen>(QStringLiteral("/shop/clients"));
     ASSERT_TRUE(clients);
+    // The request and the customer's card both shown (the tile opens the customer's page from the
+    // loaded list), then found again and tapped at once.
     PendingRequestTile *tile = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    const auto requestShown = [&] {
+        tile = nullptr;
         for (auto *t : clients->findChildren<PendingRequestTile *>())
             if (t->isVisible() && t->customerId() == m_walk.customerId)
                 tile = t;
-        return tile != nullptr;
-    }));
+        return tile != nullptr && clients->cardOf(m_walk.customerId) != nullptr;
+    };
+    ASSERT_TRUE(waitFor(requestShown));
     EXPECT_TRUE(shows(m_customer.name));
     shot(QStringLiteral("03_clients_request"));
+    ASSERT_TRUE(waitFor(requestShown));
     click(tile);
     auto *detail = waitForScreen<ShopClientDetailScreen>(QStringLiteral("/shop/clients/detail"));
     ASSERT_TRUE(detail);

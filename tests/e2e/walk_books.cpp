@@ -74,8 +74,10 @@ void MainRoad::customerRepaysAndBooksAgree()
     ASSERT_TRUE(shopDebts);
     click(shopDebts->tabButton(2));
     RepaymentCard *repayment = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (repayment = shown<RepaymentCard>()) != nullptr; }));
-    EXPECT_EQ(repayment->nameLabel()->text(), m_customer.name);
+    // The card names the customer once the clients have loaded too.
+    ASSERT_TRUE(waitFor([&] {
+        return (repayment = shown<RepaymentCard>()) && repayment->nameLabel()->text() == m_customer.name;
+    })) << (repayment ? repayment->nameLabel()->text().toStdString() : std::string("no card"));
     EXPECT_TRUE(repayment->amountLabel()->text().contains(QStringLiteral("150")))
         << repayment->amountLabel()->text().toStdString();
     shot(QStringLiteral("07_repayments"));

@@ -70,6 +70,7 @@ void MainRoad::shopSellsAtTheCounter()
     EXPECT_TRUE(shows(offlineName));
     EXPECT_FALSE(shows(bystanderName())) << "app customers stay on their own tab";
     shot(QStringLiteral("06_offline_clients"));
+    ASSERT_TRUE(waitFor([&] { return (offlineCard = shown<OfflineClientCard>()) != nullptr; }));
     click(offlineCard);
     auto *detail = waitForScreen<ShopOfflineDetailScreen>(QStringLiteral("/shop/clients/offline-detail"));
     ASSERT_TRUE(detail);

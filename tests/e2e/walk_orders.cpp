@@ -264,11 +264,22 @@ void MainRoad::shopPreparesAndCustomerRates()
     EXPECT_TRUE(shows(QStringLiteral("700 UM"))) << shownText().toStdString();
     expectNoBystander();
     shot(QStringLiteral("05_customer_ready"));
+    // Found again and tapped at once: live reloads rebuild the cards.
+    ASSERT_TRUE(waitFor([&] {
+        own = mine->cardOf(m_walk.orderId);
+        return own && (confirm = action(own->actions(), QStringLiteral("orderConfirm")));
+    }));
     click(confirm);
     const auto rate = [&](int stars) {
         RatingDialog *rating = nullptr;
-        ASSERT_TRUE(
-            waitFor([&] { return (rating = shown<RatingDialog>()) && !rating->starButtons().isEmpty(); }));
+        ASSERT_TRUE(waitFor([&] {
+            return (rating = shown<RatingDialog>()) && !rating->starButtons().isEmpty();
+        })) << barsText()
+            << " on " << route().toStdString() << " status "
+            << sql(QStringLiteral("SELECT status FROM public.orders WHERE id = $1"), {m_walk.orderId})
+                   .at(0)[QStringLiteral("status")]
+                   .toString()
+                   .toStdString();
         click(rating->starButtons().at(stars - 1));
         ASSERT_EQ(rating->chosen(), stars);
         click(rating->sendButton());
