@@ -25,6 +25,40 @@
 namespace chattest {
 namespace {
 
+// The list gives each row the height its bubble asks for at the list's width: a picture sent
+// alone keeps its picture's height, as a text does its lines'.
+TEST(ShopChatBubbleHeight, APictureAloneKeepsItsHeightInTheList)
+{
+    const auto message = [](const char *content, const char *image) {
+        QJsonObject row{{"id", "m-1"},
+                        {"shop_id", "s-1"},
+                        {"customer_id", "c-1"},
+                        {"sender_id", "c-1"},
+                        {"created_at", "2026-03-01T10:00:00"}};
+        if (content)
+            row.insert("content", content);
+        if (image)
+            row.insert("image_url", image);
+        return MessageModel::fromMap(row);
+    };
+    struct Case
+    {
+        const char *content;
+        const char *image;
+        int atLeast;
+    } cases[] = {
+        {nullptr, "http://127.0.0.1:9/p.png", 200},
+        {"Bonjour", "http://127.0.0.1:9/p.png", 200},
+        {"Bonjour", nullptr, 20},
+    };
+    for (const Case &c : cases) {
+        const ShopChatBubble bubble(message(c.content, c.image), false, {}, {});
+        ASSERT_TRUE(bubble.hasHeightForWidth());
+        EXPECT_GE(bubble.heightForWidth(480), c.atLeast)
+            << (c.content ? c.content : "-") << (c.image ? " image" : "");
+    }
+}
+
 class ChatScreenTest : public ShopChatTest
 {
 protected:

@@ -81,7 +81,10 @@ int ShopChatBubble::heightForWidth(int width) const
 {
     // The list measures a row before showing it: the 70 % cap must already hold then.
     m_card->setMaximumWidth(int(width * 0.7));
-    return QWidget::heightForWidth(width);
+    // A picture alone wraps nothing, so the layout gives no height for a width: its own height
+    // holds at any width.
+    const int measured = QWidget::heightForWidth(width);
+    return measured >= 0 ? measured : sizeHint().height();
 }
 
 bool ShopChatBubble::eventFilter(QObject *watched, QEvent *event)
