@@ -1,6 +1,7 @@
 // Checkout on credit and in cash, the payment form's draft, editing, cancelling, delivery and the
 // order reads, against the real gateway and database.
 #include "customer_fixture.h"
+#include "wait.h"
 
 #include "kit/navigator_view.h"
 #include "kit/router.h"
@@ -153,7 +154,9 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
 
     // debt_banned: no balance is read at all.
     su(QStringLiteral("update products set debt_banned = true"));
-    // The live reload that the deleted debts started must not count as a balance read.
+    // The live reload that the deleted debts started must not count as a balance read: it has
+    // landed once the controller's debts are empty.
+    ASSERT_TRUE(testsupport::waitFor([&] { return c->debts().isEmpty(); }));
     servicetest::settle(client.get());
     requests.clear();
     servicetest::await(c->placeOrder(QStringLiteral("debt")));
