@@ -11,6 +11,10 @@
 #include "presentation/screens/shop/debts_screen.h"
 #include "presentation/screens/shop/repayment_card.h"
 #include "presentation/screens/shop/shop_dashboard_screen.h"
+#include "presentation/screens/shop/shop_stats_screen.h"
+#include "presentation/screens/shop/stats_box.h"
+
+#include "kit/spawn.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
@@ -128,6 +132,22 @@ void MainRoad::customerRepaysAndBooksAgree()
     EXPECT_EQ(period.at(2)->figure(), Fmt::money(1400.0));
     EXPECT_EQ(period.at(7)->figure(), Fmt::money(150.0));
     shot(QStringLiteral("07_dashboard"));
+
+    // The statistics page (no screen links to it; a notice naming its route opens it) counts the
+    // same for the month.
+    kit::spawn(
+        [](QCoro::Task<QVariant> route) -> QCoro::Task<> {
+            co_await std::move(route);
+        }(kit::Router::instance().toNamed(QStringLiteral("/shop/stats"))),
+        "open statistics");
+    auto *stats = waitForScreen<ShopStatsScreen>(QStringLiteral("/shop/stats"));
+    ASSERT_TRUE(stats);
+    click(stats->periodButton(ShopStatsScreen::month));
+    ASSERT_TRUE(waitFor([&] { return !stats->isLoading(); }));
+    EXPECT_EQ(stats->box(ShopStatsScreen::completedOrders)->value(), QStringLiteral("3"));
+    EXPECT_EQ(stats->box(ShopStatsScreen::revenue)->value(), Fmt::money(1400.0));
+    EXPECT_EQ(stats->box(ShopStatsScreen::debtSettled)->value(), Fmt::money(150.0));
+    shot(QStringLiteral("07_statistics"));
 
     // The customer's book says the same.
     logout();
