@@ -165,9 +165,9 @@ ShopStatsScreen::ShopStatsScreen(QWidget *parent)
         {kTrophy, "أفضل الزبائن", "Meilleurs clients", kMint, "/shop/top-customers"},
         {kStar, "أفضل المنتجات", "Meilleurs produits", kMint, "/shop/top-products"},
     };
-    for (const BoxSpec &spec : specs)
-        m_boxes.append(new StatsBox(spec.icon, pick(spec.arabic, spec.french), rgb(spec.accent),
-                                    QString::fromLatin1(spec.route)));
+    for (const BoxSpec &entry : specs)
+        m_boxes.append(new StatsBox(entry.icon, pick(entry.arabic, entry.french), rgb(entry.accent),
+                                    QString::fromLatin1(entry.route)));
     const auto b = [this](Figure figure) { return box(figure); };
 
     column->addWidget(sectionTitle(pick("المبيعات والأرباح", "Ventes & Bénéfices")));
