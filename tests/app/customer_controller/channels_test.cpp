@@ -3,6 +3,7 @@
 
 #include "kit/spawn.h"
 
+#include "supabase/auth.h"
 #include "supabase/realtime.h"
 
 #include <QTest>
@@ -40,6 +41,21 @@ TEST_F(CustomerControllerTest, StartOpensOneChannelPerKindAndCloseRemovesThemAll
     controller->onClose();
     EXPECT_TRUE(waitFor([&] { return client->realtime().channels().isEmpty(); }))
         << channelNames().join(' ').toStdString();
+}
+
+TEST_F(CustomerControllerTest, MadeWhileSignedOutItLoadsNothing)
+{
+    // A screen built just after a sign-out asks for the controller again; it must not start loads
+    // that can only fail.
+    servicetest::await(client->auth().signOut());
+    const int failures = kit::spawnFailureCount();
+    controller = static_cast<InspectableCustomerController *>(
+        registry.put<CustomerController>(new InspectableCustomerController, true));
+    servicetest::settle(client.get());
+    QTest::qWait(50);
+    EXPECT_EQ(kit::spawnFailureCount(), failures);
+    EXPECT_TRUE(client->realtime().channels().isEmpty());
+    EXPECT_TRUE(controller->myShops().isEmpty());
 }
 
 TEST_F(CustomerControllerTest, BackendChangesReachTheListsLive)

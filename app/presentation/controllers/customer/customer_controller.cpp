@@ -38,6 +38,10 @@ CustomerController *CustomerController::to()
 
 void CustomerController::onInit()
 {
+    // Made while signing out (a screen built after the session ended): there is nothing to load,
+    // and the sign-out removes it.
+    if (!AuthService::instance().currentUserId())
+        return;
     kit::spawn(loadMyShops(), "loading the customer's shops");
     kit::spawn(loadMyOrders(), "loading the customer's orders");
     kit::spawn(loadMyPayments(), "loading the customer's payment proofs");

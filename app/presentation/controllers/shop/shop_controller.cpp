@@ -59,6 +59,10 @@ bool ShopController::isNewest(List list, quint64 ticket) const
 
 void ShopController::onInit()
 {
+    // Made while signing out (a screen built after the session ended): there is nothing to load,
+    // and the sign-out removes it.
+    if (!AuthService::instance().currentUserId())
+        return;
     kit::spawn(refresh(), "first shop refresh");
     m_autoReadyTimer = kit::Clock::current().createTimer(this);
     connect(m_autoReadyTimer, &kit::ClockTimer::timeout, this, &ShopController::_autoReadySweep);
