@@ -44,27 +44,22 @@ QCoro::Task<> ShopClientDetailScreen::_pickExpiry()
         setExpiry(picked);
 }
 
-QCoro::Task<> ShopClientDetailScreen::_approveOpen()
+QCoro::Task<> ShopClientDetailScreen::_runBookWrite(std::function<QCoro::Task<>()> write,
+                                                    std::function<void()> applied, QString success,
+                                                    bool reloadLog)
 {
-    if (m_busy)
-        co_return;
-    const QString message = _validateCreditInputs();
-    if (!message.isEmpty()) {
-        AppSnackbar::error(message);
-        co_return;
-    }
     QPointer<ShopClientDetailScreen> self(this);
-    const double limit = typedLimit();
     m_busy = true;
     refreshPanel();
     try {
-        co_await m_controller->approveCreditRequest(m_client.customerId(), limit, m_expiry);
+        co_await write();
         if (self) {
-            m_creditEnabled = true;
-            m_limitHere = limit;
-            co_await _loadLog();
+            if (applied)
+                applied();
+            if (reloadLog)
+                co_await _loadLog();
             if (self)
-                AppSnackbar::success(successText());
+                AppSnackbar::success(success);
         }
     } catch (...) {
         if (self)
@@ -76,28 +71,34 @@ QCoro::Task<> ShopClientDetailScreen::_approveOpen()
     refreshPanel();
 }
 
+QCoro::Task<> ShopClientDetailScreen::_approveOpen()
+{
+    if (m_busy)
+        co_return;
+    const QString message = _validateCreditInputs();
+    if (!message.isEmpty()) {
+        AppSnackbar::error(message);
+        co_return;
+    }
+    const double limit = typedLimit();
+    co_await _runBookWrite(
+        [controller = m_controller, id = m_client.customerId(), limit, expiry = m_expiry] {
+            return controller->approveCreditRequest(id, limit, expiry);
+        },
+        [this, limit] {
+            m_creditEnabled = true;
+            m_limitHere = limit;
+        },
+        successText());
+}
+
 QCoro::Task<> ShopClientDetailScreen::_rejectOpen()
 {
     if (m_busy)
         co_return;
-    QPointer<ShopClientDetailScreen> self(this);
-    m_busy = true;
-    refreshPanel();
-    try {
-        co_await m_controller->rejectCreditRequest(m_client.customerId());
-        if (self) {
-            co_await _loadLog();
-            if (self)
-                AppSnackbar::success(successText());
-        }
-    } catch (...) {
-        if (self)
-            AppSnackbar::error(friendlyError(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    refreshPanel();
+    co_await _runBookWrite([controller = m_controller,
+                            id = m_client.customerId()] { return controller->rejectCreditRequest(id); },
+                           {}, successText());
 }
 
 QCoro::Task<> ShopClientDetailScreen::_saveSettings()
@@ -109,26 +110,12 @@ QCoro::Task<> ShopClientDetailScreen::_saveSettings()
         AppSnackbar::error(message);
         co_return;
     }
-    QPointer<ShopClientDetailScreen> self(this);
     const double limit = typedLimit();
-    m_busy = true;
-    refreshPanel();
-    try {
-        co_await m_controller->updateCreditSettings(m_client.customerId(), limit, m_expiry);
-        if (self) {
-            m_limitHere = limit;
-            co_await _loadLog();
-            if (self)
-                AppSnackbar::success(successText());
-        }
-    } catch (...) {
-        if (self)
-            AppSnackbar::error(friendlyError(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    refreshPanel();
+    co_await _runBookWrite(
+        [controller = m_controller, id = m_client.customerId(), limit, expiry = m_expiry] {
+            return controller->updateCreditSettings(id, limit, expiry);
+        },
+        [this, limit] { m_limitHere = limit; }, successText());
 }
 
 QCoro::Task<> ShopClientDetailScreen::_closeLedger()
@@ -141,54 +128,26 @@ QCoro::Task<> ShopClientDetailScreen::_closeLedger()
                                   QStringLiteral("Impossible de fermer le carnet : une dette est due")));
         co_return;
     }
-    QPointer<ShopClientDetailScreen> self(this);
     QPointer<ShopController> controller = m_controller;
-    const QString id = m_client.customerId();
-    m_busy = true;
-    refreshPanel();
-    try {
-        co_await controller->disableCredit(id);
-        if (controller && controller->hasPendingCloseRequest(id))
-            co_await controller->resolveCloseRequest(id, true);
-        if (self) {
-            m_creditEnabled = false;
-            co_await _loadLog();
-            if (self)
-                AppSnackbar::success(AppLocalizations::current().pick(
-                    QStringLiteral("تم إغلاق دفتر الدين"), QStringLiteral("Carnet de dette fermé")));
-        }
-    } catch (...) {
-        if (self)
-            AppSnackbar::error(friendlyError(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    refreshPanel();
+    co_await _runBookWrite(
+        [controller, id = m_client.customerId()]() -> QCoro::Task<> {
+            co_await controller->disableCredit(id);
+            if (controller && controller->hasPendingCloseRequest(id))
+                co_await controller->resolveCloseRequest(id, true);
+        },
+        [this] { m_creditEnabled = false; },
+        l.pick(QStringLiteral("تم إغلاق دفتر الدين"), QStringLiteral("Carnet de dette fermé")));
 }
 
 QCoro::Task<> ShopClientDetailScreen::_rejectClose()
 {
     if (m_busy)
         co_return;
-    QPointer<ShopClientDetailScreen> self(this);
-    m_busy = true;
-    refreshPanel();
-    try {
-        co_await m_controller->resolveCloseRequest(m_client.customerId(), false);
-        if (self) {
-            co_await _loadLog();
-            if (self)
-                AppSnackbar::success(successText());
-        }
-    } catch (...) {
-        if (self)
-            AppSnackbar::error(friendlyError(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    refreshPanel();
+    co_await _runBookWrite(
+        [controller = m_controller, id = m_client.customerId()] {
+            return controller->resolveCloseRequest(id, false);
+        },
+        {}, successText());
 }
 
 QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
@@ -228,30 +187,25 @@ QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
         co_return;
     const std::optional<QString> description =
         entry->description.isEmpty() ? std::nullopt : std::optional<QString>(entry->description);
-    refreshPanel();
-    try {
-        if (deduct) {
-            co_await m_controller->recordManualPayment(m_client.customerId(), entry->amount, description);
-            if (self) {
-                co_await _loadLog();
-                if (self)
-                    AppSnackbar::success(successText());
-            }
-        } else {
-            co_await m_controller->addDebt(m_client.customerId(), entry->amount, description);
-            if (self)
-                AppSnackbar::success(
-                    AppLocalizations::current().pick(QStringLiteral("تم إرسال طلب الدين للعميل"),
-                                                     QStringLiteral("Demande de dette envoyée au client")));
-        }
-    } catch (...) {
-        if (self)
-            AppSnackbar::error(friendlyError(std::current_exception()));
+    const QString id = m_client.customerId();
+    const double amount = entry->amount;
+    if (deduct) {
+        co_await _runBookWrite(
+            [controller = m_controller, id, amount, description] {
+                return controller->recordManualPayment(id, amount, description);
+            },
+            {}, successText());
+    } else {
+        // A request the customer answers: the history has nothing new yet.
+        co_await _runBookWrite(
+            [controller = m_controller, id, amount, description] {
+                return controller->addDebt(id, amount, description);
+            },
+            {},
+            AppLocalizations::current().pick(QStringLiteral("تم إرسال طلب الدين للعميل"),
+                                             QStringLiteral("Demande de dette envoyée au client")),
+            false);
     }
-    if (!self)
-        co_return;
-    m_busy = false;
-    refreshPanel();
 }
 
 QCoro::Task<> ShopClientDetailScreen::_removeClient()

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include <functional>
+
 class ActivityLogList;
 class ActivityLogSummary;
 class BackHeader;
@@ -79,6 +81,10 @@ public:
 
     QCoro::Task<> _loadLog();
     QCoro::Task<> _pickExpiry();
+    // One book write: the panel is busy while it runs; on success the page's own state is updated,
+    // the history reloaded (when asked) and `success` said; a failure is said through friendlyError.
+    QCoro::Task<> _runBookWrite(std::function<QCoro::Task<>()> write, std::function<void()> applied,
+                                QString success, bool reloadLog = true);
     QCoro::Task<> _approveOpen();
     QCoro::Task<> _rejectOpen();
     QCoro::Task<> _saveSettings();
