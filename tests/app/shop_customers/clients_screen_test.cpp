@@ -221,6 +221,9 @@ TEST_F(ClientsScreenTest, RequestTilesAreNeverFilteredAndOpenOnlyListedClients)
     ShopClientsScreen *clients = openClients();
     ASSERT_NE(clients, nullptr);
     QTest::keyClicks(clients->appSearch(), QStringLiteral("nobody"));
+    // The screen's own loads on opening may still be running: the tiles come with their answer.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return clients->requestsBox()->findChildren<PendingRequestTile *>().size() == 3; }));
     const QList<PendingRequestTile *> tiles = clients->requestsBox()->findChildren<PendingRequestTile *>();
     ASSERT_EQ(tiles.size(), 3);
     EXPECT_TRUE(tiles[0]->isClose());
