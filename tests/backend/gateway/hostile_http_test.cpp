@@ -277,7 +277,8 @@ TEST_F(HostileHttpTest, HalfClosedRequestIsStillAnswered)
 
 TEST_F(HostileHttpTest, SlowAndIdleConnectionsAreClosed)
 {
-    setTimeouts(300ms, 60s);
+    // A second, not less: on a loaded machine a complete request can wait that long for its turn.
+    setTimeouts(1000ms, 60s);
     const QByteArray realtimeStart =
         "GET /realtime/v1/websocket?apikey=" + testsupport::Backend::instance().publishableKey().toUtf8() +
         "&vsn=2.0.0 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -304,7 +305,7 @@ TEST_F(HostileHttpTest, SlowAndIdleConnectionsAreClosed)
     RawConnection kept;
     kept.send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.1"));
     ASSERT_EQ(kept.read(1).size(), 1);
-    EXPECT_FALSE(kept.waitClosed(700));
+    EXPECT_FALSE(kept.waitClosed(1500));
     kept.send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.2"));
     ASSERT_EQ(kept.read(1).size(), 1);
 
