@@ -174,6 +174,9 @@ TEST_F(CustomerControllerTest, TheCatalogueReconcilesTheCart)
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.name);
+        // The previous case's live channel would reload the catalogue behind this case's back.
+        if (c->m_catalogChannel)
+            servicetest::await(client->removeChannel(c->m_catalogChannel));
         su(QStringLiteral("delete from products where shop_id = '{A}'"));
         c->clearCart();
         c->addToCart(base, t.quantity);

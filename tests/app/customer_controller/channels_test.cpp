@@ -96,12 +96,40 @@ TEST_F(CustomerControllerTest, BackendChangesReachTheListsLive)
     EXPECT_EQ(controller->debts().size(), 1);
 }
 
+TEST_F(CustomerControllerTest, AReloadKeepsItsJoinedChannelsSoNoChangeFallsInAJoin)
+{
+    startController();
+    const QPointer<supabase::RealtimeChannel> requests = controller->m_creditRequestsChannel;
+    const QPointer<supabase::RealtimeChannel> debts = controller->m_debtsChannel;
+    const QList<QPointer<supabase::RealtimeChannel>> statuses = controller->m_shopStatusChannels;
+    ASSERT_TRUE(requests && debts);
+
+    servicetest::await(controller->loadAllDebts());
+    servicetest::await(controller->loadMyShops());
+    EXPECT_EQ(controller->m_creditRequestsChannel, requests);
+    EXPECT_EQ(controller->m_debtsChannel, debts);
+    EXPECT_EQ(controller->m_shopStatusChannels, statuses);
+    EXPECT_EQ(requests->state(), supabase::RealtimeChannel::State::Joined);
+
+    // Written the moment the reload ends: a channel being joined again would miss it.
+    su(QStringLiteral("insert into credit_requests (shop_id, customer_id, kind, offer_limit) values ('{A}', "
+                      "'{U}', 'offer', 300)"));
+    EXPECT_TRUE(waitFor([&] { return controller->creditOffers().contains(shopA.id); }));
+
+    // A channel that is gone is opened again by the next reload.
+    servicetest::await(client->removeChannel(requests));
+    servicetest::await(controller->loadCreditRequests());
+    ASSERT_TRUE(controller->m_creditRequestsChannel);
+    EXPECT_NE(controller->m_creditRequestsChannel, requests);
+    EXPECT_TRUE(waitFor([&] { return channelNames(true).size() == 9; })) << channelNames(true).join(' ').toStdString();
+}
+
 TEST_F(CustomerControllerTest, AFailingReadKeepsTheListAndItsChannel)
 {
     startController();
     su(QStringLiteral("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 25)"));
     ASSERT_TRUE(waitFor([&] { return controller->debts().size() == 1; }));
-    // The reload the change started re-opens its channel once both reads are done.
+    // Let the reload the change started end.
     servicetest::settle(client.get());
     const QPointer<supabase::RealtimeChannel> channel = controller->m_debtsChannel;
     ASSERT_TRUE(channel);

@@ -72,6 +72,13 @@ TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
     servicetest::await(controller->refresh());
     EXPECT_TRUE(waitFor([this] { return channelNames(true).size() == 8; }));
     EXPECT_EQ(channelNames(), expectedChannels(shopA.id));
+
+    // A further refresh keeps the joined channels: a fresh join would miss the changes made meanwhile.
+    const auto live = client->realtime().channels();
+    servicetest::await(controller->refresh());
+    servicetest::settle(client.get());
+    EXPECT_EQ(client->realtime().channels(), live);
+    EXPECT_EQ(channelNames(true).size(), 8);
 }
 
 TEST_F(ShopControllerTest, AProductPhotoEmbedFailureStillLoadsTheOrders)

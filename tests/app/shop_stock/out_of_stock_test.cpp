@@ -151,8 +151,8 @@ TEST_F(OutOfStockTest, BadValuesKeepTheDialogOpenWithWhatWasTyped)
     ASSERT_EQ(dialog->chosenDate(), today.addDays(60));
 
     click(dialog->saveButton());
-    ASSERT_TRUE(waitFor([&] { return list->listed().isEmpty(); }));
-    EXPECT_TRUE(hasBar(QStringLiteral("Succès")));
+    // The live reload can empty the list before the write's own answer shows the bar.
+    ASSERT_TRUE(waitFor([&] { return list->listed().isEmpty() && hasBar(QStringLiteral("Succès")); }));
     EXPECT_EQ(one(QStringLiteral("select stock::text || ' ' || expiry_date::text from products")),
               QStringLiteral("4 %1").arg(today.addDays(60).toString(Qt::ISODate)));
 }

@@ -90,6 +90,14 @@ std::function<void()> coalescedReload(std::function<QCoro::Task<>()> reload, QSt
     };
 }
 
+bool isLive(const QPointer<supabase::RealtimeChannel> &channel, const QString &name)
+{
+    if (!channel || channel->topic() != QStringLiteral("realtime:") + name)
+        return false;
+    const auto state = channel->state();
+    return state == supabase::RealtimeChannel::State::Joined || state == supabase::RealtimeChannel::State::Joining;
+}
+
 void closeChannels(QList<QPointer<supabase::RealtimeChannel>> channels, const char *what)
 {
     if (!SupabaseService::instance().hasClient())

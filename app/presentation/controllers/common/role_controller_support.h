@@ -32,6 +32,9 @@ std::function<void()> coalescedReload(std::function<QCoro::Task<>()> reload, QSt
 // A task with nothing to do, for a reload whose owner is gone.
 QCoro::Task<> nothing();
 
+// Whether `channel` is the channel `name` and is joined or on its way to it.
+bool isLive(const QPointer<supabase::RealtimeChannel> &channel, const QString &name);
+
 // Removes every channel still open from the client, in the background.
 void closeChannels(QList<QPointer<supabase::RealtimeChannel>> channels, const char *what);
 

@@ -114,6 +114,10 @@ void CustomerController::reopenChannel(QPointer<supabase::RealtimeChannel> &slot
                                        const QString &filterColumn, const QString &filterValue,
                                        std::function<QCoro::Task<>(CustomerController *)> onChange)
 {
+    // A channel that is joined (or joining) for the same topic stays: closing it and joining again
+    // would lose every change made while the new join is on its way.
+    if (roles::isLive(slot, name))
+        return;
     roles::closeChannels({std::exchange(slot, nullptr)}, "closing a replaced customer channel");
     slot = openChannel(name, table, event, filterColumn, filterValue, std::move(onChange));
 }

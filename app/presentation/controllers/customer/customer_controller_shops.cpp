@@ -11,6 +11,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace {
 
 // A refusal's code word when its message holds one of `codes`, else the backend's message (any
@@ -63,13 +65,24 @@ QCoro::Task<> CustomerController::loadMyShops()
 
 void CustomerController::_subscribeToShopStatuses()
 {
-    // The whole set is replaced in one step: overlapping reloads never leave two for a shop.
-    roles::closeChannels(std::exchange(m_shopStatusChannels, {}), "closing a shop status channel");
+    // The whole set is replaced in one step: overlapping reloads never leave two for a shop. A
+    // shop's live channel is carried over, so no change is lost to a fresh join.
+    QList<QPointer<supabase::RealtimeChannel>> previous = std::exchange(m_shopStatusChannels, {});
     for (const ShopModel &shop : myShops()) {
-        m_shopStatusChannels.append(openChannel(
-            QStringLiteral("customer-shop-") + shop.id(), QStringLiteral("shops"), QStringLiteral("UPDATE"),
-            QStringLiteral("id"), shop.id(), [](CustomerController *c) { return c->loadMyShops(); }));
+        const QString name = QStringLiteral("customer-shop-") + shop.id();
+        const auto kept = std::find_if(previous.begin(), previous.end(), [&](const auto &channel) {
+            return roles::isLive(channel, name);
+        });
+        if (kept != previous.end()) {
+            m_shopStatusChannels.append(*kept);
+            previous.erase(kept);
+            continue;
+        }
+        m_shopStatusChannels.append(openChannel(name, QStringLiteral("shops"), QStringLiteral("UPDATE"),
+                                                QStringLiteral("id"), shop.id(),
+                                                [](CustomerController *c) { return c->loadMyShops(); }));
     }
+    roles::closeChannels(std::move(previous), "closing a shop status channel");
 }
 
 QCoro::Task<std::optional<QJsonObject>> CustomerController::getShopPreview(QString code)

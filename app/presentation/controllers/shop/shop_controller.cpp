@@ -98,8 +98,6 @@ void ShopController::_setupRealtime()
     const std::optional<QString> shopId = AuthService::instance().currentUserId();
     if (!shopId || !SupabaseService::instance().hasClient())
         return;
-    roles::closeChannels(std::exchange(m_channels, {}), "replacing a shop channel");
-
     struct Binding
     {
         QString prefix, table, event, column;
@@ -133,6 +131,14 @@ void ShopController::_setupRealtime()
         {u"shop-offline-"_s, u"offline_customers"_s, u"*"_s, u"shop_id"_s,
          spawnReload(&ShopController::loadOfflineCustomers, "live offline customers reload")},
     };
+    // Channels still joined stay: joining them again would lose the changes made meanwhile.
+    bool allLive = m_channels.size() == bindings.size();
+    for (qsizetype i = 0; allLive && i < bindings.size(); ++i)
+        allLive = roles::isLive(m_channels.at(i), bindings.at(i).prefix + *shopId);
+    if (allLive)
+        return;
+    roles::closeChannels(std::exchange(m_channels, {}), "replacing a shop channel");
+
     supabase::Client &client = SupabaseService::instance().client();
     for (const Binding &binding : bindings) {
         supabase::RealtimeChannel *channel = client.channel(binding.prefix + *shopId);
