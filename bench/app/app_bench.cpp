@@ -10,7 +10,6 @@
 //    launcher with its stand-in application library).
 // Run by hand (never a test), built with the bench preset:
 //   build/bench/bench/app/app_bench [runs] [opens]
-#include "app_child.h"
 #include "launch.h"
 
 #include "backend_fixture.h"
@@ -168,14 +167,6 @@ const char *mark(bool ok)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 5 && std::string(argv[1]) == "--child") {
-        const std::string mode = argv[2];
-        if (mode == "home")
-            return appbench::homeRun(argv[3], argv[4]);
-        if (mode == "lists")
-            return appbench::listsRun(argv[3], argv[4], argc > 5 ? std::max(1, std::atoi(argv[5])) : 3);
-        return 2;
-    }
     QCoreApplication app(argc, argv);
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int opens = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
@@ -192,7 +183,8 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("KORVANI_BACKEND_URL"), backend.url().toString());
     env.insert(QStringLiteral("KORVANI_WEB_URL"), backend.url().toString());
     env.insert(QStringLiteral("KORVANI_PUBLISHABLE_KEY"), backend.publishableKey());
-    const QString self = QCoreApplication::applicationFilePath();
+    // The application runs in a program of its own, which loads only what the launcher would.
+    const QString self = QStringLiteral(KORVANI_BENCH_CHILD);
 
     std::printf("large shops seeded in %.1f s (one transaction)\n\n", seedSeconds);
     std::printf("%-44s %8s %8s %8s  %s\n", "start and sign-in (fresh processes)", "min", "median", "max",
@@ -208,7 +200,7 @@ int main(int argc, char **argv)
         QByteArray home;
         for (int i = 0; i < runs; ++i) {
             const Child child =
-                runChild(self, {"--child", "home", account.username, account.pin}, env, 60000);
+                runChild(self, {"home", account.username, account.pin}, env, 60000);
             const QList<QByteArray> first = valuesOf(child, "first"), signIn = valuesOf(child, "signin"),
                                     landing = valuesOf(child, "landing");
             if (!child.ok || first.isEmpty() || signIn.isEmpty() || landing.size() < 2) {
@@ -235,9 +227,9 @@ int main(int argc, char **argv)
     }
 
     const Child small =
-        runChild(self, {"--child", "lists", kSmallShop, kBulkPin, QString::number(opens)}, env, 600000);
+        runChild(self, {"lists", kSmallShop, kBulkPin, QString::number(opens)}, env, 600000);
     const Child large =
-        runChild(self, {"--child", "lists", kLargeShop, kBulkPin, QString::number(opens)}, env, 600000);
+        runChild(self, {"lists", kLargeShop, kBulkPin, QString::number(opens)}, env, 600000);
     failed = failed || !small.ok || !large.ok;
     const QMap<QString, ListFigures> few = listsOf(small), many = listsOf(large);
     std::printf("\nshop list screens, %d openings each (median); 50-row shop vs 5,000-row shop\n", opens);

@@ -1,0 +1,21 @@
+// The application side of app_bench as a program of its own: it links the application, the engine
+// and the plug-ins, as the launcher loads them, and none of the benchmark's database tooling.
+//   app_bench_child home <username> <pin>
+//   app_bench_child lists <username> <pin> [openings]
+#include "app_child.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    if (argc < 4)
+        return 2;
+    const std::string mode = argv[1];
+    if (mode == "home")
+        return appbench::homeRun(argv[2], argv[3]);
+    if (mode == "lists")
+        return appbench::listsRun(argv[2], argv[3], argc > 4 ? std::max(1, std::atoi(argv[4])) : 3);
+    return 2;
+}
