@@ -199,8 +199,7 @@ int main(int argc, char **argv)
         std::vector<double> homes;
         QByteArray home;
         for (int i = 0; i < runs; ++i) {
-            const Child child =
-                runChild(self, {"home", account.username, account.pin}, env, 60000);
+            const Child child = runChild(self, {"home", account.username, account.pin}, env, 60000);
             const QList<QByteArray> first = valuesOf(child, "first"), signIn = valuesOf(child, "signin"),
                                     landing = valuesOf(child, "landing");
             if (!child.ok || first.isEmpty() || signIn.isEmpty() || landing.size() < 2) {
@@ -226,10 +225,8 @@ int main(int argc, char **argv)
                     firstFrames.back(), mark(median(firstFrames) < 150));
     }
 
-    const Child small =
-        runChild(self, {"lists", kSmallShop, kBulkPin, QString::number(opens)}, env, 600000);
-    const Child large =
-        runChild(self, {"lists", kLargeShop, kBulkPin, QString::number(opens)}, env, 600000);
+    const Child small = runChild(self, {"lists", kSmallShop, kBulkPin, QString::number(opens)}, env, 600000);
+    const Child large = runChild(self, {"lists", kLargeShop, kBulkPin, QString::number(opens)}, env, 600000);
     failed = failed || !small.ok || !large.ok;
     const QMap<QString, ListFigures> few = listsOf(small), many = listsOf(large);
     std::printf("\nshop list screens, %d openings each (median); 50-row shop vs 5,000-row shop\n", opens);
@@ -250,6 +247,14 @@ int main(int argc, char **argv)
         runChild(QStringLiteral(KORVANI_LAUNCHER_PATH), {QStringLiteral("--close-when-shown")}, env, 30000,
                  &bareKb);
 #endif
+    // Resident memory after each screen of the large shop was opened (and closed) in turn.
+    for (const QByteArray &entry : large.lines)
+        if (entry.startsWith("opened "))
+            std::printf("  after %s\n", entry.mid(7).constData());
+    const QList<QByteArray> trimmed = valuesOf(large, "rss-trimmed");
+    if (!trimmed.isEmpty())
+        std::printf("  the same with the allocator's free pages handed back: %.1f MB\n",
+                    double(trimmed[0].toLongLong()) / 1024);
     const QList<QByteArray> rss = valuesOf(large, "rss"), landed = valuesOf(large, "rss-landed");
     const QList<QByteArray> rssSmall = valuesOf(small, "rss");
     if (!rss.isEmpty() && !landed.isEmpty() && !rssSmall.isEmpty() && bareKb > 0) {

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -267,6 +268,10 @@ void measureLists(int opens)
                  .toUtf8());
     }
     line("rss " + QByteArray::number(residentKb()));
+    // What the process still holds once the allocator has handed its free pages back: tells data
+    // kept from memory only freed.
+    malloc_trim(0);
+    line("rss-trimmed " + QByteArray::number(residentKb()));
     UiQuitEventLoop(0);
 }
 
