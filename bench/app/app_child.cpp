@@ -4,6 +4,7 @@
 
 #include "core/services/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
 
 #include "kit/lazy_list.h"
 #include "kit/registry.h"
@@ -224,7 +225,15 @@ void closeTop()
 void measureLists(int opens)
 {
     RequestCounter requests(SupabaseService::instance().client().network());
-    // The dashboard's own loads and those of the controllers it starts.
+    // The dashboard's own loads and those of the controllers it starts; the shop's first refresh
+    // (every order with its lines) was sent before this counter existed, so its end is the moment
+    // the controller opens its channels.
+    (void)QTest::qWaitFor(
+        [] {
+            const ShopController *shop = kit::Registry::instance().find<ShopController>();
+            return !shop || shop->channelCount() > 0;
+        },
+        120000);
     requests.settle(1500, 120000);
     line("rss-landed " + QByteArray::number(residentKb()));
     for (const char *name : kListRoutes) {
