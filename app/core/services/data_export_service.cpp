@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QLibrary>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringList>
@@ -263,14 +264,51 @@ QList<Sheet> sheetsOf(const QJsonObject &data)
     return sheets;
 }
 
+// The workbook writer is loaded on the first export, not with the application: only exports use
+// it, and loading it with the rest would add to every start.
+struct XlsxWriter
+{
+    decltype(&workbook_new) workbookNew = nullptr;
+    decltype(&workbook_add_worksheet) addWorksheet = nullptr;
+    decltype(&worksheet_write_string) writeString = nullptr;
+    decltype(&workbook_close) close = nullptr;
+
+    bool isLoaded() const { return workbookNew && addWorksheet && writeString && close; }
+};
+
+const XlsxWriter &xlsxWriter()
+{
+    static const XlsxWriter writer = [] {
+        XlsxWriter loaded;
+        for (const QString &name : {QStringLiteral(KORVANI_XLSXWRITER_LIBRARY), u"xlsxwriter"_s}) {
+            QLibrary library(name);
+            if (!library.load())
+                continue;
+            loaded.workbookNew = reinterpret_cast<decltype(&workbook_new)>(library.resolve("workbook_new"));
+            loaded.addWorksheet = reinterpret_cast<decltype(&workbook_add_worksheet)>(
+                library.resolve("workbook_add_worksheet"));
+            loaded.writeString = reinterpret_cast<decltype(&worksheet_write_string)>(
+                library.resolve("worksheet_write_string"));
+            loaded.close = reinterpret_cast<decltype(&workbook_close)>(library.resolve("workbook_close"));
+            if (loaded.isLoaded())
+                break;
+        }
+        return loaded;
+    }();
+    return writer;
+}
+
 QByteArray encode(const QList<Sheet> &sheets)
 {
+    const XlsxWriter &xlsx = xlsxWriter();
+    if (!xlsx.isLoaded())
+        encodeFailed();
     // This libxlsxwriter only writes to a file: encode into a private folder, then read it back.
     QTemporaryDir folder;
     if (!folder.isValid())
         encodeFailed();
     const QString path = folder.filePath(u"workbook.xlsx"_s);
-    lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
+    lxw_workbook *workbook = xlsx.workbookNew(QFile::encodeName(path).constData());
     if (!workbook)
         encodeFailed();
 
@@ -278,7 +316,7 @@ QByteArray encode(const QList<Sheet> &sheets)
     // empty), so there is no starting sheet to remove afterwards.
     bool complete = true;
     for (const Sheet &sheet : sheets) {
-        lxw_worksheet *worksheet = workbook_add_worksheet(workbook, sheet.title.toUtf8().constData());
+        lxw_worksheet *worksheet = xlsx.addWorksheet(workbook, sheet.title.toUtf8().constData());
         if (!worksheet) {
             complete = false;
             break;
@@ -290,12 +328,12 @@ QByteArray encode(const QList<Sheet> &sheets)
                 // leaves the cell empty.
                 if (row.at(c).isEmpty())
                     continue;
-                complete = worksheet_write_string(worksheet, lxw_row_t(r), lxw_col_t(c),
-                                                  row.at(c).toUtf8().constData(), nullptr) == LXW_NO_ERROR;
+                complete = xlsx.writeString(worksheet, lxw_row_t(r), lxw_col_t(c),
+                                            row.at(c).toUtf8().constData(), nullptr) == LXW_NO_ERROR;
             }
         }
     }
-    const lxw_error closed = workbook_close(workbook);
+    const lxw_error closed = xlsx.close(workbook);
     if (!complete || closed != LXW_NO_ERROR)
         encodeFailed();
 
