@@ -5,6 +5,7 @@
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/debt_entry_dialog.h"
 #include "presentation/widgets/common/report_sheet.h"
@@ -14,23 +15,13 @@
 
 namespace {
 
-QString successText()
-{
-    return AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès"));
-}
+using Book = CustomerBookParts;
 
 } // namespace
 
 QString ShopClientDetailScreen::_validateCreditInputs() const
 {
-    const AppLocalizations &l = AppLocalizations::current();
-    if (typedLimit() <= 0)
-        return l.pick(QStringLiteral("أدخل سقف دين صحيح أكبر من صفر"),
-                      QStringLiteral("Saisissez un plafond de dette valide (> 0)"));
-    if (!m_expiry || *m_expiry < CustomerDialogs::tomorrow())
-        return l.pick(QStringLiteral("اختر تاريخ انتهاء الدين"),
-                      QStringLiteral("Choisissez une date d'expiration"));
-    return {};
+    return Book::validateBook(typedLimit(), m_expiry);
 }
 
 QCoro::Task<> ShopClientDetailScreen::_pickExpiry()
@@ -49,29 +40,26 @@ QCoro::Task<> ShopClientDetailScreen::_runBookWrite(std::function<QCoro::Task<>(
                                                     bool reloadLog)
 {
     QPointer<ShopClientDetailScreen> self(this);
-    m_busy = true;
-    refreshPanel();
-    try {
-        co_await write();
-        if (self) {
+    co_await Book::busyWrite(
+        this,
+        [this](bool busy) {
+            m_busy = busy;
+            refreshPanel();
+        },
+        [this, self, write, applied, success, reloadLog]() -> QCoro::Task<> {
+            co_await write();
+            if (!self)
+                co_return;
             if (applied)
                 applied();
             if (reloadLog)
                 co_await _loadLog();
             if (self)
                 AppSnackbar::success(success);
-        }
-    } catch (...) {
-        if (self)
-            AppSnackbar::error(friendlyError(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    refreshPanel();
+        });
 }
 
-QCoro::Task<> ShopClientDetailScreen::_approveOpen()
+QCoro::Task<> ShopClientDetailScreen::_writeSettings(bool approve)
 {
     if (m_busy)
         co_return;
@@ -82,14 +70,21 @@ QCoro::Task<> ShopClientDetailScreen::_approveOpen()
     }
     const double limit = typedLimit();
     co_await _runBookWrite(
-        [controller = m_controller, id = m_client.customerId(), limit, expiry = m_expiry] {
-            return controller->approveCreditRequest(id, limit, expiry);
+        [controller = m_controller, id = m_client.customerId(), limit, expiry = m_expiry, approve] {
+            return approve ? controller->approveCreditRequest(id, limit, expiry)
+                           : controller->updateCreditSettings(id, limit, expiry);
         },
-        [this, limit] {
-            m_creditEnabled = true;
+        [this, limit, approve] {
+            if (approve)
+                m_creditEnabled = true;
             m_limitHere = limit;
         },
-        successText());
+        Book::successText());
+}
+
+QCoro::Task<> ShopClientDetailScreen::_approveOpen()
+{
+    return _writeSettings(true);
 }
 
 QCoro::Task<> ShopClientDetailScreen::_rejectOpen()
@@ -98,24 +93,12 @@ QCoro::Task<> ShopClientDetailScreen::_rejectOpen()
         co_return;
     co_await _runBookWrite([controller = m_controller,
                             id = m_client.customerId()] { return controller->rejectCreditRequest(id); },
-                           {}, successText());
+                           {}, Book::successText());
 }
 
 QCoro::Task<> ShopClientDetailScreen::_saveSettings()
 {
-    if (m_busy)
-        co_return;
-    const QString message = _validateCreditInputs();
-    if (!message.isEmpty()) {
-        AppSnackbar::error(message);
-        co_return;
-    }
-    const double limit = typedLimit();
-    co_await _runBookWrite(
-        [controller = m_controller, id = m_client.customerId(), limit, expiry = m_expiry] {
-            return controller->updateCreditSettings(id, limit, expiry);
-        },
-        [this, limit] { m_limitHere = limit; }, successText());
+    return _writeSettings(false);
 }
 
 QCoro::Task<> ShopClientDetailScreen::_closeLedger()
@@ -123,9 +106,8 @@ QCoro::Task<> ShopClientDetailScreen::_closeLedger()
     if (m_busy)
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
-    if (m_balance > 0) {
-        AppSnackbar::error(l.pick(QStringLiteral("لا يمكن إغلاق الدفتر مع وجود دين مستحق"),
-                                  QStringLiteral("Impossible de fermer le carnet : une dette est due")));
+    if (const QString refusal = Book::closeRefusal(m_balance); !refusal.isEmpty()) {
+        AppSnackbar::error(refusal);
         co_return;
     }
     QPointer<ShopController> controller = m_controller;
@@ -147,20 +129,13 @@ QCoro::Task<> ShopClientDetailScreen::_rejectClose()
         [controller = m_controller, id = m_client.customerId()] {
             return controller->resolveCloseRequest(id, false);
         },
-        {}, successText());
+        {}, Book::successText());
 }
 
 QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
 {
-    const AppLocalizations &l = AppLocalizations::current();
-    if (deduct && m_balance <= 0) {
-        AppSnackbar::error(
-            l.pick(QStringLiteral("لا يوجد دين لخصمه"), QStringLiteral("Aucune dette à déduire")));
-        co_return;
-    }
-    if (!deduct && !m_creditEnabled) {
-        AppSnackbar::error(l.pick(QStringLiteral("فعّل دفتر الدين لهذا الزبون أولاً"),
-                                  QStringLiteral("Activez d'abord le carnet de dette pour ce client")));
+    if (const QString refusal = Book::entryRefusal(deduct, m_balance, m_creditEnabled); !refusal.isEmpty()) {
+        AppSnackbar::error(refusal);
         co_return;
     }
     QPointer<ShopClientDetailScreen> self(this);
@@ -168,15 +143,10 @@ QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
         co_await DebtEntryDialog::open(deduct, [self, deduct](double amount) {
             if (!self || amount <= 0 || self->m_busy)
                 return false;
-            const AppLocalizations &l10n = AppLocalizations::current();
-            if (deduct && amount > self->m_balance) {
-                AppSnackbar::error(l10n.pick(QStringLiteral("المبلغ أكبر من الدين المستحق"),
-                                             QStringLiteral("Le montant dépasse la dette due")));
-                return false;
-            }
-            if (!deduct && self->m_balance + amount > self->currentLimit()) {
-                AppSnackbar::error(l10n.pick(QStringLiteral("تجاوزت حد الدين المسموح"),
-                                             QStringLiteral("Limite de crédit dépassée")));
+            const QString refusal =
+                Book::amountRefusal(deduct, amount, self->m_balance, self->currentLimit());
+            if (!refusal.isEmpty()) {
+                AppSnackbar::error(refusal);
                 return false;
             }
             // Taken at once, so a second tap before the dialog has gone sends nothing.
@@ -194,7 +164,7 @@ QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
             [controller = m_controller, id, amount, description] {
                 return controller->recordManualPayment(id, amount, description);
             },
-            {}, successText());
+            {}, Book::successText());
     } else {
         // A request the customer answers: the history has nothing new yet.
         co_await _runBookWrite(
@@ -212,17 +182,12 @@ QCoro::Task<> ShopClientDetailScreen::_removeClient()
 {
     if (m_busy)
         co_return;
-    const AppLocalizations &l = AppLocalizations::current();
-    if (m_balance > 0) {
-        AppSnackbar::error(l.pick(QStringLiteral("لا يمكن إزالة عميل عليه دين مستحق"),
-                                  QStringLiteral("Impossible de retirer un client endetté")));
+    if (const QString refusal = Book::removeRefusal(m_balance); !refusal.isEmpty()) {
+        AppSnackbar::error(refusal);
         co_return;
     }
     QPointer<ShopClientDetailScreen> self(this);
-    const bool yes = co_await CustomerDialogs::confirm(
-        l.pick(QStringLiteral("إزالة العميل"), QStringLiteral("Supprimer le client")),
-        l.pick(QStringLiteral("هل تريد إزالة هذا العميل؟"), QStringLiteral("Supprimer ce client ?")),
-        l.pick(QStringLiteral("حذف"), QStringLiteral("Supprimer")), true);
+    const bool yes = co_await Book::confirmRemove();
     if (!self || !yes || m_busy)
         co_return;
     m_busy = true;

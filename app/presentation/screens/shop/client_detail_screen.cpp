@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_sections.h"
+#include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/customer_log.h"
 #include "presentation/screens/shop/small_button.h"
@@ -17,11 +18,9 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/rating_dialog.h"
 #include "presentation/widgets/common/rating_stars.h"
 #include "presentation/widgets/common/report_sheet.h"
-#include "presentation/widgets/common/text_input_formatter.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
@@ -31,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +37,8 @@
 #include <cmath>
 
 namespace {
+
+using Book = CustomerBookParts;
 
 // Its pages wrap text, which would make the page layout hold the history at its full height; it
 // is sized by what is left instead.
@@ -52,27 +52,10 @@ constexpr char16_t kStar = 0xE838;
 constexpr char16_t kChat = 0xE0B7;
 constexpr char16_t kFlag = 0xE153;
 constexpr char16_t kInfo = 0xE88E;
-constexpr char16_t kAdd = 0xE145;
-constexpr char16_t kRemove = 0xE15B;
-constexpr char16_t kPersonRemove = 0xEF66;
 
 QCoro::Task<> leave(QCoro::Task<QVariant> route)
 {
     co_await std::move(route);
-}
-
-QLabel *text(const QString &value, int size, int weight, const QColor &color, const QString &name = {})
-{
-    auto *label = new QLabel(value);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-            .arg(color.name())
-            .arg(size)
-            .arg(weight));
-    return label;
 }
 
 QToolButton *barAction(const QString &name, char16_t glyph, const QString &tooltip)
@@ -87,30 +70,6 @@ QToolButton *barAction(const QString &name, char16_t glyph, const QString &toolt
     button->setIcon(MaterialIcon::icon(glyph, 22, AppTheme::ink(), AppTheme::inkFaint()));
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;
-}
-
-QPushButton *panelButton(const QString &name, bool filled, bool danger)
-{
-    auto *button = new QPushButton;
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(42);
-    const QColor color = danger ? AppTheme::error() : AppTheme::accentStrong();
-    button->setStyleSheet(
-        filled ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
-                                " font-size: 14px; font-weight: 700; }"
-                                "QPushButton:disabled { background: %3; }")
-                     .arg(color.name(), AppTheme::ink().name(), AppTheme::outline().name())
-               : QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %2;"
-                                " border-radius: 12px; font-size: 14px; font-weight: 600; }"
-                                "QPushButton:disabled { color: %3; border-color: %3; }")
-                     .arg(AppTheme::white().name(), color.name(), AppTheme::outline().name()));
-    return button;
-}
-
-QString dayText(const QDate &date)
-{
-    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
 }
 
 } // namespace
@@ -178,12 +137,13 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     auto *bannerIcon = new QLabel;
     bannerIcon->setPixmap(MaterialIcon::icon(kInfo, 20, AppTheme::error(), AppTheme::error()).pixmap(20, 20));
     bannerRow->addWidget(bannerIcon);
-    bannerRow->addWidget(text(l.pick(QStringLiteral("يطلب هذا العميل إغلاق دفتر الدين"),
-                                     QStringLiteral("Ce client demande la fermeture du carnet de dette")),
-                              13, 600, AppTheme::error()),
-                         1);
-    m_bannerReject = panelButton(QStringLiteral("bannerReject"), false, true);
-    m_bannerReject->setText(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+    bannerRow->addWidget(
+        Book::text(l.pick(QStringLiteral("يطلب هذا العميل إغلاق دفتر الدين"),
+                          QStringLiteral("Ce client demande la fermeture du carnet de dette")),
+                   13, 600, AppTheme::error()),
+        1);
+    m_bannerReject = Book::outlined(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")),
+                                    QStringLiteral("bannerReject"), AppTheme::error(), false);
     m_bannerReject->setMinimumHeight(34);
     m_bannerReject->setMinimumWidth(84);
     connect(m_bannerReject, &QPushButton::clicked, this,
@@ -192,25 +152,16 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     m_banner->hide();
     topColumn->addWidget(m_banner);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    m_addDebt = new SmallButton(l.pick(QStringLiteral("إضافة دين"), QStringLiteral("Ajouter une dette")),
-                                kAdd, false);
-    m_deduct = new SmallButton(l.pick(QStringLiteral("خصم الدين"), QStringLiteral("Déduire la dette")),
-                               kRemove, false);
-    m_remove = new SmallButton(l.pick(QStringLiteral("إزالة العميل"), QStringLiteral("Supprimer le client")),
-                               kPersonRemove, true);
-    m_addDebt->setObjectName(QStringLiteral("clientAddDebt"));
-    m_deduct->setObjectName(QStringLiteral("clientDeduct"));
-    m_remove->setObjectName(QStringLiteral("clientRemove"));
+    const Book::BookActions actions = Book::bookActions(QStringLiteral("client"));
+    m_addDebt = actions.addDebt;
+    m_deduct = actions.deduct;
+    m_remove = actions.remove;
     connect(m_addDebt, &QToolButton::clicked, this,
             [this] { kit::spawn(_openDebtDialog(false), "add debt"); });
     connect(m_deduct, &QToolButton::clicked, this,
             [this] { kit::spawn(_openDebtDialog(true), "deduct debt"); });
     connect(m_remove, &QToolButton::clicked, this, [this] { kit::spawn(_removeClient(), "remove client"); });
-    for (SmallButton *button : {m_addDebt, m_deduct, m_remove})
-        actions->addWidget(button, 1);
-    topColumn->addLayout(actions);
+    topColumn->addLayout(actions.row);
     topColumn->addWidget(buildCreditControl());
     topColumn->addSpacing(4);
 
@@ -218,16 +169,12 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     auto *headColumn = new QVBoxLayout(historyHead);
     headColumn->setContentsMargins(16, 0, 16, 0);
     headColumn->setSpacing(8);
-    headColumn->addWidget(text(l.pick(QStringLiteral("سجل العميل"), QStringLiteral("Journal du client")), 16,
-                               700, AppTheme::ink()));
+    headColumn->addWidget(Book::historyTitle());
     headColumn->addWidget(
         new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
 
     m_history = new HistoryStack;
     m_history->setObjectName(QStringLiteral("clientHistory"));
-    auto *spinnerPage = new QWidget;
-    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    spinnerColumn->addWidget(new ProgressSpinner(32, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(16, 0, 16, 0);
@@ -240,10 +187,8 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
             co_await self->_loadLog();
     });
     contentColumn->addWidget(m_list, 1);
-    m_empty = text(l.pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette")), 15, 400,
-                   AppTheme::inkFaint(), QStringLiteral("clientHistoryEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_history->addWidget(spinnerPage);
+    m_empty = Book::emptyHistory(QStringLiteral("clientHistoryEmpty"));
+    m_history->addWidget(Book::spinnerPage());
     m_history->addWidget(content);
     m_history->addWidget(m_empty);
     // The history gives way first: it keeps a few rows and scrolls, the book controls get the rest.
@@ -272,113 +217,66 @@ ShopClientDetailScreen::~ShopClientDetailScreen() = default;
 QWidget *ShopClientDetailScreen::buildHeader()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("clientHeader"));
-    card->setStyleSheet(QStringLiteral("#clientHeader { background: %1; border-radius: %2px; }")
-                            .arg(AppTheme::white().name())
-                            .arg(AppTheme::cardRadius));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
-    row->addWidget(new UserAvatar(m_client.photoUrl().value_or(QString()), 64, MaterialIcon::personOutline),
-                   0, Qt::AlignTop);
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
-    who->addWidget(
-        text(m_client.name().value_or(QString()), 16, 700, AppTheme::ink(), QStringLiteral("clientName")));
-    QLabel *phone = text(m_client.phone().value_or(QString()), 13, 400, AppTheme::inkMuted(),
-                         QStringLiteral("clientPhone"));
+    who->addWidget(Book::text(m_client.name().value_or(QString()), 16, 700, AppTheme::ink(),
+                              QStringLiteral("clientName")));
+    QLabel *phone = Book::text(m_client.phone().value_or(QString()), 13, 400, AppTheme::inkMuted(),
+                               QStringLiteral("clientPhone"));
     phone->setHidden(phone->text().isEmpty());
     who->addWidget(phone);
     who->addWidget(new RatingStars(QStringLiteral("customer"), m_client.customerId(), 15));
     const QDate joined = m_client.joinedAt().date();
-    who->addWidget(text(l.pick(QStringLiteral("تاريخ الانضمام"), QStringLiteral("Date d'adhésion")) +
-                            QStringLiteral(": ") + (joined.isValid() ? dayText(joined) : QString()),
-                        12, 400, AppTheme::inkMuted(), QStringLiteral("clientJoined")));
-    who->addWidget(text(l.pick(QStringLiteral("عدد الطلبات"), QStringLiteral("Nombre de commandes")) +
-                            QStringLiteral(": ") + QString::number(m_client.orderCount().value_or(0)),
-                        12, 400, AppTheme::inkMuted(), QStringLiteral("clientOrders")));
-    row->addLayout(who, 1);
-    // One line each: wrapped labels would let the card claim heights the panel below needs.
-    for (QLabel *label : card->findChildren<QLabel *>())
-        label->setWordWrap(false);
-    auto *money = new QVBoxLayout;
-    money->setSpacing(2);
-    m_balanceLabel = text(QString(), 18, 800, AppTheme::success(), QStringLiteral("clientBalance"));
-    m_balanceLabel->setAlignment(Qt::AlignCenter);
-    money->addWidget(m_balanceLabel);
-    auto *caption = text(l.pick(QStringLiteral("الرصيد الحالي"), QStringLiteral("Solde actuel")), 11, 400,
-                         AppTheme::inkFaint());
-    caption->setAlignment(Qt::AlignCenter);
-    money->addWidget(caption);
-    money->addStretch(1);
-    row->addLayout(money);
-    return card;
+    who->addWidget(Book::text(l.pick(QStringLiteral("تاريخ الانضمام"), QStringLiteral("Date d'adhésion")) +
+                                  QStringLiteral(": ") +
+                                  (joined.isValid() ? Book::dayText(joined) : QString()),
+                              12, 400, AppTheme::inkMuted(), QStringLiteral("clientJoined")));
+    who->addWidget(Book::text(l.pick(QStringLiteral("عدد الطلبات"), QStringLiteral("Nombre de commandes")) +
+                                  QStringLiteral(": ") + QString::number(m_client.orderCount().value_or(0)),
+                              12, 400, AppTheme::inkMuted(), QStringLiteral("clientOrders")));
+    const Book::CustomerCard card = Book::customerCard(
+        QStringLiteral("clientHeader"),
+        new UserAvatar(m_client.photoUrl().value_or(QString()), 64, MaterialIcon::personOutline), who, true,
+        QStringLiteral("clientBalance"));
+    m_balanceLabel = card.balance;
+    return card.frame;
 }
 
 QWidget *ShopClientDetailScreen::buildCreditControl()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    auto *panel = new QFrame;
-    panel->setObjectName(QStringLiteral("creditPanel"));
-    panel->setStyleSheet(QStringLiteral("#creditPanel { background: %1; border-radius: %2px; }")
-                             .arg(AppTheme::white().name())
-                             .arg(AppTheme::cardRadius));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(6);
-    m_heading = text(QString(), 14, 700, AppTheme::inkFaint(), QStringLiteral("creditHeading"));
+    QFrame *panel = nullptr;
+    QVBoxLayout *column = Book::bookPanel(QStringLiteral("creditPanel"), &panel);
+    m_heading = Book::text(QString(), 14, 700, AppTheme::inkFaint(), QStringLiteral("creditHeading"));
     column->addWidget(m_heading);
-    m_note = text(l.pick(QStringLiteral("بانتظار طلب الزبون لفتح دفتر الدين"),
-                         QStringLiteral("En attente d'une demande du client pour ouvrir le carnet")),
-                  12, 400, AppTheme::inkMuted(), QStringLiteral("creditNote"));
+    m_note = Book::text(l.pick(QStringLiteral("بانتظار طلب الزبون لفتح دفتر الدين"),
+                               QStringLiteral("En attente d'une demande du client pour ouvrir le carnet")),
+                        12, 400, AppTheme::inkMuted(), QStringLiteral("creditNote"));
     column->addWidget(m_note);
 
-    m_fields = new QWidget;
-    auto *fields = new QHBoxLayout(m_fields);
-    fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(8);
-    KvTextField::Options limit;
-    limit.keyboardType = KvKeyboardType::number;
-    limit.textDirection = Qt::LeftToRight;
-    limit.inputFormatters.append(TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]"))));
-    limit.onChanged = [this](const QString &) { refreshPanel(); };
-    m_limit = new KvTextField(l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")),
-                              limit);
-    m_limit->setObjectName(QStringLiteral("creditLimit"));
+    const Book::BookFields fields =
+        Book::bookFields(QStringLiteral("creditLimit"), QStringLiteral("creditExpiry"),
+                         [this](const QString &) { refreshPanel(); });
+    m_limit = fields.limit;
+    m_expiryButton = fields.expiry;
     if (m_client.creditLimit() > 0)
         m_limit->setText(QString::number(std::llround(m_client.creditLimit())));
-    fields->addWidget(m_limit, 1);
-    auto *expiryColumn = new QVBoxLayout;
-    expiryColumn->setSpacing(6);
-    expiryColumn->addWidget(
-        text(l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")), 15,
-             600, AppTheme::ink()));
-    m_expiryButton = new QPushButton;
-    m_expiryButton->setObjectName(QStringLiteral("creditExpiry"));
-    m_expiryButton->setCursor(Qt::PointingHandCursor);
-    m_expiryButton->setMinimumHeight(44);
-    m_expiryButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px;"
-                       " color: %3; font-size: 14px; }")
-            .arg(AppTheme::fieldFill().name())
-            .arg(AppTheme::fieldRadius)
-            .arg(AppTheme::ink().name()));
     connect(m_expiryButton, &QPushButton::clicked, this,
             [this] { kit::spawn(_pickExpiry(), "pick expiry"); });
-    expiryColumn->addWidget(m_expiryButton);
-    fields->addLayout(expiryColumn, 1);
+    m_fields = new QWidget;
+    fields.row->setContentsMargins(0, 0, 0, 0);
+    m_fields->setLayout(fields.row);
     column->addWidget(m_fields);
 
-    m_warnings = text(QString(), 12, 700, AppTheme::error(), QStringLiteral("creditWarnings"));
+    m_warnings = Book::text(QString(), 12, 700, AppTheme::error(), QStringLiteral("creditWarnings"));
     column->addWidget(m_warnings);
 
     m_buttons = new QWidget;
     auto *buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    m_primary = panelButton(QStringLiteral("creditPrimary"), false, false);
-    m_secondary = panelButton(QStringLiteral("creditSecondary"), false, true);
+    m_primary = Book::outlined(QString(), QStringLiteral("creditPrimary"), AppTheme::accentStrong(), false);
+    m_secondary = Book::outlined(QString(), QStringLiteral("creditSecondary"), AppTheme::error(), false);
     buttons->addWidget(m_primary, 1);
     buttons->addWidget(m_secondary, 1);
     connect(m_primary, &QPushButton::clicked, this, [this] {
@@ -412,9 +310,7 @@ void ShopClientDetailScreen::setExpiry(const std::optional<QDate> &expiry)
 
 double ShopClientDetailScreen::typedLimit() const
 {
-    bool ok = false;
-    const double value = m_limit->text().trimmed().toDouble(&ok);
-    return ok ? value : 0;
+    return Book::typedLimit(m_limit);
 }
 
 double ShopClientDetailScreen::currentLimit() const
@@ -432,36 +328,24 @@ double ShopClientDetailScreen::currentLimit() const
 
 void ShopClientDetailScreen::refreshBalance()
 {
-    m_balanceLabel->setText(QString::number(std::llround(m_balance)) + QStringLiteral(" UM"));
-    const QColor color = m_balance > 0 ? AppTheme::error() : AppTheme::success();
-    m_balanceLabel->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 18px; font-weight: 800;").arg(color.name()));
+    Book::showBalance(m_balanceLabel, m_balance);
 }
 
 void ShopClientDetailScreen::refreshPanel()
 {
     const AppLocalizations &l = AppLocalizations::current();
     const PanelState state = panelState();
-    const QString book =
-        l.pick(QStringLiteral("دفتر الدين"), QStringLiteral("Carnet de dette")) + QStringLiteral(" — ");
-    QColor headingColor = AppTheme::accentStrong();
-    if (state == PanelState::disabled) {
-        headingColor = AppTheme::inkFaint();
-        m_heading->setText(book + l.pick(QStringLiteral("غير مفعّل"), QStringLiteral("Désactivé")));
-    } else if (state == PanelState::requested) {
+    if (state == PanelState::requested)
         m_heading->setText(l.pick(QStringLiteral("يطلب هذا العميل فتح دفتر الدين"),
                                   QStringLiteral("Ce client demande l'ouverture du carnet de dette")));
-    } else {
-        m_heading->setText(book + l.pick(QStringLiteral("مفعّل"), QStringLiteral("Activé")));
-    }
+    else
+        m_heading->setText(Book::bookStateText(state == PanelState::open));
     m_heading->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(headingColor.name()));
+        Book::headingStyle(state == PanelState::disabled ? AppTheme::inkFaint() : AppTheme::accentStrong()));
     m_note->setVisible(state == PanelState::disabled);
     m_fields->setVisible(state != PanelState::disabled);
     m_buttons->setVisible(state != PanelState::disabled);
-    m_expiryButton->setText(m_expiry
-                                ? dayText(*m_expiry)
-                                : l.pick(QStringLiteral("اختر التاريخ"), QStringLiteral("Choisir une date")));
+    m_expiryButton->setText(Book::expiryText(m_expiry));
 
     QStringList warnings;
     if (m_creditEnabled && state != PanelState::disabled) {

@@ -100,6 +100,8 @@ private:
     void refreshHistory();
     void refreshBalance();
     QCoro::Task<> openReport();
+    // Approves the opening request (`approve`) or saves the open book's limit and expiry.
+    QCoro::Task<> _writeSettings(bool approve);
 
     QPointer<ShopController> m_controller;
     ShopCustomerModel m_client;

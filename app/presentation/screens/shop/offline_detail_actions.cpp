@@ -6,9 +6,9 @@
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/debt_entry_dialog.h"
-#include "presentation/widgets/common/kv_text_field.h"
 
 #include "kit/router.h"
 
@@ -16,30 +16,18 @@
 
 namespace {
 
-QString successText()
-{
-    return AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès"));
-}
+using Book = CustomerBookParts;
 
 } // namespace
 
 double ShopOfflineDetailScreen::typedLimit() const
 {
-    bool ok = false;
-    const double value = m_limit->text().trimmed().toDouble(&ok);
-    return ok ? value : 0;
+    return Book::typedLimit(m_limit);
 }
 
 QString ShopOfflineDetailScreen::_validate() const
 {
-    const AppLocalizations &l = AppLocalizations::current();
-    if (typedLimit() <= 0)
-        return l.pick(QStringLiteral("أدخل سقف دين صحيح أكبر من صفر"),
-                      QStringLiteral("Saisissez un plafond de dette valide (> 0)"));
-    if (!m_expiry || *m_expiry < CustomerDialogs::tomorrow())
-        return l.pick(QStringLiteral("اختر تاريخ انتهاء الدين"),
-                      QStringLiteral("Choisissez une date d'expiration"));
-    return {};
+    return Book::validateBook(typedLimit(), m_expiry);
 }
 
 QCoro::Task<> ShopOfflineDetailScreen::_saveBook(bool open)
@@ -57,40 +45,35 @@ QCoro::Task<> ShopOfflineDetailScreen::_saveBook(bool open)
     QPointer<ShopController> controller = m_controller;
     const QString id = m_id;
     const bool previous = m_creditEnabled;
-    m_saving = true;
-    refreshBook();
     const QJsonObject changes{
         {QStringLiteral("credit_enabled"), open},
         {QStringLiteral("credit_limit"), typedLimit()},
         {QStringLiteral("credit_expiry"),
          m_expiry ? QJsonValue(m_expiry->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)}};
-    try {
-        co_await controller->updateOfflineCustomer(id, changes);
-        if (open != previous && controller)
-            co_await controller->addOfflineLog(id, open ? QStringLiteral("credit_enabled")
-                                                        : QStringLiteral("credit_disabled"));
-        if (self) {
+    co_await Book::busyWrite(
+        this,
+        [this](bool saving) {
+            m_saving = saving;
+            refreshBook();
+        },
+        [this, self, controller, id, open, previous, changes]() -> QCoro::Task<> {
+            co_await controller->updateOfflineCustomer(id, changes);
+            if (open != previous && controller)
+                co_await controller->addOfflineLog(id, open ? QStringLiteral("credit_enabled")
+                                                            : QStringLiteral("credit_disabled"));
+            if (!self)
+                co_return;
             m_creditEnabled = open;
             refreshBook();
             if (co_await _loadLedger() && self)
-                AppSnackbar::success(successText());
-        }
-    } catch (...) {
-        if (self)
-            AppSnackbar::error(friendlyError(std::current_exception()));
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    refreshBook();
+                AppSnackbar::success(Book::successText());
+        });
 }
 
 QCoro::Task<> ShopOfflineDetailScreen::_closeBook()
 {
-    if (_balance() > 0) {
-        AppSnackbar::error(AppLocalizations::current().pick(
-            QStringLiteral("لا يمكن إغلاق الدفتر مع وجود دين مستحق"),
-            QStringLiteral("Impossible de fermer le carnet : une dette est due")));
+    if (const QString refusal = Book::closeRefusal(_balance()); !refusal.isEmpty()) {
+        AppSnackbar::error(refusal);
         co_return;
     }
     co_await _saveBook(false);
@@ -107,41 +90,28 @@ QCoro::Task<> ShopOfflineDetailScreen::_pickExpiry()
 
 QCoro::Task<> ShopOfflineDetailScreen::_openEntry(bool deduct)
 {
-    const AppLocalizations &l = AppLocalizations::current();
-    if (deduct && _balance() <= 0) {
-        AppSnackbar::error(
-            l.pick(QStringLiteral("لا يوجد دين لخصمه"), QStringLiteral("Aucune dette à déduire")));
-        co_return;
-    }
-    if (!deduct && !m_creditEnabled) {
-        AppSnackbar::error(l.pick(QStringLiteral("فعّل دفتر الدين لهذا الزبون أولاً"),
-                                  QStringLiteral("Activez d'abord le carnet de dette pour ce client")));
+    if (const QString refusal = Book::entryRefusal(deduct, _balance(), m_creditEnabled); !refusal.isEmpty()) {
+        AppSnackbar::error(refusal);
         co_return;
     }
     QPointer<ShopOfflineDetailScreen> self(this);
     const std::optional<DebtEntryDialog::Entry> entry = co_await DebtEntryDialog::open(deduct);
     if (!self || !entry || entry->amount <= 0)
         co_return;
-    const AppLocalizations &l10n = AppLocalizations::current();
-    const double balance = _balance();
-    if (deduct && entry->amount > balance) {
-        AppSnackbar::error(l10n.pick(QStringLiteral("المبلغ أكبر من الدين المستحق"),
-                                     QStringLiteral("Le montant dépasse la dette due")));
-        co_return;
-    }
     // The saved limit counts, not a limit typed and not saved.
     const auto customer = _customer();
-    if (!deduct && customer && customer->creditEnabled() &&
-        balance + entry->amount > customer->creditLimit()) {
-        AppSnackbar::error(l10n.pick(QStringLiteral("تجاوزت حد الدين المسموح"),
-                                     QStringLiteral("Limite de crédit dépassée")));
+    const std::optional<double> limit =
+        customer && customer->creditEnabled() ? std::optional<double>(customer->creditLimit()) : std::nullopt;
+    if (const QString refusal = Book::amountRefusal(deduct, entry->amount, _balance(), limit);
+        !refusal.isEmpty()) {
+        AppSnackbar::error(refusal);
         co_return;
     }
     try {
         co_await m_controller->addOfflineLedgerEntry(m_id, entry->description.trimmed(),
                                                      deduct ? -entry->amount : entry->amount);
         if (self && co_await _loadLedger() && self)
-            AppSnackbar::success(successText());
+            AppSnackbar::success(Book::successText());
     } catch (...) {
         if (self)
             AppSnackbar::error(friendlyError(std::current_exception()));
@@ -196,17 +166,12 @@ QCoro::Task<> ShopOfflineDetailScreen::_convertToApp()
 
 QCoro::Task<> ShopOfflineDetailScreen::_remove()
 {
-    const AppLocalizations &l = AppLocalizations::current();
-    if (_balance() > 0) {
-        AppSnackbar::error(l.pick(QStringLiteral("لا يمكن إزالة عميل عليه دين مستحق"),
-                                  QStringLiteral("Impossible de retirer un client endetté")));
+    if (const QString refusal = Book::removeRefusal(_balance()); !refusal.isEmpty()) {
+        AppSnackbar::error(refusal);
         co_return;
     }
     QPointer<ShopOfflineDetailScreen> self(this);
-    const bool yes = co_await CustomerDialogs::confirm(
-        l.pick(QStringLiteral("إزالة العميل"), QStringLiteral("Supprimer le client")),
-        l.pick(QStringLiteral("هل تريد إزالة هذا العميل؟"), QStringLiteral("Supprimer ce client ?")),
-        l.pick(QStringLiteral("حذف"), QStringLiteral("Supprimer")), true);
+    const bool yes = co_await Book::confirmRemove();
     if (!self || !yes)
         co_return;
     try {

@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_sections.h"
+#include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_log.h"
 #include "presentation/screens/shop/small_button.h"
 #include "presentation/widgets/common/back_header.h"
@@ -14,8 +15,6 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/progress_spinner.h"
-#include "presentation/widgets/common/text_input_formatter.h"
 
 #include "kit/lazy_list.h"
 #include "kit/router.h"
@@ -24,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -33,43 +31,9 @@
 
 namespace {
 
-constexpr char16_t kAdd = 0xE145;
-constexpr char16_t kRemove = 0xE15B;
-constexpr char16_t kPersonRemove = 0xEF66;
+using Book = CustomerBookParts;
+
 constexpr char16_t kQrScanner = 0xF206;
-
-QLabel *text(const QString &value, int size, int weight, const QColor &color, const QString &name = {})
-{
-    auto *label = new QLabel(value);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-            .arg(color.name())
-            .arg(size)
-            .arg(weight));
-    return label;
-}
-
-QPushButton *outlined(const QString &label, const QString &name, const QColor &color)
-{
-    auto *button = new QPushButton(label);
-    button->setObjectName(name);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(42);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %2;"
-                       " border-radius: 12px; font-size: 14px; font-weight: 600; padding: 0 8px; }"
-                       "QPushButton:disabled { color: %3; border-color: %3; }")
-            .arg(AppTheme::white().name(), color.name(), AppTheme::outline().name()));
-    return button;
-}
-
-QString dayText(const QDate &date)
-{
-    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
-}
 
 } // namespace
 
@@ -96,31 +60,22 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidg
     topColumn->setSpacing(8);
     topColumn->addWidget(buildCustomerCard());
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    m_addDebt = new SmallButton(l.pick(QStringLiteral("إضافة دين"), QStringLiteral("Ajouter une dette")),
-                                kAdd, false);
-    m_deduct = new SmallButton(l.pick(QStringLiteral("خصم الدين"), QStringLiteral("Déduire la dette")),
-                               kRemove, false);
-    m_remove = new SmallButton(l.pick(QStringLiteral("إزالة العميل"), QStringLiteral("Supprimer le client")),
-                               kPersonRemove, true);
-    m_addDebt->setObjectName(QStringLiteral("offlineAddDebt"));
-    m_deduct->setObjectName(QStringLiteral("offlineDeduct"));
-    m_remove->setObjectName(QStringLiteral("offlineRemove"));
+    const Book::BookActions actions = Book::bookActions(QStringLiteral("offline"));
+    m_addDebt = actions.addDebt;
+    m_deduct = actions.deduct;
+    m_remove = actions.remove;
     connect(m_addDebt, &QToolButton::clicked, this,
             [this] { kit::spawn(_openEntry(false), "offline debt"); });
     connect(m_deduct, &QToolButton::clicked, this,
             [this] { kit::spawn(_openEntry(true), "offline repayment"); });
     connect(m_remove, &QToolButton::clicked, this,
             [this] { kit::spawn(_remove(), "remove offline customer"); });
-    for (SmallButton *button : {m_addDebt, m_deduct, m_remove})
-        actions->addWidget(button, 1);
-    topColumn->addLayout(actions);
+    topColumn->addLayout(actions.row);
 
     auto *convertRow = new QHBoxLayout;
-    m_convert = outlined(
+    m_convert = Book::outlined(
         l.pick(QStringLiteral("تحويل إلى زبون تطبيق"), QStringLiteral("Convertir en client application")),
-        QStringLiteral("offlineConvert"), AppTheme::accentStrong());
+        QStringLiteral("offlineConvert"), AppTheme::accentStrong(), true);
     m_convert->setIcon(MaterialIcon::icon(kQrScanner, 20, AppTheme::accentStrong(), AppTheme::inkFaint()));
     connect(m_convert, &QPushButton::clicked, this,
             [this] { kit::spawn(_convertToApp(), "convert offline customer"); });
@@ -130,15 +85,11 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidg
     topColumn->addWidget(buildCreditControl());
     if (customer.creditLimit() > 0)
         m_limit->setText(QString::number(std::llround(customer.creditLimit())));
-    topColumn->addWidget(text(l.pick(QStringLiteral("سجل العميل"), QStringLiteral("Journal du client")), 16,
-                              700, AppTheme::ink()));
+    topColumn->addWidget(Book::historyTitle());
     topColumn->addWidget(
         new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
 
     m_history = new QStackedWidget;
-    auto *spinnerPage = new QWidget;
-    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    spinnerColumn->addWidget(new ProgressSpinner(32, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
     m_list = new kit::LazyList;
     m_list->setObjectName(QStringLiteral("offlineLedger"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -146,11 +97,8 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidg
     m_list->setSpacing(8);
     m_list->setEstimatedRowHeight(70);
     m_list->setRowBuilder([this](int row) { return buildLine(row); });
-    auto *empty = text(l.pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette")), 15, 400,
-                       AppTheme::inkFaint(), QStringLiteral("offlineLedgerEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    m_list->setEmptyView(empty);
-    m_history->addWidget(spinnerPage);
+    m_list->setEmptyView(Book::emptyHistory(QStringLiteral("offlineLedgerEmpty")));
+    m_history->addWidget(Book::spinnerPage());
     m_history->addWidget(m_list);
 
     auto *column = new QVBoxLayout(this);
@@ -175,15 +123,6 @@ ShopOfflineDetailScreen::~ShopOfflineDetailScreen() = default;
 
 QWidget *ShopOfflineDetailScreen::buildCustomerCard()
 {
-    const AppLocalizations &l = AppLocalizations::current();
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("offlineCard"));
-    card->setStyleSheet(QStringLiteral("#offlineCard { background: %1; border-radius: %2px; }")
-                            .arg(AppTheme::white().name())
-                            .arg(AppTheme::cardRadius));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
     auto *avatar = new QLabel;
     avatar->setFixedSize(52, 52);
     avatar->setAlignment(Qt::AlignCenter);
@@ -192,82 +131,43 @@ QWidget *ShopOfflineDetailScreen::buildCustomerCard()
             .pixmap(28, 28));
     avatar->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 26px;").arg(AppTheme::fieldFill().name()));
-    row->addWidget(avatar, 0, Qt::AlignTop);
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
-    m_name = text(QString(), 16, 700, AppTheme::ink(), QStringLiteral("offlineName"));
-    m_phone = text(QString(), 13, 400, AppTheme::inkMuted(), QStringLiteral("offlinePhone"));
-    m_joined = text(QString(), 12, 400, AppTheme::inkMuted(), QStringLiteral("offlineJoined"));
-    m_orders = text(QString(), 12, 400, AppTheme::inkMuted(), QStringLiteral("offlineOrders"));
+    m_name = Book::text(QString(), 16, 700, AppTheme::ink(), QStringLiteral("offlineName"));
+    m_phone = Book::text(QString(), 13, 400, AppTheme::inkMuted(), QStringLiteral("offlinePhone"));
+    m_joined = Book::text(QString(), 12, 400, AppTheme::inkMuted(), QStringLiteral("offlineJoined"));
+    m_orders = Book::text(QString(), 12, 400, AppTheme::inkMuted(), QStringLiteral("offlineOrders"));
     for (QLabel *label : {m_name, m_phone, m_joined, m_orders})
         who->addWidget(label);
-    row->addLayout(who, 1);
-    auto *money = new QVBoxLayout;
-    money->setSpacing(2);
-    m_balanceLabel = text(QString(), 18, 800, AppTheme::success(), QStringLiteral("offlineBalance"));
-    m_balanceLabel->setAlignment(Qt::AlignCenter);
-    money->addWidget(m_balanceLabel);
-    auto *caption = text(l.pick(QStringLiteral("الرصيد الحالي"), QStringLiteral("Solde actuel")), 11, 400,
-                         AppTheme::inkFaint());
-    caption->setAlignment(Qt::AlignCenter);
-    money->addWidget(caption);
-    money->addStretch(1);
-    row->addLayout(money);
-    return card;
+    const Book::CustomerCard card = Book::customerCard(QStringLiteral("offlineCard"), avatar, who, false,
+                                                       QStringLiteral("offlineBalance"));
+    m_balanceLabel = card.balance;
+    return card.frame;
 }
 
 QWidget *ShopOfflineDetailScreen::buildCreditControl()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    auto *panel = new QFrame;
-    panel->setObjectName(QStringLiteral("offlineBook"));
-    panel->setStyleSheet(QStringLiteral("#offlineBook { background: %1; border-radius: %2px; }")
-                             .arg(AppTheme::white().name())
-                             .arg(AppTheme::cardRadius));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(6);
-    m_bookTitle = text(QString(), 14, 700, AppTheme::inkFaint(), QStringLiteral("offlineBookTitle"));
+    QFrame *panel = nullptr;
+    QVBoxLayout *column = Book::bookPanel(QStringLiteral("offlineBook"), &panel);
+    m_bookTitle = Book::text(QString(), 14, 700, AppTheme::inkFaint(), QStringLiteral("offlineBookTitle"));
     column->addWidget(m_bookTitle);
-    auto *fields = new QHBoxLayout;
-    fields->setSpacing(8);
-    KvTextField::Options limit;
-    limit.keyboardType = KvKeyboardType::number;
-    limit.textDirection = Qt::LeftToRight;
-    limit.inputFormatters.append(TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]"))));
-    m_limit = new KvTextField(l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")),
-                              limit);
-    m_limit->setObjectName(QStringLiteral("offlineLimit"));
-    fields->addWidget(m_limit, 1);
-    auto *expiryColumn = new QVBoxLayout;
-    expiryColumn->setSpacing(6);
-    expiryColumn->addWidget(
-        text(l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")), 15,
-             600, AppTheme::ink()));
-    m_expiryButton = new QPushButton;
-    m_expiryButton->setObjectName(QStringLiteral("offlineExpiry"));
-    m_expiryButton->setCursor(Qt::PointingHandCursor);
-    m_expiryButton->setMinimumHeight(44);
-    m_expiryButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px;"
-                       " color: %3; font-size: 14px; }")
-            .arg(AppTheme::fieldFill().name())
-            .arg(AppTheme::fieldRadius)
-            .arg(AppTheme::ink().name()));
+    const Book::BookFields fields =
+        Book::bookFields(QStringLiteral("offlineLimit"), QStringLiteral("offlineExpiry"), {});
+    m_limit = fields.limit;
+    m_expiryButton = fields.expiry;
     connect(m_expiryButton, &QPushButton::clicked, this,
             [this] { kit::spawn(_pickExpiry(), "pick expiry"); });
-    expiryColumn->addWidget(m_expiryButton);
-    fields->addLayout(expiryColumn, 1);
-    column->addLayout(fields);
+    column->addLayout(fields.row);
 
     m_saveRow = new QWidget;
     auto *saveRow = new QHBoxLayout(m_saveRow);
     saveRow->setContentsMargins(0, 0, 0, 0);
     saveRow->setSpacing(8);
-    m_save = outlined(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")),
-                      QStringLiteral("offlineSave"), AppTheme::accentStrong());
-    m_close = outlined(l.pick(QStringLiteral("إغلاق الدفتر"), QStringLiteral("Fermer le carnet")),
-                       QStringLiteral("offlineCloseBook"), AppTheme::error());
+    m_save = Book::outlined(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")),
+                            QStringLiteral("offlineSave"), AppTheme::accentStrong(), true);
+    m_close = Book::outlined(l.pick(QStringLiteral("إغلاق الدفتر"), QStringLiteral("Fermer le carnet")),
+                             QStringLiteral("offlineCloseBook"), AppTheme::error(), true);
     connect(m_save, &QPushButton::clicked, this,
             [this] { kit::spawn(_saveBook(true), "save offline book"); });
     connect(m_close, &QPushButton::clicked, this, [this] { kit::spawn(_closeBook(), "close offline book"); });
@@ -277,7 +177,7 @@ QWidget *ShopOfflineDetailScreen::buildCreditControl()
     m_openRow = new QWidget;
     auto *openRow = new QHBoxLayout(m_openRow);
     openRow->setContentsMargins(0, 0, 0, 0);
-    m_open = outlined(QString(), QStringLiteral("offlineOpenBook"), AppTheme::accentStrong());
+    m_open = Book::outlined(QString(), QStringLiteral("offlineOpenBook"), AppTheme::accentStrong(), true);
     connect(m_open, &QPushButton::clicked, this,
             [this] { kit::spawn(_saveBook(true), "open offline book"); });
     openRow->addWidget(m_open, 1);
@@ -319,25 +219,16 @@ void ShopOfflineDetailScreen::refreshCustomer()
         m_orders->setText(l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")) +
                           QStringLiteral(": ") + QString::number(m_completedOrders));
     }
-    const double balance = _balance();
-    m_balanceLabel->setText(QString::number(std::llround(balance)) + QStringLiteral(" UM"));
-    m_balanceLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 800;")
-                                      .arg((balance > 0 ? AppTheme::error() : AppTheme::success()).name()));
+    Book::showBalance(m_balanceLabel, _balance());
 }
 
 void ShopOfflineDetailScreen::refreshBook()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    m_bookTitle->setText(l.pick(QStringLiteral("دفتر الدين"), QStringLiteral("Carnet de dette")) +
-                         QStringLiteral(" — ") +
-                         (m_creditEnabled ? l.pick(QStringLiteral("مفعّل"), QStringLiteral("Activé"))
-                                          : l.pick(QStringLiteral("غير مفعّل"), QStringLiteral("Désactivé"))));
+    m_bookTitle->setText(Book::bookStateText(m_creditEnabled));
     m_bookTitle->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 14px; font-weight: 700;")
-            .arg((m_creditEnabled ? AppTheme::success() : AppTheme::inkFaint()).name()));
-    m_expiryButton->setText(m_expiry
-                                ? dayText(*m_expiry)
-                                : l.pick(QStringLiteral("اختر التاريخ"), QStringLiteral("Choisir une date")));
+        Book::headingStyle(m_creditEnabled ? AppTheme::success() : AppTheme::inkFaint()));
+    m_expiryButton->setText(Book::expiryText(m_expiry));
     m_saveRow->setVisible(m_creditEnabled);
     m_openRow->setVisible(!m_creditEnabled);
     m_save->setEnabled(!m_saving);

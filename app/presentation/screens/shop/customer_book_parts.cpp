@@ -1,0 +1,309 @@
+#include "presentation/screens/shop/customer_book_parts.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/app_localizations.h"
+#include "presentation/screens/shop/customer_dialogs.h"
+#include "presentation/screens/shop/small_button.h"
+#include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/text_input_formatter.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kAdd = 0xE145;
+constexpr char16_t kRemove = 0xE15B;
+constexpr char16_t kPersonRemove = 0xEF66;
+
+} // namespace
+
+QLabel *CustomerBookParts::text(const QString &value, int size, int weight, const QColor &color,
+                                const QString &name)
+{
+    auto *label = new QLabel(value);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+            .arg(color.name())
+            .arg(size)
+            .arg(weight));
+    return label;
+}
+
+QPushButton *CustomerBookParts::outlined(const QString &label, const QString &name, const QColor &color,
+                                         bool padded)
+{
+    auto *button = new QPushButton(label);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(42);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %2;"
+                                         " border-radius: 12px; font-size: 14px; font-weight: 600;%4 }"
+                                         "QPushButton:disabled { color: %3; border-color: %3; }")
+                              .arg(AppTheme::white().name(), color.name(), AppTheme::outline().name(),
+                                   padded ? QStringLiteral(" padding: 0 8px;") : QString()));
+    return button;
+}
+
+QString CustomerBookParts::dayText(const QDate &date)
+{
+    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+QString CustomerBookParts::expiryText(const std::optional<QDate> &expiry)
+{
+    return expiry ? dayText(*expiry)
+                  : AppLocalizations::current().pick(QStringLiteral("اختر التاريخ"),
+                                                     QStringLiteral("Choisir une date"));
+}
+
+QString CustomerBookParts::bookStateText(bool enabled)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    return l.pick(QStringLiteral("دفتر الدين"), QStringLiteral("Carnet de dette")) + QStringLiteral(" — ") +
+           (enabled ? l.pick(QStringLiteral("مفعّل"), QStringLiteral("Activé"))
+                    : l.pick(QStringLiteral("غير مفعّل"), QStringLiteral("Désactivé")));
+}
+
+QString CustomerBookParts::headingStyle(const QColor &color)
+{
+    return QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(color.name());
+}
+
+QFrame *CustomerBookParts::card(const QString &name)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
+                             .arg(name, AppTheme::white().name())
+                             .arg(AppTheme::cardRadius));
+    return frame;
+}
+
+CustomerBookParts::CustomerCard CustomerBookParts::customerCard(const QString &name, QWidget *avatar,
+                                                                QVBoxLayout *who, bool singleLines,
+                                                                const QString &balanceName)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    CustomerCard parts;
+    parts.frame = card(name);
+    auto *row = new QHBoxLayout(parts.frame);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    row->addWidget(avatar, 0, Qt::AlignTop);
+    row->addLayout(who, 1);
+    // One line each: wrapped labels would let the card claim heights the panel below needs.
+    if (singleLines) {
+        for (QLabel *label : parts.frame->findChildren<QLabel *>())
+            label->setWordWrap(false);
+    }
+    auto *money = new QVBoxLayout;
+    money->setSpacing(2);
+    parts.balance = text(QString(), 18, 800, AppTheme::success(), balanceName);
+    parts.balance->setAlignment(Qt::AlignCenter);
+    money->addWidget(parts.balance);
+    auto *caption = text(l.pick(QStringLiteral("الرصيد الحالي"), QStringLiteral("Solde actuel")), 11, 400,
+                         AppTheme::inkFaint());
+    caption->setAlignment(Qt::AlignCenter);
+    money->addWidget(caption);
+    money->addStretch(1);
+    row->addLayout(money);
+    return parts;
+}
+
+void CustomerBookParts::showBalance(QLabel *label, double balance)
+{
+    label->setText(QString::number(std::llround(balance)) + QStringLiteral(" UM"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 800;")
+                             .arg((balance > 0 ? AppTheme::error() : AppTheme::success()).name()));
+}
+
+QVBoxLayout *CustomerBookParts::bookPanel(const QString &name, QFrame **panel)
+{
+    *panel = card(name);
+    auto *column = new QVBoxLayout(*panel);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    return column;
+}
+
+CustomerBookParts::BookFields
+CustomerBookParts::bookFields(const QString &limitName, const QString &expiryName,
+                              std::function<void(const QString &)> onLimitChanged)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    BookFields parts;
+    parts.row = new QHBoxLayout;
+    parts.row->setSpacing(8);
+    KvTextField::Options limit;
+    limit.keyboardType = KvKeyboardType::number;
+    limit.textDirection = Qt::LeftToRight;
+    limit.inputFormatters.append(TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]"))));
+    limit.onChanged = std::move(onLimitChanged);
+    parts.limit = new KvTextField(
+        l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")), limit);
+    parts.limit->setObjectName(limitName);
+    parts.row->addWidget(parts.limit, 1);
+    auto *expiryColumn = new QVBoxLayout;
+    expiryColumn->setSpacing(6);
+    expiryColumn->addWidget(
+        text(l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")), 15,
+             600, AppTheme::ink()));
+    parts.expiry = new QPushButton;
+    parts.expiry->setObjectName(expiryName);
+    parts.expiry->setCursor(Qt::PointingHandCursor);
+    parts.expiry->setMinimumHeight(44);
+    parts.expiry->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px;"
+                       " color: %3; font-size: 14px; }")
+            .arg(AppTheme::fieldFill().name())
+            .arg(AppTheme::fieldRadius)
+            .arg(AppTheme::ink().name()));
+    expiryColumn->addWidget(parts.expiry);
+    parts.row->addLayout(expiryColumn, 1);
+    return parts;
+}
+
+double CustomerBookParts::typedLimit(const KvTextField *field)
+{
+    bool ok = false;
+    const double value = field->text().trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+CustomerBookParts::BookActions CustomerBookParts::bookActions(const QString &prefix)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    BookActions parts;
+    parts.row = new QHBoxLayout;
+    parts.row->setSpacing(8);
+    parts.addDebt = new SmallButton(l.pick(QStringLiteral("إضافة دين"), QStringLiteral("Ajouter une dette")),
+                                    kAdd, false);
+    parts.deduct = new SmallButton(l.pick(QStringLiteral("خصم الدين"), QStringLiteral("Déduire la dette")),
+                                   kRemove, false);
+    parts.remove = new SmallButton(
+        l.pick(QStringLiteral("إزالة العميل"), QStringLiteral("Supprimer le client")), kPersonRemove, true);
+    parts.addDebt->setObjectName(prefix + QStringLiteral("AddDebt"));
+    parts.deduct->setObjectName(prefix + QStringLiteral("Deduct"));
+    parts.remove->setObjectName(prefix + QStringLiteral("Remove"));
+    for (SmallButton *button : {parts.addDebt, parts.deduct, parts.remove})
+        parts.row->addWidget(button, 1);
+    return parts;
+}
+
+QLabel *CustomerBookParts::historyTitle()
+{
+    return text(
+        AppLocalizations::current().pick(QStringLiteral("سجل العميل"), QStringLiteral("Journal du client")),
+        16, 700, AppTheme::ink());
+}
+
+QWidget *CustomerBookParts::spinnerPage()
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(new ProgressSpinner(32, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    return page;
+}
+
+QLabel *CustomerBookParts::emptyHistory(const QString &name)
+{
+    QLabel *label =
+        text(AppLocalizations::current().pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette")),
+             15, 400, AppTheme::inkFaint(), name);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QString CustomerBookParts::successText()
+{
+    return AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès"));
+}
+
+QString CustomerBookParts::validateBook(double limit, const std::optional<QDate> &expiry)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    if (limit <= 0)
+        return l.pick(QStringLiteral("أدخل سقف دين صحيح أكبر من صفر"),
+                      QStringLiteral("Saisissez un plafond de dette valide (> 0)"));
+    if (!expiry || *expiry < CustomerDialogs::tomorrow())
+        return l.pick(QStringLiteral("اختر تاريخ انتهاء الدين"),
+                      QStringLiteral("Choisissez une date d'expiration"));
+    return {};
+}
+
+QString CustomerBookParts::entryRefusal(bool deduct, double balance, bool creditEnabled)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    if (deduct && balance <= 0)
+        return l.pick(QStringLiteral("لا يوجد دين لخصمه"), QStringLiteral("Aucune dette à déduire"));
+    if (!deduct && !creditEnabled)
+        return l.pick(QStringLiteral("فعّل دفتر الدين لهذا الزبون أولاً"),
+                      QStringLiteral("Activez d'abord le carnet de dette pour ce client"));
+    return {};
+}
+
+QString CustomerBookParts::amountRefusal(bool deduct, double amount, double balance,
+                                         std::optional<double> limit)
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    if (deduct && amount > balance)
+        return l.pick(QStringLiteral("المبلغ أكبر من الدين المستحق"),
+                      QStringLiteral("Le montant dépasse la dette due"));
+    if (!deduct && limit && balance + amount > *limit)
+        return l.pick(QStringLiteral("تجاوزت حد الدين المسموح"), QStringLiteral("Limite de crédit dépassée"));
+    return {};
+}
+
+QString CustomerBookParts::closeRefusal(double balance)
+{
+    if (balance <= 0)
+        return {};
+    return AppLocalizations::current().pick(
+        QStringLiteral("لا يمكن إغلاق الدفتر مع وجود دين مستحق"),
+        QStringLiteral("Impossible de fermer le carnet : une dette est due"));
+}
+
+QString CustomerBookParts::removeRefusal(double balance)
+{
+    if (balance <= 0)
+        return {};
+    return AppLocalizations::current().pick(QStringLiteral("لا يمكن إزالة عميل عليه دين مستحق"),
+                                            QStringLiteral("Impossible de retirer un client endetté"));
+}
+
+QCoro::Task<bool> CustomerBookParts::confirmRemove()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    co_return co_await CustomerDialogs::confirm(
+        l.pick(QStringLiteral("إزالة العميل"), QStringLiteral("Supprimer le client")),
+        l.pick(QStringLiteral("هل تريد إزالة هذا العميل؟"), QStringLiteral("Supprimer ce client ?")),
+        l.pick(QStringLiteral("حذف"), QStringLiteral("Supprimer")), true);
+}
+
+QCoro::Task<> CustomerBookParts::busyWrite(QPointer<QObject> page, std::function<void(bool)> setBusy,
+                                           std::function<QCoro::Task<>()> write)
+{
+    setBusy(true);
+    try {
+        co_await write();
+    } catch (...) {
+        if (page)
+            AppSnackbar::error(friendlyError(std::current_exception()));
+    }
+    if (!page)
+        co_return;
+    setBusy(false);
+}
