@@ -3,12 +3,9 @@
 #include "core/services/storage_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/screens/shop/out_of_stock_screen.h"
-#include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -26,26 +23,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kMaxFormHeight = 520;
-constexpr char16_t kCalendar = 0xE916;
 constexpr char16_t kAttach = 0xE226;
 constexpr int kThumb = 40;
 
-struct Category
-{
-    const char *key;
-    const char *arabic;
-    const char *french;
-};
-
-const Category kCategories[] = {
+const MoneyFormDialog::Choice kCategories[] = {
     {"rent", "إيجار", "Loyer"},
     {"salaries", "رواتب", "Salaires"},
     {"electricity", "كهرباء", "Électricité"},
@@ -59,38 +46,22 @@ const Category kCategories[] = {
     {"other", "أخرى", "Autre"},
 };
 
-QLabel *caption(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
-    return label;
-}
-
 } // namespace
 
 const QStringList &ExpenseFormDialog::categoryKeys()
 {
-    static const QStringList keys = [] {
-        QStringList list;
-        for (const Category &c : kCategories)
-            list << QString::fromLatin1(c.key);
-        return list;
-    }();
+    static const QStringList keys = choiceCodes(kCategories);
     return keys;
 }
 
 QString ExpenseFormDialog::categoryLabel(const std::optional<QString> &category)
 {
-    const QString key = category.value_or(QString()).isEmpty() ? QStringLiteral("other") : *category;
-    for (const Category &c : kCategories) {
-        if (key == QLatin1String(c.key))
-            return AppLocalizations::current().pick(QString::fromUtf8(c.arabic), QString::fromUtf8(c.french));
-    }
-    return key;
+    return choiceLabel(kCategories,
+                       category.value_or(QString()).isEmpty() ? QStringLiteral("other") : *category);
 }
 
 ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidget *parent)
-    : QWidget(parent), m_existing(std::move(existing))
+    : MoneyFormDialog(QStringLiteral("expense"), parent), m_existing(std::move(existing))
 {
     setObjectName(QStringLiteral("expenseForm"));
     const AppLocalizations &l = AppLocalizations::current();
@@ -121,23 +92,10 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(10);
     content->addWidget(caption(l.pick(QStringLiteral("الفئة"), QStringLiteral("Catégorie"))));
-    auto *chips = new ChipRow;
-    chips->setFixedHeight(48);
-    for (const Category &c : kCategories) {
-        const QString key = QString::fromLatin1(c.key);
-        QPushButton *chip = chips->addChip(l.pick(QString::fromUtf8(c.arabic), QString::fromUtf8(c.french)));
-        connect(chip, &QPushButton::clicked, this, [this, key] { selectCategory(key); });
-        m_chips.insert(key, chip);
-    }
-    content->addWidget(chips);
-
-    KvTextField::Options otherOptions;
-    otherOptions.maxLength = 40;
-    m_other = new KvTextField(l.pick(QStringLiteral("حدّد الفئة"), QStringLiteral("Précisez la catégorie")),
-                              otherOptions);
-    m_other->setObjectName(QStringLiteral("expenseOther"));
-    m_other->setText(otherText);
-    content->addWidget(m_other);
+    content->addWidget(choiceChips(kCategories, [this](const QString &key) { selectCategory(key); }));
+    makeOtherField(l.pick(QStringLiteral("حدّد الفئة"), QStringLiteral("Précisez la catégorie")));
+    otherField()->setText(otherText);
+    content->addWidget(otherField());
 
     m_name = new KvTextField(l.pick(QStringLiteral("اسم المصروف"), QStringLiteral("Nom de la charge")));
     m_name->setObjectName(QStringLiteral("expenseName"));
@@ -151,23 +109,10 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     m_amount->setObjectName(QStringLiteral("expenseAmount"));
     content->addWidget(m_amount);
 
-    auto *dateRow = new QHBoxLayout;
-    dateRow->addWidget(caption(l.pick(QStringLiteral("التاريخ"), QStringLiteral("Date"))));
-    m_dateButton = new QPushButton;
-    m_dateButton->setObjectName(QStringLiteral("expenseDate"));
-    m_dateButton->setCursor(Qt::PointingHandCursor);
-    m_dateButton->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight
-                                                                          : Qt::RightToLeft);
-    m_dateButton->setIcon(MaterialIcon::icon(kCalendar, 20, AppTheme::accentStrong(), AppTheme::inkFaint()));
-    m_dateButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent;"
-                                               " font-size: 14px; font-weight: 600; color: %1; }")
-                                    .arg(AppTheme::ink().name()));
-    connect(m_dateButton, &QPushButton::clicked, this, [this] { kit::spawn(pickDate(), "expense date"); });
-    dateRow->addStretch(1);
-    dateRow->addWidget(m_dateButton);
     auto *dateBox = new QWidget;
-    dateRow->setContentsMargins(0, 0, 0, 0);
-    dateBox->setLayout(dateRow);
+    dateRow(dateBox);
+    dateButton()->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight
+                                                                          : Qt::RightToLeft);
     content->addWidget(dateBox);
 
     KvTextField::Options descriptionOptions;
@@ -209,30 +154,11 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
         receiptRow->addWidget(remote);
     }
     receiptRow->addStretch(1);
-    m_spinner = new ProgressSpinner(22, 2.5, AppTheme::accentStrong());
-    m_spinner->setObjectName(QStringLiteral("expenseSaving"));
-    m_spinner->hide();
-    receiptRow->addWidget(m_spinner);
+    receiptRow->addWidget(makeSpinner());
     content->addWidget(receiptBox);
 
     content->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("formScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("#formScroll, #formBody { background: transparent; }"));
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(std::min(body->sizeHint().height(), kMaxFormHeight));
-    card->addContent(scroll);
-
-    m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
-    m_cancel->setObjectName(QStringLiteral("expenseCancel"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, false); });
-    m_save = card->addRaisedAction(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
-    m_save->setObjectName(QStringLiteral("expenseSave"));
-    connect(m_save, &QPushButton::clicked, this, [this] { kit::spawn(save(), "expense save"); });
-    column->addWidget(card);
+    finish(column, card, body);
 
     if (m_existing) {
         m_name->setText(m_existing->name());
@@ -254,24 +180,7 @@ QCoro::Task<bool> ExpenseFormDialog::open(std::optional<ExpenseModel> existing)
 void ExpenseFormDialog::selectCategory(const QString &key)
 {
     m_category = key;
-    for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it)
-        ChipRow::setSelected(it.value(), it.key() == key);
-    m_other->setVisible(key == QLatin1String("other"));
-}
-
-void ExpenseFormDialog::setDate(const QDate &date)
-{
-    m_date = date;
-    m_dateButton->setText(OutOfStockScreen::dayText(QDateTime(date, QTime(0, 0))));
-}
-
-QCoro::Task<> ExpenseFormDialog::pickDate()
-{
-    QPointer<ExpenseFormDialog> self(this);
-    const std::optional<QDate> picked = co_await StockDatePicker::pick(
-        QDate(2023, 1, 1), m_date, QDate(2100, 1, 1), AppLocalizations::current());
-    if (self && picked)
-        setDate(*picked);
+    markChoice(key);
 }
 
 QCoro::Task<> ExpenseFormDialog::pickReceipt()
@@ -318,16 +227,13 @@ QCoro::Task<> ExpenseFormDialog::save()
     QString category = m_category;
     if (category == QLatin1String("other")) {
         // A null text is stored as no category.
-        const QString typed = m_other->text().trimmed();
+        const QString typed = otherField()->text().trimmed();
         category = typed.isEmpty() ? QString() : typed;
     }
     const QString description = m_description->text().trimmed();
-    ShopController *controller = ShopController::to();
-    QPointer<ExpenseFormDialog> self(this);
-    m_saving = true;
-    m_save->setEnabled(false);
-    m_spinner->show();
-    try {
+    co_await runSave([this, name, amount, category, description]() -> QCoro::Task<> {
+        ShopController *controller = ShopController::to();
+        QPointer<ExpenseFormDialog> self(this);
         std::optional<QString> receiptUrl = m_existing ? m_existing->receiptUrl() : std::nullopt;
         if (m_receiptFile) {
             const QString shopId = controller->shop() ? controller->shop()->id() : QString();
@@ -335,30 +241,19 @@ QCoro::Task<> ExpenseFormDialog::save()
         }
         if (!self)
             co_return;
-        const QDateTime day(m_date, QTime(0, 0));
+        const QDateTime day(date(), QTime(0, 0));
         if (m_existing) {
             co_await controller->updateExpense(
                 m_existing->id(),
                 QJsonObject{
                     {QStringLiteral("name"), name},
                     {QStringLiteral("amount"), amount},
-                    {QStringLiteral("expense_date"), m_date.toString(Qt::ISODate)},
+                    {QStringLiteral("expense_date"), date().toString(Qt::ISODate)},
                     {QStringLiteral("description"), description},
                     {QStringLiteral("category"), category.isNull() ? QJsonValue() : QJsonValue(category)},
                     {QStringLiteral("receipt_url"), receiptUrl ? QJsonValue(*receiptUrl) : QJsonValue()}});
         } else {
             co_await controller->addExpense(amount, category, day, description, name, receiptUrl);
         }
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        m_saving = false;
-        m_save->setEnabled(true);
-        m_spinner->hide();
-        AppSnackbar::error(friendlyError(error));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    kit::Overlay::close(this, true);
+    });
 }

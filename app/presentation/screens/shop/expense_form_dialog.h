@@ -1,24 +1,13 @@
 #pragma once
 
 #include "data/models/expense_model.h"
-
-#include <QCoroTask>
-#include <QDate>
-#include <QHash>
-#include <QStringList>
-#include <QWidget>
+#include "presentation/screens/shop/money_form_dialog.h"
 
 #include <optional>
 
-class KvTextField;
-class ProgressSpinner;
-class QLabel;
-class QPushButton;
-
 // Adds an expense or edits one: category chips (with a free text under "other"), name, amount,
-// date, description and a receipt picture. The checks and the save run while it is open, so a
-// refused or failed save keeps everything typed; it closes with true once saved.
-class ExpenseFormDialog : public QWidget
+// date, description and a receipt picture.
+class ExpenseFormDialog : public MoneyFormDialog
 {
     Q_OBJECT
 public:
@@ -34,42 +23,26 @@ public:
 
     QString category() const { return m_category; }
     void selectCategory(const QString &key);
-    QDate date() const { return m_date; }
-    void setDate(const QDate &date);
     std::optional<QString> receiptFile() const { return m_receiptFile; }
 
     KvTextField *nameField() const { return m_name; }
     KvTextField *amountField() const { return m_amount; }
-    KvTextField *otherField() const { return m_other; }
     KvTextField *descriptionField() const { return m_description; }
-    QPushButton *chip(const QString &key) const { return m_chips.value(key); }
-    QPushButton *dateButton() const { return m_dateButton; }
     QPushButton *receiptButton() const { return m_receiptButton; }
-    QPushButton *saveButton() const { return m_save; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
-    QCoro::Task<> pickDate();
     QCoro::Task<> pickReceipt();
-    QCoro::Task<> save();
+    QCoro::Task<> save() override;
 
 private:
     void showThumb();
 
     std::optional<ExpenseModel> m_existing;
     QString m_category;
-    QDate m_date;
     std::optional<QString> m_receiptFile;
-    bool m_saving = false;
-    QHash<QString, QPushButton *> m_chips;
-    KvTextField *m_other;
     KvTextField *m_name;
     KvTextField *m_amount;
     KvTextField *m_description;
-    QPushButton *m_dateButton;
     QPushButton *m_receiptButton;
     QLabel *m_thumb;
     QWidget *m_remoteThumb = nullptr;
-    ProgressSpinner *m_spinner;
-    QPushButton *m_save;
-    QPushButton *m_cancel;
 };

@@ -2,13 +2,10 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/screens/shop/out_of_stock_screen.h"
 #include "presentation/screens/shop/pos_rows_model.h"
-#include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -26,7 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -35,19 +31,10 @@
 
 namespace {
 
-constexpr int kMaxFormHeight = 520;
-constexpr char16_t kCalendar = 0xE916;
 constexpr char16_t kInventory = 0xE1A1;
 constexpr char16_t kSearch = 0xE8B6;
 
-struct Reason
-{
-    const char *code;
-    const char *arabic;
-    const char *french;
-};
-
-const Reason kReasons[] = {
+const MoneyFormDialog::Choice kReasons[] = {
     {"damage", "تلف", "Dommage"},
     {"expiry", "انتهاء صلاحية", "Expiration"},
     {"breakage", "كسر", "Casse"},
@@ -57,13 +44,6 @@ const Reason kReasons[] = {
     {"internal_use", "استخدام داخلي", "Usage interne"},
     {"other", "أخرى", "Autre"},
 };
-
-QLabel *caption(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
-    return label;
-}
 
 KvTextField *makeQuantityField(const QString &label, const QString &suffix,
                                const QList<TextInputFormatter> &formatters, const QString &name)
@@ -90,22 +70,13 @@ QString interfaceLanguage()
 
 const QStringList &LossFormDialog::reasonCodes()
 {
-    static const QStringList codes = [] {
-        QStringList list;
-        for (const Reason &r : kReasons)
-            list << QString::fromLatin1(r.code);
-        return list;
-    }();
+    static const QStringList codes = choiceCodes(kReasons);
     return codes;
 }
 
 QString LossFormDialog::reasonLabel(const QString &reason)
 {
-    for (const Reason &r : kReasons) {
-        if (reason == QLatin1String(r.code))
-            return AppLocalizations::current().pick(QString::fromUtf8(r.arabic), QString::fromUtf8(r.french));
-    }
-    return reason;
+    return choiceLabel(kReasons, reason);
 }
 
 QList<ProductModel> LossFormDialog::sheetProducts(const QList<ProductModel> &products, const QString &search,
@@ -124,7 +95,7 @@ QList<ProductModel> LossFormDialog::sheetProducts(const QList<ProductModel> &pro
     return kept;
 }
 
-LossFormDialog::LossFormDialog(QWidget *parent) : QWidget(parent)
+LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral("loss"), parent)
 {
     setObjectName(QStringLiteral("lossForm"));
     const AppLocalizations &l = AppLocalizations::current();
@@ -175,60 +146,16 @@ LossFormDialog::LossFormDialog(QWidget *parent) : QWidget(parent)
     content->addWidget(m_help);
 
     content->addWidget(caption(l.pick(QStringLiteral("سبب الخسارة"), QStringLiteral("Raison de la perte"))));
-    auto *chips = new ChipRow;
-    chips->setFixedHeight(48);
-    for (const Reason &r : kReasons) {
-        const QString code = QString::fromLatin1(r.code);
-        QPushButton *chip = chips->addChip(l.pick(QString::fromUtf8(r.arabic), QString::fromUtf8(r.french)));
-        connect(chip, &QPushButton::clicked, this, [this, code] { selectReason(code); });
-        m_chips.insert(code, chip);
-    }
-    content->addWidget(chips);
-    KvTextField::Options otherOptions;
-    otherOptions.maxLength = 40;
-    m_other = new KvTextField(l.pick(QStringLiteral("حدّد السبب"), QStringLiteral("Précisez la raison")),
-                              otherOptions);
-    m_other->setObjectName(QStringLiteral("lossOther"));
-    content->addWidget(m_other);
+    content->addWidget(choiceChips(kReasons, [this](const QString &code) { selectReason(code); }));
+    content->addWidget(
+        makeOtherField(l.pick(QStringLiteral("حدّد السبب"), QStringLiteral("Précisez la raison"))));
 
     auto *dateBox = new QWidget;
-    auto *dateRow = new QHBoxLayout(dateBox);
-    dateRow->setContentsMargins(0, 0, 0, 0);
-    dateRow->addWidget(caption(l.pick(QStringLiteral("التاريخ"), QStringLiteral("Date"))));
-    dateRow->addStretch(1);
-    m_dateButton = new QPushButton;
-    m_dateButton->setObjectName(QStringLiteral("lossDate"));
-    m_dateButton->setCursor(Qt::PointingHandCursor);
-    m_dateButton->setIcon(MaterialIcon::icon(kCalendar, 20, AppTheme::accentStrong(), AppTheme::inkFaint()));
-    m_dateButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent;"
-                                               " font-size: 14px; font-weight: 600; color: %1; }")
-                                    .arg(AppTheme::ink().name()));
-    connect(m_dateButton, &QPushButton::clicked, this, [this] { kit::spawn(pickDate(), "loss date"); });
-    dateRow->addWidget(m_dateButton);
-    m_spinner = new ProgressSpinner(22, 2.5, AppTheme::accentStrong());
-    m_spinner->setObjectName(QStringLiteral("lossSaving"));
-    m_spinner->hide();
-    dateRow->addWidget(m_spinner);
+    dateRow(dateBox)->addWidget(makeSpinner());
     content->addWidget(dateBox);
 
     content->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("formScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("#formScroll, #formBody { background: transparent; }"));
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(std::min(body->sizeHint().height(), kMaxFormHeight));
-    card->addContent(scroll);
-
-    m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
-    m_cancel->setObjectName(QStringLiteral("lossCancel"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, false); });
-    m_save = card->addRaisedAction(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
-    m_save->setObjectName(QStringLiteral("lossSave"));
-    connect(m_save, &QPushButton::clicked, this, [this] { kit::spawn(save(), "loss save"); });
-    column->addWidget(card);
+    finish(column, card, body);
 
     m_productButton->setText(l.pick(QStringLiteral("اختر منتجاً"), QStringLiteral("Choisir un produit")));
     m_help->setText(
@@ -266,24 +193,7 @@ void LossFormDialog::chooseProduct(const ProductModel &product)
 void LossFormDialog::selectReason(const QString &code)
 {
     m_reason = code;
-    for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it)
-        ChipRow::setSelected(it.value(), it.key() == code);
-    m_other->setVisible(code == QLatin1String("other"));
-}
-
-void LossFormDialog::setDate(const QDate &date)
-{
-    m_date = date;
-    m_dateButton->setText(OutOfStockScreen::dayText(QDateTime(date, QTime(0, 0))));
-}
-
-QCoro::Task<> LossFormDialog::pickDate()
-{
-    QPointer<LossFormDialog> self(this);
-    const std::optional<QDate> picked = co_await StockDatePicker::pick(
-        QDate(2023, 1, 1), m_date, QDate(2100, 1, 1), AppLocalizations::current());
-    if (self && picked)
-        setDate(*picked);
+    markChoice(code);
 }
 
 QCoro::Task<> LossFormDialog::pickProduct()
@@ -359,27 +269,11 @@ QCoro::Task<> LossFormDialog::save()
     }
     QString reason = m_reason;
     if (reason == QLatin1String("other")) {
-        const QString typed = m_other->text().trimmed();
+        const QString typed = otherField()->text().trimmed();
         if (!typed.isEmpty())
             reason = typed;
     }
-    QPointer<LossFormDialog> self(this);
-    m_saving = true;
-    m_save->setEnabled(false);
-    m_spinner->show();
-    try {
-        co_await ShopController::to()->recordLoss(m_product->id(), reason, QDateTime(m_date, QTime(12, 0)),
-                                                  quantity);
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        m_saving = false;
-        m_save->setEnabled(true);
-        m_spinner->hide();
-        AppSnackbar::error(friendlyError(error));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    kit::Overlay::close(this, true);
+    co_await runSave([product = *m_product, reason, day = QDateTime(date(), QTime(12, 0)), quantity] {
+        return ShopController::to()->recordLoss(product.id(), reason, day, quantity);
+    });
 }

@@ -1,26 +1,16 @@
 #pragma once
 
 #include "data/models/product_model.h"
-
-#include <QCoroTask>
-#include <QDate>
-#include <QHash>
-#include <QStringList>
-#include <QWidget>
+#include "presentation/screens/shop/money_form_dialog.h"
 
 #include <optional>
 
-class KvTextField;
-class ProgressSpinner;
-class QLabel;
-class QPushButton;
 class QStackedWidget;
 
 // Records a stock loss: the product (picked from a searchable sheet), the quantity in its unit
 // (kilograms with decimals, or whole pieces), the reason (with a free text under "other") and the
-// day. The checks and the save run while it is open, so a refused or failed save keeps every
-// entry; it closes with true once recorded.
-class LossFormDialog : public QWidget
+// day.
+class LossFormDialog : public MoneyFormDialog
 {
     Q_OBJECT
 public:
@@ -41,38 +31,22 @@ public:
     void chooseProduct(const ProductModel &product);
     QString reason() const { return m_reason; }
     void selectReason(const QString &code);
-    QDate date() const { return m_date; }
-    void setDate(const QDate &date);
 
     // The quantity field in use: disabled without a product, else the one of its unit.
     KvTextField *quantityField() const;
     QLabel *quantityHelp() const { return m_help; }
-    KvTextField *otherField() const { return m_other; }
     QPushButton *productButton() const { return m_productButton; }
-    QPushButton *chip(const QString &code) const { return m_chips.value(code); }
-    QPushButton *dateButton() const { return m_dateButton; }
-    QPushButton *saveButton() const { return m_save; }
-    QPushButton *cancelButton() const { return m_cancel; }
 
     QCoro::Task<> pickProduct();
-    QCoro::Task<> pickDate();
-    QCoro::Task<> save();
+    QCoro::Task<> save() override;
 
 private:
     std::optional<ProductModel> m_product;
     QString m_reason;
-    QDate m_date;
-    bool m_saving = false;
-    QHash<QString, QPushButton *> m_chips;
     QPushButton *m_productButton;
     QStackedWidget *m_quantities;
     KvTextField *m_noQuantity;
     KvTextField *m_kgQuantity;
     KvTextField *m_unitQuantity;
     QLabel *m_help;
-    KvTextField *m_other;
-    QPushButton *m_dateButton;
-    ProgressSpinner *m_spinner;
-    QPushButton *m_save;
-    QPushButton *m_cancel;
 };

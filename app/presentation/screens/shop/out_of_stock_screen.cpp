@@ -5,12 +5,11 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/out_of_stock_restock_dialog.h"
+#include "presentation/screens/shop/product_photo_box.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
-#include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/network_image.h"
 
 #include "kit/lazy_list.h"
 #include "kit/registry.h"
@@ -24,9 +23,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr char16_t kImageIcon = 0xE3F4;
-constexpr int kPhoto = 48;
 
 QString profileLanguage()
 {
@@ -140,25 +136,7 @@ QWidget *OutOfStockScreen::buildRow(int row)
     rowLayout->setContentsMargins(0, 10, 0, 10);
     rowLayout->setSpacing(10);
 
-    auto *photoBox = new QWidget;
-    photoBox->setFixedSize(kPhoto, kPhoto);
-    auto *placeholder = new QLabel(photoBox);
-    placeholder->setGeometry(0, 0, kPhoto, kPhoto);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setPixmap(MaterialIcon::pixmap(kImageIcon, 22, AppTheme::inkFaint()));
-    placeholder->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::outline().name()));
-    const QString url = product.photoUrl().value_or(QString());
-    if (!url.isEmpty()) {
-        auto *photo = new NetworkImage(photoBox);
-        photo->setGeometry(0, 0, kPhoto, kPhoto);
-        photo->setCornerRadius(8);
-        photo->setUrl(url);
-        connect(photo, &NetworkImage::stateChanged, placeholder, [placeholder](NetworkImage::State state) {
-            placeholder->setVisible(state != NetworkImage::State::Loaded);
-        });
-    }
-    rowLayout->addWidget(photoBox, 0, Qt::AlignTop);
+    rowLayout->addWidget(productPhotoBox(product.photoUrl().value_or(QString())), 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(3);

@@ -1,23 +1,17 @@
 #include "presentation/screens/shop/shop_expenses_screen.h"
 
 #include "core/theme/app_theme.h"
-#include "core/utils/app_snackbar.h"
 #include "core/utils/fmt.h"
-#include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/expense_form_dialog.h"
-#include "presentation/screens/shop/irreversible_confirm.h"
 #include "presentation/screens/shop/money_parts.h"
 #include "presentation/screens/shop/out_of_stock_screen.h"
 #include "presentation/screens/shop/receipt_viewer.h"
-#include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/date_range_filter.h"
-#include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/lazy_list.h"
@@ -32,83 +26,36 @@
 
 namespace {
 
-constexpr char16_t kArchive = 0xE149;
 constexpr char16_t kUnarchive = 0xE169;
-constexpr char16_t kAdd = 0xE145;
 constexpr char16_t kReceipt = 0xE8B0;
 constexpr char16_t kMoreVert = 0xE5D4;
 
 } // namespace
 
-ShopExpensesScreen::ShopExpensesScreen(QWidget *parent) : QWidget(parent), m_controller(ShopController::to())
+ShopExpensesScreen::ShopExpensesScreen(QWidget *parent)
+    : MoneyRecordsScreen(
+          {QStringLiteral("ShopExpensesScreen"), QStringLiteral("expenses"), QStringLiteral("shop_expenses"),
+           AppLocalizations::current().pick(QStringLiteral("المصاريف"), QStringLiteral("Dépenses")),
+           AppLocalizations::current().pick(QStringLiteral("المصاريف المؤرشفة"),
+                                            QStringLiteral("Dépenses archivées")),
+           kUnarchive, [this] { kit::spawn(edit(), "expense add"); }},
+          parent)
 {
-    setObjectName(QStringLiteral("ShopExpensesScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopExpensesScreen, #ShopExpensesScreen QAbstractScrollArea,"
-                                 " #ShopExpensesScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
     const AppLocalizations &l = AppLocalizations::current();
-    m_archiveToggle =
-        MoneyParts::iconButton(kArchive, QStringLiteral("expensesArchiveToggle"), AppTheme::ink());
-    connect(m_archiveToggle, &QToolButton::clicked, this, [this] { setShowArchived(!m_archived); });
-    m_addButton = MoneyParts::iconButton(kAdd, QStringLiteral("expensesAdd"), AppTheme::ink());
-    m_addButton->setToolTip(l.pick(QStringLiteral("إضافة مصروف"), QStringLiteral("Ajouter une charge")));
-    connect(m_addButton, &QToolButton::clicked, this, [this] { kit::spawn(edit(), "expense add"); });
-    m_header =
-        new BackHeader({}, {new HelpMark(QStringLiteral("shop_expenses"), 20), m_archiveToggle, m_addButton});
-
-    m_body = new QStackedWidget;
-    auto *spinnerPage = new QWidget;
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addWidget(new ProgressSpinner(36, 3.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
-    m_body->addWidget(spinnerPage);
-
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    // One filter for the screen's life: after a reload it still shows the range in force.
-    m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
-    column->addWidget(m_filter);
-
+    addButton()->setToolTip(l.pick(QStringLiteral("إضافة مصروف"), QStringLiteral("Ajouter une charge")));
+    column()->addWidget(dateFilter());
     m_total = new QLabel;
     m_total->setObjectName(QStringLiteral("expensesTotal"));
-    QFrame *banner =
-        MoneyParts::banner(l.pick(QStringLiteral("إجمالي المصاريف"), QStringLiteral("Total des dépenses")),
-                           m_total, AppTheme::warning(), QStringLiteral("expensesBanner"));
-    auto *padded = new QVBoxLayout;
-    padded->setContentsMargins(16, 0, 16, 0);
-    padded->setSpacing(8);
-    padded->addWidget(banner);
-    m_breakdownBox = new QVBoxLayout;
-    m_breakdownBox->setContentsMargins(0, 0, 0, 0);
-    padded->addLayout(m_breakdownBox);
-    column->addLayout(padded);
+    column()->addLayout(
+        bannerBlock(l.pick(QStringLiteral("إجمالي المصاريف"), QStringLiteral("Total des dépenses")), m_total,
+                    AppTheme::warning(), QStringLiteral("expensesBanner")));
 
-    m_listStack = new QStackedWidget;
-    m_list = new kit::LazyList;
-    m_list->setObjectName(QStringLiteral("expensesList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setPadding(QMargins(16, 4, 16, 16));
-    m_list->setSpacing(10);
-    m_list->setEstimatedRowHeight(72);
+    m_list = makeList(QStringLiteral("expensesList"), 72);
     m_list->setRowBuilder([this](int row) { return buildCard(row); });
     m_pull = new PullToRefresh(m_list, [this]() -> QCoro::Task<> { return load(); });
-    m_listStack->addWidget(m_pull);
-    m_empty = new QLabel;
-    m_empty->setObjectName(QStringLiteral("expensesEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
-    m_empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
-    m_listStack->addWidget(m_empty);
-    column->addWidget(m_listStack, 1);
-    m_body->addWidget(content);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_header);
-    layout->addWidget(m_body, 1);
+    m_empty = makeEmptyLabel(QStringLiteral("expensesEmpty"));
+    m_listStack = listStack(m_pull, m_empty);
+    column()->addWidget(m_listStack, 1);
 
     setShowArchived(false);
     kit::spawn(load(), "expenses load");
@@ -144,77 +91,30 @@ QList<QPair<QString, double>> ShopExpensesScreen::categoryTotals(const QList<Exp
     return totals;
 }
 
-void ShopExpensesScreen::setShowArchived(bool archived)
-{
-    const AppLocalizations &l = AppLocalizations::current();
-    m_archived = archived;
-    m_header->setTitle(archived
-                           ? l.pick(QStringLiteral("المصاريف المؤرشفة"), QStringLiteral("Dépenses archivées"))
-                           : l.pick(QStringLiteral("المصاريف"), QStringLiteral("Dépenses")));
-    m_archiveToggle->setIcon(
-        MaterialIcon::icon(archived ? kUnarchive : kArchive, 22, AppTheme::ink(), AppTheme::inkFaint()));
-    m_archiveToggle->setToolTip(
-        archived ? l.pick(QStringLiteral("النشطة"), QStringLiteral("Actives"))
-                 : l.pick(QStringLiteral("السجلات (المؤرشفة)"), QStringLiteral("Archives")));
-    rebuild();
-}
-
-void ShopExpensesScreen::setRange(const std::optional<DateRange> &range)
-{
-    m_range = range;
-    rebuild();
-}
-
-void ShopExpensesScreen::setLoading(bool loading)
-{
-    m_loading = loading;
-    m_body->setCurrentIndex(loading ? 0 : 1);
-}
-
-QCoro::Task<> ShopExpensesScreen::load()
+QCoro::Task<> ShopExpensesScreen::fetch()
 {
     QPointer<ShopExpensesScreen> self(this);
-    setLoading(true);
-    try {
-        QList<ExpenseModel> loaded = co_await m_controller->loadExpenses();
-        if (!self)
-            co_return;
+    QList<ExpenseModel> loaded = co_await m_controller->loadExpenses();
+    if (self)
         m_expenses = std::move(loaded);
-    } catch (const std::exception &) {
-        // The list loaded before stays; nothing is said.
-    }
-    if (!self)
-        co_return;
-    rebuild();
-    setLoading(false);
 }
 
 void ShopExpensesScreen::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::current();
     const QList<ExpenseModel> inRange = dateFiltered(m_expenses, m_range);
-    m_items.clear();
-    double total = 0;
-    for (const ExpenseModel &expense : inRange) {
-        total += expense.amount();
-        if (expense.isArchived() == m_archived)
-            m_items.append(expense);
-    }
-    m_total->setText(Fmt::money(total));
+    m_total->setText(
+        Fmt::money(splitShown(inRange, m_items, [](const ExpenseModel &e) { return e.amount(); })));
 
-    const bool wasOpen = m_breakdown && m_breakdown->isOpen();
-    delete m_breakdown;
-    m_breakdown = nullptr;
+    CollapsibleSection *section = nullptr;
     if (!inRange.isEmpty()) {
-        m_breakdown =
+        section =
             new CollapsibleSection(l.pick(QStringLiteral("حسب الفئة"), QStringLiteral("Par catégorie")));
-        m_breakdown->setObjectName(QStringLiteral("expensesBreakdown"));
+        section->setObjectName(QStringLiteral("expensesBreakdown"));
         for (const auto &[key, sum] : categoryTotals(inRange))
-            m_breakdown->addRow(ExpenseFormDialog::categoryLabel(key),
-                                Fmt::compact(sum) + QStringLiteral(" UM"));
-        m_breakdown->setOpen(wasOpen);
-        m_breakdownBox->addWidget(m_breakdown);
+            section->addRow(ExpenseFormDialog::categoryLabel(key), Fmt::compact(sum) + QStringLiteral(" UM"));
     }
+    setBreakdown(section);
 
     m_empty->setText(
         m_archived ? l.pick(QStringLiteral("لا مصاريف مؤرشفة"), QStringLiteral("Aucune dépense archivée"))
@@ -296,41 +196,19 @@ QWidget *ShopExpensesScreen::buildCard(int row)
 
 QCoro::Task<> ShopExpensesScreen::edit(std::optional<ExpenseModel> existing)
 {
-    QPointer<ShopExpensesScreen> self(this);
-    const bool saved = co_await ExpenseFormDialog::open(std::move(existing));
-    if (!self || !saved)
-        co_return;
-    AppSnackbar::success(
-        AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
-    co_await load();
+    return reloadWhenSaved(ExpenseFormDialog::open(std::move(existing)));
 }
 
 QCoro::Task<> ShopExpensesScreen::archive(ExpenseModel expense)
 {
-    QPointer<ShopExpensesScreen> self(this);
     const bool archiving = !expense.isArchived();
-    try {
-        co_await m_controller->archiveExpense(expense.id(), archiving);
-    } catch (const std::exception &error) {
-        // Said, so the unchanged list is not taken for a done archive.
-        if (self)
-            AppSnackbar::error(friendlyError(error));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    co_await load();
-    if (!self)
-        co_return;
-    const AppLocalizations &l = AppLocalizations::current();
-    AppSnackbar::success(archiving ? l.pick(QStringLiteral("أُخفي من القائمة (يبقى في التقارير)"),
-                                            QStringLiteral("Masqué (conservé dans les rapports)"))
-                                   : l.pick(QStringLiteral("أُعيد إلى القائمة"), QStringLiteral("Restauré")));
+    return archiveRecord(archiving, [controller = m_controller, id = expense.id(), archiving] {
+        return controller->archiveExpense(id, archiving);
+    });
 }
 
 QCoro::Task<> ShopExpensesScreen::undo(ExpenseModel expense)
 {
-    QPointer<ShopExpensesScreen> self(this);
     const AppLocalizations &l = AppLocalizations::current();
     const QString text =
         l.pick(QStringLiteral("سيُحذف \"") + expense.name() +
@@ -339,23 +217,10 @@ QCoro::Task<> ShopExpensesScreen::undo(ExpenseModel expense)
                QStringLiteral("« ") + expense.name() +
                    QStringLiteral(" » sera supprimée définitivement de la liste et de tous les rapports et "
                                   "statistiques. Action irréversible."));
-    const bool confirmed = co_await confirmIrreversible(
-        l.pick(QStringLiteral("تراجع عن المصروف؟"), QStringLiteral("Annuler la dépense ?")), text);
-    if (!self || !confirmed)
-        co_return;
-    try {
-        co_await m_controller->undoExpense(expense.id());
-    } catch (const std::exception &error) {
-        if (self)
-            AppSnackbar::error(friendlyError(error));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    co_await load();
-    if (self)
-        AppSnackbar::success(
-            l.pick(QStringLiteral("حُذف نهائياً"), QStringLiteral("Supprimée définitivement")));
+    return undoRecord(
+        l.pick(QStringLiteral("تراجع عن المصروف؟"), QStringLiteral("Annuler la dépense ?")), text,
+        [controller = m_controller, id = expense.id()] { return controller->undoExpense(id); },
+        l.pick(QStringLiteral("حُذف نهائياً"), QStringLiteral("Supprimée définitivement")));
 }
 
 QCoro::Task<> ShopExpensesScreen::viewReceipt(QString url)

@@ -1,24 +1,18 @@
 #include "presentation/screens/shop/shop_losses_screen.h"
 
 #include "core/theme/app_theme.h"
-#include "core/utils/app_snackbar.h"
 #include "core/utils/fmt.h"
-#include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/collapsible_section.h"
-#include "presentation/screens/shop/irreversible_confirm.h"
 #include "presentation/screens/shop/loss_form_dialog.h"
 #include "presentation/screens/shop/money_parts.h"
 #include "presentation/screens/shop/out_of_stock_screen.h"
-#include "presentation/widgets/common/back_header.h"
+#include "presentation/screens/shop/product_photo_box.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/date_range_filter.h"
-#include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/network_image.h"
-#include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/lazy_list.h"
@@ -39,12 +33,9 @@ namespace {
 
 constexpr char16_t kArchive = 0xE149;
 constexpr char16_t kInventory = 0xE1A1;
-constexpr char16_t kAdd = 0xE145;
 constexpr char16_t kRestore = 0xE8B3;
 constexpr char16_t kDelete = 0xE872;
 constexpr char16_t kEdit = 0xE3C9;
-constexpr char16_t kImage = 0xE3F4;
-constexpr int kPhoto = 48;
 
 const QString kExpiry = QStringLiteral("expiry");
 
@@ -53,25 +44,9 @@ QString interfaceLanguage()
     return AppLocalizations::current().isFrench() ? QStringLiteral("fr") : QStringLiteral("ar");
 }
 
-QLabel *emptyText(const QString &name)
+double lossValue(const LossModel &loss)
 {
-    auto *label = new QLabel;
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
-    return label;
-}
-
-kit::LazyList *makeList(const QString &name)
-{
-    auto *list = new kit::LazyList;
-    list->setObjectName(name);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setPadding(QMargins(16, 4, 16, 16));
-    list->setSpacing(10);
-    list->setEstimatedRowHeight(80);
-    return list;
+    return loss.quantity() * loss.costPrice();
 }
 
 QLabel *small(const QString &text, const QColor &colour, const QString &name)
@@ -84,33 +59,17 @@ QLabel *small(const QString &text, const QColor &colour, const QString &name)
 
 } // namespace
 
-ShopLossesScreen::ShopLossesScreen(QWidget *parent) : QWidget(parent), m_controller(ShopController::to())
+ShopLossesScreen::ShopLossesScreen(QWidget *parent)
+    : MoneyRecordsScreen({QStringLiteral("ShopLossesScreen"), QStringLiteral("losses"),
+                          QStringLiteral("shop_losses"),
+                          AppLocalizations::current().pick(QStringLiteral("خسائر المخزون"),
+                                                           QStringLiteral("Pertes de stock")),
+                          AppLocalizations::current().pick(QStringLiteral("خسائر المخزون"),
+                                                           QStringLiteral("Pertes de stock")),
+                          kInventory, [this] { kit::spawn(add(), "loss add"); }},
+                         parent)
 {
-    setObjectName(QStringLiteral("ShopLossesScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopLossesScreen, #ShopLossesScreen QAbstractScrollArea,"
-                                 " #ShopLossesScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
     const AppLocalizations &l = AppLocalizations::current();
-    m_archiveToggle =
-        MoneyParts::iconButton(kArchive, QStringLiteral("lossesArchiveToggle"), AppTheme::ink());
-    connect(m_archiveToggle, &QToolButton::clicked, this, [this] { setShowArchived(!m_archived); });
-    m_addButton = MoneyParts::iconButton(kAdd, QStringLiteral("lossesAdd"), AppTheme::ink());
-    connect(m_addButton, &QToolButton::clicked, this, [this] { kit::spawn(add(), "loss add"); });
-    m_header =
-        new BackHeader(l.pick(QStringLiteral("خسائر المخزون"), QStringLiteral("Pertes de stock")),
-                       {new HelpMark(QStringLiteral("shop_losses"), 20), m_archiveToggle, m_addButton});
-
-    m_body = new QStackedWidget;
-    auto *spinnerPage = new QWidget;
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    spinnerLayout->addWidget(new ProgressSpinner(36, 3.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
-    m_body->addWidget(spinnerPage);
-
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
     m_tabs = new QTabBar;
     m_tabs->setObjectName(QStringLiteral("lossesTabs"));
     m_tabs->setExpanding(true);
@@ -123,10 +82,8 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent) : QWidget(parent), m_control
                        " QTabBar::tab:selected { color: %2; font-weight: 700;"
                        " border-bottom: 2px solid %3; }")
             .arg(AppTheme::inkMuted().name(), AppTheme::ink().name(), AppTheme::accentStrong().name()));
-    column->addWidget(m_tabs);
-    // One filter for the screen's life: after a reload it still shows the range in force.
-    m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
-    column->addWidget(m_filter);
+    column()->addWidget(m_tabs);
+    column()->addWidget(dateFilter());
 
     m_views = new QStackedWidget;
     connect(m_tabs, &QTabBar::currentChanged, m_views, &QStackedWidget::setCurrentIndex);
@@ -135,25 +92,16 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent) : QWidget(parent), m_control
     auto *lossesColumn = new QVBoxLayout(lossesPage);
     lossesColumn->setContentsMargins(0, 0, 0, 0);
     lossesColumn->setSpacing(8);
-    auto *lossesTop = new QVBoxLayout;
-    lossesTop->setContentsMargins(16, 0, 16, 0);
-    lossesTop->setSpacing(8);
     m_lossesTotal = new QLabel;
     m_lossesTotal->setObjectName(QStringLiteral("lossesTotal"));
-    lossesTop->addWidget(MoneyParts::banner(
-        l.pick(QStringLiteral("إجمالي خسائر المخزون"), QStringLiteral("Total pertes stock")), m_lossesTotal,
-        AppTheme::error(), QStringLiteral("lossesBanner")));
-    m_breakdownBox = new QVBoxLayout;
-    m_breakdownBox->setContentsMargins(0, 0, 0, 0);
-    lossesTop->addLayout(m_breakdownBox);
-    lossesColumn->addLayout(lossesTop);
-    m_lossesStack = new QStackedWidget;
-    m_lossesList = makeList(QStringLiteral("lossesList"));
+    lossesColumn->addLayout(
+        bannerBlock(l.pick(QStringLiteral("إجمالي خسائر المخزون"), QStringLiteral("Total pertes stock")),
+                    m_lossesTotal, AppTheme::error(), QStringLiteral("lossesBanner")));
+    m_lossesList = makeList(QStringLiteral("lossesList"), 80);
     m_lossesList->setRowBuilder([this](int row) { return lossRow(m_shownLosses.at(row)); });
     m_pull = new PullToRefresh(m_lossesList, [this]() -> QCoro::Task<> { return load(); });
-    m_lossesStack->addWidget(m_pull);
-    m_lossesEmpty = emptyText(QStringLiteral("lossesEmpty"));
-    m_lossesStack->addWidget(m_lossesEmpty);
+    m_lossesEmpty = makeEmptyLabel(QStringLiteral("lossesEmpty"));
+    m_lossesStack = listStack(m_pull, m_lossesEmpty);
     lossesColumn->addWidget(m_lossesStack, 1);
     m_views->addWidget(lossesPage);
 
@@ -169,28 +117,19 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent) : QWidget(parent), m_control
         l.pick(QStringLiteral("خسائر منتهية الصلاحية"), QStringLiteral("Pertes produits expirés")),
         m_expiredTotal, AppTheme::error(), QStringLiteral("expiredBanner")));
     expiredColumn->addLayout(expiredTop);
-    m_expiredStack = new QStackedWidget;
-    m_expiredList = makeList(QStringLiteral("expiredList"));
+    m_expiredList = makeList(QStringLiteral("expiredList"), 80);
     m_expiredList->setRowBuilder([this](int row) {
         if (row < m_pending.size())
             return pendingExpiredCard(m_pending.at(row));
         return lossRow(m_shownExpiry.at(row - m_pending.size()));
     });
-    m_expiredStack->addWidget(m_expiredList);
-    m_expiredEmpty = emptyText(QStringLiteral("expiredEmpty"));
+    m_expiredEmpty = makeEmptyLabel(QStringLiteral("expiredEmpty"));
     m_expiredEmpty->setText(
         l.pick(QStringLiteral("لا توجد منتجات منتهية الصلاحية"), QStringLiteral("Aucun produit expiré")));
-    m_expiredStack->addWidget(m_expiredEmpty);
+    m_expiredStack = listStack(m_expiredList, m_expiredEmpty);
     expiredColumn->addWidget(m_expiredStack, 1);
     m_views->addWidget(expiredPage);
-    column->addWidget(m_views, 1);
-    m_body->addWidget(content);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_header);
-    layout->addWidget(m_body, 1);
+    column()->addWidget(m_views, 1);
 
     m_controller->products.subscribe(this, [this] { rebuildExpired(); });
     setShowArchived(false);
@@ -241,81 +180,36 @@ QList<QPair<QString, double>> ShopLossesScreen::sumsBy(const QList<LossModel> &l
     return sums;
 }
 
-void ShopLossesScreen::setShowArchived(bool archived)
-{
-    const AppLocalizations &l = AppLocalizations::current();
-    m_archived = archived;
-    m_archiveToggle->setIcon(
-        MaterialIcon::icon(archived ? kInventory : kArchive, 22, AppTheme::ink(), AppTheme::inkFaint()));
-    m_archiveToggle->setToolTip(
-        archived ? l.pick(QStringLiteral("النشطة"), QStringLiteral("Actives"))
-                 : l.pick(QStringLiteral("السجلات (المؤرشفة)"), QStringLiteral("Archives")));
-    rebuild();
-}
-
-void ShopLossesScreen::setRange(const std::optional<DateRange> &range)
-{
-    m_range = range;
-    rebuild();
-}
-
-void ShopLossesScreen::setLoading(bool loading)
-{
-    m_loading = loading;
-    m_body->setCurrentIndex(loading ? 0 : 1);
-}
-
-QCoro::Task<> ShopLossesScreen::load()
+QCoro::Task<> ShopLossesScreen::fetch()
 {
     QPointer<ShopLossesScreen> self(this);
-    setLoading(true);
-    try {
-        QList<LossModel> loaded = co_await m_controller->loadLosses();
-        if (!self)
-            co_return;
+    QList<LossModel> loaded = co_await m_controller->loadLosses();
+    if (self)
         m_losses = std::move(loaded);
-    } catch (const std::exception &) {
-        // The losses loaded before stay; nothing is said.
-    }
-    if (!self)
-        co_return;
-    rebuild();
-    setLoading(false);
 }
 
 void ShopLossesScreen::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::current();
     const QList<LossModel> period = inPeriod(m_losses, m_range, false);
-    m_shownLosses.clear();
-    double total = 0;
-    for (const LossModel &loss : period) {
-        total += loss.quantity() * loss.costPrice();
-        if (loss.isArchived() == m_archived)
-            m_shownLosses.append(loss);
-    }
-    m_lossesTotal->setText(Fmt::money(total));
+    m_lossesTotal->setText(Fmt::money(splitShown(period, m_shownLosses, lossValue)));
 
-    const bool wasOpen = m_breakdown && m_breakdown->isOpen();
-    delete m_breakdown;
-    m_breakdown = nullptr;
+    CollapsibleSection *section = nullptr;
     if (!period.isEmpty()) {
-        m_breakdown = new CollapsibleSection(
+        section = new CollapsibleSection(
             l.pick(QStringLiteral("تحليل الخسائر"), QStringLiteral("Analyse des pertes")));
-        m_breakdown->setObjectName(QStringLiteral("lossesBreakdown"));
-        m_breakdown->addHeading(l.pick(QStringLiteral("حسب السبب"), QStringLiteral("Par raison")));
+        section->setObjectName(QStringLiteral("lossesBreakdown"));
+        section->addHeading(l.pick(QStringLiteral("حسب السبب"), QStringLiteral("Par raison")));
         for (const auto &[reason, sum] : sumsBy(period, true))
-            m_breakdown->addRow(LossFormDialog::reasonLabel(reason), Fmt::money(sum),
-                                QStringLiteral("lossReasonLine"));
-        m_breakdown->addHeading(
-            l.pick(QStringLiteral("أكثر المنتجات خسارة"), QStringLiteral("Top produits")));
+            section->addRow(LossFormDialog::reasonLabel(reason), Fmt::money(sum),
+                            QStringLiteral("lossReasonLine"));
+        section->addHeading(l.pick(QStringLiteral("أكثر المنتجات خسارة"), QStringLiteral("Top produits")));
         const auto products = sumsBy(period, false);
         for (qsizetype i = 0; i < std::min<qsizetype>(5, products.size()); ++i)
-            m_breakdown->addRow(products[i].first, Fmt::money(products[i].second),
-                                QStringLiteral("lossProductLine"));
-        m_breakdown->setOpen(wasOpen);
-        m_breakdownBox->addWidget(m_breakdown);
+            section->addRow(products[i].first, Fmt::money(products[i].second),
+                            QStringLiteral("lossProductLine"));
     }
+    setBreakdown(section);
     m_lossesEmpty->setText(
         m_archived ? l.pick(QStringLiteral("لا خسائر مؤرشفة"), QStringLiteral("Aucune perte archivée"))
                    : l.pick(QStringLiteral("لا توجد خسائر"), QStringLiteral("Aucune perte")));
@@ -334,12 +228,7 @@ void ShopLossesScreen::rebuildExpired()
     double total = 0;
     for (const ProductModel &product : m_pending)
         total += product.stock() * product.capitalCost();
-    m_shownExpiry.clear();
-    for (const LossModel &loss : expiry) {
-        total += loss.quantity() * loss.costPrice();
-        if (loss.isArchived() == m_archived)
-            m_shownExpiry.append(loss);
-    }
+    total += splitShown(expiry, m_shownExpiry, lossValue);
     m_expiredTotal->setText(Fmt::money(total));
     const int rows = int(m_pending.size() + m_shownExpiry.size());
     m_expiredStack->setCurrentIndex(rows == 0 ? 1 : 0);
@@ -398,26 +287,9 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
     auto *line = new QHBoxLayout(card);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(10);
-    auto *photoBox = new QWidget;
-    photoBox->setFixedSize(kPhoto, kPhoto);
-    auto *placeholder = new QLabel(photoBox);
-    placeholder->setObjectName(QStringLiteral("pendingPlaceholder"));
-    placeholder->setGeometry(0, 0, kPhoto, kPhoto);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setPixmap(MaterialIcon::pixmap(kImage, 22, AppTheme::inkFaint()));
-    placeholder->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::outline().name()));
-    const QString url = product.photoUrl().value_or(QString());
-    if (!url.isEmpty()) {
-        auto *photo = new NetworkImage(photoBox);
-        photo->setGeometry(0, 0, kPhoto, kPhoto);
-        photo->setCornerRadius(8);
-        photo->setUrl(url);
-        connect(photo, &NetworkImage::stateChanged, placeholder, [placeholder](NetworkImage::State state) {
-            placeholder->setVisible(state != NetworkImage::State::Loaded);
-        });
-    }
-    line->addWidget(photoBox, 0, Qt::AlignTop);
+    line->addWidget(
+        productPhotoBox(product.photoUrl().value_or(QString()), QStringLiteral("pendingPlaceholder")), 0,
+        Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto *name = new ClampedLabel(product.localName(interfaceLanguage()), 1);
@@ -460,41 +332,19 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
 
 QCoro::Task<> ShopLossesScreen::add()
 {
-    QPointer<ShopLossesScreen> self(this);
-    const bool recorded = co_await LossFormDialog::open();
-    if (!self || !recorded)
-        co_return;
-    AppSnackbar::success(
-        AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
-    co_await load();
+    return reloadWhenSaved(LossFormDialog::open());
 }
 
 QCoro::Task<> ShopLossesScreen::archiveLoss(LossModel loss)
 {
-    QPointer<ShopLossesScreen> self(this);
     const bool archiving = !loss.isArchived();
-    try {
-        co_await m_controller->archiveLoss(loss.id(), archiving);
-    } catch (const std::exception &error) {
-        // Said, so the unchanged list is not taken for a done archive.
-        if (self)
-            AppSnackbar::error(friendlyError(error));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    co_await load();
-    if (!self)
-        co_return;
-    const AppLocalizations &l = AppLocalizations::current();
-    AppSnackbar::success(archiving ? l.pick(QStringLiteral("أُخفي من القائمة (يبقى في التقارير)"),
-                                            QStringLiteral("Masqué (conservé dans les rapports)"))
-                                   : l.pick(QStringLiteral("أُعيد إلى القائمة"), QStringLiteral("Restauré")));
+    return archiveRecord(archiving, [controller = m_controller, id = loss.id(), archiving] {
+        return controller->archiveLoss(id, archiving);
+    });
 }
 
 QCoro::Task<> ShopLossesScreen::undoLoss(LossModel loss)
 {
-    QPointer<ShopLossesScreen> self(this);
     const AppLocalizations &l = AppLocalizations::current();
     const QString quantity = trimNum(loss.quantity());
     const QString text = l.pick(
@@ -505,21 +355,8 @@ QCoro::Task<> ShopLossesScreen::undoLoss(LossModel loss)
             QStringLiteral(
                 " » sera supprimée définitivement de la liste et de tous les rapports, et la quantité (") +
             quantity + QStringLiteral(") sera rendue au stock. Action irréversible."));
-    const bool confirmed = co_await confirmIrreversible(
-        l.pick(QStringLiteral("تراجع عن الخسارة؟"), QStringLiteral("Annuler la perte ?")), text);
-    if (!self || !confirmed)
-        co_return;
-    try {
-        co_await m_controller->undoLoss(loss.id());
-        if (!self)
-            co_return;
-        co_await load();
-    } catch (const std::exception &error) {
-        if (self)
-            AppSnackbar::error(friendlyError(error));
-        co_return;
-    }
-    if (self)
-        AppSnackbar::success(
-            l.pick(QStringLiteral("حُذفت وأُعيد المخزون"), QStringLiteral("Supprimée, stock restauré")));
+    return undoRecord(
+        l.pick(QStringLiteral("تراجع عن الخسارة؟"), QStringLiteral("Annuler la perte ?")), text,
+        [controller = m_controller, id = loss.id()] { return controller->undoLoss(id); },
+        l.pick(QStringLiteral("حُذفت وأُعيد المخزون"), QStringLiteral("Supprimée, stock restauré")));
 }
