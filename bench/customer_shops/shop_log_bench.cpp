@@ -1,48 +1,19 @@
 // Opening the shop log of a shop with 48 history entries (about 50) and of one with 5,000, from the
 // construction to the first picture of the loaded list: the list builds only the rows in view, so
 // the big history should open within 3x the small one.
-#include "core/services/supabase_service.h"
-#include "core/theme/app_theme.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 
-#include "backend_fixture.h"
+#include "bench_app.h"
+#include "bench_session.h"
+#include "screen_timing.h"
 
-#include "kit/registry.h"
-
-#include "supabase/auth.h"
-#include "supabase/client.h"
-
-#include <QApplication>
-#include <QCoroTask>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QTest>
-
-#include <algorithm>
 #include <cstdio>
-#include <memory>
-#include <vector>
-
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTheme::apply(app);
-
-    testsupport::Backend &backend = testsupport::Backend::instance();
-    backend.resetDatabase();
+    bench::BenchApp app(argc, argv);
+    testsupport::Backend &backend = bench::freshBackend();
     const testsupport::TestUser small = backend.createUser(QStringLiteral("shop"));
     const testsupport::TestUser big = backend.createUser(QStringLiteral("shop"));
     const testsupport::TestUser customer = backend.createUser(QStringLiteral("customer"));
@@ -69,43 +40,21 @@ int main(int argc, char **argv)
                                        : QVariantList{shop, customer.id});
     }
 
-    supabase::ClientOptions options =
-        SupabaseService::clientOptions(std::make_shared<supabase::MemoryLocalStorage>());
-    options.auth.autoRefreshToken = false;
-    auto client = std::make_unique<supabase::Client>(backend.url(), backend.publishableKey(), options);
-    QCoro::waitFor(client->initialize());
-    QCoro::waitFor(client->auth().setSession(customer.refreshToken));
-    SupabaseService::instance().setClient(client.get());
-    CustomerController *controller = CustomerController::to();
+    const bench::BenchSession session(backend, customer);
+    CustomerController::to();
     QTest::qWait(1500); // the controller's opening loads
-    (void)controller;
 
-    std::vector<double> open50, open5000;
     bool complete = true;
-    for (int i = 0; i < 7; ++i) {
-        for (const auto &[shop, count] : {std::pair{small.id, 50}, std::pair{big.id, 5000}}) {
-            QElapsedTimer t;
-            t.start();
-            auto screen = std::make_unique<CustomerShopLogScreen>(shop, QStringLiteral("Shop"));
-            screen->resize(480, 800);
-            screen->show();
-            const bool loaded = QTest::qWaitFor([&] { return !screen->isLoading(); }, 30000);
-            QCoreApplication::sendPostedEvents();
-            QImage image(480, 800, QImage::Format_ARGB32_Premultiplied);
-            screen->render(&image);
-            (count == 50 ? open50 : open5000).push_back(double(t.nsecsElapsed()) / 1e6);
-            complete = complete && loaded && screen->entries().size() == count / 4 * 4;
-            screen.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    const double a = median(open50), b = median(open5000);
-    std::printf("shop log, 50 entries:    %.2f ms (median of %zu)\n", a, open50.size());
-    std::printf("shop log, 5000 entries:  %.2f ms (median) -> %.2fx the 50-entry open [%s, limit 3x]\n", b,
-                b / a, b <= 3 * a ? "ok" : "TOO SLOW");
+    const bench::SmallBig open = bench::timeSmallBig(7, [&](int count) -> std::optional<double> {
+        const QString shop = count == 50 ? small.id : big.id;
+        auto opened = bench::openScreen(
+            [&] { return std::make_unique<CustomerShopLogScreen>(shop, QStringLiteral("Shop")); },
+            [](const CustomerShopLogScreen &screen) { return !screen.isLoading(); });
+        complete = complete && opened.ready && opened.screen->entries().size() == count / 4 * 4;
+        bench::closeScreen(opened.screen);
+        return opened.ms;
+    });
+    const bool fast = open.report("shop log", "entry", "entries");
     std::printf("every entry listed: %s\n", complete ? "yes" : "NO");
-    kit::Registry::instance().clear();
-    SupabaseService::instance().setClient(nullptr);
-    client.reset();
-    return b <= 3 * a && complete ? 0 : 1;
+    return fast && complete ? 0 : 1;
 }

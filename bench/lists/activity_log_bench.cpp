@@ -1,23 +1,19 @@
 // Opening the activity log (summary card and dated list, as the log screens show them) with 50
 // and with 5,000 entries. The list builds only the rows in view, so the big log should open
 // within 3x the small one; the summary's one pass over the entries is what grows.
-#include "core/theme/app_theme.h"
 #include "presentation/widgets/common/activity_log_list.h"
 #include "presentation/widgets/common/activity_log_summary.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QImage>
+#include "bench_app.h"
+#include "screen_timing.h"
+
 #include <QVBoxLayout>
 
 #ifdef KORVANI_HAVE_BENCHMARK
-#include <benchmark/benchmark.h>
+#include "benchmark_runs.h"
 #endif
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -62,12 +58,12 @@ QList<ActivityLogEntry> makeEntries(int count)
 struct Screen
 {
     std::unique_ptr<QWidget> column;
-    QImage image{480, 800, QImage::Format_ARGB32_Premultiplied};
+    QImage image{bench::kWidth, bench::kHeight, QImage::Format_ARGB32_Premultiplied};
 
     explicit Screen(const QList<ActivityLogEntry> &entries)
     {
         column = std::make_unique<QWidget>();
-        column->resize(480, 800);
+        column->resize(bench::kWidth, bench::kHeight);
         auto *layout = new QVBoxLayout(column.get());
         layout->setContentsMargins(0, 12, 0, 0);
         layout->addWidget(new ActivityLogSummary(entries));
@@ -78,49 +74,20 @@ struct Screen
     }
 };
 
-double msOf(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 int summary()
 {
     const QList<ActivityLogEntry> small = makeEntries(50), big = makeEntries(5000);
-    std::vector<double> open50, open5000;
-    for (int i = 0; i < 15; ++i) {
-        for (const QList<ActivityLogEntry> *entries : {&small, &big}) {
-            QElapsedTimer t;
-            t.start();
-            Screen screen(*entries);
-            (entries == &small ? open50 : open5000).push_back(msOf(t));
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    const double a = median(open50), b = median(open5000);
-    std::printf("activity log, 50 entries:    %.2f ms (median of %zu)\n", a, open50.size());
-    std::printf("activity log, 5000 entries:  %.2f ms (median) -> %.2fx the 50-entry open [%s, limit 3x]\n",
-                b, b / a, b <= 3 * a ? "ok" : "TOO SLOW");
-    return b <= 3 * a ? 0 : 1;
+    const bench::SmallBig open = bench::timeSmallBig(15, [&](int count) -> std::optional<double> {
+        return bench::timeBuilding([&] { return std::make_unique<Screen>(count == 50 ? small : big); });
+    });
+    return open.report("activity log", "entry", "entries") ? 0 : 1;
 }
 
 #ifdef KORVANI_HAVE_BENCHMARK
 void BM_OpenActivityLog(benchmark::State &state)
 {
     const QList<ActivityLogEntry> entries = makeEntries(int(state.range(0)));
-    for (auto _ : state) {
-        auto screen = std::make_unique<Screen>(entries);
-        benchmark::DoNotOptimize(screen->image.bits());
-        state.PauseTiming();
-        screen.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
+    bench::timeEachOpening(state, [&] { return std::make_unique<Screen>(entries); });
 }
 BENCHMARK(BM_OpenActivityLog)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 #endif
@@ -129,14 +96,9 @@ BENCHMARK(BM_OpenActivityLog)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTheme::apply(app);
+    bench::BenchApp app(argc, argv);
 #ifdef KORVANI_HAVE_BENCHMARK
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runRegisteredBenchmarks(argc, argv);
 #endif
     return summary();
 }

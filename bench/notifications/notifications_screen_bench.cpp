@@ -1,25 +1,21 @@
 // Opening the notifications screen with 50 and with 5,000 notifications already held by the
 // controller (no backend: the screen's own load finds no signed-in user). The list builds only
 // the cards in view, so the big list should open within 3x the small one.
-#include "core/theme/app_theme.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/screens/shared/notifications_screen.h"
 
 #include "kit/registry.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QImage>
+#include "bench_app.h"
+#include "screen_timing.h"
+
 #include <QJsonObject>
 
 #ifdef KORVANI_HAVE_BENCHMARK
-#include <benchmark/benchmark.h>
+#include "benchmark_runs.h"
 #endif
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -49,49 +45,27 @@ QList<NotificationModel> makeItems(int count)
 struct Screen
 {
     std::unique_ptr<NotificationsScreen> screen;
-    QImage image{480, 800, QImage::Format_ARGB32_Premultiplied};
+    QImage image{bench::kWidth, bench::kHeight, QImage::Format_ARGB32_Premultiplied};
 
     Screen()
     {
         screen = std::make_unique<NotificationsScreen>();
-        screen->resize(480, 800);
+        screen->resize(bench::kWidth, bench::kHeight);
         screen->show();
         QCoreApplication::sendPostedEvents(); // the cards' layout requests
         screen->render(&image);
     }
 };
 
-double msOf(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 int summary()
 {
     const QList<NotificationModel> small = makeItems(50), big = makeItems(5000);
-    std::vector<double> open50, open5000;
-    for (int i = 0; i < 15; ++i) {
-        for (const QList<NotificationModel> *items : {&small, &big}) {
-            // The controller already holds the rows when the screen opens; only the opening counts.
-            NotificationController::to()->items = *items;
-            QElapsedTimer t;
-            t.start();
-            Screen screen;
-            (items == &small ? open50 : open5000).push_back(msOf(t));
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    const double a = median(open50), b = median(open5000);
-    std::printf("notifications, 50 rows:    %.2f ms (median of %zu)\n", a, open50.size());
-    std::printf("notifications, 5000 rows:  %.2f ms (median) -> %.2fx the 50-row open [%s, limit 3x]\n", b,
-                b / a, b <= 3 * a ? "ok" : "TOO SLOW");
-    return b <= 3 * a ? 0 : 1;
+    const bench::SmallBig open = bench::timeSmallBig(15, [&](int count) -> std::optional<double> {
+        // The controller already holds the rows when the screen opens; only the opening counts.
+        NotificationController::to()->items = count == 50 ? small : big;
+        return bench::timeBuilding([] { return std::make_unique<Screen>(); });
+    });
+    return open.report("notifications", "row", "rows") ? 0 : 1;
 }
 
 #ifdef KORVANI_HAVE_BENCHMARK
@@ -99,14 +73,7 @@ void BM_OpenNotifications(benchmark::State &state)
 {
     const QList<NotificationModel> items = makeItems(int(state.range(0)));
     NotificationController::to()->items = items;
-    for (auto _ : state) {
-        auto screen = std::make_unique<Screen>();
-        benchmark::DoNotOptimize(screen->image.bits());
-        state.PauseTiming();
-        screen.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
+    bench::timeEachOpening(state, [] { return std::make_unique<Screen>(); });
 }
 BENCHMARK(BM_OpenNotifications)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 #endif
@@ -115,14 +82,9 @@ BENCHMARK(BM_OpenNotifications)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTheme::apply(app);
+    bench::BenchApp app(argc, argv);
 #ifdef KORVANI_HAVE_BENCHMARK
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runRegisteredBenchmarks(argc, argv);
 #endif
     const int status = summary();
     kit::Registry::instance().clear();

@@ -6,70 +6,36 @@
 // Recorded (ci build with sanitizers, shared 8-core VM under load): clients 50+50 1549.5 ms,
 // 5000+5000 3036.2 ms (1.96x); debts 50+50 610.4 ms, 5000+5000 493.3 ms (0.81x); reads per opening:
 // clients 3, debts 7.
-#include "core/services/supabase_service.h"
-#include "core/theme/app_theme.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/clients_screen.h"
 #include "presentation/screens/shop/debts_screen.h"
 
-#include "backend_fixture.h"
-
-#include "kit/registry.h"
-
-#include "supabase/auth.h"
-#include "supabase/client.h"
-
-#include <QApplication>
-#include <QCoroTask>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTest>
+#include "bench_app.h"
+#include "bench_session.h"
+#include "screen_timing.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Milliseconds to build, show and paint the screen once.
-double openOnce(const std::function<QWidget *()> &make)
+template<typename Screen> double openOnce()
 {
-    QElapsedTimer t;
-    t.start();
-    std::unique_ptr<QWidget> screen(make());
-    screen->resize(480, 800);
-    screen->show();
-    QCoreApplication::sendPostedEvents();
-    QImage image(480, 800, QImage::Format_ARGB32_Premultiplied);
-    screen->render(&image);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    auto opened = bench::openScreen([] { return std::make_unique<Screen>(); });
     QTest::qWait(300); // replies of the loads the screen started land while it is open
-    screen.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return ms;
+    bench::closeScreen(opened.screen);
+    return opened.ms;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTheme::apply(app);
-
-    testsupport::Backend &backend = testsupport::Backend::instance();
-    backend.resetDatabase();
+    bench::BenchApp app(argc, argv);
+    testsupport::Backend &backend = bench::freshBackend();
     const testsupport::TestUser shop = backend.createUser(QStringLiteral("shop"));
     const QString id = QStringLiteral("('00000000-0000-4000-8000-' || lpad(g::text, 12, '0'))::uuid");
     backend.sql(
@@ -91,18 +57,10 @@ int main(int argc, char **argv)
                                " select id, shop_id, 50 from public.offline_customers where shop_id = $1"),
                 {shop.id});
 
-    supabase::ClientOptions options =
-        SupabaseService::clientOptions(std::make_shared<supabase::MemoryLocalStorage>());
-    options.auth.autoRefreshToken = false;
-    auto client = std::make_unique<supabase::Client>(backend.url(), backend.publishableKey(), options);
-    QCoro::waitFor(client->initialize());
-    QCoro::waitFor(client->auth().setSession(shop.refreshToken));
-    SupabaseService::instance().setClient(client.get());
+    const bench::BenchSession session(backend, shop);
     int reads = 0;
-    QObject::connect(client->network(), &QNetworkAccessManager::finished, [&](QNetworkReply *reply) {
-        if (reply->url().path().contains(QLatin1String("/rest/v1/")))
-            ++reads;
-    });
+    session.countReplies(reads,
+                         [](const QString &path) { return path.contains(QLatin1String("/rest/v1/")); });
 
     ShopController *controller = ShopController::to();
     if (!QTest::qWaitFor(
@@ -124,19 +82,19 @@ int main(int argc, char **argv)
             controller->clients = clients.mid(0, count);
             controller->offlineCustomers = offline.mid(0, count);
             reads = 0;
-            (count == 50 ? clients50 : clients5000).push_back(openOnce([] { return new ShopClientsScreen; }));
+            (count == 50 ? clients50 : clients5000).push_back(openOnce<ShopClientsScreen>());
             clientsReads = std::max(clientsReads, reads);
             controller->clients = clients.mid(0, count);
             controller->offlineCustomers = offline.mid(0, count);
             reads = 0;
-            (count == 50 ? debts50 : debts5000).push_back(openOnce([] { return new ShopDebtsScreen; }));
+            (count == 50 ? debts50 : debts5000).push_back(openOnce<ShopDebtsScreen>());
             const bool settled = QTest::qWaitFor([&] { return reads >= 5; }, 20000);
             if (settled)
                 debtsReads = std::max(debtsReads, reads);
         }
     }
-    const double a = median(clients50), b = median(clients5000);
-    const double c = median(debts50), d = median(debts5000);
+    const double a = bench::median(clients50), b = bench::median(clients5000);
+    const double c = bench::median(debts50), d = bench::median(debts5000);
     std::printf("clients screen, 50 + 50:      %.2f ms (median of %zu)\n", a, clients50.size());
     std::printf("clients screen, 5000 + 5000:  %.2f ms -> %.2fx [%s, limit 3x]\n", b, b / a,
                 b <= 3 * a ? "ok" : "TOO SLOW");
@@ -145,8 +103,5 @@ int main(int argc, char **argv)
                 d <= 3 * c ? "ok" : "TOO SLOW");
     std::printf("reads per opening: clients screen %d (at most the client load's 3), debts screen %d\n",
                 clientsReads, debtsReads);
-    kit::Registry::instance().clear();
-    SupabaseService::instance().setClient(nullptr);
-    client.reset();
     return b <= 3 * a && d <= 3 * c && clientsReads <= 3 ? 0 : 1;
 }

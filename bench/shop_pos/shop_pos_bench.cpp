@@ -3,40 +3,24 @@
 // sheet should open within 3x the small one.
 // Recorded (dev build, shared 8-core VM under load): products 21.0 ms -> 35.8 ms (1.70x), offline
 // customers 17.3 ms -> 28.7 ms (1.66x).
-#include "core/services/supabase_service.h"
-#include "core/theme/app_theme.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
 
-#include "backend_fixture.h"
+#include "bench_app.h"
+#include "bench_session.h"
+#include "screen_timing.h"
 
 #include "kit/overlay.h"
-#include "kit/registry.h"
 #include "kit/spawn.h"
 
-#include "supabase/auth.h"
-#include "supabase/client.h"
-
-#include <QApplication>
-#include <QCoroTask>
-#include <QElapsedTimer>
-#include <QImage>
 #include <QListView>
-#include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // From the tap to the sheet's list drawn in the window; the sheet is then closed.
 double openSheet(QWidget *window, ShopSellScreen *screen, const std::function<QCoro::Task<>()> &open,
@@ -49,9 +33,9 @@ double openSheet(QWidget *window, ShopSellScreen *screen, const std::function<QC
     ok = QTest::qWaitFor(
              [&] { return (list = window->findChild<QListView *>(listName)) && list->isVisible(); }, 10000) &&
          ok;
-    QImage image(480, 800, QImage::Format_ARGB32_Premultiplied);
+    QImage image(bench::kWidth, bench::kHeight, QImage::Format_ARGB32_Premultiplied);
     window->render(&image);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double ms = bench::msSince(t);
     kit::Overlay::instance().closeTop();
     ok = QTest::qWaitFor([] { return kit::Overlay::instance().openCount() == 0; }, 10000) && ok;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -63,13 +47,8 @@ double openSheet(QWidget *window, ShopSellScreen *screen, const std::function<QC
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppTheme::apply(app);
-
-    testsupport::Backend &backend = testsupport::Backend::instance();
-    backend.resetDatabase();
+    bench::BenchApp app(argc, argv);
+    testsupport::Backend &backend = bench::freshBackend();
     const testsupport::TestUser shop = backend.createUser(QStringLiteral("shop"));
     backend.sql(
         QStringLiteral("insert into public.products (shop_id, name_ar, name_fr, price, unit_type, stock) "
@@ -80,13 +59,7 @@ int main(int argc, char **argv)
                                "select $1, 'زبون ' || g, '2200' || g from generate_series(1, 5000) g"),
                 {shop.id});
 
-    supabase::ClientOptions options =
-        SupabaseService::clientOptions(std::make_shared<supabase::MemoryLocalStorage>());
-    options.auth.autoRefreshToken = false;
-    auto client = std::make_unique<supabase::Client>(backend.url(), backend.publishableKey(), options);
-    QCoro::waitFor(client->initialize());
-    QCoro::waitFor(client->auth().setSession(shop.refreshToken));
-    SupabaseService::instance().setClient(client.get());
+    const bench::BenchSession session(backend, shop);
 
     ShopController *controller = ShopController::to();
     if (!QTest::qWaitFor(
@@ -127,7 +100,7 @@ int main(int argc, char **argv)
     bool fast = true;
     const auto report = [&fast](const char *what, const std::vector<double> &small,
                                 const std::vector<double> &big) {
-        const double a = median(small), b = median(big);
+        const double a = bench::median(small), b = bench::median(big);
         fast = fast && b <= 3 * a;
         std::printf("%s sheet, 50 rows: %.2f ms; 5000 rows: %.2f ms (medians) -> %.2fx [%s, limit 3x]\n",
                     what, a, b, b / a, b <= 3 * a ? "ok" : "TOO SLOW");
@@ -138,8 +111,5 @@ int main(int argc, char **argv)
         std::printf("a sheet did not open or close in time\n");
     kit::Overlay::instance().setHost(nullptr);
     window.reset();
-    kit::Registry::instance().clear();
-    SupabaseService::instance().setClient(nullptr);
-    client.reset();
     return fast && ok ? 0 : 1;
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "backend_fixture.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace supabase {
+class Client;
+}
+
+namespace bench {
+
+// A fresh database on the test backend (every benchmark starts from an empty one).
+testsupport::Backend &freshBackend();
+
+// Makes the customer a client of the shop, as joining with the shop's code does.
+void joinShop(testsupport::Backend &backend, const QString &shopId, const QString &customerId);
+
+// A client signed in as `user` that serves the app's services; on destruction the controllers go,
+// then the client.
+class BenchSession
+{
+public:
+    BenchSession(testsupport::Backend &backend, const testsupport::TestUser &user);
+    ~BenchSession();
+    BenchSession(const BenchSession &) = delete;
+    BenchSession &operator=(const BenchSession &) = delete;
+
+    supabase::Client &client() const;
+    // Adds one to `count` for every finished request whose path passes `match` (every request when
+    // `match` is empty).
+    void countReplies(int &count, const std::function<bool(const QString &path)> &match = {}) const;
+
+private:
+    std::unique_ptr<supabase::Client> m_client;
+};
+
+// A reply filter for countReplies: the path ends with `tail` ("/rest/v1/orders").
+std::function<bool(const QString &path)> pathEndsWith(const char *tail);
+
+} // namespace bench
