@@ -5,60 +5,27 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
-#include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_orders_screen_history_card.h"
 #include "presentation/screens/customer/customer_orders_screen_order_card.h"
+#include "presentation/screens/shared/order_card_parts.h"
+#include "presentation/screens/shared/orders_screen_parts.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/rating_dialog.h"
 
-#include "kit/clock.h"
 #include "kit/lazy_list.h"
-#include "kit/registry.h"
-#include "kit/router.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kCardGap = 12;
-constexpr int kTabHeight = 46;
-
-QCoro::Task<> openDetails(OrderModel order)
-{
-    co_await kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(order));
-}
-
-QLabel *emptyLabel()
-{
-    auto *label = new QLabel(AppLocalizations::current().pick(QStringLiteral("لا توجد طلبات بعد"),
-                                                              QStringLiteral("Aucune commande")));
-    label->setObjectName(QStringLiteral("ordersEmpty"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
-    return label;
-}
-
-kit::LazyList *makeList(const QString &name, int estimatedHeight)
-{
-    auto *list = new kit::LazyList;
-    list->setObjectName(name);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setPadding(QMargins(16, 12, 16, 16));
-    list->setSpacing(kCardGap);
-    list->setEstimatedRowHeight(estimatedHeight);
-    list->setEmptyView(emptyLabel());
-    return list;
-}
 
 QWidget *titleBar(const QString &title, const QString &topic)
 {
@@ -79,36 +46,19 @@ QWidget *titleBar(const QString &title, const QString &topic)
 } // namespace
 
 CustomerOrdersScreen::CustomerOrdersScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to()), m_lineLanguage(profileLanguage())
+    : QWidget(parent), m_controller(CustomerController::to()),
+      m_lineLanguage(OrdersScreenParts::profileLanguage())
 {
     setObjectName(QStringLiteral("CustomerOrdersScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CustomerOrdersScreen, #CustomerOrdersScreen QAbstractScrollArea,"
-                                 " #CustomerOrdersScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    OrdersScreenParts::paintBackground(this, AppTheme::surface());
     const AppLocalizations &l = AppLocalizations::current();
 
-    auto *tabBar = new QWidget;
-    tabBar->setObjectName(QStringLiteral("ordersTabBar"));
+    QHBoxLayout *tabRow = nullptr;
+    QWidget *tabBar = OrdersScreenParts::tabBar(tabRow);
     tabBar->setStyleSheet(QStringLiteral("#ordersTabBar { background: %1; }").arg(AppTheme::white().name()));
-    auto *tabRow = new QHBoxLayout(tabBar);
-    tabRow->setContentsMargins(0, 0, 0, 0);
-    tabRow->setSpacing(0);
-    tabBar->setFixedHeight(kTabHeight);
-    const QStringList tabTexts{l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")),
-                               l.pick(QStringLiteral("السجل"), QStringLiteral("Historique"))};
+    const QStringList tabTexts = OrdersScreenParts::tabTexts();
     for (int i = 0; i < 2; ++i) {
-        auto *button = new QPushButton(tabTexts[i]);
-        button->setObjectName(QStringLiteral("ordersTab%1").arg(i));
-        button->setCheckable(true);
-        button->setFixedHeight(kTabHeight);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: transparent; border: none; border-bottom: 3px solid transparent;"
-                " border-radius: 0; color: %1; font-size: 15px; padding: 0 4px; min-height: 0; }"
-                "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 700; }")
-                .arg(AppTheme::inkFaint().name(), AppTheme::accentStrong().name()));
+        auto *button = OrdersScreenParts::tabButton(tabTexts[i], i);
         connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
         tabRow->addWidget(button, 1);
         m_tabButtons[i] = button;
@@ -116,28 +66,21 @@ CustomerOrdersScreen::CustomerOrdersScreen(const QVariant &argument, QWidget *pa
 
     QPointer<CustomerController> controller = m_controller;
     m_tabs = new QStackedWidget;
-    m_activeList = makeList(QStringLiteral("activeOrdersList"), 330);
+    m_activeList = OrdersScreenParts::list(QStringLiteral("activeOrdersList"), 330);
     m_activeList->setRowBuilder([this](int row) { return buildActiveRow(row); });
     m_tabs->addWidget(new PullToRefresh(m_activeList, [controller]() -> QCoro::Task<> {
         if (controller)
             co_await controller->loadMyOrders();
     }));
 
-    auto *history = new QWidget;
-    auto *historyColumn = new QVBoxLayout(history);
-    historyColumn->setContentsMargins(0, 0, 0, 0);
-    historyColumn->setSpacing(0);
     m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
-    historyColumn->addWidget(m_filter);
-    m_historyList = makeList(QStringLiteral("historyOrdersList"), 110);
+    m_historyList = OrdersScreenParts::list(QStringLiteral("historyOrdersList"), 110);
     m_historyList->setRowBuilder([this](int row) { return buildHistoryRow(row); });
-    historyColumn->addWidget(new PullToRefresh(m_historyList,
-                                               [controller]() -> QCoro::Task<> {
-                                                   if (controller)
-                                                       co_await controller->loadOrderHistory();
-                                               }),
-                             1);
-    m_tabs->addWidget(history);
+    m_tabs->addWidget(
+        OrdersScreenParts::historyColumn(m_filter, nullptr, m_historyList, [controller]() -> QCoro::Task<> {
+            if (controller)
+                co_await controller->loadOrderHistory();
+        }));
 
     m_nav = new CustomerBottomNav;
 
@@ -155,46 +98,19 @@ CustomerOrdersScreen::CustomerOrdersScreen(const QVariant &argument, QWidget *pa
     rebuildActive();
     rebuildHistory();
 
-    // Parented to the screen: it ends with it.
-    m_ticker = kit::Clock::current().createTimer(this);
-    connect(m_ticker, &kit::ClockTimer::timeout, this, [this] { tick(); });
-    m_ticker->start(std::chrono::seconds(1));
+    m_ticker = OrdersScreenParts::startTicker(this, [this] { tick(); });
     kit::spawn(m_controller->loadOrderHistory(), "customer order history");
 
-    const QVariantMap args = argument.toMap();
-    selectTab(args.value(QStringLiteral("openHistory")).toBool() ? 1 : 0);
-    const QVariant highlight = args.value(QStringLiteral("highlightOrderId"));
-    if (highlight.typeId() == QMetaType::QString) {
-        const QString id = highlight.toString();
-        QTimer::singleShot(0, this,
-                           [this, id] { kit::spawn(_openFromNotif(id), "order from notification"); });
-    }
+    OrdersScreenParts::applyArgument(
+        argument, this, [this](int tab) { selectTab(tab); },
+        [this](const QString &id) { kit::spawn(_openFromNotif(id), "order from notification"); });
 }
 
 CustomerOrdersScreen::~CustomerOrdersScreen() = default;
 
-QString CustomerOrdersScreen::profileLanguage()
-{
-    const AuthController *auth = kit::Registry::instance().find<AuthController>();
-    if (!auth || !auth->currentUser())
-        return QStringLiteral("ar");
-    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
-                                                                  : QStringLiteral("ar");
-}
-
 QString CustomerOrdersScreen::_fmtRemaining(qint64 seconds)
 {
-    if (seconds < 0)
-        return AppLocalizations::current().pick(QStringLiteral("انتهى الوقت"),
-                                                QStringLiteral("Temps écoulé"));
-    const qint64 h = seconds / 3600;
-    const qint64 m = seconds / 60 - 60 * h;
-    const qint64 s = seconds - 60 * (seconds / 60);
-    const QString ss = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
-    if (h == 0)
-        return QString::number(m) + QLatin1Char(':') + ss;
-    return QString::number(h) + QLatin1Char(':') + QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')) +
-           QLatin1Char(':') + ss;
+    return OrderCardParts::remaining(seconds, AppLocalizations::current());
 }
 
 void CustomerOrdersScreen::selectTab(int index)
@@ -224,11 +140,7 @@ void CustomerOrdersScreen::setRange(const std::optional<DateRange> &range)
 
 void CustomerOrdersScreen::rebuildHistory()
 {
-    m_history.clear();
-    for (const OrderModel &order : m_controller->orderHistory()) {
-        if (dateInRange(order.createdAt(), m_range))
-            m_history.append(order);
-    }
+    m_history = OrdersScreenParts::inRange(m_controller->orderHistory(), m_range);
     m_historyList->setRowCount(int(m_history.size()));
     m_historyList->reload();
 }
@@ -238,7 +150,7 @@ QWidget *CustomerOrdersScreen::buildActiveRow(int row)
     const OrderModel order = m_active.at(row);
     auto *card = new CustomerOrderCard(order, m_lineLanguage, m_busy.contains(order.id()));
     connect(card, &CustomerOrderCard::openRequested, this,
-            [order] { kit::spawn(openDetails(order), "customer order details"); });
+            [order] { kit::spawn(OrdersScreenParts::openDetails(order), "customer order details"); });
     connect(card, &CustomerOrderCard::editRequested, this,
             [this, order] { kit::spawn(_edit(order), "edit order"); });
     connect(card, &CustomerOrderCard::cancelRequested, this,
@@ -255,7 +167,7 @@ QWidget *CustomerOrdersScreen::buildHistoryRow(int row)
     const OrderModel order = m_history.at(row);
     auto *card = new CustomerHistoryCard(order);
     connect(card, &CustomerHistoryCard::openRequested, this,
-            [order] { kit::spawn(openDetails(order), "customer order details"); });
+            [order] { kit::spawn(OrdersScreenParts::openDetails(order), "customer order details"); });
     return card;
 }
 
@@ -290,49 +202,36 @@ void CustomerOrdersScreen::tick()
 
 QCoro::Task<> CustomerOrdersScreen::_openFromNotif(QString orderId)
 {
+    co_await OrdersScreenParts::openFound(this, m_controller->findOrderById(orderId),
+                                          [this] { selectTab(1); });
+}
+
+QCoro::Task<> CustomerOrdersScreen::runAction(QString orderId, std::function<QCoro::Task<>()> call)
+{
+    if (m_busy.contains(orderId))
+        co_return;
     QPointer<CustomerOrdersScreen> self(this);
-    const std::optional<OrderModel> order = co_await m_controller->findOrderById(orderId);
-    if (!self)
-        co_return;
-    if (!order) {
-        selectTab(1);
-        co_return;
+    setBusy(orderId, true);
+    try {
+        co_await call();
+    } catch (const std::exception &e) {
+        if (self)
+            AppSnackbar::error(friendlyError(e));
     }
-    co_await openDetails(*order);
+    if (self)
+        setBusy(orderId, false);
 }
 
 QCoro::Task<> CustomerOrdersScreen::_edit(OrderModel order)
 {
-    if (m_busy.contains(order.id()))
-        co_return;
-    QPointer<CustomerOrdersScreen> self(this);
     QPointer<CustomerController> controller = m_controller;
-    setBusy(order.id(), true);
-    try {
-        co_await controller->startEditOrder(order);
-    } catch (const std::exception &e) {
-        if (self)
-            AppSnackbar::error(friendlyError(e));
-    }
-    if (self)
-        setBusy(order.id(), false);
+    co_await runAction(order.id(), [controller, order] { return controller->startEditOrder(order); });
 }
 
 QCoro::Task<> CustomerOrdersScreen::_cancel(OrderModel order)
 {
-    if (m_busy.contains(order.id()))
-        co_return;
-    QPointer<CustomerOrdersScreen> self(this);
     QPointer<CustomerController> controller = m_controller;
-    setBusy(order.id(), true);
-    try {
-        co_await controller->cancelOrder(order.id());
-    } catch (const std::exception &e) {
-        if (self)
-            AppSnackbar::error(friendlyError(e));
-    }
-    if (self)
-        setBusy(order.id(), false);
+    co_await runAction(order.id(), [controller, id = order.id()] { return controller->cancelOrder(id); });
 }
 
 QCoro::Task<> CustomerOrdersScreen::_confirm(OrderModel order)

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class CustomerBottomNav;
@@ -64,7 +65,9 @@ private:
     QWidget *buildActiveRow(int row);
     QWidget *buildHistoryRow(int row);
     void setBusy(const QString &orderId, bool busy);
-    static QString profileLanguage();
+    // Runs an action of an order not already busy; its buttons stay disabled meanwhile and a
+    // failure shows its friendly text.
+    QCoro::Task<> runAction(QString orderId, std::function<QCoro::Task<>()> call);
 
     QPointer<CustomerController> m_controller;
     QString m_lineLanguage;

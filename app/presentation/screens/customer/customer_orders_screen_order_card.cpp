@@ -4,11 +4,10 @@
 #include "core/utils/code_gen.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
-#include "presentation/screens/customer/customer_orders_screen.h"
+#include "presentation/screens/shared/order_card_parts.h"
 #include "presentation/screens/shared/order_details_barcode.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/network_image.h"
 #include "presentation/widgets/common/order_status_stepper.h"
 
 #include "kit/clock.h"
@@ -20,43 +19,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
-constexpr char16_t kTimer = 0xE425;
-constexpr char16_t kImage = 0xE3F4;
 constexpr char16_t kCheck = 0xE5CA;
 constexpr char16_t kPrint = 0xE8AD;
-constexpr char16_t kForward = 0xE5E1;
-
-Qt::Alignment startAligned()
-{
-    return (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
-           Qt::AlignVCenter;
-}
-
-QLabel *iconLabel(char16_t glyph, int size, const QColor &colour)
-{
-    auto *label = new QLabel;
-    label->setFixedSize(size, size);
-    label->setPixmap(MaterialIcon::pixmap(glyph, size, colour));
-    return label;
-}
 
 } // namespace
 
 CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, bool busy, QWidget *parent)
     : QFrame(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage))
 {
-    setObjectName(QStringLiteral("customerOrderCard"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral(
-            "QFrame#customerOrderCard { background: %1; border-radius: %2px; border: 1px solid %3; }")
-            .arg(AppTheme::white().name())
-            .arg(AppTheme::cardRadius)
-            .arg(AppTheme::outline().name()));
+    OrderCardParts::styleCard(this, QStringLiteral("customerOrderCard"));
     setCursor(Qt::PointingHandCursor);
     const AppLocalizations &l = AppLocalizations::current();
 
@@ -64,37 +37,12 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
 
-    auto *shop = new QLabel(m_order.shopName().value_or(QString()));
-    shop->setObjectName(QStringLiteral("orderShop"));
-    shop->setAlignment(startAligned());
-    shop->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
-    column->addWidget(shop);
+    column->addWidget(
+        OrderCardParts::title(m_order.shopName().value_or(QString()), QStringLiteral("orderShop")));
     column->addWidget(new OrderStatusStepper(m_order, true));
 
-    auto *linesRow = new QHBoxLayout;
-    linesRow->setSpacing(10);
     const QList<OrderItemModel> &items = m_order.orderItems();
-    const QString photo = items.isEmpty() ? QString() : items.first().photoUrl().value_or(QString());
-    if (photo.isEmpty()) {
-        auto *thumb = new QLabel;
-        thumb->setObjectName(QStringLiteral("orderPhotoPlaceholder"));
-        thumb->setFixedSize(52, 52);
-        thumb->setAlignment(Qt::AlignCenter);
-        thumb->setPixmap(MaterialIcon::pixmap(kImage, 24, AppTheme::inkFaint()));
-        thumb->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::fieldFill().name()));
-        linesRow->addWidget(thumb, 0, Qt::AlignTop);
-    } else {
-        auto *thumb = new NetworkImage;
-        thumb->setObjectName(QStringLiteral("orderPhoto"));
-        thumb->setFixedSize(52, 52);
-        thumb->setCornerRadius(8);
-        thumb->setUrl(photo);
-        linesRow->addWidget(thumb, 0, Qt::AlignTop);
-    }
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(2);
+    QList<QWidget *> lines;
     for (int i = 0; i < std::min<qsizetype>(3, items.size()); ++i) {
         const OrderItemModel &item = items.at(i);
         const QString text = QStringLiteral("• ") + item.localName(m_lineLanguage) + QStringLiteral(" × ") +
@@ -103,34 +51,16 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
         // interface's, so the bullet leads even when the name is in the other script.
         const QChar mark(QGuiApplication::isRightToLeft() ? 0x200F : 0x200E);
         auto *line = new ClampedLabel(mark + text, 1);
-        line->setObjectName(QStringLiteral("orderLine"));
-        line->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
-        line->setMinimumWidth(10);
-        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        lines->addWidget(line);
+        OrderCardParts::styleLine(line);
+        lines.append(line);
         m_lines.append(line);
     }
-    lines->addStretch(1);
-    linesRow->addLayout(lines, 1);
-    auto *total = new QLabel(QString::number(std::llround(m_order.total())) + QStringLiteral(" UM"));
-    total->setObjectName(QStringLiteral("orderTotal"));
-    total->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
-    linesRow->addWidget(total, 0, Qt::AlignTop);
-    column->addLayout(linesRow);
+    column->addLayout(OrderCardParts::linesRow(
+        items, 52, lines,
+        OrderCardParts::amount(m_order.total(), QStringLiteral("orderTotal"), 15, AppTheme::success())));
 
-    if (m_order.status() == QLatin1String("preparing") && m_order.prepDeadline()) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(6);
-        row->addWidget(iconLabel(kTimer, 18, AppTheme::warning()));
-        m_countdown = new QLabel;
-        m_countdown->setObjectName(QStringLiteral("orderCountdown"));
-        m_countdown->setAlignment(startAligned());
-        m_countdown->setStyleSheet(
-            QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(AppTheme::warning().name()));
-        row->addWidget(m_countdown, 1);
-        column->addLayout(row);
-    }
+    if (m_order.status() == QLatin1String("preparing") && m_order.prepDeadline())
+        column->addLayout(OrderCardParts::countdownRow(m_countdown));
 
     auto *codeRow = new QHBoxLayout;
     codeRow->setSpacing(8);
@@ -153,18 +83,7 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
     if (QWidget *actions = _buildActions())
         column->addWidget(actions);
 
-    auto *details = new QHBoxLayout;
-    details->addStretch(1);
-    auto *detailsText =
-        new QLabel(l.pick(QStringLiteral("تفاصيل الطلب"), QStringLiteral("Détails de la commande")));
-    detailsText->setObjectName(QStringLiteral("orderDetailsLink"));
-    detailsText->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
-    details->addWidget(detailsText);
-    auto *arrow = new QLabel;
-    arrow->setPixmap(MaterialIcon::pixmap(kForward, 12, AppTheme::inkFaint(), 2.0, l.localeName() == u"ar"));
-    details->addWidget(arrow);
-    column->addLayout(details);
+    column->addLayout(OrderCardParts::detailsLink(l));
 
     setActionsEnabled(!busy);
     tick();
@@ -238,7 +157,7 @@ void CustomerOrderCard::tick()
     const qint64 leftMs = kit::Clock::current().now().msecsTo(*m_order.prepDeadline());
     const qint64 left = leftMs >= 0 ? leftMs / 1000 : -1 - (-leftMs - 1) / 1000;
     m_countdown->setText(l.pick(QStringLiteral("الوقت المتبقي: "), QStringLiteral("Temps restant : ")) +
-                         CustomerOrdersScreen::_fmtRemaining(left));
+                         OrderCardParts::remaining(left, l));
 }
 
 void CustomerOrderCard::mouseReleaseEvent(QMouseEvent *event)

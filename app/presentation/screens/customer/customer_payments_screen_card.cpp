@@ -2,25 +2,17 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "presentation/screens/shared/order_card_parts.h"
 #include "presentation/widgets/common/material_icon.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 constexpr char16_t kEdit = 0xE3C9;
-
-Qt::Alignment startAligned()
-{
-    return (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
-           Qt::AlignVCenter;
-}
 
 } // namespace
 
@@ -45,13 +37,7 @@ QColor CustomerPaymentCard::_statusColor(const QString &status)
 CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *parent)
     : QFrame(parent), m_proof(std::move(proof))
 {
-    setObjectName(QStringLiteral("customerPaymentCard"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#customerPaymentCard { background: %1; border-radius: %2px;"
-                                 " border: 1px solid %3; }")
-                      .arg(AppTheme::white().name())
-                      .arg(AppTheme::cardRadius)
-                      .arg(AppTheme::outline().name()));
+    OrderCardParts::styleCard(this, QStringLiteral("customerPaymentCard"));
     const AppLocalizations &l = AppLocalizations::current();
     const bool arabic = l.localeName() == u"ar";
 
@@ -60,20 +46,10 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
     column->setSpacing(8);
 
     auto *top = new QHBoxLayout;
-    auto *shop = new QLabel(m_proof.shopName().value_or(QString()));
-    shop->setObjectName(QStringLiteral("paymentShop"));
-    shop->setAlignment(startAligned());
-    shop->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
-    top->addWidget(shop, 1);
-    const QColor colour = _statusColor(m_proof.status());
-    QColor tint = colour;
-    tint.setAlphaF(0.15f);
-    m_badge = new QLabel(_statusLabel(m_proof.status(), arabic));
-    m_badge->setObjectName(QStringLiteral("paymentStatus"));
-    m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px;"
-                                          " font-size: 12px; font-weight: 600;")
-                               .arg(tint.name(QColor::HexArgb), colour.name()));
+    top->addWidget(
+        OrderCardParts::title(m_proof.shopName().value_or(QString()), QStringLiteral("paymentShop")), 1);
+    m_badge = OrderCardParts::pill(_statusLabel(m_proof.status(), arabic), _statusColor(m_proof.status()),
+                                   QStringLiteral("paymentStatus"));
     top->addWidget(m_badge, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
@@ -82,14 +58,11 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
                                 ? l.pick(QStringLiteral("دفع طلب"), QStringLiteral("Paiement commande"))
                                 : l.pick(QStringLiteral("سداد دين"), QStringLiteral("Remboursement dette")));
     kind->setObjectName(QStringLiteral("paymentKind"));
-    kind->setAlignment(startAligned());
+    kind->setAlignment(OrderCardParts::startAligned());
     kind->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
     middle->addWidget(kind, 1);
-    auto *amount = new QLabel(QString::number(std::llround(m_proof.amount())) + QStringLiteral(" UM"));
-    amount->setObjectName(QStringLiteral("paymentAmount"));
-    amount->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
-    middle->addWidget(amount);
+    middle->addWidget(
+        OrderCardParts::amount(m_proof.amount(), QStringLiteral("paymentAmount"), 15, AppTheme::ink()));
     column->addLayout(middle);
 
     if (m_proof.status() == QLatin1String("rejected") && m_proof.rejectReason()) {
@@ -98,7 +71,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
             QStringLiteral(": ") + *m_proof.rejectReason());
         m_reason->setObjectName(QStringLiteral("paymentReason"));
         m_reason->setWordWrap(true);
-        m_reason->setAlignment(startAligned());
+        m_reason->setAlignment(OrderCardParts::startAligned());
         m_reason->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::error().name()));
         column->addWidget(m_reason);
     }

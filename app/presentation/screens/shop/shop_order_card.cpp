@@ -6,11 +6,11 @@
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/order_card_parts.h"
 #include "presentation/screens/shop/prep_time_dialog.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/network_image.h"
 #include "presentation/widgets/common/order_status_stepper.h"
 #include "presentation/widgets/common/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
@@ -35,37 +35,13 @@
 
 namespace {
 
-// Set explicitly: a plain label aligns by its own text, so a Latin name would keep to the left in
-// Arabic and an Arabic line name to the right in French.
-Qt::Alignment startAligned()
-{
-    return (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
-           Qt::AlignVCenter;
-}
-
-constexpr char16_t kTimer = 0xE425;
 constexpr char16_t kFlag = 0xE153;
-constexpr char16_t kImage = 0xE3F4;
 constexpr char16_t kCheckCircle = 0xE86C;
 constexpr char16_t kReturn = 0xE31B;
-constexpr char16_t kForward = 0xE5E1;
 
 QCoro::Task<> follow(QCoro::Task<QVariant> route)
 {
     co_await std::move(route);
-}
-
-QString totalText(double total)
-{
-    return QString::number(std::llround(total)) + QStringLiteral(" UM");
-}
-
-QLabel *iconLabel(char16_t glyph, int size, const QColor &colour)
-{
-    auto *label = new QLabel;
-    label->setPixmap(MaterialIcon::pixmap(glyph, size, colour));
-    label->setFixedSize(size, size);
-    return label;
 }
 
 // A reason typed for a refusal or a return: the trimmed text ("" when empty), or none when the
@@ -121,16 +97,12 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
         new UserAvatar(m_order.customerPhotoUrl().value_or(QString()), 40, MaterialIcon::personOutline));
     auto *who = new QVBoxLayout;
     who->setSpacing(0);
-    auto *name = new QLabel(
-        m_order.displayCustomerName().value_or(l.pick(QStringLiteral("مجهول"), QStringLiteral("Anonyme"))));
-    name->setObjectName(QStringLiteral("orderCustomer"));
-    name->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
-    name->setAlignment(startAligned());
-    who->addWidget(name);
+    who->addWidget(OrderCardParts::title(
+        m_order.displayCustomerName().value_or(l.pick(QStringLiteral("مجهول"), QStringLiteral("Anonyme"))),
+        QStringLiteral("orderCustomer")));
     m_age = new QLabel;
     m_age->setObjectName(QStringLiteral("orderAge"));
-    m_age->setAlignment(startAligned());
+    m_age->setAlignment(OrderCardParts::startAligned());
     m_age->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
     who->addWidget(m_age);
     top->addLayout(who, 1);
@@ -138,35 +110,13 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
 
     column->addWidget(new OrderStatusStepper(m_order, true));
 
-    auto *linesRow = new QHBoxLayout;
-    linesRow->setSpacing(10);
     const QList<OrderItemModel> &items = m_order.orderItems();
-    const QString photo = items.isEmpty() ? QString() : items.first().photoUrl().value_or(QString());
-    if (photo.isEmpty()) {
-        auto *thumb = new QLabel;
-        thumb->setFixedSize(48, 48);
-        thumb->setAlignment(Qt::AlignCenter);
-        thumb->setPixmap(MaterialIcon::pixmap(kImage, 24, AppTheme::inkFaint()));
-        thumb->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::fieldFill().name()));
-        linesRow->addWidget(thumb, 0, Qt::AlignTop);
-    } else {
-        auto *thumb = new NetworkImage;
-        thumb->setFixedSize(48, 48);
-        thumb->setCornerRadius(8);
-        thumb->setUrl(photo);
-        linesRow->addWidget(thumb, 0, Qt::AlignTop);
-    }
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(2);
+    QList<QWidget *> lines;
     for (int i = 0; i < std::min<qsizetype>(3, items.size()); ++i) {
         const OrderItemModel &item = items.at(i);
         auto *line = new QLabel;
-        line->setObjectName(QStringLiteral("orderLine"));
-        line->setAlignment(startAligned());
-        line->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
-        line->setMinimumWidth(10);
-        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        OrderCardParts::styleLine(line);
+        line->setAlignment(OrderCardParts::startAligned());
         // A name in the other script would turn the line's direction and carry the bullet to the
         // far side: a direction mark pins the line to the interface's direction.
         const QString name = item.localName(m_lineLanguage);
@@ -177,42 +127,17 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
         line->setProperty("fullText", mark + QStringLiteral("• ") + name + QStringLiteral(" × ") +
                                           Fmt::qty(item.quantity()));
         line->setText(line->property("fullText").toString());
-        lines->addWidget(line);
+        lines.append(line);
         m_lines.append(line);
     }
-    lines->addStretch(1);
-    linesRow->addLayout(lines, 1);
-    auto *total = new QLabel(totalText(m_order.total()));
-    total->setObjectName(QStringLiteral("orderTotal"));
-    total->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
-    linesRow->addWidget(total, 0, Qt::AlignTop);
-    column->addLayout(linesRow);
+    column->addLayout(OrderCardParts::linesRow(
+        items, 48, lines,
+        OrderCardParts::amount(m_order.total(), QStringLiteral("orderTotal"), 15, AppTheme::ink())));
 
-    if (m_order.status() == QLatin1String("preparing") && m_order.prepDeadline()) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(6);
-        row->addWidget(iconLabel(kTimer, 18, AppTheme::warning()));
-        m_countdown = new QLabel;
-        m_countdown->setObjectName(QStringLiteral("orderCountdown"));
-        m_countdown->setAlignment(startAligned());
-        m_countdown->setStyleSheet(
-            QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(AppTheme::warning().name()));
-        row->addWidget(m_countdown, 1);
-        column->addLayout(row);
-    }
+    if (m_order.status() == QLatin1String("preparing") && m_order.prepDeadline())
+        column->addLayout(OrderCardParts::countdownRow(m_countdown));
 
-    auto *details = new QHBoxLayout;
-    details->addStretch(1);
-    auto *detailsText =
-        new QLabel(l.pick(QStringLiteral("تفاصيل الطلب"), QStringLiteral("Détails de la commande")));
-    detailsText->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
-    details->addWidget(detailsText);
-    auto *arrow = new QLabel;
-    arrow->setPixmap(MaterialIcon::pixmap(kForward, 12, AppTheme::inkFaint(), 2.0, l.localeName() == u"ar"));
-    details->addWidget(arrow);
-    column->addLayout(details);
+    column->addLayout(OrderCardParts::detailsLink(l));
 
     if (QWidget *actions = _buildActions())
         column->addWidget(actions);
@@ -275,14 +200,7 @@ QString OrderCard::_ago(const QDateTime &createdAt, const QDateTime &now, const 
 
 QString OrderCard::_fmtRemaining(qint64 seconds, const AppLocalizations &l)
 {
-    if (seconds < 0)
-        return l.pick(QStringLiteral("انتهى الوقت"), QStringLiteral("Temps écoulé"));
-    const qint64 h = seconds / 3600;
-    const qint64 m = (seconds / 60) % 60;
-    const qint64 s = seconds % 60;
-    if (h == 0)
-        return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    return OrderCardParts::remaining(seconds, l);
 }
 
 void OrderCard::mouseReleaseEvent(QMouseEvent *event)
@@ -380,7 +298,7 @@ QWidget *OrderCard::_buildActions()
                 .arg(tint.name(QColor::HexArgb)));
         auto *row = new QHBoxLayout(notice);
         row->setContentsMargins(12, 10, 12, 10);
-        row->addWidget(iconLabel(kCheckCircle, 18, AppTheme::success()));
+        row->addWidget(OrderCardParts::icon(kCheckCircle, 18, AppTheme::success()));
         auto *text = new QLabel(l.pick(QStringLiteral("في انتظار تأكيد الزبون"),
                                        QStringLiteral("En attente de confirmation du client")));
         text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::success().name()));
@@ -458,41 +376,38 @@ QCoro::Task<> OrderCard::_acceptDialog()
                          [id, chosen] { return ShopController::to()->acceptOrder(id, chosen); });
 }
 
-QCoro::Task<> OrderCard::_rejectDialog()
+QCoro::Task<> OrderCard::reasonDecision(QString title, QString confirm,
+                                        std::function<QCoro::Task<>(QString, QString)> call)
 {
     if (!begin())
         co_return;
     QPointer<OrderCard> self(this);
     const QString id = m_order.id();
     std::shared_ptr<QSet<QString>> busy = m_busy;
-    const AppLocalizations &l = AppLocalizations::current();
-    const QString title = l.pick(QStringLiteral("رفض الطلب"), QStringLiteral("Refuser"));
-    const std::optional<QString> reason = co_await askReason(title, title);
+    const std::optional<QString> reason = co_await askReason(title, confirm);
     if (!reason) {
         finish(busy, self, id);
         co_return;
     }
     const QString text = *reason;
-    co_await runDecision(busy, self, id, [id, text] { return ShopController::to()->rejectOrder(id, text); });
+    co_await runDecision(busy, self, id, [call, id, text] { return call(id, text); });
+}
+
+QCoro::Task<> OrderCard::_rejectDialog()
+{
+    const QString title =
+        AppLocalizations::current().pick(QStringLiteral("رفض الطلب"), QStringLiteral("Refuser"));
+    co_await reasonDecision(
+        title, title, [](QString id, QString text) { return ShopController::to()->rejectOrder(id, text); });
 }
 
 QCoro::Task<> OrderCard::_returnDialog()
 {
-    if (!begin())
-        co_return;
-    QPointer<OrderCard> self(this);
-    const QString id = m_order.id();
-    std::shared_ptr<QSet<QString>> busy = m_busy;
     const AppLocalizations &l = AppLocalizations::current();
-    const std::optional<QString> reason =
-        co_await askReason(l.pick(QStringLiteral("إرجاع الطلب"), QStringLiteral("Retourner la commande")),
-                           l.pick(QStringLiteral("إرجاع"), QStringLiteral("Retourner")));
-    if (!reason) {
-        finish(busy, self, id);
-        co_return;
-    }
-    const QString text = *reason;
-    co_await runDecision(busy, self, id, [id, text] { return ShopController::to()->returnOrder(id, text); });
+    co_await reasonDecision(
+        l.pick(QStringLiteral("إرجاع الطلب"), QStringLiteral("Retourner la commande")),
+        l.pick(QStringLiteral("إرجاع"), QStringLiteral("Retourner")),
+        [](QString id, QString text) { return ShopController::to()->returnOrder(id, text); });
 }
 
 QStringList OrderCard::reportReasonKeys(const OrderModel &order)

@@ -76,6 +76,9 @@ private:
     static void finish(const std::shared_ptr<QSet<QString>> &busy, const QPointer<OrderCard> &self,
                        const QString &id);
 
+    // Asks the reason of a refusal or a return, then runs `call(id, reason)` as a decision.
+    QCoro::Task<> reasonDecision(QString title, QString confirm,
+                                 std::function<QCoro::Task<>(QString, QString)> call);
     QCoro::Task<> _acceptDialog();
     QCoro::Task<> _rejectDialog();
     QCoro::Task<> _returnDialog();

@@ -6,8 +6,8 @@
 #include "core/utils/code_gen.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
-#include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/orders_screen_parts.h"
 #include "presentation/screens/shop/shop_back_button.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/screens/shop/shop_history_card.h"
@@ -20,8 +20,6 @@
 
 #include "kit/clock.h"
 #include "kit/lazy_list.h"
-#include "kit/registry.h"
-#include "kit/router.h"
 #include "kit/spawn.h"
 #include "kit/tween.h"
 
@@ -30,58 +28,21 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr char16_t kQrScanner = 0xF206;
-constexpr int kCardGap = 12;
-constexpr int kTabHeight = 46;
-
-QCoro::Task<> openDetails(OrderModel order)
-{
-    co_await kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(order));
-}
-
-QString noOrdersText()
-{
-    return AppLocalizations::current().pick(QStringLiteral("لا توجد طلبات بعد"),
-                                            QStringLiteral("Aucune commande"));
-}
-
-QLabel *emptyLabel()
-{
-    auto *label = new QLabel(noOrdersText());
-    label->setObjectName(QStringLiteral("ordersEmpty"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
-    return label;
-}
-
-kit::LazyList *makeList(const QString &name)
-{
-    auto *list = new kit::LazyList;
-    list->setObjectName(name);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setPadding(QMargins(16, 12, 16, 16));
-    list->setSpacing(kCardGap);
-    list->setEstimatedRowHeight(300);
-    list->setEmptyView(emptyLabel());
-    return list;
-}
 
 } // namespace
 
 ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_lineLanguage(profileLanguage())
+    : QWidget(parent), m_controller(ShopController::to()),
+      m_lineLanguage(OrdersScreenParts::profileLanguage())
 {
     setObjectName(QStringLiteral("ShopOrdersScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopOrdersScreen, #ShopOrdersScreen QAbstractScrollArea,"
-                                 " #ShopOrdersScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    OrdersScreenParts::paintBackground(this, AppTheme::white());
     const AppLocalizations &l = AppLocalizations::current();
 
     m_scan = new QToolButton;
@@ -103,31 +64,16 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     m_header =
         ShopBackButton::header(l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")), {actions});
 
-    auto *tabBar = new QWidget;
-    tabBar->setObjectName(QStringLiteral("ordersTabBar"));
-    auto *tabRow = new QHBoxLayout(tabBar);
-    tabRow->setContentsMargins(0, 0, 0, 0);
-    tabRow->setSpacing(0);
-    tabBar->setFixedHeight(kTabHeight);
-    const QStringList tabTexts{l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")),
-                               l.pick(QStringLiteral("السجل"), QStringLiteral("Historique"))};
+    QHBoxLayout *tabRow = nullptr;
+    QWidget *tabBar = OrdersScreenParts::tabBar(tabRow);
+    const QStringList tabTexts = OrdersScreenParts::tabTexts();
     const QStringList tabTopics{QStringLiteral("shop_orders_active"), QStringLiteral("shop_orders_history")};
     for (int i = 0; i < 2; ++i) {
         auto *cell = new QWidget;
         auto *cellRow = new QHBoxLayout(cell);
         cellRow->setContentsMargins(0, 0, 0, 0);
         cellRow->setSpacing(4);
-        auto *button = new QPushButton(tabTexts[i]);
-        button->setObjectName(QStringLiteral("ordersTab%1").arg(i));
-        button->setCheckable(true);
-        button->setFixedHeight(kTabHeight);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: transparent; border: none; border-bottom: 3px solid transparent;"
-                " border-radius: 0; color: %1; font-size: 15px; padding: 0 4px; min-height: 0; }"
-                "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 700; }")
-                .arg(AppTheme::inkFaint().name(), AppTheme::accentStrong().name()));
+        auto *button = OrdersScreenParts::tabButton(tabTexts[i], i);
         connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
         cellRow->addStretch(1);
         cellRow->addWidget(button);
@@ -138,7 +84,7 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     }
 
     m_tabs = new QStackedWidget;
-    m_activeList = makeList(QStringLiteral("activeOrdersList"));
+    m_activeList = OrdersScreenParts::list(QStringLiteral("activeOrdersList"), 300);
     m_activeList->setRowBuilder([this](int row) { return buildActiveRow(row); });
     QPointer<ShopController> controller = m_controller;
     m_tabs->addWidget(new PullToRefresh(m_activeList, [controller]() -> QCoro::Task<> {
@@ -146,12 +92,7 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
             co_await controller->loadOrders();
     }));
 
-    auto *history = new QWidget;
-    auto *historyColumn = new QVBoxLayout(history);
-    historyColumn->setContentsMargins(0, 0, 0, 0);
-    historyColumn->setSpacing(0);
     m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
-    historyColumn->addWidget(m_filter);
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("ordersPeriodBox"));
     QColor tint = AppTheme::accent();
@@ -174,17 +115,13 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     auto *holderRow = new QVBoxLayout(boxHolder);
     holderRow->setContentsMargins(16, 4, 16, 0);
     holderRow->addWidget(box);
-    historyColumn->addWidget(boxHolder);
-    m_historyList = makeList(QStringLiteral("historyOrdersList"));
-    m_historyList->setEstimatedRowHeight(110);
+    m_historyList = OrdersScreenParts::list(QStringLiteral("historyOrdersList"), 110);
     m_historyList->setRowBuilder([this](int row) { return buildHistoryRow(row); });
-    historyColumn->addWidget(new PullToRefresh(m_historyList,
-                                               [controller]() -> QCoro::Task<> {
-                                                   if (controller)
-                                                       co_await controller->loadOrderHistory();
-                                               }),
-                             1);
-    m_tabs->addWidget(history);
+    m_tabs->addWidget(
+        OrdersScreenParts::historyColumn(m_filter, boxHolder, m_historyList, [controller]() -> QCoro::Task<> {
+            if (controller)
+                co_await controller->loadOrderHistory();
+        }));
 
     m_nav = new ShopBottomNav;
 
@@ -201,31 +138,15 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     rebuildActive();
     rebuildHistory();
 
-    m_ticker = kit::Clock::current().createTimer(this);
-    connect(m_ticker, &kit::ClockTimer::timeout, this, [this] { tick(); });
-    m_ticker->start(std::chrono::seconds(1));
+    m_ticker = OrdersScreenParts::startTicker(this, [this] { tick(); });
     kit::spawn(m_controller->loadOrderHistory(), "order history");
 
-    const QVariantMap args = argument.toMap();
-    selectTab(args.value(QStringLiteral("openHistory")).toBool() ? 1 : 0);
-    const QVariant highlight = args.value(QStringLiteral("highlightOrderId"));
-    if (highlight.typeId() == QMetaType::QString) {
-        const QString id = highlight.toString();
-        QTimer::singleShot(0, this,
-                           [this, id] { kit::spawn(_openFromNotif(id), "order from notification"); });
-    }
+    OrdersScreenParts::applyArgument(
+        argument, this, [this](int tab) { selectTab(tab); },
+        [this](const QString &id) { kit::spawn(_openFromNotif(id), "order from notification"); });
 }
 
 ShopOrdersScreen::~ShopOrdersScreen() = default;
-
-QString ShopOrdersScreen::profileLanguage()
-{
-    const AuthController *auth = kit::Registry::instance().find<AuthController>();
-    if (!auth || !auth->currentUser())
-        return QStringLiteral("ar");
-    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
-                                                                  : QStringLiteral("ar");
-}
 
 bool ShopOrdersScreen::isFinished(const QString &status)
 {
@@ -259,11 +180,7 @@ void ShopOrdersScreen::setRange(const std::optional<DateRange> &range)
 
 void ShopOrdersScreen::rebuildHistory()
 {
-    m_period.clear();
-    for (const OrderModel &order : m_controller->orderHistory()) {
-        if (dateInRange(order.createdAt(), m_range))
-            m_period.append(order);
-    }
+    m_period = OrdersScreenParts::inRange(m_controller->orderHistory(), m_range);
     m_total->setText(Fmt::money(periodTotal()));
     m_historyList->setRowCount(int(m_period.size()));
 }
@@ -314,15 +231,8 @@ void ShopOrdersScreen::tick()
 
 QCoro::Task<> ShopOrdersScreen::_openFromNotif(QString orderId)
 {
-    QPointer<ShopOrdersScreen> self(this);
-    const std::optional<OrderModel> order = co_await m_controller->findOrderById(orderId);
-    if (!self)
-        co_return;
-    if (!order) {
-        selectTab(1);
-        co_return;
-    }
-    co_await openDetails(*order);
+    co_await OrdersScreenParts::openFound(this, m_controller->findOrderById(orderId),
+                                          [this] { selectTab(1); });
 }
 
 QCoro::Task<> ShopOrdersScreen::_scanForOrder()
@@ -365,7 +275,7 @@ QCoro::Task<> ShopOrdersScreen::_scanForOrder()
     }
     if (isFinished(found->status())) {
         selectTab(1);
-        co_await openDetails(*found);
+        co_await OrdersScreenParts::openDetails(*found);
         co_return;
     }
     selectTab(0);

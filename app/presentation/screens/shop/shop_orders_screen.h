@@ -70,7 +70,6 @@ private:
     void setRange(const std::optional<DateRange> &range);
     QWidget *buildActiveRow(int row);
     QWidget *buildHistoryRow(int row);
-    static QString profileLanguage();
 
     QPointer<ShopController> m_controller;
     QString m_lineLanguage;

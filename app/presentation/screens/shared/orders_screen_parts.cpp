@@ -1,0 +1,164 @@
+#include "presentation/screens/shared/orders_screen_parts.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
+
+#include "kit/clock.h"
+#include "kit/lazy_list.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCardGap = 12;
+constexpr int kTabHeight = 46;
+
+QLabel *emptyLabel()
+{
+    auto *label = new QLabel(AppLocalizations::current().pick(QStringLiteral("لا توجد طلبات بعد"),
+                                                              QStringLiteral("Aucune commande")));
+    label->setObjectName(QStringLiteral("ordersEmpty"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    return label;
+}
+
+} // namespace
+
+QString OrdersScreenParts::profileLanguage()
+{
+    const AuthController *auth = kit::Registry::instance().find<AuthController>();
+    if (!auth || !auth->currentUser())
+        return QStringLiteral("ar");
+    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
+                                                                  : QStringLiteral("ar");
+}
+
+QCoro::Task<> OrdersScreenParts::openDetails(OrderModel order)
+{
+    co_await kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(order));
+}
+
+void OrdersScreenParts::paintBackground(QWidget *screen, const QColor &colour)
+{
+    const QString name = screen->objectName();
+    screen->setAttribute(Qt::WA_StyledBackground);
+    screen->setStyleSheet(QStringLiteral("#%1, #%1 QAbstractScrollArea,"
+                                         " #%1 QAbstractScrollArea > QWidget { background: %2; }")
+                              .arg(name, colour.name()));
+}
+
+QWidget *OrdersScreenParts::tabBar(QHBoxLayout *&row)
+{
+    auto *bar = new QWidget;
+    bar->setObjectName(QStringLiteral("ordersTabBar"));
+    row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    bar->setFixedHeight(kTabHeight);
+    return bar;
+}
+
+QStringList OrdersScreenParts::tabTexts()
+{
+    const AppLocalizations &l = AppLocalizations::current();
+    return {l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")),
+            l.pick(QStringLiteral("السجل"), QStringLiteral("Historique"))};
+}
+
+QPushButton *OrdersScreenParts::tabButton(const QString &text, int index)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("ordersTab%1").arg(index));
+    button->setCheckable(true);
+    button->setFixedHeight(kTabHeight);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: transparent; border: none; border-bottom: 3px solid transparent;"
+            " border-radius: 0; color: %1; font-size: 15px; padding: 0 4px; min-height: 0; }"
+            "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 700; }")
+            .arg(AppTheme::inkFaint().name(), AppTheme::accentStrong().name()));
+    return button;
+}
+
+kit::LazyList *OrdersScreenParts::list(const QString &name, int estimatedRowHeight)
+{
+    auto *list = new kit::LazyList;
+    list->setObjectName(name);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setPadding(QMargins(16, 12, 16, 16));
+    list->setSpacing(kCardGap);
+    list->setEstimatedRowHeight(estimatedRowHeight);
+    list->setEmptyView(emptyLabel());
+    return list;
+}
+
+QWidget *OrdersScreenParts::historyColumn(DateRangeFilter *filter, QWidget *underFilter, kit::LazyList *list,
+                                          std::function<QCoro::Task<>()> reload)
+{
+    auto *history = new QWidget;
+    auto *column = new QVBoxLayout(history);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(filter);
+    if (underFilter)
+        column->addWidget(underFilter);
+    column->addWidget(new PullToRefresh(list, std::move(reload)), 1);
+    return history;
+}
+
+QList<OrderModel> OrdersScreenParts::inRange(const QList<OrderModel> &orders,
+                                             const std::optional<DateRange> &range)
+{
+    QList<OrderModel> kept;
+    for (const OrderModel &order : orders) {
+        if (dateInRange(order.createdAt(), range))
+            kept.append(order);
+    }
+    return kept;
+}
+
+kit::ClockTimer *OrdersScreenParts::startTicker(QWidget *screen, std::function<void()> onTick)
+{
+    kit::ClockTimer *ticker = kit::Clock::current().createTimer(screen);
+    QObject::connect(ticker, &kit::ClockTimer::timeout, screen, std::move(onTick));
+    ticker->start(std::chrono::seconds(1));
+    return ticker;
+}
+
+void OrdersScreenParts::applyArgument(const QVariant &argument, QWidget *screen,
+                                      const std::function<void(int)> &selectTab,
+                                      std::function<void(QString)> openOrder)
+{
+    const QVariantMap args = argument.toMap();
+    selectTab(args.value(QStringLiteral("openHistory")).toBool() ? 1 : 0);
+    const QVariant highlight = args.value(QStringLiteral("highlightOrderId"));
+    if (highlight.typeId() == QMetaType::QString) {
+        const QString id = highlight.toString();
+        QTimer::singleShot(0, screen, [openOrder = std::move(openOrder), id] { openOrder(id); });
+    }
+}
+
+QCoro::Task<> OrdersScreenParts::openFound(QPointer<QWidget> screen,
+                                           QCoro::Task<std::optional<OrderModel>> find,
+                                           std::function<void()> notFound)
+{
+    const std::optional<OrderModel> order = co_await std::move(find);
+    if (!screen)
+        co_return;
+    if (!order) {
+        notFound();
+        co_return;
+    }
+    co_await openDetails(*order);
+}
