@@ -45,7 +45,8 @@ TEST_F(CustomerControllerTest, JoinByCodeNormalisesAndTellsEachOutcome)
         paths.clear();
         servicetest::await(controller->joinByCode(c.code, c.fromQr));
         EXPECT_EQ(controller->error(), c.error);
-        EXPECT_FALSE(controller->isLoading());
+        // The membership channel's own reload of the shops may still be under way.
+        EXPECT_TRUE(waitFor([&] { return !controller->isLoading(); }));
         EXPECT_EQ(paths.count(QStringLiteral("membership read")), c.membershipReads);
         EXPECT_EQ(paths.contains(QStringLiteral("/rest/v1/rpc/join_or_rejoin_shop")), c.error.isEmpty());
     }
