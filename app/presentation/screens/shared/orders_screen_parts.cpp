@@ -5,6 +5,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/underline_tab.h"
 
 #include "kit/clock.h"
 #include "kit/lazy_list.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr int kCardGap = 12;
-constexpr int kTabHeight = 46;
 
 QLabel *emptyLabel()
 {
@@ -64,7 +64,7 @@ QWidget *OrdersScreenParts::tabBar(QHBoxLayout *&row)
     row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    bar->setFixedHeight(kTabHeight);
+    bar->setFixedHeight(underlineTabHeight);
     return bar;
 }
 
@@ -77,18 +77,7 @@ QStringList OrdersScreenParts::tabTexts()
 
 QPushButton *OrdersScreenParts::tabButton(const QString &text, int index)
 {
-    auto *button = new QPushButton(text);
-    button->setObjectName(QStringLiteral("ordersTab%1").arg(index));
-    button->setCheckable(true);
-    button->setFixedHeight(kTabHeight);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: transparent; border: none; border-bottom: 3px solid transparent;"
-            " border-radius: 0; color: %1; font-size: 15px; padding: 0 4px; min-height: 0; }"
-            "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 700; }")
-            .arg(AppTheme::inkFaint().name(), AppTheme::accentStrong().name()));
-    return button;
+    return underlineTab(text, QStringLiteral("ordersTab%1").arg(index));
 }
 
 kit::LazyList *OrdersScreenParts::list(const QString &name, int estimatedRowHeight)

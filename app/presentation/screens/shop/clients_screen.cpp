@@ -17,6 +17,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/underline_tab.h"
 
 #include "kit/clock.h"
 #include "kit/lazy_list.h"
@@ -40,7 +41,6 @@ namespace {
 constexpr char16_t kQrScanner = 0xF206;
 constexpr char16_t kPersonAdd = 0xE7FE;
 constexpr char16_t kSearch = 0xE8B6;
-constexpr int kTabHeight = 46;
 constexpr int kCardGap = 10;
 
 QCoro::Task<> leave(QCoro::Task<QVariant> route)
@@ -118,7 +118,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
 
     auto *tabBar = new QWidget;
     tabBar->setObjectName(QStringLiteral("clientsTabBar"));
-    tabBar->setFixedHeight(kTabHeight);
+    tabBar->setFixedHeight(underlineTabHeight);
     auto *tabRow = new QHBoxLayout(tabBar);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(0);
@@ -130,17 +130,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
         auto *cellRow = new QHBoxLayout(cell);
         cellRow->setContentsMargins(0, 0, 0, 0);
         cellRow->setSpacing(4);
-        auto *button = new QPushButton(tabTexts[i]);
-        button->setObjectName(QStringLiteral("clientsTab%1").arg(i));
-        button->setCheckable(true);
-        button->setFixedHeight(kTabHeight);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: transparent; border: none; border-bottom: 3px solid transparent;"
-                " border-radius: 0; color: %1; font-size: 15px; padding: 0 4px; min-height: 0; }"
-                "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 700; }")
-                .arg(AppTheme::inkFaint().name(), AppTheme::accentStrong().name()));
+        QPushButton *button = underlineTab(tabTexts[i], QStringLiteral("clientsTab%1").arg(i));
         connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
         cellRow->addStretch(1);
         cellRow->addWidget(button);

@@ -12,6 +12,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/underline_tab.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
@@ -29,8 +30,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kTabHeight = 46;
 
 QCoro::Task<> leave(QCoro::Task<QVariant> route)
 {
@@ -138,7 +137,7 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
                                                 {new HelpMark(QStringLiteral("shop_debts"), 20)});
 
     auto *tabBar = new QWidget;
-    tabBar->setFixedHeight(kTabHeight);
+    tabBar->setFixedHeight(underlineTabHeight);
     auto *tabRow = new QHBoxLayout(tabBar);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(0);
@@ -146,17 +145,7 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
                                l.pick(QStringLiteral("مسدّدة"), QStringLiteral("Réglés")),
                                l.pick(QStringLiteral("طلبات السداد"), QStringLiteral("Remboursements"))};
     for (int i = 0; i < 3; ++i) {
-        auto *button = new QPushButton(tabTexts[i]);
-        button->setObjectName(QStringLiteral("debtsTab%1").arg(i));
-        button->setCheckable(true);
-        button->setFixedHeight(kTabHeight);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: transparent; border: none; border-bottom: 3px solid transparent;"
-                " border-radius: 0; color: %1; font-size: 14px; padding: 0 4px; min-height: 0; }"
-                "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 700; }")
-                .arg(AppTheme::inkFaint().name(), AppTheme::accentStrong().name()));
+        QPushButton *button = underlineTab(tabTexts[i], QStringLiteral("debtsTab%1").arg(i), 14);
         connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
         tabRow->addWidget(button, 1);
         m_tabButtons[i] = button;

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "presentation/screens/shared/order_details_sections.h"
+#include "presentation/screens/shop/customer_book_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,24 +10,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-QLabel *line(const QString &text, int size, int weight, const QColor &color, const QString &name)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-            .arg(color.name())
-            .arg(size)
-            .arg(weight));
-    return label;
-}
-
-} // namespace
 
 OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
     : QFrame(parent), m_tappable(entry.order.has_value())
@@ -41,19 +24,21 @@ OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
     row->setSpacing(8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(line(entry.title, 14, 600, AppTheme::ink(), QStringLiteral("ledgerTitle")));
+    texts->addWidget(
+        CustomerBookParts::text(entry.title, 14, 600, AppTheme::ink(), QStringLiteral("ledgerTitle")));
     if (entry.subtitle && !entry.subtitle->isEmpty())
-        texts->addWidget(
-            line(*entry.subtitle, 12, 400, AppTheme::inkMuted(), QStringLiteral("ledgerSubtitle")));
-    texts->addWidget(line(OrderDetailsSections::date(entry.createdAt), 11, 400, AppTheme::inkFaint(),
-                          QStringLiteral("ledgerDate")));
+        texts->addWidget(CustomerBookParts::text(*entry.subtitle, 12, 400, AppTheme::inkMuted(),
+                                                 QStringLiteral("ledgerSubtitle")));
+    texts->addWidget(CustomerBookParts::text(OrderDetailsSections::date(entry.createdAt), 11, 400,
+                                             AppTheme::inkFaint(), QStringLiteral("ledgerDate")));
     row->addLayout(texts, 1);
     if (entry.amount) {
-        m_value = line(amountText(*entry.amount), 15, 800,
-                       isRed(*entry.amount) ? AppTheme::error() : AppTheme::success(),
-                       QStringLiteral("ledgerAmount"));
+        m_value = CustomerBookParts::text(amountText(*entry.amount), 15, 800,
+                                          isRed(*entry.amount) ? AppTheme::error() : AppTheme::success(),
+                                          QStringLiteral("ledgerAmount"));
     } else if (entry.amountText) {
-        m_value = line(*entry.amountText, 14, 700, AppTheme::accentStrong(), QStringLiteral("ledgerAmount"));
+        m_value = CustomerBookParts::text(*entry.amountText, 14, 700, AppTheme::accentStrong(),
+                                          QStringLiteral("ledgerAmount"));
     }
     if (m_value) {
         m_value->setWordWrap(false);
