@@ -6,6 +6,12 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# lld links the sanitized test programs several times faster than the default linker.
+option(KORVANI_LLD "Link with lld" OFF)
+if(KORVANI_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # Sanitizers: everything built for Linux, our libraries, tests and programs alike, so a use of a
 # destroyed object inside a coroutine shows up as a finding instead of a rare crash.
 if(KORVANI_SANITIZE)
