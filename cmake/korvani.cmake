@@ -91,6 +91,12 @@ function(korvani_add_test name)
     if(A_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
     endif()
+    # Programs on the backend fixture share the run's cluster unless they ask for their own.
+    if(KORVANI_TEST_CLUSTER_DIR AND "korvani_test_backend" IN_LIST A_LIBS
+       AND NOT "KORVANI_FIXTURE_OWN_CLUSTER=1" IN_LIST A_ENV)
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "KORVANI_TEST_CLUSTER=${KORVANI_TEST_CLUSTER_DIR}")
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED korvani_cluster)
+    endif()
 endfunction()
 
 # Adds every child folder that has a CMakeLists.txt, in name order, except those named in EXCEPT:

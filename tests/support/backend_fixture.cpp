@@ -21,8 +21,8 @@ namespace testsupport {
 
 namespace {
 
-constexpr auto kDatabase = "korvani";
 constexpr auto kTemplate = "korvani_template";
+constexpr auto kPlatformTemplate = "korvani_platform";
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -108,6 +108,11 @@ struct Backend::Impl {
     QString serverOptions;
     QByteArray adminConninfo;
     QByteArray dbConninfo;
+    QByteArray database = "korvani";
+    QByteArray templateName = kTemplate;
+    // Under ctest every program shares one cluster (tests/support/test_cluster) and owns only
+    // its database; a program that restarts the server keeps a cluster of its own.
+    bool sharedCluster = false;
     std::unique_ptr<backend::PgConnection> db;
     GatewayThread thread;
     std::atomic<qint64> clockOffset{0};
@@ -142,6 +147,14 @@ struct Backend::Impl {
             thread.wait();
         }
         db.reset();
+        if (sharedCluster) {
+            try {
+                backend::PgConnection admin(adminConninfo);
+                admin.command("DROP DATABASE IF EXISTS " + database + " WITH (FORCE)");
+            } catch (const std::exception &) {
+                // The cluster's own cleanup removes it with everything else.
+            }
+        }
         if (started) {
             const QStringList stop = stopCommand();
             QProcess::execute(stop.first(), stop.mid(1));
@@ -166,41 +179,54 @@ Backend::Backend() : d(new Impl)
         fail(QStringLiteral("cannot create a temporary folder"));
     d->bin = pgBinDir();
     const QString root = d->dir.path();
-    d->dataDir = root + QStringLiteral("/data");
-    QDir().mkpath(d->dataDir);
-    if (geteuid() == 0)
-        run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("postgres:postgres"), root});
-    d->watchOwner();
-    run(asServerUser(d->bin + QStringLiteral("/initdb"),
-                     {QStringLiteral("-D"), d->dataDir, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
-                      QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync"),
-                      QStringLiteral("--locale=C")}));
-    d->serverOptions = QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off "
-                                      "-c full_page_writes=off -c max_connections=200 -c TimeZone=UTC")
-                           .arg(root);
-    run(asServerUser(d->bin + QStringLiteral("/pg_ctl"),
-                     {QStringLiteral("-D"), d->dataDir, QStringLiteral("-l"), root + QStringLiteral("/server.log"),
-                      QStringLiteral("-o"), d->serverOptions, QStringLiteral("-w"),
-                      QStringLiteral("start")}));
-    d->started = true;
-    d->adminConninfo = QStringLiteral("host=%1 dbname=postgres user=postgres").arg(root).toUtf8();
-    d->dbConninfo = QStringLiteral("host=%1 dbname=%2 user=postgres").arg(root, QLatin1String(kDatabase)).toUtf8();
+    const QString shared = qEnvironmentVariable("KORVANI_TEST_CLUSTER");
+    const bool platformOnly = qEnvironmentVariableIntValue("KORVANI_FIXTURE_PLATFORM_ONLY") != 0;
+    QString socketDir = root;
+    if (!shared.isEmpty() && qEnvironmentVariableIntValue("KORVANI_FIXTURE_OWN_CLUSTER") == 0) {
+        d->sharedCluster = true;
+        socketDir = shared;
+        d->database = QByteArray("korvani_") + QByteArray::number(getpid()) + '_' +
+                      QByteArray::number(QRandomGenerator::global()->bounded(1000000));
+        d->templateName = platformOnly ? kPlatformTemplate : kTemplate;
+        d->adminConninfo = QStringLiteral("host=%1 dbname=postgres user=postgres").arg(socketDir).toUtf8();
+    } else {
+        d->dataDir = root + QStringLiteral("/data");
+        QDir().mkpath(d->dataDir);
+        if (geteuid() == 0)
+            run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("postgres:postgres"), root});
+        d->watchOwner();
+        run(asServerUser(d->bin + QStringLiteral("/initdb"),
+                         {QStringLiteral("-D"), d->dataDir, QStringLiteral("-A"), QStringLiteral("trust"),
+                          QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                          QStringLiteral("--no-sync"), QStringLiteral("--locale=C")}));
+        d->serverOptions = QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off "
+                                          "-c full_page_writes=off -c max_connections=200 -c TimeZone=UTC")
+                               .arg(root);
+        run(asServerUser(d->bin + QStringLiteral("/pg_ctl"),
+                         {QStringLiteral("-D"), d->dataDir, QStringLiteral("-l"), root + QStringLiteral("/server.log"),
+                          QStringLiteral("-o"), d->serverOptions, QStringLiteral("-w"), QStringLiteral("start")}));
+        d->started = true;
+        d->adminConninfo = QStringLiteral("host=%1 dbname=postgres user=postgres").arg(root).toUtf8();
 
-    // The template: platform SQL, then the app's migrations, in file-name order.
-    backend::PgConnection admin(d->adminConninfo);
-    admin.command(QByteArray("CREATE DATABASE ") + kTemplate);
-    admin.close();
-    const QString source = QStringLiteral(KORVANI_SOURCE_DIR);
-    QStringList folders{source + QStringLiteral("/backend/platform")};
-    if (qEnvironmentVariableIntValue("KORVANI_FIXTURE_PLATFORM_ONLY") == 0)
-        folders.append(source + QStringLiteral("/backend/migrations"));
-    for (const QString &folder : folders) {
-        const QDir dir(folder);
-        for (const QString &file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-            run({d->bin + QStringLiteral("/psql"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                 QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), root, QStringLiteral("-U"), QStringLiteral("postgres"),
-                 QStringLiteral("-d"), QLatin1String(kTemplate), QStringLiteral("-f"), dir.filePath(file)});
+        // The template: platform SQL, then the app's migrations, in file-name order.
+        backend::PgConnection admin(d->adminConninfo);
+        admin.command(QByteArray("CREATE DATABASE ") + kTemplate);
+        admin.close();
+        const QString source = QStringLiteral(KORVANI_SOURCE_DIR);
+        QStringList folders{source + QStringLiteral("/backend/platform")};
+        if (!platformOnly)
+            folders.append(source + QStringLiteral("/backend/migrations"));
+        for (const QString &folder : folders) {
+            const QDir dir(folder);
+            for (const QString &file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+                run({d->bin + QStringLiteral("/psql"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                     QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), root, QStringLiteral("-U"),
+                     QStringLiteral("postgres"), QStringLiteral("-d"), QLatin1String(kTemplate), QStringLiteral("-f"),
+                     dir.filePath(file)});
+        }
     }
+    d->dbConninfo =
+        QStringLiteral("host=%1 dbname=%2 user=postgres").arg(socketDir, QString::fromLatin1(d->database)).toUtf8();
 
     QByteArray secret(48, Qt::Uninitialized);
     for (char &c : secret)
@@ -214,7 +240,7 @@ Backend::Backend() : d(new Impl)
     cfg.issuer = QStringLiteral("korvani-test");
     // The gateway logs in as the platform's login role, never as the superuser the setup uses.
     cfg.conninfo =
-        QStringLiteral("host=%1 dbname=%2 user=authenticator").arg(root, QLatin1String(kDatabase)).toUtf8();
+        QStringLiteral("host=%1 dbname=%2 user=authenticator").arg(socketDir, QString::fromLatin1(d->database)).toUtf8();
     Impl *impl = d;
     cfg.now = [impl] { return QDateTime::currentDateTimeUtc().addSecs(impl->clockOffset.load()); };
     resetDatabase();
@@ -255,8 +281,8 @@ void Backend::resetDatabase()
     onGateway([](backend::Gateway &gw) { gw.resetConnections(); });
     d->db.reset();
     backend::PgConnection admin(d->adminConninfo);
-    admin.command(QByteArray("DROP DATABASE IF EXISTS ") + kDatabase + " WITH (FORCE)");
-    admin.command(QByteArray("CREATE DATABASE ") + kDatabase + " TEMPLATE " + kTemplate);
+    admin.command("DROP DATABASE IF EXISTS " + d->database + " WITH (FORCE)");
+    admin.command("CREATE DATABASE " + d->database + " TEMPLATE " + d->templateName);
     QDir(d->thread.config.storageDir).removeRecursively();
     QDir().mkpath(d->thread.config.storageDir);
     d->clockOffset = 0;
@@ -264,6 +290,9 @@ void Backend::resetDatabase()
 
 void Backend::restartDatabase()
 {
+    if (d->sharedCluster)
+        fail(QStringLiteral("restarting the server needs a cluster of the program's own "
+                            "(KORVANI_FIXTURE_OWN_CLUSTER=1)"));
     d->db.reset();
     run(asServerUser(d->bin + QStringLiteral("/pg_ctl"),
                      {QStringLiteral("-D"), d->dataDir, QStringLiteral("-l"),

@@ -7,3 +7,16 @@ if(TARGET korvani_gateway_lib)
     target_compile_definitions(korvani_test_backend PRIVATE KORVANI_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     korvani_warnings(korvani_test_backend)
 endif()
+
+# One PostgreSQL cluster for the whole ctest run, started before the first program that needs it
+# and stopped after the last; korvani_add_test points every program linking the backend fixture
+# at it. The socket folder lives under /tmp: a socket path must stay short.
+string(MD5 korvani_cluster_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${korvani_cluster_hash}" 0 10 korvani_cluster_hash)
+set(KORVANI_TEST_CLUSTER_DIR "/tmp/korvani-cluster-${korvani_cluster_hash}" CACHE INTERNAL "")
+add_test(NAME backend_cluster_start
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test_cluster start ${KORVANI_TEST_CLUSTER_DIR} ${PROJECT_SOURCE_DIR})
+set_tests_properties(backend_cluster_start PROPERTIES FIXTURES_SETUP korvani_cluster TIMEOUT 300)
+add_test(NAME backend_cluster_stop
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test_cluster stop ${KORVANI_TEST_CLUSTER_DIR})
+set_tests_properties(backend_cluster_stop PROPERTIES FIXTURES_CLEANUP korvani_cluster TIMEOUT 60)

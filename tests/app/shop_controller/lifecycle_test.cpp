@@ -2,11 +2,20 @@
 // everything it owns closed at logout.
 #include "shop_fixture.h"
 
+#include "presentation/controllers/common/role_controller_support.h"
+
 #include "core/services/supabase_service.h"
 #include "routes/app_pages.h"
 
+#include "kit/spawn.h"
+
 #include "supabase/auth.h"
+#include "supabase/errors.h"
 #include "supabase/realtime.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QTimer>
 
 using namespace shoptest;
 
@@ -112,6 +121,35 @@ TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
             failed = true;
         }
         EXPECT_TRUE(failed);
+    }
+}
+
+namespace {
+
+// A load that waits for `release` and then fails as a load does once the session is gone.
+QCoro::Task<> failingLoad(QTimer *release, bool *ended)
+{
+    co_await qCoro(release, &QTimer::timeout);
+    *ended = true;
+    throw supabase::AuthException(QStringLiteral("Auth session missing!"), 401, QStringLiteral("session_missing"));
+}
+
+} // namespace
+
+TEST_F(ShopControllerTest, ALoadCutShortBySigningOutIsNoFailureButOneWhileSignedInIs)
+{
+    for (const bool signOutFirst : {false, true}) {
+        QTimer release;
+        release.setSingleShot(true);
+        bool ended = false;
+        const int failures = kit::spawnFailureCount();
+        roles::spawnLoad(failingLoad(&release, &ended), "test load");
+        if (signOutFirst)
+            servicetest::await(client->auth().signOut());
+        release.start(0);
+        ASSERT_TRUE(waitFor([&] { return ended; })) << signOutFirst;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(kit::spawnFailureCount(), failures + (signOutFirst ? 0 : 1)) << signOutFirst;
     }
 }
 

@@ -70,7 +70,24 @@ QCoro::Task<> runCoalesced(std::shared_ptr<ReloadState> state, std::function<QCo
         std::rethrow_exception(failure);
 }
 
+QCoro::Task<> quietAfterSignOut(QCoro::Task<> load)
+{
+    std::exception_ptr failure;
+    try {
+        co_await load;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && AuthService::instance().currentUserId())
+        std::rethrow_exception(failure);
+}
+
 } // namespace
+
+void spawnLoad(QCoro::Task<> load, const char *what)
+{
+    kit::spawn(quietAfterSignOut(std::move(load)), what);
+}
 
 QCoro::Task<> nothing()
 {

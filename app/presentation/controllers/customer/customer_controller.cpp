@@ -42,18 +42,18 @@ void CustomerController::onInit()
     // and the sign-out removes it.
     if (!AuthService::instance().currentUserId())
         return;
-    kit::spawn(loadMyShops(), "loading the customer's shops");
-    kit::spawn(loadMyOrders(), "loading the customer's orders");
-    kit::spawn(loadMyPayments(), "loading the customer's payment proofs");
-    kit::spawn(loadAllDebts(), "loading the customer's debts");
-    kit::spawn(loadConversations(), "loading the customer's conversations");
+    roles::spawnLoad(loadMyShops(), "loading the customer's shops");
+    roles::spawnLoad(loadMyOrders(), "loading the customer's orders");
+    roles::spawnLoad(loadMyPayments(), "loading the customer's payment proofs");
+    roles::spawnLoad(loadAllDebts(), "loading the customer's debts");
+    roles::spawnLoad(loadConversations(), "loading the customer's conversations");
     try {
         _subscribeMessages();
         _subscribeMembership();
     } catch (const std::exception &e) {
         qCWarning(lcCustomer, "the messages or membership channel was not opened: %s", e.what());
     }
-    kit::spawn(_loadCart(), "restoring the cart");
+    roles::spawnLoad(_loadCart(), "restoring the cart");
 }
 
 void CustomerController::onClose()

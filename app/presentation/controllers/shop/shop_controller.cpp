@@ -63,7 +63,7 @@ void ShopController::onInit()
     // and the sign-out removes it.
     if (!AuthService::instance().currentUserId())
         return;
-    kit::spawn(refresh(), "first shop refresh");
+    roles::spawnLoad(refresh(), "first shop refresh");
     m_autoReadyTimer = kit::Clock::current().createTimer(this);
     connect(m_autoReadyTimer, &kit::ClockTimer::timeout, this, &ShopController::_autoReadySweep);
     m_autoReadyTimer->start(std::chrono::milliseconds(autoReadyPeriodMs));
