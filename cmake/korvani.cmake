@@ -112,3 +112,21 @@ function(korvani_add_child_folders)
         endif()
     endforeach()
 endfunction()
+
+# AUTOMOC runs moc through cmake/moc_own_headers.sh, which keeps moc out of the system headers.
+macro(korvani_fast_moc)
+    get_target_property(korvani_real_moc Qt6::moc IMPORTED_LOCATION_NONE)
+    if(NOT korvani_real_moc)
+        get_target_property(korvani_real_moc Qt6::moc IMPORTED_LOCATION_RELEASE)
+    endif()
+    if(korvani_real_moc)
+        set(korvani_moc_wrapper ${CMAKE_BINARY_DIR}/korvani_moc)
+        file(WRITE ${korvani_moc_wrapper}
+             "#!/bin/sh\nexec sh '${PROJECT_SOURCE_DIR}/cmake/moc_own_headers.sh' '${korvani_real_moc}' \"$@\"\n")
+        file(CHMOD ${korvani_moc_wrapper} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+             GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+        foreach(config "" _NONE _RELEASE _RELWITHDEBINFO _MINSIZEREL _DEBUG)
+            set_target_properties(Qt6::moc PROPERTIES IMPORTED_LOCATION${config} ${korvani_moc_wrapper})
+        endforeach()
+    endif()
+endmacro()
