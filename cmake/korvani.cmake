@@ -55,6 +55,28 @@ function(korvani_pch target)
     target_precompile_headers(${target} REUSE_FROM korvani_pch_host)
 endfunction()
 
+# Test programs reuse a second header set: the one above plus QTest, GoogleTest and what the
+# fixtures pull in, which was about half the compile time of a test file. The host takes Qt Test's
+# include folders but not its per-folder definitions, which would differ from every user's.
+set(KORVANI_TEST_PCH_HEADERS ${KORVANI_PCH_HEADERS}
+    <QTest> <QSignalSpy> <QTemporaryDir> <QDir> <QFile> <QThread> <QEventLoop> <gtest/gtest.h>
+    <gmock/gmock.h> <filesystem> <future>)
+function(korvani_test_pch target)
+    if(NOT KORVANI_PCH)
+        return()
+    endif()
+    if(NOT TARGET korvani_test_pch_host)
+        add_library(korvani_test_pch_host STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_host.cpp)
+        target_link_libraries(korvani_test_pch_host PUBLIC Qt6::Widgets QCoro6::Core GTest::gtest)
+        target_include_directories(korvani_test_pch_host SYSTEM PRIVATE
+            $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>
+            $<TARGET_PROPERTY:GTest::gmock,INTERFACE_INCLUDE_DIRECTORIES>)
+        target_precompile_headers(korvani_test_pch_host PRIVATE ${KORVANI_TEST_PCH_HEADERS})
+    endif()
+    target_link_libraries(${target} PRIVATE Qt6::Widgets QCoro6::Core Qt6::Test GTest::gtest GTest::gmock)
+    target_precompile_headers(${target} REUSE_FROM korvani_test_pch_host)
+endfunction()
+
 # korvani_add_library(name [STATIC|SHARED] SOURCES ... LIBS ...)
 function(korvani_add_library name)
     cmake_parse_arguments(A "STATIC;SHARED" "" "SOURCES;LIBS" ${ARGN})
@@ -95,7 +117,7 @@ function(korvani_add_test name)
     endif()
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
     korvani_warnings(${name})
-    korvani_pch(${name})
+    korvani_test_pch(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
