@@ -182,8 +182,11 @@ void HttpConnection::processInput()
         pending->head = request.method == "HEAD";
         pending->close = !m_parser.keepAlive();
         m_lastRequest = pending->close;
-        if (m_timerKind == Timer::Header)
-            m_timerKind = Timer::None; // the next request gets its own time
+        // The head is in: its time-out ends here, and a request being answered is never cut off.
+        if (m_timerKind == Timer::Header) {
+            m_timerKind = Timer::None;
+            m_timer.stop();
+        }
         m_front.serve(std::move(request), [self, pending](HttpResponse response) {
             pending->response = std::move(response);
             pending->done = true;
