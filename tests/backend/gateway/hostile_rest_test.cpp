@@ -370,4 +370,47 @@ TEST_F(HostileRestTest, ProceduresSetTheStatusAndReadTheRequestHeaders)
     }
 }
 
+TEST_F(HostileRestTest, UpdateAndDeleteNeedAFilter)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    struct Case
+    {
+        const char *name;
+        QByteArray method;
+        QString target;
+        QByteArray body;
+        int status;
+    };
+    // Without a filter the statement would reach every row the caller may write.
+    const Case cases[] = {
+        {"delete everything", "DELETE", QStringLiteral("/rest/v1/gw_items"), {}, 400},
+        {"delete with only a select", "DELETE", QStringLiteral("/rest/v1/gw_items?select=id"), {}, 400},
+        {"update everything", "PATCH", QStringLiteral("/rest/v1/gw_items"), R"({"price":0})", 400},
+        {"update with only an order", "PATCH", QStringLiteral("/rest/v1/gw_items?order=id"), R"({"price":0})",
+         400},
+        {"update one row", "PATCH", QStringLiteral("/rest/v1/gw_items?id=eq.2"), R"({"price":3})", 204},
+        {"update through or", "PATCH", QStringLiteral("/rest/v1/gw_items?or=(id.eq.3,id.eq.4)"),
+         R"({"rank":7})", 204},
+        {"delete one row", "DELETE", QStringLiteral("/rest/v1/gw_items?id=eq.5"), {}, 204},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call(c.method, c.target, c.body, user.accessToken);
+        EXPECT_EQ(r.status, c.status) << r.body.constData();
+        if (c.status == 400) {
+            EXPECT_EQ(r.json()["code"].toString(), "21000");
+            EXPECT_EQ(r.json()["message"].toString(),
+                      c.method == "DELETE" ? "DELETE requires a WHERE clause" : "UPDATE requires a WHERE clause");
+        }
+    }
+    const QJsonArray rows = b.sql(QStringLiteral("SELECT id, price::text AS price, rank FROM gw_items ORDER BY id"));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0]["price"].toString(), "10");
+    EXPECT_EQ(rows[1]["price"].toString(), "3");
+    EXPECT_EQ(rows[2]["rank"].toInt(), 7);
+    EXPECT_EQ(rows[3]["rank"].toInt(), 7);
+    expectStillServes();
+}
+
 } // namespace
