@@ -66,6 +66,16 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
     c.restConnections = std::clamp(
         setting(ini, "database/rest_connections", "KORVANI_REST_CONNECTIONS", QStringLiteral("4")).toInt(), 1,
         32);
+    c.platformConnections = std::clamp(
+        setting(ini, "database/platform_connections", "KORVANI_PLATFORM_CONNECTIONS", QStringLiteral("2"))
+            .toInt(),
+        1, 16);
+    c.restReservedForShort = std::clamp(
+        setting(ini, "database/rest_reserved_for_short", "KORVANI_REST_RESERVED", QStringLiteral("1")).toInt(), 0,
+        c.restConnections - 1);
+    c.statementTimeout = std::chrono::milliseconds(std::max(
+        1, setting(ini, "database/statement_timeout_ms", "KORVANI_STATEMENT_TIMEOUT_MS", QStringLiteral("30000"))
+               .toInt()));
     return c;
 }
 

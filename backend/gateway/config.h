@@ -37,6 +37,15 @@ struct GatewayConfig
     QByteArray conninfo;
     // REST requests run on this many PostgreSQL connections at once, each on its own thread.
     int restConnections = 4;
+    // Of those, this many are kept for short requests: a select with heavyEmbeds embeds or more
+    // runs only on the others.
+    int restReservedForShort = 1;
+    int heavyEmbeds = 4;
+    // Auth, server functions and storage run on their own connections and threads, never on the
+    // thread that accepts connections.
+    int platformConnections = 2;
+    // Every statement the gateway runs ends within this.
+    std::chrono::milliseconds statementTimeout{30000};
     // Time source for token expiry; tests move it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 

@@ -8,23 +8,43 @@
 
 namespace backend {
 
-PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson)
+PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson,
+                           std::chrono::milliseconds statementTimeout)
 {
     if (!isApiRole(caller.role))
         throw PgError(QStringLiteral("42501"), QStringLiteral("role not allowed"));
-    return PgStatement{"SELECT set_config('statement_timeout', '30s', true), set_config('role', $1, true), "
+    return PgStatement{"SELECT set_config('statement_timeout', $5, true), set_config('role', $1, true), "
                        "set_config('request.jwt.claims', $2, true), "
                        "set_config('request.jwt.claim.sub', $3, true), "
                        "set_config('request.headers', $4, true)",
                        {caller.role, QJsonDocument(caller.claims).toJson(QJsonDocument::Compact),
                         caller.claims.value(QStringLiteral("sub")).toString(),
-                        headersJson.isEmpty() ? QByteArray("{}") : headersJson},
+                        headersJson.isEmpty() ? QByteArray("{}") : headersJson,
+                        QByteArray::number(qint64(statementTimeout.count())) + "ms"},
                        true};
 }
 
-Database::Database(QByteArray conninfo, Use use)
-    : m_conn(std::move(conninfo), use == Use::Platform ? QByteArray("SET ROLE service_role") : QByteArray())
+QByteArray Database::sessionSetup(Use use, std::chrono::milliseconds statementTimeout)
+{
+    // JIT compiling the large statements of deep embeds took minutes and gigabytes that no
+    // statement timeout could stop; the gateway's statements are short and gain nothing from it.
+    QByteArray setup = "SET jit = off; SET statement_timeout = " +
+                       QByteArray::number(qint64(statementTimeout.count())) + ";";
+    if (use == Use::Platform)
+        setup += " SET ROLE service_role;";
+    return setup;
+}
+
+Database::Database(QByteArray conninfo, Use use, std::chrono::milliseconds statementTimeout)
+    : m_use(use), m_statementTimeout(statementTimeout),
+      m_conn(std::move(conninfo), sessionSetup(use, statementTimeout))
 {}
+
+void Database::setStatementTimeout(std::chrono::milliseconds timeout)
+{
+    m_statementTimeout = timeout;
+    m_conn.setSessionSetup(sessionSetup(m_use, timeout));
+}
 
 const Catalog &Database::catalog()
 {
@@ -85,7 +105,7 @@ QByteArray Database::typeName(const QString &text)
 QList<PgResult> Database::runAs(const Caller &caller, QList<PgStatement> statements, bool commit,
                                 const QByteArray &headersJson)
 {
-    statements.prepend(callerSettings(caller, headersJson));
+    statements.prepend(callerSettings(caller, headersJson, m_statementTimeout));
     m_conn.rollbackQuietly();
     statements.prepend(PgStatement{"BEGIN", {}, false});
     if (commit)
@@ -108,10 +128,12 @@ void Database::commit()
     m_conn.command("COMMIT");
 }
 
-DatabasePool::DatabasePool(const QByteArray &conninfo, int size)
+DatabasePool::DatabasePool(const QByteArray &conninfo, int size, Database::Use use,
+                           std::chrono::milliseconds statementTimeout)
+    : m_statementTimeout(statementTimeout)
 {
     for (int i = 0; i < std::max(1, size); ++i) {
-        m_all.push_back(Slot{std::make_unique<Database>(conninfo, Database::Use::Requests), 0});
+        m_all.push_back(Slot{std::make_unique<Database>(conninfo, use, statementTimeout), 0});
         m_free.append(i);
     }
 }
@@ -126,6 +148,7 @@ Database *DatabasePool::acquire()
     Slot &slot = m_all[size_t(m_free.takeLast())];
     if (slot.epoch != m_epoch) {
         slot.db->reset();
+        slot.db->setStatementTimeout(m_statementTimeout);
         slot.epoch = m_epoch;
     }
     return slot.db.get();
@@ -150,8 +173,18 @@ void DatabasePool::reset()
     // Idle connections are closed now so that nothing holds the old database open.
     for (int i : std::as_const(m_free)) {
         m_all[size_t(i)].db->reset();
+        m_all[size_t(i)].db->setStatementTimeout(m_statementTimeout);
         m_all[size_t(i)].epoch = m_epoch;
     }
+}
+
+void DatabasePool::setStatementTimeout(std::chrono::milliseconds timeout)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_statementTimeout = timeout;
+    }
+    reset();
 }
 
 } // namespace backend

@@ -57,15 +57,18 @@ void HttpFront::incomingConnection(qintptr handle)
 
 void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> done)
 {
-    HttpResponse answer;
-    QString restPath;
-    Caller caller;
-    if (m_gateway.answerNow(request, &answer, &restPath, &caller)) {
-        done(std::move(answer));
+    Gateway::Routed routed = m_gateway.route(request);
+    if (routed.work == Gateway::Routed::Work::None) {
+        done(std::move(routed.answer));
         return;
     }
-    m_gateway.m_workers.start([this, done, request, restPath, caller] {
-        HttpResponse response = m_gateway.runRest(request, restPath, caller);
+    QThreadPool &workers = routed.work == Gateway::Routed::Work::Platform ? m_gateway.m_platformWorkers
+                           : routed.heavy                                  ? m_gateway.m_heavyWorkers
+                                                                           : m_gateway.m_workers;
+    workers.start([this, done, request = std::move(request), routed = std::move(routed)] {
+        HttpResponse response = routed.work == Gateway::Routed::Work::Platform
+                                    ? m_gateway.runPlatform(routed.platform)
+                                    : m_gateway.runRest(request, routed.restPath, routed.caller);
         QMetaObject::invokeMethod(
             this, [done, response = std::move(response)]() mutable { done(std::move(response)); },
             Qt::QueuedConnection);

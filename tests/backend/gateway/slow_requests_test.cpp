@@ -63,8 +63,26 @@ protected:
         testsupport::Backend::instance().resetDatabase();
         createTestSchema();
     }
-    void TearDown() override { setTimeouts(10s, 60s); }
+    void TearDown() override
+    {
+        setTimeouts(10s, 60s);
+        testsupport::Backend::instance().onGateway(
+            [](backend::Gateway &gw) { gw.setStatementTimeout(30s); });
+    }
 };
+
+QByteArray bearer(const testsupport::TestUser &user)
+{
+    return "Authorization: Bearer " + user.accessToken.toUtf8() + "\r\n";
+}
+
+// A server function that reads the table the test locks.
+void createLockedFunction()
+{
+    testsupport::Backend::instance().sql(QStringLiteral(R"(
+        CREATE FUNCTION functions.gw_count_shops(body jsonb) RETURNS jsonb LANGUAGE sql AS
+            'SELECT jsonb_build_object(''shops'', count(*)) FROM public.gw_shops';)"));
+}
 
 TEST_F(SlowRequestsTest, RequestWaitingOnALockOutlivesTheHeaderTimeout)
 {
@@ -92,6 +110,96 @@ TEST_F(SlowRequestsTest, RequestWaitingOnALockOutlivesTheHeaderTimeout)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0][QStringLiteral("price")].toInt(), 42);
     expectServing();
+}
+
+TEST_F(SlowRequestsTest, StuckPlatformWorkDoesNotHoldUpRest)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    createLockedFunction();
+    LockHolder sessions("LOCK TABLE auth.sessions IN ACCESS EXCLUSIVE MODE");
+    LockHolder shops("LOCK TABLE public.gw_shops IN ACCESS EXCLUSIVE MODE");
+
+    RawConnection auth;
+    auth.send(head("GET", "/auth/v1/user", bearer(user)));
+    RawConnection function;
+    function.send(head("POST", "/functions/v1/gw-count-shops",
+                       bearer(user) + "Content-Type: application/json\r\nContent-Length: 2\r\n") +
+                  "{}");
+    ASSERT_TRUE(waitForLockWaiters(2));
+
+    // Both wait on their locks; REST on a table nobody locked answers meanwhile.
+    RawConnection rest;
+    rest.send(head("GET", "/rest/v1/gw_items?select=id&id=eq.1"));
+    const QList<RawAnswer> answered = rest.read(1, 10000);
+    ASSERT_EQ(answered.size(), 1);
+    EXPECT_EQ(compact(answered[0].body), R"([{"id":1}])");
+    EXPECT_TRUE(auth.read(1, 100).isEmpty());
+
+    sessions.release();
+    shops.release();
+    const QList<RawAnswer> user_ = auth.read(1, 10000);
+    ASSERT_EQ(user_.size(), 1);
+    EXPECT_EQ(user_[0].status, 200) << user_[0].body.constData();
+    EXPECT_EQ(user_[0].json()["id"].toString(), user.id);
+    const QList<RawAnswer> counted = function.read(1, 10000);
+    ASSERT_EQ(counted.size(), 1);
+    EXPECT_EQ(counted[0].json()["shops"].toInt(), 3);
+}
+
+TEST_F(SlowRequestsTest, EveryStatementHasATimeLimit)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    createLockedFunction();
+    b.onGateway([](backend::Gateway &gw) { gw.setStatementTimeout(300ms); });
+    LockHolder sessions("LOCK TABLE auth.sessions IN ACCESS EXCLUSIVE MODE");
+    LockHolder shops("LOCK TABLE public.gw_shops IN ACCESS EXCLUSIVE MODE");
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"auth", head("GET", "/auth/v1/user", bearer(user)), 500},
+        {"server function",
+         head("POST", "/functions/v1/gw-count-shops",
+              bearer(user) + "Content-Type: application/json\r\nContent-Length: 2\r\n") +
+             "{}",
+         500},
+        {"rest", head("GET", "/rest/v1/gw_shops?select=id"), 500},
+    };
+    // The locks stay held: only the gateway's own bound can end these.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection conn;
+        conn.send(c.request);
+        const QList<RawAnswer> answers = conn.read(1, 20000);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].status, c.status) << answers[0].body.constData();
+    }
+    sessions.release();
+    shops.release();
+    expectServing();
+}
+
+TEST_F(SlowRequestsTest, QueriesAreNeverJitCompiled)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(QStringLiteral(R"(
+        CREATE FUNCTION public.gw_setting(p_name text) RETURNS text LANGUAGE sql STABLE
+            AS 'SELECT current_setting(p_name)';
+        GRANT EXECUTE ON FUNCTION public.gw_setting(text) TO anon;
+        CREATE FUNCTION functions.gw_setting(body jsonb) RETURNS jsonb LANGUAGE sql AS
+            'SELECT jsonb_build_object(''value'', current_setting(body->>''name''))';)"));
+    // Several calls, so that every pooled connection is asked.
+    for (int i = 0; i < 8; ++i) {
+        const Reply r = call("GET", QStringLiteral("/rest/v1/rpc/gw_setting?p_name=jit"));
+        ASSERT_EQ(r.status, 200) << r.body.constData();
+        EXPECT_EQ(r.body, R"("off")");
+    }
+    const Reply f = call("POST", QStringLiteral("/functions/v1/gw-setting"), R"({"name":"jit"})");
+    EXPECT_EQ(f.json()["value"].toString(), "off") << f.body.constData();
 }
 
 } // namespace
