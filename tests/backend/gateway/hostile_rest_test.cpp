@@ -62,12 +62,13 @@ TEST_F(HostileRestTest, NestingIsBoundedAndParsedInOnePass)
         QString query;
         int status;
     };
-    // A tree just inside the bound works; past it, or thousands of levels deep (a worker's
+    // A tree just inside the bounds works; past them, or thousands of levels deep (a worker's
     // stack overflowed at about 14,000), the answer is a 400 and nothing is built.
     const Case cases[] = {
-        {"select at the bound", QStringLiteral("select=") + embedChain(100) + QStringLiteral("&id=eq.1"),
+        {"embeds at the depth bound", QStringLiteral("select=") + embedChain(8) + QStringLiteral("&id=eq.1"),
          200},
-        {"select past the bound", QStringLiteral("select=") + embedChain(101), 400},
+        {"embeds past the depth bound", QStringLiteral("select=") + embedChain(9), 400},
+        {"select past the nesting bound", QStringLiteral("select=") + embedChain(101), 400},
         {"select 20,000 deep",
          QStringLiteral("select=") + repeated(QStringLiteral("a("), 20000) + QStringLiteral("id") +
              repeated(QStringLiteral(")"), 20000),
@@ -410,6 +411,34 @@ TEST_F(HostileRestTest, UpdateAndDeleteNeedAFilter)
     EXPECT_EQ(rows[1]["price"].toString(), "3");
     EXPECT_EQ(rows[2]["rank"].toInt(), 7);
     EXPECT_EQ(rows[3]["rank"].toInt(), 7);
+    expectStillServes();
+}
+
+TEST_F(HostileRestTest, EmbedsPerRequestAreBounded)
+{
+    // 40 embeds of the same relation under aliases: inside the bound; one more is refused
+    // before any statement is built.
+    auto selectWith = [](int embeds) {
+        QString select = QStringLiteral("id");
+        for (int i = 0; i < embeds; ++i)
+            select += QStringLiteral(",e%1:gw_shops(name)").arg(i);
+        return QStringLiteral("/rest/v1/gw_items?id=eq.1&select=") + select;
+    };
+    Reply r = call("GET", selectWith(40));
+    ASSERT_EQ(r.status, 200) << r.body.left(300).constData();
+    EXPECT_EQ(r.json().array().at(0)["e39"]["name"].toString(), "Alpha");
+    r = call("GET", selectWith(41));
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.json()["code"].toString(), "PGRST100");
+    EXPECT_EQ(r.json()["message"].toString(), "Too many embedded resources");
+    EXPECT_TRUE(r.json().object().contains("hint"));
+    // A thousand three-level embeds, as a heavy client sent them.
+    QString heavy = QStringLiteral("id");
+    for (int i = 0; i < 1000; ++i)
+        heavy += QStringLiteral(",e%1:gw_shops(id,gw_items(id,gw_shops(id)))").arg(i);
+    r = call("GET", QStringLiteral("/rest/v1/gw_items?limit=2&select=") + heavy);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.json()["code"].toString(), "PGRST100");
     expectStillServes();
 }
 

@@ -202,4 +202,32 @@ TEST_F(SlowRequestsTest, QueriesAreNeverJitCompiled)
     EXPECT_EQ(f.json()["value"].toString(), "off") << f.body.constData();
 }
 
+TEST_F(SlowRequestsTest, HeavyEmbedsLeaveAConnectionForShortRequests)
+{
+    LockHolder orders("LOCK TABLE public.gw_orders IN ACCESS EXCLUSIVE MODE");
+    // More heavy requests than the gateway has connections, all stuck on the lock.
+    const QByteArray heavy = "/rest/v1/gw_orders?select=id,a:gw_shops!seller(id),b:gw_shops!courier(id),"
+                             "c:gw_shops!seller(name),d:gw_shops!courier(name)&order=id";
+    std::vector<std::unique_ptr<RawConnection>> stuck;
+    for (int i = 0; i < 6; ++i) {
+        stuck.push_back(std::make_unique<RawConnection>());
+        stuck.back()->send(head("GET", heavy));
+    }
+    ASSERT_TRUE(waitForLockWaiters(3));
+
+    RawConnection shortOne;
+    shortOne.send(head("GET", "/rest/v1/gw_items?select=id&id=eq.2"));
+    const QList<RawAnswer> answered = shortOne.read(1, 10000);
+    ASSERT_EQ(answered.size(), 1);
+    EXPECT_EQ(compact(answered[0].body), R"([{"id":2}])");
+
+    orders.release();
+    for (auto &conn : stuck) {
+        const QList<RawAnswer> answers = conn->read(1, 10000);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].status, 200) << answers[0].body.constData();
+        EXPECT_EQ(QJsonDocument::fromJson(answers[0].body).array().size(), 2);
+    }
+}
+
 } // namespace
