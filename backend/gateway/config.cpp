@@ -54,6 +54,8 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
     c.idleTimeout = std::chrono::milliseconds(std::max(
         1,
         setting(ini, "gateway/idle_timeout_ms", "KORVANI_IDLE_TIMEOUT_MS", QStringLiteral("60000")).toInt()));
+    c.descriptorReserve = std::max(
+        16, setting(ini, "gateway/descriptor_reserve", "KORVANI_DESCRIPTOR_RESERVE", QStringLiteral("128")).toInt());
     c.jwtSecret = setting(ini, "auth/jwt_secret", "KORVANI_JWT_SECRET").toUtf8();
     c.publishableKey = setting(ini, "auth/publishable_key", "KORVANI_PUBLISHABLE_KEY");
     c.serviceKey = setting(ini, "auth/service_key", "KORVANI_SERVICE_KEY");

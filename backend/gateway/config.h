@@ -24,6 +24,9 @@ struct GatewayConfig
     // a kept-alive connection with nothing to do is closed after the idle timeout.
     std::chrono::milliseconds headerTimeout{10000};
     std::chrono::milliseconds idleTimeout{60000};
+    // Connections are refused (503) once a new one's descriptor comes within this many of the
+    // process's limit: the rest stay for the database, threads and files, so load never ends it.
+    int descriptorReserve = 128;
     // Realtime: the largest WebSocket frame or message taken, and channels joined per socket.
     qint64 realtimeMaxMessageBytes = 1024 * 1024;
     int realtimeMaxChannels = 100;

@@ -55,6 +55,18 @@ HttpConnection::HttpConnection(int fd, HttpFront &front)
     updateTimer();
 }
 
+HttpConnection::HttpConnection(int fd, HttpFront &front, HttpResponse refusal) : HttpConnection(fd, front)
+{
+    m_mode = Mode::Http;
+    auto pending = std::make_shared<Pending>();
+    pending->response = std::move(refusal);
+    pending->done = true;
+    pending->close = true;
+    m_queue.append(pending);
+    m_lastRequest = true;
+    flush();
+}
+
 HttpConnection::~HttpConnection()
 {
     if (m_fd >= 0)

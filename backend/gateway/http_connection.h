@@ -21,6 +21,8 @@ class HttpConnection : public QObject
     Q_OBJECT
 public:
     HttpConnection(int fd, HttpFront &front);
+    // A connection that gets `refusal` and nothing else, then closes once its client has read it.
+    HttpConnection(int fd, HttpFront &front, HttpResponse refusal);
     ~HttpConnection() override;
 
 private:

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +26,11 @@ constexpr char kDeadlineName[] = "headDeadline";
 HttpFront::HttpFront(Gateway &gateway)
     : m_gateway(gateway), m_webSockets(QStringLiteral("korvani-gateway"), QWebSocketServer::NonSecureMode)
 {
+    // An accept that failed (descriptors ran out elsewhere) pauses the server: look again soon.
+    connect(this, &QTcpServer::acceptError, this, [this] {
+        pauseAccepting();
+        QTimer::singleShot(100, this, [this] { resumeAccepting(); });
+    });
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, [this] {
         while (m_webSockets.hasPendingConnections())
             m_gateway.m_realtime.accept(std::unique_ptr<QWebSocket>(m_webSockets.nextPendingConnection()));
@@ -48,11 +54,36 @@ void HttpFront::incomingConnection(qintptr handle)
 {
     const int fd = int(handle);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Descriptors are handed out lowest first: a number this high means nearly all are taken.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        rlim_t(fd) + rlim_t(std::max(0, config().descriptorReserve)) >= limit.rlim_cur) {
+        refuseBusy(fd);
+        return;
+    }
     // Each answer leaves in one write, and realtime frames are small separate writes: waiting
     // for the peer's delayed acknowledgement would only add latency.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     new HttpConnection(fd, *this);
+}
+
+void HttpFront::refuseBusy(int fd)
+{
+    HttpResponse busy = HttpResponse::restError(503, QStringLiteral("PGRST503"),
+                                                QStringLiteral("Too many connections, try again shortly"));
+    busy.setHeader("Retry-After", "1");
+    // The answer goes out and the connection lingers until the client has read it, so closing
+    // does not reset it; past a few such, the descriptor is given back at once.
+    if (m_refusing < std::max(1, config().descriptorReserve / 4)) {
+        ++m_refusing;
+        auto *conn = new HttpConnection(fd, *this, std::move(busy));
+        connect(conn, &QObject::destroyed, this, [this] { --m_refusing; });
+        return;
+    }
+    const QByteArray wire = busy.toWire(false, true);
+    [[maybe_unused]] const ssize_t sent = ::send(fd, wire.constData(), size_t(wire.size()), MSG_NOSIGNAL);
+    ::close(fd);
 }
 
 void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> done)

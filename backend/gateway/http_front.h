@@ -37,9 +37,12 @@ protected:
 
 private:
     void onHandshakeData(QTcpSocket *socket);
+    // Answers 503 and closes: too few descriptors are left for another connection.
+    void refuseBusy(int fd);
 
     Gateway &m_gateway;
     QWebSocketServer m_webSockets;
+    int m_refusing = 0; // refused connections still open until their client has read the 503
 };
 
 } // namespace backend

@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -286,6 +288,64 @@ TEST_F(HostileHttpTest, ChannelsPerSocketAreCapped)
     EXPECT_EQ(replies["104"]["status"].toString(), "ok");
     EXPECT_EQ(ws.state(), QAbstractSocket::ConnectedState);
     expectServing();
+}
+
+TEST_F(HostileHttpTest, ConnectionsStopShortOfTheDescriptorLimit)
+{
+    // The gateway shares this process: a lowered limit leaves room for 40 more descriptors past
+    // its reserve, so of 60 connections (two descriptors each here) some must be refused.
+    int reserve = 0;
+    testsupport::Backend::instance().onGateway(
+        [&](backend::Gateway &gw) { reserve = gw.config().descriptorReserve; });
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(lowestFree + reserve + 40);
+    ASSERT_LT(lowered.rlim_cur, saved.rlim_cur);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    struct Restore
+    {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+
+    std::vector<std::unique_ptr<RawConnection>> conns;
+    for (int i = 0; i < 60; ++i) {
+        conns.push_back(std::make_unique<RawConnection>());
+        ASSERT_TRUE(conns.back()->isConnected()) << i;
+        conns.back()->send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.1"));
+    }
+    int served = 0, refused = 0;
+    for (auto &conn : conns) {
+        const QList<RawAnswer> answers = conn->read(1, 10000);
+        ASSERT_EQ(answers.size(), 1);
+        if (answers[0].status == 200) {
+            ++served;
+            EXPECT_EQ(compact(answers[0].body), R"([{"id":1}])");
+        } else {
+            ++refused;
+            EXPECT_EQ(answers[0].status, 503);
+            EXPECT_EQ(answers[0].header("Retry-After"), "1");
+            EXPECT_EQ(answers[0].json()["code"].toString(), "PGRST503");
+            EXPECT_TRUE(conn->waitClosed());
+        }
+    }
+    EXPECT_GT(served, 5);
+    EXPECT_GT(refused, 5);
+    // Connections given back make room again, once the gateway has seen them close.
+    conns.clear();
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        RawConnection again;
+        again.send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.2"));
+        const QList<RawAnswer> answers = again.read(1, 10000);
+        status = answers.isEmpty() ? 0 : answers[0].status;
+        if (status != 200)
+            waitUntil([] { return false; }, 50);
+    }
+    EXPECT_EQ(status, 200);
 }
 
 } // namespace
