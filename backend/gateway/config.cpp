@@ -56,6 +56,10 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         setting(ini, "gateway/idle_timeout_ms", "KORVANI_IDLE_TIMEOUT_MS", QStringLiteral("60000")).toInt()));
     c.descriptorReserve = std::max(
         16, setting(ini, "gateway/descriptor_reserve", "KORVANI_DESCRIPTOR_RESERVE", QStringLiteral("128")).toInt());
+    c.realtimeMaxQueuedBytes = std::max<qint64>(
+        64 * 1024, setting(ini, "gateway/realtime_max_queued_bytes", "KORVANI_REALTIME_MAX_QUEUED_BYTES",
+                           QStringLiteral("4194304"))
+                       .toLongLong());
     c.jwtSecret = setting(ini, "auth/jwt_secret", "KORVANI_JWT_SECRET").toUtf8();
     c.publishableKey = setting(ini, "auth/publishable_key", "KORVANI_PUBLISHABLE_KEY");
     c.serviceKey = setting(ini, "auth/service_key", "KORVANI_SERVICE_KEY");

@@ -30,6 +30,8 @@ struct GatewayConfig
     // Realtime: the largest WebSocket frame or message taken, and channels joined per socket.
     qint64 realtimeMaxMessageBytes = 1024 * 1024;
     int realtimeMaxChannels = 100;
+    // Bytes waiting for a realtime subscriber that reads too slowly; past this the socket is closed.
+    qint64 realtimeMaxQueuedBytes = 4 * 1024 * 1024;
     QByteArray jwtSecret;
     QString publishableKey;
     QString serviceKey;

@@ -43,6 +43,8 @@ public:
     void setConnectionTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds idle);
     // Applies to database connections from their next start (the pools start afresh).
     void setStatementTimeout(std::chrono::milliseconds timeout);
+    // Changes the settings that are read at each use (limits of the HTTP front and realtime).
+    void adjustConfig(const std::function<void(GatewayConfig &)> &change) { change(m_config); }
 
     HttpResponse dispatch(const HttpRequest &request);
 

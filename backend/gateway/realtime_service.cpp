@@ -123,10 +123,29 @@ void RealtimeService::removeClient(Client *client)
         }
 }
 
+void RealtimeService::dropSlowClient(Client *client)
+{
+    client->dropped = true;
+    m_feed.unsubscribeAll(client->id);
+    QMetaObject::invokeMethod(
+        this,
+        [this, id = client->id] {
+            Client *c = m_byId.value(id);
+            if (!c)
+                return;
+            if (c->socket) {
+                c->socket->disconnect(this);
+                c->socket->abort();
+            }
+            removeClient(c);
+        },
+        Qt::QueuedConnection);
+}
+
 void RealtimeService::send(Client *client, const QJsonValue &joinRef, const QJsonValue &ref,
                            const QString &topic, const QString &event, const QJsonObject &payload)
 {
-    if (!client->socket)
+    if (!client->socket || client->dropped)
         return;
     QByteArray frame;
     if (client->vsn == 2)
@@ -138,6 +157,9 @@ void RealtimeService::send(Client *client, const QJsonValue &joinRef, const QJso
                                           {QStringLiteral("ref"), ref}})
                     .toJson(QJsonDocument::Compact);
     client->socket->sendTextMessage(QString::fromUtf8(frame));
+    // A subscriber that stops reading would have every later change pile up here.
+    if (client->socket->bytesToWrite() > m_config.realtimeMaxQueuedBytes)
+        dropSlowClient(client);
 }
 
 void RealtimeService::reply(Client *client, const QJsonValue &joinRef, const QJsonValue &ref,

@@ -50,6 +50,7 @@ private:
         int vsn = 2;
         QString keyRole;
         QHash<QString, Channel> channels;
+        bool dropped = false; // closed for falling behind; nothing more is sent
     };
 
     void onMessage(Client *client, const QString &text);
@@ -64,6 +65,8 @@ private:
     // Changes the feed let through, sent on the channels that still follow them.
     void deliver(const QList<RealtimeDelivery> &batch);
     void removeClient(Client *client);
+    // Closes the socket of a subscriber that stopped reading, once the current delivery is done.
+    void dropSlowClient(Client *client);
 
     const GatewayConfig &m_config;
     RealtimeFeed m_feed;
