@@ -60,6 +60,13 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         64 * 1024, setting(ini, "gateway/realtime_max_queued_bytes", "KORVANI_REALTIME_MAX_QUEUED_BYTES",
                            QStringLiteral("4194304"))
                        .toLongLong());
+    c.bodyMinBytesPerSecond = std::max<qint64>(
+        1, setting(ini, "gateway/body_min_bytes_per_second", "KORVANI_BODY_MIN_RATE", QStringLiteral("1024"))
+               .toLongLong());
+    c.maxHeldBodyBytes = std::max<qint64>(
+        c.maxBodyBytes, setting(ini, "gateway/max_held_body_bytes", "KORVANI_MAX_HELD_BODY_BYTES",
+                                QStringLiteral("134217728"))
+                            .toLongLong());
     c.jwtSecret = setting(ini, "auth/jwt_secret", "KORVANI_JWT_SECRET").toUtf8();
     c.publishableKey = setting(ini, "auth/publishable_key", "KORVANI_PUBLISHABLE_KEY");
     c.serviceKey = setting(ini, "auth/service_key", "KORVANI_SERVICE_KEY");

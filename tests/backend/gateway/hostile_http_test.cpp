@@ -32,7 +32,17 @@ protected:
         testsupport::Backend::instance().resetDatabase();
         createTestSchema();
     }
-    void TearDown() override { setTimeouts(10s, 60s); }
+    void TearDown() override
+    {
+        setTimeouts(10s, 60s);
+        testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+            gw.adjustConfig([](backend::GatewayConfig &c) {
+                const backend::GatewayConfig defaults;
+                c.bodyMinBytesPerSecond = defaults.bodyMinBytesPerSecond;
+                c.maxHeldBodyBytes = defaults.maxHeldBodyBytes;
+            });
+        });
+    }
 };
 
 TEST_F(HostileHttpTest, RefusesOversizedAndAmbiguousRequests)
@@ -346,6 +356,71 @@ TEST_F(HostileHttpTest, ConnectionsStopShortOfTheDescriptorLimit)
             waitUntil([] { return false; }, 50);
     }
     EXPECT_EQ(status, 200);
+}
+
+TEST_F(HostileHttpTest, BodySentAByteAtATimeIsCutOff)
+{
+    // Each byte comes well within the header timeout, but far below the minimum rate.
+    setTimeouts(300ms, 60s);
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.bodyMinBytesPerSecond = 10000; });
+    });
+    RawConnection slow;
+    slow.send(head("POST", "/rest/v1/gw_items", "Content-Type: application/json\r\nContent-Length: 100000\r\n"));
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        slow.send("x");
+        closed = slow.waitClosed(50);
+    }
+    EXPECT_TRUE(closed);
+
+    // A body that comes at once is taken as before.
+    const QByteArray body = R"({"id":7,"name":"steady"})";
+    RawConnection steady;
+    steady.send(head("POST", "/rest/v1/gw_items",
+                     "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                         "\r\n") +
+                body);
+    const QList<RawAnswer> answers = steady.read(1);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].status, 401); // anon may not insert, but the request was read whole
+    expectServing();
+}
+
+TEST_F(HostileHttpTest, MemoryForUnfinishedBodiesIsCapped)
+{
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.maxHeldBodyBytes = 1024 * 1024; });
+    });
+    // Two bodies of 700 KB so far, of 1 MB declared: together past the cap, so one is refused.
+    const QByteArray start = head("POST", "/rest/v1/gw_items",
+                                  "Content-Type: application/json\r\nContent-Length: 1048576\r\n") +
+                             QByteArray(700 * 1024, ' ');
+    RawConnection first, second;
+    first.send(start);
+    second.send(start);
+    QList<RawAnswer> early;
+    RawConnection *refused = nullptr, *kept = nullptr;
+    for (int i = 0; i < 100 && !refused; ++i) {
+        for (RawConnection *c : {&first, &second}) {
+            early = c->read(1, 50);
+            if (!early.isEmpty()) {
+                refused = c;
+                kept = c == &first ? &second : &first;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(early[0].status, 503);
+    EXPECT_EQ(early[0].header("Retry-After"), "1");
+    EXPECT_TRUE(refused->waitClosed());
+    // The other body goes on and is answered.
+    kept->send(QByteArray(1048576 - 700 * 1024 - 2, ' ') + "{}");
+    const QList<RawAnswer> answers = kept->read(1);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].status, 401) << answers[0].body.constData();
+    expectServing();
 }
 
 } // namespace
