@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 
 namespace backend {
 
@@ -53,13 +54,59 @@ const Catalog &Database::catalog()
     return *m_catalog;
 }
 
+namespace {
+
+std::atomic<quint64> s_catalogLoads{0};
+
+// Unknown names on a database without the counter reload no more often than this.
+constexpr qint64 kUncountedReloadMs = 1000;
+
+} // namespace
+
+quint64 Database::catalogLoads()
+{
+    return s_catalogLoads.load();
+}
+
+QByteArray Database::readSchemaVersion()
+{
+    m_conn.rollbackQuietly();
+    try {
+        const PgResult r = m_conn.execPrepared("SELECT version::text FROM platform.schema_version");
+        return r.rows() == 1 ? r.value(0, 0) : QByteArray();
+    } catch (const PgError &e) {
+        if (e.connectionLost())
+            throw;
+        return {}; // no counter here (an older platform)
+    }
+}
+
 void Database::reloadCatalog()
 {
+    // The counter first: a change committed while the catalog loads only costs one more load.
+    const QByteArray version = readSchemaVersion();
     auto fresh = std::make_unique<Catalog>();
     fresh->load(m_conn);
     m_catalog = std::move(fresh);
+    m_catalogVersion = version;
+    m_catalogAge.start();
     m_types.clear();
     ++m_generation;
+    ++s_catalogLoads;
+}
+
+bool Database::refreshCatalog()
+{
+    if (!m_catalog) {
+        reloadCatalog();
+        return true;
+    }
+    const QByteArray version = readSchemaVersion();
+    const bool changed = version.isNull() ? m_catalogAge.elapsed() >= kUncountedReloadMs
+                                          : version != m_catalogVersion;
+    if (changed)
+        reloadCatalog();
+    return changed;
 }
 
 void Database::reset()

@@ -4,6 +4,7 @@
 #include "gateway/catalog.h"
 #include "gateway/pg.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMutex>
 #include <QWaitCondition>
@@ -43,6 +44,12 @@ public:
     PgConnection &conn() { return m_conn; }
     const Catalog &catalog();
     void reloadCatalog();
+    // A request named something the catalog lacks: reloads it when the schema changed since it
+    // was read (or, on a database without the change counter, at most once a second). Answers
+    // whether it reloaded.
+    bool refreshCatalog();
+    // Catalog loads by every connection of the process, for tests.
+    static quint64 catalogLoads();
     // Bumped whenever the catalog is reloaded or dropped; caches derived from the schema compare it.
     quint64 catalogGeneration() const { return m_generation; }
     // Drops the connection and the catalog (the database was replaced).
@@ -67,7 +74,12 @@ private:
     Use m_use;
     std::chrono::milliseconds m_statementTimeout;
     PgConnection m_conn;
+    // The schema change counter when the catalog was read; null when the database has none.
+    QByteArray readSchemaVersion();
+
     std::unique_ptr<Catalog> m_catalog;
+    QByteArray m_catalogVersion;
+    QElapsedTimer m_catalogAge;
     quint64 m_generation = 0;
     QHash<QString, QByteArray> m_types;
 };

@@ -7,6 +7,7 @@
 #include "raw_client.h"
 #include "test_schema.h"
 
+#include "gateway/database.h"
 #include "gateway/gateway.h"
 #include "gateway/pg.h"
 
@@ -228,6 +229,32 @@ TEST_F(SlowRequestsTest, HeavyEmbedsLeaveAConnectionForShortRequests)
         EXPECT_EQ(answers[0].status, 200) << answers[0].body.constData();
         EXPECT_EQ(QJsonDocument::fromJson(answers[0].body).array().size(), 2);
     }
+}
+
+TEST_F(SlowRequestsTest, UnknownNamesDoNotReloadTheCatalog)
+{
+    // Every pooled connection reads its catalog once.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+    const quint64 loaded = backend::Database::catalogLoads();
+    for (int i = 0; i < 20; ++i) {
+        const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=nosuchcolumn%1").arg(i));
+        ASSERT_EQ(r.status, 400) << r.body.constData();
+        const Reply t = call("GET", QStringLiteral("/rest/v1/gw_nosuchtable%1").arg(i));
+        ASSERT_EQ(t.status, 404) << t.body.constData();
+        const Reply f = call("POST", QStringLiteral("/rest/v1/rpc/gw_nosuchfunction%1").arg(i), "{}");
+        ASSERT_EQ(f.status, 404) << f.body.constData();
+        EXPECT_EQ(f.json()["code"].toString(), "PGRST202");
+    }
+    EXPECT_EQ(backend::Database::catalogLoads(), loaded);
+
+    // A real change is seen at once by the next request that names it.
+    testsupport::Backend::instance().sql(QStringLiteral(
+        "ALTER TABLE public.gw_items ADD COLUMN colour text DEFAULT 'red'"));
+    const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id,colour&id=eq.1"));
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(compact(r.body), R"([{"colour":"red","id":1}])");
+    EXPECT_GT(backend::Database::catalogLoads(), loaded);
 }
 
 } // namespace
