@@ -8,6 +8,7 @@
 
 #include "gateway/gateway.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -309,10 +310,29 @@ TEST_F(HostileHttpTest, ConnectionsStopShortOfTheDescriptorLimit)
         [&](backend::Gateway &gw) { reserve = gw.config().descriptorReserve; });
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowestFree = ::dup(0);
-    ::close(lowestFree);
+    // Earlier tests leave holes below the highest descriptor in use: they are filled first, so
+    // that new descriptors come in order past it.
+    int highest = 0;
+    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        highest = std::max(highest, name.toInt());
+    struct Fillers
+    {
+        std::vector<int> fds;
+        ~Fillers()
+        {
+            for (int fd : fds)
+                ::close(fd);
+        }
+    } fillers;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
+        if (fd > highest) {
+            ::close(fd);
+            break;
+        }
+        fillers.fds.push_back(fd);
+    }
     rlimit lowered = saved;
-    lowered.rlim_cur = rlim_t(lowestFree + reserve + 40);
+    lowered.rlim_cur = rlim_t(highest + 1 + reserve + 40);
     ASSERT_LT(lowered.rlim_cur, saved.rlim_cur);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     struct Restore
