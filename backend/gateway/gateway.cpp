@@ -57,6 +57,7 @@ Gateway::~Gateway()
 
 quint16 Gateway::listen()
 {
+    StorageService::removeLeftovers(m_config.storageDir);
     m_port = m_front->listen(m_config.host, m_config.port) ? m_front->serverPort() : 0;
     if (m_port) {
         purgeDeletedAccounts();
