@@ -37,6 +37,11 @@ struct GatewayConfig
     int realtimeMaxChannels = 100;
     // Bytes waiting for a realtime subscriber that reads too slowly; past this the socket is closed.
     qint64 realtimeMaxQueuedBytes = 4 * 1024 * 1024;
+    // A postgres_changes filter's length and the values of its in-list (the realtime server
+    // takes 100), and channels one caller (a user, or an address without one) holds on all sockets.
+    int realtimeMaxFilterBytes = 8 * 1024;
+    int realtimeMaxInValues = 100;
+    int realtimeMaxChannelsPerCaller = 1000;
     QByteArray jwtSecret;
     QString publishableKey;
     QString serviceKey;

@@ -100,6 +100,7 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> socket)
     const CallerCheck key =
         resolveCaller(m_config, query.queryItemValue(QStringLiteral("apikey")).toUtf8(), {});
     client->keyRole = key.caller.role;
+    client->peer = ws->peerAddress().toString();
     client->id = ++m_nextClientId;
     Client *raw = client.get();
     m_byId.insert(raw->id, raw);
@@ -185,6 +186,22 @@ bool RealtimeService::resolveToken(Client *client, const QString &token, Caller 
     return true;
 }
 
+QString RealtimeService::callerKey(const Client *client, const Caller &caller)
+{
+    return caller.userId.isEmpty() ? QLatin1String("address:") + client->peer
+                                   : QLatin1String("user:") + caller.userId;
+}
+
+int RealtimeService::channelsOf(const Client *client, const Caller &caller) const
+{
+    const QString key = callerKey(client, caller);
+    int n = 0;
+    for (const auto &c : m_clients)
+        for (const Channel &ch : c->channels)
+            n += callerKey(c.get(), ch.caller) == key ? 1 : 0;
+    return n;
+}
+
 void RealtimeService::follow(Client *client, Channel *channel)
 {
     channel->version = ++m_nextVersion;
@@ -250,6 +267,13 @@ void RealtimeService::onMessage(Client *client, const QString &text)
             reply(client, outJoinRef, ref, topic, false, {{QStringLiteral("reason"), reason}});
             return;
         }
+        // Sockets are cheap: the cap also holds for one caller over all of them.
+        if (!client->channels.contains(topic) &&
+            channelsOf(client, ch.caller) >= m_config.realtimeMaxChannelsPerCaller) {
+            reply(client, outJoinRef, ref, topic, false,
+                  {{QStringLiteral("reason"), QStringLiteral("ChannelRateLimitReached: Too many channels")}});
+            return;
+        }
         QJsonArray answered;
         const QJsonArray wanted = payload.value(QStringLiteral("config"))
                                       .toObject()
@@ -263,11 +287,15 @@ void RealtimeService::onMessage(Client *client, const QString &text)
             b.schema = o.value(QStringLiteral("schema")).toString(QStringLiteral("public"));
             b.table = o.value(QStringLiteral("table")).toString();
             const QString filter = o.value(QStringLiteral("filter")).toString();
-            if (!filter.isEmpty() &&
-                !parseRealtimeFilter(filter, &b.filterColumn, &b.filterOp, &b.filterValues)) {
+            // Each subscriber's filter is kept and matched against every change: bounded.
+            if (filter.size() > m_config.realtimeMaxFilterBytes ||
+                (!filter.isEmpty() &&
+                 (!parseRealtimeFilter(filter, &b.filterColumn, &b.filterOp, &b.filterValues) ||
+                  b.filterValues.size() > m_config.realtimeMaxInValues))) {
+                const QString shown = filter.size() > 200 ? filter.left(200) + QStringLiteral("...") : filter;
                 reply(client, outJoinRef, ref, topic, false,
                       {{QStringLiteral("reason"),
-                        QStringLiteral("Error parsing `filter` params: %1").arg(filter)}});
+                        QStringLiteral("Error parsing `filter` params: %1").arg(shown)}});
                 return;
             }
             b.id = m_nextBindingId++;

@@ -49,6 +49,7 @@ private:
         QPointer<QWebSocket> socket;
         int vsn = 2;
         QString keyRole;
+        QString peer; // the address, which counts the channels of callers without a user
         QHash<QString, Channel> channels;
         bool dropped = false; // closed for falling behind; nothing more is sent
     };
@@ -65,6 +66,9 @@ private:
     // Changes the feed let through, sent on the channels that still follow them.
     void deliver(const QList<RealtimeDelivery> &batch);
     void removeClient(Client *client);
+    // Channels held on all sockets by the caller a channel of `client` would have.
+    int channelsOf(const Client *client, const Caller &caller) const;
+    static QString callerKey(const Client *client, const Caller &caller);
     // Closes the socket of a subscriber that stopped reading, once the current delivery is done.
     void dropSlowClient(Client *client);
 

@@ -215,6 +215,7 @@ protected:
             gw.adjustConfig([](backend::GatewayConfig &c) {
                 const backend::GatewayConfig defaults;
                 c.realtimeMaxQueuedBytes = defaults.realtimeMaxQueuedBytes;
+                c.realtimeMaxChannelsPerCaller = defaults.realtimeMaxChannelsPerCaller;
             });
         });
     }
@@ -241,6 +242,83 @@ TEST_F(RealtimeLimitsTest, SubscriberThatStopsReadingIsClosed)
     EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 30000));
     const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1"));
     EXPECT_EQ(r.status, 200);
+}
+
+QString replyStatus(RawWebSocket &ws)
+{
+    return ws.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString();
+}
+
+QJsonArray filtered(const QString &filter)
+{
+    return {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_items"}, {"filter", filter}}};
+}
+
+TEST_F(RealtimeLimitsTest, FiltersAreBounded)
+{
+    RawWebSocket ws;
+    ASSERT_TRUE(ws.isOpen());
+    auto inList = [](int n) {
+        QStringList values;
+        for (int i = 0; i < n; ++i)
+            values.append(QString::number(i));
+        return QStringLiteral("id=in.(") + values.join(QLatin1Char(',')) + QLatin1Char(')');
+    };
+    struct Case
+    {
+        const char *name;
+        QString filter;
+        const char *status;
+    } cases[] = {
+        {"100 values", inList(100), "ok"},
+        {"101 values", inList(101), "error"},
+        {"a value of 8 KB", QStringLiteral("name=eq.") + QString(8 * 1024, QLatin1Char('v')), "error"},
+        {"930 KB of values", QStringLiteral("name=in.(") + QString(930 * 1024, QLatin1Char('v')) + ")", "error"},
+        {"a plain filter", QStringLiteral("name=eq.tea"), "ok"},
+    };
+    int ref = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.sendText(joinFrame(QStringLiteral("realtime:f%1").arg(ref), {}, filtered(c.filter),
+                              QString::number(++ref)));
+        EXPECT_EQ(replyStatus(ws), c.status);
+    }
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+}
+
+TEST_F(RealtimeLimitsTest, ChannelsAreCountedPerCallerOverAllSockets)
+{
+    auto &b = testsupport::Backend::instance();
+    b.onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxChannelsPerCaller = 5; });
+    });
+    // Two anonymous sockets from one address share the cap.
+    RawWebSocket first, second;
+    ASSERT_TRUE(first.isOpen() && second.isOpen());
+    for (int i = 0; i < 3; ++i) {
+        first.sendText(joinFrame(QStringLiteral("realtime:a%1").arg(i), {}, {}, QString::number(i)));
+        ASSERT_EQ(replyStatus(first), "ok");
+    }
+    for (int i = 0; i < 2; ++i) {
+        second.sendText(joinFrame(QStringLiteral("realtime:b%1").arg(i), {}, {}, QString::number(i)));
+        ASSERT_EQ(replyStatus(second), "ok");
+    }
+    second.sendText(joinFrame(QStringLiteral("realtime:b2"), {}, {}, QStringLiteral("2")));
+    const QJsonArray refused = second.waitForEvent(QStringLiteral("phx_reply"));
+    EXPECT_EQ(refused.at(4).toObject()["status"].toString(), "error");
+    EXPECT_EQ(refused.at(4).toObject()["response"].toObject()["reason"].toString(),
+              "ChannelRateLimitReached: Too many channels");
+
+    // A signed-in user is counted on its own.
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    second.sendText(joinFrame(QStringLiteral("realtime:mine"), user.accessToken, {}, QStringLiteral("3")));
+    EXPECT_EQ(replyStatus(second), "ok");
+
+    // A channel left on one socket makes room on the other.
+    first.sendText(R"(["0","9","realtime:a0","phx_leave",{}])");
+    EXPECT_EQ(replyStatus(first), "ok");
+    second.sendText(joinFrame(QStringLiteral("realtime:b2"), {}, {}, QStringLiteral("4")));
+    EXPECT_EQ(replyStatus(second), "ok");
 }
 
 } // namespace
