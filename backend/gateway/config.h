@@ -42,6 +42,8 @@ struct GatewayConfig
     int realtimeMaxFilterBytes = 8 * 1024;
     int realtimeMaxInValues = 100;
     int realtimeMaxChannelsPerCaller = 1000;
+    // A realtime socket that sends nothing (no heartbeat) for this long is closed, as Phoenix does.
+    std::chrono::milliseconds realtimeHeartbeatTimeout{60000};
     QByteArray jwtSecret;
     QString publishableKey;
     QString serviceKey;

@@ -3,6 +3,7 @@
 #include "gateway/caller.h"
 
 #include <QJsonDocument>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace backend {
@@ -105,6 +106,15 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> socket)
     Client *raw = client.get();
     m_byId.insert(raw->id, raw);
     m_clients.push_back(std::move(client));
+    // Clients send a heartbeat every 25 to 30 s; a socket silent for longer is gone or stuck.
+    auto *silence = new QTimer(ws);
+    silence->setSingleShot(true);
+    connect(silence, &QTimer::timeout, ws, [ws] {
+        ws->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("heartbeat timeout"));
+    });
+    silence->start(m_config.realtimeHeartbeatTimeout);
+    connect(ws, &QWebSocket::textMessageReceived, silence,
+            [silence, this] { silence->start(m_config.realtimeHeartbeatTimeout); });
     connect(ws, &QWebSocket::textMessageReceived, this, [this, raw](const QString &t) { onMessage(raw, t); });
     connect(ws, &QWebSocket::disconnected, this, [this, raw] { removeClient(raw); });
     if (key.error != CallerError::None)

@@ -216,6 +216,7 @@ protected:
                 const backend::GatewayConfig defaults;
                 c.realtimeMaxQueuedBytes = defaults.realtimeMaxQueuedBytes;
                 c.realtimeMaxChannelsPerCaller = defaults.realtimeMaxChannelsPerCaller;
+                c.realtimeHeartbeatTimeout = defaults.realtimeHeartbeatTimeout;
             });
         });
     }
@@ -319,6 +320,17 @@ TEST_F(RealtimeLimitsTest, ChannelsAreCountedPerCallerOverAllSockets)
     EXPECT_EQ(replyStatus(first), "ok");
     second.sendText(joinFrame(QStringLiteral("realtime:b2"), {}, {}, QStringLiteral("4")));
     EXPECT_EQ(replyStatus(second), "ok");
+}
+
+TEST_F(RealtimeLimitsTest, SilentSocketsAreClosed)
+{
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeHeartbeatTimeout = 300ms; });
+    });
+    RawWebSocket silent;
+    ASSERT_TRUE(silent.isOpen());
+    EXPECT_TRUE(silent.waitClosed(20000));
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
 }
 
 } // namespace
