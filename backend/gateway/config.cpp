@@ -54,6 +54,19 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
     c.idleTimeout = std::chrono::milliseconds(std::max(
         1,
         setting(ini, "gateway/idle_timeout_ms", "KORVANI_IDLE_TIMEOUT_MS", QStringLiteral("60000")).toInt()));
+    c.descriptorReserve = std::max(
+        16, setting(ini, "gateway/descriptor_reserve", "KORVANI_DESCRIPTOR_RESERVE", QStringLiteral("128")).toInt());
+    c.realtimeMaxQueuedBytes = std::max<qint64>(
+        64 * 1024, setting(ini, "gateway/realtime_max_queued_bytes", "KORVANI_REALTIME_MAX_QUEUED_BYTES",
+                           QStringLiteral("4194304"))
+                       .toLongLong());
+    c.bodyMinBytesPerSecond = std::max<qint64>(
+        1, setting(ini, "gateway/body_min_bytes_per_second", "KORVANI_BODY_MIN_RATE", QStringLiteral("1024"))
+               .toLongLong());
+    c.maxHeldBodyBytes = std::max<qint64>(
+        c.maxBodyBytes, setting(ini, "gateway/max_held_body_bytes", "KORVANI_MAX_HELD_BODY_BYTES",
+                                QStringLiteral("134217728"))
+                            .toLongLong());
     c.jwtSecret = setting(ini, "auth/jwt_secret", "KORVANI_JWT_SECRET").toUtf8();
     c.publishableKey = setting(ini, "auth/publishable_key", "KORVANI_PUBLISHABLE_KEY");
     c.serviceKey = setting(ini, "auth/service_key", "KORVANI_SERVICE_KEY");
@@ -66,6 +79,16 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
     c.restConnections = std::clamp(
         setting(ini, "database/rest_connections", "KORVANI_REST_CONNECTIONS", QStringLiteral("4")).toInt(), 1,
         32);
+    c.platformConnections = std::clamp(
+        setting(ini, "database/platform_connections", "KORVANI_PLATFORM_CONNECTIONS", QStringLiteral("2"))
+            .toInt(),
+        1, 16);
+    c.restReservedForShort = std::clamp(
+        setting(ini, "database/rest_reserved_for_short", "KORVANI_REST_RESERVED", QStringLiteral("1")).toInt(), 0,
+        c.restConnections - 1);
+    c.statementTimeout = std::chrono::milliseconds(std::max(
+        1, setting(ini, "database/statement_timeout_ms", "KORVANI_STATEMENT_TIMEOUT_MS", QStringLiteral("30000"))
+               .toInt()));
     return c;
 }
 

@@ -24,9 +24,26 @@ struct GatewayConfig
     // a kept-alive connection with nothing to do is closed after the idle timeout.
     std::chrono::milliseconds headerTimeout{10000};
     std::chrono::milliseconds idleTimeout{60000};
+    // A body must keep this average rate from its start (checked each header timeout), and the
+    // bodies still arriving on all connections may hold this much memory together; a body
+    // past it is answered 503.
+    qint64 bodyMinBytesPerSecond = 1024;
+    qint64 maxHeldBodyBytes = 128 * 1024 * 1024;
+    // Connections are refused (503) once a new one's descriptor comes within this many of the
+    // process's limit: the rest stay for the database, threads and files, so load never ends it.
+    int descriptorReserve = 128;
     // Realtime: the largest WebSocket frame or message taken, and channels joined per socket.
     qint64 realtimeMaxMessageBytes = 1024 * 1024;
     int realtimeMaxChannels = 100;
+    // Bytes waiting for a realtime subscriber that reads too slowly; past this the socket is closed.
+    qint64 realtimeMaxQueuedBytes = 4 * 1024 * 1024;
+    // A postgres_changes filter's length and the values of its in-list (the realtime server
+    // takes 100), and channels one caller (a user, or an address without one) holds on all sockets.
+    int realtimeMaxFilterBytes = 8 * 1024;
+    int realtimeMaxInValues = 100;
+    int realtimeMaxChannelsPerCaller = 1000;
+    // A realtime socket that sends nothing (no heartbeat) for this long is closed, as Phoenix does.
+    std::chrono::milliseconds realtimeHeartbeatTimeout{60000};
     QByteArray jwtSecret;
     QString publishableKey;
     QString serviceKey;
@@ -37,6 +54,15 @@ struct GatewayConfig
     QByteArray conninfo;
     // REST requests run on this many PostgreSQL connections at once, each on its own thread.
     int restConnections = 4;
+    // Of those, this many are kept for short requests: a select with heavyEmbeds embeds or more
+    // runs only on the others.
+    int restReservedForShort = 1;
+    int heavyEmbeds = 4;
+    // Auth, server functions and storage run on their own connections and threads, never on the
+    // thread that accepts connections.
+    int platformConnections = 2;
+    // Every statement the gateway runs ends within this.
+    std::chrono::milliseconds statementTimeout{30000};
     // Time source for token expiry; tests move it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 

@@ -5,26 +5,47 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 
 namespace backend {
 
-PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson)
+PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson,
+                           std::chrono::milliseconds statementTimeout)
 {
     if (!isApiRole(caller.role))
         throw PgError(QStringLiteral("42501"), QStringLiteral("role not allowed"));
-    return PgStatement{"SELECT set_config('statement_timeout', '30s', true), set_config('role', $1, true), "
+    return PgStatement{"SELECT set_config('statement_timeout', $5, true), set_config('role', $1, true), "
                        "set_config('request.jwt.claims', $2, true), "
                        "set_config('request.jwt.claim.sub', $3, true), "
                        "set_config('request.headers', $4, true)",
                        {caller.role, QJsonDocument(caller.claims).toJson(QJsonDocument::Compact),
                         caller.claims.value(QStringLiteral("sub")).toString(),
-                        headersJson.isEmpty() ? QByteArray("{}") : headersJson},
+                        headersJson.isEmpty() ? QByteArray("{}") : headersJson,
+                        QByteArray::number(qint64(statementTimeout.count())) + "ms"},
                        true};
 }
 
-Database::Database(QByteArray conninfo, Use use)
-    : m_conn(std::move(conninfo), use == Use::Platform ? QByteArray("SET ROLE service_role") : QByteArray())
+QByteArray Database::sessionSetup(Use use, std::chrono::milliseconds statementTimeout)
+{
+    // JIT compiling the large statements of deep embeds took minutes and gigabytes that no
+    // statement timeout could stop; the gateway's statements are short and gain nothing from it.
+    QByteArray setup = "SET jit = off; SET statement_timeout = " +
+                       QByteArray::number(qint64(statementTimeout.count())) + ";";
+    if (use == Use::Platform)
+        setup += " SET ROLE service_role;";
+    return setup;
+}
+
+Database::Database(QByteArray conninfo, Use use, std::chrono::milliseconds statementTimeout)
+    : m_use(use), m_statementTimeout(statementTimeout),
+      m_conn(std::move(conninfo), sessionSetup(use, statementTimeout))
 {}
+
+void Database::setStatementTimeout(std::chrono::milliseconds timeout)
+{
+    m_statementTimeout = timeout;
+    m_conn.setSessionSetup(sessionSetup(m_use, timeout));
+}
 
 const Catalog &Database::catalog()
 {
@@ -33,13 +54,59 @@ const Catalog &Database::catalog()
     return *m_catalog;
 }
 
+namespace {
+
+std::atomic<quint64> s_catalogLoads{0};
+
+// Unknown names on a database without the counter reload no more often than this.
+constexpr qint64 kUncountedReloadMs = 1000;
+
+} // namespace
+
+quint64 Database::catalogLoads()
+{
+    return s_catalogLoads.load();
+}
+
+QByteArray Database::readSchemaVersion()
+{
+    m_conn.rollbackQuietly();
+    try {
+        const PgResult r = m_conn.execPrepared("SELECT version::text FROM platform.schema_version");
+        return r.rows() == 1 ? r.value(0, 0) : QByteArray();
+    } catch (const PgError &e) {
+        if (e.connectionLost())
+            throw;
+        return {}; // no counter here (an older platform)
+    }
+}
+
 void Database::reloadCatalog()
 {
+    // The counter first: a change committed while the catalog loads only costs one more load.
+    const QByteArray version = readSchemaVersion();
     auto fresh = std::make_unique<Catalog>();
     fresh->load(m_conn);
     m_catalog = std::move(fresh);
+    m_catalogVersion = version;
+    m_catalogAge.start();
     m_types.clear();
     ++m_generation;
+    ++s_catalogLoads;
+}
+
+bool Database::refreshCatalog()
+{
+    if (!m_catalog) {
+        reloadCatalog();
+        return true;
+    }
+    const QByteArray version = readSchemaVersion();
+    const bool changed = version.isNull() ? m_catalogAge.elapsed() >= kUncountedReloadMs
+                                          : version != m_catalogVersion;
+    if (changed)
+        reloadCatalog();
+    return changed;
 }
 
 void Database::reset()
@@ -85,7 +152,7 @@ QByteArray Database::typeName(const QString &text)
 QList<PgResult> Database::runAs(const Caller &caller, QList<PgStatement> statements, bool commit,
                                 const QByteArray &headersJson)
 {
-    statements.prepend(callerSettings(caller, headersJson));
+    statements.prepend(callerSettings(caller, headersJson, m_statementTimeout));
     m_conn.rollbackQuietly();
     statements.prepend(PgStatement{"BEGIN", {}, false});
     if (commit)
@@ -108,10 +175,12 @@ void Database::commit()
     m_conn.command("COMMIT");
 }
 
-DatabasePool::DatabasePool(const QByteArray &conninfo, int size)
+DatabasePool::DatabasePool(const QByteArray &conninfo, int size, Database::Use use,
+                           std::chrono::milliseconds statementTimeout)
+    : m_statementTimeout(statementTimeout)
 {
     for (int i = 0; i < std::max(1, size); ++i) {
-        m_all.push_back(Slot{std::make_unique<Database>(conninfo, Database::Use::Requests), 0});
+        m_all.push_back(Slot{std::make_unique<Database>(conninfo, use, statementTimeout), 0});
         m_free.append(i);
     }
 }
@@ -126,6 +195,7 @@ Database *DatabasePool::acquire()
     Slot &slot = m_all[size_t(m_free.takeLast())];
     if (slot.epoch != m_epoch) {
         slot.db->reset();
+        slot.db->setStatementTimeout(m_statementTimeout);
         slot.epoch = m_epoch;
     }
     return slot.db.get();
@@ -150,8 +220,18 @@ void DatabasePool::reset()
     // Idle connections are closed now so that nothing holds the old database open.
     for (int i : std::as_const(m_free)) {
         m_all[size_t(i)].db->reset();
+        m_all[size_t(i)].db->setStatementTimeout(m_statementTimeout);
         m_all[size_t(i)].epoch = m_epoch;
     }
+}
+
+void DatabasePool::setStatementTimeout(std::chrono::milliseconds timeout)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_statementTimeout = timeout;
+    }
+    reset();
 }
 
 } // namespace backend

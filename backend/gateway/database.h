@@ -4,9 +4,11 @@
 #include "gateway/catalog.h"
 #include "gateway/pg.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMutex>
 #include <QWaitCondition>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -25,7 +27,8 @@ struct Caller
 // The transaction-scoped settings a statement runs under as `caller`: its role and claims (the
 // whole set, and the caller's id alone), a bound on statement time and, for REST, the request's
 // headers as JSON (PostgREST's request.headers). Only the API roles are ever assumed.
-PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson = {});
+PgStatement callerSettings(const Caller &caller, const QByteArray &headersJson = {},
+                           std::chrono::milliseconds statementTimeout = std::chrono::seconds(30));
 
 class Database
 {
@@ -34,10 +37,19 @@ public:
     // work (sessions, bucket settings, server functions' look-ups) holds service_role outside
     // the caller's transactions; connections that serve only callers hold nothing.
     enum class Use { Platform, Requests };
-    explicit Database(QByteArray conninfo, Use use = Use::Platform);
+    explicit Database(QByteArray conninfo, Use use = Use::Platform,
+                      std::chrono::milliseconds statementTimeout = std::chrono::seconds(30));
+    // Applies from the next connection on (and to each request transaction at once).
+    void setStatementTimeout(std::chrono::milliseconds timeout);
     PgConnection &conn() { return m_conn; }
     const Catalog &catalog();
     void reloadCatalog();
+    // A request named something the catalog lacks: reloads it when the schema changed since it
+    // was read (or, on a database without the change counter, at most once a second). Answers
+    // whether it reloaded.
+    bool refreshCatalog();
+    // Catalog loads by every connection of the process, for tests.
+    static quint64 catalogLoads();
     // Bumped whenever the catalog is reloaded or dropped; caches derived from the schema compare it.
     quint64 catalogGeneration() const { return m_generation; }
     // Drops the connection and the catalog (the database was replaced).
@@ -57,8 +69,17 @@ public:
     void rollback() { m_conn.rollbackQuietly(); }
 
 private:
+    static QByteArray sessionSetup(Use use, std::chrono::milliseconds statementTimeout);
+
+    Use m_use;
+    std::chrono::milliseconds m_statementTimeout;
     PgConnection m_conn;
+    // The schema change counter when the catalog was read; null when the database has none.
+    QByteArray readSchemaVersion();
+
     std::unique_ptr<Catalog> m_catalog;
+    QByteArray m_catalogVersion;
+    QElapsedTimer m_catalogAge;
     quint64 m_generation = 0;
     QHash<QString, QByteArray> m_types;
 };
@@ -68,7 +89,8 @@ private:
 class DatabasePool
 {
 public:
-    DatabasePool(const QByteArray &conninfo, int size);
+    DatabasePool(const QByteArray &conninfo, int size, Database::Use use = Database::Use::Requests,
+                 std::chrono::milliseconds statementTimeout = std::chrono::seconds(30));
     ~DatabasePool();
     int size() const { return int(m_all.size()); }
     // Blocks until a connection is free. A connection handed out after reset() starts afresh.
@@ -76,6 +98,8 @@ public:
     void release(Database *db);
     // The database was replaced: every connection is dropped before its next use.
     void reset();
+    // Connections take the new bound from their next start on.
+    void setStatementTimeout(std::chrono::milliseconds timeout);
 
 private:
     struct Slot
@@ -86,6 +110,7 @@ private:
     std::vector<Slot> m_all;
     QList<int> m_free;
     quint64 m_epoch = 0;
+    std::chrono::milliseconds m_statementTimeout;
     QMutex m_mutex;
     QWaitCondition m_freed;
 };

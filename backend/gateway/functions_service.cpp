@@ -21,7 +21,8 @@ FunctionResult FunctionsService::runSql(const QString &name, FunctionContext &ct
         return {};
     QString sqlName = name;
     sqlName.replace(QLatin1Char('-'), QLatin1Char('_'));
-    PgConnection &c = m_db.conn();
+    Database &db = ctx.db;
+    PgConnection &c = db.conn();
     c.rollbackQuietly();
     const PgResult exists = c.exec("SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                                    "WHERE n.nspname = 'functions' AND p.proname = $1",
@@ -32,13 +33,13 @@ FunctionResult FunctionsService::runSql(const QString &name, FunctionContext &ct
     Caller runner = ctx.caller;
     runner.role = QStringLiteral("service_role");
     // The request's headers (with the client's address) as PostgREST gives them to SQL.
-    m_db.runAs(runner, {}, false, rest::headersJson(ctx.request));
+    db.runAs(runner, {}, false, rest::headersJson(ctx.request));
     try {
         const QByteArray body = ctx.body.isObject()
                                     ? QJsonDocument(ctx.body.toObject()).toJson(QJsonDocument::Compact)
                                     : QByteArray("{}");
         const PgResult r = c.exec("SELECT functions." + quoteIdent(sqlName) + "($1::jsonb)::text", {body});
-        m_db.commit();
+        db.commit();
         QJsonObject out = QJsonDocument::fromJson(r.value(0, 0)).object();
         if (out.contains(QStringLiteral("error"))) {
             const int status = out.take(QStringLiteral("status")).toInt(400);
@@ -46,12 +47,18 @@ FunctionResult FunctionsService::runSql(const QString &name, FunctionContext &ct
         }
         return FunctionResult::ok(out);
     } catch (...) {
-        m_db.rollback();
+        db.rollback();
         throw;
     }
 }
 
 HttpResponse FunctionsService::handle(const HttpRequest &request, const QString &name, const Caller &caller)
+{
+    return handle(request, name, caller, m_db, m_auth);
+}
+
+HttpResponse FunctionsService::handle(const HttpRequest &request, const QString &name, const Caller &caller,
+                                      Database &db, AuthService &auth) const
 {
     QJsonValue body;
     if (!request.body.trimmed().isEmpty()) {
@@ -62,7 +69,7 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
                                       QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_json")}});
         body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
     }
-    FunctionContext ctx{request, body, caller, m_db, m_auth};
+    FunctionContext ctx{request, body, caller, db, auth};
     FunctionResult result;
     try {
         auto it = m_handlers.constFind(name);
@@ -76,7 +83,7 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
                     404, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_found")}});
         }
     } catch (const PgError &e) {
-        m_db.rollback();
+        db.rollback();
         if (e.sqlState == QLatin1String("P0001"))
             result = FunctionResult::error(400, e.message);
         else if (e.sqlState == QLatin1String("42501"))
@@ -87,10 +94,10 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
                                                ? QStringLiteral("invalid_input")
                                                : QStringLiteral("internal_error"));
     } catch (const AuthError &e) {
-        m_db.rollback();
+        db.rollback();
         result = FunctionResult::error(e.status, e.code);
     } catch (const std::exception &) {
-        m_db.rollback();
+        db.rollback();
         result = FunctionResult::error(500, QStringLiteral("internal_error"));
     }
     return HttpResponse::json(result.status, result.body);

@@ -44,9 +44,12 @@ public:
     FunctionsService(Database &db, AuthService &auth) : m_db(db), m_auth(auth) {}
     void registerHandler(const QString &name, FunctionHandler handler);
     HttpResponse handle(const HttpRequest &request, const QString &name, const Caller &caller);
+    // The same on a connection and auth service of the calling thread's own.
+    HttpResponse handle(const HttpRequest &request, const QString &name, const Caller &caller, Database &db,
+                        AuthService &auth) const;
 
 private:
-    FunctionResult runSql(const QString &name, FunctionContext &ctx, bool *found);
+    static FunctionResult runSql(const QString &name, FunctionContext &ctx, bool *found);
 
     Database &m_db;
     AuthService &m_auth;

@@ -25,12 +25,21 @@ HttpResponse keyRefusal(CallerError e)
 } // namespace
 
 Gateway::Gateway(GatewayConfig config, QObject *parent)
-    : QObject(parent), m_config(std::move(config)), m_db(m_config.conninfo),
-      m_pool(m_config.conninfo, m_config.restConnections), m_rest(m_db), m_auth(m_config, m_db),
-      m_functions(m_db, m_auth), m_storage(m_config, m_db), m_realtime(m_config, m_db, m_config.conninfo)
+    : QObject(parent), m_config(std::move(config)),
+      m_db(m_config.conninfo, Database::Use::Platform, m_config.statementTimeout),
+      m_pool(m_config.conninfo, m_config.restConnections, Database::Use::Requests, m_config.statementTimeout),
+      m_platformPool(m_config.conninfo, m_config.platformConnections, Database::Use::Platform,
+                     m_config.statementTimeout),
+      m_rest(m_db), m_auth(m_config, m_db), m_functions(m_db, m_auth), m_storage(m_config, m_db),
+      m_realtime(m_config, m_db, m_config.conninfo)
 {
     m_workers.setMaxThreadCount(m_pool.size());
     m_workers.setExpiryTimeout(-1);
+    m_heavyWorkers.setMaxThreadCount(
+        std::max(1, m_pool.size() - std::clamp(m_config.restReservedForShort, 0, m_pool.size() - 1)));
+    m_heavyWorkers.setExpiryTimeout(-1);
+    m_platformWorkers.setMaxThreadCount(m_platformPool.size());
+    m_platformWorkers.setExpiryTimeout(-1);
     m_front = std::make_unique<HttpFront>(*this);
     m_purgeTimer.setObjectName(QStringLiteral("account_purge"));
     m_purgeTimer.setInterval(std::chrono::hours(1));
@@ -40,12 +49,15 @@ Gateway::Gateway(GatewayConfig config, QObject *parent)
 Gateway::~Gateway()
 {
     m_workers.waitForDone();
+    m_heavyWorkers.waitForDone();
+    m_platformWorkers.waitForDone();
     m_realtime.reset();
     m_front.reset();
 }
 
 quint16 Gateway::listen()
 {
+    StorageService::removeLeftovers(m_config.storageDir);
     m_port = m_front->listen(m_config.host, m_config.port) ? m_front->serverPort() : 0;
     if (m_port) {
         purgeDeletedAccounts();
@@ -73,6 +85,16 @@ void Gateway::resetConnections()
     m_realtime.reset();
     m_db.reset();
     m_pool.reset();
+    m_platformPool.reset();
+}
+
+void Gateway::setStatementTimeout(std::chrono::milliseconds timeout)
+{
+    m_config.statementTimeout = timeout;
+    m_db.setStatementTimeout(timeout);
+    m_db.reset();
+    m_pool.setStatementTimeout(timeout);
+    m_platformPool.setStatementTimeout(timeout);
 }
 
 void Gateway::setConnectionTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds idle)
@@ -101,12 +123,50 @@ bool Gateway::acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal
 
 HttpResponse Gateway::dispatch(const HttpRequest &request)
 {
-    HttpResponse answer;
-    QString restPath;
-    Caller caller;
-    if (answerNow(request, &answer, &restPath, &caller))
-        return answer;
-    return m_rest.handle(request, restPath, caller);
+    const Routed routed = route(request);
+    switch (routed.work) {
+    case Routed::Work::None:
+        return routed.answer;
+    case Routed::Work::Rest:
+        return m_rest.handle(request, routed.restPath, routed.caller);
+    case Routed::Work::Platform:
+        break;
+    }
+    try {
+        return routed.platform(m_db);
+    } catch (const std::exception &) {
+        m_db.reset();
+        return HttpResponse::restError(500, QStringLiteral("PGRST000"),
+                                       QStringLiteral("The request could not be completed"));
+    }
+}
+
+HttpResponse Gateway::runPlatform(const std::function<HttpResponse(Database &)> &work)
+{
+    Database *db = m_platformPool.acquire();
+    struct Release
+    {
+        DatabasePool &pool;
+        Database *db;
+        ~Release() { pool.release(db); }
+    } release{m_platformPool, db};
+    try {
+        return work(*db);
+    } catch (const std::exception &) {
+        db->reset();
+        return HttpResponse::json(
+            500, QJsonObject{{QStringLiteral("message"), QStringLiteral("The request could not be completed")}});
+    }
+}
+
+bool Gateway::isHeavy(const HttpRequest &request) const
+{
+    // Each embed opens a parenthesis in select; counting them is enough to tell a heavy tree.
+    int embeds = 0;
+    for (const auto &item : request.query)
+        if (item.first == QLatin1String("select") || item.first.endsWith(QLatin1String(".select")))
+            embeds += int(item.second.count(QLatin1Char('(')));
+    return embeds >= m_config.heavyEmbeds;
 }
 
 HttpResponse Gateway::runRest(const HttpRequest &request, const QString &path, const Caller &caller)
@@ -128,19 +188,22 @@ HttpResponse Gateway::runRest(const HttpRequest &request, const QString &path, c
     }
 }
 
-bool Gateway::answerNow(const HttpRequest &request, HttpResponse *answer, QString *restPath,
-                        Caller *restCaller)
+Gateway::Routed Gateway::route(const HttpRequest &request)
 {
-    *answer = dispatchOthers(request, restPath, restCaller);
-    return restPath->isNull();
-}
-
-HttpResponse Gateway::dispatchOthers(const HttpRequest &request, QString *restPath, Caller *restCaller)
-{
+    Routed routed;
+    const auto now = [&routed](HttpResponse answer) {
+        routed.answer = std::move(answer);
+        return routed;
+    };
+    const auto later = [&routed](std::function<HttpResponse(Database &)> work) {
+        routed.work = Routed::Work::Platform;
+        routed.platform = std::move(work);
+        return routed;
+    };
     if (request.body.size() > m_config.maxBodyBytes)
-        return HttpResponse::restError(
+        return now(HttpResponse::restError(
             413, QStringLiteral("PGRST413"), QStringLiteral("Request body too large"),
-            QStringLiteral("The body is larger than %1 bytes").arg(m_config.maxBodyBytes));
+            QStringLiteral("The body is larger than %1 bytes").arg(m_config.maxBodyBytes)));
     const QString &path = request.path;
     auto serviceFor = [&](const char *prefix) -> std::optional<QString> {
         const QString p = QLatin1String(prefix);
@@ -149,48 +212,58 @@ HttpResponse Gateway::dispatchOthers(const HttpRequest &request, QString *restPa
         return std::nullopt;
     };
     if (auto rest = serviceFor("/auth/v1/"))
-        return m_auth.handle(request, *rest);
-    if (auto rest = serviceFor("/storage/v1/object/public/")) {
-        return m_storage.handle(request, QStringLiteral("object/public/") + *rest, nullptr);
-    }
+        return later([this, request, path = *rest](Database &db) {
+            return AuthService(m_config, db).handle(request, path);
+        });
+    if (auto rest = serviceFor("/storage/v1/object/public/"))
+        return later([this, request, path = QStringLiteral("object/public/") + *rest](Database &db) {
+            return StorageService(m_config, db).handle(request, path, nullptr);
+        });
     const CallerCheck check =
         resolveCaller(m_config, request.header("apikey"), request.header("authorization"));
     const bool isFunctions = path.startsWith(QLatin1String("/functions/v1/"));
     const bool isStorage = path.startsWith(QLatin1String("/storage/v1/"));
     if (check.error == CallerError::MissingKey || check.error == CallerError::InvalidKey)
-        return keyRefusal(check.error);
+        return now(keyRefusal(check.error));
     if (check.error != CallerError::None) {
         const bool expired = check.error == CallerError::ExpiredJwt;
         if (isFunctions)
-            return HttpResponse::json(
+            return now(HttpResponse::json(
                 401, QJsonObject{{QStringLiteral("code"), 401},
-                                 {QStringLiteral("message"), QStringLiteral("Invalid JWT")}});
+                                 {QStringLiteral("message"), QStringLiteral("Invalid JWT")}}));
         if (isStorage)
-            return HttpResponse::json(
+            return now(HttpResponse::json(
                 400, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("403")},
                                  {QStringLiteral("code"), QStringLiteral("InvalidJWT")},
                                  {QStringLiteral("error"), QStringLiteral("Unauthorized")},
                                  {QStringLiteral("message"), expired ? QStringLiteral("jwt expired")
-                                                                     : QStringLiteral("invalid signature")}});
+                                                                     : QStringLiteral("invalid signature")}}));
         HttpResponse r = HttpResponse::restError(
             401, expired ? QStringLiteral("PGRST303") : QStringLiteral("PGRST301"),
             expired ? QStringLiteral("JWT expired") : QStringLiteral("JWSError JWSInvalidSignature"));
         if (expired)
             r.setHeader("WWW-Authenticate",
                         "Bearer error=\"invalid_token\", error_description=\"JWT expired\"");
-        return r;
+        return now(r);
     }
     if (auto rest = serviceFor("/rest/v1/")) {
-        *restPath = rest->isNull() ? QString(QLatin1String("")) : *rest;
-        *restCaller = check.caller;
-        return {};
+        routed.work = Routed::Work::Rest;
+        routed.restPath = rest->isNull() ? QString(QLatin1String("")) : *rest;
+        routed.caller = check.caller;
+        routed.heavy = isHeavy(request);
+        return routed;
     }
     if (auto rest = serviceFor("/functions/v1/"))
-        return m_functions.handle(request, *rest, check.caller);
+        return later([this, request, name = *rest, caller = check.caller](Database &db) {
+            AuthService auth(m_config, db);
+            return m_functions.handle(request, name, caller, db, auth);
+        });
     if (auto rest = serviceFor("/storage/v1/"))
-        return m_storage.handle(request, *rest, &check.caller);
-    return HttpResponse::json(
-        404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}});
+        return later([this, request, path = *rest, caller = check.caller](Database &db) {
+            return StorageService(m_config, db).handle(request, path, &caller);
+        });
+    return now(HttpResponse::json(
+        404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}}));
 }
 
 } // namespace backend

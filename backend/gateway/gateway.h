@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace backend {
@@ -40,6 +41,10 @@ public:
     void resetConnections();
     // Applies to the timers connections start from now on.
     void setConnectionTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds idle);
+    // Applies to database connections from their next start (the pools start afresh).
+    void setStatementTimeout(std::chrono::milliseconds timeout);
+    // Changes the settings that are read at each use (limits of the HTTP front and realtime).
+    void adjustConfig(const std::function<void(GatewayConfig &)> &change) { change(m_config); }
 
     HttpResponse dispatch(const HttpRequest &request);
 
@@ -49,18 +54,31 @@ public:
 
 private:
     friend class HttpFront;
+    // Where a request is served: answered at once (refusals), or work for a worker thread with a
+    // database connection of its own.
+    struct Routed
+    {
+        enum class Work { None, Rest, Platform } work = Work::None;
+        HttpResponse answer;
+        QString restPath;
+        Caller caller;
+        bool heavy = false; // a REST read with many embeds: kept off the connections for short ones
+        std::function<HttpResponse(Database &)> platform;
+    };
     bool acceptsWebSocket(const HttpRequest &request, HttpResponse *refusal) const;
-    // Answers everything but a REST call by an accepted caller, which is handed back through
-    // restPath and restCaller to be run by runRest.
-    bool answerNow(const HttpRequest &request, HttpResponse *answer, QString *restPath, Caller *restCaller);
-    // Runs a REST call on one of the pooled connections; safe on any worker thread.
-    HttpResponse dispatchOthers(const HttpRequest &request, QString *restPath, Caller *restCaller);
+    Routed route(const HttpRequest &request);
+    // Run a routed request on one of the pooled connections; safe on any worker thread.
     HttpResponse runRest(const HttpRequest &request, const QString &path, const Caller &caller);
+    HttpResponse runPlatform(const std::function<HttpResponse(Database &)> &work);
+    bool isHeavy(const HttpRequest &request) const;
 
     GatewayConfig m_config;
     Database m_db;
     DatabasePool m_pool;
-    QThreadPool m_workers;
+    DatabasePool m_platformPool;
+    QThreadPool m_workers;      // REST, as many threads as connections
+    QThreadPool m_heavyWorkers; // REST with many embeds, fewer threads
+    QThreadPool m_platformWorkers;
     RestService m_rest;
     AuthService m_auth;
     FunctionsService m_functions;

@@ -55,8 +55,21 @@ HttpConnection::HttpConnection(int fd, HttpFront &front)
     updateTimer();
 }
 
+HttpConnection::HttpConnection(int fd, HttpFront &front, HttpResponse refusal) : HttpConnection(fd, front)
+{
+    m_mode = Mode::Http;
+    auto pending = std::make_shared<Pending>();
+    pending->response = std::move(refusal);
+    pending->done = true;
+    pending->close = true;
+    m_queue.append(pending);
+    m_lastRequest = true;
+    flush();
+}
+
 HttpConnection::~HttpConnection()
 {
+    m_front.addHeldBodyBytes(-m_heldBody);
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -121,14 +134,11 @@ bool HttpConnection::sniff()
 void HttpConnection::readInput()
 {
     char chunk[65536];
-    const bool wasReadingBody = m_parser.readingBody();
-    bool received = false;
     // A bounded number of reads per wake-up, so one fast client cannot starve the others.
     for (int i = 0; i < 16 && mayParse(); ++i) {
         const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
         if (n > 0) {
             m_parser.append(chunk, n);
-            received = true;
             if (n < ssize_t(sizeof chunk))
                 break;
             continue;
@@ -145,9 +155,6 @@ void HttpConnection::readInput()
         closeNow();
         return;
     }
-    // A body that keeps coming keeps its connection.
-    if (received && wasReadingBody && m_timerKind == Timer::Header)
-        m_timer.start(m_front.config().headerTimeout);
     processInput();
 }
 
@@ -182,8 +189,11 @@ void HttpConnection::processInput()
         pending->head = request.method == "HEAD";
         pending->close = !m_parser.keepAlive();
         m_lastRequest = pending->close;
-        if (m_timerKind == Timer::Header)
-            m_timerKind = Timer::None; // the next request gets its own time
+        // The head is in: its time-out ends here, and a request being answered is never cut off.
+        if (m_timerKind == Timer::Header) {
+            m_timerKind = Timer::None;
+            m_timer.stop();
+        }
         m_front.serve(std::move(request), [self, pending](HttpResponse response) {
             pending->response = std::move(response);
             pending->done = true;
@@ -196,6 +206,7 @@ void HttpConnection::processInput()
         }
     }
     m_processing = false;
+    accountBody();
     m_paused = !m_lastRequest && !mayParse();
     if (m_readNotifier)
         m_readNotifier->setEnabled(!m_peerClosed && mayParse());
@@ -290,7 +301,43 @@ void HttpConnection::updateTimer()
 
 void HttpConnection::onTimeout()
 {
+    // A body is given time as long as it keeps the minimum rate over its whole course: one
+    // byte now and then does not hold a connection (and its memory) for ever.
+    if (m_timerKind == Timer::Header && m_mode == Mode::Http && m_parser.readingBody() &&
+        m_bodyClock.isValid() &&
+        m_parser.heldBytes() * 1000 >= m_front.config().bodyMinBytesPerSecond * m_bodyClock.elapsed()) {
+        m_timer.start(m_front.config().headerTimeout);
+        return;
+    }
     closeNow();
+}
+
+void HttpConnection::accountBody()
+{
+    const bool reading = m_mode == Mode::Http && m_parser.readingBody();
+    if (reading && !m_bodyClock.isValid())
+        m_bodyClock.start();
+    else if (!reading)
+        m_bodyClock.invalidate();
+    const qint64 held = reading ? m_parser.heldBytes() : 0;
+    m_front.addHeldBodyBytes(held - m_heldBody);
+    m_heldBody = held;
+    if (held == 0 || m_front.heldBodyBytes() <= m_front.config().maxHeldBodyBytes)
+        return;
+    m_parser.abandon();
+    m_front.addHeldBodyBytes(-m_heldBody);
+    m_heldBody = 0;
+    m_bodyClock.invalidate();
+    auto pending = std::make_shared<Pending>();
+    pending->response = HttpResponse::restError(
+        503, QStringLiteral("PGRST503"), QStringLiteral("The server is receiving too many bodies, try again"));
+    pending->response.setHeader("Retry-After", "1");
+    pending->done = true;
+    pending->close = true;
+    m_queue.append(pending);
+    m_lastRequest = true;
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(false);
 }
 
 void HttpConnection::closeGracefully()
@@ -320,6 +367,8 @@ void HttpConnection::closeNow()
     m_timer.stop();
     m_sniffRetry.stop();
     m_queue.clear();
+    m_front.addHeldBodyBytes(-m_heldBody);
+    m_heldBody = 0;
     deleteLater();
 }
 

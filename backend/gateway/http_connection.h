@@ -5,6 +5,7 @@
 // used directly because QTcpSocket closes it when the client half-closes, before the answer.
 #include "gateway/http_request_parser.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -21,6 +22,8 @@ class HttpConnection : public QObject
     Q_OBJECT
 public:
     HttpConnection(int fd, HttpFront &front);
+    // A connection that gets `refusal` and nothing else, then closes once its client has read it.
+    HttpConnection(int fd, HttpFront &front, HttpResponse refusal);
     ~HttpConnection() override;
 
 private:
@@ -46,6 +49,9 @@ private:
     bool mayParse() const;
     void updateTimer();
     void onTimeout();
+    // Reports the memory this connection's unfinished body holds; refuses it (503) when all
+    // unfinished bodies together hold more than allowed.
+    void accountBody();
     // Stops sending, lets the client read the last answer, then closes.
     void closeGracefully();
     void closeNow();
@@ -68,6 +74,8 @@ private:
     bool m_closeAfterWrite = false;
     bool m_processing = false;
     bool m_paused = false; // stopped reading until answers have gone out
+    QElapsedTimer m_bodyClock; // since the body being read started
+    qint64 m_heldBody = 0;     // as last reported to the front
 };
 
 } // namespace backend

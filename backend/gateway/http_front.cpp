@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +26,11 @@ constexpr char kDeadlineName[] = "headDeadline";
 HttpFront::HttpFront(Gateway &gateway)
     : m_gateway(gateway), m_webSockets(QStringLiteral("korvani-gateway"), QWebSocketServer::NonSecureMode)
 {
+    // An accept that failed (descriptors ran out elsewhere) pauses the server: look again soon.
+    connect(this, &QTcpServer::acceptError, this, [this] {
+        pauseAccepting();
+        QTimer::singleShot(100, this, [this] { resumeAccepting(); });
+    });
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, [this] {
         while (m_webSockets.hasPendingConnections())
             m_gateway.m_realtime.accept(std::unique_ptr<QWebSocket>(m_webSockets.nextPendingConnection()));
@@ -48,6 +54,13 @@ void HttpFront::incomingConnection(qintptr handle)
 {
     const int fd = int(handle);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // Descriptors are handed out lowest first: a number this high means nearly all are taken.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        rlim_t(fd) + rlim_t(std::max(0, config().descriptorReserve)) >= limit.rlim_cur) {
+        refuseBusy(fd);
+        return;
+    }
     // Each answer leaves in one write, and realtime frames are small separate writes: waiting
     // for the peer's delayed acknowledgement would only add latency.
     const int one = 1;
@@ -55,17 +68,38 @@ void HttpFront::incomingConnection(qintptr handle)
     new HttpConnection(fd, *this);
 }
 
-void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> done)
+void HttpFront::refuseBusy(int fd)
 {
-    HttpResponse answer;
-    QString restPath;
-    Caller caller;
-    if (m_gateway.answerNow(request, &answer, &restPath, &caller)) {
-        done(std::move(answer));
+    HttpResponse busy = HttpResponse::restError(503, QStringLiteral("PGRST503"),
+                                                QStringLiteral("Too many connections, try again shortly"));
+    busy.setHeader("Retry-After", "1");
+    // The answer goes out and the connection lingers until the client has read it, so closing
+    // does not reset it; past a few such, the descriptor is given back at once.
+    if (m_refusing < std::max(1, config().descriptorReserve / 4)) {
+        ++m_refusing;
+        auto *conn = new HttpConnection(fd, *this, std::move(busy));
+        connect(conn, &QObject::destroyed, this, [this] { --m_refusing; });
         return;
     }
-    m_gateway.m_workers.start([this, done, request, restPath, caller] {
-        HttpResponse response = m_gateway.runRest(request, restPath, caller);
+    const QByteArray wire = busy.toWire(false, true);
+    [[maybe_unused]] const ssize_t sent = ::send(fd, wire.constData(), size_t(wire.size()), MSG_NOSIGNAL);
+    ::close(fd);
+}
+
+void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> done)
+{
+    Gateway::Routed routed = m_gateway.route(request);
+    if (routed.work == Gateway::Routed::Work::None) {
+        done(std::move(routed.answer));
+        return;
+    }
+    QThreadPool &workers = routed.work == Gateway::Routed::Work::Platform ? m_gateway.m_platformWorkers
+                           : routed.heavy                                  ? m_gateway.m_heavyWorkers
+                                                                           : m_gateway.m_workers;
+    workers.start([this, done, request = std::move(request), routed = std::move(routed)] {
+        HttpResponse response = routed.work == Gateway::Routed::Work::Platform
+                                    ? m_gateway.runPlatform(routed.platform)
+                                    : m_gateway.runRest(request, routed.restPath, routed.caller);
         QMetaObject::invokeMethod(
             this, [done, response = std::move(response)]() mutable { done(std::move(response)); },
             Qt::QueuedConnection);

@@ -31,15 +31,22 @@ public:
     void serve(HttpRequest request, std::function<void(HttpResponse)> done);
     // Takes over a connection whose first request is for the realtime path, nothing read yet.
     void upgrade(int fd);
+    // Memory held by bodies still arriving, over all connections; each reports its change.
+    qint64 heldBodyBytes() const { return m_heldBodyBytes; }
+    void addHeldBodyBytes(qint64 delta) { m_heldBodyBytes += delta; }
 
 protected:
     void incomingConnection(qintptr handle) override;
 
 private:
     void onHandshakeData(QTcpSocket *socket);
+    // Answers 503 and closes: too few descriptors are left for another connection.
+    void refuseBusy(int fd);
 
     Gateway &m_gateway;
     QWebSocketServer m_webSockets;
+    qint64 m_heldBodyBytes = 0;
+    int m_refusing = 0; // refused connections still open until their client has read the 503
 };
 
 } // namespace backend

@@ -310,6 +310,14 @@ HttpRequestParser::Status HttpRequestParser::startBody()
     return finish();
 }
 
+void HttpRequestParser::abandon()
+{
+    m_buffer = QByteArray();
+    m_pos = m_scanned = 0;
+    m_request = HttpRequest();
+    m_state = State::Failed;
+}
+
 HttpRequestParser::Status HttpRequestParser::finish()
 {
     QByteArray target = m_target;

@@ -39,6 +39,10 @@ public:
                m_state == State::ChunkEnd;
     }
     bool isEmpty() const { return m_pos >= m_buffer.size(); }
+    // Bytes held for the request being read (its body so far and what follows it).
+    qint64 heldBytes() const { return m_request.body.size() + pending(); }
+    // Gives up the request being read and frees what it holds; nothing more is parsed.
+    void abandon();
 
 private:
     enum class State { RequestLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Failed };

@@ -78,6 +78,8 @@ public:
     // The connection carries session state (LISTEN): once lost it is not replaced behind the
     // caller's back; statements fail until close() and a new start.
     void setKeepsSessionState(bool keeps) { m_keepsSessionState = keeps; }
+    // Takes effect at the next connect.
+    void setSessionSetup(QByteArray setup) { m_sessionSetup = std::move(setup); }
     bool isOpen() const;
     bool inTransaction() const;
     pg_conn *raw() const { return m_conn; }

@@ -3,6 +3,7 @@
 #include "gateway/caller.h"
 
 #include <QJsonDocument>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace backend {
@@ -100,10 +101,20 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> socket)
     const CallerCheck key =
         resolveCaller(m_config, query.queryItemValue(QStringLiteral("apikey")).toUtf8(), {});
     client->keyRole = key.caller.role;
+    client->peer = ws->peerAddress().toString();
     client->id = ++m_nextClientId;
     Client *raw = client.get();
     m_byId.insert(raw->id, raw);
     m_clients.push_back(std::move(client));
+    // Clients send a heartbeat every 25 to 30 s; a socket silent for longer is gone or stuck.
+    auto *silence = new QTimer(ws);
+    silence->setSingleShot(true);
+    connect(silence, &QTimer::timeout, ws, [ws] {
+        ws->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("heartbeat timeout"));
+    });
+    silence->start(m_config.realtimeHeartbeatTimeout);
+    connect(ws, &QWebSocket::textMessageReceived, silence,
+            [silence, this] { silence->start(m_config.realtimeHeartbeatTimeout); });
     connect(ws, &QWebSocket::textMessageReceived, this, [this, raw](const QString &t) { onMessage(raw, t); });
     connect(ws, &QWebSocket::disconnected, this, [this, raw] { removeClient(raw); });
     if (key.error != CallerError::None)
@@ -123,10 +134,29 @@ void RealtimeService::removeClient(Client *client)
         }
 }
 
+void RealtimeService::dropSlowClient(Client *client)
+{
+    client->dropped = true;
+    m_feed.unsubscribeAll(client->id);
+    QMetaObject::invokeMethod(
+        this,
+        [this, id = client->id] {
+            Client *c = m_byId.value(id);
+            if (!c)
+                return;
+            if (c->socket) {
+                c->socket->disconnect(this);
+                c->socket->abort();
+            }
+            removeClient(c);
+        },
+        Qt::QueuedConnection);
+}
+
 void RealtimeService::send(Client *client, const QJsonValue &joinRef, const QJsonValue &ref,
                            const QString &topic, const QString &event, const QJsonObject &payload)
 {
-    if (!client->socket)
+    if (!client->socket || client->dropped)
         return;
     QByteArray frame;
     if (client->vsn == 2)
@@ -138,6 +168,9 @@ void RealtimeService::send(Client *client, const QJsonValue &joinRef, const QJso
                                           {QStringLiteral("ref"), ref}})
                     .toJson(QJsonDocument::Compact);
     client->socket->sendTextMessage(QString::fromUtf8(frame));
+    // A subscriber that stops reading would have every later change pile up here.
+    if (client->socket->bytesToWrite() > m_config.realtimeMaxQueuedBytes)
+        dropSlowClient(client);
 }
 
 void RealtimeService::reply(Client *client, const QJsonValue &joinRef, const QJsonValue &ref,
@@ -161,6 +194,22 @@ bool RealtimeService::resolveToken(Client *client, const QString &token, Caller 
     }
     *caller = check.caller;
     return true;
+}
+
+QString RealtimeService::callerKey(const Client *client, const Caller &caller)
+{
+    return caller.userId.isEmpty() ? QLatin1String("address:") + client->peer
+                                   : QLatin1String("user:") + caller.userId;
+}
+
+int RealtimeService::channelsOf(const Client *client, const Caller &caller) const
+{
+    const QString key = callerKey(client, caller);
+    int n = 0;
+    for (const auto &c : m_clients)
+        for (const Channel &ch : c->channels)
+            n += callerKey(c.get(), ch.caller) == key ? 1 : 0;
+    return n;
 }
 
 void RealtimeService::follow(Client *client, Channel *channel)
@@ -228,6 +277,13 @@ void RealtimeService::onMessage(Client *client, const QString &text)
             reply(client, outJoinRef, ref, topic, false, {{QStringLiteral("reason"), reason}});
             return;
         }
+        // Sockets are cheap: the cap also holds for one caller over all of them.
+        if (!client->channels.contains(topic) &&
+            channelsOf(client, ch.caller) >= m_config.realtimeMaxChannelsPerCaller) {
+            reply(client, outJoinRef, ref, topic, false,
+                  {{QStringLiteral("reason"), QStringLiteral("ChannelRateLimitReached: Too many channels")}});
+            return;
+        }
         QJsonArray answered;
         const QJsonArray wanted = payload.value(QStringLiteral("config"))
                                       .toObject()
@@ -241,11 +297,15 @@ void RealtimeService::onMessage(Client *client, const QString &text)
             b.schema = o.value(QStringLiteral("schema")).toString(QStringLiteral("public"));
             b.table = o.value(QStringLiteral("table")).toString();
             const QString filter = o.value(QStringLiteral("filter")).toString();
-            if (!filter.isEmpty() &&
-                !parseRealtimeFilter(filter, &b.filterColumn, &b.filterOp, &b.filterValues)) {
+            // Each subscriber's filter is kept and matched against every change: bounded.
+            if (filter.size() > m_config.realtimeMaxFilterBytes ||
+                (!filter.isEmpty() &&
+                 (!parseRealtimeFilter(filter, &b.filterColumn, &b.filterOp, &b.filterValues) ||
+                  b.filterValues.size() > m_config.realtimeMaxInValues))) {
+                const QString shown = filter.size() > 200 ? filter.left(200) + QStringLiteral("...") : filter;
                 reply(client, outJoinRef, ref, topic, false,
                       {{QStringLiteral("reason"),
-                        QStringLiteral("Error parsing `filter` params: %1").arg(filter)}});
+                        QStringLiteral("Error parsing `filter` params: %1").arg(shown)}});
                 return;
             }
             b.id = m_nextBindingId++;

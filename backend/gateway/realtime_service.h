@@ -49,7 +49,9 @@ private:
         QPointer<QWebSocket> socket;
         int vsn = 2;
         QString keyRole;
+        QString peer; // the address, which counts the channels of callers without a user
         QHash<QString, Channel> channels;
+        bool dropped = false; // closed for falling behind; nothing more is sent
     };
 
     void onMessage(Client *client, const QString &text);
@@ -64,6 +66,11 @@ private:
     // Changes the feed let through, sent on the channels that still follow them.
     void deliver(const QList<RealtimeDelivery> &batch);
     void removeClient(Client *client);
+    // Channels held on all sockets by the caller a channel of `client` would have.
+    int channelsOf(const Client *client, const Caller &caller) const;
+    static QString callerKey(const Client *client, const Caller &caller);
+    // Closes the socket of a subscriber that stopped reading, once the current delivery is done.
+    void dropSlowClient(Client *client);
 
     const GatewayConfig &m_config;
     RealtimeFeed m_feed;

@@ -12,6 +12,9 @@ namespace backend::rest {
 // Embeds in `select` and groups in `or`/`and` trees nest at most this deep. PostgREST sets no
 // limit; without one a crafted query would exhaust a worker's stack.
 constexpr int kMaxNesting = 100;
+// Embeds in one request, in all, and levels of embedding.
+constexpr int kMaxEmbeds = 40;
+constexpr int kMaxEmbedDepth = 8;
 
 // A malformed query string: answered as 400 PGRST100.
 struct ParseError : std::runtime_error

@@ -197,6 +197,17 @@ RestPlan planRpc(const RestRequest &request, const HttpRequest &http, const Cata
     return plan;
 }
 
+// An update or delete without a filter would touch every row the caller may write: refused, as
+// the hosted platform's safe-update guard does.
+void requireFilter(const ReadPlan &plan, const char *statement)
+{
+    const Modifiers top = plan.levels.value(QString());
+    if (top.filters.isEmpty() && top.logic.isEmpty())
+        throw RestRefusal(HttpResponse::restError(
+            400, QStringLiteral("21000"),
+            QStringLiteral("%1 requires a WHERE clause").arg(QLatin1String(statement))));
+}
+
 RestPlan planTable(const RestRequest &request, const HttpRequest &http, const Catalog &catalog,
                    const std::function<QByteArray(const QString &)> &typeName)
 {
@@ -244,12 +255,15 @@ RestPlan planTable(const RestRequest &request, const HttpRequest &http, const Ca
     } else if (request.method == "PATCH") {
         if (!request.body.isObject())
             throw RestRefusal(invalidJson());
+        if (!request.body.object().isEmpty())
+            requireFilter(query.plan, "UPDATE");
         if (request.body.object().isEmpty())
             sql = b.selectRows(table, source, query.plan, request.single);
         else
             sql = b.update(table, request.body.object().keys(), request.rawBody, representation, query.plan,
                            request.single);
     } else if (request.method == "DELETE") {
+        requireFilter(query.plan, "DELETE");
         sql = b.remove(table, representation, query.plan, request.single);
     } else {
         throw RestRefusal(HttpResponse::restError(405, QStringLiteral("PGRST117"),

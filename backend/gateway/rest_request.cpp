@@ -112,6 +112,34 @@ RestRequest parseRequest(const HttpRequest &http, const QString &path)
     return r;
 }
 
+namespace {
+
+// Each embed is a sub-select per row: a few thousand of them held every connection for many
+// seconds. The bounds sit far above what a screen asks for.
+void countEmbeds(const QList<SelectItem> &items, int depth, int *count)
+{
+    for (const SelectItem &item : items) {
+        if (item.kind != SelectItem::Kind::Embed)
+            continue;
+        if (depth + 1 > kMaxEmbedDepth)
+            throw ParseError(QStringLiteral("Embedded resources are nested too deep"),
+                             QStringLiteral("Embeds may be nested at most %1 levels deep").arg(kMaxEmbedDepth));
+        if (++*count > kMaxEmbeds)
+            throw ParseError(QStringLiteral("Too many embedded resources"),
+                             QStringLiteral("At most %1 embedded resources are allowed in a request")
+                                 .arg(kMaxEmbeds));
+        countEmbeds(item.children, depth + 1, count);
+    }
+}
+
+} // namespace
+
+void checkEmbeds(const QList<SelectItem> &select)
+{
+    int count = 0;
+    countEmbeds(select, 0, &count);
+}
+
 RestQuery parseQuery(const HttpRequest &http, const QSet<QString> &argNames)
 {
     RestQuery r;
@@ -119,6 +147,7 @@ RestQuery parseQuery(const HttpRequest &http, const QSet<QString> &argNames)
     for (const auto &[key, value] : http.query) {
         if (key == QLatin1String("select")) {
             r.plan.select = parseSelect(value);
+            checkEmbeds(r.plan.select);
             continue;
         }
         if (key == QLatin1String("columns")) {

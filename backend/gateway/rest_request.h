@@ -47,6 +47,8 @@ struct RestQuery
 
 RestRequest parseRequest(const HttpRequest &http, const QString &path);
 RestQuery parseQuery(const HttpRequest &http, const QSet<QString> &argNames);
+// Refuses (400 PGRST100) a select with more than kMaxEmbeds embeds or nested past kMaxEmbedDepth.
+void checkEmbeds(const QList<SelectItem> &select);
 // Every cast the query names (select, filters, logic trees, order), for PostgreSQL to resolve.
 QSet<QString> castsIn(const ReadPlan &plan);
 // PostgREST's request.headers: the headers as one JSON object with lower-case names, and the

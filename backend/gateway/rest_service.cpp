@@ -73,10 +73,11 @@ HttpResponse RestService::handle(const HttpRequest &http, const QString &path, c
                 const RestPlan planned = plan(request, http, catalogFresh);
                 return answer(request, planned, execute(request, planned, caller, http));
             } catch (const SchemaError &e) {
-                // The schema may have changed since the catalog was read: look once more.
+                // The schema may have changed since the catalog was read: look once more, but
+                // reload only when it did (a client can send unknown names all day).
                 if (catalogFresh)
                     return HttpResponse::restError(e.status, e.code, e.message, e.details, e.hint);
-                m_db.reloadCatalog();
+                m_db.refreshCatalog();
             }
         }
     } catch (const RestRefusal &e) {

@@ -76,37 +76,69 @@ QByteArray mediaType(const QByteArray &contentType)
 
 // Longest file name the disk takes for one segment.
 constexpr qsizetype kMaxSegmentBytes = 255;
+constexpr char kStagingFolder[] = ".staging";
 
-// The new bytes wait here until their row is committed, then replace the old ones in one step.
+// The new bytes wait in the staging folder, are moved into place while their row is still
+// uncommitted (the old bytes set aside), and the move is undone if the row does not commit: a
+// full disk or a missing folder leaves neither the row nor the bytes. What a killed process
+// leaves in the staging folder is removed at the next start.
 class StagedFile
 {
 public:
     explicit StagedFile(const QString &storageDir)
     {
-        const QString dir = QDir(storageDir).filePath(QStringLiteral(".staging"));
-        QDir().mkpath(dir);
-        m_path = QDir(dir).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        m_dir = QDir(storageDir).filePath(QLatin1String(kStagingFolder));
+        QDir().mkpath(m_dir);
+        m_path = newPath();
     }
     ~StagedFile()
     {
         if (!m_placed)
             QFile::remove(m_path);
+        if (!m_aside.isEmpty())
+            QFile::remove(m_aside);
     }
     bool write(const QByteArray &bytes)
     {
         QFile file(m_path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
     }
-    bool moveTo(const QString &target)
+    // The new bytes take the target's place; the old ones, if any, wait until commit() or undo().
+    bool place(const QString &target)
     {
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        m_placed =
-            std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) == 0;
+        m_target = target;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            return false;
+        if (QFileInfo::exists(target)) {
+            const QString aside = newPath();
+            if (!renamed(target, aside))
+                return false;
+            m_aside = aside;
+        }
+        m_placed = renamed(m_path, target);
+        if (!m_placed)
+            undo();
         return m_placed;
+    }
+    // The row did not commit: the old bytes return.
+    void undo()
+    {
+        if (m_placed) {
+            QFile::remove(m_target);
+            m_placed = false;
+        }
+        if (!m_aside.isEmpty() && renamed(m_aside, m_target))
+            m_aside.clear();
     }
 
 private:
-    QString m_path;
+    QString newPath() const { return QDir(m_dir).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)); }
+    static bool renamed(const QString &from, const QString &to)
+    {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    }
+
+    QString m_dir, m_path, m_target, m_aside;
     bool m_placed = false;
 };
 
@@ -165,6 +197,12 @@ QString StorageService::cleanObjectName(const QString &raw)
         return {};
     const QString out = segments.join(QLatin1Char('/'));
     return out.size() > 1024 ? QString() : out;
+}
+
+void StorageService::removeLeftovers(const QString &storageDir)
+{
+    if (!storageDir.isEmpty())
+        QDir(QDir(storageDir).filePath(QLatin1String(kStagingFolder))).removeRecursively();
 }
 
 QString StorageService::filePath(const QString &bucket, const QString &name) const
@@ -272,16 +310,17 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
             m_db.rollback();
             return objectNotFound();
         }
-        // Row first, bytes second: a failure in between never leaves new bytes under the old
-        // row; the staged copy is dropped unless it was moved into place.
         StagedFile staged(m_config.storageDir);
-        if (!staged.write(body)) {
+        if (!staged.write(body) || !staged.place(filePath(bucket, name))) {
             m_db.rollback();
             return notStored();
         }
-        m_db.commit();
-        if (!staged.moveTo(filePath(bucket, name)))
-            return notStored();
+        try {
+            m_db.commit();
+        } catch (...) {
+            staged.undo();
+            throw;
+        }
         return HttpResponse::json(200,
                                   QJsonObject{{QStringLiteral("Id"), r.text(0, 0)},
                                               {QStringLiteral("Key"), bucket + QLatin1Char('/') + name}});

@@ -17,6 +17,8 @@ public:
     // Object names that stay inside their bucket folder: no empty, "." or ".." segments, no
     // backslashes or control characters. Returns the cleaned name or an empty string.
     static QString cleanObjectName(const QString &name);
+    // Uploads a killed gateway left half done; run at start, before any upload.
+    static void removeLeftovers(const QString &storageDir);
 
 private:
     HttpResponse upload(const HttpRequest &request, const QString &bucket, const QString &name,

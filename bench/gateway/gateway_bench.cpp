@@ -291,7 +291,7 @@ int main(int argc, char **argv)
                 "failed");
     for (const auto &[label, path] : {std::pair{"simple select (shops, 10 rows)", simple},
                                       std::pair{"orders + 2 embeds (20 rows)", embeds}}) {
-        for (int clients : {1, 16}) {
+        for (int clients : {1, 16, 64}) {
             const Throughput t = measure(path, customer.accessToken, clients, seconds);
             std::printf("%-34s %8d %12.0f %8.2fx %8.2fx %7d\n", label, clients, t.perSecond,
                         t.perSecond / kPostgrestLoopback, t.perSecond / kSupabaseBenchmark, t.failed);

@@ -306,6 +306,7 @@ QString Backend::publishableKey() const { return d->thread.config.publishableKey
 QString Backend::serviceKey() const { return d->thread.config.serviceKey; }
 QString Backend::storageDir() const { return d->thread.config.storageDir; }
 QByteArray Backend::jwtSecret() const { return d->thread.config.jwtSecret; }
+QByteArray Backend::databaseConninfo() const { return d->dbConninfo; }
 void Backend::advanceClock(qint64 seconds) { d->clockOffset += seconds; }
 
 QJsonArray Backend::sql(const QString &query, const QVariantList &params)

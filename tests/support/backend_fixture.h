@@ -39,6 +39,8 @@ public:
     // Beyond the shared contract: for gateway tests.
     QString storageDir() const;
     QByteArray jwtSecret() const;
+    // The test database as its superuser, for a test that holds locks on its own connection.
+    QByteArray databaseConninfo() const;
     // Runs fn on the gateway's thread and waits for it.
     void onGateway(const std::function<void(backend::Gateway &)> &fn);
     // Moves the gateway's clock (token expiry) by the given seconds.

@@ -250,7 +250,7 @@ TEST_F(AuthStorageTest, StorageFormsTypesAndCommitOrder)
         EXPECT_EQ(r.json()["statusCode"].toString(), c.statusCode) << r.body.constData();
     }
 
-    // The row is committed before the bytes replace the old ones: a refused commit keeps both old.
+    // The new bytes are put back aside when the row does not commit: a refused commit keeps both old.
     b.sql("INSERT INTO storage.objects (bucket_id, name, metadata) VALUES "
           "('docs', 'guarded.txt', '{\"mimetype\": \"text/plain\"}')");
     QDir().mkpath(QDir(b.storageDir()).filePath("docs"));
@@ -274,6 +274,54 @@ TEST_F(AuthStorageTest, StorageFormsTypesAndCommitOrder)
     EXPECT_EQ(r.header("Content-Type"), "text/plain");
     EXPECT_FALSE(QFile::exists(QDir(b.storageDir()).filePath("docs/guarded-new.txt")));
     EXPECT_TRUE(QDir(QDir(b.storageDir()).filePath(".staging")).isEmpty());
+}
+
+TEST_F(AuthStorageTest, UploadThatCannotLandLeavesNoRow)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(R"(INSERT INTO storage.buckets (id, name, public) VALUES ('docs', 'docs', true);
+             CREATE POLICY docs_all ON storage.objects FOR ALL TO authenticated
+                 USING (bucket_id = 'docs') WITH CHECK (bucket_id = 'docs');)");
+    const auto user = b.createUser("customer");
+    // A file where the object's folder must go: the bytes cannot be moved into place, as on a
+    // full disk or with no inode left.
+    QDir().mkpath(QDir(b.storageDir()).filePath("docs"));
+    QFile blocker(QDir(b.storageDir()).filePath("docs/folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = QStringLiteral("/storage/v1/object/docs/folder/a.txt");
+    const QList<QPair<QByteArray, QByteArray>> text{{"Content-Type", "text/plain"}};
+    Reply r = call("POST", path, "first", user.accessToken, text);
+    EXPECT_EQ(r.status, 500) << r.body.constData();
+    EXPECT_TRUE(b.sql("SELECT 1 FROM storage.objects WHERE name = 'folder/a.txt'").isEmpty());
+    EXPECT_TRUE(QDir(QDir(b.storageDir()).filePath(".staging")).isEmpty());
+
+    // Once the disk takes it, the same upload works: no row was left to answer 409.
+    ASSERT_TRUE(QFile::remove(blocker.fileName()));
+    r = call("POST", path, "second", user.accessToken, text);
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    r = call("GET", "/storage/v1/object/public/docs/folder/a.txt", {}, {}, {}, false);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "second");
+}
+
+TEST_F(AuthStorageTest, StagedFilesOfAKilledUploadGoAtTheNextStart)
+{
+    auto &b = testsupport::Backend::instance();
+    const QString staging = QDir(b.storageDir()).filePath(".staging");
+    QDir().mkpath(staging);
+    QFile left(QDir(staging).filePath("left-by-a-killed-gateway"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("half an upload");
+    left.close();
+    backend::GatewayConfig config;
+    b.onGateway([&](backend::Gateway &gw) { config = gw.config(); });
+    config.port = 0;
+    {
+        backend::Gateway second(config);
+        ASSERT_NE(second.listen(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(left.fileName()));
 }
 
 } // namespace

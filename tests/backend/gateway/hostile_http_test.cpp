@@ -3,10 +3,12 @@
 // the answer and that the gateway still serves a normal request afterwards.
 #include "backend_fixture.h"
 #include "gateway_client.h"
+#include "raw_client.h"
 #include "test_schema.h"
 
 #include "gateway/gateway.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -15,155 +17,13 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-struct RawAnswer
-{
-    int status = 0;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-    QByteArray header(const QByteArray &name) const
-    {
-        for (const auto &h : headers)
-            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-                return h.second;
-        return {};
-    }
-    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-};
-
-// One client connection written byte for byte; every wait ends within its time-out.
-class RawConnection
-{
-public:
-    RawConnection()
-    {
-        m_socket.connectToHost(QHostAddress::LocalHost,
-                               quint16(testsupport::Backend::instance().url().port()));
-        m_socket.waitForConnected(5000);
-    }
-    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
-    void send(const QByteArray &bytes) { m_socket.write(bytes); }
-    // No more bytes from this side; the socket stays open for the answers.
-    void halfClose()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (m_socket.bytesToWrite() > 0 && t.elapsed() < 5000)
-            m_socket.waitForBytesWritten(100);
-        ::shutdown(int(m_socket.socketDescriptor()), SHUT_WR);
-    }
-    // Answers in the order they came, until `count` have arrived, the gateway closed, or time ran out.
-    QList<RawAnswer> read(int count, int timeoutMs = 5000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (m_answers.size() < count && t.elapsed() < timeoutMs) {
-            parse();
-            if (m_answers.size() >= count || !pump(50))
-                break;
-        }
-        parse();
-        QList<RawAnswer> out = m_answers.mid(0, std::min<qsizetype>(count, m_answers.size()));
-        m_answers.remove(0, out.size());
-        return out;
-    }
-    // Whether the gateway closed the connection within the time.
-    bool waitClosed(int timeoutMs = 5000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs)
-            if (!pump(50))
-                return true;
-        return false;
-    }
-
-private:
-    // Reads what arrived; false once the connection is closed.
-    bool pump(int ms)
-    {
-        if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0)
-            return false;
-        m_socket.waitForReadyRead(ms);
-        m_buffer += m_socket.readAll();
-        return m_socket.state() == QAbstractSocket::ConnectedState || m_socket.bytesAvailable() > 0;
-    }
-    void parse()
-    {
-        for (;;) {
-            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            const QList<QByteArray> lines = m_buffer.left(end).split('\n');
-            RawAnswer a;
-            a.status = lines.first().split(' ').value(1).toInt();
-            qsizetype length = 0;
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines[i].trimmed();
-                const qsizetype colon = line.indexOf(':');
-                a.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-                if (line.left(colon).compare("content-length", Qt::CaseInsensitive) == 0)
-                    length = line.mid(colon + 1).trimmed().toLongLong();
-            }
-            if (m_buffer.size() < end + 4 + length)
-                return;
-            a.body = m_buffer.mid(end + 4, length);
-            m_buffer.remove(0, end + 4 + length);
-            m_answers.append(a);
-        }
-    }
-
-    QTcpSocket m_socket;
-    QByteArray m_buffer;
-    QList<RawAnswer> m_answers;
-};
-
-QByteArray head(const QByteArray &method, const QByteArray &target, const QByteArray &extra = {})
-{
-    return method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " +
-           testsupport::Backend::instance().publishableKey().toUtf8() + "\r\n" + extra + "\r\n";
-}
-
-void expectServing()
-{
-    const Reply r = call("GET", "/rest/v1/gw_shops?select=id&order=id");
-    EXPECT_EQ(r.status, 200) << r.body.constData();
-    EXPECT_EQ(compact(r.body), R"([{"id":1},{"id":2},{"id":3}])");
-}
-
-void setTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds idle)
-{
-    testsupport::Backend::instance().onGateway(
-        [&](backend::Gateway &gw) { gw.setConnectionTimeouts(header, idle); });
-}
-
-QUrl realtimeUrl()
-{
-    auto &b = testsupport::Backend::instance();
-    QUrl url = b.url();
-    url.setScheme(QStringLiteral("ws"));
-    url.setPath(QStringLiteral("/realtime/v1/websocket"));
-    url.setQuery(QStringLiteral("apikey=%1&vsn=2.0.0").arg(b.publishableKey()));
-    return url;
-}
-
-// Runs the event loop until `done` holds or the time is up.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 class HostileHttpTest : public ::testing::Test
 {
@@ -173,7 +33,17 @@ protected:
         testsupport::Backend::instance().resetDatabase();
         createTestSchema();
     }
-    void TearDown() override { setTimeouts(10s, 60s); }
+    void TearDown() override
+    {
+        setTimeouts(10s, 60s);
+        testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+            gw.adjustConfig([](backend::GatewayConfig &c) {
+                const backend::GatewayConfig defaults;
+                c.bodyMinBytesPerSecond = defaults.bodyMinBytesPerSecond;
+                c.maxHeldBodyBytes = defaults.maxHeldBodyBytes;
+            });
+        });
+    }
 };
 
 TEST_F(HostileHttpTest, RefusesOversizedAndAmbiguousRequests)
@@ -428,6 +298,148 @@ TEST_F(HostileHttpTest, ChannelsPerSocketAreCapped)
     ASSERT_TRUE(waitUntil([&] { return replies.contains("104"); }));
     EXPECT_EQ(replies["104"]["status"].toString(), "ok");
     EXPECT_EQ(ws.state(), QAbstractSocket::ConnectedState);
+    expectServing();
+}
+
+TEST_F(HostileHttpTest, ConnectionsStopShortOfTheDescriptorLimit)
+{
+    // The gateway shares this process: a lowered limit leaves room for 40 more descriptors past
+    // its reserve, so of 60 connections (two descriptors each here) some must be refused.
+    int reserve = 0;
+    testsupport::Backend::instance().onGateway(
+        [&](backend::Gateway &gw) { reserve = gw.config().descriptorReserve; });
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Earlier tests leave holes below the highest descriptor in use: they are filled first, so
+    // that new descriptors come in order past it.
+    int highest = 0;
+    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        highest = std::max(highest, name.toInt());
+    struct Fillers
+    {
+        std::vector<int> fds;
+        ~Fillers()
+        {
+            for (int fd : fds)
+                ::close(fd);
+        }
+    } fillers;
+    for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) {
+        if (fd > highest) {
+            ::close(fd);
+            break;
+        }
+        fillers.fds.push_back(fd);
+    }
+    rlimit lowered = saved;
+    lowered.rlim_cur = rlim_t(highest + 1 + reserve + 40);
+    ASSERT_LT(lowered.rlim_cur, saved.rlim_cur);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    struct Restore
+    {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+
+    std::vector<std::unique_ptr<RawConnection>> conns;
+    for (int i = 0; i < 60; ++i) {
+        conns.push_back(std::make_unique<RawConnection>());
+        ASSERT_TRUE(conns.back()->isConnected()) << i;
+        conns.back()->send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.1"));
+    }
+    int served = 0, refused = 0;
+    for (auto &conn : conns) {
+        const QList<RawAnswer> answers = conn->read(1, 10000);
+        ASSERT_EQ(answers.size(), 1);
+        if (answers[0].status == 200) {
+            ++served;
+            EXPECT_EQ(compact(answers[0].body), R"([{"id":1}])");
+        } else {
+            ++refused;
+            EXPECT_EQ(answers[0].status, 503);
+            EXPECT_EQ(answers[0].header("Retry-After"), "1");
+            EXPECT_EQ(answers[0].json()["code"].toString(), "PGRST503");
+            EXPECT_TRUE(conn->waitClosed());
+        }
+    }
+    EXPECT_GT(served, 5);
+    EXPECT_GT(refused, 5);
+    // Connections given back make room again, once the gateway has seen them close.
+    conns.clear();
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        RawConnection again;
+        again.send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.2"));
+        const QList<RawAnswer> answers = again.read(1, 10000);
+        status = answers.isEmpty() ? 0 : answers[0].status;
+        if (status != 200)
+            waitUntil([] { return false; }, 50);
+    }
+    EXPECT_EQ(status, 200);
+}
+
+TEST_F(HostileHttpTest, BodySentAByteAtATimeIsCutOff)
+{
+    // Each byte comes well within the header timeout, but far below the minimum rate.
+    setTimeouts(300ms, 60s);
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.bodyMinBytesPerSecond = 10000; });
+    });
+    RawConnection slow;
+    slow.send(head("POST", "/rest/v1/gw_items", "Content-Type: application/json\r\nContent-Length: 100000\r\n"));
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        slow.send("x");
+        closed = slow.waitClosed(50);
+    }
+    EXPECT_TRUE(closed);
+
+    // A body that comes at once is taken as before.
+    const QByteArray body = R"({"id":7,"name":"steady"})";
+    RawConnection steady;
+    steady.send(head("POST", "/rest/v1/gw_items",
+                     "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                         "\r\n") +
+                body);
+    const QList<RawAnswer> answers = steady.read(1);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].status, 401); // anon may not insert, but the request was read whole
+    expectServing();
+}
+
+TEST_F(HostileHttpTest, MemoryForUnfinishedBodiesIsCapped)
+{
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.maxHeldBodyBytes = 1024 * 1024; });
+    });
+    // Two bodies of 700 KB so far, of 1 MB declared: together past the cap, so one is refused.
+    const QByteArray start = head("POST", "/rest/v1/gw_items",
+                                  "Content-Type: application/json\r\nContent-Length: 1048576\r\n") +
+                             QByteArray(700 * 1024, ' ');
+    RawConnection first, second;
+    first.send(start);
+    second.send(start);
+    QList<RawAnswer> early;
+    RawConnection *refused = nullptr, *kept = nullptr;
+    for (int i = 0; i < 100 && !refused; ++i) {
+        for (RawConnection *c : {&first, &second}) {
+            early = c->read(1, 50);
+            if (!early.isEmpty()) {
+                refused = c;
+                kept = c == &first ? &second : &first;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(early[0].status, 503);
+    EXPECT_EQ(early[0].header("Retry-After"), "1");
+    EXPECT_TRUE(refused->waitClosed());
+    // The other body goes on and is answered.
+    kept->send(QByteArray(1048576 - 700 * 1024 - 2, ' ') + "{}");
+    const QList<RawAnswer> answers = kept->read(1);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].status, 401) << answers[0].body.constData();
     expectServing();
 }
 

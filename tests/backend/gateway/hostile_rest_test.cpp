@@ -62,12 +62,13 @@ TEST_F(HostileRestTest, NestingIsBoundedAndParsedInOnePass)
         QString query;
         int status;
     };
-    // A tree just inside the bound works; past it, or thousands of levels deep (a worker's
+    // A tree just inside the bounds works; past them, or thousands of levels deep (a worker's
     // stack overflowed at about 14,000), the answer is a 400 and nothing is built.
     const Case cases[] = {
-        {"select at the bound", QStringLiteral("select=") + embedChain(100) + QStringLiteral("&id=eq.1"),
+        {"embeds at the depth bound", QStringLiteral("select=") + embedChain(8) + QStringLiteral("&id=eq.1"),
          200},
-        {"select past the bound", QStringLiteral("select=") + embedChain(101), 400},
+        {"embeds past the depth bound", QStringLiteral("select=") + embedChain(9), 400},
+        {"select past the nesting bound", QStringLiteral("select=") + embedChain(101), 400},
         {"select 20,000 deep",
          QStringLiteral("select=") + repeated(QStringLiteral("a("), 20000) + QStringLiteral("id") +
              repeated(QStringLiteral(")"), 20000),
@@ -368,6 +369,77 @@ TEST_F(HostileRestTest, ProceduresSetTheStatusAndReadTheRequestHeaders)
         EXPECT_EQ(rows.last()["forwarded"].toString(), QLatin1String(c.forwarded));
         EXPECT_EQ(rows.last()["agent"].toString(), "probe");
     }
+}
+
+TEST_F(HostileRestTest, UpdateAndDeleteNeedAFilter)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    struct Case
+    {
+        const char *name;
+        QByteArray method;
+        QString target;
+        QByteArray body;
+        int status;
+    };
+    // Without a filter the statement would reach every row the caller may write.
+    const Case cases[] = {
+        {"delete everything", "DELETE", QStringLiteral("/rest/v1/gw_items"), {}, 400},
+        {"delete with only a select", "DELETE", QStringLiteral("/rest/v1/gw_items?select=id"), {}, 400},
+        {"update everything", "PATCH", QStringLiteral("/rest/v1/gw_items"), R"({"price":0})", 400},
+        {"update with only an order", "PATCH", QStringLiteral("/rest/v1/gw_items?order=id"), R"({"price":0})",
+         400},
+        {"update one row", "PATCH", QStringLiteral("/rest/v1/gw_items?id=eq.2"), R"({"price":3})", 204},
+        {"update through or", "PATCH", QStringLiteral("/rest/v1/gw_items?or=(id.eq.3,id.eq.4)"),
+         R"({"rank":7})", 204},
+        {"delete one row", "DELETE", QStringLiteral("/rest/v1/gw_items?id=eq.5"), {}, 204},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call(c.method, c.target, c.body, user.accessToken);
+        EXPECT_EQ(r.status, c.status) << r.body.constData();
+        if (c.status == 400) {
+            EXPECT_EQ(r.json()["code"].toString(), "21000");
+            EXPECT_EQ(r.json()["message"].toString(),
+                      c.method == "DELETE" ? "DELETE requires a WHERE clause" : "UPDATE requires a WHERE clause");
+        }
+    }
+    const QJsonArray rows = b.sql(QStringLiteral("SELECT id, price::text AS price, rank FROM gw_items ORDER BY id"));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0]["price"].toString(), "10");
+    EXPECT_EQ(rows[1]["price"].toString(), "3");
+    EXPECT_EQ(rows[2]["rank"].toInt(), 7);
+    EXPECT_EQ(rows[3]["rank"].toInt(), 7);
+    expectStillServes();
+}
+
+TEST_F(HostileRestTest, EmbedsPerRequestAreBounded)
+{
+    // 40 embeds of the same relation under aliases: inside the bound; one more is refused
+    // before any statement is built.
+    auto selectWith = [](int embeds) {
+        QString select = QStringLiteral("id");
+        for (int i = 0; i < embeds; ++i)
+            select += QStringLiteral(",e%1:gw_shops(name)").arg(i);
+        return QStringLiteral("/rest/v1/gw_items?id=eq.1&select=") + select;
+    };
+    Reply r = call("GET", selectWith(40));
+    ASSERT_EQ(r.status, 200) << r.body.left(300).constData();
+    EXPECT_EQ(r.json().array().at(0)["e39"]["name"].toString(), "Alpha");
+    r = call("GET", selectWith(41));
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.json()["code"].toString(), "PGRST100");
+    EXPECT_EQ(r.json()["message"].toString(), "Too many embedded resources");
+    EXPECT_TRUE(r.json().object().contains("hint"));
+    // A thousand three-level embeds, as a heavy client sent them.
+    QString heavy = QStringLiteral("id");
+    for (int i = 0; i < 1000; ++i)
+        heavy += QStringLiteral(",e%1:gw_shops(id,gw_items(id,gw_shops(id)))").arg(i);
+    r = call("GET", QStringLiteral("/rest/v1/gw_items?limit=2&select=") + heavy);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.json()["code"].toString(), "PGRST100");
+    expectStillServes();
 }
 
 } // namespace

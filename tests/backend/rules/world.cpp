@@ -112,8 +112,21 @@ Reply WorldTest::rest(const QString &who, const QByteArray &method, const QStrin
 Written WorldTest::write(const QString &who, const QByteArray &method, const QString &path,
                          const QString &body)
 {
+    // The gateway refuses an update or delete that names no rows. These calls mean every row the
+    // caller may write, so they say so with a filter every row passes.
+    QString target = path;
+    if ((method == "PATCH" || method == "DELETE") && !path.contains(QLatin1Char('?'))) {
+        const QString column =
+            testsupport::Backend::instance()
+                .sql(QStringLiteral("SELECT attname::text AS c FROM pg_attribute WHERE attrelid = $1::regclass "
+                                    "AND attnum > 0 AND NOT attisdropped ORDER BY attnum LIMIT 1"),
+                     {QStringLiteral("public.") + path.section(QLatin1Char('/'), -1)})
+                .at(0)[QStringLiteral("c")]
+                .toString();
+        target += QStringLiteral("?or=(%1.is.null,%1.not.is.null)").arg(column);
+    }
     Written w;
-    w.reply = rest(who, method, path, body, {{"Prefer", "return=minimal,count=exact"}});
+    w.reply = rest(who, method, target, body, {{"Prefer", "return=minimal,count=exact"}});
     const QByteArray range = w.reply.header("Content-Range");
     if (w.reply.status < 300 && range.startsWith("*/"))
         w.rows = range.mid(2).toInt();

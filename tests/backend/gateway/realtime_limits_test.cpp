@@ -1,0 +1,336 @@
+// Realtime sockets that misbehave: a subscriber that stops reading, oversized or numerous
+// filters, silence without heartbeats and unmasked client frames. The client here writes its
+// frames by hand on a plain socket so that it can do what a well-behaved library would not.
+#include "backend_fixture.h"
+#include "gateway_client.h"
+#include "raw_client.h"
+#include "test_schema.h"
+
+#include "gateway/gateway.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class RawWebSocket
+{
+public:
+    // `receiveBuffer` > 0 keeps the kernel's receive window that small.
+    explicit RawWebSocket(int receiveBuffer = 0, const QByteArray &query = {})
+    {
+        auto &b = testsupport::Backend::instance();
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(quint16(b.url().port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+            return;
+        const QByteArray q = query.isEmpty() ? "apikey=" + b.publishableKey().toUtf8() + "&vsn=2.0.0" : query;
+        writeAll("GET /realtime/v1/websocket?" + q +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        QElapsedTimer t;
+        t.start();
+        while (!m_in.contains("\r\n\r\n") && t.elapsed() < 10000 && receive(100)) {
+        }
+        const qsizetype end = m_in.indexOf("\r\n\r\n");
+        m_open = end > 0 && m_in.startsWith("HTTP/1.1 101");
+        m_in.remove(0, end + 4);
+    }
+    ~RawWebSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isOpen() const { return m_open; }
+
+    void sendText(const QByteArray &text, bool masked = true)
+    {
+        QByteArray frame;
+        frame.append(char(0x81));
+        const quint8 maskBit = masked ? 0x80 : 0;
+        if (text.size() < 126) {
+            frame.append(char(maskBit | quint8(text.size())));
+        } else if (text.size() < 65536) {
+            frame.append(char(maskBit | 126));
+            frame.append(char(text.size() >> 8)).append(char(text.size() & 0xff));
+        } else {
+            frame.append(char(maskBit | 127));
+            for (int i = 7; i >= 0; --i)
+                frame.append(char((quint64(text.size()) >> (8 * i)) & 0xff));
+        }
+        QByteArray payload = text;
+        if (masked) {
+            const quint32 key = QRandomGenerator::global()->generate();
+            const char k[4] = {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
+            frame.append(k, 4);
+            for (qsizetype i = 0; i < payload.size(); ++i)
+                payload[i] = char(payload[i] ^ k[i % 4]);
+        }
+        writeAll(frame + payload);
+    }
+
+    // The next frame's opcode and payload; opcode -1 when none came in time or the peer closed.
+    QPair<int, QByteArray> readFrame(int timeoutMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            if (m_in.size() >= 2) {
+                const int opcode = quint8(m_in[0]) & 0x0f;
+                qint64 length = quint8(m_in[1]) & 0x7f;
+                qsizetype header = 2;
+                if (length == 126 && m_in.size() >= 4) {
+                    length = (qint64(quint8(m_in[2])) << 8) | quint8(m_in[3]);
+                    header = 4;
+                } else if (length == 127 && m_in.size() >= 10) {
+                    length = 0;
+                    for (int i = 0; i < 8; ++i)
+                        length = (length << 8) | quint8(m_in[2 + i]);
+                    header = 10;
+                }
+                if ((quint8(m_in[1]) & 0x7f) < 126 || header > 2) {
+                    if (m_in.size() >= header + length) {
+                        const QByteArray payload = m_in.mid(header, length);
+                        m_in.remove(0, header + length);
+                        return {opcode, payload};
+                    }
+                }
+            }
+            if (t.elapsed() > timeoutMs || !receive(100))
+                return {-1, {}};
+        }
+    }
+    // Reads frames until a text frame whose event is `event`; empty when none came.
+    QJsonArray waitForEvent(const QString &event, int timeoutMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            const auto [opcode, payload] = readFrame(int(timeoutMs - t.elapsed()));
+            if (opcode < 0)
+                return {};
+            const QJsonArray a = QJsonDocument::fromJson(payload).array();
+            if (opcode == 1 && a.at(3).toString() == event)
+                return a;
+        }
+        return {};
+    }
+    // Whether the gateway closed the connection (a close frame or the end of the stream) in time.
+    bool waitClosed(int timeoutMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            const auto [opcode, payload] = readFrame(int(timeoutMs - t.elapsed()));
+            if (opcode == 8 || m_closed)
+                return true;
+            if (opcode < 0 && !m_closed && t.elapsed() >= timeoutMs)
+                return false;
+        }
+        return m_closed;
+    }
+    int closeCode() const { return m_closeCode; }
+
+private:
+    void writeAll(const QByteArray &bytes)
+    {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += n;
+        }
+    }
+    // Waits up to ms for bytes; false once the peer has closed.
+    bool receive(int ms)
+    {
+        if (m_closed)
+            return false;
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0)
+            return true;
+        char chunk[65536];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            m_closed = true;
+            return false;
+        }
+        m_in.append(chunk, n);
+        return true;
+    }
+
+    int m_fd = -1;
+    bool m_open = false;
+    bool m_closed = false;
+    int m_closeCode = 0;
+    QByteArray m_in;
+};
+
+QByteArray joinFrame(const QString &topic, const QString &token, const QJsonArray &changes,
+                     const QString &ref = QStringLiteral("1"))
+{
+    QJsonObject payload{{"config", QJsonObject{{"postgres_changes", changes}}}};
+    if (!token.isEmpty())
+        payload.insert("access_token", token);
+    return QJsonDocument(QJsonArray{ref, ref, topic, "phx_join", payload}).toJson(QJsonDocument::Compact);
+}
+
+int realtimeClients()
+{
+    int n = 0;
+    testsupport::Backend::instance().onGateway([&](backend::Gateway &gw) { n = gw.realtime().clientCount(); });
+    return n;
+}
+
+class RealtimeLimitsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Backend::instance().resetDatabase();
+        createTestSchema();
+        ASSERT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+    }
+    void TearDown() override
+    {
+        testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+            gw.adjustConfig([](backend::GatewayConfig &c) {
+                const backend::GatewayConfig defaults;
+                c.realtimeMaxQueuedBytes = defaults.realtimeMaxQueuedBytes;
+                c.realtimeMaxChannelsPerCaller = defaults.realtimeMaxChannelsPerCaller;
+                c.realtimeHeartbeatTimeout = defaults.realtimeHeartbeatTimeout;
+            });
+        });
+    }
+};
+
+TEST_F(RealtimeLimitsTest, SubscriberThatStopsReadingIsClosed)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    b.onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxQueuedBytes = 256 * 1024; });
+    });
+    RawWebSocket stuck(4096);
+    ASSERT_TRUE(stuck.isOpen());
+    stuck.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
+                             {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
+    ASSERT_EQ(stuck.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+    ASSERT_EQ(realtimeClients(), 1);
+
+    // About 12 MB of changes, far past what the kernel buffers for a socket that reads nothing.
+    b.sql(QStringLiteral("INSERT INTO gw_notes (owner, body) SELECT $1::uuid, repeat('x', 65536) "
+                         "FROM generate_series(1, 190)"),
+          {user.id});
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 30000));
+    const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1"));
+    EXPECT_EQ(r.status, 200);
+}
+
+QString replyStatus(RawWebSocket &ws)
+{
+    return ws.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString();
+}
+
+QJsonArray filtered(const QString &filter)
+{
+    return {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_items"}, {"filter", filter}}};
+}
+
+TEST_F(RealtimeLimitsTest, FiltersAreBounded)
+{
+    RawWebSocket ws;
+    ASSERT_TRUE(ws.isOpen());
+    auto inList = [](int n) {
+        QStringList values;
+        for (int i = 0; i < n; ++i)
+            values.append(QString::number(i));
+        return QStringLiteral("id=in.(") + values.join(QLatin1Char(',')) + QLatin1Char(')');
+    };
+    struct Case
+    {
+        const char *name;
+        QString filter;
+        const char *status;
+    } cases[] = {
+        {"100 values", inList(100), "ok"},
+        {"101 values", inList(101), "error"},
+        {"a value of 8 KB", QStringLiteral("name=eq.") + QString(8 * 1024, QLatin1Char('v')), "error"},
+        {"930 KB of values", QStringLiteral("name=in.(") + QString(930 * 1024, QLatin1Char('v')) + ")", "error"},
+        {"a plain filter", QStringLiteral("name=eq.tea"), "ok"},
+    };
+    int ref = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ws.sendText(joinFrame(QStringLiteral("realtime:f%1").arg(ref), {}, filtered(c.filter),
+                              QString::number(++ref)));
+        EXPECT_EQ(replyStatus(ws), c.status);
+    }
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+}
+
+TEST_F(RealtimeLimitsTest, ChannelsAreCountedPerCallerOverAllSockets)
+{
+    auto &b = testsupport::Backend::instance();
+    b.onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxChannelsPerCaller = 5; });
+    });
+    // Two anonymous sockets from one address share the cap.
+    RawWebSocket first, second;
+    ASSERT_TRUE(first.isOpen() && second.isOpen());
+    for (int i = 0; i < 3; ++i) {
+        first.sendText(joinFrame(QStringLiteral("realtime:a%1").arg(i), {}, {}, QString::number(i)));
+        ASSERT_EQ(replyStatus(first), "ok");
+    }
+    for (int i = 0; i < 2; ++i) {
+        second.sendText(joinFrame(QStringLiteral("realtime:b%1").arg(i), {}, {}, QString::number(i)));
+        ASSERT_EQ(replyStatus(second), "ok");
+    }
+    second.sendText(joinFrame(QStringLiteral("realtime:b2"), {}, {}, QStringLiteral("2")));
+    const QJsonArray refused = second.waitForEvent(QStringLiteral("phx_reply"));
+    EXPECT_EQ(refused.at(4).toObject()["status"].toString(), "error");
+    EXPECT_EQ(refused.at(4).toObject()["response"].toObject()["reason"].toString(),
+              "ChannelRateLimitReached: Too many channels");
+
+    // A signed-in user is counted on its own.
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    second.sendText(joinFrame(QStringLiteral("realtime:mine"), user.accessToken, {}, QStringLiteral("3")));
+    EXPECT_EQ(replyStatus(second), "ok");
+
+    // A channel left on one socket makes room on the other.
+    first.sendText(R"(["0","9","realtime:a0","phx_leave",{}])");
+    EXPECT_EQ(replyStatus(first), "ok");
+    second.sendText(joinFrame(QStringLiteral("realtime:b2"), {}, {}, QStringLiteral("4")));
+    EXPECT_EQ(replyStatus(second), "ok");
+}
+
+TEST_F(RealtimeLimitsTest, SilentSocketsAreClosed)
+{
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeHeartbeatTimeout = 300ms; });
+    });
+    RawWebSocket silent;
+    ASSERT_TRUE(silent.isOpen());
+    EXPECT_TRUE(silent.waitClosed(20000));
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// Slow queries through the real gateway: a request held by a row lock keeps its connection, a
+// stuck platform query stops neither REST nor anything else, and heavy requests leave room for
+// short ones. Locks are held on a connection of the test's own, so nothing here waits on a clock
+// except to show that a bound was not applied.
+#include "backend_fixture.h"
+#include "gateway_client.h"
+#include "raw_client.h"
+#include "test_schema.h"
+
+#include "gateway/database.h"
+#include "gateway/gateway.h"
+#include "gateway/pg.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A transaction of the test's own that holds row or table locks until released.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QByteArray &lockSql)
+        : m_conn(testsupport::Backend::instance().databaseConninfo())
+    {
+        m_conn.command("BEGIN");
+        m_conn.command(lockSql);
+    }
+    ~LockHolder() { release(); }
+    void release()
+    {
+        if (!m_released)
+            m_conn.rollbackQuietly();
+        m_released = true;
+    }
+
+private:
+    backend::PgConnection m_conn;
+    bool m_released = false;
+};
+
+// How many statements of the gateway's roles wait on a lock now.
+int lockWaiters()
+{
+    const QJsonArray r = testsupport::Backend::instance().sql(
+        QStringLiteral("SELECT count(*)::int AS n FROM pg_stat_activity "
+                       "WHERE wait_event_type = 'Lock' AND usename = 'authenticator'"));
+    return r.at(0)[QStringLiteral("n")].toInt();
+}
+
+bool waitForLockWaiters(int n)
+{
+    return waitUntil([n] { return lockWaiters() >= n; }, 20000);
+}
+
+class SlowRequestsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Backend::instance().resetDatabase();
+        createTestSchema();
+    }
+    void TearDown() override
+    {
+        setTimeouts(10s, 60s);
+        testsupport::Backend::instance().onGateway(
+            [](backend::Gateway &gw) { gw.setStatementTimeout(30s); });
+    }
+};
+
+QByteArray bearer(const testsupport::TestUser &user)
+{
+    return "Authorization: Bearer " + user.accessToken.toUtf8() + "\r\n";
+}
+
+// A server function that reads the table the test locks.
+void createLockedFunction()
+{
+    testsupport::Backend::instance().sql(QStringLiteral(R"(
+        CREATE FUNCTION functions.gw_count_shops(body jsonb) RETURNS jsonb LANGUAGE sql AS
+            'SELECT jsonb_build_object(''shops'', count(*)) FROM public.gw_shops';)"));
+}
+
+TEST_F(SlowRequestsTest, RequestWaitingOnALockOutlivesTheHeaderTimeout)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    setTimeouts(200ms, 60s);
+    LockHolder lock("SELECT 1 FROM public.gw_items WHERE id = 1 FOR UPDATE");
+
+    const QByteArray body = R"({"price":42})";
+    RawConnection conn;
+    conn.send(head("PATCH", "/rest/v1/gw_items?id=eq.1",
+                   "Authorization: Bearer " + user.accessToken.toUtf8() +
+                       "\r\nContent-Type: application/json\r\nPrefer: return=representation\r\n"
+                       "Content-Length: " +
+                       QByteArray::number(body.size()) + "\r\n") +
+              body);
+    ASSERT_TRUE(waitForLockWaiters(1));
+    // Many header time-outs pass while the update waits: the connection must stay.
+    EXPECT_FALSE(conn.waitClosed(1500));
+    lock.release();
+    const QList<RawAnswer> answers = conn.read(1, 10000);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].status, 200) << answers[0].body.constData();
+    const QJsonArray rows = QJsonDocument::fromJson(answers[0].body).array();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][QStringLiteral("price")].toInt(), 42);
+    expectServing();
+}
+
+TEST_F(SlowRequestsTest, StuckPlatformWorkDoesNotHoldUpRest)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    createLockedFunction();
+    LockHolder sessions("LOCK TABLE auth.sessions IN ACCESS EXCLUSIVE MODE");
+    LockHolder shops("LOCK TABLE public.gw_shops IN ACCESS EXCLUSIVE MODE");
+
+    RawConnection auth;
+    auth.send(head("GET", "/auth/v1/user", bearer(user)));
+    RawConnection function;
+    function.send(head("POST", "/functions/v1/gw-count-shops",
+                       bearer(user) + "Content-Type: application/json\r\nContent-Length: 2\r\n") +
+                  "{}");
+    ASSERT_TRUE(waitForLockWaiters(2));
+
+    // Both wait on their locks; REST on a table nobody locked answers meanwhile.
+    RawConnection rest;
+    rest.send(head("GET", "/rest/v1/gw_items?select=id&id=eq.1"));
+    const QList<RawAnswer> answered = rest.read(1, 10000);
+    ASSERT_EQ(answered.size(), 1);
+    EXPECT_EQ(compact(answered[0].body), R"([{"id":1}])");
+    EXPECT_TRUE(auth.read(1, 100).isEmpty());
+
+    sessions.release();
+    shops.release();
+    const QList<RawAnswer> user_ = auth.read(1, 10000);
+    ASSERT_EQ(user_.size(), 1);
+    EXPECT_EQ(user_[0].status, 200) << user_[0].body.constData();
+    EXPECT_EQ(user_[0].json()["id"].toString(), user.id);
+    const QList<RawAnswer> counted = function.read(1, 10000);
+    ASSERT_EQ(counted.size(), 1);
+    EXPECT_EQ(counted[0].json()["shops"].toInt(), 3);
+}
+
+TEST_F(SlowRequestsTest, EveryStatementHasATimeLimit)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    createLockedFunction();
+    b.onGateway([](backend::Gateway &gw) { gw.setStatementTimeout(300ms); });
+    LockHolder sessions("LOCK TABLE auth.sessions IN ACCESS EXCLUSIVE MODE");
+    LockHolder shops("LOCK TABLE public.gw_shops IN ACCESS EXCLUSIVE MODE");
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"auth", head("GET", "/auth/v1/user", bearer(user)), 500},
+        {"server function",
+         head("POST", "/functions/v1/gw-count-shops",
+              bearer(user) + "Content-Type: application/json\r\nContent-Length: 2\r\n") +
+             "{}",
+         500},
+        {"rest", head("GET", "/rest/v1/gw_shops?select=id"), 500},
+    };
+    // The locks stay held: only the gateway's own bound can end these.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection conn;
+        conn.send(c.request);
+        const QList<RawAnswer> answers = conn.read(1, 20000);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].status, c.status) << answers[0].body.constData();
+    }
+    sessions.release();
+    shops.release();
+    expectServing();
+}
+
+TEST_F(SlowRequestsTest, QueriesAreNeverJitCompiled)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(QStringLiteral(R"(
+        CREATE FUNCTION public.gw_setting(p_name text) RETURNS text LANGUAGE sql STABLE
+            AS 'SELECT current_setting(p_name)';
+        GRANT EXECUTE ON FUNCTION public.gw_setting(text) TO anon;
+        CREATE FUNCTION functions.gw_setting(body jsonb) RETURNS jsonb LANGUAGE sql AS
+            'SELECT jsonb_build_object(''value'', current_setting(body->>''name''))';)"));
+    // Several calls, so that every pooled connection is asked.
+    for (int i = 0; i < 8; ++i) {
+        const Reply r = call("GET", QStringLiteral("/rest/v1/rpc/gw_setting?p_name=jit"));
+        ASSERT_EQ(r.status, 200) << r.body.constData();
+        EXPECT_EQ(r.body, R"("off")");
+    }
+    const Reply f = call("POST", QStringLiteral("/functions/v1/gw-setting"), R"({"name":"jit"})");
+    EXPECT_EQ(f.json()["value"].toString(), "off") << f.body.constData();
+}
+
+TEST_F(SlowRequestsTest, HeavyEmbedsLeaveAConnectionForShortRequests)
+{
+    LockHolder orders("LOCK TABLE public.gw_orders IN ACCESS EXCLUSIVE MODE");
+    // More heavy requests than the gateway has connections, all stuck on the lock.
+    const QByteArray heavy = "/rest/v1/gw_orders?select=id,a:gw_shops!seller(id),b:gw_shops!courier(id),"
+                             "c:gw_shops!seller(name),d:gw_shops!courier(name)&order=id";
+    std::vector<std::unique_ptr<RawConnection>> stuck;
+    for (int i = 0; i < 6; ++i) {
+        stuck.push_back(std::make_unique<RawConnection>());
+        stuck.back()->send(head("GET", heavy));
+    }
+    ASSERT_TRUE(waitForLockWaiters(3));
+
+    RawConnection shortOne;
+    shortOne.send(head("GET", "/rest/v1/gw_items?select=id&id=eq.2"));
+    const QList<RawAnswer> answered = shortOne.read(1, 10000);
+    ASSERT_EQ(answered.size(), 1);
+    EXPECT_EQ(compact(answered[0].body), R"([{"id":2}])");
+
+    orders.release();
+    for (auto &conn : stuck) {
+        const QList<RawAnswer> answers = conn->read(1, 10000);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].status, 200) << answers[0].body.constData();
+        EXPECT_EQ(QJsonDocument::fromJson(answers[0].body).array().size(), 2);
+    }
+}
+
+TEST_F(SlowRequestsTest, UnknownNamesDoNotReloadTheCatalog)
+{
+    // Every pooled connection reads its catalog once.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+    const quint64 loaded = backend::Database::catalogLoads();
+    for (int i = 0; i < 20; ++i) {
+        const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=nosuchcolumn%1").arg(i));
+        ASSERT_EQ(r.status, 400) << r.body.constData();
+        const Reply t = call("GET", QStringLiteral("/rest/v1/gw_nosuchtable%1").arg(i));
+        ASSERT_EQ(t.status, 404) << t.body.constData();
+        const Reply f = call("POST", QStringLiteral("/rest/v1/rpc/gw_nosuchfunction%1").arg(i), "{}");
+        ASSERT_EQ(f.status, 404) << f.body.constData();
+        EXPECT_EQ(f.json()["code"].toString(), "PGRST202");
+    }
+    EXPECT_EQ(backend::Database::catalogLoads(), loaded);
+
+    // A real change is seen at once by the next request that names it.
+    testsupport::Backend::instance().sql(QStringLiteral(
+        "ALTER TABLE public.gw_items ADD COLUMN colour text DEFAULT 'red'"));
+    const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id,colour&id=eq.1"));
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(compact(r.body), R"([{"colour":"red","id":1}])");
+    EXPECT_GT(backend::Database::catalogLoads(), loaded);
+}
+
+} // namespace
