@@ -126,10 +126,20 @@ TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
 
 namespace {
 
-// A load that waits for `release` and then fails as a load does once the session is gone.
-QCoro::Task<> failingLoad(QTimer *release, bool *ended)
+// Decides when a held load goes on.
+class Release : public QObject
 {
-    co_await qCoro(release, &QTimer::timeout);
+    Q_OBJECT
+public:
+    void now() { QTimer::singleShot(0, this, &Release::released); }
+Q_SIGNALS:
+    void released();
+};
+
+// A load that waits for `release` and then fails as a load does once the session is gone.
+QCoro::Task<> failingLoad(Release *release, bool *ended)
+{
+    co_await qCoro(release, &Release::released);
     *ended = true;
     throw supabase::AuthException(QStringLiteral("Auth session missing!"), 401, QStringLiteral("session_missing"));
 }
@@ -139,14 +149,13 @@ QCoro::Task<> failingLoad(QTimer *release, bool *ended)
 TEST_F(ShopControllerTest, ALoadCutShortBySigningOutIsNoFailureButOneWhileSignedInIs)
 {
     for (const bool signOutFirst : {false, true}) {
-        QTimer release;
-        release.setSingleShot(true);
+        Release release;
         bool ended = false;
         const int failures = kit::spawnFailureCount();
         roles::spawnLoad(failingLoad(&release, &ended), "test load");
         if (signOutFirst)
             servicetest::await(client->auth().signOut());
-        release.start(0);
+        release.now();
         ASSERT_TRUE(waitFor([&] { return ended; })) << signOutFirst;
         QCoreApplication::processEvents();
         EXPECT_EQ(kit::spawnFailureCount(), failures + (signOutFirst ? 0 : 1)) << signOutFirst;
@@ -189,3 +198,5 @@ TEST_F(ShopControllerTest, TheShopRowAndItsBankNumbers)
 }
 
 } // namespace
+
+#include "lifecycle_test.moc"
