@@ -208,6 +208,7 @@ TEST_F(CustomerProcedures, AnsweringACreditOfferSetsTheBookFromTheOffer)
 TEST_F(CustomerProcedures, AnsweringADebtRequestWritesTheEntryOnce)
 {
     const QString request = one("select id from debt_requests");
+    su("update shop_customers set credit_enabled = true where customer_id = '{CUST}'");
     su(QStringLiteral("insert into debt_requests (id, shop_id, customer_id, amount, description) values "
                       "('{NEW}', '{A}', '{CUST}', 7, 'sucre')"));
     const QString approve = QStringLiteral(R"({"p_request_id": "%1", "p_approve": true})").arg(request);
