@@ -35,7 +35,8 @@ begin
 end
 $$;
 
--- Every numeric column refuses NaN and the infinities, with the code the apps already explain.
+-- Every numeric column refuses NaN and the infinities, with the code the apps already explain in
+-- the constraint's name (which never holds another code, such as credit_limit).
 -- The rounding trigger is named to run before the tables' other triggers.
 do $$
 declare
@@ -56,7 +57,7 @@ begin
         code := case when c.places = 3 then 'invalid_quantity' else 'invalid_amount' end;
         execute format('alter table public.%I add constraint %I '
                        'check (%I not in (''NaN''::numeric, ''Infinity''::numeric, ''-Infinity''::numeric))',
-                       c.tbl, c.tbl || '_' || c.col || '_' || code, c.col);
+                       c.tbl, c.tbl || '_' || replace(c.col, 'credit_', '') || '_' || code, c.col);
     end loop;
     for c in select t.tbl, array_agg(t.col || ':' || t.places) as args from (values
             ('shop_customers', 'credit_limit', 2), ('offline_customers', 'credit_limit', 2),

@@ -192,6 +192,8 @@ const std::vector<Row> &rows()
                           u"Le code employé doit différer de votre code d'origine"));
         t.push_back(rowOf({L("shop_only")}, u"هذه الميزة للمحلات فقط", u"Fonction réservée aux boutiques"));
         t.push_back(rowOf({L("invalid_bank")}, u"بنك غير معروف", u"Banque inconnue"));
+        t.push_back(rowOf({L("amount_changed")}, u"عدّل الزبون المبلغ — راجع الإيصال من جديد",
+                          u"Le client a modifié le montant — revoyez le reçu"));
         return t;
     }();
     return table;

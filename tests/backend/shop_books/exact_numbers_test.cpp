@@ -90,6 +90,8 @@ TEST_F(ExactNumbers, NotANumberAndInfinityAreRefusedEverywhere)
         EXPECT_GE(r.status, 400) << r.body.constData();
         EXPECT_TRUE(r.json().object().value("message").toString().contains(QLatin1String(c.code)))
             << r.body.constData();
+        // The app explains the first code it finds: no other one may stand in the message.
+        EXPECT_FALSE(r.json().object().value("message").toString().contains(QLatin1String("credit_limit")));
         EXPECT_EQ(fingerprint(QLatin1String(c.table)), before);
     }
     EXPECT_EQ(one("select sum(amount)::text from debts where customer_id = '{CUST}'"), "10");
