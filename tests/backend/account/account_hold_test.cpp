@@ -121,3 +121,39 @@ TEST_F(AccountWorld, ChangingOrClearingTheStaffPinEndsEveryStaffSession)
         EXPECT_EQ(rpc("shop", "get_my_profile").status, 200) << "the owner's own session goes on";
     }
 }
+
+// A staff session may not set, verify or change the shop's e-mail, whatever its state: the
+// address would let the staff reset the owner's PIN.
+TEST_F(AccountWorld, AStaffSessionCannotSetOrVerifyTheEmail)
+{
+    struct Case
+    {
+        const char *name;
+        const char *setup;
+    };
+    const Case cases[] = {
+        {"no address yet", "update users set email = null, email_verified = false where id = '{SHOP}'"},
+        {"an address not verified", "update users set email_verified = false where id = '{SHOP}'"},
+        {"a verified address", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (qstrlen(c.setup) > 0)
+            su(QLatin1String(c.setup));
+        const QString before = one("select coalesce(email, '-') || '/' || email_verified from users where id = '{SHOP}'");
+        const Reply sent = fn("staff", "send-email-otp", R"({"mode":"verify","email":"staff@example.com"})");
+        EXPECT_EQ(sent.status, 403) << sent.body.constData();
+        EXPECT_EQ(errorOf(sent), "unauthorized");
+        EXPECT_EQ(fn("staff", "send-email-otp", R"({"mode":"verify"})").status, 403);
+        // A code the owner asked for cannot be used by the staff either.
+        ASSERT_EQ(fn("shop", "send-email-otp", R"({"mode":"verify","email":"owner@example.com","pin":"123456"})")
+                      .status,
+                  200);
+        const Reply verified =
+            fn("staff", "verify-email-otp",
+               QStringLiteral(R"({"mode":"verify","code":"%1"})").arg(newestCode(QStringLiteral("shop_a"))));
+        EXPECT_EQ(errorOf(verified), "unauthorized") << verified.body.constData();
+        EXPECT_EQ(one("select coalesce(email, '-') || '/' || email_verified from users where id = '{SHOP}'"), before);
+    }
+}
