@@ -2,24 +2,24 @@
 -- balance when filed or corrected, a confirmation deducts at most the balance of that moment,
 -- and the shop confirms the amount it saw.
 
--- Locks the pair's membership row (the lock every debt change of the pair takes) and answers
--- whether p_amount more of pending repayments, beside the other pending ones, stays within what
--- the customer owes. The caller's own row rules decide who may file; this only counts.
-create function private.repayment_fits(p_shop uuid, p_customer uuid, p_proof uuid, p_amount numeric)
+-- Locks the caller's membership row of p_shop (the lock every debt change of the pair takes) and
+-- answers whether p_amount more of pending repayments, beside the caller's other pending ones,
+-- stays within what the caller owes. The row rules decide who may file; this only counts.
+create function private.repayment_fits(p_shop uuid, p_proof uuid, p_amount numeric)
 returns boolean
 language plpgsql volatile security definer
 set search_path = ''
 as $$
 begin
     perform 1 from public.shop_customers sc
-     where sc.shop_id = p_shop and sc.customer_id = p_customer
+     where sc.shop_id = p_shop and sc.customer_id = auth.uid()
        for update;
     return coalesce(p_amount, 0)
            + (select coalesce(sum(pp.amount), 0) from public.payment_proofs pp
-               where pp.shop_id = p_shop and pp.customer_id = p_customer and pp.type = 'debt'
+               where pp.shop_id = p_shop and pp.customer_id = auth.uid() and pp.type = 'debt'
                  and pp.status = 'pending' and pp.id is distinct from p_proof)
            <= (select coalesce(sum(d.amount), 0) from public.debts d
-                where d.shop_id = p_shop and d.customer_id = p_customer);
+                where d.shop_id = p_shop and d.customer_id = auth.uid());
 end
 $$;
 
@@ -37,7 +37,7 @@ begin
     if new.type = 'debt' then
         if new.order_id is not null
            or (new.status = 'pending'
-               and not private.repayment_fits(new.shop_id, new.customer_id, new.id, new.amount)) then
+               and not private.repayment_fits(new.shop_id, new.id, new.amount)) then
             raise exception 'balance_negative';
         end if;
     elsif new.order_id is null then
@@ -77,7 +77,7 @@ begin
 end
 $$;
 
-revoke execute on function private.repayment_fits(uuid, uuid, uuid, numeric) from public;
-grant execute on function private.repayment_fits(uuid, uuid, uuid, numeric) to authenticated;
+revoke execute on function private.repayment_fits(uuid, uuid, numeric) from public;
+grant execute on function private.repayment_fits(uuid, uuid, numeric) to authenticated;
 revoke execute on function public.confirm_payment_proof(uuid, numeric) from public;
 grant execute on function public.confirm_payment_proof(uuid, numeric) to authenticated;

@@ -73,7 +73,7 @@ TEST_F(CreditHold, ConcurrentDebtFromEveryProcedureStaysWithinTheLimit)
                                        R"("p_payment_kind": "debt", "p_debt_amount": null})")
                             .arg(items(QStringLiteral("{PA}"), QStringLiteral("1")));
     const QString part = QStringLiteral(R"({"p_order_id": "%1", "p_amount": 500})");
-    const QList<Call> calls{
+    const QList<BatchCall> calls{
         {"customer", "POST", "/rest/v1/rpc/place_order", place("debt")},
         {"customer", "POST", "/rest/v1/rpc/edit_order", edit(credit1, "{PA}", "2")},
         {"customer", "POST", "/rest/v1/rpc/record_purchase_debt", part.arg(cash1)},
@@ -102,7 +102,7 @@ TEST_F(CreditHold, ConcurrentDebtFromEveryProcedureStaysWithinTheLimit)
 // The limit case the hostile run found: four credit orders edited at once, each upwards.
 TEST_F(CreditHold, ConcurrentEditsOfCreditOrdersStayWithinTheLimit)
 {
-    QList<Call> calls;
+    QList<BatchCall> calls;
     for (int i = 0; i < 4; ++i)
         calls.append({"customer", "POST", "/rest/v1/rpc/edit_order", edit(placed("debt"), "{PA}", "3")});
     ASSERT_EQ(balance(), "2000");

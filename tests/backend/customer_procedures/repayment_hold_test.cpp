@@ -26,7 +26,7 @@ protected:
 TEST_F(RepaymentHold, ProofsFiledAtOnceStayWithinTheBalance)
 {
     su("delete from payment_proofs");
-    QList<Call> calls;
+    QList<BatchCall> calls;
     for (int i = 0; i < 8; ++i)
         calls.append({"customer", "POST", "/rest/v1/payment_proofs", proof("10")});
     const QList<Reply> answers = atOnce(calls, "lock table public.payment_proofs in access exclusive mode");
@@ -49,7 +49,7 @@ TEST_F(RepaymentHold, ConfirmationsAtOnceDeductAtMostTheBalance)
     su("delete from payment_proofs;"
        "insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) "
        "select '{A}', '{CUST}', 'debt', 'sedad', 'u', 10 from generate_series(1, 6)");
-    QList<Call> calls;
+    QList<BatchCall> calls;
     for (const QJsonValue &row : su("select id from payment_proofs"))
         calls.append({"shopA", "POST", "/rest/v1/rpc/confirm_payment_proof",
                       QStringLiteral(R"({"p_proof_id": "%1"})").arg(row.toObject()["id"].toString())});

@@ -137,7 +137,7 @@ int WorldTest::count(const QString &who, const QString &path)
     return r.status == 200 ? int(r.json().array().size()) : -1;
 }
 
-QList<Reply> WorldTest::atOnce(const QList<Call> &calls, const QString &gate)
+QList<Reply> WorldTest::atOnce(const QList<BatchCall> &calls, const QString &gate)
 {
     auto &backend = testsupport::Backend::instance();
     std::unique_ptr<backend::PgConnection> holder;
@@ -156,7 +156,7 @@ QList<Reply> WorldTest::atOnce(const QList<Call> &calls, const QString &gate)
     // A manager per call: each keeps its own connection, so the gateway sees them side by side.
     std::vector<std::unique_ptr<QNetworkAccessManager>> managers;
     QList<QNetworkReply *> replies;
-    for (const Call &c : calls) {
+    for (const BatchCall &c : calls) {
         managers.push_back(std::make_unique<QNetworkAccessManager>());
         QString path = fill(c.path);
         path.replace(QLatin1Char('+'), QLatin1String("%2B"));

@@ -57,7 +57,7 @@ protected:
     int count(const QString &who, const QString &path);
 
     // One request of a batch sent at once: who, method, path, body (placeholders filled in).
-    struct Call
+    struct BatchCall
     {
         QString who;
         QByteArray method;
@@ -68,7 +68,7 @@ protected:
     // order given once all are in (each wait bounded). With `gate` (a LOCK TABLE statement), a
     // second database session holds that lock until the calls the gateway runs side by side are
     // all waiting on the database, then lets them go together.
-    QList<Reply> atOnce(const QList<Call> &calls, const QString &gate = {});
+    QList<Reply> atOnce(const QList<BatchCall> &calls, const QString &gate = {});
     // The refusal's message of a reply, or "ok" for a success.
     static QString outcomeOf(const Reply &r);
 
