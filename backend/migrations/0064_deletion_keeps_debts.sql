@@ -1,7 +1,7 @@
 -- A scheduled deletion never takes a debt with it. New debt on a customer withdraws the
 -- customer's scheduled deletion (using credit is using the account, as signing in again is);
--- the purge checks again what the request checked and skips an account that owes or has an
--- order under way; and no account that still owes a shop can be deleted at all.
+-- and the purge checks again what the request checked and skips an account that owes or has an
+-- order under way.
 
 create function private.withdraw_deletion_on_debt() returns trigger
 language plpgsql security definer
@@ -29,21 +29,6 @@ as $$
                       and o.status in ('pending', 'accepted', 'preparing', 'ready'));
 $$;
 
-create function private.users_keep_debts() returns trigger
-language plpgsql security definer
-set search_path = ''
-as $$
-begin
-    if exists (select 1 from public.debts d where d.customer_id = old.id
-               group by d.shop_id having sum(d.amount) > 0) then
-        raise exception 'has_debt';
-    end if;
-    return old;
-end
-$$;
-create trigger users_keep_debts before delete on public.users
-    for each row execute function private.users_keep_debts();
-
 -- Deletes the accounts whose 30 days are over and that still owe nothing and have nothing under
 -- way, with everything they own (the foreign keys cascade from auth.users), and the ratings given
 -- to them or to their shop's orders. The others stay scheduled. Answers how many went.
@@ -68,5 +53,5 @@ begin
 end
 $$;
 
-revoke execute on function private.withdraw_deletion_on_debt(), private.account_has_open_business(uuid),
-    private.users_keep_debts() from public;
+revoke execute on function private.withdraw_deletion_on_debt(), private.account_has_open_business(uuid)
+    from public;

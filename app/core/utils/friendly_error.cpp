@@ -194,6 +194,8 @@ const std::vector<Row> &rows()
         t.push_back(rowOf({L("invalid_bank")}, u"بنك غير معروف", u"Banque inconnue"));
         t.push_back(rowOf({L("amount_changed")}, u"عدّل الزبون المبلغ — راجع الإيصال من جديد",
                           u"Le client a modifié le montant — revoyez le reçu"));
+        t.push_back(rowOf({L("input_too_long")}, u"النص أو القائمة أطول من المسموح — اختصرها",
+                          u"Texte ou liste trop long — raccourcissez-le"));
         return t;
     }();
     return table;

@@ -91,6 +91,8 @@ const RowCase kEveryRow[] = {
     {53, "shop_only"},
     {54, "StorageException(message: invalid_bank, statusCode: 400, error: invalid_bank)"},
     {55, "PostgrestException(message: amount_changed, code: P0001, details: null, hint: null)"},
+    {56, "new row for relation \"users\" violates check constraint \"users_name_input_too_long\""},
+    {56, "PostgrestException(message: input_too_long, code: P0001, details: null, hint: null)"},
     {0, ""},
     {0, "invalid_image_type"},
     {0, "PostgrestException(message: something_new, code: P0001, details: null, hint: null)"},
@@ -98,12 +100,12 @@ const RowCase kEveryRow[] = {
 
 TEST(FriendlyError, EveryRowIsReachedByItsCodeWord)
 {
-    bool seen[56] = {};
+    bool seen[57] = {};
     for (const auto &c : kEveryRow) {
         EXPECT_EQ(friendlyErrorRow(QString::fromUtf8(c.text)), c.row) << c.text;
         seen[c.row] = true;
     }
-    for (int row = 0; row <= 55; ++row)
+    for (int row = 0; row <= 56; ++row)
         EXPECT_TRUE(seen[row]) << "no case for row " << row;
 }
 

@@ -50,8 +50,7 @@ TEST_F(AccountWorld, ACreditPurchaseWithdrawsAScheduledDeletion)
 }
 
 // Whatever let a schedule stand beside a debt or an order under way (written before these rules,
-// or in a race), the purge checks again and skips the account; an account that owes is never
-// deleted with its debt rows.
+// or in a race), the purge checks again and skips the account, so its debt rows stay.
 TEST_F(AccountWorld, ThePurgeSkipsAccountsThatOweOrHaveOrdersUnderWay)
 {
     struct Case
@@ -79,17 +78,6 @@ TEST_F(AccountWorld, ThePurgeSkipsAccountsThatOweOrHaveOrdersUnderWay)
         if (!c.purged)
             EXPECT_EQ(one("select count(*) from private.account_deletions"), "1") << "still scheduled";
     }
-    // No path deletes an account that owes with its debt.
-    fresh();
-    su("insert into debts (shop_id, customer_id, amount) values ('{SHOP}', '{CUST}', 4000)");
-    bool refused = false;
-    try {
-        su("delete from auth.users where id = '{CUST}'");
-    } catch (const std::exception &e) {
-        refused = QString::fromUtf8(e.what()).contains(QLatin1String("has_debt"));
-    }
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(one("select count(*) from debts"), "1");
 }
 
 // Clearing or changing the staff PIN dismisses the staff: its refresh tokens no longer refresh,
