@@ -1,9 +1,11 @@
--- Notices against abuse: a banned sender notifies no one, a shop's new products and chat notices
--- reach only its active members, and one sender reaches one recipient at most 30 times an hour
--- across every type (the per-product key a caller supplies no longer opens more).
+-- Notices against abuse: a banned sender notifies no one, a shop's chat notices reach only its
+-- active members, and one sender reaches one recipient at most 30 times an hour across every
+-- type (the per-product key a caller supplies no longer opens more).
 
+-- New-product notices keep reaching former members (the catalogue's own recipients); a chat
+-- notice needs the conversation, an active membership.
 update private.notify_types set membership = 'active'
- where sender_role = 'shop' and type in ('new_product', 'new_message');
+ where sender_role = 'shop' and type = 'new_message';
 
 -- Checks one notification from p_sender. Answers null when it may be sent, else the refusal
 -- code: user_not_found, unauthorized, account_banned, not_member, invalid_data or rate_limited

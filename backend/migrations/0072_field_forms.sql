@@ -1,5 +1,5 @@
--- Fields a client writes keep the forms the app accepts: names are not blank, a phone is "+222"
--- and up to 8 digits (any digits for an offline customer), a product's unit is one of the two the
+-- Fields a client writes keep the forms the app accepts: names are not blank, a phone is digits
+-- and spaces (with or without its "+" and country code), a product's unit is one of the two the
 -- app knows, and a stored photo or chat image is a public address of this backend's storage
 -- buckets. Procedures and the service role write their own values and pass through.
 
@@ -11,7 +11,6 @@ declare
     row_json jsonb := to_jsonb(new);
     old_json jsonb := case when tg_op = 'UPDATE' then to_jsonb(old) else '{}'::jsonb end;
     col text;
-    phone_form text := case when tg_table_name = 'users' then '^\+222[0-9]{1,8}$' else '^\+?[0-9]{1,15}$' end;
 begin
     if not private.is_api_caller() then
         return new;
@@ -25,7 +24,7 @@ begin
     end loop;
     if row_json ? 'phone' and row_json -> 'phone' is distinct from old_json -> 'phone'
        and coalesce(row_json ->> 'phone', '') <> ''
-       and row_json ->> 'phone' !~ phone_form then
+       and row_json ->> 'phone' !~ '^\+?[0-9][0-9 ]{0,19}$' then
         raise exception 'invalid_phone';
     end if;
     if tg_table_name = 'products' and row_json -> 'unit_type' is distinct from old_json -> 'unit_type'

@@ -1,6 +1,6 @@
-// The "notify" function against abuse: banned senders are refused, a shop's product and chat
-// notices reach only its active members, and one sender reaches one recipient at most 30 times
-// an hour whatever the types and their data.
+// The "notify" function against abuse: banned senders are refused, a shop's chat notices reach
+// only its active members, and one sender reaches one recipient at most 30 times an hour
+// whatever the types and their data.
 #include "backend_fixture.h"
 #include "gateway_client.h"
 
@@ -74,16 +74,15 @@ TEST_F(NotifyAbuse, BannedSendersNotifyNoOne)
     }
 }
 
-TEST_F(NotifyAbuse, NewProductNoticesReachOnlyActiveMembers)
+// A chat notice needs the conversation: a former member gets none. New-product notices still
+// reach former members (the catalogue's recipients), within the hourly budget below.
+TEST_F(NotifyAbuse, ChatNoticesReachOnlyActiveMembers)
 {
-    for (int i = 0; i < 3; ++i) {
-        const Reply r = notify(shop, former.id, "new_product",
-                               {{"route", "/customer/catalog"}, {"shopId", shop.id}, {"productId", QString::number(i)}});
-        EXPECT_EQ(r.status, 403) << r.body.constData();
-        EXPECT_EQ(errorOf(r), "not_member");
-    }
-    EXPECT_EQ(notify(shop, former.id, "new_message", {{"route", "/customer/messages/chat"}}).status, 403);
+    const Reply r = notify(shop, former.id, "new_message", {{"route", "/customer/messages/chat"}});
+    EXPECT_EQ(r.status, 403) << r.body.constData();
+    EXPECT_EQ(errorOf(r), "not_member");
     EXPECT_EQ(stored(former.id), 0);
+    EXPECT_EQ(notify(shop, former.id, "new_product", {{"route", "/customer/catalog"}, {"productId", "p"}}).status, 200);
 }
 
 TEST_F(NotifyAbuse, OneSenderReachesOneRecipientThirtyTimesAnHour)
