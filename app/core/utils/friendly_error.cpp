@@ -192,6 +192,15 @@ const std::vector<Row> &rows()
                           u"Le code employé doit différer de votre code d'origine"));
         t.push_back(rowOf({L("shop_only")}, u"هذه الميزة للمحلات فقط", u"Fonction réservée aux boutiques"));
         t.push_back(rowOf({L("invalid_bank")}, u"بنك غير معروف", u"Banque inconnue"));
+        t.push_back(rowOf({L("amount_changed")}, u"عدّل الزبون المبلغ — راجع الإيصال من جديد",
+                          u"Le client a modifié le montant — revoyez le reçu"));
+        t.push_back(rowOf({L("input_too_long")}, u"النص أو القائمة أطول من المسموح — اختصرها",
+                          u"Texte ou liste trop long — raccourcissez-le"));
+        t.push_back(rowOf({L("name_required")}, u"الاسم مطلوب ولا يمكن أن يكون فارغاً",
+                          u"Le nom est obligatoire et ne peut pas être vide"));
+        t.push_back(rowOf({L("invalid_phone")}, u"رقم الهاتف غير صحيح", u"Numéro de téléphone invalide"));
+        t.push_back(rowOf({L("invalid_url")}, u"رابط الصورة غير مقبول", u"Adresse d’image non acceptée"));
+        t.push_back(rowOf({L("invalid_unit")}, u"وحدة البيع غير معروفة", u"Unité de vente inconnue"));
         return t;
     }();
     return table;

@@ -80,6 +80,7 @@ const RowCase kEveryRow[] = {
     {44, "already_resolved"},
     {45, "invalid_amount"},
     {46, "invalid_quantity"},
+    {46, "new row for relation \"products\" violates check constraint \"products_stock_invalid_quantity\""},
     {47, "duplicate_report"},
     {48, "invalid_credentials"},
     {49, "FunctionException(status: 403, details: {\"error\":\"unauthorized\"}, reasonPhrase: Forbidden)"},
@@ -89,6 +90,13 @@ const RowCase kEveryRow[] = {
     {52, "staff_pin_same_as_owner"},
     {53, "shop_only"},
     {54, "StorageException(message: invalid_bank, statusCode: 400, error: invalid_bank)"},
+    {55, "PostgrestException(message: amount_changed, code: P0001, details: null, hint: null)"},
+    {56, "new row for relation \"users\" violates check constraint \"users_name_input_too_long\""},
+    {56, "PostgrestException(message: input_too_long, code: P0001, details: null, hint: null)"},
+    {57, "PostgrestException(message: name_required, code: P0001, details: null, hint: null)"},
+    {58, "PostgrestException(message: invalid_phone, code: P0001, details: null, hint: null)"},
+    {59, "PostgrestException(message: invalid_url, code: P0001, details: null, hint: null)"},
+    {60, "PostgrestException(message: invalid_unit, code: P0001, details: null, hint: null)"},
     {0, ""},
     {0, "invalid_image_type"},
     {0, "PostgrestException(message: something_new, code: P0001, details: null, hint: null)"},
@@ -96,12 +104,12 @@ const RowCase kEveryRow[] = {
 
 TEST(FriendlyError, EveryRowIsReachedByItsCodeWord)
 {
-    bool seen[55] = {};
+    bool seen[61] = {};
     for (const auto &c : kEveryRow) {
         EXPECT_EQ(friendlyErrorRow(QString::fromUtf8(c.text)), c.row) << c.text;
         seen[c.row] = true;
     }
-    for (int row = 0; row <= 54; ++row)
+    for (int row = 0; row <= 60; ++row)
         EXPECT_TRUE(seen[row]) << "no case for row " << row;
 }
 

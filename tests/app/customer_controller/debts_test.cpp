@@ -153,6 +153,8 @@ TEST_F(ProofTest, CorrectingAndWithdrawingOnlyTouchPendingProofs)
 
 TEST_F(ProofTest, AnsweringADebtRequestWritesTheDebtAndNotifiesItsShop)
 {
+    // Accepting is new debt: the book is open.
+    su(QStringLiteral("update shop_customers set credit_enabled = true where shop_id = '{B}' and customer_id = '{U}'"));
     su(QStringLiteral("insert into debt_requests (shop_id, customer_id, amount, description) values ('{B}', "
                       "'{U}', 80.4, 'sac')"));
     InspectableCustomerController *c = idleController();

@@ -119,12 +119,16 @@ TEST_F(CustomerProfileTest, SaveWritesTrimmedFieldsAndKeepsOrReplacesThePhoto)
     EXPECT_TRUE(uploaded.contains(u"users/"_s + user.id + u"/profile_"_s)) << uploaded.toStdString();
     EXPECT_EQ(controller->currentUser()->name(), u"Amina"_s);
 
-    // Without a new photo the current address is written again; an empty name is written empty.
+    // An empty name is refused by the backend: the screen stays in editing with the error, and
+    // the stored name and photo stay.
     click(profile()->editButton());
     profile()->nameField()->setText(QString());
+    bars.clear();
     click(profile()->saveButton());
-    ASSERT_TRUE(waitFor([&] { return !profile()->isEditing(); }, 8000));
-    EXPECT_EQ(column(u"name"_s), QString());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !profile()->isSaving(); }, 8000));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    EXPECT_TRUE(profile()->isEditing());
+    EXPECT_EQ(column(u"name"_s), u"Amina"_s);
     EXPECT_EQ(column(u"photo_url"_s), uploaded);
 }
 

@@ -173,6 +173,8 @@ TEST_F(CustomerDebtsScreenTest, AnOlderPendingRepaymentTurnsPayIntoModifyButStay
 
 TEST_F(CustomerDebtsScreenTest, ApprovingARequestWritesTheDebtAndRemovesTheCard)
 {
+    // Accepting is new debt: the book is open.
+    su(QStringLiteral("update shop_customers set credit_enabled = true where shop_id = '{B}' and customer_id = '{U}'"));
     su(QStringLiteral("insert into debt_requests (shop_id, customer_id, amount, description) values "
                       "('{B}', '{U}', 15, 'Farine')"));
     CustomerDebtsScreen *s = openDebts();

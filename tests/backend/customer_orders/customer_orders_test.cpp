@@ -281,7 +281,7 @@ TEST_F(CustomerOrders, DeliveryCancelAndMessagesFollowTheirRules)
            "'{CUST}', 'u')");
     const Reply limited = rest("customer", "POST", "/rest/v1/messages",
                                R"({"shop_id": "{A}", "customer_id": "{CUST}", "sender_id": "{CUST}",
-                                   "content": null, "image_url": "u"})");
+                                   "content": null, "image_url": "http://h/storage/v1/object/public/message-images/u.jpg"})");
     EXPECT_EQ(limited.json().object()["message"].toString(), "rate_limited");
     // read_at is the recipient's: the customer cannot mark its own message read.
     EXPECT_EQ(write("customer", "PATCH", "/rest/v1/messages?id=eq.{MSG}",

@@ -81,8 +81,9 @@ TEST_F(CustomerProcedures, PreviewGuessingIsThrottledPerCaller)
 TEST_F(CustomerProcedures, JoiningMakesReactivatesOrKeepsOneMembership)
 {
     const QString pair = "from shop_customers where shop_id = '{A}' and customer_id = '{STR}'";
-    EXPECT_EQ(outcome("stranger", "join_or_rejoin_shop", R"({"p_shop_id": "{A}", "p_via": "qr"})"), "ok");
-    EXPECT_EQ(outcome("stranger", "join_or_rejoin_shop", R"({"p_shop_id": "{A}", "p_via": "code"})"), "ok");
+    su("update shops set invite_code = 'KV-AAAA-1111' where id = '{A}'");
+    EXPECT_EQ(outcome("stranger", "join_or_rejoin_shop", R"({"p_shop_id": "{A}", "p_via": "qr", "p_code": "KV-AAAA-1111"})"), "ok");
+    EXPECT_EQ(outcome("stranger", "join_or_rejoin_shop", R"({"p_shop_id": "{A}", "p_via": "code", "p_code": "kv-aaaa-1111"})"), "ok");
     EXPECT_EQ(one("select count(*)::text || joined_via || is_active::text " + pair +
                   " group by joined_via, is_active"),
               "1qrtrue");
@@ -90,7 +91,7 @@ TEST_F(CustomerProcedures, JoiningMakesReactivatesOrKeepsOneMembership)
     su("update shop_customers set is_active = false, joined_at = now() - interval '9 days' where shop_id = "
        "'{A}' "
        "and customer_id = '{STR}'");
-    EXPECT_EQ(outcome("stranger", "join_or_rejoin_shop", R"({"p_shop_id": "{A}", "p_via": "code"})"), "ok");
+    EXPECT_EQ(outcome("stranger", "join_or_rejoin_shop", R"({"p_shop_id": "{A}", "p_via": "code", "p_code": "kv-aaaa-1111"})"), "ok");
     EXPECT_EQ(one("select joined_via || is_active::text || (joined_at > now() - interval '1 minute')::text " +
                   pair),
               "codetruetrue");
@@ -208,6 +209,7 @@ TEST_F(CustomerProcedures, AnsweringACreditOfferSetsTheBookFromTheOffer)
 TEST_F(CustomerProcedures, AnsweringADebtRequestWritesTheEntryOnce)
 {
     const QString request = one("select id from debt_requests");
+    su("update shop_customers set credit_enabled = true where customer_id = '{CUST}'");
     su(QStringLiteral("insert into debt_requests (id, shop_id, customer_id, amount, description) values "
                       "('{NEW}', '{A}', '{CUST}', 7, 'sucre')"));
     const QString approve = QStringLiteral(R"({"p_request_id": "%1", "p_approve": true})").arg(request);

@@ -16,10 +16,12 @@ struct Filing
     const char *extra = "";
 };
 
-// The customer owes shop A 10; order O1 is his at A.
+// The customer owes shop A 10, 5 of it already in a pending repayment; order O1 is his at A.
 const Filing kFilings[] = {
-    {"repayment of the whole balance", "customer", "{CUST}", "debt", nullptr, "10", ""},
-    {"repayment above the balance", "customer", "{CUST}", "debt", nullptr, "10.5", "balance_negative"},
+    {"repayment above what the pending one leaves", "customer", "{CUST}", "debt", nullptr, "5.01",
+     "balance_negative"},
+    {"repayment of the rest of the balance", "customer", "{CUST}", "debt", nullptr, "5", ""},
+    {"repayment above the balance", "customer", "{CUST}", "debt", nullptr, "0.01", "balance_negative"},
     {"repayment naming an order", "customer", "{CUST}", "debt", "{O1}", "1", "balance_negative"},
     {"order payment without its order", "customer", "{CUST}", "order", nullptr, "20", "invalid_data"},
     {"order payment", "customer", "{CUST}", "order", "{O1}", "20", ""},

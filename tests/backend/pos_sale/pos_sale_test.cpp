@@ -104,12 +104,12 @@ TEST_F(PosSaleTest, WalkInCashSaleIsPricedFromTheProductsAndTakesTheStock)
     EXPECT_EQ(
         value("select status || ' ' || is_manual || ' ' || total::text || ' ' || note || ' ' || is_paid "
               "|| ' ' || is_credit || ' ' || credit_amount::text from orders where id = '{ORDER}'"),
-        "completed true 44.00 POS true false 0");
+        "completed true 44 POS true false 0");
     EXPECT_EQ(
         value("select string_agg(quantity::text || '@' || unit_price::text || '=' || subtotal::text || ' ' "
               "|| unit_type || ' ' || product_name_fr, ', ' order by quantity) from order_items "
               "where order_id = '{ORDER}'"),
-        "0.25@80=20.00 par_kg Sucre, 0.3@80=24.0 par_kg Sucre");
+        "0.25@80=20 par_kg Sucre, 0.3@80=24 par_kg Sucre");
     EXPECT_EQ(value("select stock::text from products where id = '{SUGAR}'"), "4.45");
     EXPECT_EQ(value("select count(*)::text from private.order_stock where order_id = '{ORDER}'"), "1");
     EXPECT_EQ(value("select count(*)::text from debts"), "0");

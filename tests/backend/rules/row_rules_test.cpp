@@ -92,7 +92,8 @@ const Call kCalls[] = {
     {"customer writes to his shop", "customer", "POST", "messages",
      R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":"x"})", 201, 1, nullptr},
     {"shop answers its customer", "shopA", "POST", "messages",
-     R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{A}","image_url":"http://i"})", 201, 1, nullptr},
+     R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{A}","image_url":"http://h/storage/v1/object/public/message-images/{A}/{CUST}/1.jpg"})",
+     201, 1, nullptr},
     {"empty message", "customer", "POST", "messages",
      R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":""})", 400, 0,
      "messages_not_empty"},
@@ -431,7 +432,7 @@ TEST_F(WorldTest, AStaffSessionRunsTheShopButCannotChangeItsIdentity)
         bool allowed;
     } cases[] = {
         {"shops", R"({"shop_name":"X"})", false},
-        {"shops", R"({"photo_url":"http://x"})", false},
+        {"shops", R"({"photo_url":"http://h/storage/v1/object/public/profile-photos/shops/{A}/x.jpg"})", false},
         {"users?id=eq.{A}", R"({"phone":"+2221"})", false},
         {"shops", R"({"is_open":true})", true},
         {"users?id=eq.{A}", R"({"last_seen":"2026-01-02T00:00:00Z"})", true},
@@ -506,7 +507,7 @@ TEST_F(WorldTest, TenChatImagesADayPerSenderAndConversation)
     su("insert into messages (shop_id, customer_id, sender_id, image_url) "
        "select '{A}', '{CUST}', '{CUST}', 'http://i/' || n from generate_series(1, 10) n");
     const QString image = QStringLiteral(
-        R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"%1","image_url":"http://i/x"})");
+        R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"%1","image_url":"http://i/storage/v1/object/public/message-images/x.jpg"})");
     const Written eleventh = write("customer", "POST", "/rest/v1/messages", image.arg("{CUST}"));
     EXPECT_EQ(eleventh.reply.status, 400);
     EXPECT_EQ(eleventh.message(), "rate_limited") << eleventh.reply.body.constData();
@@ -519,7 +520,7 @@ TEST_F(WorldTest, TenChatImagesADayPerSenderAndConversation)
         << "the other side has its own count";
     su("update messages set created_at = now() - interval '25 hours' where image_url like 'http://i/%'");
     EXPECT_EQ(write("customer", "POST", "/rest/v1/messages", image.arg("{CUST}")).rows, 1);
-    EXPECT_EQ(one("select count(*) as n from messages where image_url = 'http://i/x'"), "2");
+    EXPECT_EQ(one("select count(*) as n from messages where image_url = 'http://i/storage/v1/object/public/message-images/x.jpg'"), "2");
 }
 
 TEST_F(WorldTest, UploadsGoOnlyUnderTheCallersOwnFolders)

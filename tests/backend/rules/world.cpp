@@ -2,10 +2,21 @@
 
 #include "gateway/auth_service.h"
 #include "gateway/gateway.h"
+#include "gateway/pg.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace rulestest {
 
@@ -137,6 +148,84 @@ int WorldTest::count(const QString &who, const QString &path)
 {
     const Reply r = rest(who, "GET", path);
     return r.status == 200 ? int(r.json().array().size()) : -1;
+}
+
+QList<Reply> WorldTest::atOnce(const QList<BatchCall> &calls, const QString &gate)
+{
+    auto &backend = testsupport::Backend::instance();
+    std::unique_ptr<backend::PgConnection> holder;
+    if (!gate.isEmpty()) {
+        const QJsonObject where =
+            backend.sql("select split_part(current_setting('unix_socket_directories'), ',', 1) as dir, "
+                        "current_database() as db")
+                .at(0)
+                .toObject();
+        holder = std::make_unique<backend::PgConnection>(QStringLiteral("host=%1 dbname=%2 user=postgres")
+                                                              .arg(where["dir"].toString(), where["db"].toString())
+                                                              .toUtf8());
+        holder->command("begin");
+        holder->command(gate.toUtf8());
+    }
+    // A manager per call: each keeps its own connection, so the gateway sees them side by side.
+    std::vector<std::unique_ptr<QNetworkAccessManager>> managers;
+    QList<QNetworkReply *> replies;
+    for (const BatchCall &c : calls) {
+        managers.push_back(std::make_unique<QNetworkAccessManager>());
+        QString path = fill(c.path);
+        path.replace(QLatin1Char('+'), QLatin1String("%2B"));
+        QNetworkRequest req(QUrl(backend.url().toString() + path, QUrl::StrictMode));
+        req.setRawHeader("apikey", backend.publishableKey().toUtf8());
+        req.setRawHeader("Authorization", "Bearer " + m_tokens.value(c.who).toUtf8());
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        replies.append(managers.back()->sendCustomRequest(req, c.method, fill(c.body).toUtf8()));
+    }
+    if (holder) {
+        // The gateway runs at most four requests on the database at once.
+        const int want = int(std::min<qsizetype>(calls.size(), 4));
+        QElapsedTimer waited;
+        waited.start();
+        int waiting = 0;
+        while (waiting < want && waited.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            waiting = backend.sql("select count(distinct pid) as n from pg_locks where not granted")
+                          .at(0)
+                          .toObject()
+                          .value("n")
+                          .toInt();
+        }
+        EXPECT_EQ(waiting, want) << "calls waiting on the gate";
+        holder->command("rollback");
+    }
+    QEventLoop loop;
+    qsizetype left = 0;
+    for (QNetworkReply *r : replies)
+        left += r->isFinished() ? 0 : 1;
+    for (QNetworkReply *r : replies)
+        if (!r->isFinished())
+            QObject::connect(r, &QNetworkReply::finished, &loop, [&] {
+            if (--left == 0)
+                loop.quit();
+        });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (left > 0)
+        loop.exec();
+    EXPECT_EQ(left, 0) << "answers still missing after 60 s";
+    QList<Reply> out;
+    for (QNetworkReply *r : replies) {
+        Reply reply;
+        reply.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply.body = r->readAll();
+        reply.headers = r->rawHeaderPairs();
+        out.append(reply);
+        delete r;
+    }
+    return out;
+}
+
+QString WorldTest::outcomeOf(const Reply &r)
+{
+    return r.status > 0 && r.status < 300 ? QStringLiteral("ok")
+                                          : r.json().object().value(QLatin1String("message")).toString();
 }
 
 QJsonArray WorldTest::su(const QString &query, const QVariantList &params)

@@ -56,6 +56,22 @@ protected:
     // Rows a read returned (-1 when refused).
     int count(const QString &who, const QString &path);
 
+    // One request of a batch sent at once: who, method, path, body (placeholders filled in).
+    struct BatchCall
+    {
+        QString who;
+        QByteArray method;
+        QString path;
+        QString body;
+    };
+    // Sends every call at the same time, each on its own connection, and answers them in the
+    // order given once all are in (each wait bounded). With `gate` (a LOCK TABLE statement), a
+    // second database session holds that lock until the calls the gateway runs side by side are
+    // all waiting on the database, then lets them go together.
+    QList<Reply> atOnce(const QList<BatchCall> &calls, const QString &gate = {});
+    // The refusal's message of a reply, or "ok" for a success.
+    static QString outcomeOf(const Reply &r);
+
     // As the database superuser, placeholders filled in.
     QJsonArray su(const QString &query, const QVariantList &params = {});
     // First column of the first row, as text (JSON true/false as "true"/"false").

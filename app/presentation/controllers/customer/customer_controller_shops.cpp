@@ -123,7 +123,8 @@ QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
                 co_await client().rpc(
                     QStringLiteral("join_or_rejoin_shop"),
                     {{QStringLiteral("p_shop_id"), shopId},
-                     {QStringLiteral("p_via"), fromQr ? QStringLiteral("qr") : QStringLiteral("code")}});
+                     {QStringLiteral("p_via"), fromQr ? QStringLiteral("qr") : QStringLiteral("code")},
+                     {QStringLiteral("p_code"), normalisedCode(code)}});
                 if (!self)
                     co_return;
                 co_await loadMyShops();

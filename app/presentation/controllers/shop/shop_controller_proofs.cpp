@@ -9,8 +9,11 @@
 #include "kit/spawn.h"
 
 #include "supabase/client.h"
+#include "supabase/errors.h"
 
 #include <QJsonObject>
+
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +30,21 @@ QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
 {
     _shopId();
     QPointer<ShopController> self(this);
-    co_await decide(u"confirm_payment_proof"_s, {{u"p_proof_id"_s, proof.id()}});
+    // The amount on screen goes along: a proof the customer corrected since is refused
+    // (amount_changed) and the list reloads to show the new amount before the refusal is shown.
+    std::exception_ptr changed;
+    try {
+        co_await decide(u"confirm_payment_proof"_s, {{u"p_proof_id"_s, proof.id()}, {u"p_amount"_s, proof.amount()}});
+    } catch (const supabase::PostgrestException &refusal) {
+        if (!refusal.message.contains(u"amount_changed"_s))
+            throw;
+        changed = std::current_exception();
+    }
+    if (changed) {
+        if (self)
+            co_await roles::awaitAllSettled(roles::taskList(self->loadAllPayments()));
+        std::rethrow_exception(changed);
+    }
     if (!self)
         co_return;
     self->pendingPayments.update([&](QList<PaymentProofModel> &list) {

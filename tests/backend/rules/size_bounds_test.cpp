@@ -1,0 +1,85 @@
+// Every text a client writes and the lines of an order have a bound: beyond it the write is
+// refused with input_too_long and nothing changes.
+#include "world.h"
+
+#include <QJsonObject>
+
+using namespace rulestest;
+
+namespace {
+
+QString lines(int n)
+{
+    QStringList items;
+    for (int i = 0; i < n; ++i)
+        items.append(QStringLiteral(R"({"product_id": "{PA}", "quantity": 1})"));
+    return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+TEST_F(WorldTest, OversizedTextsAndListsAreRefused)
+{
+    const QString longText(200000, QLatin1Char('a'));
+    const QString order = QStringLiteral(R"({"p_shop_id": "{A}", "p_items": %1, "p_note": %2, "p_payment_kind": "cash"})");
+    const QString snapshot = QStringLiteral(R"({"text": "%1"})").arg(QString(50000, QLatin1Char('x')));
+    struct Case
+    {
+        const char *name;
+        QString who;
+        QByteArray method;
+        QString path;
+        QString body;
+        const char *table;
+    };
+    const QList<Case> cases{
+        {"an order of 201 lines", "customer", "POST", "/rest/v1/rpc/place_order", order.arg(lines(201), "null"),
+         "order_items"},
+        {"a counter sale of 201 lines", "shopA", "POST", "/rest/v1/rpc/pos_sale",
+         QStringLiteral(R"({"p_shop_id": "{A}", "p_customer_id": null, "p_items": %1, "p_payment_kind": "cash", )"
+                        R"("p_debt_amount": null})")
+             .arg(lines(201)),
+         "order_items"},
+        {"a note of 200,000 characters", "customer", "POST", "/rest/v1/rpc/place_order",
+         order.arg(lines(1), QLatin1Char('"') + longText + QLatin1Char('"')), "orders"},
+        {"a name of 300,001 characters", "customer", "PATCH", "/rest/v1/users?id=eq.{CUST}",
+         QStringLiteral(R"({"name": "%1", "phone": null})").arg(QString(300001, QLatin1Char('n'))), "users"},
+        {"a shop name of 200,000 characters", "shopA", "PATCH", "/rest/v1/shops?id=eq.{A}",
+         QStringLiteral(R"({"shop_name": "%1"})").arg(longText), "shops"},
+        {"a product name of 101 characters", "shopA", "PATCH", "/rest/v1/products?id=eq.{PA}",
+         QStringLiteral(R"({"name_ar": "%1", "name_fr": "p"})").arg(QString(101, QLatin1Char('p'))), "products"},
+        {"a report of 50 KB", "customer", "POST", "/rest/v1/reports",
+         QStringLiteral(R"({"reporter_id": "{CUST}", "context": "report_app", "reason": "other", )"
+                        R"("context_snapshot": %1})")
+             .arg(snapshot),
+         "reports"},
+        {"report details of 2,001 characters", "customer", "POST", "/rest/v1/reports",
+         QStringLiteral(R"({"reporter_id": "{CUST}", "context": "report_order", "reason": "other", "details": "%1"})")
+             .arg(QString(2001, QLatin1Char('d'))),
+         "reports"},
+        {"feedback of 1,001 characters", "customer", "POST", "/rest/v1/user_feedback",
+         QStringLiteral(R"({"user_id": "{CUST}", "message": "%1"})").arg(QString(1001, QLatin1Char('f'))),
+         "user_feedback"},
+        {"an offline customer's name of 101 characters", "shopA", "POST", "/rest/v1/offline_customers",
+         QStringLiteral(R"({"shop_id": "{A}", "name": "%1", "credit_enabled": true, "credit_limit": 0})")
+             .arg(QString(101, QLatin1Char('o'))),
+         "offline_customers"},
+    };
+    su("update shops set is_open = true where id = '{A}'; update products set stock = 1000 where id = '{PA}';"
+       "delete from user_feedback");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = fingerprint(QLatin1String(c.table));
+        const Reply r = rest(c.who, c.method, c.path, c.body);
+        EXPECT_GE(r.status, 400);
+        EXPECT_TRUE(r.json().object().value("message").toString().contains(QLatin1String("input_too_long")))
+            << r.body.left(300).constData();
+        EXPECT_EQ(fingerprint(QLatin1String(c.table)), before);
+    }
+    // At the bound itself, the writes pass.
+    EXPECT_EQ(outcomeOf(rest("customer", "POST", "/rest/v1/rpc/place_order", order.arg(lines(200), "null"))), "ok");
+    EXPECT_EQ(write("shopA", "PATCH", "/rest/v1/shops?id=eq.{A}",
+                    QStringLiteral(R"({"shop_name": "%1"})").arg(QString(100, QLatin1Char('s'))))
+                  .rows,
+              1);
+}
+
+} // namespace
