@@ -283,6 +283,9 @@ void Backend::resetDatabase()
     backend::PgConnection admin(d->adminConninfo);
     admin.command("DROP DATABASE IF EXISTS " + d->database + " WITH (FORCE)");
     admin.command("CREATE DATABASE " + d->database + " TEMPLATE " + d->templateName);
+    // New PINs and e-mail codes hashed at bcrypt's lowest cost, unless a program checks the real one.
+    if (qEnvironmentVariableIntValue("KORVANI_FIXTURE_FULL_SECRET_COST") == 0)
+        admin.command("ALTER DATABASE " + d->database + " SET korvani.secret_cost = '4'");
     QDir(d->thread.config.storageDir).removeRecursively();
     QDir().mkpath(d->thread.config.storageDir);
     d->clockOffset = 0;

@@ -222,3 +222,24 @@ TEST_F(AccountWorld, LogoutEverywhereEndsEverySessionOfTheAccountAndTellsItsDevi
         (QJsonArray{QJsonObject{{"type", "security"}, {"data", QJsonObject{{"action", "session_check"}}}}}));
     EXPECT_EQ(one("select count(*) from notifications"), "1");
 }
+
+TEST_F(AccountWorld, ADatabaseMayLowerTheCostOfNewHashesButNeverUnderFour)
+{
+    // This program's databases set korvani.secret_cost to 4 (the account functions' program keeps
+    // the production cost and checks it).
+    ASSERT_EQ(rpc("shop", "set_staff_pin", STAFF_ARGS("123456", "777777")).status, 200);
+    EXPECT_EQ(one("select substr(staff_pin_hash, 1, 7) from private.user_secrets where user_id = '{SHOP}'"),
+              "$2a$04$");
+    EXPECT_EQ(fn("anon", "login", R"({"username":"shop_a","pin":"777777"})").status, 200);
+    struct Row
+    {
+        const char *setting;
+        const char *prefix;
+    };
+    for (const Row &row : {Row{"", "$2a$10$"}, Row{"2", "$2a$04$"}, Row{"12", "$2a$10$"}})
+        EXPECT_EQ(one(QStringLiteral("select set_config('korvani.secret_cost', '%1', true) || "
+                                     "substr(private.hash_secret('x'), 1, 7)")
+                          .arg(QLatin1String(row.setting))),
+                  QLatin1String(row.setting) + QLatin1String(row.prefix))
+            << row.setting;
+}
