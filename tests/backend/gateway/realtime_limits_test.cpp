@@ -280,8 +280,9 @@ TEST_F(RealtimeLimitsTest, FiltersAreBounded)
     int ref = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        ++ref;
         ws.sendText(joinFrame(QStringLiteral("realtime:f%1").arg(ref), {}, filtered(c.filter),
-                              QString::number(++ref)));
+                              QString::number(ref)));
         EXPECT_EQ(replyStatus(ws), c.status);
     }
     EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
