@@ -41,18 +41,29 @@ set(KORVANI_PCH_HEADERS
     <QJsonValue> <QDateTime> <QPointer> <QTimer> <QWidget> <QLabel> <QPushButton> <QLineEdit>
     <QVBoxLayout> <QHBoxLayout> <QCoroTask> <functional> <memory> <optional> <vector>
     <algorithm>)
-function(korvani_pch target)
+# korvani_reuse_pch(target HOST host HEADERS ... LIBS ... [INCLUDES ...] [TARGET_LIBS ...]): the
+# headers are precompiled once, in `host` (linking LIBS, with INCLUDES as system folders), and
+# `target` reuses them; the target links LIBS and TARGET_LIBS for the headers' include paths.
+function(korvani_reuse_pch target)
+    cmake_parse_arguments(A "" "HOST" "HEADERS;LIBS;INCLUDES;TARGET_LIBS" ${ARGN})
     if(NOT KORVANI_PCH)
         return()
     endif()
-    if(NOT TARGET korvani_pch_host)
-        add_library(korvani_pch_host STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_host.cpp)
-        target_link_libraries(korvani_pch_host PUBLIC Qt6::Widgets QCoro6::Core)
-        target_precompile_headers(korvani_pch_host PRIVATE ${KORVANI_PCH_HEADERS})
+    if(NOT TARGET ${A_HOST})
+        add_library(${A_HOST} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_host.cpp)
+        target_link_libraries(${A_HOST} PUBLIC ${A_LIBS})
+        if(A_INCLUDES)
+            target_include_directories(${A_HOST} SYSTEM PRIVATE ${A_INCLUDES})
+        endif()
+        target_precompile_headers(${A_HOST} PRIVATE ${A_HEADERS})
     endif()
-    # The shared header pulls in Widgets and QCoro, so every user needs their include paths.
-    target_link_libraries(${target} PRIVATE Qt6::Widgets QCoro6::Core)
-    target_precompile_headers(${target} REUSE_FROM korvani_pch_host)
+    target_link_libraries(${target} PRIVATE ${A_LIBS} ${A_TARGET_LIBS})
+    target_precompile_headers(${target} REUSE_FROM ${A_HOST})
+endfunction()
+
+function(korvani_pch target)
+    korvani_reuse_pch(${target} HOST korvani_pch_host HEADERS ${KORVANI_PCH_HEADERS}
+                      LIBS Qt6::Widgets QCoro6::Core)
 endfunction()
 
 # Test programs reuse a second header set: the one above plus QTest, GoogleTest and what the
@@ -62,19 +73,11 @@ set(KORVANI_TEST_PCH_HEADERS ${KORVANI_PCH_HEADERS}
     <QTest> <QSignalSpy> <QTemporaryDir> <QDir> <QFile> <QThread> <QEventLoop> <gtest/gtest.h>
     <gmock/gmock.h> <filesystem> <future>)
 function(korvani_test_pch target)
-    if(NOT KORVANI_PCH)
-        return()
-    endif()
-    if(NOT TARGET korvani_test_pch_host)
-        add_library(korvani_test_pch_host STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_host.cpp)
-        target_link_libraries(korvani_test_pch_host PUBLIC Qt6::Widgets QCoro6::Core GTest::gtest)
-        target_include_directories(korvani_test_pch_host SYSTEM PRIVATE
-            $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>
-            $<TARGET_PROPERTY:GTest::gmock,INTERFACE_INCLUDE_DIRECTORIES>)
-        target_precompile_headers(korvani_test_pch_host PRIVATE ${KORVANI_TEST_PCH_HEADERS})
-    endif()
-    target_link_libraries(${target} PRIVATE Qt6::Widgets QCoro6::Core Qt6::Test GTest::gtest GTest::gmock)
-    target_precompile_headers(${target} REUSE_FROM korvani_test_pch_host)
+    korvani_reuse_pch(${target} HOST korvani_test_pch_host HEADERS ${KORVANI_TEST_PCH_HEADERS}
+                      LIBS Qt6::Widgets QCoro6::Core GTest::gtest
+                      INCLUDES $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>
+                               $<TARGET_PROPERTY:GTest::gmock,INTERFACE_INCLUDE_DIRECTORIES>
+                      TARGET_LIBS Qt6::Test GTest::gmock)
 endfunction()
 
 # korvani_add_library(name [STATIC|SHARED] SOURCES ... LIBS ...)
