@@ -37,7 +37,12 @@ HttpFront::HttpFront(Gateway &gateway)
     });
 }
 
-HttpFront::~HttpFront() = default;
+HttpFront::~HttpFront()
+{
+    // Connections give their held body bytes back to this front as they go: end them while it
+    // is still whole, not in QObject's own teardown of the children.
+    qDeleteAll(findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly));
+}
 
 const GatewayConfig &HttpFront::config() const
 {
