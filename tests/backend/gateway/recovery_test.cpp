@@ -182,13 +182,16 @@ TEST_F(RecoveryTest, OneUsersManyTokensCostOneCheckOffTheServingThread)
                                          {"exp", now + 3600 + i},
                                          {"session_id", QUuid::createUuid().toString(QUuid::WithoutBraces)}},
                              b.jwtSecret())));
+    // Every socket is open before any join goes out: a socket opening while the server works
+    // through the joins before it would wait on that work, not on its own connection.
     std::vector<std::unique_ptr<Subscriber>> sockets;
     for (int s = 0; s < 10; ++s) {
         sockets.push_back(std::make_unique<Subscriber>());
         ASSERT_TRUE(sockets.back()->isOpen());
-        for (int t = 0; t < 100; ++t)
-            sockets.back()->join(QStringLiteral("realtime:notes-%1").arg(t), tokens.at(s * 100 + t));
     }
+    for (int s = 0; s < 10; ++s)
+        for (int t = 0; t < 100; ++t)
+            sockets.at(s)->join(QStringLiteral("realtime:notes-%1").arg(t), tokens.at(s * 100 + t));
     const auto count = [&](const char *event) {
         qsizetype n = 0;
         for (const auto &s : sockets)
