@@ -341,14 +341,16 @@ TEST_F(HostileHttpTest, ConnectionsStopShortOfTheDescriptorLimit)
         ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
     } restore{saved};
 
+    // Each connection is answered before the next opens: the test's own sockets share the
+    // process's descriptors with the gateway, and a burst of them would take the numbers the
+    // gateway's accepts get in whatever order a loaded machine schedules the two.
     std::vector<std::unique_ptr<RawConnection>> conns;
+    int served = 0, refused = 0;
     for (int i = 0; i < 60; ++i) {
         conns.push_back(std::make_unique<RawConnection>());
-        ASSERT_TRUE(conns.back()->isConnected()) << i;
-        conns.back()->send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.1"));
-    }
-    int served = 0, refused = 0;
-    for (auto &conn : conns) {
+        auto &conn = conns.back();
+        ASSERT_TRUE(conn->isConnected()) << i;
+        conn->send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.1"));
         const QList<RawAnswer> answers = conn->read(1, 10000);
         ASSERT_EQ(answers.size(), 1);
         if (answers[0].status == 200) {
