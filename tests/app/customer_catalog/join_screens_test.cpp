@@ -109,6 +109,14 @@ TEST_F(JoinScreensTest, AScannedCodeIsShownAsReadAndJoinsByQrATypedOneByCode)
         backend.sql(QStringLiteral("delete from public.shop_customers where customer_id = $1 and shop_id = "
                                    "(select id from public.shops where invite_code = $2)"),
                     {idOf(QStringLiteral("customer")), northCode});
+        // The join screen refuses a shop still in the customer's list: the removal must have
+        // reached it through the membership channel first.
+        ASSERT_TRUE(waitFor([&] {
+            for (const ShopModel &shop : customer()->myShops())
+                if (shop.inviteCode() == northCode)
+                    return false;
+            return true;
+        }));
         openOnly(QStringLiteral("/home"));
         JoinShopScreen *join = openJoin();
         ASSERT_NE(join, nullptr);
