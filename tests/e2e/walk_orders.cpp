@@ -230,9 +230,18 @@ void MainRoad::shopPreparesAndCustomerRates()
     click(details->findChild<BackHeader *>()->backButton());
     ASSERT_TRUE(waitForRoute(QStringLiteral("/shop/orders")));
 
-    // Fifteen minutes and a little more on the clock: the countdown runs out and the order is
-    // marked ready.
-    pass(16 * 60 * 1000, 1000);
+    // The clock runs to a minute past the deadline the server set: the countdown runs out and the
+    // order is marked ready. The app's clock stands still between steps while the server's runs, so
+    // a fixed fifteen minutes falls short when the walk so far took long.
+    const QDateTime deadline = QDateTime::fromString(
+        sql(QStringLiteral("SELECT to_char(prep_deadline AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS d "
+                           "FROM public.orders WHERE id = $1"),
+            {m_walk.orderId})
+            .at(0)[QStringLiteral("d")]
+            .toString(),
+        Qt::ISODateWithMs);
+    ASSERT_TRUE(deadline.isValid());
+    pass(int(qMax<qint64>(clock().now().msecsTo(deadline), 0)) + 60 * 1000, 1000);
     ASSERT_TRUE(waitFor([&] {
         return sql(QStringLiteral("SELECT 1 FROM public.orders WHERE id = $1 AND status = 'ready'"),
                    {m_walk.orderId})

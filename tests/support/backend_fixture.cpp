@@ -80,6 +80,94 @@ QByteArray paramText(const QVariant &v)
     }
 }
 
+// A reset between tests puts back the rows the migrations seeded and empties every other
+// table in place, so the database, the server sessions behind the gateway's pools and their
+// warm caches survive: cloning the template and reconnecting cost several times more, mostly
+// in starting server processes. Anything a reset cannot put back (schema, grants, roles,
+// database settings) makes reset() answer false, and the caller clones afresh.
+constexpr auto kQuickResetSetup = R"SQL(
+CREATE SCHEMA korvani_test;
+REVOKE ALL ON SCHEMA korvani_test FROM PUBLIC;
+CREATE TABLE korvani_test.seeded (tbl regclass PRIMARY KEY, cols text NOT NULL, rows jsonb NOT NULL);
+CREATE TABLE korvani_test.sequences (seq regclass PRIMARY KEY, last_value bigint NOT NULL, is_called boolean NOT NULL);
+CREATE TABLE korvani_test.stamp (schema_version bigint, globals text);
+
+CREATE FUNCTION korvani_test.tables() RETURNS SETOF regclass LANGUAGE sql STABLE AS $$
+    SELECT c.oid::regclass FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+     WHERE c.relkind IN ('r', 'p') AND n.nspname NOT IN ('pg_catalog', 'information_schema', 'korvani_test')
+       AND n.nspname NOT LIKE 'pg\_%'
+$$;
+
+-- Bumped by the platform's event trigger on every DDL statement, GRANT and REVOKE included.
+CREATE FUNCTION korvani_test.schema_version() RETURNS bigint LANGUAGE plpgsql STABLE AS $$
+DECLARE v bigint;
+BEGIN
+    IF to_regclass('platform.schema_version') IS NULL THEN
+        RETURN NULL;
+    END IF;
+    EXECUTE 'SELECT max(version) FROM platform.schema_version' INTO v;
+    RETURN v;
+END $$;
+
+-- What event triggers do not see: roles, memberships and this database's settings.
+CREATE FUNCTION korvani_test.globals() RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT md5(concat_ws('/',
+        (SELECT string_agg(concat_ws('|', rolname, rolsuper, rolinherit, rolcreaterole, rolcanlogin,
+                                     rolbypassrls, rolconnlimit, rolconfig::text), ',' ORDER BY rolname) FROM pg_roles),
+        (SELECT string_agg(concat_ws('|', roleid, member), ',' ORDER BY roleid, member) FROM pg_auth_members),
+        (SELECT string_agg(concat_ws('|', setdatabase, setrole, setconfig::text), ',' ORDER BY setdatabase, setrole)
+           FROM pg_db_role_setting s
+          WHERE s.setdatabase = 0 OR s.setdatabase = (SELECT oid FROM pg_database WHERE datname = current_database()))))
+$$;
+
+CREATE FUNCTION korvani_test.take_snapshot() RETURNS void LANGUAGE plpgsql AS $$
+DECLARE t regclass; cols text; n bigint; rows jsonb; s record;
+BEGIN
+    FOR t IN SELECT korvani_test.tables() LOOP
+        EXECUTE format('SELECT count(*), jsonb_agg(to_jsonb(x)) FROM %s x', t) INTO n, rows;
+        CONTINUE WHEN n = 0;
+        SELECT string_agg(quote_ident(a.attname), ', ' ORDER BY a.attnum) INTO cols
+          FROM pg_attribute a
+         WHERE a.attrelid = t AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated = '';
+        INSERT INTO korvani_test.seeded VALUES (t, cols, rows);
+    END LOOP;
+    FOR s IN SELECT c.oid::regclass AS seq FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+              WHERE c.relkind = 'S' AND ns.nspname NOT LIKE 'pg\_%' LOOP
+        EXECUTE format('INSERT INTO korvani_test.sequences SELECT %L, last_value, is_called FROM %s', s.seq, s.seq);
+    END LOOP;
+    INSERT INTO korvani_test.stamp VALUES (korvani_test.schema_version(), korvani_test.globals());
+END $$;
+
+CREATE FUNCTION korvani_test.reset() RETURNS boolean LANGUAGE plpgsql AS $$
+DECLARE t regclass; r record;
+BEGIN
+    IF korvani_test.schema_version() IS DISTINCT FROM (SELECT schema_version FROM korvani_test.stamp)
+       OR korvani_test.globals() IS DISTINCT FROM (SELECT globals FROM korvani_test.stamp) THEN
+        RETURN false;
+    END IF;
+    -- A statement of the last test still running (its client gone) could write after the reset.
+    IF EXISTS (SELECT 1 FROM pg_stat_activity
+                WHERE datname = current_database() AND pid <> pg_backend_pid()
+                  AND backend_type = 'client backend' AND state <> 'idle') THEN
+        RETURN false;
+    END IF;
+    -- Replica mode skips foreign-key checks and row triggers (the change feed's among them).
+    SET LOCAL session_replication_role = replica;
+    SET LOCAL lock_timeout = '2s';
+    FOR t IN SELECT korvani_test.tables() LOOP
+        EXECUTE format('DELETE FROM %s', t);
+    END LOOP;
+    FOR r IN SELECT * FROM korvani_test.seeded LOOP
+        EXECUTE format('INSERT INTO %s (%s) OVERRIDING SYSTEM VALUE SELECT %s FROM jsonb_populate_recordset(NULL::%s, $1)',
+                       r.tbl, r.cols, r.cols, r.tbl) USING r.rows;
+    END LOOP;
+    FOR r IN SELECT * FROM korvani_test.sequences LOOP
+        PERFORM setval(r.seq, r.last_value, r.is_called);
+    END LOOP;
+    RETURN true;
+END $$;
+)SQL";
+
 class GatewayThread : public QThread {
 public:
     backend::GatewayConfig config;
@@ -117,6 +205,8 @@ struct Backend::Impl {
     GatewayThread thread;
     std::atomic<qint64> clockOffset{0};
     bool started = false;
+    // Whether the current database holds the snapshot a quick reset restores.
+    bool quickReset = false;
     int userCounter = 0;
 
     QStringList stopCommand() const
@@ -278,6 +368,11 @@ void Backend::onGateway(const std::function<void(backend::Gateway &)> &fn)
 
 void Backend::resetDatabase()
 {
+    QDir(d->thread.config.storageDir).removeRecursively();
+    QDir().mkpath(d->thread.config.storageDir);
+    d->clockOffset = 0;
+    if (d->quickReset && quickResetDatabase())
+        return;
     onGateway([](backend::Gateway &gw) { gw.resetConnections(); });
     d->db.reset();
     backend::PgConnection admin(d->adminConninfo);
@@ -286,9 +381,29 @@ void Backend::resetDatabase()
     // New PINs and e-mail codes hashed at bcrypt's lowest cost, unless a program checks the real one.
     if (qEnvironmentVariableIntValue("KORVANI_FIXTURE_FULL_SECRET_COST") == 0)
         admin.command("ALTER DATABASE " + d->database + " SET korvani.secret_cost = '4'");
-    QDir(d->thread.config.storageDir).removeRecursively();
-    QDir().mkpath(d->thread.config.storageDir);
-    d->clockOffset = 0;
+    admin.close();
+    d->db = std::make_unique<backend::PgConnection>(d->dbConninfo);
+    d->db->script(kQuickResetSetup);
+    d->db->command("SELECT korvani_test.take_snapshot()");
+    d->quickReset = true;
+}
+
+bool Backend::quickResetDatabase()
+{
+    onGateway([](backend::Gateway &gw) { gw.realtime().reset(); });
+    try {
+        if (!d->db)
+            d->db = std::make_unique<backend::PgConnection>(d->dbConninfo);
+        d->db->rollbackQuietly();
+        // Whatever a test left in the fixture's own session.
+        d->db->script("RESET ALL; RESET SESSION AUTHORIZATION; UNLISTEN *; DISCARD TEMP; "
+                      "SELECT pg_advisory_unlock_all()");
+        return d->db->exec("SELECT korvani_test.reset()::text").text(0, 0) == QLatin1String("true");
+    } catch (const std::exception &) {
+        // A lock held past the time limit, a lost session: the clone below starts clean.
+        d->db.reset();
+        return false;
+    }
 }
 
 void Backend::restartDatabase()

@@ -53,6 +53,7 @@ public:
 
 private:
     Backend();
+    bool quickResetDatabase();
     struct Impl;
     Impl *d;
 };

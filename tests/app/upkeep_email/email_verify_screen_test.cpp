@@ -8,6 +8,7 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +138,10 @@ TEST_F(UpkeepEmailTest, ThrottledAnswerCountsDownTheServersDelay)
     signIn(user);
     // A code asked for elsewhere, 15 seconds ago by the server's reckoning.
     EXPECT_FALSE(await(controller->sendEmailCode()));
+    // The server counts the delay on its own clock, which runs on while this test waits for the
+    // answer: the countdown shown is 45 less the whole seconds that went by, never more.
+    QElapsedTimer sinceSet;
+    sinceSet.start();
     backend.sql(QStringLiteral("UPDATE private.email_codes SET next_resend_at = now() + interval '45 seconds'"
                                " WHERE user_id = $1"),
                 {user.id});
@@ -144,12 +149,14 @@ TEST_F(UpkeepEmailTest, ThrottledAnswerCountsDownTheServersDelay)
     auto *screen = top<EmailVerifyScreen>();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitFor([&] { return screen->codeSent(); }));
-    EXPECT_EQ(screen->countdown(), 45);
-    EXPECT_EQ(lastBar(), QStringLiteral("Patientez 45 s avant de renvoyer"));
+    const int shown = screen->countdown();
+    EXPECT_LE(shown, 45);
+    EXPECT_GE(shown, 45 - int(sinceSet.elapsed() / 1000) - 1);
+    EXPECT_EQ(lastBar(), QStringLiteral("Patientez %1 s avant de renvoyer").arg(shown));
     EXPECT_TRUE(screen->codeField()->isVisibleTo(screen));
     EXPECT_FALSE(screen->sendButton()->isVisibleTo(screen));
-    EXPECT_EQ(await(OtpCooldown::remaining(QStringLiteral("verify_") + user.id)), 45);
-    pass(45);
+    EXPECT_EQ(await(OtpCooldown::remaining(QStringLiteral("verify_") + user.id)), shown);
+    pass(shown);
     EXPECT_EQ(screen->countdown(), 0);
 }
 

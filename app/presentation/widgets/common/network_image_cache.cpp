@@ -3,7 +3,6 @@
 #include <kit/completer.h>
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -135,8 +134,13 @@ QCoro::Task<QImage> NetworkImageCache::fetch(QString url)
         if (received > maxDownloadBytes)
             reply->abort();
     });
-    co_await qCoro(reply).waitForFinished();
-    if (!self) // the reply went with the cache's network manager
+    // A reply still running when the cache goes is deleted with its network manager without
+    // finishing: its destruction resumes this coroutine too, or the frames awaiting it leak.
+    kit::Completer<bool> ended;
+    connect(reply, &QNetworkReply::finished, reply, [ended]() mutable { ended.complete(true); });
+    connect(reply, &QObject::destroyed, [ended]() mutable { ended.complete(false); });
+    const bool finished = co_await ended.task();
+    if (!finished || !self)
         co_return QImage();
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
