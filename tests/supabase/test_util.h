@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qt_print.h"
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -17,12 +18,6 @@
 #include <string>
 #include <type_traits>
 #include <variant>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace testutil {
 

@@ -2,6 +2,7 @@
 
 // Shared helpers of the service tests: a bounded wait for tasks, a backend client over the
 // scripted server (signed in or not) and in-memory stand-ins for the platform services.
+#include "qt_print.h"
 #include "scripted_server.h"
 #include "wait.h"
 
@@ -20,11 +21,6 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace servicetest {
 

@@ -3,6 +3,7 @@
 // address), a banned customer "banned" and a customer of no shop, "stranger".
 #pragma once
 
+#include "qt_print.h"
 #include "backend_fixture.h"
 #include "gateway_client.h"
 
@@ -14,11 +15,6 @@
 #include <QJsonObject>
 
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace accounttest {
 

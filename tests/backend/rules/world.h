@@ -2,6 +2,7 @@
 // with its own customer, and one row of every table between A and its customer.
 #pragma once
 
+#include "qt_print.h"
 #include "backend_fixture.h"
 #include "gateway_client.h"
 
@@ -10,12 +11,6 @@
 #include <QHash>
 
 #include <ostream>
-
-// Readable QString values in assertion messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace rulestest {
 

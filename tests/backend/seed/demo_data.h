@@ -2,6 +2,7 @@
 // them, loading it as scripts/backend does, signing in through the gateway and reading rows back.
 #pragma once
 
+#include "qt_print.h"
 #include "gateway_client.h"
 
 #include <QDateTime>
@@ -11,16 +12,6 @@
 #include <QString>
 
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QDateTime &at, std::ostream *os)
-{
-    *os << at.toString(Qt::ISODateWithMs).toStdString();
-}
 
 namespace seedtest {
 
