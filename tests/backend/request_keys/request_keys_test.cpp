@@ -19,9 +19,9 @@ protected:
     {
         auto &backend = testsupport::Backend::instance();
         backend.resetDatabase();
-        for (const auto &[who, role] : {std::pair{"shop", "shop"}, std::pair{"other", "shop"},
-                                        std::pair{"cust", "customer"}, std::pair{"fellow", "customer"},
-                                        std::pair{"stranger", "customer"}}) {
+        for (const auto &[who, role] :
+             {std::pair{"shop", "shop"}, std::pair{"other", "shop"}, std::pair{"cust", "customer"},
+              std::pair{"fellow", "customer"}, std::pair{"stranger", "customer"}}) {
             const testsupport::TestUser user =
                 backend.createUser(QLatin1String(role), QStringLiteral("rk_") + QLatin1String(who));
             m_ids.insert(QLatin1String(who), user.id);
@@ -34,8 +34,9 @@ protected:
             "values ('{CUST}', '{SHOP}', 1000, 'manual')");
         m_ids.insert("buyer", value("insert into offline_customers (shop_id, name, credit_limit) "
                                     "values ('{SHOP}', 'Ali', 1000) returning id::text"));
-        m_ids.insert("item", value("insert into products (shop_id, name_ar, name_fr, price, stock, capital_cost) "
-                                   "values ('{SHOP}', 'زيت', 'Huile', 50, 1000, 40) returning id::text"));
+        m_ids.insert("item",
+                     value("insert into products (shop_id, name_ar, name_fr, price, stock, capital_cost) "
+                           "values ('{SHOP}', 'زيت', 'Huile', 50, 1000, 40) returning id::text"));
     }
 
     QString fill(QString text) const
@@ -55,9 +56,10 @@ protected:
     // `args` is the procedure's JSON object without its braces; the key is added when given.
     Reply rpc(const QString &who, const QString &name, const QString &args, const QString &key = {})
     {
-        const QString body = QLatin1Char('{') + args +
-                             (key.isEmpty() ? QString() : QStringLiteral(",\"p_request_key\":\"%1\"").arg(key)) +
-                             QLatin1Char('}');
+        const QString body =
+            QLatin1Char('{') + args +
+            (key.isEmpty() ? QString() : QStringLiteral(",\"p_request_key\":\"%1\"").arg(key)) +
+            QLatin1Char('}');
         return call("POST", QStringLiteral("/rest/v1/rpc/") + name, fill(body).toUtf8(), m_tokens.value(who));
     }
     static QString newKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
@@ -170,9 +172,9 @@ TEST_F(RequestKeysTest, AKeyNamesOneProcedure)
 {
     const QString key = newKey();
     ASSERT_LT(rpc("shop", "settle_debt", R"("p_customer_id":"{CUST}","p_amount":10)", key).status, 300);
-    const Reply expense = rpc("shop", "add_expense",
-                              R"("p_shop_id":"{SHOP}","p_name":"Rent","p_amount":10,"p_expense_date":"2026-03-10")",
-                              key);
+    const Reply expense =
+        rpc("shop", "add_expense",
+            R"("p_shop_id":"{SHOP}","p_name":"Rent","p_amount":10,"p_expense_date":"2026-03-10")", key);
     EXPECT_EQ(messageOf(expense), "request_key_reused") << expense.body.constData();
     EXPECT_EQ(value("select count(*) from shop_expenses"), "0");
 }
