@@ -1,8 +1,81 @@
 // Saving a sale: the payment checks and questions, what reaches the backend, and what stays.
 #include "shop_pos_fixture.h"
 
+#include "gateway_client.h"
+#include "scripted_server.h"
+
+#include "core/services/supabase_service.h"
+
+#include <QJsonDocument>
+
 namespace shoppos {
 namespace {
+
+// Between the app and the gateway: every request goes on to the gateway and its answer comes back,
+// except that while `losing` the answers to `procedure` are lost after the gateway has acted on them
+// (Qt sends a request again by itself once when its connection closes unanswered). While it lives,
+// the app's calls go through it.
+class LosingProxy
+{
+public:
+    LosingProxy(const QByteArray &procedure, const QString &refreshToken) : m_procedure(procedure)
+    {
+        server.handler = [this](const testsupport::RecordedRequest &request) { return forward(request); };
+        supabase::ClientOptions options =
+            SupabaseService::clientOptions(std::make_shared<supabase::MemoryLocalStorage>());
+        options.auth.autoRefreshToken = false;
+        m_client = std::make_unique<supabase::Client>(
+            server.url(), testsupport::Backend::instance().publishableKey(), options);
+        servicetest::await(m_client->initialize());
+        servicetest::await(m_client->auth().setSession(refreshToken));
+        m_previous = &SupabaseService::instance().client();
+        SupabaseService::instance().setClient(m_client.get());
+    }
+    ~LosingProxy()
+    {
+        servicetest::settle(m_client.get());
+        SupabaseService::instance().setClient(m_previous);
+    }
+    // The request keys the app sent to the procedure, in order.
+    QStringList keys() const
+    {
+        QStringList out;
+        for (const testsupport::RecordedRequest &r : server.requests)
+            if (r.path().endsWith("/rpc/" + m_procedure))
+                out.append(QJsonDocument::fromJson(r.body).object().value("p_request_key").toString());
+        return out;
+    }
+
+    testsupport::ScriptedServer server;
+    bool losing = true;
+
+private:
+    testsupport::ScriptedResponse forward(const testsupport::RecordedRequest &request)
+    {
+        QList<QPair<QByteArray, QByteArray>> headers;
+        for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
+            if (it.key() == "authorization" || it.key() == "apikey" || it.key() == "prefer" ||
+                it.key() == "accept" || it.key() == "content-type")
+                headers.append({it.key(), it.value()});
+        const Reply reply =
+            call(request.method, QString::fromUtf8(request.target), request.body, {}, headers, false);
+        testsupport::ScriptedResponse out;
+        if (losing && request.path().endsWith("/rpc/" + m_procedure)) {
+            out.dropImmediately = true;
+            return out;
+        }
+        out.status = reply.status;
+        out.body = reply.body;
+        for (const QByteArray &name : {QByteArray("content-type"), QByteArray("content-range")})
+            if (!reply.header(name).isEmpty())
+                out.headers.append({name, reply.header(name)});
+        return out;
+    }
+
+    QByteArray m_procedure;
+    std::unique_ptr<supabase::Client> m_client;
+    supabase::Client *m_previous = nullptr;
+};
 
 class ShopPosSaleTest : public ShopPosTest
 {
@@ -244,6 +317,41 @@ TEST_F(ShopPosSaleTest, ARefusedSaleKeepsEverythingAndADoubleTapRecordsOnce)
     save(sell);
     ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
     EXPECT_EQ(one("select count(*)::text from orders"), "1");
+}
+
+// The first save's answer is lost after the sale was recorded: saving again sends the same key and
+// gets the same sale back, so the backend holds one; the next sale has a key of its own.
+TEST_F(ShopPosSaleTest, SavingAgainAfterALostAnswerRecordsTheSaleOnce)
+{
+    ShopSellScreen *sell = ready(3);
+    ASSERT_NE(sell, nullptr);
+    sell->_chooseAnonymous();
+    LosingProxy proxy("pos_sale", client->auth().currentSession()->refreshToken);
+    save(sell);
+    ASSERT_TRUE(waitFor([&] { return !sell->saving() && !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    EXPECT_EQ(one("select count(*)::text from orders"), "1");
+    EXPECT_EQ(sell->lines().size(), 1);
+    const qsizetype firstPress = proxy.keys().size();
+
+    proxy.losing = false;
+    save(sell);
+    ASSERT_TRUE(waitFor([&] { return !sell->saving() && lastBar() == "Vente enregistrée"; }));
+    EXPECT_TRUE(sell->lines().isEmpty());
+    EXPECT_EQ(one("select count(*)::text from orders"), "1");
+    EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(m_item)), "4997");
+
+    sell->_addProduct(productOf(m_item));
+    sell->lines().at(0)->quantity = 3;
+    save(sell);
+    ASSERT_TRUE(saved(2));
+    ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
+    const QStringList keys = proxy.keys();
+    ASSERT_EQ(keys.size(), firstPress + 2);
+    EXPECT_FALSE(keys.at(0).isEmpty());
+    for (qsizetype i = 1; i <= firstPress; ++i)
+        EXPECT_EQ(keys.at(i), keys.at(0)) << i;
+    EXPECT_NE(keys.last(), keys.at(0));
 }
 
 } // namespace

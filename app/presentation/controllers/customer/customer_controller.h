@@ -4,6 +4,7 @@
 #include "presentation/controllers/customer/customer_shop_log.h"
 
 #include "core/services/notification_catalogue.h"
+#include "core/utils/request_key.h"
 #include "data/models/debt_model.h"
 #include "data/models/debt_request_model.h"
 #include "data/models/message_model.h"
@@ -124,8 +125,10 @@ public:
     QCoro::Task<> respondDebtRequest(DebtRequestModel request, bool approve);
     QCoro::Task<double> getDebtBalance(QString shopId);
     QCoro::Task<> loadMyPayments();
+    // With the form's request key (see RequestKey), a repeat answers the first proof.
     QCoro::Task<> submitPaymentProof(QString bank, QString bankPhone, std::optional<QString> orderId,
-                                     QString file, QString shopId, double amount, QString type);
+                                     QString file, QString shopId, double amount, QString type,
+                                     QUuid requestKey = {});
     QCoro::Task<> updatePendingPayment(QString bank, QString bankPhone, std::optional<QString> file,
                                        QString proofId, double amount);
     QCoro::Task<> cancelPaymentProof(QString proofId);
@@ -213,6 +216,8 @@ protected:
         double creditPart = 0;
     };
     std::optional<Draft> m_draft;
+    // The checkout of the cart: pressed again after a failure, the same key.
+    RequestKey m_orderKey;
 
     QPointer<supabase::RealtimeChannel> m_ordersChannel;
     QPointer<supabase::RealtimeChannel> m_catalogChannel;

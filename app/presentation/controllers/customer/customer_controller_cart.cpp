@@ -42,6 +42,7 @@ void CustomerController::clearCart()
     cart = QList<CartItem>();
     cartNote = QString();
     m_draft.reset(); // a later checkout is a new order
+    m_orderKey.done();
     _saveCart();
 }
 

@@ -193,7 +193,8 @@ QCoro::Task<> CustomerController::loadMyPayments()
 
 QCoro::Task<> CustomerController::submitPaymentProof(QString bank, QString bankPhone,
                                                      std::optional<QString> orderId, QString file,
-                                                     QString shopId, double amount, QString type)
+                                                     QString shopId, double amount, QString type,
+                                                     QUuid requestKey)
 {
     QPointer<CustomerController> self(this);
     const QString uid = _customerId();
@@ -201,18 +202,18 @@ QCoro::Task<> CustomerController::submitPaymentProof(QString bank, QString bankP
     const QString imageUrl = co_await StorageService::instance().uploadPaymentReceipt(uid, file);
     if (!self)
         co_return;
-    // No "status": a new proof is always pending.
-    const QJsonObject row{
-        {QStringLiteral("shop_id"), shopId},
-        {QStringLiteral("customer_id"), uid},
-        {QStringLiteral("order_id"), orderId ? QJsonValue(*orderId) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("type"), type},
-        {QStringLiteral("bank"), bank},
-        {QStringLiteral("bank_phone"), bankPhone},
-        {QStringLiteral("image_url"), imageUrl},
-        {QStringLiteral("amount"), amount},
+    // The procedure files a pending proof for the caller.
+    QJsonObject args{
+        {QStringLiteral("p_shop_id"), shopId},
+        {QStringLiteral("p_order_id"), orderId ? QJsonValue(*orderId) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("p_type"), type},
+        {QStringLiteral("p_bank"), bank},
+        {QStringLiteral("p_bank_phone"), bankPhone},
+        {QStringLiteral("p_image_url"), imageUrl},
+        {QStringLiteral("p_amount"), amount},
     };
-    co_await client().from(QStringLiteral("payment_proofs")).insert(row).execute();
+    RequestKey::addTo(args, requestKey);
+    co_await client().rpc(QStringLiteral("submit_payment_proof"), args);
     const QString name = customerName();
     notifyShop(type == QLatin1String("order") ? notification_catalogue::newTransferOrder(
                                                     shopId, orderId.value_or(QString()), name, amount)

@@ -138,11 +138,12 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
     const double total = cartTotal();
     bool refusedOnCredit = false;
     try {
-        const QJsonValue orderId = co_await client().rpc(QStringLiteral("place_order"),
-                                                         {{QStringLiteral("p_shop_id"), shop.id()},
-                                                          {QStringLiteral("p_items"), _cartItemsJson()},
-                                                          {QStringLiteral("p_note"), noteValue(cartNote())},
-                                                          {QStringLiteral("p_payment_kind"), paymentKind}});
+        QJsonObject args{{QStringLiteral("p_shop_id"), shop.id()},
+                         {QStringLiteral("p_items"), _cartItemsJson()},
+                         {QStringLiteral("p_note"), noteValue(cartNote())},
+                         {QStringLiteral("p_payment_kind"), paymentKind}};
+        RequestKey::addTo(args, m_orderKey.forDraft(QJsonArray{_cartFingerprint(), paymentKind}));
+        const QJsonValue orderId = co_await client().rpc(QStringLiteral("place_order"), args);
         if (!orderId.isString())
             throw supabase::PostgrestException(QStringLiteral("place_order answered no order id"), QString());
         notifyShop(
@@ -218,15 +219,18 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
                 co_return draftId;
             m_draft.reset();
         }
-        const QJsonValue orderId = co_await client().rpc(
-            QStringLiteral("place_order"), {{QStringLiteral("p_shop_id"), shopId},
-                                            {QStringLiteral("p_items"), _cartItemsJson()},
-                                            {QStringLiteral("p_note"), noteValue(cartNote())},
-                                            {QStringLiteral("p_payment_kind"), QStringLiteral("cash")}});
+        QJsonObject args{{QStringLiteral("p_shop_id"), shopId},
+                         {QStringLiteral("p_items"), _cartItemsJson()},
+                         {QStringLiteral("p_note"), noteValue(cartNote())},
+                         {QStringLiteral("p_payment_kind"), QStringLiteral("cash")}};
+        RequestKey::addTo(args, m_orderKey.forDraft(QJsonArray{fingerprint, QStringLiteral("cash")}));
+        const QJsonValue orderId = co_await client().rpc(QStringLiteral("place_order"), args);
         if (!orderId.isString())
             throw supabase::PostgrestException(QStringLiteral("place_order answered no order id"), QString());
         if (!self)
             co_return std::nullopt;
+        // The draft now stands for the order; once it is paid or cancelled, the same cart is a new one.
+        m_orderKey.done();
         m_draft = Draft{orderId.toString(), fingerprint, 0.0};
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after a cash order");
         co_return orderId.toString();

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 #include <QVariantMap>
 
 #include <functional>
@@ -127,11 +128,13 @@ public:
 
     // Sales at the counter (POS). The first product whose barcode is exactly `code`.
     std::optional<ProductModel> productByBarcode(const QString &code) const;
-    // No customer for the walk-in buyer; answers the recorded sale's id.
+    // No customer for the walk-in buyer; answers the recorded sale's id. The writes below that
+    // create something take the action's request key (see RequestKey): a repeat answers the
+    // first result.
     QCoro::Task<QString> posSale(std::optional<QString> customerId, QJsonArray items, QString paymentKind,
-                                 double debtAmount);
+                                 double debtAmount, QUuid requestKey = {});
     QCoro::Task<> offlineSale(QJsonArray items, QString offlineCustomerId, QString paymentKind,
-                              double debtAmount);
+                              double debtAmount, QUuid requestKey = {});
 
     // Clients. None on success, else the refusal code found in the backend's message, else that
     // message; a failure that is not a refusal is thrown.
@@ -169,7 +172,8 @@ public:
     QCoro::Task<> addDebt(QString customerId, double amount,
                           std::optional<QString> description = std::nullopt);
     QCoro::Task<> recordManualPayment(QString customerId, double amount,
-                                      std::optional<QString> description = std::nullopt);
+                                      std::optional<QString> description = std::nullopt,
+                                      QUuid requestKey = {});
     QCoro::Task<QList<DebtModel>> getClientDebts(QString customerId);
     QCoro::Task<QList<PaymentProofModel>> getCustomerPayments(QString customerId);
     QCoro::Task<QList<QVariantMap>> getCustomerLogs(QString customerId);
@@ -221,12 +225,14 @@ public:
     // Expenses and stock losses; every write names the shop as well as the row.
     QCoro::Task<QList<ExpenseModel>> loadExpenses();
     QCoro::Task<> addExpense(double amount, QString category, QDateTime date, QString description,
-                             QString name, std::optional<QString> receiptUrl = std::nullopt);
+                             QString name, std::optional<QString> receiptUrl = std::nullopt,
+                             QUuid requestKey = {});
     QCoro::Task<> updateExpense(QString id, QJsonObject columns);
     QCoro::Task<> archiveExpense(QString id, bool archived);
     QCoro::Task<> undoExpense(QString id);
     QCoro::Task<QList<LossModel>> loadLosses();
-    QCoro::Task<> recordLoss(QString productId, QString reason, QDateTime lossDate, double quantity);
+    QCoro::Task<> recordLoss(QString productId, QString reason, QDateTime lossDate, double quantity,
+                             QUuid requestKey = {});
     QCoro::Task<> archiveLoss(QString id, bool archived);
     QCoro::Task<> undoLoss(QString id);
 

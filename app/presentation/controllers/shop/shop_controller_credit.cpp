@@ -4,6 +4,7 @@
 
 #include "core/services/notification_catalogue.h"
 #include "core/services/supabase_service.h"
+#include "core/utils/request_key.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
@@ -233,13 +234,14 @@ QCoro::Task<> ShopController::addDebt(QString customerId, double amount, std::op
 }
 
 QCoro::Task<> ShopController::recordManualPayment(QString customerId, double amount,
-                                                  std::optional<QString> description)
+                                                  std::optional<QString> description, QUuid requestKey)
 {
     _shopId();
-    const QJsonValue result =
-        co_await client().rpc(u"settle_debt"_s, {{u"p_customer_id"_s, customerId},
-                                                 {u"p_amount"_s, amount},
-                                                 {u"p_description"_s, textOrNull(description)}});
+    QJsonObject args{{u"p_customer_id"_s, customerId},
+                     {u"p_amount"_s, amount},
+                     {u"p_description"_s, textOrNull(description)}};
+    RequestKey::addTo(args, requestKey);
+    const QJsonValue result = co_await client().rpc(u"settle_debt"_s, args);
     const double deducted = result.isDouble() ? result.toDouble() : 0.0;
     if (deducted > 0)
         send(notification_catalogue::debtDeducted(customerId, deducted));

@@ -3,6 +3,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "core/services/supabase_service.h"
+#include "core/utils/request_key.h"
 #include "presentation/controllers/common/await_all.h"
 
 #include "kit/clock.h"
@@ -57,20 +58,20 @@ QCoro::Task<QList<ExpenseModel>> ShopController::loadExpenses()
 }
 
 QCoro::Task<> ShopController::addExpense(double amount, QString category, QDateTime date, QString description,
-                                         QString name, std::optional<QString> receiptUrl)
+                                         QString name, std::optional<QString> receiptUrl, QUuid requestKey)
 {
     const QString shopId = _shopId();
-    co_await table(u"shop_expenses"_s)
-        .insert(QJsonObject{
-            {u"shop_id"_s, shopId},
-            {u"name"_s, name},
-            {u"amount"_s, amount},
-            {u"expense_date"_s, _dateOnly(date)},
-            {u"description"_s, description},
-            // A null text is no category (an "other" expense without its own text).
-            {u"category"_s, category.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(category)},
-            {u"receipt_url"_s, receiptUrl ? QJsonValue(*receiptUrl) : QJsonValue(QJsonValue::Null)}})
-        .execute();
+    QJsonObject args{
+        {u"p_shop_id"_s, shopId},
+        {u"p_name"_s, name},
+        {u"p_amount"_s, amount},
+        {u"p_expense_date"_s, _dateOnly(date)},
+        {u"p_description"_s, description},
+        // A null text is no category (an "other" expense without its own text).
+        {u"p_category"_s, category.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(category)},
+        {u"p_receipt_url"_s, receiptUrl ? QJsonValue(*receiptUrl) : QJsonValue(QJsonValue::Null)}};
+    RequestKey::addTo(args, requestKey);
+    co_await SupabaseService::instance().client().rpc(u"add_expense"_s, args);
 }
 
 QCoro::Task<> ShopController::updateExpense(QString id, QJsonObject columns)
@@ -110,15 +111,16 @@ QCoro::Task<QList<LossModel>> ShopController::loadLosses()
 }
 
 QCoro::Task<> ShopController::recordLoss(QString productId, QString reason, QDateTime lossDate,
-                                         double quantity)
+                                         double quantity, QUuid requestKey)
 {
     _shopId();
     QPointer<ShopController> self(this);
-    co_await SupabaseService::instance().client().rpc(u"record_inventory_loss"_s,
-                                                      {{u"p_product_id"_s, productId},
-                                                       {u"p_quantity"_s, quantity},
-                                                       {u"p_reason"_s, reason},
-                                                       {u"p_loss_date"_s, _dateOnly(lossDate)}});
+    QJsonObject args{{u"p_product_id"_s, productId},
+                     {u"p_quantity"_s, quantity},
+                     {u"p_reason"_s, reason},
+                     {u"p_loss_date"_s, _dateOnly(lossDate)}};
+    RequestKey::addTo(args, requestKey);
+    co_await SupabaseService::instance().client().rpc(u"record_inventory_loss"_s, args);
     // Recorded is done: a failing reload must not invite a second loss.
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->loadProducts()));

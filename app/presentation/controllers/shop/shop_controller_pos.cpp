@@ -5,6 +5,7 @@
 
 #include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
+#include "core/utils/request_key.h"
 #include "presentation/controllers/common/await_all.h"
 
 #include "supabase/client.h"
@@ -23,16 +24,17 @@ std::optional<ProductModel> ShopController::productByBarcode(const QString &code
 }
 
 QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, QJsonArray items,
-                                             QString paymentKind, double debtAmount)
+                                             QString paymentKind, double debtAmount, QUuid requestKey)
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    const QJsonValue result = co_await SupabaseService::instance().client().rpc(
-        u"pos_sale"_s, {{u"p_shop_id"_s, shopId},
-                        {u"p_customer_id"_s, customerId ? QJsonValue(*customerId) : QJsonValue()},
-                        {u"p_items"_s, items},
-                        {u"p_payment_kind"_s, paymentKind},
-                        {u"p_debt_amount"_s, debtAmount}});
+    QJsonObject args{{u"p_shop_id"_s, shopId},
+                     {u"p_customer_id"_s, customerId ? QJsonValue(*customerId) : QJsonValue()},
+                     {u"p_items"_s, items},
+                     {u"p_payment_kind"_s, paymentKind},
+                     {u"p_debt_amount"_s, debtAmount}};
+    RequestKey::addTo(args, requestKey);
+    const QJsonValue result = co_await SupabaseService::instance().client().rpc(u"pos_sale"_s, args);
     if (!result.isString())
         throw TypeError(u"pos_sale answered no text"_s);
     if (self)
@@ -41,14 +43,15 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
 }
 
 QCoro::Task<> ShopController::offlineSale(QJsonArray items, QString offlineCustomerId, QString paymentKind,
-                                          double debtAmount)
+                                          double debtAmount, QUuid requestKey)
 {
     QPointer<ShopController> self(this);
-    co_await SupabaseService::instance().client().rpc(u"offline_sale"_s,
-                                                      {{u"p_offline_customer_id"_s, offlineCustomerId},
-                                                       {u"p_items"_s, items},
-                                                       {u"p_payment_kind"_s, paymentKind},
-                                                       {u"p_debt_amount"_s, debtAmount}});
+    QJsonObject args{{u"p_offline_customer_id"_s, offlineCustomerId},
+                     {u"p_items"_s, items},
+                     {u"p_payment_kind"_s, paymentKind},
+                     {u"p_debt_amount"_s, debtAmount}};
+    RequestKey::addTo(args, requestKey);
+    co_await SupabaseService::instance().client().rpc(u"offline_sale"_s, args);
     if (self)
         co_await roles::awaitAllSettled(
             roles::taskList(loadProducts(), loadOfflineCustomers(), loadOrders()));

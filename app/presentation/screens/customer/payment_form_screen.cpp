@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -551,10 +552,15 @@ QCoro::Task<> PaymentScreen::_submit()
                     co_return;
                 }
             }
-            co_await c->submitPaymentProof(bank, sender, isOrder() ? orderId : m_orderId,
-                                           m_receipt.value_or(QString()), m_shopId, amount, m_type);
+            const std::optional<QString> proofOrder = isOrder() ? orderId : m_orderId;
+            const QUuid key =
+                m_proofKey.forDraft(QJsonArray{bank, sender, proofOrder.value_or(QString()),
+                                               m_receipt.value_or(QString()), m_shopId, amount, m_type});
+            co_await c->submitPaymentProof(bank, sender, proofOrder, m_receipt.value_or(QString()), m_shopId,
+                                           amount, m_type, key);
             if (!self || !c)
                 co_return;
+            m_proofKey.done();
             if (m_draft)
                 c->clearCart();
             kit::spawn(

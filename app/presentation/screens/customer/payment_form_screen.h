@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/request_key.h"
+
 #include <QCoroTask>
 #include <QMap>
 #include <QPointer>
@@ -97,6 +99,8 @@ private:
     bool m_submitting = false;
     QMap<QString, QString> m_bankNumbers;
     bool m_banksLoaded = false;
+    // The proof this form sends: sent again unchanged after a failure, the same key.
+    RequestKey m_proofKey;
 
     BackHeader *m_header;
     QLabel *m_summaryLabel;

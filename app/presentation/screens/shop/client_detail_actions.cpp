@@ -13,6 +13,8 @@
 #include "kit/clock.h"
 #include "kit/router.h"
 
+#include <QJsonArray>
+
 namespace {
 
 using Book = CustomerBookParts;
@@ -160,11 +162,12 @@ QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
     const QString id = m_client.customerId();
     const double amount = entry->amount;
     if (deduct) {
+        const QUuid key = m_repaymentKey.forDraft(QJsonArray{id, amount, description.value_or(QString())});
         co_await _runBookWrite(
-            [controller = m_controller, id, amount, description] {
-                return controller->recordManualPayment(id, amount, description);
+            [controller = m_controller, id, amount, description, key] {
+                return controller->recordManualPayment(id, amount, description, key);
             },
-            {}, Book::successText());
+            [this] { m_repaymentKey.done(); }, Book::successText());
     } else {
         // A request the customer answers: the history has nothing new yet.
         co_await _runBookWrite(

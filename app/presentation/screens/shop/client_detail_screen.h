@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/date_range.h"
+#include "core/utils/request_key.h"
 #include "data/models/shop_customer_model.h"
 #include "presentation/widgets/common/activity_log_entry.h"
 
@@ -113,6 +114,8 @@ private:
     std::optional<QDate> m_expiry;
     std::optional<double> m_limitHere;
     bool m_busy = false;
+    // The repayment being recorded: entered again unchanged after a failure, the same key.
+    RequestKey m_repaymentKey;
     std::optional<DateRange> m_range;
 
     BackHeader *m_header = nullptr;

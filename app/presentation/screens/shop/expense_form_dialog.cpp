@@ -18,6 +18,7 @@
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -231,7 +232,11 @@ QCoro::Task<> ExpenseFormDialog::save()
         category = typed.isEmpty() ? QString() : typed;
     }
     const QString description = m_description->text().trimmed();
-    co_await runSave([this, name, amount, category, description]() -> QCoro::Task<> {
+    // The picture is uploaded again on each try, so its file (not its address) is the draft's.
+    const QUuid key =
+        m_requestKey.forDraft(QJsonArray{name, amount, category, description, date().toString(Qt::ISODate),
+                                         m_receiptFile.value_or(QString())});
+    co_await runSave([this, name, amount, category, description, key]() -> QCoro::Task<> {
         ShopController *controller = ShopController::to();
         QPointer<ExpenseFormDialog> self(this);
         std::optional<QString> receiptUrl = m_existing ? m_existing->receiptUrl() : std::nullopt;
@@ -253,7 +258,7 @@ QCoro::Task<> ExpenseFormDialog::save()
                     {QStringLiteral("category"), category.isNull() ? QJsonValue() : QJsonValue(category)},
                     {QStringLiteral("receipt_url"), receiptUrl ? QJsonValue(*receiptUrl) : QJsonValue()}});
         } else {
-            co_await controller->addExpense(amount, category, day, description, name, receiptUrl);
+            co_await controller->addExpense(amount, category, day, description, name, receiptUrl, key);
         }
     });
 }

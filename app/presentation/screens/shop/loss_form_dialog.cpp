@@ -17,6 +17,7 @@
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -273,7 +274,9 @@ QCoro::Task<> LossFormDialog::save()
         if (!typed.isEmpty())
             reason = typed;
     }
-    co_await runSave([product = *m_product, reason, day = QDateTime(date(), QTime(12, 0)), quantity] {
-        return ShopController::to()->recordLoss(product.id(), reason, day, quantity);
+    const QUuid key =
+        m_requestKey.forDraft(QJsonArray{m_product->id(), reason, date().toString(Qt::ISODate), quantity});
+    co_await runSave([product = *m_product, reason, day = QDateTime(date(), QTime(12, 0)), quantity, key] {
+        return ShopController::to()->recordLoss(product.id(), reason, day, quantity, key);
     });
 }

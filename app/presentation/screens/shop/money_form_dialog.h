@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/request_key.h"
+
 #include <QCoroTask>
 #include <QDate>
 #include <QHash>
@@ -70,6 +72,8 @@ protected:
     virtual QCoro::Task<> save() = 0;
 
     bool m_saving = false;
+    // The record this form creates: saved again unchanged after a failure, the same key.
+    RequestKey m_requestKey;
 
 private:
     QString m_prefix;

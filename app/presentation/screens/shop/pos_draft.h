@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/request_key.h"
 #include "data/models/offline_customer_model.h"
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
@@ -37,6 +38,9 @@ public:
     static inline QList<PosLinePtr> lines;
     // The signed-in user (the shop) when it was stored.
     static inline std::optional<QString> shopId;
+    // The sale's key: saved again unchanged after a failure (even after leaving the screen), the
+    // same sale.
+    static inline RequestKey saleKey;
 
     // The mode and the cash text alone do not count.
     static bool hasData() { return anonymous || offlineCustomer || client || !lines.isEmpty(); }
@@ -49,5 +53,6 @@ public:
         cashText.clear();
         lines.clear();
         shopId.reset();
+        saleKey.done();
     }
 };

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <optional>
@@ -83,6 +84,8 @@ private:
     // None when the save stops (a question declined, a wrong part amount); else the kind and debt.
     QCoro::Task<std::optional<std::pair<QString, double>>> decidePayment();
     QJsonArray orderLines() const;
+    // The sale's request key, kept by the draft while the sale is unchanged.
+    QUuid saleKey(const QString &buyer, const QString &kind, double debt) const;
     QString buyerName() const;
 
     void redraw();

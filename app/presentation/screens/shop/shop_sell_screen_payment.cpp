@@ -15,6 +15,7 @@
 #include "kit/clock.h"
 #include "kit/overlay.h"
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 
@@ -148,6 +149,16 @@ QJsonArray ShopSellScreen::orderLines() const
     return items;
 }
 
+QUuid ShopSellScreen::saleKey(const QString &buyer, const QString &kind, double debt) const
+{
+    // What makes the sale: the buyer, each line's product and quantity, and the payment. A reload
+    // of the products between two tries changes nothing of it.
+    QJsonArray lines;
+    for (const PosLinePtr &line : m_lines)
+        lines.append(QJsonArray{line->product.id(), line->quantity, line->unitType});
+    return _PosDraft::saleKey.forDraft(QJsonArray{buyer, lines, kind, debt});
+}
+
 QCoro::Task<std::optional<std::pair<QString, double>>> ShopSellScreen::decidePayment()
 {
     QPointer<ShopSellScreen> self(this);
@@ -218,18 +229,19 @@ QCoro::Task<> ShopSellScreen::_save()
         if (walkIn) {
             if (!ctrl)
                 throw std::runtime_error("shop controller gone");
-            co_await ctrl->posSale(std::nullopt, items, kCash, 0.0);
+            co_await ctrl->posSale(std::nullopt, items, kCash, 0.0, saleKey(QString(), kCash, 0.0));
             recorded = true;
         } else {
             const std::optional<std::pair<QString, double>> payment = co_await decidePayment();
             if (self && payment) {
                 if (!ctrl)
                     throw std::runtime_error("shop controller gone");
+                const QString buyer = m_client ? m_client->customerId() : m_offlineCustomer->id();
+                const QUuid key = saleKey(buyer, payment->first, payment->second);
                 if (m_client)
-                    co_await ctrl->posSale(m_client->customerId(), items, payment->first, payment->second);
+                    co_await ctrl->posSale(buyer, items, payment->first, payment->second, key);
                 else
-                    co_await ctrl->offlineSale(items, m_offlineCustomer->id(), payment->first,
-                                               payment->second);
+                    co_await ctrl->offlineSale(items, buyer, payment->first, payment->second, key);
                 recorded = true;
             }
         }
