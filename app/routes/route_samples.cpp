@@ -63,7 +63,7 @@ QCoro::Task<QVariant> RouteSamples::fixed(QVariantMap map)
 
 QCoro::Task<QVariant> RouteSamples::product()
 {
-    const QJsonObject row = co_await firstRow(QStringLiteral("products"), QStringLiteral("*"),
+    const QJsonObject row = co_await firstRow(QStringLiteral("shop_products"), QStringLiteral("*"),
                                               QStringLiteral("shop_id"), signedInId());
     co_return QVariant::fromValue(ProductModel::fromMap(row));
 }

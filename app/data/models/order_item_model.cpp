@@ -27,6 +27,14 @@ OrderItemModel OrderItemModel::fromMap(const QJsonObject &row)
     return OrderItemModel(std::move(f));
 }
 
+const QString &OrderItemModel::columns()
+{
+    static const QString columns = QStringLiteral(
+        "id, order_id, product_id, product_name_ar, product_name_fr, unit_type, quantity, unit_price, "
+        "subtotal, photo_url");
+    return columns;
+}
+
 QString OrderItemModel::localName(const QString &languageCode) const
 {
     return languageCode == QLatin1String("ar") ? m.productNameAr : m.productNameFr;

@@ -26,6 +26,8 @@ public:
     OrderItemModel() = default;
     explicit OrderItemModel(Fields fields) : m(std::move(fields)) {}
     static OrderItemModel fromMap(const QJsonObject &row);
+    // The line's columns as read (the line's profit is the shop's and never read with it).
+    static const QString &columns();
 
     const std::optional<QString> &productId() const { return m.productId; }
     const QString &productNameAr() const { return m.productNameAr; }

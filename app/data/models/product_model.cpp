@@ -52,6 +52,15 @@ const QStringList &ProductModel::mapKeys()
     return keys;
 }
 
+const QString &ProductModel::customerColumns()
+{
+    static const QString columns = QStringLiteral(
+        "id, shop_id, name_ar, name_fr, price, unit_type, stock, photo_url, barcode, discount_active, "
+        "discount_value, debt_banned, sell_by_half, low_stock_threshold, expiry_date, is_available, "
+        "created_at, created_stock, out_of_stock_at");
+    return columns;
+}
+
 QJsonObject ProductModel::toMap() const
 {
     QJsonObject o;

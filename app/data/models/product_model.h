@@ -51,6 +51,9 @@ public:
     QJsonObject toMap() const;
     // toMap's keys in the order they are written.
     static const QStringList &mapKeys();
+    // The columns a customer reads: every one but the shop's cost and profit, which only the
+    // shop's own view of its catalogue carries.
+    static const QString &customerColumns();
 
     const QString &id() const { return m.id; }
     const QString &shopId() const { return m.shopId; }

@@ -67,7 +67,7 @@ TEST_F(ShopControllerTest, AFailedReloadAfterTheChangeStillTellsTheCustomer)
 {
     ShopController shop;
     const QString id = order("pending");
-    su("revoke select on public.products from authenticated");
+    su("revoke select on public.products, public.shop_products from authenticated");
     servicetest::await(shop.acceptOrder(id, 5));
     EXPECT_EQ(one(QStringLiteral("select status from orders where id = '%1'").arg(id)), "preparing");
     EXPECT_EQ(waitForNotifications(customer.id, 1).at(0).toObject().value("type").toString(),

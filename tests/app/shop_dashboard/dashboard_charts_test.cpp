@@ -101,12 +101,12 @@ TEST_F(DashboardCharts, FinanceBucketsSumOnlyTheirOwnDaysAndAFailureLeavesNoChar
     showCharts(screen, QStringLiteral("shop_dashboard_finance_charts_fr"));
 
     // One failing bucket drops them all.
-    su("revoke select on public.orders from authenticated");
+    su("revoke select on public.shop_order_profits from authenticated");
     click(finance->head()->chip(ChartPeriod::day));
     ASSERT_TRUE(waitFor([&] { return !finance->isLoading(); }));
     EXPECT_TRUE(finance->buckets().isEmpty());
     EXPECT_FALSE(finance->isShowingCharts());
-    su("grant select on public.orders to authenticated");
+    su("grant select on public.shop_order_profits to authenticated");
     click(finance->head()->chip(ChartPeriod::week));
     ASSERT_TRUE(waitFor([&] { return !finance->isLoading(); }));
     EXPECT_EQ(finance->buckets().size(), 8);

@@ -253,18 +253,19 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
     };
     struct Case
     {
-        const char *table;
+        const char *tables;
         bool financeKept, customersKept, newKept, chartKept;
     };
-    // The clients' load reads the orders and the memberships too.
+    // The clients' load reads the orders and the memberships too; the figures read the shop's
+    // own view of its orders.
     const Case cases[] = {
-        {"orders", true, true, false, true},
-        {"offline_customers", false, true, false, false},
-        {"shop_customers", false, true, true, false},
+        {"public.orders, public.shop_order_profits", true, true, false, true},
+        {"public.offline_customers", false, true, false, false},
+        {"public.shop_customers", false, true, true, false},
     };
     int round = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(c.tables);
         ++round;
         const Snapshot before = snapshot();
         // Something new for every block: a sale today, a customer without account, and customer U
@@ -279,7 +280,7 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
         const Snapshot fresh{before.revenue + 10, before.customers + 1, round % 2 ? 1 : 0,
                              before.lastBar + 10};
 
-        su(QStringLiteral("revoke select on public.%1 from authenticated").arg(QLatin1String(c.table)));
+        su(QStringLiteral("revoke select on %1 from authenticated").arg(QLatin1String(c.tables)));
         choose(screen, Period::week);
         const Snapshot after = snapshot();
         EXPECT_EQ(after.revenue, c.financeKept ? before.revenue : fresh.revenue);
@@ -288,7 +289,7 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
         EXPECT_EQ(after.lastBar, c.chartKept ? before.lastBar : fresh.lastBar);
         EXPECT_FALSE(screen->isLoading());
 
-        su(QStringLiteral("grant select on public.%1 to authenticated").arg(QLatin1String(c.table)));
+        su(QStringLiteral("grant select on %1 to authenticated").arg(QLatin1String(c.tables)));
         choose(screen, Period::week);
         const Snapshot healed = snapshot();
         EXPECT_EQ(healed.revenue, fresh.revenue);

@@ -85,11 +85,10 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndEachSumFailsOnItsOwn)
     scripted.server.handler = [&](const testsupport::RecordedRequest &request) {
         using testsupport::ScriptedResponse;
         const QByteArray path = request.path();
-        if (path.endsWith("/orders")) {
-            return ordersFail
-                       ? ScriptedResponse::json(500, R"({"message":"down"})")
-                       : ScriptedResponse::json(200, R"([{"total":80,"credit_amount":null,"order_items":
-                                    [{"quantity":2,"profit":null},{"quantity":1,"profit":4}]}])");
+        if (path.endsWith("/shop_order_profits")) {
+            return ordersFail ? ScriptedResponse::json(500, R"({"message":"down"})")
+                              : ScriptedResponse::json(200, R"([{"total":80,"credit_amount":null,"profit":4},
+                                                                {"total":0,"credit_amount":0,"profit":null}])");
         }
         if (path.endsWith("/inventory_losses"))
             return ScriptedResponse::json(200, R"([{"quantity":2,"cost_price":3}])");
@@ -102,6 +101,7 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndEachSumFailsOnItsOwn)
     const FinanceSummary summary =
         servicetest::await(shop.computeFinance(QDateTime(kDay, QTime(0, 0)), QDateTime(kDay, QTime(0, 0))));
     EXPECT_EQ(summary.revenue, 80);
+    EXPECT_EQ(summary.completedOrders, 2);
     EXPECT_EQ(summary.grossProfit, 4);
     EXPECT_EQ(summary.expenses, 0);
     EXPECT_EQ(summary.inventoryLoss, 6);
@@ -112,10 +112,10 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndEachSumFailsOnItsOwn)
     QHash<QByteArray, QString> queries;
     for (const testsupport::RecordedRequest &r : scripted.server.requests)
         queries.insert(r.path().mid(r.path().lastIndexOf('/') + 1), QUrl::fromPercentEncoding(r.query()));
-    EXPECT_TRUE(queries["orders"].contains("created_at=gte.2026-03-10T00:00:00.000+04:00"))
-        << queries["orders"].toStdString();
-    EXPECT_TRUE(queries["orders"].contains("created_at=lt.2026-03-11T00:00:00.000+04:00"));
-    EXPECT_TRUE(queries["orders"].contains("status=eq.completed"));
+    const QString orders = queries["shop_order_profits"];
+    EXPECT_TRUE(orders.contains("created_at=gte.2026-03-10T00:00:00.000+04:00")) << orders.toStdString();
+    EXPECT_TRUE(orders.contains("created_at=lt.2026-03-11T00:00:00.000+04:00"));
+    EXPECT_TRUE(orders.contains("status=eq.completed"));
     EXPECT_TRUE(queries["debts"].contains("created_at=lt.2026-03-11T00:00:00.000+04:00"));
     EXPECT_TRUE(queries["shop_expenses"].contains("expense_date=gte.2026-03-10"));
     EXPECT_TRUE(queries["shop_expenses"].contains("expense_date=lte.2026-03-10"));

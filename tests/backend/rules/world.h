@@ -77,6 +77,8 @@ protected:
     QString fingerprint(const QString &table);
 
     QString idOf(const QString &who) const { return m_ids.value(who); }
+    // The access token of a session named as for rest().
+    QString tokenOf(const QString &who) const { return m_tokens.value(who); }
 
 private:
     QHash<QString, QString> m_ids;

@@ -19,6 +19,14 @@ namespace {
 const QSet<QString> kEveryStatus{"pending",   "accepted",  "preparing", "ready",
                                  "completed", "cancelled", "withdrawn"};
 
+// The columns the app names: the shop's cost and profit are left out of both.
+const QString kCatalogueColumns = QStringLiteral(
+    "id,shop_id,name_ar,name_fr,price,unit_type,stock,photo_url,barcode,discount_active,discount_value,"
+    "debt_banned,sell_by_half,low_stock_threshold,expiry_date,is_available,created_at,created_stock,"
+    "out_of_stock_at");
+const QString kItemColumns = QStringLiteral("id,order_id,product_id,product_name_ar,product_name_fr,unit_"
+                                            "type,quantity,unit_price,subtotal,photo_url");
+
 QSet<QString> valuesOf(const QJsonArray &list, const QString &key)
 {
     QSet<QString> values;
@@ -144,8 +152,10 @@ TEST_F(DemoData, TheCustomerSeesItsMembershipDebtsOrdersPaymentsAndChat)
     for (const char *kind : {"credit_purchase", "pos_credit", "repayment", "manual_payment"})
         EXPECT_TRUE(kinds.contains(QLatin1String(kind))) << kind;
 
-    const QJsonArray orders =
-        rows(tok, "orders?select=*,shops(shop_name),order_items(*,products(photo_url))&customer_id=eq." + me);
+    const QJsonArray orders = rows(tok, "orders?select=*,shops(shop_name),order_items(" + kItemColumns +
+                                            ",products(photo_url))"
+                                            "&customer_id=eq." +
+                                            me);
     EXPECT_EQ(valuesOf(orders, QStringLiteral("status")), kEveryStatus);
     QHash<QString, int> entries; // "description amount" -> count, at every shop of the customer
     for (const QJsonValue &d : rows(tok, "debts?select=*&customer_id=eq." + me))
@@ -188,8 +198,9 @@ TEST_F(DemoData, TheCustomerSeesItsMembershipDebtsOrdersPaymentsAndChat)
                   .size(),
               1);
     // The catalogue and the shop's bank accounts, as the shop itself sees them.
-    for (const QString &path : {"products?select=*&shop_id=eq." + shop + "&order=is_available.desc,id",
-                                "shop_bank_accounts?select=bank,number&shop_id=eq." + shop + "&order=bank"}) {
+    for (const QString &path :
+         {"products?select=" + kCatalogueColumns + "&shop_id=eq." + shop + "&order=is_available.desc,id",
+          "shop_bank_accounts?select=bank,number&shop_id=eq." + shop + "&order=bank"}) {
         const QJsonArray mine = rows(tok, path);
         EXPECT_FALSE(mine.isEmpty()) << qPrintable(path);
         EXPECT_EQ(mine, rows(token(QStringLiteral("shop")), path)) << qPrintable(path);
@@ -259,7 +270,7 @@ TEST_F(DemoData, TheShopAndItsStaffSeeProductsClientsTheOfflineCustomerProofsAnd
         EXPECT_FALSE(shops.at(0)[QLatin1String("users")][QLatin1String("name")].toString().isEmpty());
 
         const QJsonArray products =
-            rows(tok, "products?select=*&shop_id=eq." + me + "&order=is_available.desc,created_at.desc");
+            rows(tok, "shop_products?select=*&shop_id=eq." + me + "&order=is_available.desc,created_at.desc");
         QSet<QString> seen;
         const QString tomorrow = QDateTime::currentDateTimeUtc().date().addDays(1).toString(Qt::ISODate);
         for (const QJsonValue &p : products) {
@@ -319,8 +330,9 @@ TEST_F(DemoData, TheShopAndItsStaffSeeProductsClientsTheOfflineCustomerProofsAnd
         }
 
         const QJsonArray orders = rows(tok, "orders?select=*,users!customer_id(name,phone,photo_url),"
-                                            "order_items(*,products(photo_url))&shop_id=eq." +
-                                                me + "&is_archived=eq.false&order=created_at.desc");
+                                            "order_items(" +
+                                                kItemColumns + ",products(photo_url))&shop_id=eq." + me +
+                                                "&is_archived=eq.false&order=created_at.desc");
         EXPECT_EQ(valuesOf(orders, QStringLiteral("status")), kEveryStatus);
         int walkIn = 0, offlineSales = 0;
         for (const QJsonValue &o : orders) {

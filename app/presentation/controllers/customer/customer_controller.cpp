@@ -1,5 +1,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
+#include "data/models/order_item_model.h"
+
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/notifications/notification_controller.h"
@@ -156,7 +158,8 @@ QString CustomerController::customerName()
 QCoro::Task<std::optional<OrderModel>> CustomerController::findOrderById(QString orderId)
 {
     return roles::findOrder(std::move(orderId), {myOrders(), orderHistory()},
-                            QStringLiteral("*, shops(shop_name), order_items(*, products(photo_url))"),
+                            QStringLiteral("*, shops(shop_name), order_items(%1, products(photo_url))")
+                                .arg(OrderItemModel::columns()),
                             QStringLiteral("customer_id"),
                             [](QJsonObject &row) { row = withShopName(std::move(row)); });
 }

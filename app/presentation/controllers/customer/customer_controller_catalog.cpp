@@ -34,7 +34,7 @@ QCoro::Task<> CustomerController::loadCatalog(QString shopId)
     try {
         const supabase::PostgrestResponse response = co_await client()
                                                          .from(QStringLiteral("products"))
-                                                         .select(QStringLiteral("*"))
+                                                         .select(ProductModel::customerColumns())
                                                          .eq(QStringLiteral("shop_id"), shopId)
                                                          .order(QStringLiteral("is_available"), descNullsLast)
                                                          .order(QStringLiteral("name_ar"), descNullsLast)

@@ -2,6 +2,8 @@
 // customer's whole history with one shop.
 #include "presentation/controllers/customer/customer_controller.h"
 
+#include "data/models/order_item_model.h"
+
 #include "kit/clock.h"
 
 #include "supabase/client.h"
@@ -148,8 +150,10 @@ QCoro::Task<CustomerShopLog> CustomerController::getShopLog(QString shopId)
             co_return log;
         try {
             const bool orders = table == QLatin1String("orders");
-            const supabase::PostgrestResponse response =
-                co_await read(table, orders ? QStringLiteral("*, order_items(*)") : QStringLiteral("*"));
+            const QString columns = orders
+                                        ? QStringLiteral("*, order_items(%1)").arg(OrderItemModel::columns())
+                                        : QStringLiteral("*");
+            const supabase::PostgrestResponse response = co_await read(table, columns);
             for (const QJsonValue &value : response.data.toArray()) {
                 const QJsonObject row = value.toObject();
                 if (table == QLatin1String("debts"))

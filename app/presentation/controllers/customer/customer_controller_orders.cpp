@@ -2,6 +2,8 @@
 // cancelling a pending order, delivery, and the reads of current and finished orders.
 #include "presentation/controllers/customer/customer_controller.h"
 
+#include "data/models/order_item_model.h"
+
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -15,7 +17,8 @@
 namespace {
 
 const supabase::OrderOptions newestFirst{.ascending = false, .nullsFirst = false};
-const QString kOrderColumns = QStringLiteral("*, shops(shop_name), order_items(*, products(photo_url))");
+const QString kOrderColumns = QStringLiteral("*, shops(shop_name), order_items(%1, products(photo_url))")
+                                  .arg(OrderItemModel::columns());
 
 // The first of `codes` that a backend refusal's message holds, else that message; any other
 // failure gives its text.
@@ -428,7 +431,8 @@ QCoro::Task<> CustomerController::loadOrderHistory()
         if (!self)
             co_return;
         if (!withPhotos) {
-            response = co_await read(QStringLiteral("*, shops(shop_name), order_items(*)"));
+            response = co_await read(
+                QStringLiteral("*, shops(shop_name), order_items(%1)").arg(OrderItemModel::columns()));
             if (!self)
                 co_return;
         }

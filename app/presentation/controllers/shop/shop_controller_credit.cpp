@@ -2,6 +2,8 @@
 // the operation and the customer is told regardless.
 #include "presentation/controllers/shop/shop_controller.h"
 
+#include "data/models/order_item_model.h"
+
 #include "core/services/notification_catalogue.h"
 #include "core/services/supabase_service.h"
 #include "core/utils/request_key.h"
@@ -282,8 +284,8 @@ QCoro::Task<QList<OrderModel>> ShopController::getCustomerOrders(QString custome
     try {
         const QString shopId = _shopId();
         QList<OrderModel> list;
-        const QJsonArray rows =
-            co_await customerRows(u"orders"_s, u"*, order_items(*)"_s, shopId, customerId);
+        const QString columns = u"*, order_items(%1)"_s.arg(OrderItemModel::columns());
+        const QJsonArray rows = co_await customerRows(u"orders"_s, columns, shopId, customerId);
         for (const QJsonValue &row : rows)
             list.append(OrderModel::fromMap(row.toObject()));
         co_return list;

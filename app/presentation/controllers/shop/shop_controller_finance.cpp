@@ -95,9 +95,9 @@ QCoro::Task<FinanceSummary> ShopController::computeFinance(std::optional<QDateTi
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
+    // Line profits are the shop's alone: its own view of its orders sums them per order.
     const supabase::PostgrestResponse response =
-        co_await stampedRows(u"orders"_s, u"total, credit_amount, order_items(quantity, profit)"_s, shopId,
-                             from, to)
+        co_await stampedRows(u"shop_order_profits"_s, u"total, credit_amount, profit"_s, shopId, from, to)
             .eq(u"status"_s, u"completed"_s)
             .execute();
     FinanceSummary summary;
@@ -106,10 +106,7 @@ QCoro::Task<FinanceSummary> ShopController::computeFinance(std::optional<QDateTi
         const QJsonObject order = value.toObject();
         summary.revenue += number(order, u"total"_s, false);
         credit += number(order, u"credit_amount"_s, true);
-        for (const QJsonValue &item : order.value(u"order_items"_s).toArray()) {
-            const QJsonObject line = item.toObject();
-            summary.grossProfit += number(line, u"quantity"_s, false) * number(line, u"profit"_s, true);
-        }
+        summary.grossProfit += number(order, u"profit"_s, true);
         ++summary.completedOrders;
     }
     if (!self)

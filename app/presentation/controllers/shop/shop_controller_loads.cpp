@@ -2,6 +2,8 @@
 // when no newer load of the same list started meanwhile.
 #include "presentation/controllers/shop/shop_controller.h"
 
+#include "data/models/order_item_model.h"
+
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
 
@@ -17,8 +19,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString orderColumns =
-    u"*, users!customer_id(name, phone, photo_url), order_items(*, products(photo_url))"_s;
-const QString reducedOrderColumns = u"*, users!customer_id(name, phone, photo_url), order_items(*)"_s;
+    u"*, users!customer_id(name, phone, photo_url), order_items(%1, products(photo_url))"_s.arg(
+        OrderItemModel::columns());
+const QString reducedOrderColumns =
+    u"*, users!customer_id(name, phone, photo_url), order_items(%1)"_s.arg(OrderItemModel::columns());
 const QString proofColumns = u"*, users!customer_id(name, photo_url)"_s;
 
 supabase::OrderOptions newestFirst()
@@ -116,7 +120,8 @@ QCoro::Task<> ShopController::loadProducts()
     QPointer<ShopController> self(this);
     loadingProducts = true;
     try {
-        const supabase::PostgrestResponse response = co_await table(u"products"_s)
+        // The shop's own view of its catalogue: the only read that carries cost and profit.
+        const supabase::PostgrestResponse response = co_await table(u"shop_products"_s)
                                                          .select(u"*"_s)
                                                          .eq(u"shop_id"_s, shopId)
                                                          .order(u"created_at"_s, newestFirst())

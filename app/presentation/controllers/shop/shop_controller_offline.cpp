@@ -2,6 +2,8 @@
 // or the screen would skip its log line and a retry would write the entry twice.
 #include "presentation/controllers/shop/shop_controller.h"
 
+#include "data/models/order_item_model.h"
+
 #include "core/services/supabase_service.h"
 #include "presentation/controllers/common/await_all.h"
 
@@ -71,8 +73,8 @@ QCoro::Task<QList<OrderModel>> ShopController::getOfflineCustomerOrders(QString 
 {
     try {
         const QString shopId = _shopId();
-        const QJsonArray rows =
-            co_await bookRows(u"orders"_s, u"*, order_items(*)"_s, shopId, offlineCustomerId);
+        const QString columns = u"*, order_items(%1)"_s.arg(OrderItemModel::columns());
+        const QJsonArray rows = co_await bookRows(u"orders"_s, columns, shopId, offlineCustomerId);
         QList<OrderModel> list;
         for (const QJsonValue &row : rows)
             list.append(OrderModel::fromMap(row.toObject()));

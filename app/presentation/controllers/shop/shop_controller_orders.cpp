@@ -2,6 +2,8 @@
 // reloads that follow are awaited but cannot fail it and the customer is told regardless.
 #include "presentation/controllers/shop/shop_controller.h"
 
+#include "data/models/order_item_model.h"
+
 #include "core/services/notification_catalogue.h"
 #include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
@@ -49,7 +51,8 @@ QCoro::Task<std::optional<OrderModel>> ShopController::findOrderById(QString ord
 {
     return roles::findOrder(
         std::move(orderId), {orders(), orderHistory()},
-        QStringLiteral("*, users!customer_id(name, phone, photo_url), order_items(*, products(photo_url))"),
+        QStringLiteral("*, users!customer_id(name, phone, photo_url), order_items(%1, products(photo_url))")
+            .arg(OrderItemModel::columns()),
         QStringLiteral("shop_id"), [](QJsonObject &row) {
             const QJsonObject customer = row.value(QStringLiteral("users")).toObject();
             row.insert(QStringLiteral("customer_name"), customer.value(QStringLiteral("name")));
