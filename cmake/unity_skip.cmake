@@ -1,5 +1,6 @@
 # Sources kept out of the unity batches: each repeats a file-local name (a helper or a
 # constant in an anonymous namespace) that another file of its batch defines too.
+# scripts/unity-skips keeps this list.
 if(CMAKE_UNITY_BUILD)
   set_source_files_properties(
     ${PROJECT_SOURCE_DIR}/tests/app/shell/routes_test.cpp
@@ -38,6 +39,7 @@ if(CMAKE_UNITY_BUILD)
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/customer/cart_screen_line_card.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/customer/catalog_shop_header.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/customer/customer_debts_screen.cpp
+    ${PROJECT_SOURCE_DIR}/app/presentation/screens/customer/customer_messages_screen.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/customer/customer_payments_screen.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/customer/customer_shop_card.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/customer/customer_stats_cards.cpp
