@@ -82,11 +82,12 @@ TEST_F(ShopControllerTest, ExpensesKeepTheirLocalDateAndCancelledOnesLeaveEveryR
     ShopController shop;
     // 02:00 in Dubai is still the previous day in UTC; the local date is stored.
     servicetest::await(shop.addExpense(25, "rent", QDateTime(QDate(2026, 3, 10), QTime(2, 0)), "d", "Rent"));
+    const QString receipt = QStringLiteral("http://127.0.0.1/storage/v1/object/public/payment-receipts/s/r.jpg");
     servicetest::await(
-        shop.addExpense(5, "other", QDateTime(QDate(2026, 3, 10), QTime(23, 30)), "", "Tea", "u"));
+        shop.addExpense(5, "other", QDateTime(QDate(2026, 3, 10), QTime(23, 30)), "", "Tea", receipt));
     EXPECT_EQ(one("select string_agg(name || '/' || expense_date || '/' || coalesce(receipt_url, '~'), ',' "
                   "order by name) from shop_expenses"),
-              "Rent/2026-03-10/~,Tea/2026-03-10/u");
+              "Rent/2026-03-10/~,Tea/2026-03-10/" + receipt);
     const QString rent = one("select id::text from shop_expenses where name = 'Rent'");
     const QString tea = one("select id::text from shop_expenses where name = 'Tea'");
     clock.setNow(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));

@@ -1,5 +1,6 @@
 // Fields a client writes keep the forms the app accepts: no blank names, phones of the app's
-// form, a known unit, and photos and chat images that are this backend's storage addresses.
+// form, a known unit, and photos, chat images, payment proofs, expense receipts and feedback
+// pictures that are this backend's storage addresses.
 #include "world.h"
 
 #include <QJsonObject>
@@ -66,6 +67,19 @@ TEST_F(WorldTest, WrittenFieldsKeepTheFormsTheAppAccepts)
         {"a product by weight", "shopA", "PATCH", "/rest/v1/products?id=eq.{PA}",
          QStringLiteral(R"({"unit_type": "par_kg", "photo_url": "%1product-images/shops/{A}/products/x.jpg"})").arg(storage),
          "products", "ok"},
+        {"an outside payment proof", "customer", "POST", "/rest/v1/payment_proofs",
+         R"({"shop_id": "{A}", "customer_id": "{CUST}", "type": "debt", "bank": "sedad", "image_url": "https://evil.example/r.jpg", "amount": 5})",
+         "payment_proofs", "invalid_url"},
+        {"a payment proof of the storage", "customer", "POST", "/rest/v1/payment_proofs",
+         QStringLiteral(R"({"shop_id": "{A}", "customer_id": "{CUST}", "type": "debt", "bank": "sedad", "image_url": "%1payment-receipts/customers/{CUST}/r.jpg", "amount": 5})")
+             .arg(storage),
+         "payment_proofs", "ok"},
+        {"an outside expense receipt", "shopA", "POST", "/rest/v1/rpc/add_expense",
+         R"x({"p_shop_id": "{A}", "p_name": "Rent", "p_amount": 5, "p_expense_date": "2026-03-10", "p_receipt_url": "javascript:alert(1)"})x",
+         "shop_expenses", "invalid_url"},
+        {"an outside feedback picture", "customer", "POST", "/rest/v1/user_feedback",
+         R"({"user_id": "{CUST}", "user_type": "customer", "message": "hi", "image_url": "https://evil.example/f.jpg"})",
+         "user_feedback", "invalid_url"},
         {"a chat image of the storage", "customer", "POST", "/rest/v1/messages",
          QStringLiteral(R"({"shop_id": "{A}", "customer_id": "{CUST}", "sender_id": "{CUST}", "image_url": "%1message-images/{A}/{CUST}/1.jpg"})")
              .arg(storage),

@@ -103,19 +103,19 @@ const Call kCalls[] = {
      R"({"read_at":"2026-01-02T00:00:00Z"})", 204, 1, nullptr},
     // payment proofs
     {"customer files a proof for another shop", "customer", "POST", "payment_proofs",
-     R"({"shop_id":"{B}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"u","amount":5})",
+     R"({"shop_id":"{B}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":5})",
      kRefused, 0, "row-level security"},
     {"customer files a proof for a foreign order", "stranger", "POST", "payment_proofs",
-     R"({"shop_id":"{B}","customer_id":"{STR}","order_id":"{O1}","type":"order","bank":"sedad","image_url":"u","amount":5})",
+     R"({"shop_id":"{B}","customer_id":"{STR}","order_id":"{O1}","type":"order","bank":"sedad","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":5})",
      kRefused, 0, "row-level security"},
     {"customer files a confirmed proof", "customer", "POST", "payment_proofs",
-     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"u","amount":5,"status":"confirmed"})",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":5,"status":"confirmed"})",
      kRefused, 0, "permission denied"},
     {"customer files a proof", "customer", "POST", "payment_proofs",
-     R"({"shop_id":"{A}","customer_id":"{CUST}","order_id":"{O1}","type":"order","bank":"bankily","image_url":"u","amount":20})",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","order_id":"{O1}","type":"order","bank":"bankily","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":20})",
      201, 1, nullptr},
     {"unknown bank", "customer", "POST", "payment_proofs",
-     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"mybank","image_url":"u","amount":5})",
+     R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"mybank","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":5})",
      400, 0, "check constraint"},
     {"customer confirms own proof", "customer", "PATCH", "payment_proofs", R"({"status":"confirmed"})",
      kRefused, 0, "permission denied"},
@@ -360,7 +360,7 @@ TEST_F(WorldTest, ACustomerWhoLeftNoLongerSeesTheCatalogueButKeepsHistory)
     } writes[] = {
         {"messages", R"({"shop_id":"{A}","customer_id":"{CUST}","sender_id":"{CUST}","content":"x"})"},
         {"payment_proofs",
-         R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"u","amount":5})"},
+         R"({"shop_id":"{A}","customer_id":"{CUST}","type":"debt","bank":"sedad","image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg","amount":5})"},
     };
     for (const auto &w : writes) {
         SCOPED_TRACE(w.table);
