@@ -53,7 +53,7 @@ TEST_F(CustomerControllerTest, StoredLinesKeepTheirKeysInOrderAndRestoreWithDefa
     servicetest::await(c->setActiveShop(shopOf(shopA.id)));
     ProductModel::Fields f = product(QStringLiteral("h1"), shopA.id, 20, 8).fields();
     f.sellByHalf = true;
-    f.photoUrl = QStringLiteral("https://x/p.png");
+    f.photoUrl = QStringLiteral("http://127.0.0.1:9/x/p.png");
     c->addToCart(ProductModel(f), 1.5, 18.0);
     EXPECT_EQ(c->cart().at(0).step(), 0.5);
 
@@ -75,7 +75,7 @@ TEST_F(CustomerControllerTest, StoredLinesKeepTheirKeysInOrderAndRestoreWithDefa
     EXPECT_EQ(c->cart().at(0).step(), 1.0);
     EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 18.0);
     EXPECT_EQ(c->cart().at(0).quantity(), 1.5);
-    EXPECT_EQ(c->cart().at(0).product().photoUrl(), QStringLiteral("https://x/p.png"));
+    EXPECT_EQ(c->cart().at(0).product().photoUrl(), QStringLiteral("http://127.0.0.1:9/x/p.png"));
     EXPECT_EQ(c->cart().at(0).product().createdAt(), f.createdAt);
 }
 

@@ -153,7 +153,7 @@ protected:
             su(QStringLiteral(
                    "insert into payment_proofs (shop_id, customer_id, type, bank, bank_phone, image_url,"
                    " amount, status, reject_reason) values ('{A}', '{U}', $1, 'bankily', '2222',"
-                   " 'http://i/r.png', 500, $2, $3) returning id::text"),
+                   " 'http://127.0.0.1:9/i/r.png', 500, $2, $3) returning id::text"),
                {type, status, reason});
         return rows.isEmpty() ? QString() : rows.at(0).toObject().begin().value().toString();
     }

@@ -222,7 +222,7 @@ TEST_F(CustomerOrdersTest, AnEditKeepsOrderedPricesAndOpensThePaymentWithItsProo
            "quantity, unit_price, subtotal) values ('%1', '%2', 'ع', 'Riz', 'par_unite', 2, 40, 80), "
            "('%1', null, 'x', 'Gone', 'par_unite', 1, 5, 5);"
            "insert into payment_proofs (shop_id, customer_id, order_id, type, bank, bank_phone, "
-           "image_url, amount) values ('{A}', '{U}', '%1', 'order', 'bankily', '2222', 'http://i/r.png', "
+           "image_url, amount) values ('{A}', '{U}', '%1', 'order', 'bankily', '2222', 'http://127.0.0.1:9/i/r.png', "
            "80)")
            .arg(orderId, kProduct));
     InspectableCustomerController *c = withCart(1);
@@ -257,7 +257,7 @@ TEST_F(CustomerOrdersTest, AnEditKeepsOrderedPricesAndOpensThePaymentWithItsProo
     EXPECT_EQ(args.value(QStringLiteral("amount")), 80.0);
     EXPECT_EQ(args.value(QStringLiteral("bank")), QStringLiteral("bankily"));
     EXPECT_EQ(args.value(QStringLiteral("bankPhone")), QStringLiteral("2222"));
-    EXPECT_EQ(args.value(QStringLiteral("imageUrl")), QStringLiteral("http://i/r.png"));
+    EXPECT_EQ(args.value(QStringLiteral("imageUrl")), QStringLiteral("http://127.0.0.1:9/i/r.png"));
     EXPECT_EQ(args.value(QStringLiteral("editing")), true);
     EXPECT_TRUE(args.contains(QStringLiteral("proofId")));
 }

@@ -48,7 +48,7 @@ TEST_F(ChatControllerTest, SendWritesBothKeysAndTellsTheCustomer)
     useLanguage(QStringLiteral("fr"));
     ShopController *shop = startController();
     servicetest::await(shop->sendMessage(customer.id, QStringLiteral("Bonjour")));
-    servicetest::await(shop->sendMessage(customer.id, std::nullopt, QStringLiteral("https://x/storage/v1/object/public/message-images/y.jpg")));
+    servicetest::await(shop->sendMessage(customer.id, std::nullopt, QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/message-images/y.jpg")));
     const QJsonArray rows =
         su(QStringLiteral("select sender_id::text as sender, content, image_url from messages"
                           " where shop_id = '{A}' and customer_id = '{U}' order by created_at"));
@@ -57,7 +57,7 @@ TEST_F(ChatControllerTest, SendWritesBothKeysAndTellsTheCustomer)
     EXPECT_EQ(rows[0][QStringLiteral("content")].toString(), QStringLiteral("Bonjour"));
     EXPECT_TRUE(rows[0][QStringLiteral("image_url")].isNull());
     EXPECT_TRUE(rows[1][QStringLiteral("content")].isNull());
-    EXPECT_EQ(rows[1][QStringLiteral("image_url")].toString(), QStringLiteral("https://x/storage/v1/object/public/message-images/y.jpg"));
+    EXPECT_EQ(rows[1][QStringLiteral("image_url")].toString(), QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/message-images/y.jpg"));
     const QJsonArray notes = waitForNotifications(customer.id, 2);
     ASSERT_EQ(notes.size(), 2);
     QStringList bodies;
@@ -83,7 +83,7 @@ TEST_F(ChatControllerTest, AnImageWithTheShopNotLoadedNamesNobody)
         useLanguage(language);
         ShopController shop;
         ASSERT_FALSE(shop.shop());
-        servicetest::await(shop.sendMessage(customer.id, std::nullopt, QStringLiteral("https://x/storage/v1/object/public/message-images/y.jpg")));
+        servicetest::await(shop.sendMessage(customer.id, std::nullopt, QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/message-images/y.jpg")));
         const QJsonArray notes = waitForNotifications(customer.id, 1);
         ASSERT_EQ(notes.size(), 1) << language.toStdString();
         EXPECT_EQ(notes[0][QStringLiteral("body")].toString(), body) << language.toStdString();

@@ -177,7 +177,7 @@ TEST_F(ChatScreenTest, TheImageLimitCountsEveryImageInTheList)
 {
     for (int i = 0; i < 9; ++i)
         message(i % 2 ? QStringLiteral("{A}") : QStringLiteral("{U}"), QString(), 30 - i,
-                QStringLiteral("https://img/%1.jpg").arg(i));
+                QStringLiteral("http://127.0.0.1:9/img/%1.jpg").arg(i));
     ShopChatScreen *chat = openChat();
     ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 9; }));
     // Nine: the picker opens; cancelled, nothing happens.
@@ -187,7 +187,7 @@ TEST_F(ChatScreenTest, TheImageLimitCountsEveryImageInTheList)
     ASSERT_TRUE(waitFor([&] { return files->picks == 1; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(bars.isEmpty());
-    message(QStringLiteral("{U}"), QString(), 1, QStringLiteral("https://img/10.jpg"));
+    message(QStringLiteral("{U}"), QString(), 1, QStringLiteral("http://127.0.0.1:9/img/10.jpg"));
     ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 10; }));
     click(chat->inputBar()->imageButton());
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
@@ -223,7 +223,7 @@ TEST_F(ChatScreenTest, APickedImageIsUploadedThenSentAndAFailedPickSpeaks)
 TEST_F(ChatScreenTest, ReportsTheConversationOrOneMessageInTheDialogsLanguage)
 {
     const QString id = message(QStringLiteral("{U}"), QStringLiteral("insult"), 10);
-    message(QStringLiteral("{A}"), QString(), 5, QStringLiteral("https://img/a.jpg"));
+    message(QStringLiteral("{A}"), QString(), 5, QStringLiteral("http://127.0.0.1:9/img/a.jpg"));
     ShopChatScreen *chat = openChat();
     ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 2; }));
 

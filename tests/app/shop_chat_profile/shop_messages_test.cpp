@@ -62,9 +62,9 @@ TEST_F(MessagesScreenTest, NewestConversationFirstWithItsPreviewAndTitle)
         backend.createUser(QStringLiteral("customer"), QStringLiteral("buyer_gone"));
     // U: 60 and 50 minutes ago; S: 55 minutes ago, newest by the shop with text and an image.
     message(QStringLiteral("{U}"), QStringLiteral("old"), 60);
-    message(QStringLiteral("{U}"), QString(), 50, QStringLiteral("https://img/u.jpg"));
+    message(QStringLiteral("{U}"), QString(), 50, QStringLiteral("http://127.0.0.1:9/img/u.jpg"));
     message(QStringLiteral("{S}"), QStringLiteral("from Sara"), 56);
-    message(QStringLiteral("{A}"), QStringLiteral("shop reply"), 55, QStringLiteral("https://img/a.jpg"),
+    message(QStringLiteral("{A}"), QStringLiteral("shop reply"), 55, QStringLiteral("http://127.0.0.1:9/img/a.jpg"),
             QStringLiteral("{A}"), QStringLiteral("{S}"));
     // A customer who left, and a conversation older than a day.
     message(gone.id, QStringLiteral("bye"), 70, {}, QStringLiteral("{A}"), gone.id);

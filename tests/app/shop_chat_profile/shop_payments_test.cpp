@@ -30,7 +30,7 @@ protected:
             .sql(fill(QStringLiteral(
                      "insert into payment_proofs (shop_id, customer_id, type, bank, bank_phone,"
                      " image_url, amount, status, reject_reason) values ('{A}', '{U}', $1,"
-                     " 'bankily', '22334455', 'https://img/r.jpg', $2, $3, nullif($4, ''))"
+                     " 'bankily', '22334455', 'http://127.0.0.1:9/img/r.jpg', $2, $3, nullif($4, ''))"
                      " returning id::text as id")),
                  {type, amount, status, reason})
             .at(0)
