@@ -21,8 +21,12 @@ if(KORVANI_SANITIZE)
     add_link_options(${KORVANI_SANITIZER_FLAGS})
 endif()
 # What every test program runs with under the sanitizers; the suppressions name library reports.
+# intercept_tls_get_addr=0: up to LLVM 16 the runtime's __tls_get_addr hook takes a thread-local
+# block that happens to sit 16 bytes into a page for an old glibc header and reads the words before
+# it as an address, so the leak check's tracer now and then crashes at exit ("Tracer caught signal
+# 11") after every test passed.
 set(KORVANI_SANITIZER_ENV
-    "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0:abort_on_error=0:strict_init_order=1"
+    "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0:abort_on_error=0:strict_init_order=1:intercept_tls_get_addr=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 

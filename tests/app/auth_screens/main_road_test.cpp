@@ -179,7 +179,10 @@ TEST_F(AuthScreensTest, SignInLockOutAndTheLockAfterThirtyMinutesAway)
     QCoreApplication::processEvents();
     EXPECT_TRUE(kit::Overlay::instance().currentMessageBar()) << "the lock screen's own bar shows";
     type(lock->pinField(), kPin);
-    ASSERT_TRUE(waitForRoute(QStringLiteral("/shop/dashboard"))) << controller->errorText().toStdString();
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/shop/dashboard")))
+        << controller->errorText().toStdString() << " | stack " << router.stack().join(u',').toStdString()
+        << " | loading " << controller->isLoading() << " | field \"" << lock->pinField()->text().toStdString()
+        << "\" enabled " << lock->pinField()->isEnabled() << " visible " << lock->pinField()->isVisible();
     EXPECT_EQ(router.stack(), QStringList({QStringLiteral("/shop/dashboard")}));
 }
 

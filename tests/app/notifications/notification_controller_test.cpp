@@ -312,7 +312,9 @@ TEST_F(NotificationControllerTest, BackInFrontReplacesTheChannelAndReloads)
     kit::Lifecycle::instance().setApplicationState(Qt::ApplicationActive);
     ASSERT_TRUE(testsupport::waitFor([&] { return joined(c) && c->channel() != first.data(); }, 5000));
     EXPECT_TRUE(testsupport::waitFor([&] { return channels() == 1; }, 5000));
-    EXPECT_GE(count(QStringLiteral("GET /rest/v1/notifications")), 1);
+    // The reload and the new channel's join go out side by side: either may land first.
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return count(QStringLiteral("GET /rest/v1/notifications")) >= 1; }, 5000));
 
     // Still live on the new channel.
     insert(QStringLiteral("general"), QStringLiteral("{}"));
