@@ -187,7 +187,11 @@ QList<Reply> WorldTest::atOnce(const QList<BatchCall> &calls, const QString &gat
         int waiting = 0;
         while (waiting < want && waited.elapsed() < 30000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            waiting = backend.sql("select count(distinct pid) as n from pg_locks where not granted")
+            // pg_locks spans the cluster, which other test programs share: only this database's
+            // sessions count.
+            waiting = backend.sql("select count(distinct l.pid) as n from pg_locks l "
+                                  "join pg_stat_activity a on a.pid = l.pid "
+                                  "where not l.granted and a.datname = current_database()")
                           .at(0)
                           .toObject()
                           .value("n")
