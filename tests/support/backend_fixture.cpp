@@ -151,6 +151,12 @@ BEGIN
                   AND backend_type = 'client backend' AND state <> 'idle') THEN
         RETURN false;
     END IF;
+    -- A test that loaded bulk data (the large seed) leaves more to delete than a clone costs,
+    -- and the dead rows would slow the next test's every scan.
+    IF (SELECT coalesce(sum(n_live_tup + n_dead_tup), 0) FROM pg_stat_user_tables
+         WHERE schemaname <> 'korvani_test') > 20000 THEN
+        RETURN false;
+    END IF;
     -- Replica mode skips foreign-key checks and row triggers (the change feed's among them).
     SET LOCAL session_replication_role = replica;
     SET LOCAL lock_timeout = '2s';
