@@ -102,6 +102,14 @@ TEST_F(NotifyAbuse, OneSenderReachesOneRecipientThirtyTimesAnHour)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        // The limit counts per clock hour on the server: a burst that straddles the hour is
+        // counted in two windows, each with its own thirty.
+        const auto hour = [this] {
+            return backend.sql(QStringLiteral("select extract(epoch from date_trunc('hour', now()))::bigint as h"))
+                .at(0)[QStringLiteral("h")]
+                .toInteger();
+        };
+        const qint64 startHour = hour();
         int passed = 0;
         QString firstRefusal;
         for (const auto &[type, data] : c.notices) {
@@ -111,9 +119,13 @@ TEST_F(NotifyAbuse, OneSenderReachesOneRecipientThirtyTimesAnHour)
             else if (firstRefusal.isEmpty())
                 firstRefusal = errorOf(r) + QLatin1Char('/') + QString::number(r.status);
         }
+        EXPECT_EQ(stored(customer.id), passed);
+        if (hour() != startHour) {
+            EXPECT_GE(passed, 30) << "the burst straddled the hour";
+            continue;
+        }
         EXPECT_EQ(passed, 30);
         EXPECT_EQ(firstRefusal, "rate_limited/429");
-        EXPECT_EQ(stored(customer.id), 30);
     }
     // Another recipient has a budget of its own.
     backend.sql(QStringLiteral("UPDATE public.shop_customers SET is_active = true WHERE customer_id = $1"), {former.id});
