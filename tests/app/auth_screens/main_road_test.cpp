@@ -162,7 +162,12 @@ TEST_F(AuthScreensTest, SignInLockOutAndTheLockAfterThirtyMinutesAway)
     clock.advance(30min);
     kit::Lifecycle::instance().setHostState(Qt::ApplicationActive);
     ASSERT_EQ(route(), QStringLiteral("/auth/lock"));
-    auto *lock = screen<LockScreen>();
+    QPointer<LockScreen> lock = screen<LockScreen>();
+    ASSERT_TRUE(lock);
+    QStringList routesSeen;
+    QObject routeWatch; // ends the connection before the list goes
+    QObject::connect(&router, &kit::Router::currentRouteChanged, &routeWatch,
+                     [&routesSeen](const QString &name) { routesSeen.append(name); });
     ASSERT_TRUE(waitFor([&] { return !lock->isLoading(); }));
     EXPECT_TRUE(lock->isShowingPin());
     EXPECT_TRUE(lock->biometricButton()->parentWidget()->isHidden());
@@ -181,8 +186,10 @@ TEST_F(AuthScreensTest, SignInLockOutAndTheLockAfterThirtyMinutesAway)
     type(lock->pinField(), kPin);
     ASSERT_TRUE(waitForRoute(QStringLiteral("/shop/dashboard")))
         << controller->errorText().toStdString() << " | stack " << router.stack().join(u',').toStdString()
-        << " | loading " << controller->isLoading() << " | field \"" << lock->pinField()->text().toStdString()
-        << "\" enabled " << lock->pinField()->isEnabled() << " visible " << lock->pinField()->isVisible();
+        << " | loading " << controller->isLoading() << " | field \""
+        << (lock ? lock->pinField()->text().toStdString() : std::string())
+        << "\" routes since the lock " << routesSeen.join(u',').toStdString() << " | lock screen "
+        << (lock ? (lock->pinField()->isEnabled() ? "enabled" : "disabled") : "gone");
     EXPECT_EQ(router.stack(), QStringList({QStringLiteral("/shop/dashboard")}));
 }
 

@@ -3,6 +3,7 @@
 // they arrive, and every wait bounded.
 #include "backend_fixture.h"
 #include "gateway_client.h"
+#include "wait.h"
 
 #include "gateway/gateway.h"
 
@@ -34,7 +35,8 @@ struct RawAnswer
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
 };
 
-// One client connection written byte for byte; every wait ends within its time-out.
+// One client connection written byte for byte; every wait ends within its time-out, stretched by
+// the suite's wait scale as the app's waits are (a loaded machine, not a hang, must not fail).
 class RawConnection
 {
 public:
@@ -60,7 +62,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (m_answers.size() < count && t.elapsed() < timeoutMs) {
+        while (m_answers.size() < count && t.elapsed() < timeoutMs * testsupport::waitScale()) {
             parse();
             if (m_answers.size() >= count || !pump(50))
                 break;
@@ -75,7 +77,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < timeoutMs)
+        while (t.elapsed() < timeoutMs * testsupport::waitScale())
             if (!pump(50))
                 return true;
         return false;
@@ -155,7 +157,7 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
+    while (!done() && t.elapsed() < timeoutMs * testsupport::waitScale()) {
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();

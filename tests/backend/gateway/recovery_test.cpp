@@ -5,6 +5,7 @@
 #include "backend_fixture.h"
 #include "gateway_client.h"
 #include "test_schema.h"
+#include "wait.h"
 
 #include "gateway/gateway.h"
 #include "gateway/jwt.h"
@@ -76,7 +77,7 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > timeoutMs)
+        if (timer.elapsed() > timeoutMs * testsupport::waitScale())
             return false;
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
