@@ -2,6 +2,7 @@
 
 #include "gateway/gateway.h"
 #include "gateway/http_connection.h"
+#include "gateway/websocket_relay.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -170,8 +171,20 @@ void HttpFront::onHandshakeData(QTcpSocket *socket)
         socket->disconnectFromHost();
         return;
     }
+    // Qt reads the frames behind a relay that checks each client frame is masked.
+    auto *relay = new WebSocketRelay(socket, end + 4, config().headerTimeout, this);
+    QTcpSocket *serverSide = relay->takeServerSide();
+    if (!serverSide) {
+        delete relay;
+        HttpResponse busy = HttpResponse::restError(503, QStringLiteral("PGRST503"),
+                                                    QStringLiteral("Too many connections, try again shortly"));
+        busy.setHeader("Retry-After", "1");
+        socket->write(busy.toWire(false, true));
+        socket->disconnectFromHost();
+        return;
+    }
     QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    m_webSockets.handleConnection(socket);
+    m_webSockets.handleConnection(serverSide);
 }
 
 } // namespace backend
