@@ -22,6 +22,14 @@ namespace {
 constexpr qint64 kMaxHandshakeBytes = 16 * 1024;
 constexpr char kDeadlineName[] = "headDeadline";
 
+HttpResponse busyAnswer()
+{
+    HttpResponse busy = HttpResponse::restError(503, QStringLiteral("PGRST503"),
+                                                QStringLiteral("Too many connections, try again shortly"));
+    busy.setHeader("Retry-After", "1");
+    return busy;
+}
+
 } // namespace
 
 HttpFront::HttpFront(Gateway &gateway)
@@ -76,9 +84,7 @@ void HttpFront::incomingConnection(qintptr handle)
 
 void HttpFront::refuseBusy(int fd)
 {
-    HttpResponse busy = HttpResponse::restError(503, QStringLiteral("PGRST503"),
-                                                QStringLiteral("Too many connections, try again shortly"));
-    busy.setHeader("Retry-After", "1");
+    HttpResponse busy = busyAnswer();
     // The answer goes out and the connection lingers until the client has read it, so closing
     // does not reset it; past a few such, the descriptor is given back at once.
     if (m_refusing < std::max(1, config().descriptorReserve / 4)) {
@@ -176,10 +182,7 @@ void HttpFront::onHandshakeData(QTcpSocket *socket)
     QTcpSocket *serverSide = relay->takeServerSide();
     if (!serverSide) {
         delete relay;
-        HttpResponse busy = HttpResponse::restError(503, QStringLiteral("PGRST503"),
-                                                    QStringLiteral("Too many connections, try again shortly"));
-        busy.setHeader("Retry-After", "1");
-        socket->write(busy.toWire(false, true));
+        socket->write(busyAnswer().toWire(false, true));
         socket->disconnectFromHost();
         return;
     }

@@ -31,7 +31,7 @@ QByteArray protocolErrorClose()
     const QByteArray reason = "Unmasked client frame";
     QByteArray frame;
     frame.append(char(0x88)).append(char(2 + reason.size())); // FIN + close, unmasked, short
-    frame.append(char(0x03)).append(char(0xEA));               // 1002
+    frame.append(char(0x03)).append(char(0xEA));              // 1002
     return frame + reason;
 }
 

@@ -42,7 +42,7 @@ private:
     void abortAll();
 
     QTcpSocket *m_client;
-    QTcpSocket *m_pairEnd = nullptr;   // this side of the pair
+    QTcpSocket *m_pairEnd = nullptr;    // this side of the pair
     QTcpSocket *m_serverSide = nullptr; // Qt's side, until taken
     qsizetype m_headLeft;
     WebSocketFrameScanner m_fromClient{true};

@@ -7,7 +7,7 @@
 
 namespace {
 
-QByteArray header(quint64 length, bool masked, int opcode = 0x1)
+QByteArray frameHeader(quint64 length, bool masked, int opcode = 0x1)
 {
     QByteArray out;
     out.append(char(0x80 | opcode));
@@ -26,9 +26,9 @@ QByteArray header(quint64 length, bool masked, int opcode = 0x1)
     return out;
 }
 
-QByteArray frame(qsizetype length, bool masked, int opcode = 0x1)
+QByteArray wireFrame(qsizetype length, bool masked, int opcode = 0x1)
 {
-    return header(quint64(length), masked, opcode) + QByteArray(length, 'x');
+    return frameHeader(quint64(length), masked, opcode) + QByteArray(length, 'x');
 }
 
 // Scans `stream` cut into pieces of `piece` bytes; returns how many bytes passed.
@@ -42,10 +42,10 @@ qsizetype scanInPieces(backend::WebSocketFrameScanner &scanner, const QByteArray
 
 TEST(WebSocketFrameScannerTest, MaskedFramesOfEveryLengthPassHoweverCut)
 {
-    const QByteArray stream = frame(0, true) + frame(125, true) + frame(126, true) + frame(70000, true) +
-                              frame(3, true, 0x9) + frame(65535, true, 0x2);
-    for (qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(4096),
-                            stream.size()}) {
+    const QByteArray stream = wireFrame(0, true) + wireFrame(125, true) + wireFrame(126, true) +
+                              wireFrame(70000, true) + wireFrame(3, true, 0x9) + wireFrame(65535, true, 0x2);
+    for (qsizetype piece :
+         {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(4096), stream.size()}) {
         SCOPED_TRACE(piece);
         backend::WebSocketFrameScanner scanner(true);
         EXPECT_EQ(scanInPieces(scanner, stream, piece), stream.size());
@@ -56,8 +56,8 @@ TEST(WebSocketFrameScannerTest, MaskedFramesOfEveryLengthPassHoweverCut)
 
 TEST(WebSocketFrameScannerTest, UnmaskedClientFrameStopsTheScanWhereItBegins)
 {
-    const QByteArray good = frame(10, true) + frame(300, true);
-    const QByteArray stream = good + frame(5, false) + frame(5, true);
+    const QByteArray good = wireFrame(10, true) + wireFrame(300, true);
+    const QByteArray stream = good + wireFrame(5, false) + wireFrame(5, true);
     backend::WebSocketFrameScanner whole(true);
     EXPECT_EQ(whole.scan(stream.constData(), stream.size()), good.size());
     EXPECT_TRUE(whole.sawUnmasked());
@@ -70,7 +70,7 @@ TEST(WebSocketFrameScannerTest, UnmaskedClientFrameStopsTheScanWhereItBegins)
 
     // Inside a long payload the mask bit of a byte is not a header's.
     backend::WebSocketFrameScanner payload(true);
-    const QByteArray clean = header(4, true) + QByteArray("\x81\x05\x81\x05", 4);
+    const QByteArray clean = frameHeader(4, true) + QByteArray("\x81\x05\x81\x05", 4);
     EXPECT_EQ(payload.scan(clean.constData(), clean.size()), clean.size());
     EXPECT_FALSE(payload.sawUnmasked());
 }
@@ -78,8 +78,8 @@ TEST(WebSocketFrameScannerTest, UnmaskedClientFrameStopsTheScanWhereItBegins)
 TEST(WebSocketFrameScannerTest, ServerFramesNeedNoMaskAndStopAtAFrameEnd)
 {
     backend::WebSocketFrameScanner scanner(false);
-    const QByteArray first = frame(200, false);
-    const QByteArray stream = first + frame(10, false);
+    const QByteArray first = wireFrame(200, false);
+    const QByteArray stream = first + wireFrame(10, false);
     EXPECT_EQ(scanner.scan(stream.constData(), 50), 50);
     EXPECT_FALSE(scanner.atBoundary());
     EXPECT_EQ(scanner.scan(stream.constData() + 50, stream.size() - 50, true), first.size() - 50)
