@@ -10,6 +10,7 @@
 #include "presentation/screens/customer/customer_chat_screen.h"
 #include "presentation/screens/customer/customer_messages_screen.h"
 #include "presentation/widgets/common/conversation_block_gate.h"
+#include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
 #include "kit/lazy_list.h"
@@ -221,15 +222,16 @@ TEST_F(CustomerChatTest, EmptyListShowsTheChatIcon)
     EXPECT_EQ(messages->list()->rowCount(), 0);
 }
 
-TEST_F(CustomerChatTest, FirstLoadReplacesEarlierRowsAndOnlyMatchingLiveRowsAreAdded)
+TEST_F(CustomerChatTest, FirstLoadKeepsEarlierLiveRowsAndOnlyMatchingLiveRowsAreAdded)
 {
     const QString older = addMessage(shopA.id, customer.id, true, QStringLiteral("Bonjour"), 20);
     const QString mine = addMessage(shopA.id, customer.id, false, QStringLiteral("Salut"), 10);
     CustomerChatScreen *chat = openChat(shopA.id);
     ASSERT_NE(chat, nullptr);
-    // A row that reaches the screen before the first load answered is dropped by it.
+    // A row that reaches the screen before the first load answered, and that the load does not
+    // hold, stays: it was written after the load's read.
     ASSERT_FALSE(chat->isLoaded());
-    chat->_onLiveRow(QJsonObject{{QStringLiteral("id"), QStringLiteral("early")},
+    chat->onLiveRow(QJsonObject{{QStringLiteral("id"), QStringLiteral("early")},
                                  {QStringLiteral("shop_id"), shopA.id},
                                  {QStringLiteral("customer_id"), customer.id},
                                  {QStringLiteral("sender_id"), shopA.id},
@@ -237,7 +239,8 @@ TEST_F(CustomerChatTest, FirstLoadReplacesEarlierRowsAndOnlyMatchingLiveRowsAreA
                                  {QStringLiteral("created_at"), QStringLiteral("2026-01-01T10:00:00")}});
     EXPECT_EQ(chat->messages().size(), 1);
     ASSERT_TRUE(chatReady(chat));
-    EXPECT_EQ(ids(chat), (QStringList{older, mine}));
+    const QString early = QStringLiteral("early");
+    EXPECT_EQ(ids(chat), (QStringList{early, older, mine}));
     // The shop's messages are marked read once, on opening.
     EXPECT_TRUE(waitFor([&] {
         return one(u"select read_at is not null from messages where id = '"_s + older + u"'"_s) == u"true"_s;
@@ -247,12 +250,12 @@ TEST_F(CustomerChatTest, FirstLoadReplacesEarlierRowsAndOnlyMatchingLiveRowsAreA
     const QString otherShop = addMessage(shopB.id, customer.id, true, QStringLiteral("autre magasin"), 1);
     // Created between the two loaded ones: it lands in its place by time.
     const QString between = addMessage(shopA.id, customer.id, true, QStringLiteral("entre"), 15);
-    ASSERT_TRUE(waitFor([&] { return seen.contains(between) && chat->messages().size() == 3; }))
+    ASSERT_TRUE(waitFor([&] { return seen.contains(between) && chat->messages().size() == 4; }))
         << seen.join(u' ').toStdString() << " / " << ids(chat).join(u' ').toStdString() << " between "
         << between.toStdString();
     EXPECT_FALSE(seen.contains(stranger_));
     EXPECT_TRUE(seen.contains(otherShop));
-    EXPECT_EQ(ids(chat), (QStringList{older, between, mine}));
+    EXPECT_EQ(ids(chat), (QStringList{early, older, between, mine}));
     // Rows arriving while the chat is open stay unread.
     servicetest::settle(client.get());
     EXPECT_EQ(one(u"select read_at is null from messages where id = '"_s + between + u"'"_s), u"true"_s);
@@ -264,6 +267,31 @@ TEST_F(CustomerChatTest, FirstLoadReplacesEarlierRowsAndOnlyMatchingLiveRowsAreA
 
     expectSides(chat);
     shot(QStringLiteral("customer_chat_fr"));
+}
+
+TEST_F(CustomerChatTest, ALiveMessageDuringTheFirstLoadShowsOnce)
+{
+    addMessage(shopA.id, customer.id, true, QStringLiteral("Bonjour"), 20);
+    const QString during = addMessage(shopA.id, customer.id, true, QStringLiteral("pendant"), 10);
+    // The row as the channel carries it: the same one the first load reads.
+    QList<MessageModel> stored = servicetest::await(controller->getChatMessages(shopA.id));
+    const auto row =
+        std::find_if(stored.begin(), stored.end(), [&](const MessageModel &m) { return m.id() == during; });
+    ASSERT_NE(row, stored.end());
+    CustomerChatScreen *chat = openChat(shopA.id);
+    ASSERT_NE(chat, nullptr);
+    ASSERT_FALSE(chat->isLoaded());
+    chat->view()->feed()->apply(ChatChange{ChatChange::Kind::Insert, *row, during});
+    ASSERT_TRUE(chatReady(chat));
+    EXPECT_EQ(chat->messages().size(), 2);
+    EXPECT_EQ(ids(chat).count(during), 1);
+    // Delivered again once the list is shown: still once, and the list has one row for it.
+    chat->view()->feed()->apply(ChatChange{ChatChange::Kind::Insert, *row, during});
+    const QString after = addMessage(shopA.id, customer.id, true, QStringLiteral("après"), 1);
+    ASSERT_TRUE(waitFor([&] { return ids(chat).contains(after); }));
+    EXPECT_EQ(ids(chat).count(during), 1);
+    EXPECT_EQ(ids(chat).count(after), 1);
+    EXPECT_EQ(chat->messageList()->rowCount(), 3);
 }
 
 TEST_F(CustomerChatTest, ImageButtonStopsAtTenImagesInTheList)

@@ -9,6 +9,7 @@
 #include "presentation/screens/shop/shop_chat_screen.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/conversation_block_gate.h"
+#include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
 #include "kit/lazy_list.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+
+using namespace Qt::StringLiterals;
 
 namespace chattest {
 namespace {
@@ -133,6 +136,38 @@ TEST_F(ChatScreenTest, LoadsSortedAndKeepsOnlyThisPairLive)
                QLatin1String("true");
     }));
     shot(QStringLiteral("shop_chat_fr"));
+}
+
+TEST_F(ChatScreenTest, ALiveMessageDuringTheFirstLoadShowsOnce)
+{
+    message(QStringLiteral("{U}"), QStringLiteral("first"), 20);
+    const QString during = message(QStringLiteral("{U}"), QStringLiteral("during"), 10);
+    // The row as the channel carries it: the same one the first load reads.
+    const QList<MessageModel> stored = servicetest::await(controller->getChatMessages(customer.id));
+    const auto row =
+        std::find_if(stored.begin(), stored.end(), [&](const MessageModel &m) { return m.id() == during; });
+    ASSERT_NE(row, stored.end());
+    servicetest::await(controller->loadClients());
+    push(QStringLiteral("/shop/messages/chat"), QVariantMap{{QStringLiteral("customer_id"), customer.id},
+                                                            {QStringLiteral("customer_name"), u"Ali"_s}});
+    ShopChatScreen *chat = screen<ShopChatScreen>();
+    ASSERT_NE(chat, nullptr);
+    ConversationFeed *feed = chat->view()->feed();
+    ASSERT_FALSE(feed->isLoaded());
+    feed->apply(ChatChange{ChatChange::Kind::Insert, *row, during});
+    ASSERT_TRUE(waitFor([&] {
+        return feed->isLoaded() && chat->channel() &&
+               chat->channel()->state() == supabase::RealtimeChannel::State::Joined;
+    }));
+    EXPECT_EQ(texts(chat), (QStringList{QStringLiteral("first"), QStringLiteral("during")}));
+    // Delivered again once shown, then a new row: each once, one list row each.
+    feed->apply(ChatChange{ChatChange::Kind::Insert, *row, during});
+    message(QStringLiteral("{U}"), QStringLiteral("after"), 0);
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 3; }));
+    servicetest::settle(client.get());
+    EXPECT_EQ(texts(chat),
+              (QStringList{QStringLiteral("first"), QStringLiteral("during"), QStringLiteral("after")}));
+    EXPECT_EQ(chat->list()->rowCount(), 3);
 }
 
 TEST_F(ChatScreenTest, SentTextLeavesTheInputOnlyOnceWrittenAndShowsWhenDelivered)

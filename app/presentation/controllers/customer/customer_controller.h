@@ -202,8 +202,6 @@ protected:
     void _saveCart();
     QCoro::Task<> _loadCart();
     QJsonArray _cartItemsJson() const;
-    // Now minus 24 hours, local with its UTC offset.
-    QString _since24h() const;
     void _subscribeMessages();
     // The shop, lines and note of the cart, to tell a retried checkout from a changed one.
     QString _cartFingerprint() const;

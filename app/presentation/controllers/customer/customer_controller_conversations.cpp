@@ -3,6 +3,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include "data/models/order_item_model.h"
+#include "data/repositories/chat_repository.h"
 
 #include "kit/clock.h"
 
@@ -16,26 +17,18 @@ namespace {
 
 const supabase::OrderOptions newestFirst{.ascending = false, .nullsFirst = false};
 
-// A local time as ISO-8601 with its UTC offset: zone-less text would be read as UTC by the
-// backend, moving the window on a device that is not on UTC.
-QString isoLocal(const QDateTime &time)
+QDateTime since24h()
 {
-    const QDateTime local = time.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    return kit::Clock::current().now().addSecs(-86400);
 }
 
 } // namespace
 
-QString CustomerController::_since24h() const
-{
-    return isoLocal(kit::Clock::current().now().addSecs(-86400));
-}
-
 void CustomerController::_subscribeMessages()
 {
     const QString uid = _customerId();
-    reopenChannel(m_messagesChannel, QStringLiteral("customer-msgs-") + uid, QStringLiteral("messages"),
-                  QStringLiteral("*"), QStringLiteral("customer_id"), uid,
+    reopenChannel(m_messagesChannel, ChatRepository::customerInboxTopic(uid), ChatRepository::table(),
+                  QStringLiteral("*"), ChatRepository::customerColumn(), uid,
                   [](CustomerController *c) { return c->loadConversations(); });
 }
 
@@ -43,27 +36,19 @@ QCoro::Task<> CustomerController::loadConversations()
 {
     QPointer<CustomerController> self(this);
     const QString uid = _customerId();
-    const supabase::PostgrestResponse response =
-        co_await client()
-            .from(QStringLiteral("messages"))
-            .select(QStringLiteral("*, shops!shop_id(shop_name, photo_url)"))
-            .eq(QStringLiteral("customer_id"), uid)
-            .gte(QStringLiteral("created_at"), _since24h())
-            .order(QStringLiteral("created_at"), newestFirst)
-            .execute();
+    const QList<MessageModel> messages = co_await ChatRepository(client()).customerMessages(uid, since24h());
     if (!self)
         co_return;
     QList<MessageModel> newest;
     QSet<QString> seen;
     int unread = 0;
-    for (const QJsonValue &value : response.data.toArray()) {
-        MessageModel message = MessageModel::fromMap(value.toObject());
+    for (const MessageModel &message : messages) {
         if (message.senderId() != uid && !message.readAt())
             ++unread;
         if (seen.contains(message.shopId()))
             continue;
         seen.insert(message.shopId());
-        newest.append(std::move(message));
+        newest.append(message);
     }
     conversations = std::move(newest);
     unreadCount = unread;
@@ -71,32 +56,14 @@ QCoro::Task<> CustomerController::loadConversations()
 
 QCoro::Task<QList<MessageModel>> CustomerController::getChatMessages(QString shopId)
 {
-    const supabase::PostgrestResponse response = co_await client()
-                                                     .from(QStringLiteral("messages"))
-                                                     .select(QStringLiteral("*"))
-                                                     .eq(QStringLiteral("shop_id"), shopId)
-                                                     .eq(QStringLiteral("customer_id"), _customerId())
-                                                     .gte(QStringLiteral("created_at"), _since24h())
-                                                     .order(QStringLiteral("created_at"), newestFirst)
-                                                     .execute();
-    QList<MessageModel> messages;
-    for (const QJsonValue &row : response.data.toArray())
-        messages.append(MessageModel::fromMap(row.toObject()));
-    co_return messages;
+    co_return co_await ChatRepository(client()).conversation(shopId, _customerId(), since24h());
 }
 
 QCoro::Task<> CustomerController::markChatRead(QString shopId)
 {
     QPointer<CustomerController> self(this);
     const QString uid = _customerId();
-    co_await client()
-        .from(QStringLiteral("messages"))
-        .update({{QStringLiteral("read_at"), isoLocal(kit::Clock::current().now())}})
-        .eq(QStringLiteral("shop_id"), shopId)
-        .eq(QStringLiteral("customer_id"), uid)
-        .neq(QStringLiteral("sender_id"), uid)
-        .is(QStringLiteral("read_at"), QVariant())
-        .execute();
+    co_await ChatRepository(client()).markRead(shopId, uid, uid, kit::Clock::current().now());
     if (!self)
         co_return;
     co_await loadConversations();
@@ -106,17 +73,7 @@ QCoro::Task<> CustomerController::sendMessage(QString shopId, std::optional<QStr
                                               std::optional<QString> imageUrl)
 {
     const QString uid = _customerId();
-    // Both keys always go, null when not given.
-    co_await client()
-        .from(QStringLiteral("messages"))
-        .insert(QJsonObject{
-            {QStringLiteral("shop_id"), shopId},
-            {QStringLiteral("customer_id"), uid},
-            {QStringLiteral("sender_id"), uid},
-            {QStringLiteral("content"), content ? QJsonValue(*content) : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("image_url"), imageUrl ? QJsonValue(*imageUrl) : QJsonValue(QJsonValue::Null)},
-        })
-        .execute();
+    co_await ChatRepository(client()).send(shopId, uid, uid, content, imageUrl);
     // The channel brings the new row back; no reload here.
     notifyShop(notification_catalogue::customerMessage(shopId, customerName(), content.value_or(QString()),
                                                        imageUrl.has_value()));

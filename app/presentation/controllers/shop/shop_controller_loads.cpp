@@ -3,6 +3,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "data/models/order_item_model.h"
+#include "data/repositories/chat_repository.h"
 
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
@@ -295,17 +296,11 @@ QCoro::Task<> ShopController::loadConversations()
     const QString shopId = _shopId();
     const quint64 ticket = takeTicket(List::Chats);
     QPointer<ShopController> self(this);
-    const QString bound = isoLocal(kit::Clock::current().now().addSecs(-86400));
-    const supabase::PostgrestResponse response = co_await table(u"messages"_s)
-                                                     .select(u"*, users!customer_id(name, photo_url)"_s)
-                                                     .eq(u"shop_id"_s, shopId)
-                                                     .gte(u"created_at"_s, bound)
-                                                     .order(u"created_at"_s, newestFirst())
-                                                     .execute();
+    const QList<MessageModel> messages = co_await ChatRepository::current().shopMessages(
+        shopId, kit::Clock::current().now().addSecs(-86400));
     QList<MessageModel> list;
     QSet<QString> seen;
-    for (const QJsonValue &row : response.data.toArray()) {
-        MessageModel message = MessageModel::fromMap(row.toObject());
+    for (MessageModel message : messages) {
         if (seen.contains(message.customerId()))
             continue;
         seen.insert(message.customerId());

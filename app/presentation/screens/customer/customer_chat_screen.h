@@ -14,16 +14,14 @@
 
 class BackHeader;
 class ConversationBlockGate;
+class ConversationView;
 class CustomerChatInputBar;
 class CustomerController;
-class QStackedWidget;
 class QToolButton;
 namespace kit {
 class LazyList;
-class Tween;
 } // namespace kit
 namespace supabase {
-class Client;
 class RealtimeChannel;
 } // namespace supabase
 
@@ -37,59 +35,49 @@ public:
     explicit CustomerChatScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
     ~CustomerChatScreen() override;
 
-    QCoro::Task<> _loadMessages();
-    void _subscribeToMessages();
-    QCoro::Task<> _sendText();
-    QCoro::Task<> _sendImage();
-    QCoro::Task<> _reportChat(std::optional<QString> messageId = std::nullopt);
-    void _scrollToBottom();
-    void _openImageViewer(const QString &url);
+    QCoro::Task<> loadMessages();
+    void subscribeToMessages();
+    QCoro::Task<> sendText();
+    QCoro::Task<> sendImage();
+    QCoro::Task<> reportChat(std::optional<QString> messageId = std::nullopt);
+    void scrollToBottom();
+    void openImageViewer(const QString &url);
     // A row from the channel: kept only when it belongs to this shop and this customer.
-    void _onLiveRow(const QJsonObject &row);
+    void onLiveRow(const QJsonObject &row);
 
     // The snapshot a report carries: the conversation as the list holds it now.
     QJsonObject contextSnapshot(const std::optional<QString> &messageId) const;
 
     const QString &shopId() const { return m_shopId; }
     const QString &shopName() const { return m_shopName; }
-    const QList<MessageModel> &messages() const { return m_messages; }
-    bool isLoaded() const { return m_loaded; }
-    bool isReadOnly() const { return m_readOnly; }
+    const QList<MessageModel> &messages() const;
+    bool isLoaded() const;
+    bool isReadOnly() const;
     bool isSending() const { return m_sending; }
-    kit::LazyList *messageList() const { return m_list; }
+    ConversationView *view() const { return m_view; }
+    kit::LazyList *messageList() const;
     CustomerChatInputBar *inputBar() const { return m_input; }
     QWidget *readOnlyNotice() const { return m_notice; }
-    ConversationBlockGate *blockGate() const { return m_gate; }
+    ConversationBlockGate *blockGate() const;
     QToolButton *flagButton() const { return m_flag; }
-    supabase::RealtimeChannel *channel() const { return m_channel; }
+    supabase::RealtimeChannel *channel() const;
 
     static constexpr int maxImages = 10;
     static constexpr int scrollMs = 200;
 
 private:
-    void rebuild();
     void updateReadOnly();
-    QWidget *buildRow(int row);
-    int imageCount() const;
+    QToolButton *makeFlag();
+    QWidget *buildBubble(const MessageModel &message, bool own);
 
     QString m_shopId;
     QString m_shopName;
     QString m_userId;
-    QList<MessageModel> m_messages;
-    bool m_loaded = false;
-    bool m_readOnly = true;
     bool m_sending = false;
     QPointer<CustomerController> m_controller;
-    QPointer<supabase::Client> m_client;
-    QPointer<supabase::RealtimeChannel> m_channel;
 
-    BackHeader *m_header;
     QToolButton *m_flag;
-    kit::LazyList *m_list;
-    kit::Tween *m_scroll;
-    int m_scrollFrom = 0;
-    QStackedWidget *m_composer;
     CustomerChatInputBar *m_input;
     QWidget *m_notice;
-    ConversationBlockGate *m_gate;
+    ConversationView *m_view;
 };

@@ -1,0 +1,183 @@
+#include "data/repositories/chat_repository.h"
+
+#include "core/services/supabase_service.h"
+
+#include "supabase/client.h"
+#include "supabase/postgrest.h"
+#include "supabase/realtime.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString messagesTable = u"messages"_s;
+const QString reportsTable = u"reports"_s;
+
+const supabase::OrderOptions chatNewestFirst{.ascending = false, .nullsFirst = false};
+
+// A local time with its UTC offset: zone-less text would be read as UTC by the backend, moving
+// the window on a device that is not on UTC.
+QString chatTimestamp(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QJsonValue chatValueOrNull(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QList<MessageModel> messagesOf(const QJsonValue &data)
+{
+    QList<MessageModel> list;
+    for (const QJsonValue &row : data.toArray())
+        list.append(MessageModel::fromMap(row.toObject()));
+    return list;
+}
+
+} // namespace
+
+ChatRepository::ChatRepository(supabase::Client &client) : m_client(&client) {}
+
+ChatRepository ChatRepository::current()
+{
+    return ChatRepository(SupabaseService::instance().client());
+}
+
+QString ChatRepository::table()
+{
+    return messagesTable;
+}
+
+QString ChatRepository::customerColumn()
+{
+    return u"customer_id"_s;
+}
+
+QString ChatRepository::customerInboxTopic(const QString &customerId)
+{
+    return u"customer-msgs-"_s + customerId;
+}
+
+QCoro::Task<QList<MessageModel>> ChatRepository::conversation(QString shopId, QString customerId,
+                                                              QDateTime since)
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(messagesTable)
+                                                     .select(u"*"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"customer_id"_s, customerId)
+                                                     .gte(u"created_at"_s, chatTimestamp(since))
+                                                     .order(u"created_at"_s, chatNewestFirst)
+                                                     .execute();
+    co_return messagesOf(response.data);
+}
+
+QCoro::Task<QList<MessageModel>> ChatRepository::customerMessages(QString customerId, QDateTime since)
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(messagesTable)
+                                                     .select(u"*, shops!shop_id(shop_name, photo_url)"_s)
+                                                     .eq(u"customer_id"_s, customerId)
+                                                     .gte(u"created_at"_s, chatTimestamp(since))
+                                                     .order(u"created_at"_s, chatNewestFirst)
+                                                     .execute();
+    co_return messagesOf(response.data);
+}
+
+QCoro::Task<QList<MessageModel>> ChatRepository::shopMessages(QString shopId, QDateTime since)
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(messagesTable)
+                                                     .select(u"*, users!customer_id(name, photo_url)"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .gte(u"created_at"_s, chatTimestamp(since))
+                                                     .order(u"created_at"_s, chatNewestFirst)
+                                                     .execute();
+    co_return messagesOf(response.data);
+}
+
+QCoro::Task<> ChatRepository::markRead(QString shopId, QString customerId, QString readerId, QDateTime at)
+{
+    co_await m_client->from(messagesTable)
+        .update({{u"read_at"_s, chatTimestamp(at)}})
+        .eq(u"shop_id"_s, shopId)
+        .eq(u"customer_id"_s, customerId)
+        .neq(u"sender_id"_s, readerId)
+        .is(u"read_at"_s, QVariant())
+        .execute();
+}
+
+QCoro::Task<> ChatRepository::send(QString shopId, QString customerId, QString senderId,
+                                   std::optional<QString> content, std::optional<QString> imageUrl)
+{
+    co_await m_client->from(messagesTable)
+        .insert(QJsonObject{{u"shop_id"_s, shopId},
+                            {u"customer_id"_s, customerId},
+                            {u"sender_id"_s, senderId},
+                            {u"content"_s, chatValueOrNull(content)},
+                            {u"image_url"_s, chatValueOrNull(imageUrl)}})
+        .execute();
+}
+
+QCoro::Task<> ChatRepository::report(ChatReport report)
+{
+    const QString messageId = report.messageId.value_or(u"conv:"_s + report.conversationWith);
+    co_await m_client->from(reportsTable)
+        .insert(QJsonObject{{u"reporter_id"_s, report.reporterId},
+                            {u"context"_s, u"report_chat"_s},
+                            {u"reason"_s, report.reason},
+                            {u"target_user_id"_s, report.targetUserId},
+                            {u"reporter_role"_s, report.reporterRole},
+                            {u"target_role"_s, report.targetRole},
+                            {u"message_id"_s, messageId},
+                            {u"context_snapshot"_s, report.snapshot}})
+        .execute();
+}
+
+supabase::RealtimeChannel *ChatRepository::openShopConversation(const QString &customerId,
+                                                                ChangeHandler onChange)
+{
+    return open(u"chat-shop-"_s + customerId, u"customer_id=eq."_s + customerId, std::move(onChange));
+}
+
+supabase::RealtimeChannel *ChatRepository::openCustomerConversation(const QString &shopId,
+                                                                    ChangeHandler onChange)
+{
+    return open(u"chat-customer-"_s + shopId, QString(), std::move(onChange));
+}
+
+supabase::RealtimeChannel *ChatRepository::open(const QString &topic, const QString &filter,
+                                                ChangeHandler onChange)
+{
+    supabase::RealtimeChannel *channel = m_client->channel(topic);
+    channel->onPostgresChanges(u"*"_s, u"public"_s, messagesTable, filter,
+                               [onChange = std::move(onChange)](const supabase::PostgresChangePayload &p) {
+                                   if (const std::optional<ChatChange> change = decode(p))
+                                       onChange(*change);
+                               });
+    channel->subscribe();
+    return channel;
+}
+
+std::optional<ChatChange> ChatRepository::decode(const supabase::PostgresChangePayload &payload)
+{
+    ChatChange change;
+    if (payload.eventType == QLatin1String("DELETE")) {
+        change.kind = ChatChange::Kind::Delete;
+        change.id = payload.oldRecord.value(u"id"_s).toString();
+        if (change.id.isEmpty())
+            return std::nullopt;
+        return change;
+    }
+    change.kind =
+        payload.eventType == QLatin1String("UPDATE") ? ChatChange::Kind::Update : ChatChange::Kind::Insert;
+    try {
+        change.message = MessageModel::fromMap(payload.newRecord);
+    } catch (const std::exception &) {
+        // A row this version cannot read is left out, as the first load would fail on it.
+        return std::nullopt;
+    }
+    change.id = change.message.id();
+    return change;
+}

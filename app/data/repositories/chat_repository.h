@@ -1,0 +1,87 @@
+#pragma once
+
+#include "data/models/message_model.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace supabase {
+class Client;
+class RealtimeChannel;
+struct PostgresChangePayload;
+} // namespace supabase
+
+// One live change of a conversation's rows as the channel delivered it.
+struct ChatChange
+{
+    enum class Kind { Insert, Update, Delete };
+    Kind kind = Kind::Insert;
+    // The row after the change; for a delete only its id is known.
+    MessageModel message;
+    QString id;
+};
+
+// What a report of a conversation (or of one message in it) writes.
+struct ChatReport
+{
+    QString reporterId;
+    QString reporterRole;
+    QString targetUserId;
+    QString targetRole;
+    QString reason;
+    // The message reported, or none for the whole conversation.
+    std::optional<QString> messageId;
+    // The other side's id, naming the conversation when no message is reported.
+    QString conversationWith;
+    QJsonObject snapshot;
+};
+
+// The chat's backend: the "messages" rows of a shop-customer pair, their read stamps, the live
+// channels that carry them and the chat's reports. Nothing above it spells these names.
+class ChatRepository
+{
+public:
+    explicit ChatRepository(supabase::Client &client);
+    // Over the signed-in client of SupabaseService.
+    static ChatRepository current();
+
+    // The pair's messages since `since`, newest first.
+    QCoro::Task<QList<MessageModel>> conversation(QString shopId, QString customerId, QDateTime since);
+    // Every message of the customer since `since`, newest first, each with its shop's name and photo.
+    QCoro::Task<QList<MessageModel>> customerMessages(QString customerId, QDateTime since);
+    // Every message of the shop since `since`, newest first, each with its customer's name and photo.
+    QCoro::Task<QList<MessageModel>> shopMessages(QString shopId, QDateTime since);
+    // Stamps `at` on the pair's unread messages written by the other side of `readerId`.
+    QCoro::Task<> markRead(QString shopId, QString customerId, QString readerId, QDateTime at);
+    // Both keys always go, null when not given.
+    QCoro::Task<> send(QString shopId, QString customerId, QString senderId, std::optional<QString> content,
+                       std::optional<QString> imageUrl);
+    QCoro::Task<> report(ChatReport report);
+
+    using ChangeHandler = std::function<void(const ChatChange &)>;
+    // The live rows of one conversation, opened (subscribing) on this client. The shop's
+    // channel is filtered to the customer; the customer's carries what its row rules let it see.
+    supabase::RealtimeChannel *openShopConversation(const QString &customerId, ChangeHandler onChange);
+    supabase::RealtimeChannel *openCustomerConversation(const QString &shopId, ChangeHandler onChange);
+
+    // The customer's inbox channel: its topic and the table and column it follows.
+    static QString customerInboxTopic(const QString &customerId);
+    static QString table();
+    static QString customerColumn();
+
+    // A delivered change as a ChatChange; none when the row cannot be read.
+    static std::optional<ChatChange> decode(const supabase::PostgresChangePayload &payload);
+
+    supabase::Client &client() const { return *m_client; }
+
+private:
+    supabase::RealtimeChannel *open(const QString &topic, const QString &filter, ChangeHandler onChange);
+
+    supabase::Client *m_client;
+};
