@@ -45,7 +45,7 @@ TEST(GateVersions, IsOlderComparesPieceByPiece)
         {"", "0.0.1", true},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(AppGateController::_isOlder(QString::fromUtf8(c.current), QString::fromUtf8(c.minimum)),
+        EXPECT_EQ(AppGateController::isOlder(QString::fromUtf8(c.current), QString::fromUtf8(c.minimum)),
                   c.older)
             << c.current << " against " << c.minimum;
     }
@@ -53,10 +53,10 @@ TEST(GateVersions, IsOlderComparesPieceByPiece)
 
 TEST(GateVersions, PartsKeepOnlyDigits)
 {
-    EXPECT_EQ(AppGateController::_parts(QStringLiteral("v2.0")), (QList<qint64>{2, 0}));
-    EXPECT_EQ(AppGateController::_parts(QStringLiteral("3+45")), (QList<qint64>{345}));
-    EXPECT_EQ(AppGateController::_parts(QStringLiteral("12345678901234567890.7")), (QList<qint64>{0, 7}));
-    EXPECT_EQ(AppGateController::_parts(QStringLiteral("1..beta")), (QList<qint64>{1, 0, 0}));
+    EXPECT_EQ(AppGateController::parts(QStringLiteral("v2.0")), (QList<qint64>{2, 0}));
+    EXPECT_EQ(AppGateController::parts(QStringLiteral("3+45")), (QList<qint64>{345}));
+    EXPECT_EQ(AppGateController::parts(QStringLiteral("12345678901234567890.7")), (QList<qint64>{0, 7}));
+    EXPECT_EQ(AppGateController::parts(QStringLiteral("1..beta")), (QList<qint64>{1, 0, 0}));
 }
 
 TEST(GateSettings, ForceUpdateReadsOnlyTheJsonTrue)

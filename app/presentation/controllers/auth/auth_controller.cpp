@@ -1,6 +1,8 @@
 #include "presentation/controllers/auth/auth_controller.h"
 
 #include "presentation/controllers/auth/auth_navigation.h"
+
+#include "data/repositories/accounts_repository.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 
 #include "core/services/auth_service.h"
@@ -43,17 +45,13 @@ QString retryIn(const EdgeFunctionException &error)
 
 QCoro::Task<std::optional<UserModel>> attachPhoto(UserModel user, QString photo)
 {
-    auto &client = SupabaseService::instance().client();
     const bool shop = user.role() == "shop"_L1;
     QString url;
     if (shop)
         url = co_await StorageService::instance().uploadShopPhoto(photo, user.id());
     else
         url = co_await StorageService::instance().uploadProfilePhoto(photo, user.id());
-    const QJsonObject values{{u"photo_url"_s, url}};
-    co_await client.from(u"users"_s).update(values).eq(u"id"_s, user.id()).execute();
-    if (shop)
-        co_await client.from(u"shops"_s).update(values).eq(u"id"_s, user.id()).execute();
+    co_await AccountsRepository().setPhotoUrl(user.id(), url, shop);
     co_return co_await AuthService::instance().getCurrentUser();
 }
 
@@ -509,9 +507,8 @@ QCoro::Task<> AuthController::_cancelDeletionIfScheduled()
     QPointer<AuthController> self(this);
     ++m_withdrawalsRunning;
     try {
-        const QJsonValue cancelled =
-            co_await SupabaseService::instance().client().rpc(u"cancel_account_deletion"_s);
-        if (cancelled.isBool() && cancelled.toBool())
+        const bool cancelled = co_await AccountsRepository().cancelAccountDeletion();
+        if (cancelled)
             AppSnackbar::success(
                 InterfaceLanguage::pick(u"تم التراجع عن حذف حسابك"_s, u"Suppression du compte annulée"_s));
     } catch (...) {

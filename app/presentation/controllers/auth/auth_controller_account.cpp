@@ -6,6 +6,8 @@
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
+#include "data/repositories/accounts_repository.h"
+
 #include "core/services/auth_service.h"
 #include "core/services/lock_service.h"
 #include "core/services/supabase_service.h"
@@ -131,12 +133,7 @@ QCoro::Task<> AuthController::setLanguage(QString language)
         co_return;
     // The interface has switched already; the profile's copy follows when it can.
     try {
-        co_await SupabaseService::instance()
-            .client()
-            .from(u"users"_s)
-            .update(QJsonObject{{u"language"_s, language}})
-            .eq(u"id"_s, *userId)
-            .execute();
+        co_await AccountsRepository().setLanguage(*userId, language);
         const std::optional<UserModel> user = co_await authService().getCurrentUser();
         if (self && _isSessionUser(user))
             currentUser = user;

@@ -1,6 +1,8 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include "data/models/order_item_model.h"
+#include "data/repositories/live_channel.h"
+#include "data/repositories/memberships_repository.h"
 
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/common/role_controller_support.h"
@@ -94,21 +96,36 @@ QString CustomerController::_customerId() const
 }
 
 supabase::RealtimeChannel *
+CustomerController::openChannel(const LiveTable &feed,
+                                std::function<QCoro::Task<>(CustomerController *)> onChange)
+{
+    QPointer<CustomerController> self(this);
+    supabase::Client &backend = client();
+    // The payload is never read: every change reloads the kind from the backend.
+    const std::function<void()> reload = roles::coalescedReload(
+        [self, onChange]() -> QCoro::Task<> { return self ? onChange(self.data()) : roles::nothing(); },
+        QStringLiteral("reloading after ") + feed.topic);
+    return openLiveChannel(backend, feed, reload);
+}
+
+supabase::RealtimeChannel *
 CustomerController::openChannel(const QString &name, const QString &table, const QString &event,
                                 const QString &filterColumn, const QString &filterValue,
                                 std::function<QCoro::Task<>(CustomerController *)> onChange)
 {
-    QPointer<CustomerController> self(this);
-    supabase::RealtimeChannel *channel = client().channel(name);
-    // The payload is never read: every change reloads the kind from the backend.
-    const std::function<void()> reload = roles::coalescedReload(
-        [self, onChange]() -> QCoro::Task<> { return self ? onChange(self.data()) : roles::nothing(); },
-        QStringLiteral("reloading after ") + name);
-    channel->onPostgresChanges(event, QStringLiteral("public"), table,
-                               filterColumn + QStringLiteral("=eq.") + filterValue,
-                               [reload](const supabase::PostgresChangePayload &) { reload(); });
-    channel->subscribe();
-    return channel;
+    return openChannel(LiveTable{name, table, event, filterColumn + QStringLiteral("=eq.") + filterValue},
+                       std::move(onChange));
+}
+
+void CustomerController::reopenChannel(QPointer<supabase::RealtimeChannel> &slot, const LiveTable &feed,
+                                       std::function<QCoro::Task<>(CustomerController *)> onChange)
+{
+    // A channel that is joined (or joining) for the same topic stays: closing it and joining again
+    // would lose every change made while the new join is on its way.
+    if (roles::isLive(slot, feed.topic))
+        return;
+    roles::closeChannels({std::exchange(slot, nullptr)}, "closing a replaced customer channel");
+    slot = openChannel(feed, std::move(onChange));
 }
 
 void CustomerController::reopenChannel(QPointer<supabase::RealtimeChannel> &slot, const QString &name,
@@ -116,19 +133,13 @@ void CustomerController::reopenChannel(QPointer<supabase::RealtimeChannel> &slot
                                        const QString &filterColumn, const QString &filterValue,
                                        std::function<QCoro::Task<>(CustomerController *)> onChange)
 {
-    // A channel that is joined (or joining) for the same topic stays: closing it and joining again
-    // would lose every change made while the new join is on its way.
-    if (roles::isLive(slot, name))
-        return;
-    roles::closeChannels({std::exchange(slot, nullptr)}, "closing a replaced customer channel");
-    slot = openChannel(name, table, event, filterColumn, filterValue, std::move(onChange));
+    reopenChannel(slot, LiveTable{name, table, event, filterColumn + QStringLiteral("=eq.") + filterValue},
+                  std::move(onChange));
 }
 
 void CustomerController::_subscribeMembership()
 {
-    const QString uid = _customerId();
-    reopenChannel(m_membershipChannel, QStringLiteral("customer-membership-") + uid,
-                  QStringLiteral("shop_customers"), QStringLiteral("*"), QStringLiteral("customer_id"), uid,
+    reopenChannel(m_membershipChannel, MembershipsRepository::myMembershipsFeed(_customerId()),
                   [](CustomerController *c) { return c->loadMyShops(); });
 }
 

@@ -13,6 +13,7 @@
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
+#include "data/repositories/live_table.h"
 
 #include "kit/registry.h"
 #include "kit/rx.h"
@@ -181,6 +182,11 @@ protected:
 
     // Closes the kind's open channel without waiting and stores its successor in the same step:
     // overlapping reloads of one kind leave one channel. Each change runs `onChange`.
+    void reopenChannel(QPointer<supabase::RealtimeChannel> &slot, const LiveTable &feed,
+                       std::function<QCoro::Task<>(CustomerController *)> onChange);
+    supabase::RealtimeChannel *openChannel(const LiveTable &feed,
+                                           std::function<QCoro::Task<>(CustomerController *)> onChange);
+    // The same with the feed spelt out: "filterColumn=eq.filterValue".
     void reopenChannel(QPointer<supabase::RealtimeChannel> &slot, const QString &name, const QString &table,
                        const QString &event, const QString &filterColumn, const QString &filterValue,
                        std::function<QCoro::Task<>(CustomerController *)> onChange);

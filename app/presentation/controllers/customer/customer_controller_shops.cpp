@@ -1,15 +1,14 @@
 // The customer's shops and memberships: joining, leaving, credit books and their status channels.
 #include "presentation/controllers/customer/customer_controller.h"
 
+#include "data/repositories/accounts_repository.h"
+#include "data/repositories/memberships_repository.h"
+
 #include "presentation/controllers/common/role_controller_support.h"
 
 #include "kit/spawn.h"
 
-#include "supabase/client.h"
 #include "supabase/errors.h"
-#include "supabase/postgrest.h"
-
-#include <QJsonArray>
 
 #include <algorithm>
 
@@ -29,11 +28,6 @@ QString failureCode(const std::exception &e, const QStringList &codes)
     return QString::fromUtf8(e.what());
 }
 
-QString normalisedCode(const QString &code)
-{
-    return code.trimmed().toUpper();
-}
-
 } // namespace
 
 QCoro::Task<> CustomerController::loadMyShops()
@@ -41,18 +35,10 @@ QCoro::Task<> CustomerController::loadMyShops()
     QPointer<CustomerController> self(this);
     isLoading = true;
     try {
-        const supabase::PostgrestResponse response =
-            co_await client()
-                .from(QStringLiteral("shop_customers"))
-                .select(QStringLiteral("shop_id, shops(*, users!id(name, phone))"))
-                .eq(QStringLiteral("customer_id"), _customerId())
-                .eq(QStringLiteral("is_active"), true)
-                .execute();
+        MembershipsRepository members(client());
+        QList<ShopModel> shops = co_await members.activeShops(_customerId());
         if (!self)
             co_return;
-        QList<ShopModel> shops;
-        for (const QJsonValue &row : response.data.toArray())
-            shops.append(ShopModel::fromMap(row.toObject().value(QStringLiteral("shops")).toObject()));
         myShops = std::move(shops);
         _subscribeToShopStatuses();
     } catch (...) {
@@ -69,29 +55,24 @@ void CustomerController::_subscribeToShopStatuses()
     // shop's live channel is carried over, so no change is lost to a fresh join.
     QList<QPointer<supabase::RealtimeChannel>> previous = std::exchange(m_shopStatusChannels, {});
     for (const ShopModel &shop : myShops()) {
-        const QString name = QStringLiteral("customer-shop-") + shop.id();
+        const LiveTable feed = AccountsRepository::shopStatusFeed(shop.id());
         const auto kept = std::find_if(previous.begin(), previous.end(), [&](const auto &channel) {
-            return roles::isLive(channel, name);
+            return roles::isLive(channel, feed.topic);
         });
         if (kept != previous.end()) {
             m_shopStatusChannels.append(*kept);
             previous.erase(kept);
             continue;
         }
-        m_shopStatusChannels.append(openChannel(name, QStringLiteral("shops"), QStringLiteral("UPDATE"),
-                                                QStringLiteral("id"), shop.id(),
-                                                [](CustomerController *c) { return c->loadMyShops(); }));
+        m_shopStatusChannels.append(
+            openChannel(feed, [](CustomerController *c) { return c->loadMyShops(); }));
     }
     roles::closeChannels(std::move(previous), "closing a shop status channel");
 }
 
 QCoro::Task<std::optional<QJsonObject>> CustomerController::getShopPreview(QString code)
 {
-    const QJsonValue preview = co_await client().rpc(QStringLiteral("get_shop_preview"),
-                                                     {{QStringLiteral("p_code"), normalisedCode(code)}});
-    if (!preview.isObject())
-        co_return std::nullopt;
-    co_return preview.toObject();
+    co_return co_await MembershipsRepository(client()).shopPreview(code);
 }
 
 QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
@@ -100,31 +81,21 @@ QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
     error = QString();
     isLoading = true;
     try {
-        const QJsonValue preview = co_await client().rpc(QStringLiteral("get_shop_preview"),
-                                                         {{QStringLiteral("p_code"), normalisedCode(code)}});
+        const std::optional<QJsonObject> preview = co_await MembershipsRepository(client()).shopPreview(code);
         if (!self)
             co_return;
-        if (!preview.isObject()) {
+        if (!preview) {
             error = QStringLiteral("invalid_code");
         } else {
-            const QString shopId = preview.toObject().value(QStringLiteral("id")).toString();
-            const supabase::PostgrestResponse existing = co_await client()
-                                                             .from(QStringLiteral("shop_customers"))
-                                                             .select(QStringLiteral("id, is_active"))
-                                                             .eq(QStringLiteral("shop_id"), shopId)
-                                                             .eq(QStringLiteral("customer_id"), _customerId())
-                                                             .maybeSingle()
-                                                             .execute();
+            const QString shopId = preview->value(QStringLiteral("id")).toString();
+            MembershipsRepository members(client());
+            const bool member = co_await members.isActiveMember(shopId, _customerId());
             if (!self)
                 co_return;
-            if (existing.data.toObject().value(QStringLiteral("is_active")).toBool()) {
+            if (member) {
                 error = QStringLiteral("already_joined");
             } else {
-                co_await client().rpc(
-                    QStringLiteral("join_or_rejoin_shop"),
-                    {{QStringLiteral("p_shop_id"), shopId},
-                     {QStringLiteral("p_via"), fromQr ? QStringLiteral("qr") : QStringLiteral("code")},
-                     {QStringLiteral("p_code"), normalisedCode(code)}});
+                co_await MembershipsRepository(client()).join(shopId, code, fromQr);
                 if (!self)
                     co_return;
                 co_await loadMyShops();
@@ -143,17 +114,16 @@ QCoro::Task<std::optional<QString>> CustomerController::leaveShop(QString shopId
 {
     QPointer<CustomerController> self(this);
     error = QString();
-    QJsonValue answer;
+    bool left = false;
     try {
-        answer =
-            co_await client().rpc(QStringLiteral("leave_shop_now"), {{QStringLiteral("p_shop_id"), shopId}});
+        left = co_await MembershipsRepository(client()).leave(shopId);
     } catch (const std::exception &e) {
         co_return failureCode(e, {QStringLiteral("has_debt"), QStringLiteral("has_pending_orders"),
                                   QStringLiteral("has_pending_payments")});
     }
     if (!self)
         co_return std::nullopt;
-    if (!(answer.isBool() && answer.toBool()))
+    if (!left)
         co_return QStringLiteral("error");
     QList<ShopModel> shops = myShops();
     shops.removeIf([&](const ShopModel &shop) { return shop.id() == shopId; });
@@ -174,7 +144,7 @@ QCoro::Task<bool> CustomerController::requestCreditBook(QString shopId)
 {
     QPointer<CustomerController> self(this);
     try {
-        co_await client().rpc(QStringLiteral("request_credit_book"), {{QStringLiteral("p_shop_id"), shopId}});
+        co_await MembershipsRepository(client()).requestCreditBook(shopId);
     } catch (const std::exception &e) {
         qCDebug(lcCustomer, "asking for a credit book failed: %s", e.what());
         co_return false;
@@ -190,7 +160,7 @@ QCoro::Task<std::optional<QString>> CustomerController::closeCreditBook(QString 
 {
     QPointer<CustomerController> self(this);
     try {
-        co_await client().rpc(QStringLiteral("close_credit_book"), {{QStringLiteral("p_shop_id"), shopId}});
+        co_await MembershipsRepository(client()).closeCreditBook(shopId);
     } catch (const std::exception &e) {
         co_return failureCode(e, {QStringLiteral("has_debt")});
     }
@@ -208,9 +178,7 @@ QCoro::Task<std::optional<QString>> CustomerController::respondCreditOffer(QStri
 {
     QPointer<CustomerController> self(this);
     try {
-        co_await client().rpc(
-            QStringLiteral("respond_credit_offer"),
-            {{QStringLiteral("p_request_id"), requestId}, {QStringLiteral("p_approve"), approve}});
+        co_await MembershipsRepository(client()).respondCreditOffer(requestId, approve);
     } catch (const std::exception &e) {
         co_return failureCode(e, {});
     }

@@ -1,5 +1,8 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 
+#include "data/repositories/accounts_repository.h"
+#include "data/repositories/live_channel.h"
+
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -10,7 +13,6 @@
 #include "supabase/auth.h"
 #include "supabase/realtime.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 
 #include <limits>
@@ -36,7 +38,7 @@ AppGateController *AppGateController::to()
 bool AppGateController::mustUpdate() const
 {
     const ForceUpdateConfig &config = forceUpdate();
-    return config.enabled && _isOlder(appVersion, config.minVersion);
+    return config.enabled && isOlder(appVersion, config.minVersion);
 }
 
 void AppGateController::onInit()
@@ -75,27 +77,17 @@ QCoro::Task<> AppGateController::reload()
     QPointer<AppGateController> self(this);
     if (!SupabaseService::instance().hasClient())
         co_return;
-    QJsonArray rows;
+    QList<std::pair<QString, QJsonValue>> settings;
     try {
-        const supabase::PostgrestResponse response =
-            co_await SupabaseService::instance()
-                .client()
-                .from(QStringLiteral("app_settings"))
-                .select(QStringLiteral("key, value"))
-                .in(QStringLiteral("key"), {kForceUpdate, kWhatsNew, kWelcome})
-                .execute();
-        rows = response.data.toArray();
+        settings = co_await AccountsRepository().appSettings({kForceUpdate, kWhatsNew, kWelcome});
     } catch (...) {
         co_return;
     }
     if (!self)
         co_return;
     try {
-        for (const QJsonValue &row : std::as_const(rows)) {
-            const QJsonObject setting = row.toObject();
-            _applySetting(setting.value(QStringLiteral("key")).toString(),
-                          setting.value(QStringLiteral("value")));
-        }
+        for (const auto &[key, value] : std::as_const(settings))
+            _applySetting(key, value);
     } catch (...) {
         // A value of the wrong type ends the reload; what was applied before it stays.
     }
@@ -125,13 +117,9 @@ void AppGateController::closeChannel(QPointer<supabase::RealtimeChannel> &channe
 void AppGateController::_subscribe()
 {
     closeChannel(m_settingsChannel);
-    supabase::RealtimeChannel *channel =
-        SupabaseService::instance().client().channel(QStringLiteral("app_gate"));
-    channel->onPostgresChanges(
-        QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("app_settings"), {},
-        [this](const supabase::PostgresChangePayload &) { kit::spawn(reload(), "remote settings"); });
-    m_settingsChannel = channel;
-    channel->subscribe();
+    m_settingsChannel =
+        openLiveChannel(SupabaseService::instance().client(), AccountsRepository::appSettingsFeed(),
+                        [this] { kit::spawn(reload(), "remote settings"); });
 }
 
 void AppGateController::_subscribeUser()
@@ -142,21 +130,16 @@ void AppGateController::_subscribeUser()
     const std::optional<QString> userId = AuthService::instance().currentUserId();
     if (!userId)
         return;
-    supabase::RealtimeChannel *channel =
-        SupabaseService::instance().client().channel(QStringLiteral("user_gate"));
-    channel->onPostgresChanges(QStringLiteral("UPDATE"), QStringLiteral("public"), QStringLiteral("users"),
-                               QStringLiteral("id=eq.") + *userId,
-                               [](const supabase::PostgresChangePayload &) {
-                                   if (auto *auth = kit::Registry::instance().find<AuthController>())
-                                       kit::spawn(auth->refreshBanState(), "ban refresh");
-                               });
-    m_userChannel = channel;
-    channel->subscribe();
+    m_userChannel =
+        openLiveChannel(SupabaseService::instance().client(), AccountsRepository::userRowFeed(*userId), [] {
+            if (auto *auth = kit::Registry::instance().find<AuthController>())
+                kit::spawn(auth->refreshBanState(), "ban refresh");
+        });
 }
 
-QList<qint64> AppGateController::_parts(const QString &version)
+QList<qint64> AppGateController::parts(const QString &version)
 {
-    QList<qint64> parts;
+    QList<qint64> result;
     for (const QString &piece : version.split(QLatin1Char('.'))) {
         QString digits;
         for (const QChar c : piece) {
@@ -165,15 +148,15 @@ QList<qint64> AppGateController::_parts(const QString &version)
         }
         bool ok = false;
         const qint64 value = digits.toLongLong(&ok);
-        parts.append(ok ? value : 0);
+        result.append(ok ? value : 0);
     }
-    return parts;
+    return result;
 }
 
-bool AppGateController::_isOlder(const QString &current, const QString &minimum)
+bool AppGateController::isOlder(const QString &current, const QString &minimum)
 {
-    const QList<qint64> a = _parts(current);
-    const QList<qint64> b = _parts(minimum);
+    const QList<qint64> a = parts(current);
+    const QList<qint64> b = parts(minimum);
     const qsizetype length = std::max(a.size(), b.size());
     for (qsizetype i = 0; i < length; ++i) {
         const qint64 x = i < a.size() ? a.at(i) : 0;

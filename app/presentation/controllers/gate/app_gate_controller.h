@@ -43,11 +43,11 @@ public:
     void onInit() override;
     void onClose() override;
 
-    // Whether `current` is below `minimum`, piece by piece (see _parts); equal is not older.
-    static bool _isOlder(const QString &current, const QString &minimum);
+    // Whether `current` is below `minimum`, piece by piece (see parts); equal is not older.
+    static bool isOlder(const QString &current, const QString &minimum);
     // The pieces between the dots, each with everything but the digits 0-9 removed; an empty
     // piece or one too large for 64 bits counts 0.
-    static QList<qint64> _parts(const QString &version);
+    static QList<qint64> parts(const QString &version);
 
     // The open channels, for tests and the gallery.
     supabase::RealtimeChannel *settingsChannel() const { return m_settingsChannel; }

@@ -1,8 +1,13 @@
 #include "presentation/controllers/shop/shop_controller.h"
 
+#include "data/repositories/accounts_repository.h"
+#include "data/repositories/credit_books_repository.h"
+#include "data/repositories/live_channel.h"
+#include "data/repositories/memberships_repository.h"
+#include "data/repositories/offline_books_repository.h"
+
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
-#include "core/services/type_error.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
 
@@ -100,7 +105,7 @@ void ShopController::_setupRealtime()
         return;
     struct Binding
     {
-        QString prefix, table, event, column;
+        LiveTable feed;
         std::function<void()> reload;
     };
     const QPointer<ShopController> self(this);
@@ -109,46 +114,43 @@ void ShopController::_setupRealtime()
             [self, load]() -> QCoro::Task<> { return self ? (self.data()->*load)() : roles::nothing(); },
             QString::fromLatin1(what));
     };
+    // Orders, products, proofs and messages are named here until their areas' repositories name them.
+    const auto shopFeed = [&shopId](const QString &prefix, const QString &table) {
+        return LiveTable{prefix + *shopId, table, u"*"_s, u"shop_id=eq."_s + *shopId};
+    };
     const QList<Binding> bindings{
-        {u"shop-orders-"_s, u"orders"_s, u"*"_s, u"shop_id"_s,
+        {shopFeed(u"shop-orders-"_s, u"orders"_s),
          spawnReload(&ShopController::loadOrders, "live orders reload")},
-        {u"shop-products-"_s, u"products"_s, u"*"_s, u"shop_id"_s,
+        {shopFeed(u"shop-products-"_s, u"products"_s),
          spawnReload(&ShopController::loadProducts, "live products reload")},
-        {u"shop-data-"_s, u"shops"_s, u"UPDATE"_s, u"id"_s,
+        {AccountsRepository::shopRowFeed(*shopId),
          spawnReload(&ShopController::loadShop, "live shop reload")},
-        {u"shop-payments-"_s, u"payment_proofs"_s, u"*"_s, u"shop_id"_s,
+        {shopFeed(u"shop-payments-"_s, u"payment_proofs"_s),
          [pending = spawnReload(&ShopController::loadPendingPayments, "live pending proofs reload"),
           all = spawnReload(&ShopController::loadAllPayments, "live proofs reload")] {
              pending();
              all();
          }},
-        {u"shop-msgs-"_s, u"messages"_s, u"*"_s, u"shop_id"_s,
+        {shopFeed(u"shop-msgs-"_s, u"messages"_s),
          spawnReload(&ShopController::loadConversations, "live conversations reload")},
-        {u"shop-credit-"_s, u"credit_requests"_s, u"*"_s, u"shop_id"_s,
+        {CreditBooksRepository::shopCreditRequestsFeed(*shopId),
          spawnReload(&ShopController::loadCreditRequests, "live credit requests reload")},
-        {u"shop-clients-"_s, u"shop_customers"_s, u"*"_s, u"shop_id"_s,
+        {MembershipsRepository::shopClientsFeed(*shopId),
          spawnReload(&ShopController::loadClients, "live clients reload")},
-        {u"shop-offline-"_s, u"offline_customers"_s, u"*"_s, u"shop_id"_s,
+        {OfflineBooksRepository::shopCustomersFeed(*shopId),
          spawnReload(&ShopController::loadOfflineCustomers, "live offline customers reload")},
     };
     // Channels still joined stay: joining them again would lose the changes made meanwhile.
     bool allLive = m_channels.size() == bindings.size();
     for (qsizetype i = 0; allLive && i < bindings.size(); ++i)
-        allLive = roles::isLive(m_channels.at(i), bindings.at(i).prefix + *shopId);
+        allLive = roles::isLive(m_channels.at(i), bindings.at(i).feed.topic);
     if (allLive)
         return;
     roles::closeChannels(std::exchange(m_channels, {}), "replacing a shop channel");
 
     supabase::Client &client = SupabaseService::instance().client();
-    for (const Binding &binding : bindings) {
-        supabase::RealtimeChannel *channel = client.channel(binding.prefix + *shopId);
-        const std::function<void()> reload = binding.reload;
-        channel->onPostgresChanges(binding.event, u"public"_s, binding.table,
-                                   binding.column + u"=eq."_s + *shopId,
-                                   [reload](const supabase::PostgresChangePayload &) { reload(); });
-        channel->subscribe();
-        own(channel);
-    }
+    for (const Binding &binding : bindings)
+        own(openLiveChannel(client, binding.feed, binding.reload));
 }
 
 int ShopController::channelCount() const
@@ -163,14 +165,7 @@ QCoro::Task<> ShopController::loadShop()
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    const supabase::PostgrestResponse response = co_await SupabaseService::instance()
-                                                     .client()
-                                                     .from(u"shops"_s)
-                                                     .select(u"*, users(name, phone)"_s)
-                                                     .eq(u"id"_s, shopId)
-                                                     .single()
-                                                     .execute();
-    ShopModel model = ShopModel::fromMap(response.data.toObject());
+    ShopModel model = co_await AccountsRepository().shop(shopId);
     if (self)
         self->shop = std::optional<ShopModel>(std::move(model));
 }
@@ -182,12 +177,7 @@ QCoro::Task<> ShopController::toggleShopStatus()
     const QString shopId = _shopId();
     const bool open = !shop()->isOpen();
     QPointer<ShopController> self(this);
-    co_await SupabaseService::instance()
-        .client()
-        .from(u"shops"_s)
-        .update(QJsonObject{{u"is_open"_s, open}})
-        .eq(u"id"_s, shopId)
-        .execute();
+    co_await AccountsRepository().setShopOpen(shopId, open);
     if (self && self->shop())
         self->shop = std::optional<ShopModel>(self->shop()->copyWith(open));
 }
@@ -195,16 +185,8 @@ QCoro::Task<> ShopController::toggleShopStatus()
 QCoro::Task<> ShopController::updateShopInfo(QString shopName, std::optional<QString> photoUrl)
 {
     const QString shopId = _shopId();
-    QJsonObject values{{u"shop_name"_s, shopName}};
-    if (photoUrl)
-        values.insert(u"photo_url"_s, *photoUrl);
     QPointer<ShopController> self(this);
-    co_await SupabaseService::instance()
-        .client()
-        .from(u"shops"_s)
-        .update(values)
-        .eq(u"id"_s, shopId)
-        .execute();
+    co_await AccountsRepository().updateShopInfo(shopId, shopName, photoUrl);
     if (self)
         co_await self->loadShop();
 }
@@ -213,26 +195,12 @@ QCoro::Task<> ShopController::loadBankNumbers()
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    const supabase::PostgrestResponse response = co_await SupabaseService::instance()
-                                                     .client()
-                                                     .from(u"shop_bank_accounts"_s)
-                                                     .select(u"bank, number"_s)
-                                                     .eq(u"shop_id"_s, shopId)
-                                                     .execute();
-    QMap<QString, QString> numbers;
-    for (const QJsonValue &value : response.data.toArray()) {
-        const QJsonObject row = value.toObject();
-        const QJsonValue bank = row.value(u"bank"_s);
-        const QJsonValue number = row.value(u"number"_s);
-        if (!bank.isString() || !number.isString())
-            throw TypeError(u"a bank account row is not text"_s);
-        numbers.insert(bank.toString(), number.toString());
-    }
+    QMap<QString, QString> numbers = co_await AccountsRepository().bankNumbers(shopId);
     if (self)
-        self->bankNumbers = numbers;
+        self->bankNumbers = std::move(numbers);
 }
 
-QString ShopController::_rpcDate(const QDateTime &time)
+QString ShopController::rpcDate(const QDateTime &time)
 {
     const QDate date = time.date();
     return u"%1-%2-%3"_s.arg(date.year())

@@ -244,7 +244,7 @@ public:
                                                    QString payment = QStringLiteral("all"), int limit = 50);
 
     // "YYYY-MM-DD" of the time's date, for the procedures' date parameters.
-    static QString _rpcDate(const QDateTime &time);
+    static QString rpcDate(const QDateTime &time);
     // A local time as ISO-8601 with milliseconds and the UTC offset. Zone-less text would be read
     // as UTC by the backend, shifting every bound on a device that is not on UTC.
     static QString isoLocal(const QDateTime &time);

@@ -1,17 +1,15 @@
 // Ending an app client's membership.
 #include "presentation/controllers/shop/shop_controller.h"
 
+#include "data/repositories/memberships_repository.h"
+
 #include "core/services/notification_catalogue.h"
-#include "core/services/supabase_service.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
 #include "kit/spawn.h"
 
-#include "supabase/client.h"
 #include "supabase/errors.h"
-
-#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +18,7 @@ QCoro::Task<std::optional<QString>> ShopController::removeClient(QString custome
     _shopId();
     QPointer<ShopController> self(this);
     try {
-        co_await SupabaseService::instance().client().rpc(u"remove_customer"_s,
-                                                          QJsonObject{{u"p_customer_id"_s, customerId}});
+        co_await MembershipsRepository().removeCustomer(customerId);
     } catch (const supabase::PostgrestException &refusal) {
         for (const QString &code : {u"has_debt"_s, u"has_pending_orders"_s, u"has_pending_payments"_s}) {
             if (refusal.message.contains(code))

@@ -2,21 +2,14 @@
 // the operation and the customer is told regardless.
 #include "presentation/controllers/shop/shop_controller.h"
 
-#include "data/models/order_item_model.h"
+#include "data/repositories/credit_books_repository.h"
 
 #include "core/services/notification_catalogue.h"
-#include "core/services/supabase_service.h"
-#include "core/utils/request_key.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
 #include "kit/clock.h"
 #include "kit/spawn.h"
-
-#include "supabase/client.h"
-
-#include <QJsonArray>
-#include <QJsonObject>
 
 #include <cmath>
 #include <stdexcept>
@@ -24,11 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-supabase::Client &client()
-{
-    return SupabaseService::instance().client();
-}
 
 void send(NotificationMessage message)
 {
@@ -38,37 +26,6 @@ void send(NotificationMessage message)
 bool isClosing(const QVariantMap &request)
 {
     return request.value(u"kind"_s).toString() == u"close"_s;
-}
-
-QJsonValue dateOrNull(const std::optional<QDate> &date)
-{
-    return date ? QJsonValue(date->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue textOrNull(const std::optional<QString> &text)
-{
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
-
-supabase::OrderOptions newestFirst()
-{
-    supabase::OrderOptions options;
-    options.ascending = false;
-    options.nullsFirst = false;
-    return options;
-}
-
-// The pair's rows of `table`, newest first.
-QCoro::Task<QJsonArray> customerRows(QString table, QString columns, QString shopId, QString customerId)
-{
-    const supabase::PostgrestResponse response = co_await client()
-                                                     .from(table)
-                                                     .select(columns)
-                                                     .eq(u"shop_id"_s, shopId)
-                                                     .eq(u"customer_id"_s, customerId)
-                                                     .order(u"created_at"_s, newestFirst())
-                                                     .execute();
-    co_return response.data.toArray();
 }
 
 } // namespace
@@ -118,9 +75,7 @@ QCoro::Task<> ShopController::approveCreditRequest(QString customerId, double li
         throw std::runtime_error("no_request");
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    co_await client().rpc(
-        u"approve_credit_request"_s,
-        {{u"p_request_id"_s, *requestId}, {u"p_limit"_s, limit}, {u"p_expiry"_s, dateOrNull(expiry)}});
+    co_await CreditBooksRepository().approveCreditRequest(*requestId, limit, expiry);
     if (!self)
         co_return;
     self->dropCreditRequests(customerId, false);
@@ -135,7 +90,7 @@ QCoro::Task<> ShopController::rejectCreditRequest(QString customerId)
         throw std::runtime_error("no_request");
     _shopId();
     QPointer<ShopController> self(this);
-    co_await client().rpc(u"reject_credit_request"_s, {{u"p_request_id"_s, *requestId}});
+    co_await CreditBooksRepository().rejectCreditRequest(*requestId);
     const QString name = self ? self->shopName() : QString();
     if (self)
         self->dropCreditRequests(customerId, false);
@@ -146,15 +101,8 @@ QCoro::Task<> ShopController::resolveCloseRequest(QString customerId, bool appro
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    co_await client()
-        .from(u"credit_requests"_s)
-        .update(QJsonObject{{u"status"_s, approve ? u"approved"_s : u"rejected"_s},
-                            {u"resolved_at"_s, isoLocal(kit::Clock::current().now())}})
-        .eq(u"shop_id"_s, shopId)
-        .eq(u"customer_id"_s, customerId)
-        .eq(u"kind"_s, u"close"_s)
-        .eq(u"status"_s, u"pending"_s)
-        .execute();
+    co_await CreditBooksRepository().resolveCloseRequest(shopId, customerId, approve,
+                                                         kit::Clock::current().now());
     const QString name = self ? self->shopName() : QString();
     if (self)
         self->dropCreditRequests(customerId, true);
@@ -167,7 +115,7 @@ QCoro::Task<> ShopController::disableCredit(QString customerId)
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    co_await client().rpc(u"disable_credit"_s, {{u"p_customer_id"_s, customerId}, {u"p_zero"_s, false}});
+    co_await CreditBooksRepository().disableCredit(customerId);
     send(notification_catalogue::creditDisabled(customerId, shopId));
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->loadClients()));
@@ -185,14 +133,7 @@ QCoro::Task<> ShopController::updateCreditSettings(QString customerId, double li
         }
     }
     QPointer<ShopController> self(this);
-    co_await client()
-        .from(u"shop_customers"_s)
-        .update(QJsonObject{{u"credit_enabled"_s, true},
-                            {u"credit_limit"_s, limit},
-                            {u"credit_expiry"_s, dateOrNull(expiry)}})
-        .eq(u"shop_id"_s, shopId)
-        .eq(u"customer_id"_s, customerId)
-        .execute();
+    co_await CreditBooksRepository().setCreditTerms(shopId, customerId, limit, expiry);
     if (!previous || !previous->creditEnabled())
         co_await logCustomerEvent(customerId, u"credit_enabled"_s);
     if (!previous || previous->creditLimit() != limit) {
@@ -201,7 +142,7 @@ QCoro::Task<> ShopController::updateCreditSettings(QString customerId, double li
     }
     const QString newExpiry = expiry ? expiry->toString(Qt::ISODate) : QString();
     const QString oldExpiry =
-        previous && previous->creditExpiry() ? _dateOnly(*previous->creditExpiry()) : QString();
+        previous && previous->creditExpiry() ? rpcDate(*previous->creditExpiry()) : QString();
     if (newExpiry != oldExpiry)
         co_await logCustomerEvent(customerId, u"credit_expiry_changed"_s, expiry ? newExpiry : u"-"_s);
     if (self)
@@ -212,26 +153,14 @@ QCoro::Task<> ShopController::logCustomerEvent(QString customerId, QString type,
                                                std::optional<QString> description)
 {
     const QString shopId = _shopId();
-    co_await client()
-        .from(u"customer_logs"_s)
-        .insert(QJsonObject{{u"shop_id"_s, shopId},
-                            {u"customer_id"_s, customerId},
-                            {u"type"_s, type},
-                            {u"description"_s, textOrNull(description)}})
-        .execute();
+    co_await CreditBooksRepository().logCustomerEvent(shopId, customerId, type, description);
 }
 
 QCoro::Task<> ShopController::addDebt(QString customerId, double amount, std::optional<QString> description)
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    co_await client()
-        .from(u"debt_requests"_s)
-        .insert(QJsonObject{{u"shop_id"_s, shopId},
-                            {u"customer_id"_s, customerId},
-                            {u"amount"_s, amount},
-                            {u"description"_s, textOrNull(description)}})
-        .execute();
+    co_await CreditBooksRepository().requestDebt(shopId, customerId, amount, description);
     send(notification_catalogue::debtRequest(customerId, self ? self->shopName() : QString(), amount));
 }
 
@@ -239,12 +168,8 @@ QCoro::Task<> ShopController::recordManualPayment(QString customerId, double amo
                                                   std::optional<QString> description, QUuid requestKey)
 {
     _shopId();
-    QJsonObject args{{u"p_customer_id"_s, customerId},
-                     {u"p_amount"_s, amount},
-                     {u"p_description"_s, textOrNull(description)}};
-    RequestKey::addTo(args, requestKey);
-    const QJsonValue result = co_await client().rpc(u"settle_debt"_s, args);
-    const double deducted = result.isDouble() ? result.toDouble() : 0.0;
+    const double deducted =
+        co_await CreditBooksRepository().settleDebt(customerId, amount, description, requestKey);
     if (deducted > 0)
         send(notification_catalogue::debtDeducted(customerId, deducted));
 }
@@ -252,43 +177,26 @@ QCoro::Task<> ShopController::recordManualPayment(QString customerId, double amo
 QCoro::Task<QList<DebtModel>> ShopController::getClientDebts(QString customerId)
 {
     const QString shopId = _shopId();
-    QList<DebtModel> list;
-    const QJsonArray rows = co_await customerRows(u"debts"_s, u"*"_s, shopId, customerId);
-    for (const QJsonValue &row : rows)
-        list.append(DebtModel::fromMap(row.toObject()));
-    co_return list;
+    co_return co_await CreditBooksRepository().customerDebts(shopId, customerId);
 }
 
 QCoro::Task<QList<PaymentProofModel>> ShopController::getCustomerPayments(QString customerId)
 {
     const QString shopId = _shopId();
-    QList<PaymentProofModel> list;
-    const QJsonArray rows = co_await customerRows(u"payment_proofs"_s, u"*"_s, shopId, customerId);
-    for (const QJsonValue &row : rows)
-        list.append(PaymentProofModel::fromMap(row.toObject()));
-    co_return list;
+    co_return co_await CreditBooksRepository().customerPayments(shopId, customerId);
 }
 
 QCoro::Task<QList<QVariantMap>> ShopController::getCustomerLogs(QString customerId)
 {
     const QString shopId = _shopId();
-    QList<QVariantMap> list;
-    const QJsonArray rows = co_await customerRows(u"customer_logs"_s, u"*"_s, shopId, customerId);
-    for (const QJsonValue &row : rows)
-        list.append(row.toObject().toVariantMap());
-    co_return list;
+    co_return co_await CreditBooksRepository().customerLogs(shopId, customerId);
 }
 
 QCoro::Task<QList<OrderModel>> ShopController::getCustomerOrders(QString customerId)
 {
     try {
         const QString shopId = _shopId();
-        QList<OrderModel> list;
-        const QString columns = u"*, order_items(%1)"_s.arg(OrderItemModel::columns());
-        const QJsonArray rows = co_await customerRows(u"orders"_s, columns, shopId, customerId);
-        for (const QJsonValue &row : rows)
-            list.append(OrderModel::fromMap(row.toObject()));
-        co_return list;
+        co_return co_await CreditBooksRepository().customerOrders(shopId, customerId);
     } catch (...) {
         co_return QList<OrderModel>{};
     }

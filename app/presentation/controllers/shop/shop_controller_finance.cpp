@@ -87,7 +87,7 @@ QCoro::Task<> addMovement(QString name, QString shopId, std::optional<QDateTime>
 
 QString ShopController::_dateOnly(const QDateTime &time)
 {
-    return _rpcDate(time);
+    return rpcDate(time);
 }
 
 QCoro::Task<FinanceSummary> ShopController::computeFinance(std::optional<QDateTime> from,

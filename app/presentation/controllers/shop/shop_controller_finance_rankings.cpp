@@ -28,8 +28,8 @@ QCoro::Task<QList<TopCustomerStat>> ShopController::topCustomers(QDateTime from,
 {
     _shopId();
     const QJsonArray rows =
-        co_await rankingRows(u"top_customers_by_purchases"_s, {{u"p_from"_s, _rpcDate(from)},
-                                                               {u"p_to"_s, _rpcDate(to)},
+        co_await rankingRows(u"top_customers_by_purchases"_s, {{u"p_from"_s, rpcDate(from)},
+                                                               {u"p_to"_s, rpcDate(to)},
                                                                {u"p_payment"_s, payment},
                                                                {u"p_kind"_s, kind},
                                                                {u"p_limit"_s, limit}});
@@ -43,8 +43,8 @@ QCoro::Task<QList<TopProductStat>> ShopController::topProducts(QDateTime from, Q
                                                                int limit)
 {
     _shopId();
-    const QJsonArray rows = co_await rankingRows(u"top_products_by_sales"_s, {{u"p_from"_s, _rpcDate(from)},
-                                                                              {u"p_to"_s, _rpcDate(to)},
+    const QJsonArray rows = co_await rankingRows(u"top_products_by_sales"_s, {{u"p_from"_s, rpcDate(from)},
+                                                                              {u"p_to"_s, rpcDate(to)},
                                                                               {u"p_payment"_s, payment},
                                                                               {u"p_limit"_s, limit}});
     QList<TopProductStat> list;

@@ -59,7 +59,7 @@ QCoro::Task<> ShopController::restoreStock(QString productId, std::optional<QDat
     _shopId();
     QJsonObject params{{u"p_product_id"_s, productId}, {u"p_qty"_s, qty}};
     if (expiry)
-        params.insert(u"p_expiry"_s, _rpcDate(QDateTime(*expiry, QTime(0, 0))));
+        params.insert(u"p_expiry"_s, rpcDate(QDateTime(*expiry, QTime(0, 0))));
     QPointer<ShopController> self(this);
     co_await SupabaseService::instance().client().rpc(u"restore_stock"_s, params);
     if (self)

@@ -1,5 +1,7 @@
 #include "presentation/screens/auth/ban_screen.h"
 
+#include "data/repositories/accounts_repository.h"
+
 #include "core/services/auth_service.h"
 #include "core/services/data_export_service.h"
 #include "core/services/supabase_service.h"
@@ -415,29 +417,6 @@ QCoro::Task<> BanScreen::_loadChart()
     rebuildActivity();
 }
 
-namespace {
-
-// The user's open ban record: the newest one not lifted.
-QCoro::Task<std::optional<QString>> openBanRecord(QString userId)
-{
-    const supabase::PostgrestResponse answer = co_await SupabaseService::instance()
-                                                   .client()
-                                                   .from(u"ban_history"_s)
-                                                   .select(u"id"_s)
-                                                   .eq(u"user_id"_s, userId)
-                                                   .is(u"lifted_at"_s, QVariant())
-                                                   .order(u"created_at"_s, {false, false, {}})
-                                                   .limit(1)
-                                                   .maybeSingle()
-                                                   .execute();
-    const QJsonValue id = answer.data.toObject().value("id"_L1);
-    if (!id.isString())
-        co_return std::nullopt;
-    co_return id.toString();
-}
-
-} // namespace
-
 QCoro::Task<> BanScreen::_loadAppealState()
 {
     QPointer<BanScreen> self(this);
@@ -445,27 +424,18 @@ QCoro::Task<> BanScreen::_loadAppealState()
     if (!userId)
         co_return;
     try {
-        const std::optional<QString> record = co_await openBanRecord(*userId);
+        const std::optional<QString> record = co_await AccountsRepository().openBanRecord(*userId);
         if (!self)
             co_return;
         if (!record) {
             m_appealStateLoaded = true;
             co_return;
         }
-        const supabase::PostgrestResponse note = co_await SupabaseService::instance()
-                                                     .client()
-                                                     .from(u"user_feedback"_s)
-                                                     .select(u"id"_s)
-                                                     .eq(u"user_id"_s, *userId)
-                                                     .eq(u"ban_history_id"_s, *record)
-                                                     .eq(u"kind"_s, u"ban_appeal"_s)
-                                                     .limit(1)
-                                                     .maybeSingle()
-                                                     .execute();
+        const bool noteSent = co_await AccountsRepository().hasBanAppeal(*userId, *record);
         if (!self)
             co_return;
         m_banRecordId = record;
-        m_noteSent = note.data.isObject();
+        m_noteSent = noteSent;
         m_appealStateLoaded = true;
         refreshButtons();
     } catch (...) {
@@ -488,18 +458,13 @@ QCoro::Task<> BanScreen::_sendAppeal()
             throw std::runtime_error("unauthorized");
         std::optional<QString> record = m_banRecordId;
         if (!record) {
-            record = co_await openBanRecord(*userId);
+            record = co_await AccountsRepository().openBanRecord(*userId);
             if (!self)
                 co_return;
         }
         const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
-        QJsonObject row{{u"user_id"_s, *userId},
-                        {u"user_type"_s, user ? user->role() : u"customer"_s},
-                        {u"message"_s, typed->trimmed()},
-                        {u"kind"_s, u"ban_appeal"_s}};
-        if (record)
-            row.insert(u"ban_history_id"_s, *record);
-        co_await SupabaseService::instance().client().from(u"user_feedback"_s).insert(row).execute();
+        co_await AccountsRepository().sendBanAppeal(*userId, user ? user->role() : u"customer"_s,
+                                                    typed->trimmed(), record);
         if (self) {
             m_noteSent = true;
             refreshButtons();

@@ -1,7 +1,8 @@
 #include "presentation/screens/auth/delete_account_flow.h"
 
+#include "data/repositories/accounts_repository.h"
+
 #include "core/services/data_export_service.h"
-#include "core/services/supabase_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
@@ -13,9 +14,6 @@
 #include "kit/registry.h"
 #include "kit/router.h"
 
-#include "supabase/client.h"
-
-#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 
@@ -92,19 +90,14 @@ QCoro::Task<> DeleteAccountFlow::start()
     const QString pin = typed->trimmed();
 
     // 3. The PIN check, before anything is offered.
-    QJsonValue verified;
+    bool verified = false;
     try {
-        verified = co_await SupabaseService::instance().client().rpc(u"verify_pin"_s,
-                                                                     QJsonObject{{u"p_pin"_s, pin}});
+        verified = co_await AccountsRepository().verifyPin(pin);
     } catch (...) {
         AppSnackbar::error(l.pick(u"تعذّر التحقق"_s, u"Vérification impossible"_s));
         co_return;
     }
-    if (!verified.isBool() && !verified.isNull()) {
-        AppSnackbar::error(l.pick(u"تعذّر التحقق"_s, u"Vérification impossible"_s));
-        co_return;
-    }
-    if (!verified.toBool()) {
+    if (!verified) {
         AppSnackbar::error(l.pick(u"رمز السر غير صحيح"_s, u"Code incorrect"_s));
         co_return;
     }
@@ -127,19 +120,13 @@ QCoro::Task<> DeleteAccountFlow::start()
     if (AuthController *auth = kit::Registry::instance().find<AuthController>())
         co_await auth->deletionWithdrawalSettled();
     const QString impossible = l.pick(u"تعذّر تنفيذ العملية"_s, u"Opération impossible"_s);
-    QJsonValue answer;
+    QString code;
     try {
-        answer = co_await SupabaseService::instance().client().rpc(u"request_account_deletion"_s,
-                                                                   QJsonObject{{u"p_pin"_s, pin}});
+        code = co_await AccountsRepository().requestAccountDeletion(pin);
     } catch (...) {
         AppSnackbar::error(impossible);
         co_return;
     }
-    if (!answer.isString()) {
-        AppSnackbar::error(impossible);
-        co_return;
-    }
-    const QString code = answer.toString();
     if (code != "ok"_L1) {
         if (code == "wrong_pin"_L1)
             AppSnackbar::error(l.pick(u"رمز السر غير صحيح"_s, u"Code incorrect"_s));

@@ -1,7 +1,8 @@
 #include "presentation/screens/customer/customer_profile_screen.h"
 
+#include "data/repositories/accounts_repository.h"
+
 #include "core/services/storage_service.h"
-#include "core/services/supabase_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -408,12 +409,7 @@ QCoro::Task<> CustomerProfileScreen::_save()
         if (!picked.isEmpty())
             photoUrl = co_await StorageService::instance().uploadProfilePhoto(picked, user->id());
         const QJsonObject values = updateValues(name, phone, photoUrl);
-        co_await SupabaseService::instance()
-            .client()
-            .from(QStringLiteral("users"))
-            .update(values)
-            .eq(QStringLiteral("id"), user->id())
-            .execute();
+        co_await AccountsRepository().updateProfile(user->id(), values);
         if (!auth)
             co_return;
         std::optional<UserModel> reloaded = co_await auth->getCurrentUser();

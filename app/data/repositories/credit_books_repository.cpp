@@ -1,0 +1,329 @@
+#include "data/repositories/credit_books_repository.h"
+
+#include "data/models/order_item_model.h"
+#include "data/repositories/row_helpers.h"
+
+#include "core/services/supabase_service.h"
+#include "core/utils/request_key.h"
+
+#include "supabase/client.h"
+#include "supabase/errors.h"
+#include "supabase/postgrest.h"
+
+#include <QHash>
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kDebtsTable = u"debts"_s;
+const QString kDebtRequestsTable = u"debt_requests"_s;
+const QString kCreditRequestsTable = u"credit_requests"_s;
+const QString kCustomerLogsTable = u"customer_logs"_s;
+const QString kPaymentProofsTable = u"payment_proofs"_s;
+const QString kCreditShopNameEmbed = u"*, shops!shop_id(shop_name)"_s;
+
+// The pair's rows of `table`, newest first.
+QCoro::Task<QJsonArray> creditCustomerRows(supabase::Client *client, QString table, QString columns,
+                                           QString shopId, QString customerId)
+{
+    const supabase::PostgrestResponse response = co_await client->from(table)
+                                                     .select(columns)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"customer_id"_s, customerId)
+                                                     .order(u"created_at"_s, repo::newestFirst())
+                                                     .execute();
+    co_return response.data.toArray();
+}
+
+// The signed-in customer's rows of `table` with their shops' names, newest first.
+QCoro::Task<QJsonArray> myCreditRows(supabase::Client *client, QString table, QString customerId,
+                                     bool pendingOnly)
+{
+    supabase::QueryBuilder query = client->from(table);
+    query.select(kCreditShopNameEmbed).eq(u"customer_id"_s, customerId);
+    if (pendingOnly)
+        query.eq(u"status"_s, u"pending"_s);
+    const supabase::PostgrestResponse response =
+        co_await query.order(u"created_at"_s, repo::newestFirst()).execute();
+    co_return response.data.toArray();
+}
+
+// An update or delete of a pending proof that changed nothing: the shop decided it meanwhile.
+void requireChangedProof(const supabase::PostgrestResponse &response)
+{
+    if (response.data.toArray().isEmpty())
+        throw supabase::PostgrestException(u"already_resolved"_s, QString());
+}
+
+LiveTable creditCustomerFeed(const QString &topic, const QString &table, const QString &customerId)
+{
+    return {topic + customerId, table, u"*"_s, u"customer_id=eq."_s + customerId};
+}
+
+} // namespace
+
+CreditBooksRepository::CreditBooksRepository() : m_client(&SupabaseService::instance().client()) {}
+
+CreditBooksRepository::CreditBooksRepository(supabase::Client &client) : m_client(&client) {}
+
+QCoro::Task<> CreditBooksRepository::approveCreditRequest(QString requestId, double limit,
+                                                          std::optional<QDate> expiry)
+{
+    co_await m_client->rpc(
+        u"approve_credit_request"_s,
+        {{u"p_request_id"_s, requestId}, {u"p_limit"_s, limit}, {u"p_expiry"_s, repo::dateOrNull(expiry)}});
+}
+
+QCoro::Task<> CreditBooksRepository::rejectCreditRequest(QString requestId)
+{
+    co_await m_client->rpc(u"reject_credit_request"_s, {{u"p_request_id"_s, requestId}});
+}
+
+QCoro::Task<> CreditBooksRepository::resolveCloseRequest(QString shopId, QString customerId, bool approve,
+                                                         QDateTime resolvedAt)
+{
+    co_await m_client->from(kCreditRequestsTable)
+        .update(QJsonObject{{u"status"_s, approve ? u"approved"_s : u"rejected"_s},
+                            {u"resolved_at"_s, repo::isoWithOffset(resolvedAt)}})
+        .eq(u"shop_id"_s, shopId)
+        .eq(u"customer_id"_s, customerId)
+        .eq(u"kind"_s, u"close"_s)
+        .eq(u"status"_s, u"pending"_s)
+        .execute();
+}
+
+QCoro::Task<> CreditBooksRepository::disableCredit(QString customerId)
+{
+    co_await m_client->rpc(u"disable_credit"_s, {{u"p_customer_id"_s, customerId}, {u"p_zero"_s, false}});
+}
+
+QCoro::Task<> CreditBooksRepository::setCreditTerms(QString shopId, QString customerId, double limit,
+                                                    std::optional<QDate> expiry)
+{
+    co_await m_client->from(u"shop_customers"_s)
+        .update(QJsonObject{{u"credit_enabled"_s, true},
+                            {u"credit_limit"_s, limit},
+                            {u"credit_expiry"_s, repo::dateOrNull(expiry)}})
+        .eq(u"shop_id"_s, shopId)
+        .eq(u"customer_id"_s, customerId)
+        .execute();
+}
+
+QCoro::Task<> CreditBooksRepository::logCustomerEvent(QString shopId, QString customerId, QString type,
+                                                      std::optional<QString> description)
+{
+    co_await m_client->from(kCustomerLogsTable)
+        .insert(QJsonObject{{u"shop_id"_s, shopId},
+                            {u"customer_id"_s, customerId},
+                            {u"type"_s, type},
+                            {u"description"_s, repo::textOrNull(description)}})
+        .execute();
+}
+
+QCoro::Task<> CreditBooksRepository::requestDebt(QString shopId, QString customerId, double amount,
+                                                 std::optional<QString> description)
+{
+    co_await m_client->from(kDebtRequestsTable)
+        .insert(QJsonObject{{u"shop_id"_s, shopId},
+                            {u"customer_id"_s, customerId},
+                            {u"amount"_s, amount},
+                            {u"description"_s, repo::textOrNull(description)}})
+        .execute();
+}
+
+QCoro::Task<double> CreditBooksRepository::settleDebt(QString customerId, double amount,
+                                                      std::optional<QString> description, QUuid requestKey)
+{
+    QJsonObject args{{u"p_customer_id"_s, customerId},
+                     {u"p_amount"_s, amount},
+                     {u"p_description"_s, repo::textOrNull(description)}};
+    RequestKey::addTo(args, requestKey);
+    const QJsonValue result = co_await m_client->rpc(u"settle_debt"_s, args);
+    co_return result.isDouble() ? result.toDouble() : 0.0;
+}
+
+QCoro::Task<QList<DebtModel>> CreditBooksRepository::customerDebts(QString shopId, QString customerId)
+{
+    QList<DebtModel> list;
+    const QJsonArray rows = co_await creditCustomerRows(m_client, kDebtsTable, u"*"_s, shopId, customerId);
+    for (const QJsonValue &row : rows)
+        list.append(DebtModel::fromMap(row.toObject()));
+    co_return list;
+}
+
+QCoro::Task<QList<PaymentProofModel>> CreditBooksRepository::customerPayments(QString shopId,
+                                                                              QString customerId)
+{
+    QList<PaymentProofModel> list;
+    const QJsonArray rows =
+        co_await creditCustomerRows(m_client, kPaymentProofsTable, u"*"_s, shopId, customerId);
+    for (const QJsonValue &row : rows)
+        list.append(PaymentProofModel::fromMap(row.toObject()));
+    co_return list;
+}
+
+QCoro::Task<QList<QVariantMap>> CreditBooksRepository::customerLogs(QString shopId, QString customerId)
+{
+    const QJsonArray rows =
+        co_await creditCustomerRows(m_client, kCustomerLogsTable, u"*"_s, shopId, customerId);
+    co_return repo::toMaps(rows);
+}
+
+QCoro::Task<QList<OrderModel>> CreditBooksRepository::customerOrders(QString shopId, QString customerId)
+{
+    QList<OrderModel> list;
+    const QString columns = u"*, order_items(%1)"_s.arg(OrderItemModel::columns());
+    const QJsonArray rows = co_await creditCustomerRows(m_client, u"orders"_s, columns, shopId, customerId);
+    for (const QJsonValue &row : rows)
+        list.append(OrderModel::fromMap(row.toObject()));
+    co_return list;
+}
+
+QCoro::Task<QList<QVariantMap>> CreditBooksRepository::debtLedger(QString shopId)
+{
+    co_return co_await repo::shopRows(m_client, kDebtsTable, u"customer_id, amount, created_at"_s, shopId);
+}
+
+QCoro::Task<QList<DebtModel>> CreditBooksRepository::myDebts(QString customerId)
+{
+    const QJsonArray rows = co_await myCreditRows(m_client, kDebtsTable, customerId, false);
+    QList<DebtModel> entries;
+    for (const QJsonValue &row : rows)
+        entries.append(DebtModel::fromMap(repo::withShopName(row.toObject())));
+    co_return entries;
+}
+
+QCoro::Task<QList<DebtRequestModel>> CreditBooksRepository::myPendingDebtRequests(QString customerId)
+{
+    const QJsonArray rows = co_await myCreditRows(m_client, kDebtRequestsTable, customerId, true);
+    QList<DebtRequestModel> requests;
+    for (const QJsonValue &row : rows)
+        requests.append(DebtRequestModel::fromMap(repo::withShopName(row.toObject())));
+    co_return requests;
+}
+
+QCoro::Task<PendingCreditRequests> CreditBooksRepository::myPendingCreditRequests(QString customerId)
+{
+    const supabase::PostgrestResponse response =
+        co_await m_client->from(kCreditRequestsTable)
+            .select(u"id, shop_id, kind, offer_limit, offer_expiry"_s)
+            .eq(u"customer_id"_s, customerId)
+            .eq(u"status"_s, u"pending"_s)
+            .execute();
+    PendingCreditRequests pending;
+    for (const QJsonValue &value : response.data.toArray()) {
+        const QJsonObject row = value.toObject();
+        const QString shopId = row.value(u"shop_id"_s).toString();
+        const QString kind = row.value(u"kind"_s).toString();
+        if (kind.isEmpty() || kind == "open"_L1)
+            pending.opening.append(shopId);
+        else if (kind == "close"_L1)
+            pending.closing.append(shopId);
+        else if (kind == "offer"_L1)
+            pending.offers.insert(shopId, row);
+    }
+    co_return pending;
+}
+
+QCoro::Task<std::optional<QString>> CreditBooksRepository::respondDebtRequest(QString requestId, bool approve)
+{
+    const QJsonValue answer = co_await m_client->rpc(
+        u"respond_debt_request"_s, {{u"p_request_id"_s, requestId}, {u"p_approve"_s, approve}});
+    if (!answer.isString())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+QCoro::Task<double> CreditBooksRepository::debtBalance(QString shopId, QString customerId)
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kDebtsTable)
+                                                     .select(u"amount"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"customer_id"_s, customerId)
+                                                     .execute();
+    double balance = 0.0;
+    for (const QJsonValue &row : response.data.toArray())
+        balance += row.toObject().value(u"amount"_s).toDouble();
+    co_return balance;
+}
+
+QCoro::Task<QList<PaymentProofModel>> CreditBooksRepository::myPayments(QString customerId)
+{
+    const QJsonArray rows = co_await myCreditRows(m_client, kPaymentProofsTable, customerId, false);
+    QList<PaymentProofModel> proofs;
+    for (const QJsonValue &row : rows)
+        proofs.append(PaymentProofModel::fromMap(repo::withShopName(row.toObject())));
+    co_return proofs;
+}
+
+QCoro::Task<> CreditBooksRepository::submitPaymentProof(PaymentProofSubmission proof)
+{
+    // The procedure files a pending proof for the caller.
+    QJsonObject args{
+        {u"p_shop_id"_s, proof.shopId},
+        {u"p_order_id"_s, repo::textOrNull(proof.orderId)},
+        {u"p_type"_s, proof.type},
+        {u"p_bank"_s, proof.bank},
+        {u"p_bank_phone"_s, proof.bankPhone},
+        {u"p_image_url"_s, proof.imageUrl},
+        {u"p_amount"_s, proof.amount},
+    };
+    RequestKey::addTo(args, proof.requestKey);
+    co_await m_client->rpc(u"submit_payment_proof"_s, args);
+}
+
+QCoro::Task<> CreditBooksRepository::updatePendingProof(QString customerId, QString proofId, QString bank,
+                                                        QString bankPhone, double amount,
+                                                        std::optional<QString> imageUrl)
+{
+    QJsonObject values{{u"bank"_s, bank}, {u"bank_phone"_s, bankPhone}, {u"amount"_s, amount}};
+    if (imageUrl)
+        values.insert(u"image_url"_s, *imageUrl);
+    const supabase::PostgrestResponse response = co_await m_client->from(kPaymentProofsTable)
+                                                     .update(values)
+                                                     .eq(u"id"_s, proofId)
+                                                     .eq(u"customer_id"_s, customerId)
+                                                     .eq(u"status"_s, u"pending"_s)
+                                                     .returning(true)
+                                                     .execute();
+    requireChangedProof(response);
+}
+
+QCoro::Task<> CreditBooksRepository::cancelPendingProof(QString customerId, QString proofId)
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kPaymentProofsTable)
+                                                     .delete_()
+                                                     .eq(u"id"_s, proofId)
+                                                     .eq(u"customer_id"_s, customerId)
+                                                     .eq(u"status"_s, u"pending"_s)
+                                                     .returning(true)
+                                                     .execute();
+    requireChangedProof(response);
+}
+
+LiveTable CreditBooksRepository::shopCreditRequestsFeed(const QString &shopId)
+{
+    return {u"shop-credit-"_s + shopId, kCreditRequestsTable, u"*"_s, u"shop_id=eq."_s + shopId};
+}
+
+LiveTable CreditBooksRepository::myDebtsFeed(const QString &customerId)
+{
+    return creditCustomerFeed(u"customer-debts-"_s, kDebtsTable, customerId);
+}
+
+LiveTable CreditBooksRepository::myDebtRequestsFeed(const QString &customerId)
+{
+    return creditCustomerFeed(u"customer-debtreq-"_s, kDebtRequestsTable, customerId);
+}
+
+LiveTable CreditBooksRepository::myCreditRequestsFeed(const QString &customerId)
+{
+    return creditCustomerFeed(u"customer-creditreq-"_s, kCreditRequestsTable, customerId);
+}
+
+LiveTable CreditBooksRepository::myPaymentsFeed(const QString &customerId)
+{
+    return creditCustomerFeed(u"customer-payments-"_s, kPaymentProofsTable, customerId);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The changes of one table that a realtime channel follows, as the table's repository names them.
+// Controllers open, keep and close the channels; repositories only name what they follow.
+struct LiveTable
+{
+    // The channel's topic.
+    QString topic;
+    QString table;
+    // "*", "INSERT", "UPDATE" or "DELETE".
+    QString event;
+    // "column=eq.value"; empty for every row.
+    QString filter;
+};

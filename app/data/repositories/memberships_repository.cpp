@@ -1,0 +1,121 @@
+#include "data/repositories/memberships_repository.h"
+
+#include "data/repositories/row_helpers.h"
+
+#include "core/services/supabase_service.h"
+
+#include "supabase/client.h"
+#include "supabase/postgrest.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kShopCustomersTable = u"shop_customers"_s;
+
+// Codes are typed in any case and with stray spaces.
+QString normalisedJoinCode(const QString &code)
+{
+    return code.trimmed().toUpper();
+}
+
+} // namespace
+
+MembershipsRepository::MembershipsRepository() : m_client(&SupabaseService::instance().client()) {}
+
+MembershipsRepository::MembershipsRepository(supabase::Client &client) : m_client(&client) {}
+
+QCoro::Task<QList<ShopModel>> MembershipsRepository::activeShops(QString customerId)
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kShopCustomersTable)
+                                                     .select(u"shop_id, shops(*, users!id(name, phone))"_s)
+                                                     .eq(u"customer_id"_s, customerId)
+                                                     .eq(u"is_active"_s, true)
+                                                     .execute();
+    QList<ShopModel> shops;
+    for (const QJsonValue &row : response.data.toArray())
+        shops.append(ShopModel::fromMap(row.toObject().value(u"shops"_s).toObject()));
+    co_return shops;
+}
+
+QCoro::Task<QList<ShopCustomerModel>> MembershipsRepository::activeMemberships(QString customerId)
+{
+    const supabase::PostgrestResponse response =
+        co_await m_client->from(kShopCustomersTable)
+            .select(u"id, shop_id, customer_id, joined_via, joined_at, is_active, credit_enabled, "
+                    "credit_limit, credit_expiry, shops!shop_id(shop_name)"_s)
+            .eq(u"customer_id"_s, customerId)
+            .eq(u"is_active"_s, true)
+            .execute();
+    QList<ShopCustomerModel> rows;
+    for (const QJsonValue &row : response.data.toArray())
+        rows.append(ShopCustomerModel::fromMap(repo::withShopName(row.toObject())));
+    co_return rows;
+}
+
+QCoro::Task<std::optional<QJsonObject>> MembershipsRepository::shopPreview(QString code)
+{
+    const QJsonValue preview =
+        co_await m_client->rpc(u"get_shop_preview"_s, {{u"p_code"_s, normalisedJoinCode(code)}});
+    if (!preview.isObject())
+        co_return std::nullopt;
+    co_return preview.toObject();
+}
+
+QCoro::Task<bool> MembershipsRepository::isActiveMember(QString shopId, QString customerId)
+{
+    const supabase::PostgrestResponse existing = co_await m_client->from(kShopCustomersTable)
+                                                     .select(u"id, is_active"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"customer_id"_s, customerId)
+                                                     .maybeSingle()
+                                                     .execute();
+    co_return existing.data.toObject().value(u"is_active"_s).toBool();
+}
+
+QCoro::Task<> MembershipsRepository::join(QString shopId, QString code, bool fromQr)
+{
+    co_await m_client->rpc(u"join_or_rejoin_shop"_s, {{u"p_shop_id"_s, shopId},
+                                                      {u"p_via"_s, fromQr ? u"qr"_s : u"code"_s},
+                                                      {u"p_code"_s, normalisedJoinCode(code)}});
+}
+
+QCoro::Task<bool> MembershipsRepository::leave(QString shopId)
+{
+    const QJsonValue answer = co_await m_client->rpc(u"leave_shop_now"_s, {{u"p_shop_id"_s, shopId}});
+    co_return answer.isBool() && answer.toBool();
+}
+
+QCoro::Task<> MembershipsRepository::removeCustomer(QString customerId)
+{
+    co_await m_client->rpc(u"remove_customer"_s, QJsonObject{{u"p_customer_id"_s, customerId}});
+}
+
+QCoro::Task<> MembershipsRepository::requestCreditBook(QString shopId)
+{
+    co_await m_client->rpc(u"request_credit_book"_s, {{u"p_shop_id"_s, shopId}});
+}
+
+QCoro::Task<> MembershipsRepository::closeCreditBook(QString shopId)
+{
+    co_await m_client->rpc(u"close_credit_book"_s, {{u"p_shop_id"_s, shopId}});
+}
+
+QCoro::Task<> MembershipsRepository::respondCreditOffer(QString requestId, bool approve)
+{
+    co_await m_client->rpc(u"respond_credit_offer"_s,
+                           {{u"p_request_id"_s, requestId}, {u"p_approve"_s, approve}});
+}
+
+LiveTable MembershipsRepository::shopClientsFeed(const QString &shopId)
+{
+    return {u"shop-clients-"_s + shopId, kShopCustomersTable, u"*"_s, u"shop_id=eq."_s + shopId};
+}
+
+LiveTable MembershipsRepository::myMembershipsFeed(const QString &customerId)
+{
+    return {u"customer-membership-"_s + customerId, kShopCustomersTable, u"*"_s,
+            u"customer_id=eq."_s + customerId};
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/models/shop_customer_model.h"
+#include "data/models/shop_model.h"
+#include "data/repositories/live_table.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace supabase {
+class Client;
+}
+
+// Who belongs to which shop: joining by code, leaving, being removed, and asking a shop to open or
+// close a credit book.
+class MembershipsRepository
+{
+public:
+    // Over the process's client (a logic_error before start-up made it).
+    MembershipsRepository();
+    explicit MembershipsRepository(supabase::Client &client);
+
+    // Shops where the customer's membership is active, with their owners' names and phones.
+    QCoro::Task<QList<ShopModel>> activeShops(QString customerId);
+    // The customer's active memberships, each with its shop's name (no balance).
+    QCoro::Task<QList<ShopCustomerModel>> activeMemberships(QString customerId);
+    // The preview map of the shop with this join code; none when no shop has it.
+    QCoro::Task<std::optional<QJsonObject>> shopPreview(QString code);
+    QCoro::Task<bool> isActiveMember(QString shopId, QString customerId);
+    QCoro::Task<> join(QString shopId, QString code, bool fromQr);
+    // Whether the procedure answered true.
+    QCoro::Task<bool> leave(QString shopId);
+    // The shop ends a membership.
+    QCoro::Task<> removeCustomer(QString customerId);
+    QCoro::Task<> requestCreditBook(QString shopId);
+    QCoro::Task<> closeCreditBook(QString shopId);
+    QCoro::Task<> respondCreditOffer(QString requestId, bool approve);
+
+    static LiveTable shopClientsFeed(const QString &shopId);
+    static LiveTable myMembershipsFeed(const QString &customerId);
+
+private:
+    supabase::Client *m_client;
+};

@@ -1,0 +1,128 @@
+#include "data/repositories/offline_books_repository.h"
+
+#include "data/models/order_item_model.h"
+#include "data/repositories/row_helpers.h"
+
+#include "core/services/supabase_service.h"
+
+#include "supabase/client.h"
+#include "supabase/postgrest.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kOfflineCustomersTable = u"offline_customers"_s;
+const QString kOfflineDebtsTable = u"offline_debts"_s;
+const QString kOfflineLogsTable = u"offline_logs"_s;
+
+// The offline customer's rows of `table` in the shop, newest first.
+QCoro::Task<QJsonArray> bookRows(supabase::Client *client, QString table, QString columns, QString shopId,
+                                 QString offlineCustomerId)
+{
+    const supabase::PostgrestResponse response = co_await client->from(table)
+                                                     .select(columns)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"offline_customer_id"_s, offlineCustomerId)
+                                                     .order(u"created_at"_s, repo::newestFirst())
+                                                     .execute();
+    co_return response.data.toArray();
+}
+
+} // namespace
+
+OfflineBooksRepository::OfflineBooksRepository() : m_client(&SupabaseService::instance().client()) {}
+
+OfflineBooksRepository::OfflineBooksRepository(supabase::Client &client) : m_client(&client) {}
+
+QCoro::Task<QList<QVariantMap>> OfflineBooksRepository::debts(QString shopId, QString offlineCustomerId)
+{
+    const QJsonArray rows =
+        co_await bookRows(m_client, kOfflineDebtsTable, u"*"_s, shopId, offlineCustomerId);
+    co_return repo::toMaps(rows);
+}
+
+QCoro::Task<QList<QVariantMap>> OfflineBooksRepository::logs(QString shopId, QString offlineCustomerId)
+{
+    const QJsonArray rows = co_await bookRows(m_client, kOfflineLogsTable, u"*"_s, shopId, offlineCustomerId);
+    co_return repo::toMaps(rows);
+}
+
+QCoro::Task<QList<OrderModel>> OfflineBooksRepository::orders(QString shopId, QString offlineCustomerId)
+{
+    const QString columns = u"*, order_items(%1)"_s.arg(OrderItemModel::columns());
+    const QJsonArray rows = co_await bookRows(m_client, u"orders"_s, columns, shopId, offlineCustomerId);
+    QList<OrderModel> list;
+    for (const QJsonValue &row : rows)
+        list.append(OrderModel::fromMap(row.toObject()));
+    co_return list;
+}
+
+QCoro::Task<> OfflineBooksRepository::addCustomer(QString shopId, QString name, QString phone)
+{
+    QJsonObject row{{u"shop_id"_s, shopId},
+                    {u"name"_s, name},
+                    {u"credit_enabled"_s, true},
+                    {u"credit_limit"_s, 0.0},
+                    {u"credit_expiry"_s, QJsonValue(QJsonValue::Null)}};
+    if (!phone.isEmpty())
+        row.insert(u"phone"_s, phone);
+    co_await m_client->from(kOfflineCustomersTable).insert(row).execute();
+}
+
+QCoro::Task<> OfflineBooksRepository::updateCustomer(QString shopId, QString offlineCustomerId,
+                                                     QJsonObject changes)
+{
+    co_await m_client->from(kOfflineCustomersTable)
+        .update(changes)
+        .eq(u"id"_s, offlineCustomerId)
+        .eq(u"shop_id"_s, shopId)
+        .execute();
+}
+
+QCoro::Task<> OfflineBooksRepository::deleteCustomer(QString shopId, QString offlineCustomerId)
+{
+    co_await m_client->from(kOfflineCustomersTable)
+        .delete_()
+        .eq(u"id"_s, offlineCustomerId)
+        .eq(u"shop_id"_s, shopId)
+        .execute();
+}
+
+QCoro::Task<> OfflineBooksRepository::addLedgerEntry(QString shopId, QString offlineCustomerId,
+                                                     QString description, double amount)
+{
+    co_await m_client->from(kOfflineDebtsTable)
+        .insert(QJsonObject{{u"offline_customer_id"_s, offlineCustomerId},
+                            {u"shop_id"_s, shopId},
+                            {u"amount"_s, amount},
+                            {u"description"_s, description}})
+        .execute();
+}
+
+QCoro::Task<> OfflineBooksRepository::addLog(QString shopId, QString offlineCustomerId, QString type)
+{
+    co_await m_client->from(kOfflineLogsTable)
+        .insert(QJsonObject{
+            {u"offline_customer_id"_s, offlineCustomerId}, {u"shop_id"_s, shopId}, {u"type"_s, type}})
+        .execute();
+}
+
+QCoro::Task<> OfflineBooksRepository::convertToApp(QString offlineCustomerId, QString customerId)
+{
+    co_await m_client->rpc(u"convert_offline_to_app"_s, {{u"p_offline_customer_id"_s, offlineCustomerId},
+                                                         {u"p_customer_id"_s, customerId}});
+}
+
+QCoro::Task<QList<QVariantMap>> OfflineBooksRepository::debtLedger(QString shopId)
+{
+    co_return co_await repo::shopRows(m_client, kOfflineDebtsTable,
+                                      u"offline_customer_id, amount, created_at"_s, shopId);
+}
+
+LiveTable OfflineBooksRepository::shopCustomersFeed(const QString &shopId)
+{
+    return {u"shop-offline-"_s + shopId, kOfflineCustomersTable, u"*"_s, u"shop_id=eq."_s + shopId};
+}
