@@ -3,6 +3,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include "core/services/storage_service.h"
+#include "data/models/ledger_balance.h"
 
 #include "kit/spawn.h"
 
@@ -41,10 +42,10 @@ QCoro::Task<> CustomerController::loadAllDebts()
     if (!self)
         co_return;
     QList<DebtModel> entries;
-    QHash<QString, double> balances;
+    QHash<QString, LedgerBalance> balances;
     for (const QJsonValue &row : debtRows.data.toArray()) {
         DebtModel entry = DebtModel::fromMap(withShopName(row.toObject()));
-        balances[entry.shopId()] += entry.amount();
+        balances[entry.shopId()].add(entry.amount());
         entries.append(std::move(entry));
     }
     debts = std::move(entries);
@@ -63,7 +64,7 @@ QCoro::Task<> CustomerController::loadAllDebts()
     QList<ShopCustomerModel> rows;
     for (const QJsonValue &row : membershipRows.data.toArray()) {
         const ShopCustomerModel membership = ShopCustomerModel::fromMap(withShopName(row.toObject()));
-        rows.append(membership.withBalance(balances.value(membership.shopId(), 0.0)));
+        rows.append(membership.withBalance(balances.value(membership.shopId()).balance()));
     }
     memberships = std::move(rows);
 
@@ -164,10 +165,10 @@ QCoro::Task<double> CustomerController::getDebtBalance(QString shopId)
                                                      .eq(QStringLiteral("shop_id"), shopId)
                                                      .eq(QStringLiteral("customer_id"), _customerId())
                                                      .execute();
-    double balance = 0.0;
+    LedgerBalance balance;
     for (const QJsonValue &row : response.data.toArray())
-        balance += row.toObject().value(QStringLiteral("amount")).toDouble();
-    co_return balance;
+        balance.add(row.toObject().value(QStringLiteral("amount")).toDouble());
+    co_return balance.balance();
 }
 
 QCoro::Task<> CustomerController::loadMyPayments()
@@ -215,7 +216,7 @@ QCoro::Task<> CustomerController::submitPaymentProof(QString bank, QString bankP
     RequestKey::addTo(args, requestKey);
     co_await client().rpc(QStringLiteral("submit_payment_proof"), args);
     const QString name = customerName();
-    notifyShop(type == QLatin1String("order") ? notification_catalogue::newTransferOrder(
+    notifyShop(parsePaymentKind(type) == PaymentKind::Order ? notification_catalogue::newTransferOrder(
                                                     shopId, orderId.value_or(QString()), name, amount)
                                               : notification_catalogue::paymentProof(shopId, name, amount));
     if (!self)
