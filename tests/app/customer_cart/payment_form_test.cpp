@@ -166,11 +166,11 @@ TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
     }
 
     openOnly(QStringLiteral("/home"));
-    PaymentRequest partial = orderArgs(shopId, 100);
-    partial.orderId = QStringLiteral("00000000-0000-4000-8000-0000000000ee");
-    partial.creditAvailable = true;
-    partial.creditRemaining = 50.0;
-    form = openForm(partial);
+    PaymentRequest onCredit = orderArgs(shopId, 100);
+    onCredit.orderId = QStringLiteral("00000000-0000-4000-8000-0000000000ee");
+    onCredit.creditAvailable = true;
+    onCredit.creditRemaining = 50.0;
+    form = openForm(onCredit);
     ASSERT_NE(form, nullptr);
     ASSERT_NE(form->fullChip(), nullptr);
     EXPECT_TRUE(form->amountField()->lineEdit()->isReadOnly()) << "a full payment pays the total";
