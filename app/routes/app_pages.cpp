@@ -2,6 +2,7 @@
 
 #include "data/models/offline_customer_model.h"
 #include "data/models/order_model.h"
+#include "data/models/payment_request.h"
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -119,7 +120,7 @@ const QHash<QString, AppRoute::Builder> &screens()
          [](const QVariant &a) -> QWidget * { return new ShopAddProductScreen(true, a); }},
         {QStringLiteral("/shop/sell"), screen<ShopSellScreen>()},
         {QStringLiteral("/customer/cart"), screen<CustomerCartScreen>()},
-        {QStringLiteral("/customer/payment"), screen<PaymentScreen>()},
+        {QStringLiteral("/customer/payment"), modelScreen<PaymentScreen, PaymentRequest>()},
         {QStringLiteral("/customer/home"), screen<CustomerHomeScreen>()},
         {QStringLiteral("/customer/orders"), screen<CustomerOrdersScreen>()},
         {QStringLiteral("/customer/payments"), screen<CustomerPaymentsScreen>()},
@@ -177,18 +178,6 @@ QList<AppRoute> buildRoutes()
     using A = RouteArgument;
     using R = RouteRole;
     const QStringList orderKeys{QStringLiteral("openHistory"), QStringLiteral("highlightOrderId")};
-    const QStringList paymentKeys{QStringLiteral("type"),
-                                  QStringLiteral("shopId"),
-                                  QStringLiteral("orderId"),
-                                  QStringLiteral("proofId"),
-                                  QStringLiteral("amount"),
-                                  QStringLiteral("creditAvailable"),
-                                  QStringLiteral("creditRemaining"),
-                                  QStringLiteral("draft"),
-                                  QStringLiteral("editing"),
-                                  QStringLiteral("bank"),
-                                  QStringLiteral("bankPhone"),
-                                  QStringLiteral("warning")};
 
     QList<AppRoute> routes{
         {QStringLiteral("/auth/username"), R::SignedOut, A::none(), registerAuthController, {}, {}, {}},
@@ -290,7 +279,7 @@ QList<AppRoute> buildRoutes()
         {QStringLiteral("/customer/scan"), R::Customer, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/customer/payment"),
          R::Customer,
-         A::map({}, paymentKeys),
+         A::of<PaymentRequest>(),
          {},
          {},
          RouteSamples::payment,

@@ -3,6 +3,7 @@
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
 #include "data/models/offline_customer_model.h"
+#include "data/models/payment_request.h"
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/user_model.h"
@@ -171,13 +172,13 @@ QCoro::Task<QVariant> RouteSamples::payment()
 {
     const QJsonObject row = co_await firstRow(QStringLiteral("shop_customers"), QStringLiteral("shop_id"),
                                               QStringLiteral("customer_id"), signedInId());
-    co_return QVariant(
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("order")},
-                    {QStringLiteral("shopId"), row.value(QStringLiteral("shop_id")).toString()},
-                    {QStringLiteral("amount"), 1500},
-                    {QStringLiteral("draft"), true},
-                    {QStringLiteral("creditAvailable"), true},
-                    {QStringLiteral("creditRemaining"), 3500}});
+    PaymentRequest request;
+    request.shopId = row.value(QStringLiteral("shop_id")).toString();
+    request.amount = 1500;
+    request.draft = true;
+    request.creditAvailable = true;
+    request.creditRemaining = 3500;
+    co_return request.toVariant();
 }
 
 QCoro::Task<QVariant> RouteSamples::cart()

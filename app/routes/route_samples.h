@@ -31,7 +31,7 @@ public:
     // No argument: makes the customer's first shop the active one, which the catalogue shows.
     static QCoro::Task<QVariant> activeShop();
     // A cash draft of the first shop with a partial payment offered.
-    static QCoro::Task<QVariant> payment(); // {"type", "shopId", "amount", "draft", ...}
+    static QCoro::Task<QVariant> payment(); // PaymentRequest
     // No argument: the first shop active with two of its products in the cart.
     static QCoro::Task<QVariant> cart();
 };

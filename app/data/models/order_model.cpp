@@ -42,32 +42,32 @@ OrderModel OrderModel::fromMap(const QJsonObject &row)
 
 bool OrderModel::isPending() const
 {
-    return m.status == QLatin1String("pending");
+    return orderStatus() == OrderStatus::Pending;
 }
 
 bool OrderModel::isAccepted() const
 {
-    return m.status == QLatin1String("accepted");
+    return orderStatus() == OrderStatus::Accepted;
 }
 
 bool OrderModel::isReady() const
 {
-    return m.status == QLatin1String("ready");
+    return orderStatus() == OrderStatus::Ready;
 }
 
 bool OrderModel::isCompleted() const
 {
-    return m.status == QLatin1String("completed");
+    return orderStatus() == OrderStatus::Completed;
 }
 
 bool OrderModel::isCancelled() const
 {
-    return m.status == QLatin1String("cancelled");
+    return orderStatus() == OrderStatus::Cancelled;
 }
 
 bool OrderModel::isWithdrawn() const
 {
-    return m.status == QLatin1String("withdrawn");
+    return orderStatus() == OrderStatus::Withdrawn;
 }
 
 bool OrderModel::isHistory() const
@@ -98,6 +98,11 @@ OrderModel OrderModel::copyWith(const QString &status) const
     Fields f = m;
     f.status = status;
     return OrderModel(std::move(f));
+}
+
+OrderModel OrderModel::copyWith(OrderStatus status) const
+{
+    return copyWith(orderStatusName(status));
 }
 
 QString OrderModel::statusLabel(const QString &status, bool isCredit, bool arabic)

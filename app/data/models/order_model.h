@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/order_item_model.h"
+#include "data/models/order_status.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -48,7 +49,9 @@ public:
     const QString &shopId() const { return m.shopId; }
     const QString &customerId() const { return m.customerId; }
     const std::optional<QString> &offlineCustomerId() const { return m.offlineCustomerId; }
+    // The backend's text: what is sent back, and shown when the status is Unknown.
     const QString &status() const { return m.status; }
+    OrderStatus orderStatus() const { return parseOrderStatus(m.status); }
     double total() const { return m.total; }
     const std::optional<QString> &note() const { return m.note; }
     bool isPaid() const { return m.isPaid; }
@@ -77,6 +80,7 @@ public:
     double paidAmount() const;
     std::optional<QString> displayCustomerName() const;
     OrderModel copyWith(const QString &status) const;
+    OrderModel copyWith(OrderStatus status) const;
 
     // The label every order view shows for a status; an unknown status is shown as it is.
     static QString statusLabel(const QString &status, bool isCredit, bool arabic);

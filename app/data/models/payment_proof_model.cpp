@@ -26,15 +26,15 @@ PaymentProofModel PaymentProofModel::fromMap(const QJsonObject &row)
 
 bool PaymentProofModel::isOrder() const
 {
-    return m.type == QLatin1String("order");
+    return kind() == PaymentKind::Order;
 }
 
 bool PaymentProofModel::isPending() const
 {
-    return m.status == QLatin1String("pending");
+    return proofStatus() == ProofStatus::Pending;
 }
 
 bool PaymentProofModel::isRejected() const
 {
-    return m.status == QLatin1String("rejected");
+    return proofStatus() == ProofStatus::Rejected;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/models/payment_kind.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -52,6 +54,9 @@ public:
     const std::optional<QString> &shopName() const { return m.shopName; }
     const Fields &fields() const { return m; }
 
+    // The raw texts stay for what is sent back; these are what the app decides on.
+    PaymentKind kind() const { return parsePaymentKind(m.type); }
+    ProofStatus proofStatus() const { return parseProofStatus(m.status); }
     // Payment of an order; any other type is a debt repayment.
     bool isOrder() const;
     bool isPending() const;

@@ -1,5 +1,6 @@
 #include "data/repositories/credit_books_repository.h"
 
+#include "data/models/ledger_balance.h"
 #include "data/models/order_item_model.h"
 #include "data/repositories/row_helpers.h"
 
@@ -243,10 +244,10 @@ QCoro::Task<double> CreditBooksRepository::debtBalance(QString shopId, QString c
                                                      .eq(u"shop_id"_s, shopId)
                                                      .eq(u"customer_id"_s, customerId)
                                                      .execute();
-    double balance = 0.0;
+    LedgerBalance balance;
     for (const QJsonValue &row : response.data.toArray())
-        balance += row.toObject().value(u"amount"_s).toDouble();
-    co_return balance;
+        balance.add(row.toObject().value(u"amount"_s).toDouble());
+    co_return balance.balance();
 }
 
 QCoro::Task<QList<PaymentProofModel>> CreditBooksRepository::myPayments(QString customerId)

@@ -2,6 +2,7 @@
 
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/payment_form_screen.h"
+#include "routes/app_pages.h"
 
 #include "widget_test_support.h"
 
@@ -16,10 +17,8 @@ void CartTest::SetUp()
     platform::install<platform::FileDialog>(files);
     QList<kit::RoutePage> pages{
         {QStringLiteral("/customer/cart"), [](const QVariant &) { return new CustomerCartScreen; }, {}, {}},
-        {QStringLiteral("/customer/payment"),
-         [](const QVariant &argument) { return new PaymentScreen(argument); },
-         {},
-         {}},
+        // The application's own entry: the form gets the typed request the route carries.
+        AppPages::page(*AppPages::route(QStringLiteral("/customer/payment"))),
     };
     for (const char *name : {"/home", "/customer/shops", "/customer/debts"}) {
         const QString route = QString::fromLatin1(name);

@@ -25,12 +25,12 @@ namespace {
 class PaymentFormTest : public CartTest
 {
 protected:
-    PaymentScreen *openForm(const QVariantMap &args)
+    PaymentScreen *openForm(const PaymentRequest &request)
     {
-        push(QStringLiteral("/customer/payment"), args);
+        push(QStringLiteral("/customer/payment"), request.toVariant());
         EXPECT_TRUE(waitFor([&] { return screen<PaymentScreen>() != nullptr; }));
         PaymentScreen *form = screen<PaymentScreen>();
-        if (form && !args.value(QStringLiteral("shopId")).toString().isEmpty())
+        if (form && !request.shopId.isEmpty())
             EXPECT_TRUE(waitFor([&] { return form->banksLoaded(); }));
         return form;
     }
@@ -109,12 +109,16 @@ protected:
         return one(QStringLiteral("select count(*) from payment_proofs where order_id = $1"), {orderId})
             .toInt();
     }
-    QVariantMap debtArgs(double amount) const
+    PaymentRequest debtArgs(double amount) const
     {
-        return {{QStringLiteral("type"), QStringLiteral("debt")},
-                {QStringLiteral("shopId"), shopId},
-                {QStringLiteral("amount"), amount},
-                {QStringLiteral("shopName"), QStringLiteral("x")}};
+        return PaymentRequest::debtRepayment(shopId, QStringLiteral("x"), amount);
+    }
+    PaymentRequest orderArgs(const QString &shop, double amount) const
+    {
+        PaymentRequest request;
+        request.shopId = shop;
+        request.amount = amount;
+        return request;
     }
     void revokeUploads() { su(QStringLiteral("revoke insert on storage.objects from authenticated")); }
     void restoreUploads() { su(QStringLiteral("grant insert on storage.objects to authenticated")); }
@@ -162,12 +166,11 @@ TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
     }
 
     openOnly(QStringLiteral("/home"));
-    form = openForm({{QStringLiteral("type"), QStringLiteral("order")},
-                     {QStringLiteral("shopId"), shopId},
-                     {QStringLiteral("orderId"), QStringLiteral("00000000-0000-4000-8000-0000000000ee")},
-                     {QStringLiteral("amount"), 100},
-                     {QStringLiteral("creditAvailable"), true},
-                     {QStringLiteral("creditRemaining"), 50.0}});
+    PaymentRequest onCredit = orderArgs(shopId, 100);
+    onCredit.orderId = QStringLiteral("00000000-0000-4000-8000-0000000000ee");
+    onCredit.creditAvailable = true;
+    onCredit.creditRemaining = 50.0;
+    form = openForm(onCredit);
     ASSERT_NE(form, nullptr);
     ASSERT_NE(form->fullChip(), nullptr);
     EXPECT_TRUE(form->amountField()->lineEdit()->isReadOnly()) << "a full payment pays the total";
@@ -279,11 +282,10 @@ TEST_F(PaymentFormTest, EditedOrderAndDebtRepaymentSendTheirProofs)
     ASSERT_TRUE(order.has_value());
     customer()->clearCart();
     const int before = customerOrders();
-    PaymentScreen *form = openForm({{QStringLiteral("type"), QStringLiteral("order")},
-                                    {QStringLiteral("shopId"), shopId},
-                                    {QStringLiteral("orderId"), *order},
-                                    {QStringLiteral("amount"), 25},
-                                    {QStringLiteral("editing"), true}});
+    PaymentRequest edited = orderArgs(shopId, 25);
+    edited.orderId = *order;
+    edited.editing = true;
+    PaymentScreen *form = openForm(edited);
     ASSERT_NE(form, nullptr);
     ASSERT_NE(form->cancelButton(), nullptr);
     fill(form);
@@ -313,13 +315,12 @@ TEST_F(PaymentFormTest, ProofEditKeepsOrReplacesTheReceiptAndMeetsADecidedProof)
             {customerId});
     ASSERT_NE(proof, QStringLiteral("<none>"));
     const QString image = one(QStringLiteral("select image_url from payment_proofs where id = $1"), {proof});
-    const QVariantMap args{{QStringLiteral("type"), QStringLiteral("debt")},
-                           {QStringLiteral("shopId"), shopId},
-                           {QStringLiteral("proofId"), proof},
-                           {QStringLiteral("amount"), 500},
-                           {QStringLiteral("bank"), QStringLiteral("bankily")},
-                           {QStringLiteral("bankPhone"), QStringLiteral("46000002")},
-                           {QStringLiteral("imageUrl"), image}};
+    PaymentRequest args = PaymentRequest::debtRepayment(shopId, QString(), 500);
+    args.shopName.reset();
+    args.proofId = proof;
+    args.bank = QStringLiteral("bankily");
+    args.bankPhone = QStringLiteral("46000002");
+    args.imageUrl = image;
     PaymentScreen *form = openForm(args);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->receiptBox()->showing(), QStringLiteral("url"));
@@ -416,8 +417,8 @@ TEST_F(PaymentFormTest, ClosingMidSubmitAppliesNothing)
 TEST_F(PaymentFormTest, ArabicFormAndTheDebtFirstWarning)
 {
     kit::Locale::instance().setLanguage(QStringLiteral("ar"));
-    QVariantMap args = debtArgs(1500);
-    args.insert(QStringLiteral("warning"), QStringLiteral("pay_debt_first"));
+    PaymentRequest args = debtArgs(1500);
+    args.payDebtFirst = true;
     PaymentScreen *form = openForm(args);
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(waitFor([&] { return !lastBar(AppSnackbar::Kind::Info).isEmpty(); }));
@@ -425,11 +426,10 @@ TEST_F(PaymentFormTest, ArabicFormAndTheDebtFirstWarning)
     chooseBank(form, QStringLiteral("masrafi"));
     shot(QStringLiteral("payment_debt_ar"));
     openOnly(QStringLiteral("/home"));
-    form = openForm({{QStringLiteral("type"), QStringLiteral("order")},
-                     {QStringLiteral("shopId"), QString()},
-                     {QStringLiteral("amount"), 1500},
-                     {QStringLiteral("creditAvailable"), true},
-                     {QStringLiteral("creditRemaining"), 900}});
+    PaymentRequest noShop = orderArgs(QString(), 1500);
+    noShop.creditAvailable = true;
+    noShop.creditRemaining = 900;
+    form = openForm(noShop);
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->banksLoaded()) << "no shop: no request, the bar stays";
     click(form->partialChip());

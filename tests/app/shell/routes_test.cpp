@@ -3,6 +3,7 @@
 #include "shell_test_support.h"
 
 #include "data/models/order_model.h"
+#include "data/models/payment_request.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
@@ -82,6 +83,19 @@ TEST(RouteTable, HasTheFortyEightRoutesInOrder)
     EXPECT_EQ(AppPages::route(QStringLiteral("/customer/shops"))->role, RouteRole::Customer);
     EXPECT_EQ(AppPages::route(QStringLiteral("/auth/username"))->role, RouteRole::SignedOut);
     EXPECT_EQ(AppPages::route(QStringLiteral("/missing")), nullptr);
+}
+
+TEST(RouteTable, ThePaymentFormTakesATypedRequest)
+{
+    const AppRoute *payment = AppPages::route(QStringLiteral("/customer/payment"));
+    ASSERT_NE(payment, nullptr);
+    EXPECT_EQ(payment->argument.kind, RouteArgument::Kind::Model);
+    EXPECT_EQ(payment->argument.model, QMetaType::fromType<PaymentRequest>());
+    const QVariant request =
+        PaymentRequest::debtRepayment(QStringLiteral("s1"), QStringLiteral("Alpha"), 10).toVariant();
+    EXPECT_TRUE(payment->argument.accepts(request));
+    EXPECT_FALSE(payment->argument.accepts(QVariantMap{{QStringLiteral("type"), QStringLiteral("debt")}}));
+    EXPECT_TRUE(bool(payment->sample));
 }
 
 TEST(RouteTable, TheNavigatorGetsOnlyRoutesWithAScreen)

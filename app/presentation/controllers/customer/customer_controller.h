@@ -10,6 +10,7 @@
 #include "data/models/message_model.h"
 #include "data/models/order_model.h"
 #include "data/models/payment_proof_model.h"
+#include "data/models/payment_request.h"
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
@@ -159,8 +160,8 @@ public:
 
     // What "/customer/payment" is opened with.
     enum class PaymentCase { CashDraft, PayDebtFirst, EditedOrder, EditedOrderWithProof };
-    QVariantMap paymentArguments(PaymentCase kind, double amount, const QString &orderId = {},
-                                 const std::optional<PaymentProofModel> &proof = std::nullopt) const;
+    PaymentRequest paymentArguments(PaymentCase kind, double amount, const QString &orderId = {},
+                                    const std::optional<PaymentProofModel> &proof = std::nullopt) const;
 
     // Conversations (the last 24 hours) and the shop log.
     QCoro::Task<> loadConversations();

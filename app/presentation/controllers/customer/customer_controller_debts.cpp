@@ -7,6 +7,7 @@
 #include "data/repositories/memberships_repository.h"
 
 #include "core/services/storage_service.h"
+#include "data/models/ledger_balance.h"
 
 #include "kit/spawn.h"
 
@@ -19,9 +20,9 @@ QCoro::Task<> CustomerController::loadAllDebts()
     QList<DebtModel> entries = co_await CreditBooksRepository(client()).myDebts(uid);
     if (!self)
         co_return;
-    QHash<QString, double> balances;
+    QHash<QString, LedgerBalance> balances;
     for (const DebtModel &entry : std::as_const(entries))
-        balances[entry.shopId()] += entry.amount();
+        balances[entry.shopId()].add(entry.amount());
     debts = std::move(entries);
 
     const QList<ShopCustomerModel> active = co_await MembershipsRepository(client()).activeMemberships(uid);
@@ -29,7 +30,7 @@ QCoro::Task<> CustomerController::loadAllDebts()
         co_return;
     QList<ShopCustomerModel> rows;
     for (const ShopCustomerModel &membership : active)
-        rows.append(membership.withBalance(balances.value(membership.shopId(), 0.0)));
+        rows.append(membership.withBalance(balances.value(membership.shopId()).balance()));
     memberships = std::move(rows);
 
     reopenChannel(m_debtsChannel, CreditBooksRepository::myDebtsFeed(uid),
@@ -120,7 +121,7 @@ QCoro::Task<> CustomerController::submitPaymentProof(QString bank, QString bankP
     co_await CreditBooksRepository(client()).submitPaymentProof(
         {shopId, orderId, type, bank, bankPhone, imageUrl, amount, requestKey});
     const QString name = customerName();
-    notifyShop(type == QLatin1String("order") ? notification_catalogue::newTransferOrder(
+    notifyShop(parsePaymentKind(type) == PaymentKind::Order ? notification_catalogue::newTransferOrder(
                                                     shopId, orderId.value_or(QString()), name, amount)
                                               : notification_catalogue::paymentProof(shopId, name, amount));
     if (!self)

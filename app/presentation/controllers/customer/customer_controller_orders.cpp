@@ -71,46 +71,40 @@ QString CustomerController::_orderErrorCode(const QString &message)
     return message;
 }
 
-QVariantMap CustomerController::paymentArguments(PaymentCase kind, double amount, const QString &orderId,
-                                                 const std::optional<PaymentProofModel> &proof) const
+PaymentRequest CustomerController::paymentArguments(PaymentCase kind, double amount, const QString &orderId,
+                                                    const std::optional<PaymentProofModel> &proof) const
 {
     const QString shopId = activeShop() ? activeShop()->id() : QString();
-    QVariantMap args{
-        {QStringLiteral("shopId"), shopId},
-        {QStringLiteral("amount"), amount},
-        {QStringLiteral("shopName"), activeShop() ? activeShop()->shopName() : QString()},
-    };
+    const QString shopName = activeShop() ? activeShop()->shopName() : QString();
+    PaymentRequest request;
     switch (kind) {
     case PaymentCase::CashDraft:
-        args.insert(QStringLiteral("type"), QStringLiteral("order"));
-        args.insert(QStringLiteral("draft"), true);
-        args.insert(QStringLiteral("creditAvailable"), cartPartialAllowed());
-        args.insert(QStringLiteral("creditRemaining"), creditRemainingFor(shopId));
+        request.draft = true;
+        request.creditAvailable = cartPartialAllowed();
+        request.creditRemaining = creditRemainingFor(shopId);
         break;
     case PaymentCase::PayDebtFirst:
-        args.insert(QStringLiteral("type"), QStringLiteral("debt"));
-        args.insert(QStringLiteral("warning"), QStringLiteral("pay_debt_first"));
+        request = PaymentRequest::debtRepayment(shopId, shopName, amount);
+        request.payDebtFirst = true;
         break;
     case PaymentCase::EditedOrder:
-        args.insert(QStringLiteral("type"), QStringLiteral("order"));
-        args.insert(QStringLiteral("orderId"), orderId);
-        args.insert(QStringLiteral("creditAvailable"), canBuyOnDebt());
-        args.insert(QStringLiteral("creditRemaining"), creditRemainingFor(shopId));
-        args.insert(QStringLiteral("editing"), true);
+        request.orderId = orderId;
+        request.creditAvailable = canBuyOnDebt();
+        request.creditRemaining = creditRemainingFor(shopId);
+        request.editing = true;
         break;
     case PaymentCase::EditedOrderWithProof:
-        args.insert(QStringLiteral("type"), QStringLiteral("order"));
-        args.insert(QStringLiteral("orderId"), orderId);
-        args.insert(QStringLiteral("editing"), true);
-        if (proof) {
-            args.insert(QStringLiteral("proofId"), proof->id());
-            args.insert(QStringLiteral("bank"), proof->bank());
-            args.insert(QStringLiteral("bankPhone"), proof->bankPhone());
-            args.insert(QStringLiteral("imageUrl"), proof->imageUrl());
-        }
+        if (proof)
+            request = PaymentRequest::correction(*proof);
+        request.kind = PaymentKind::Order;
+        request.orderId = orderId;
+        request.editing = true;
         break;
     }
-    return args;
+    request.shopId = shopId;
+    request.shopName = shopName;
+    request.amount = amount;
+    return request;
 }
 
 QString CustomerController::_cartFingerprint() const
@@ -131,7 +125,8 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
     if (paymentKind != QLatin1String("debt")) {
         // Nothing exists yet: the payment form places the order when it is submitted.
         error = QString();
-        pushRoute(QStringLiteral("/customer/payment"), paymentArguments(PaymentCase::CashDraft, cartTotal()));
+        pushRoute(QStringLiteral("/customer/payment"),
+                  paymentArguments(PaymentCase::CashDraft, cartTotal()).toVariant());
         co_return;
     }
     QPointer<CustomerController> self(this);
@@ -186,7 +181,7 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
                 co_return;
             if (balance > 0)
                 replaceRoute(QStringLiteral("/customer/payment"),
-                             paymentArguments(PaymentCase::PayDebtFirst, balance));
+                             paymentArguments(PaymentCase::PayDebtFirst, balance).toVariant());
         } catch (const std::exception &e) {
             qCWarning(lcCustomer, "the balance after a credit refusal could not be read: %s", e.what());
         }
@@ -217,8 +212,8 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
                                                              .execute();
             if (!self)
                 co_return std::nullopt;
-            if (response.data.toObject().value(QStringLiteral("status")).toString() ==
-                QLatin1String("pending"))
+            if (parseOrderStatus(response.data.toObject().value(QStringLiteral("status")).toString()) ==
+                OrderStatus::Pending)
                 co_return draftId;
             m_draft.reset();
         }
@@ -319,7 +314,7 @@ QCoro::Task<> CustomerController::editOrder()
             co_return;
         std::optional<PaymentProofModel> proof;
         for (const PaymentProofModel &p : myPayments()) {
-            if (p.orderId() == orderId && p.status() == QLatin1String("pending")) {
+            if (p.orderId() == orderId && p.isPending()) {
                 proof = p;
                 break;
             }
@@ -330,8 +325,9 @@ QCoro::Task<> CustomerController::editOrder()
         if (!self)
             co_return;
         replaceRoute(QStringLiteral("/customer/payment"),
-                     proof ? paymentArguments(PaymentCase::EditedOrderWithProof, total, orderId, proof)
-                           : paymentArguments(PaymentCase::EditedOrder, total, orderId));
+                     (proof ? paymentArguments(PaymentCase::EditedOrderWithProof, total, orderId, proof)
+                            : paymentArguments(PaymentCase::EditedOrder, total, orderId))
+                         .toVariant());
     } catch (const std::exception &e) {
         if (!self)
             co_return;

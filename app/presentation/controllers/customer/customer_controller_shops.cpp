@@ -210,11 +210,11 @@ double CustomerController::creditRemainingFor(const QString &shopId) const
 
 int CustomerController::acceptedOrdersForShop(const QString &shopId) const
 {
-    static const QStringList counted = {QStringLiteral("accepted"), QStringLiteral("preparing"),
-                                        QStringLiteral("ready"), QStringLiteral("completed")};
+    static const QList<OrderStatus> counted = {OrderStatus::Accepted, OrderStatus::Preparing,
+                                               OrderStatus::Ready, OrderStatus::Completed};
     int count = 0;
     for (const OrderModel &order : myOrders()) {
-        if (order.shopId() == shopId && counted.contains(order.status()))
+        if (order.shopId() == shopId && counted.contains(order.orderStatus()))
             ++count;
     }
     return count;
@@ -234,7 +234,7 @@ int CustomerController::pendingOrdersCount() const
 {
     int count = 0;
     for (const OrderModel &order : myOrders()) {
-        if (order.status() == QLatin1String("pending"))
+        if (order.isPending())
             ++count;
     }
     return count;

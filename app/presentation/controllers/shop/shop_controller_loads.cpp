@@ -2,6 +2,7 @@
 // when no newer load of the same list started meanwhile.
 #include "presentation/controllers/shop/shop_controller.h"
 
+#include "data/models/ledger_balance.h"
 #include "data/models/order_item_model.h"
 #include "data/repositories/chat_repository.h"
 
@@ -169,19 +170,10 @@ QCoro::Task<> ShopController::loadClients()
         QHash<QString, int> orderCounts;
         for (const QJsonValue &row : orderArray)
             ++orderCounts[row.toObject().value(u"customer_id"_s).toString()];
-        struct Debts
-        {
-            double balance = 0;
-            double settled = 0;
-        };
-        QHash<QString, Debts> debts;
+        QHash<QString, LedgerBalance> debts;
         for (const QJsonValue &value : debtArray) {
             const QJsonObject row = value.toObject();
-            Debts &figures = debts[row.value(u"customer_id"_s).toString()];
-            const double amount = row.value(u"amount"_s).toDouble();
-            figures.balance += amount;
-            if (amount < 0)
-                figures.settled += -amount;
+            debts[row.value(u"customer_id"_s).toString()].add(row.value(u"amount"_s).toDouble());
         }
 
         QList<ShopCustomerModel> list;
@@ -194,8 +186,8 @@ QCoro::Task<> ShopController::loadClients()
             const QString customerId = row.value(u"customer_id"_s).toString();
             const auto figures = debts.constFind(customerId);
             row.insert(u"order_count"_s, orderCounts.value(customerId));
-            row.insert(u"debt_balance"_s, figures == debts.cend() ? 0.0 : figures->balance);
-            row.insert(u"settled_amount"_s, figures == debts.cend() ? 0.0 : figures->settled);
+            row.insert(u"debt_balance"_s, figures == debts.cend() ? 0.0 : figures->balance());
+            row.insert(u"settled_amount"_s, figures == debts.cend() ? 0.0 : figures->repaid());
             row.insert(u"has_debt_history"_s, figures != debts.cend());
             list.append(ShopCustomerModel::fromMap(row));
         }
@@ -229,19 +221,10 @@ QCoro::Task<> ShopController::loadOfflineCustomers()
                                                    .select(u"offline_customer_id, amount"_s)
                                                    .eq(u"shop_id"_s, shopId)
                                                    .execute();
-    struct Figures
-    {
-        double balance = 0;
-        double settled = 0;
-    };
-    QHash<QString, Figures> figures;
+    QHash<QString, LedgerBalance> figures;
     for (const QJsonValue &value : ledger.data.toArray()) {
         const QJsonObject row = value.toObject();
-        Figures &entry = figures[row.value(u"offline_customer_id"_s).toString()];
-        const double amount = row.value(u"amount"_s).toDouble();
-        entry.balance += amount;
-        if (amount < 0)
-            entry.settled += -amount;
+        figures[row.value(u"offline_customer_id"_s).toString()].add(row.value(u"amount"_s).toDouble());
     }
     QList<OfflineCustomerModel> list;
     for (const QJsonValue &value : customers.data.toArray()) {
@@ -250,7 +233,7 @@ QCoro::Task<> ShopController::loadOfflineCustomers()
         if (found == figures.cend())
             list.append(customer.copyWith(0.0, false, 0.0));
         else
-            list.append(customer.copyWith(found->balance, true, found->settled));
+            list.append(customer.copyWith(found->balance(), true, found->repaid()));
     }
     if (self && self->isNewest(List::Offline, ticket))
         self->offlineCustomers = std::move(list);

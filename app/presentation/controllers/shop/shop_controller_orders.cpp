@@ -127,7 +127,7 @@ QCoro::Task<> ShopController::updateOrderStatus(QString orderId)
     orders.update([&](QList<OrderModel> &list) {
         for (OrderModel &order : list) {
             if (order.id() == orderId)
-                order = order.copyWith(u"ready"_s);
+                order = order.copyWith(OrderStatus::Ready);
         }
     });
     const QString customerId = moved.first().toObject().value(u"customer_id"_s).toString();
@@ -152,7 +152,7 @@ QCoro::Task<> ShopController::autoReadyOrder(QString orderId)
                 self->orders.update([&](QList<OrderModel> &list) {
                     for (OrderModel &order : list) {
                         if (order.id() == orderId)
-                            order = order.copyWith(u"ready"_s);
+                            order = order.copyWith(OrderStatus::Ready);
                     }
                 });
                 const QString customerId = moved.first().toObject().value(u"customer_id"_s).toString();
@@ -172,7 +172,8 @@ void ShopController::_autoReadySweep()
     const QDateTime now = kit::Clock::current().now();
     QStringList overdue;
     for (const OrderModel &order : orders()) {
-        if (order.status() == u"preparing"_s && order.prepDeadline() && *order.prepDeadline() <= now)
+        if (order.orderStatus() == OrderStatus::Preparing && order.prepDeadline() &&
+            *order.prepDeadline() <= now)
             overdue.append(order.id());
     }
     for (const QString &orderId : overdue)
@@ -182,9 +183,10 @@ void ShopController::_autoReadySweep()
 void ShopController::_notifyCustomerOfStatus(const QString &customerId, const QString &orderId,
                                              const QString &status, int prepMinutes)
 {
-    if (status == u"preparing"_s)
+    const OrderStatus reached = parseOrderStatus(status);
+    if (reached == OrderStatus::Preparing)
         send(notification_catalogue::orderPreparing(customerId, orderId, prepMinutes));
-    else if (status == u"ready"_s)
+    else if (reached == OrderStatus::Ready)
         send(notification_catalogue::orderReady(customerId, orderId));
 }
 

@@ -158,10 +158,8 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
         connect(m_pay, &QPushButton::clicked, this, [this] {
             kit::spawn(follow(kit::Router::instance().toNamed(
                            QStringLiteral("/customer/payment"),
-                           QVariantMap{{QStringLiteral("type"), QStringLiteral("debt")},
-                                       {QStringLiteral("shopId"), m_shop.id()},
-                                       {QStringLiteral("amount"), m_balance},
-                                       {QStringLiteral("shopName"), m_shop.shopName()}})),
+                           PaymentRequest::debtRepayment(m_shop.id(), m_shop.shopName(), m_balance)
+                               .toVariant())),
                        "debt payment route");
         });
         m_column->addWidget(m_pay);

@@ -58,7 +58,7 @@ void CustomerBottomNav::refreshBadges()
     if (badges && controller) {
         QList<QDateTime> times;
         for (const OrderModel &order : controller->myOrders()) {
-            if (order.status() == QLatin1String("pending"))
+            if (order.isPending())
                 times.append(order.createdAt());
         }
         orders = badges->countNewer(kOrdersKey, times);

@@ -4,6 +4,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
+#include "data/models/ledger_balance.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
@@ -32,27 +33,24 @@ QCoro::Task<> follow(QCoro::Task<QVariant> route)
     co_await std::move(route);
 }
 
-void openForm(const QVariantMap &arguments)
+void openForm(const PaymentRequest &request)
 {
-    kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), arguments)),
+    const QVariant argument = request.toVariant();
+    kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), argument)),
                "payment form");
 }
 
 bool pendingRepayment(const PaymentProofModel &proof)
 {
-    return proof.type() != QLatin1String("order") && proof.status() == QLatin1String("pending");
+    return proof.kind() != PaymentKind::Order && proof.proofStatus() == ProofStatus::Pending;
 }
 
-QVariantMap proofArguments(const PaymentProofModel &proof)
+PaymentRequest proofArguments(const PaymentProofModel &proof)
 {
-    return {{QStringLiteral("type"), QStringLiteral("debt")},
-            {QStringLiteral("shopId"), proof.shopId()},
-            {QStringLiteral("proofId"), proof.id()},
-            {QStringLiteral("amount"), proof.amount()},
-            {QStringLiteral("bank"), proof.bank()},
-            {QStringLiteral("bankPhone"), proof.bankPhone()},
-            {QStringLiteral("imageUrl"), proof.imageUrl()},
-            {QStringLiteral("shopName"), proof.shopName().value_or(QString())}};
+    PaymentRequest request = PaymentRequest::correction(proof);
+    request.kind = PaymentKind::Debt;
+    request.shopName = proof.shopName().value_or(QString());
+    return request;
 }
 
 QLabel *centred(const QString &value)
@@ -181,6 +179,7 @@ QList<ShopDebt> CustomerDebtsScreen::_shopRows(const QList<DebtModel> &debts, co
                                                const std::optional<DateRange> &range)
 {
     QList<ShopDebt> rows;
+    QList<LedgerBalance> sums;
     QHash<QString, qsizetype> index;
     for (const DebtModel &debt : debts) {
         if (!dateInRange(debt.createdAt(), range))
@@ -189,11 +188,12 @@ QList<ShopDebt> CustomerDebtsScreen::_shopRows(const QList<DebtModel> &debts, co
         if (found == index.constEnd()) {
             found = index.insert(debt.shopId(), rows.size());
             rows.append(ShopDebt{debt.shopId(), QString(), 0, 0});
+            sums.append(LedgerBalance());
         }
         ShopDebt &row = rows[*found];
-        row.balance += debt.amount();
-        if (debt.amount() < 0)
-            row.repaid += std::fabs(debt.amount());
+        sums[*found].add(debt.amount());
+        row.balance = sums.at(*found).balance();
+        row.repaid = sums.at(*found).repaid();
         if (!debt.shopName().value_or(QString()).isEmpty())
             row.shopName = *debt.shopName();
     }
@@ -340,10 +340,7 @@ QWidget *CustomerDebtsScreen::shopCard(const ShopDebt &row, bool settled)
             onEdit = [proof] { openForm(proofArguments(proof)); };
         } else {
             onPay = [row] {
-                openForm({{QStringLiteral("type"), QStringLiteral("debt")},
-                          {QStringLiteral("shopId"), row.shopId},
-                          {QStringLiteral("amount"), row.balance},
-                          {QStringLiteral("shopName"), row.shopName}});
+                openForm(PaymentRequest::debtRepayment(row.shopId, row.shopName, row.balance));
             };
         }
     }

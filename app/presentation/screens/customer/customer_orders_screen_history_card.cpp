@@ -16,26 +16,31 @@ const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
 
 } // namespace
 
-CustomerHistoryCard::Badge CustomerHistoryCard::_statusBadge(const QString &status, bool isCredit,
-                                                             bool arabic)
+CustomerHistoryCard::Badge CustomerHistoryCard::_statusBadge(OrderStatus status, bool isCredit, bool arabic)
 {
     auto pick = [arabic](const char *ar, const char *fr) {
         return arabic ? QString::fromUtf8(ar) : QString::fromUtf8(fr);
     };
-    if (status == QLatin1String("pending"))
+    if (status == OrderStatus::Pending)
         return {pick("في الانتظار", "En attente"), AppTheme::warning()};
-    if (status == QLatin1String("accepted"))
+    if (status == OrderStatus::Accepted)
         return isCredit ? Badge{pick("مقبول بالدين", "Accepté à crédit"), kLightGreen}
                         : Badge{pick("مقبول", "Accepté"), kLightGreen};
-    if (status == QLatin1String("preparing"))
+    if (status == OrderStatus::Preparing)
         return {pick("جاري التحضير", "En préparation"), kLightGreen};
-    if (status == QLatin1String("ready"))
+    if (status == OrderStatus::Ready)
         return {pick("جاهز", "Prêt"), AppTheme::success()};
-    if (status == QLatin1String("completed"))
+    if (status == OrderStatus::Completed)
         return {pick("مكتمل", "Terminé"), kGrey};
-    if (status == QLatin1String("withdrawn"))
+    if (status == OrderStatus::Withdrawn)
         return {pick("متراجَع عنه", "Rétractée"), AppTheme::error()};
     return {pick("ملغي", "Annulé"), AppTheme::error()};
+}
+
+CustomerHistoryCard::Badge CustomerHistoryCard::_statusBadge(const QString &status, bool isCredit,
+                                                             bool arabic)
+{
+    return _statusBadge(parseOrderStatus(status), isCredit, arabic);
 }
 
 CustomerHistoryCard::CustomerHistoryCard(OrderModel order, QWidget *parent)
@@ -53,7 +58,7 @@ CustomerHistoryCard::CustomerHistoryCard(OrderModel order, QWidget *parent)
     auto *top = new QHBoxLayout;
     top->addWidget(
         OrderCardParts::title(m_order.shopName().value_or(QString()), QStringLiteral("historyShop")), 1);
-    const Badge badge = _statusBadge(m_order.status(), m_order.isCredit(), arabic);
+    const Badge badge = _statusBadge(m_order.orderStatus(), m_order.isCredit(), arabic);
     m_badge = OrderCardParts::pill(badge.text, badge.colour, QStringLiteral("historyStatus"));
     top->addWidget(m_badge, 0, Qt::AlignVCenter);
     column->addLayout(top);

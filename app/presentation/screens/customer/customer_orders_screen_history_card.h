@@ -26,6 +26,7 @@ public:
         QString text;
         QColor colour;
     };
+    static Badge _statusBadge(OrderStatus status, bool isCredit, bool arabic);
     static Badge _statusBadge(const QString &status, bool isCredit, bool arabic);
 
 signals:

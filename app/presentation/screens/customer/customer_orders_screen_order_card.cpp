@@ -59,7 +59,7 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
         items, 52, lines,
         OrderCardParts::amount(m_order.total(), QStringLiteral("orderTotal"), 15, AppTheme::success())));
 
-    if (m_order.status() == QLatin1String("preparing") && m_order.prepDeadline())
+    if (m_order.orderStatus() == OrderStatus::Preparing && m_order.prepDeadline())
         column->addLayout(OrderCardParts::countdownRow(m_countdown));
 
     auto *codeRow = new QHBoxLayout;
@@ -111,7 +111,7 @@ QPushButton *CustomerOrderCard::actionButton(const QString &name, const QString 
 QWidget *CustomerOrderCard::_buildActions()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    if (m_order.status() == QLatin1String("pending")) {
+    if (m_order.isPending()) {
         auto *row = new QWidget;
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +130,7 @@ QWidget *CustomerOrderCard::_buildActions()
         layout->addWidget(cancel, 1);
         return row;
     }
-    if (m_order.status() == QLatin1String("ready")) {
+    if (m_order.isReady()) {
         QPushButton *confirm =
             actionButton(QStringLiteral("orderConfirm"),
                          l.pick(QStringLiteral("تأكيد التسليم"), QStringLiteral("Confirmer la réception")),

@@ -19,9 +19,9 @@
 
 namespace {
 
-QCoro::Task<> openForm(QVariantMap arguments)
+QCoro::Task<> openForm(PaymentRequest request)
 {
-    co_await kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), arguments);
+    co_await kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), request.toVariant());
 }
 
 } // namespace
@@ -114,21 +114,14 @@ void CustomerPaymentsScreen::rebuild()
 {
     m_shown.clear();
     for (const PaymentProofModel &proof : m_controller->myPayments()) {
-        if (m_filter == QLatin1String("all") || proof.status() == m_filter)
+        if (m_filter == QLatin1String("all") || proof.proofStatus() == parseProofStatus(m_filter))
             m_shown.append(proof);
     }
     m_list->setRowCount(int(m_shown.size()));
     m_list->reload();
 }
 
-QVariantMap CustomerPaymentsScreen::_modifyArguments(const PaymentProofModel &proof)
+PaymentRequest CustomerPaymentsScreen::_modifyArguments(const PaymentProofModel &proof)
 {
-    return {{QStringLiteral("type"), proof.type()},
-            {QStringLiteral("shopId"), proof.shopId()},
-            {QStringLiteral("orderId"), proof.orderId() ? QVariant(*proof.orderId()) : QVariant()},
-            {QStringLiteral("amount"), proof.amount()},
-            {QStringLiteral("proofId"), proof.id()},
-            {QStringLiteral("bank"), proof.bank()},
-            {QStringLiteral("bankPhone"), proof.bankPhone()},
-            {QStringLiteral("imageUrl"), proof.imageUrl()}};
+    return PaymentRequest::correction(proof);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/payment_proof_model.h"
+#include "data/models/payment_request.h"
 
 #include <QList>
 #include <QPointer>
@@ -30,7 +31,7 @@ public:
     kit::LazyList *list() const { return m_list; }
 
     // What the payment form is opened with for a proof.
-    static QVariantMap _modifyArguments(const PaymentProofModel &proof);
+    static PaymentRequest _modifyArguments(const PaymentProofModel &proof);
 
 private:
     void rebuild();

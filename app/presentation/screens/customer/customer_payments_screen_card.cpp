@@ -16,20 +16,20 @@ constexpr char16_t kEdit = 0xE3C9;
 
 } // namespace
 
-QString CustomerPaymentCard::_statusLabel(const QString &status, bool arabic)
+QString CustomerPaymentCard::_statusLabel(ProofStatus status, bool arabic)
 {
-    if (status == QLatin1String("confirmed"))
+    if (status == ProofStatus::Confirmed)
         return arabic ? QStringLiteral("مؤكد") : QStringLiteral("Confirmé");
-    if (status == QLatin1String("rejected"))
+    if (status == ProofStatus::Rejected)
         return arabic ? QStringLiteral("مرفوض") : QStringLiteral("Refusé");
     return arabic ? QStringLiteral("قيد الانتظار") : QStringLiteral("En attente");
 }
 
-QColor CustomerPaymentCard::_statusColor(const QString &status)
+QColor CustomerPaymentCard::_statusColor(ProofStatus status)
 {
-    if (status == QLatin1String("confirmed"))
+    if (status == ProofStatus::Confirmed)
         return QColor::fromRgba(0xFF43A047);
-    if (status == QLatin1String("rejected"))
+    if (status == ProofStatus::Rejected)
         return QColor::fromRgba(0xFFE53935);
     return QColor::fromRgba(0xFFFB8C00);
 }
@@ -48,13 +48,13 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
     auto *top = new QHBoxLayout;
     top->addWidget(
         OrderCardParts::title(m_proof.shopName().value_or(QString()), QStringLiteral("paymentShop")), 1);
-    m_badge = OrderCardParts::pill(_statusLabel(m_proof.status(), arabic), _statusColor(m_proof.status()),
-                                   QStringLiteral("paymentStatus"));
+    m_badge = OrderCardParts::pill(_statusLabel(m_proof.proofStatus(), arabic),
+                                   _statusColor(m_proof.proofStatus()), QStringLiteral("paymentStatus"));
     top->addWidget(m_badge, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
     auto *middle = new QHBoxLayout;
-    auto *kind = new QLabel(m_proof.type() == QLatin1String("order")
+    auto *kind = new QLabel(m_proof.isOrder()
                                 ? l.pick(QStringLiteral("دفع طلب"), QStringLiteral("Paiement commande"))
                                 : l.pick(QStringLiteral("سداد دين"), QStringLiteral("Remboursement dette")));
     kind->setObjectName(QStringLiteral("paymentKind"));
@@ -65,7 +65,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
         OrderCardParts::amount(m_proof.amount(), QStringLiteral("paymentAmount"), 15, AppTheme::ink()));
     column->addLayout(middle);
 
-    if (m_proof.status() == QLatin1String("rejected") && m_proof.rejectReason()) {
+    if (m_proof.isRejected() && m_proof.rejectReason()) {
         m_reason = new QLabel(
             l.pick(QStringLiteral("سبب الرفض (اختياري)"), QStringLiteral("Raison du refus (optionnel)")) +
             QStringLiteral(": ") + *m_proof.rejectReason());
@@ -76,7 +76,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
         column->addWidget(m_reason);
     }
 
-    if (m_proof.status() == QLatin1String("pending")) {
+    if (m_proof.isPending()) {
         m_modify = new QPushButton(l.pick(QStringLiteral("تعديل"), QStringLiteral("Modifier")));
         m_modify->setObjectName(QStringLiteral("paymentModify"));
         m_modify->setCursor(Qt::PointingHandCursor);

@@ -22,8 +22,8 @@ public:
     QLabel *reasonLabel() const { return m_reason; }
     QPushButton *modifyButton() const { return m_modify; }
 
-    static QString _statusLabel(const QString &status, bool arabic);
-    static QColor _statusColor(const QString &status);
+    static QString _statusLabel(ProofStatus status, bool arabic);
+    static QColor _statusColor(ProofStatus status);
 
 signals:
     void modifyRequested();

@@ -42,7 +42,7 @@ ActivityLogEntry orderEntry(const OrderModel &order, const AppLocalizations &l)
     e.valueLabel = wholeUm(order.total());
     const QString reason = order.cancelReason().value_or(QString());
     const QString note = order.cancelNote().value_or(QString());
-    if (order.status() == QLatin1String("cancelled")) {
+    if (order.isCancelled()) {
         e.title = l.pick(QStringLiteral("ملغي"), QStringLiteral("Annulé")) + QStringLiteral(" – ") +
                   orderTitle(order, l);
         QStringList parts;
@@ -53,7 +53,7 @@ ActivityLogEntry orderEntry(const OrderModel &order, const AppLocalizations &l)
         if (!parts.isEmpty())
             e.description = parts.join(QStringLiteral(" · "));
         e.kind = ActivityKind::orderCancelled;
-    } else if (order.status() == QLatin1String("withdrawn")) {
+    } else if (order.isWithdrawn()) {
         e.title = l.pick(QStringLiteral("متراجَع عنه"), QStringLiteral("Rétractée")) + QStringLiteral(" – ") +
                   orderTitle(order, l);
         if (!reason.isEmpty())
@@ -161,7 +161,7 @@ QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLo
         entries.append(std::move(e));
     }
     for (const PaymentProofModel &proof : log.payments) {
-        if (proof.type() != QLatin1String("order"))
+        if (!proof.isOrder())
             continue;
         ActivityLogEntry e;
         e.at = proof.createdAt();

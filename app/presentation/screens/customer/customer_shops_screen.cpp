@@ -230,10 +230,7 @@ CustomerShopCard *CustomerShopsScreen::buildCard(int row)
         kit::spawn(follow(kit::Router::instance().push(new CustomerShopLogScreen(id, name))), "shop log");
     });
     connect(card, &CustomerShopCard::payRequested, this, [id, name](double balance) {
-        const QVariantMap arguments{{QStringLiteral("type"), QStringLiteral("debt")},
-                                    {QStringLiteral("shopId"), id},
-                                    {QStringLiteral("amount"), balance},
-                                    {QStringLiteral("shopName"), name}};
+        const QVariant arguments = PaymentRequest::debtRepayment(id, name, balance).toVariant();
         kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), arguments)),
                    "payment form");
     });

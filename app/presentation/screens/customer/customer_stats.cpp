@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_stats.h"
 
+#include "data/models/ledger_balance.h"
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include <QHash>
@@ -46,7 +47,7 @@ QList<OrderModel> CustomerStats::_completedOrders(const QList<OrderModel> &merge
 {
     QList<OrderModel> completed;
     for (const OrderModel &order : merged) {
-        if (order.status() == QLatin1String("completed"))
+        if (order.isCompleted())
             completed.append(order);
     }
     return completed;
@@ -65,7 +66,7 @@ CustomerStats::Figures CustomerStats::figures(const CustomerController &controll
     f.shopsFollowed = controller.storesFollowedCount();
     f.totalDebt = controller.totalDebtAllShops();
     for (const OrderModel &order : controller.myOrders()) {
-        if (order.status() == QLatin1String("completed"))
+        if (order.isCompleted())
             ++f.completedOrders;
     }
 
@@ -116,12 +117,12 @@ QList<double> CustomerStats::_sumDebts(const QList<ChartRange> &ranges, const QL
 {
     QList<double> values;
     for (const ChartRange &range : ranges) {
-        double sum = 0;
+        LedgerBalance sum;
         for (const DebtModel &debt : debts) {
             if (debt.amount() > 0 && inRange(debt.createdAt(), range))
-                sum += debt.amount();
+                sum.add(debt.amount());
         }
-        values.append(sum);
+        values.append(sum.balance());
     }
     return values;
 }

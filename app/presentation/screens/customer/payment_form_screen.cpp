@@ -50,21 +50,6 @@ QString whole(double value)
     return QString::number(qRound64(value));
 }
 
-std::optional<QString> optionalText(const QVariantMap &args, const char *key)
-{
-    const QVariant value = args.value(QLatin1String(key));
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toString();
-}
-
-double number(const QVariantMap &args, const char *key)
-{
-    bool ok = false;
-    const double value = args.value(QLatin1String(key)).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
 QLabel *sectionLabel(const QString &text)
 {
     auto *label = new QLabel(text);
@@ -95,24 +80,23 @@ QCoro::Task<> follow(QCoro::Task<QVariant> route)
 
 } // namespace
 
-PaymentScreen::PaymentScreen(const QVariant &argument, QWidget *parent) : QWidget(parent)
+PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
+    : QWidget(parent), m_request(std::move(request))
 {
     setObjectName(QStringLiteral("PaymentScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#PaymentScreen, #PaymentScreen QScrollArea,"
                                  " #PaymentScreen QScrollArea > QWidget > QWidget { background: %1; }")
                       .arg(AppTheme::surface().name()));
-    m_args = argument.toMap();
-    m_type = m_args.value(QStringLiteral("type"), QStringLiteral("order")).toString();
-    m_shopId = m_args.value(QStringLiteral("shopId")).toString();
-    m_orderId = optionalText(m_args, "orderId");
-    m_proofId = optionalText(m_args, "proofId");
-    m_amount = number(m_args, "amount");
-    m_creditAvailable = m_args.value(QStringLiteral("creditAvailable")).toBool();
-    m_creditRemaining = number(m_args, "creditRemaining");
-    m_draft = m_args.value(QStringLiteral("draft")).toBool();
-    m_editing = m_args.value(QStringLiteral("editing")).toBool();
-    m_bank = optionalText(m_args, "bank");
+    m_shopId = m_request.shopId;
+    m_orderId = m_request.orderId;
+    m_proofId = m_request.proofId;
+    m_amount = std::isfinite(m_request.amount) ? m_request.amount : 0.0;
+    m_creditAvailable = m_request.creditAvailable;
+    m_creditRemaining = std::isfinite(m_request.creditRemaining) ? m_request.creditRemaining : 0.0;
+    m_draft = m_request.draft;
+    m_editing = m_request.editing;
+    m_bank = m_request.bank;
     const AppLocalizations &l = AppLocalizations::current();
 
     m_header = new BackHeader(l.pick(QStringLiteral("طريقة الدفع"), QStringLiteral("Méthode de paiement")),
@@ -245,8 +229,8 @@ PaymentScreen::PaymentScreen(const QVariant &argument, QWidget *parent) : QWidge
         l.pick(QStringLiteral("رقمك البنكي (المُرسِل)"), QStringLiteral("Votre numéro bancaire (expéditeur)")),
         senderOptions);
     m_sender->setObjectName(QStringLiteral("paymentSender"));
-    if (const std::optional<QString> phone = optionalText(m_args, "bankPhone"))
-        m_sender->setText(*phone);
+    if (m_request.bankPhone)
+        m_sender->setText(*m_request.bankPhone);
     column->addWidget(m_sender);
 
     KvTextField::Options amountOptions;
@@ -271,7 +255,7 @@ PaymentScreen::PaymentScreen(const QVariant &argument, QWidget *parent) : QWidge
     column->addWidget(
         sectionLabel(l.pick(QStringLiteral("رفع إيصال الدفع"), QStringLiteral("Télécharger le reçu"))));
     m_receiptBox = new PaymentReceiptBox(
-        optionalText(m_args, "imageUrl").value_or(QString()),
+        m_request.imageUrl.value_or(QString()),
         l.pick(QStringLiteral("صورة إيصال التحويل"), QStringLiteral("Photo du reçu de virement")),
         [this] { kit::spawn(_pickImage(), "receipt pick"); });
     column->addWidget(m_receiptBox);
@@ -312,7 +296,7 @@ PaymentScreen::PaymentScreen(const QVariant &argument, QWidget *parent) : QWidge
     refreshBanks();
     if (!m_shopId.isEmpty())
         kit::spawn(loadBanks(), "shop bank numbers");
-    if (m_args.value(QStringLiteral("warning")).toString() == QLatin1String("pay_debt_first")) {
+    if (m_request.payDebtFirst) {
         // After the first frame, and only while the form is open (the context object).
         QMetaObject::invokeMethod(
             this,
@@ -553,11 +537,12 @@ QCoro::Task<> PaymentScreen::_submit()
                 }
             }
             const std::optional<QString> proofOrder = isOrder() ? orderId : m_orderId;
+            const QString type = paymentKindName(m_request.kind);
             const QUuid key =
                 m_proofKey.forDraft(QJsonArray{bank, sender, proofOrder.value_or(QString()),
-                                               m_receipt.value_or(QString()), m_shopId, amount, m_type});
+                                               m_receipt.value_or(QString()), m_shopId, amount, type});
             co_await c->submitPaymentProof(bank, sender, proofOrder, m_receipt.value_or(QString()), m_shopId,
-                                           amount, m_type, key);
+                                           amount, type, key);
             if (!self || !c)
                 co_return;
             m_proofKey.done();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/request_key.h"
+#include "data/models/payment_request.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -31,7 +32,7 @@ class PaymentScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PaymentScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
+    explicit PaymentScreen(PaymentRequest request = {}, QWidget *parent = nullptr);
     ~PaymentScreen() override;
 
     // Bank keys in the order offered.
@@ -72,7 +73,7 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 private:
-    bool isOrder() const { return m_type == QLatin1String("order"); }
+    bool isOrder() const { return m_request.isOrder(); }
     bool isEdit() const { return m_proofId.has_value(); }
     bool partialPayment() const { return isOrder() && m_creditAvailable && m_partial; }
     void choose(bool partial);
@@ -83,8 +84,7 @@ private:
     void setSubmitting(bool submitting);
     QCoro::Task<> loadBanks();
 
-    QVariantMap m_args;
-    QString m_type;
+    const PaymentRequest m_request;
     QString m_shopId;
     std::optional<QString> m_orderId;
     std::optional<QString> m_proofId;

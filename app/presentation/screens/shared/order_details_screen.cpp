@@ -120,7 +120,7 @@ void OrderDetailsScreen::build()
         delete m_page;
     const OrderModel &order = *m_order;
     const AppLocalizations &text = l10n();
-    const QString status = order.status();
+    const OrderStatus status = order.orderStatus();
 
     m_page = new QWidget;
     auto *page = new QVBoxLayout(m_page);
@@ -135,8 +135,8 @@ void OrderDetailsScreen::build()
         connect(m_rate, &QToolButton::clicked, this, [this] { kit::spawn(_rate(), "rate order"); });
         actions.append(m_rate);
     }
-    if (m_shopSide && (status == QLatin1String("accepted") || status == QLatin1String("preparing") ||
-                       status == QLatin1String("ready"))) {
+    if (m_shopSide && (status == OrderStatus::Accepted || status == OrderStatus::Preparing ||
+                       status == OrderStatus::Ready)) {
         m_print = headerAction(
             kPrint, text.pick(QStringLiteral("طباعة الفاتورة"), QStringLiteral("Imprimer le reçu")),
             "printReceipt");

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
+#include "data/models/ledger_balance.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_sections.h"
@@ -416,10 +417,7 @@ QCoro::Task<> ShopClientDetailScreen::_loadLog()
         const QList<DebtModel> debts = co_await controller->getClientDebts(id);
         if (!self || !controller)
             co_return;
-        double sum = 0;
-        for (const DebtModel &debt : debts)
-            sum += debt.amount();
-        m_balance = sum;
+        m_balance = LedgerBalance::of(debts).balance();
         refreshBalance();
         const QList<QVariantMap> logs = co_await controller->getCustomerLogs(id);
         if (!self || !controller)

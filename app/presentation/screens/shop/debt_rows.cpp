@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/debt_rows.h"
 
 #include "data/models/json_reader.h"
+#include "data/models/ledger_balance.h"
 
 #include <QHash>
 
@@ -36,34 +37,25 @@ DebtRow offlineRow(const OfflineCustomerModel &customer, const QDateTime &now)
     return row;
 }
 
-struct Sums
+QHash<QString, LedgerBalance> sumInRange(const QList<QVariantMap> &ledger, const QString &key,
+                                         const DateRange &range)
 {
-    double balance = 0;
-    double repaid = 0;
-};
-
-QHash<QString, Sums> sumInRange(const QList<QVariantMap> &ledger, const QString &key, const DateRange &range)
-{
-    QHash<QString, Sums> sums;
+    QHash<QString, LedgerBalance> sums;
     for (const QVariantMap &entry : ledger) {
         const std::optional<QDateTime> at =
             parseIsoTimestamp(entry.value(QStringLiteral("created_at")).toString());
         if (!at || *at < range.start || *at > range.end)
             continue;
-        const double amount = entry.value(QStringLiteral("amount")).toDouble();
-        Sums &sum = sums[entry.value(key).toString()];
-        sum.balance += amount;
-        if (amount < 0)
-            sum.repaid += std::abs(amount);
+        sums[entry.value(key).toString()].add(entry.value(QStringLiteral("amount")).toDouble());
     }
     return sums;
 }
 
-void applyPeriod(DebtRow &row, const Sums &sum)
+void applyPeriod(DebtRow &row, const LedgerBalance &sum)
 {
-    row.balance = sum.balance;
-    row.repaid = sum.repaid;
-    row.settled = sum.balance <= 0 && sum.repaid > 0;
+    row.balance = sum.balance();
+    row.repaid = sum.repaid();
+    row.settled = row.balance <= 0 && row.repaid > 0;
 }
 
 } // namespace
@@ -95,8 +87,9 @@ QList<DebtRow> DebtRows::periodRows(const QList<ShopCustomerModel> &clients,
                                     const QList<QVariantMap> &offlineLedger, const DateRange &range,
                                     const QDateTime &now)
 {
-    const QHash<QString, Sums> clientSums = sumInRange(clientLedger, QStringLiteral("customer_id"), range);
-    const QHash<QString, Sums> offlineSums =
+    const QHash<QString, LedgerBalance> clientSums =
+        sumInRange(clientLedger, QStringLiteral("customer_id"), range);
+    const QHash<QString, LedgerBalance> offlineSums =
         sumInRange(offlineLedger, QStringLiteral("offline_customer_id"), range);
     QList<DebtRow> rows;
     for (const ShopCustomerModel &client : clients) {

@@ -56,13 +56,13 @@ void ShopBottomNav::refreshBadges()
     if (badges) {
         QList<QDateTime> times;
         for (const OrderModel &order : controller->orders()) {
-            if (order.status() == QLatin1String("pending"))
+            if (order.isPending())
                 times.append(order.createdAt());
         }
         orders = badges->countNewer(kOrdersKey, times);
         times.clear();
         for (const PaymentProofModel &proof : controller->pendingPayments()) {
-            if (proof.type() != QLatin1String("order"))
+            if (!proof.isOrder())
                 times.append(proof.createdAt());
         }
         debts = badges->countNewer(kDebtsKey, times);

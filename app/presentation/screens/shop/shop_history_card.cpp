@@ -21,24 +21,25 @@ QCoro::Task<> follow(QCoro::Task<QVariant> route)
 } // namespace
 
 StatusBadge::StatusBadge(const OrderModel &order, QWidget *parent)
-    : QLabel(text(order.status(), !AppLocalizations::current().isFrench()), parent)
+    : QLabel(text(order.orderStatus(), !AppLocalizations::current().isFrench()), parent)
 {
     setObjectName(QStringLiteral("statusBadge"));
-    setStyleSheet(QStringLiteral("QLabel { %1 }").arg(OrderCardParts::pillStyle(colour(order.status()))));
+    setStyleSheet(
+        QStringLiteral("QLabel { %1 }").arg(OrderCardParts::pillStyle(colour(order.orderStatus()))));
 }
 
-QString StatusBadge::text(const QString &status, bool arabic)
+QString StatusBadge::text(OrderStatus status, bool arabic)
 {
-    if (status == QLatin1String("completed"))
+    if (status == OrderStatus::Completed)
         return arabic ? QStringLiteral("مكتمل") : QStringLiteral("Terminé");
-    if (status == QLatin1String("withdrawn"))
+    if (status == OrderStatus::Withdrawn)
         return arabic ? QStringLiteral("متراجَع عنه") : QStringLiteral("Rétractée");
     return arabic ? QStringLiteral("ملغي") : QStringLiteral("Annulé");
 }
 
-QColor StatusBadge::colour(const QString &status)
+QColor StatusBadge::colour(OrderStatus status)
 {
-    return status == QLatin1String("completed") ? AppTheme::inkFaint() : AppTheme::error();
+    return status == OrderStatus::Completed ? AppTheme::inkFaint() : AppTheme::error();
 }
 
 HistoryCard::HistoryCard(OrderModel order, QWidget *parent) : QFrame(parent), m_order(std::move(order))

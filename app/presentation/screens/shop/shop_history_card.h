@@ -12,8 +12,8 @@ class StatusBadge : public QLabel
     Q_OBJECT
 public:
     explicit StatusBadge(const OrderModel &order, QWidget *parent = nullptr);
-    static QString text(const QString &status, bool arabic);
-    static QColor colour(const QString &status);
+    static QString text(OrderStatus status, bool arabic);
+    static QColor colour(OrderStatus status);
 };
 
 // The compact card of a finished order: customer, status, reference, total and the cancel

@@ -134,7 +134,7 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
         items, 48, lines,
         OrderCardParts::amount(m_order.total(), QStringLiteral("orderTotal"), 15, AppTheme::ink())));
 
-    if (m_order.status() == QLatin1String("preparing") && m_order.prepDeadline())
+    if (m_order.orderStatus() == OrderStatus::Preparing && m_order.prepDeadline())
         column->addLayout(OrderCardParts::countdownRow(m_countdown));
 
     column->addLayout(OrderCardParts::detailsLink(l));
@@ -224,12 +224,12 @@ QPushButton *OrderCard::actionButton(const QString &name, const QString &label)
 QWidget *OrderCard::_buildActions()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    const QString &status = m_order.status();
+    const OrderStatus status = m_order.orderStatus();
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(6);
-    if (status == QLatin1String("pending")) {
+    if (status == OrderStatus::Pending) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         auto *report = new QToolButton;
@@ -260,7 +260,7 @@ QWidget *OrderCard::_buildActions()
         column->addLayout(row);
         return box;
     }
-    if (status == QLatin1String("accepted")) {
+    if (status == OrderStatus::Accepted) {
         QPushButton *start =
             actionButton(QStringLiteral("orderStartPreparing"),
                          l.pick(QStringLiteral("بدء التحضير"), QStringLiteral("En préparation")));
@@ -271,7 +271,7 @@ QWidget *OrderCard::_buildActions()
         column->addWidget(_returnButton(), 0, Qt::AlignHCenter);
         return box;
     }
-    if (status == QLatin1String("preparing")) {
+    if (status == OrderStatus::Preparing) {
         QPushButton *ready =
             actionButton(QStringLiteral("orderMarkReady"),
                          l.pick(QStringLiteral("جاهز للاستلام"), QStringLiteral("Marquer prêt")));
@@ -288,7 +288,7 @@ QWidget *OrderCard::_buildActions()
         column->addWidget(_returnButton(), 0, Qt::AlignHCenter);
         return box;
     }
-    if (status == QLatin1String("ready")) {
+    if (status == OrderStatus::Ready) {
         auto *notice = new QFrame;
         notice->setObjectName(QStringLiteral("orderReadyNotice"));
         QColor tint = AppTheme::success();
@@ -414,7 +414,7 @@ QStringList OrderCard::reportReasonKeys(const OrderModel &order)
 {
     QStringList keys;
     for (const PaymentProofModel &proof : ShopController::to()->pendingPayments()) {
-        if (proof.type() == QLatin1String("order") && proof.orderId() == order.id()) {
+        if (proof.isOrder() && proof.orderId() == order.id()) {
             keys.append(QStringLiteral("fake_payment_info"));
             break;
         }

@@ -148,10 +148,10 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
 
 ShopOrdersScreen::~ShopOrdersScreen() = default;
 
-bool ShopOrdersScreen::isFinished(const QString &status)
+bool ShopOrdersScreen::isFinished(OrderStatus status)
 {
-    return status == QLatin1String("completed") || status == QLatin1String("cancelled") ||
-           status == QLatin1String("withdrawn");
+    return status == OrderStatus::Completed || status == OrderStatus::Cancelled ||
+           status == OrderStatus::Withdrawn;
 }
 
 void ShopOrdersScreen::selectTab(int index)
@@ -166,7 +166,7 @@ void ShopOrdersScreen::rebuildActive()
 {
     m_active.clear();
     for (const OrderModel &order : m_controller->orders()) {
-        if (!isFinished(order.status()))
+        if (!isFinished(order.orderStatus()))
             m_active.append(order);
     }
     m_activeList->setRowCount(int(m_active.size()));
@@ -189,7 +189,7 @@ double ShopOrdersScreen::periodTotal() const
 {
     double total = 0;
     for (const OrderModel &order : m_period) {
-        if (order.status() == QLatin1String("completed"))
+        if (order.isCompleted())
             total += order.total();
     }
     return total;
@@ -223,7 +223,7 @@ void ShopOrdersScreen::tick()
     }
     const QDateTime now = kit::Clock::current().now();
     for (const OrderModel &order : m_controller->orders()) {
-        if (order.status() == QLatin1String("preparing") && order.prepDeadline() &&
+        if (order.orderStatus() == OrderStatus::Preparing && order.prepDeadline() &&
             *order.prepDeadline() <= now)
             kit::spawn(m_controller->autoReadyOrder(order.id()), "order auto ready");
     }
@@ -273,7 +273,7 @@ QCoro::Task<> ShopOrdersScreen::_scanForOrder()
                                                            QStringLiteral("Cette commande n'existe plus")));
         co_return;
     }
-    if (isFinished(found->status())) {
+    if (isFinished(found->orderStatus())) {
         selectTab(1);
         co_await OrdersScreenParts::openDetails(*found);
         co_return;

@@ -61,7 +61,7 @@ public:
     kit::ClockTimer *ticker() const { return m_ticker; }
     OrderCard *cardOf(const QString &orderId) const;
 
-    static bool isFinished(const QString &status);
+    static bool isFinished(OrderStatus status);
 
 private:
     void tick();

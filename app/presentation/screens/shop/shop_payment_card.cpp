@@ -64,21 +64,21 @@ protected:
 
 } // namespace
 
-QColor ShopPaymentCard::statusColor(const QString &status)
+QColor ShopPaymentCard::statusColor(ProofStatus status)
 {
-    if (status == QLatin1String("confirmed"))
+    if (status == ProofStatus::Confirmed)
         return AppTheme::success();
-    if (status == QLatin1String("rejected"))
+    if (status == ProofStatus::Rejected)
         return AppTheme::error();
     return AppTheme::warning();
 }
 
-QString ShopPaymentCard::statusLabel(const QString &status)
+QString ShopPaymentCard::statusLabel(ProofStatus status)
 {
     const AppLocalizations &l = AppLocalizations::current();
-    if (status == QLatin1String("confirmed"))
+    if (status == ProofStatus::Confirmed)
         return l.pick(QStringLiteral("مؤكد"), QStringLiteral("Confirmé"));
-    if (status == QLatin1String("rejected"))
+    if (status == ProofStatus::Rejected)
         return l.pick(QStringLiteral("مرفوض"), QStringLiteral("Refusé"));
     return l.pick(QStringLiteral("قيد الانتظار"), QStringLiteral("En attente"));
 }
@@ -88,7 +88,7 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
     : QFrame(parent), m_proof(std::move(proof)), m_busy(std::move(busy)), m_controller(ShopController::to())
 {
     const AppLocalizations &l = AppLocalizations::current();
-    const QColor status = statusColor(m_proof.status());
+    const QColor status = statusColor(m_proof.proofStatus());
     setObjectName(QStringLiteral("paymentCard"));
     setStyleSheet(
         QStringLiteral("QFrame#paymentCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
@@ -115,7 +115,7 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
                           AppTheme::accentStrong());
     amount->setObjectName(QStringLiteral("paymentAmount"));
     figures->addWidget(amount, 0, Qt::AlignRight);
-    QLabel *pill = text(statusLabel(m_proof.status()), 11, 600, status);
+    QLabel *pill = text(statusLabel(m_proof.proofStatus()), 11, 600, status);
     pill->setObjectName(QStringLiteral("paymentStatus"));
     QColor tint = status;
     tint.setAlphaF(0.15f);
@@ -147,7 +147,7 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
     m_photo->setUrl(m_proof.imageUrl());
     column->addWidget(m_photo);
 
-    if (m_proof.status() == QLatin1String("rejected") && m_proof.rejectReason() &&
+    if (m_proof.isRejected() && m_proof.rejectReason() &&
         !m_proof.rejectReason()->isEmpty()) {
         m_reason = text(
             l.pick(QStringLiteral("سبب الرفض (اختياري)"), QStringLiteral("Raison du refus (optionnel)")) +
@@ -158,7 +158,7 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
         column->addWidget(m_reason);
     }
 
-    if (m_proof.status() == QLatin1String("pending")) {
+    if (m_proof.isPending()) {
         m_flag = new QPushButton(l.pick(QStringLiteral("إبلاغ"), QStringLiteral("Signaler")));
         m_flag->setObjectName(QStringLiteral("paymentReport"));
         m_flag->setIcon(MaterialIcon::icon(kFlag, 18, AppTheme::error(), AppTheme::outline()));

@@ -23,8 +23,8 @@ class ShopPaymentCard : public QFrame
 public:
     ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<QString>> busy, QWidget *parent = nullptr);
 
-    static QColor statusColor(const QString &status);
-    static QString statusLabel(const QString &status);
+    static QColor statusColor(ProofStatus status);
+    static QString statusLabel(ProofStatus status);
 
     QCoro::Task<> _confirm();
     // Opens the refusal dialog; its text goes as typed, none when empty.

@@ -126,7 +126,7 @@ void ShopPaymentsScreen::rebuild()
     for (const PaymentProofModel &proof : m_controller->allPayments()) {
         if (proof.isOrder())
             continue;
-        if (m_filter == QLatin1String("all") || proof.status() == m_filter)
+        if (m_filter == QLatin1String("all") || proof.proofStatus() == parseProofStatus(m_filter))
             m_shown.append(proof);
     }
     m_list->setRowCount(int(m_shown.size()));

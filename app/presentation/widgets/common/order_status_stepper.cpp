@@ -52,47 +52,47 @@ OrderStatusStepper::OrderStatusStepper(const OrderModel &order, bool compact, QW
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-const QStringList &OrderStatusStepper::stepNames()
+const QList<OrderStatus> &OrderStatusStepper::stepStatuses()
 {
-    static const QStringList names{QStringLiteral("pending"), QStringLiteral("accepted"),
-                                   QStringLiteral("preparing"), QStringLiteral("ready"),
-                                   QStringLiteral("completed")};
-    return names;
+    static const QList<OrderStatus> statuses{OrderStatus::Pending, OrderStatus::Accepted,
+                                             OrderStatus::Preparing, OrderStatus::Ready,
+                                             OrderStatus::Completed};
+    return statuses;
 }
 
-int OrderStatusStepper::currentIndex(const QString &status)
+int OrderStatusStepper::currentIndex(OrderStatus status)
 {
-    return int(stepNames().indexOf(status));
+    return int(stepStatuses().indexOf(status));
 }
 
-QString OrderStatusStepper::labelFor(const QString &step, bool isCredit, bool arabic)
+QString OrderStatusStepper::labelFor(OrderStatus step, bool isCredit, bool arabic)
 {
     auto pick = [arabic](const char *ar, const char *fr) {
         return arabic ? QString::fromUtf8(ar) : QString::fromUtf8(fr);
     };
-    if (step == QLatin1String("pending"))
+    if (step == OrderStatus::Pending)
         return pick("في الانتظار", "En attente");
-    if (step == QLatin1String("accepted"))
+    if (step == OrderStatus::Accepted)
         return isCredit ? pick("مقبول بالدين", "Accepté à crédit") : pick("مقبول", "Accepté");
-    if (step == QLatin1String("preparing"))
+    if (step == OrderStatus::Preparing)
         return pick("جاري التحضير", "En préparation");
-    if (step == QLatin1String("ready"))
+    if (step == OrderStatus::Ready)
         return pick("جاهز", "Prêt");
-    if (step == QLatin1String("completed"))
+    if (step == OrderStatus::Completed)
         return pick("مكتمل", "Terminé");
-    return step;
+    return orderStatusName(step);
 }
 
 QList<OrderStatusStepper::Step> OrderStatusStepper::steps(const OrderModel &order, bool arabic)
 {
-    if (!bannerText(order.status(), arabic).isEmpty())
+    if (!bannerText(order.orderStatus(), arabic).isEmpty())
         return {};
-    const int current = currentIndex(order.status());
-    const bool completed = order.status() == QLatin1String("completed");
+    const int current = currentIndex(order.orderStatus());
+    const bool completed = order.isCompleted();
     QList<Step> result;
-    for (int i = 0; i < stepNames().size(); ++i) {
+    for (int i = 0; i < stepStatuses().size(); ++i) {
         Step step;
-        step.label = labelFor(stepNames().at(i), order.isCredit(), arabic);
+        step.label = labelFor(stepStatuses().at(i), order.isCredit(), arabic);
         if (i < current || (i == current && completed))
             step.state = StepState::Done;
         else if (i == current)
@@ -106,13 +106,18 @@ QList<OrderStatusStepper::Step> OrderStatusStepper::steps(const OrderModel &orde
     return result;
 }
 
-QString OrderStatusStepper::bannerText(const QString &status, bool arabic)
+QString OrderStatusStepper::bannerText(OrderStatus status, bool arabic)
 {
-    if (status == QLatin1String("withdrawn"))
+    if (status == OrderStatus::Withdrawn)
         return arabic ? QStringLiteral("متراجَع عنه") : QStringLiteral("Rétractée");
-    if (status == QLatin1String("cancelled"))
+    if (status == OrderStatus::Cancelled)
         return arabic ? QStringLiteral("ملغي") : QStringLiteral("Annulé");
     return {};
+}
+
+QString OrderStatusStepper::bannerText(const QString &status, bool arabic)
+{
+    return bannerText(parseOrderStatus(status), arabic);
 }
 
 bool OrderStatusStepper::arabic() const
@@ -122,7 +127,7 @@ bool OrderStatusStepper::arabic() const
 
 bool OrderStatusStepper::isBanner() const
 {
-    return !bannerText(m_order.status(), true).isEmpty();
+    return !bannerText(m_order.orderStatus(), true).isEmpty();
 }
 
 QSize OrderStatusStepper::sizeHint() const
@@ -161,8 +166,8 @@ void OrderStatusStepper::paintBanner(QPainter &painter)
     painter.setBrush(tint);
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
 
-    const bool withdrawn = m_order.status() == QLatin1String("withdrawn");
-    const QString text = bannerText(m_order.status(), arabic());
+    const bool withdrawn = m_order.isWithdrawn();
+    const QString text = bannerText(m_order.orderStatus(), arabic());
     const int icon = m_compact ? 16 : 20;
     const QFont font = TextStyle{m_compact ? 12 : 14, 600, AppTheme::error()}.font();
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);

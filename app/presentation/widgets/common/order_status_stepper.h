@@ -27,13 +27,15 @@ public:
 
     OrderStatusStepper(const OrderModel &order, bool compact, QWidget *parent = nullptr);
 
-    static const QStringList &stepNames();
+    static const QList<OrderStatus> &stepStatuses();
     // Position of the status among the steps, -1 when it is not one of them.
-    static int currentIndex(const QString &status);
-    static QString labelFor(const QString &step, bool isCredit, bool arabic);
+    static int currentIndex(OrderStatus status);
+    static QString labelFor(OrderStatus step, bool isCredit, bool arabic);
     // The five steps as drawn; empty for a cancelled or withdrawn order.
     static QList<Step> steps(const OrderModel &order, bool arabic);
     // The banner text of a cancelled or withdrawn order, else empty.
+    static QString bannerText(OrderStatus status, bool arabic);
+    // The same for the backend's text of a status.
     static QString bannerText(const QString &status, bool arabic);
 
     const OrderModel &order() const { return m_order; }
