@@ -2,6 +2,7 @@
 
 #include "data/models/debt_model.h"
 #include "data/models/expense_model.h"
+#include "data/models/finance_summary.h"
 #include "data/models/loss_model.h"
 #include "data/models/message_model.h"
 #include "data/models/offline_customer_model.h"
@@ -12,7 +13,6 @@
 #include "data/models/shop_model.h"
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
-#include "presentation/controllers/shop/finance_summary.h"
 
 #include "kit/registry.h"
 #include "kit/rx.h"
