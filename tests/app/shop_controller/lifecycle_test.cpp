@@ -167,8 +167,8 @@ TEST_F(ShopControllerTest, TimesAreWrittenWithTheirOffset)
     // The test program runs with TZ=Asia/Dubai.
     const QDateTime local(QDate(2025, 3, 5), QTime(14, 7, 9, 123));
     EXPECT_EQ(ShopController::isoLocal(local), "2025-03-05T14:07:09.123+04:00");
-    EXPECT_EQ(ShopController::_rpcDate(local), "2025-03-05");
-    EXPECT_EQ(ShopController::_rpcDate(QDateTime(QDate(987, 1, 2), QTime(0, 0))), "987-01-02");
+    EXPECT_EQ(ShopController::rpcDate(local), "2025-03-05");
+    EXPECT_EQ(ShopController::rpcDate(QDateTime(QDate(987, 1, 2), QTime(0, 0))), "987-01-02");
 }
 
 TEST_F(ShopControllerTest, TheShopRowAndItsBankNumbers)

@@ -232,7 +232,7 @@ QCoro::Task<> ShopController::loadBankNumbers()
         self->bankNumbers = numbers;
 }
 
-QString ShopController::_rpcDate(const QDateTime &time)
+QString ShopController::rpcDate(const QDateTime &time)
 {
     const QDate date = time.date();
     return u"%1-%2-%3"_s.arg(date.year())

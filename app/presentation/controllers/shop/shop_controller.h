@@ -205,15 +205,8 @@ public:
     // Either bound may be absent.
     QCoro::Task<FinanceSummary> computeFinance(std::optional<QDateTime> from = std::nullopt,
                                                std::optional<QDateTime> to = std::nullopt);
-    // 0 on any failure.
-    QCoro::Task<double> _sumExpenses(std::optional<QDateTime> from, std::optional<QDateTime> to);
-    // 0 on any failure.
-    QCoro::Task<double> _sumInventoryLosses(std::optional<QDateTime> from, std::optional<QDateTime> to);
-    // (added, settled) of app and offline debt entries; a failing table adds what it summed before.
-    QCoro::Task<std::pair<double, double>> _debtMovement(std::optional<QDateTime> from,
-                                                         std::optional<QDateTime> to);
     // "YYYY-MM-DD" of the time in its own zone.
-    static QString _dateOnly(const QDateTime &time);
+    static QString dateOnly(const QDateTime &time);
     double totalOutstandingDebt() const;
     int customersInDebt() const;
     int customersSettled() const;
@@ -244,7 +237,7 @@ public:
                                                    QString payment = QStringLiteral("all"), int limit = 50);
 
     // "YYYY-MM-DD" of the time's date, for the procedures' date parameters.
-    static QString _rpcDate(const QDateTime &time);
+    static QString rpcDate(const QDateTime &time);
     // A local time as ISO-8601 with milliseconds and the UTC offset. Zone-less text would be read
     // as UTC by the backend, shifting every bound on a device that is not on UTC.
     static QString isoLocal(const QDateTime &time);
@@ -270,9 +263,6 @@ private:
     QString shopName() const;
     // Removes the customer's local requests: opening ones, or closing ones with `closing`.
     void dropCreditRequests(const QString &customerId, bool closing);
-    QCoro::Task<QList<OrderModel>> queryOrders(bool history);
-    // The procedure's customer id (text) or none (null); any other result is a type error.
-    static QCoro::Task<std::optional<QString>> callReturningCustomer(QString procedure, QJsonObject params);
 
     QList<QPointer<supabase::RealtimeChannel>> m_channels;
     QHash<int, quint64> m_tickets;
