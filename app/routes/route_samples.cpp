@@ -7,6 +7,7 @@
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/user_model.h"
+#include "data/repositories/orders_repository.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
@@ -114,22 +115,14 @@ QCoro::Task<QVariant> RouteSamples::order()
 {
     const AuthController *auth = kit::Registry::instance().find<AuthController>();
     const bool shop = auth && auth->currentUser() && auth->currentUser()->isShop();
-    const supabase::PostgrestResponse response =
-        co_await SupabaseService::instance()
-            .client()
-            .from(QStringLiteral("orders"))
-            .select(QStringLiteral("id"))
-            .eq(shop ? QStringLiteral("shop_id") : QStringLiteral("customer_id"), signedInId())
-            .eq(QStringLiteral("status"), shop ? QStringLiteral("accepted") : QStringLiteral("completed"))
-            .order(QStringLiteral("created_at"), {.ascending = false})
-            .limit(1)
-            .execute();
-    const QJsonArray rows = response.data.toArray();
-    if (rows.isEmpty())
+    // The shop's newest accepted order, or the customer's newest completed one.
+    const std::optional<QString> id = co_await OrdersRepository().newestId(
+        shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer, signedInId(),
+        shop ? QStringLiteral("accepted") : QStringLiteral("completed"));
+    if (!id)
         throw std::runtime_error("no order of the signed-in user for a sample argument");
-    const QString id = rows.first().toObject().value(QStringLiteral("id")).toString();
-    const std::optional<OrderModel> order = shop ? co_await ShopController::to()->findOrderById(id)
-                                                 : co_await CustomerController::to()->findOrderById(id);
+    const std::optional<OrderModel> order = shop ? co_await ShopController::to()->findOrderById(*id)
+                                                 : co_await CustomerController::to()->findOrderById(*id);
     if (!order)
         throw std::runtime_error("the sample order could not be read");
     co_return QVariant::fromValue(*order);

@@ -14,8 +14,7 @@
 namespace roles {
 
 QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<OrderModel>> lists,
-                                                 QString columns, QString callerColumn,
-                                                 std::function<void(QJsonObject &)> flatten)
+                                                 OrdersRepository::Side side)
 {
     for (const QList<OrderModel> &list : lists) {
         for (const OrderModel &order : list) {
@@ -27,19 +26,7 @@ QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<Or
         const std::optional<QString> callerId = AuthService::instance().currentUserId();
         if (!callerId)
             co_return std::nullopt;
-        const supabase::PostgrestResponse response = co_await SupabaseService::instance()
-                                                         .client()
-                                                         .from(QStringLiteral("orders"))
-                                                         .select(columns)
-                                                         .eq(QStringLiteral("id"), orderId)
-                                                         .eq(callerColumn, *callerId)
-                                                         .maybeSingle()
-                                                         .execute();
-        if (!response.data.isObject())
-            co_return std::nullopt;
-        QJsonObject row = response.data.toObject();
-        flatten(row);
-        co_return OrderModel::fromMap(row);
+        co_return co_await OrdersRepository().find(side, *callerId, orderId);
     } catch (...) {
         co_return std::nullopt;
     }

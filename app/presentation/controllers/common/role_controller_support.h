@@ -2,6 +2,7 @@
 // What the shop's and the customer's controllers do alike: finding an order they may not have
 // loaded, reloading on live events, and closing the channels they own.
 #include "data/models/order_model.h"
+#include "data/repositories/orders_repository.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -18,11 +19,10 @@ class RealtimeChannel;
 
 namespace roles {
 
-// The order from the given lists, else one select of `columns` pinned to the signed-in caller
-// through `callerColumn`, its row flattened by `flatten` before it is read; none on any failure.
+// The order from the given lists, else the signed-in caller's own order read as `side`; none when
+// not found or on any failure.
 QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<OrderModel>> lists,
-                                                 QString columns, QString callerColumn,
-                                                 std::function<void(QJsonObject &)> flatten);
+                                                 OrdersRepository::Side side);
 
 // A reload for live row events: one runs at a time, and one more follows when events arrived
 // while it ran. A bulk write would otherwise start one full reload per row, and those pile up

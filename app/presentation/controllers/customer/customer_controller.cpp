@@ -169,8 +169,5 @@ QString CustomerController::customerName()
 QCoro::Task<std::optional<OrderModel>> CustomerController::findOrderById(QString orderId)
 {
     return roles::findOrder(std::move(orderId), {myOrders(), orderHistory()},
-                            QStringLiteral("*, shops(shop_name), order_items(%1, products(photo_url))")
-                                .arg(OrderItemModel::columns()),
-                            QStringLiteral("customer_id"),
-                            [](QJsonObject &row) { row = withShopName(std::move(row)); });
+                            OrdersRepository::Side::Customer);
 }

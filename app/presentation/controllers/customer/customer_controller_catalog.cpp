@@ -1,18 +1,9 @@
 // The active shop, its live catalogue, the cart kept in line with it and the credit rules.
 #include "presentation/controllers/customer/customer_controller.h"
 
+#include "data/repositories/stock_repository.h"
+
 #include "kit/clock.h"
-
-#include "supabase/client.h"
-#include "supabase/postgrest.h"
-
-#include <QJsonArray>
-
-namespace {
-
-const supabase::OrderOptions descNullsLast{.ascending = false, .nullsFirst = false};
-
-} // namespace
 
 QCoro::Task<> CustomerController::setActiveShop(ShopModel shop)
 {
@@ -32,22 +23,11 @@ QCoro::Task<> CustomerController::loadCatalog(QString shopId)
     QPointer<CustomerController> self(this);
     isLoading = true;
     try {
-        const supabase::PostgrestResponse response = co_await client()
-                                                         .from(QStringLiteral("products"))
-                                                         .select(ProductModel::customerColumns())
-                                                         .eq(QStringLiteral("shop_id"), shopId)
-                                                         .order(QStringLiteral("is_available"), descNullsLast)
-                                                         .order(QStringLiteral("name_ar"), descNullsLast)
-                                                         .execute();
+        QList<ProductModel> products = co_await StockRepository(client()).catalog(shopId);
         if (!self)
             co_return;
         const QDateTime now = kit::Clock::current().now();
-        QList<ProductModel> products;
-        for (const QJsonValue &row : response.data.toArray()) {
-            ProductModel product = ProductModel::fromMap(row.toObject());
-            if (!product.isExpired(now))
-                products.append(std::move(product));
-        }
+        products.removeIf([&now](const ProductModel &product) { return product.isExpired(now); });
         catalog = std::move(products);
         _reconcileCartWithCatalog();
     } catch (const std::exception &e) {
@@ -56,8 +36,8 @@ QCoro::Task<> CustomerController::loadCatalog(QString shopId)
         error = QString::fromUtf8(e.what());
     }
     // Re-opened after a failed read too, so a later change still reloads.
-    reopenChannel(m_catalogChannel, QStringLiteral("catalog-") + shopId, QStringLiteral("products"),
-                  QStringLiteral("*"), QStringLiteral("shop_id"), shopId,
+    const LiveRows live = StockRepository::catalogLive(shopId);
+    reopenChannel(m_catalogChannel, live.channel, live.table, live.event, live.column, live.value,
                   [shopId](CustomerController *c) { return c->loadCatalog(shopId); });
     isLoading = false;
 }

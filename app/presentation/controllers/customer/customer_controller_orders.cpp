@@ -2,23 +2,17 @@
 // cancelling a pending order, delivery, and the reads of current and finished orders.
 #include "presentation/controllers/customer/customer_controller.h"
 
-#include "data/models/order_item_model.h"
+#include "data/repositories/orders_repository.h"
 
 #include "kit/router.h"
 #include "kit/spawn.h"
 
-#include "supabase/client.h"
 #include "supabase/errors.h"
-#include "supabase/postgrest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
-
-const supabase::OrderOptions newestFirst{.ascending = false, .nullsFirst = false};
-const QString kOrderColumns = QStringLiteral("*, shops(shop_name), order_items(%1, products(photo_url))")
-                                  .arg(OrderItemModel::columns());
 
 // The first of `codes` that a backend refusal's message holds, else that message; any other
 // failure gives its text.
@@ -38,11 +32,6 @@ const QStringList kOrderCodes{QStringLiteral("out_of_stock"), QStringLiteral("sh
                               QStringLiteral("product_missing"), QStringLiteral("debt_banned")};
 const QStringList kCreditCodes{QStringLiteral("credit_limit"), QStringLiteral("credit_expired"),
                                QStringLiteral("credit_not_allowed")};
-
-QJsonValue noteValue(const QString &note)
-{
-    return note.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(note);
-}
 
 // The router answers when the opened route closes; nobody here waits for that.
 QCoro::Task<> leave(QCoro::Task<QVariant> route)
@@ -136,16 +125,10 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
     const double total = cartTotal();
     bool refusedOnCredit = false;
     try {
-        QJsonObject args{{QStringLiteral("p_shop_id"), shop.id()},
-                         {QStringLiteral("p_items"), _cartItemsJson()},
-                         {QStringLiteral("p_note"), noteValue(cartNote())},
-                         {QStringLiteral("p_payment_kind"), paymentKind}};
-        RequestKey::addTo(args, m_orderKey.forDraft(QJsonArray{_cartFingerprint(), paymentKind}));
-        const QJsonValue orderId = co_await client().rpc(QStringLiteral("place_order"), args);
-        if (!orderId.isString())
-            throw supabase::PostgrestException(QStringLiteral("place_order answered no order id"), QString());
-        notifyShop(
-            notification_catalogue::newCreditOrder(shop.id(), orderId.toString(), customerName(), total));
+        const QUuid key = m_orderKey.forDraft(QJsonArray{_cartFingerprint(), paymentKind});
+        const QString orderId = co_await OrdersRepository(client()).place(shop.id(), _cartItemsJson(),
+                                                                          cartNote(), paymentKind, key);
+        notifyShop(notification_catalogue::newCreditOrder(shop.id(), orderId, customerName(), total));
         if (!self)
             co_return;
         clearCart();
@@ -203,35 +186,23 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
         if (m_draft && m_draft->fingerprint == fingerprint) {
             // The form's retry, or a second checkout of the same cart: the draft if still pending.
             const QString draftId = m_draft->orderId;
-            const supabase::PostgrestResponse response = co_await client()
-                                                             .from(QStringLiteral("orders"))
-                                                             .select(QStringLiteral("status"))
-                                                             .eq(QStringLiteral("id"), draftId)
-                                                             .eq(QStringLiteral("customer_id"), _customerId())
-                                                             .maybeSingle()
-                                                             .execute();
+            const bool pending = co_await OrdersRepository(client()).isPending(_customerId(), draftId);
             if (!self)
                 co_return std::nullopt;
-            if (parseOrderStatus(response.data.toObject().value(QStringLiteral("status")).toString()) ==
-                OrderStatus::Pending)
+            if (pending)
                 co_return draftId;
             m_draft.reset();
         }
-        QJsonObject args{{QStringLiteral("p_shop_id"), shopId},
-                         {QStringLiteral("p_items"), _cartItemsJson()},
-                         {QStringLiteral("p_note"), noteValue(cartNote())},
-                         {QStringLiteral("p_payment_kind"), QStringLiteral("cash")}};
-        RequestKey::addTo(args, m_orderKey.forDraft(QJsonArray{fingerprint, QStringLiteral("cash")}));
-        const QJsonValue orderId = co_await client().rpc(QStringLiteral("place_order"), args);
-        if (!orderId.isString())
-            throw supabase::PostgrestException(QStringLiteral("place_order answered no order id"), QString());
+        const QUuid key = m_orderKey.forDraft(QJsonArray{fingerprint, QStringLiteral("cash")});
+        const QString orderId = co_await OrdersRepository(client()).place(
+            shopId, _cartItemsJson(), cartNote(), QStringLiteral("cash"), key);
         if (!self)
             co_return std::nullopt;
         // The draft now stands for the order; once it is paid or cancelled, the same cart is a new one.
         m_orderKey.done();
-        m_draft = Draft{orderId.toString(), fingerprint, 0.0};
+        m_draft = Draft{orderId, fingerprint, 0.0};
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after a cash order");
-        co_return orderId.toString();
+        co_return orderId;
     } catch (const std::exception &e) {
         if (self) {
             const auto *backend = dynamic_cast<const supabase::PostgrestException *>(&e);
@@ -245,9 +216,7 @@ QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, double
 {
     QPointer<CustomerController> self(this);
     try {
-        co_await client().rpc(
-            QStringLiteral("record_purchase_debt"),
-            {{QStringLiteral("p_order_id"), orderId}, {QStringLiteral("p_amount"), amount}});
+        co_await OrdersRepository(client()).recordPurchaseDebt(orderId, amount);
         if (!self)
             co_return true;
         if (m_draft && m_draft->orderId == orderId)
@@ -302,10 +271,7 @@ QCoro::Task<> CustomerController::editOrder()
     isLoading = true;
     const double total = cartTotal();
     try {
-        co_await client().rpc(QStringLiteral("edit_order"),
-                              {{QStringLiteral("p_order_id"), orderId},
-                               {QStringLiteral("p_items"), _cartItemsJson()},
-                               {QStringLiteral("p_note"), noteValue(cartNote())}});
+        co_await OrdersRepository(client()).edit(orderId, _cartItemsJson(), cartNote());
         if (!self)
             co_return;
         // The edit stands from here on: failing reloads still lead to the payment form.
@@ -345,14 +311,7 @@ void CustomerController::cancelEdit()
 QCoro::Task<> CustomerController::cancelOrder(QString orderId)
 {
     QPointer<CustomerController> self(this);
-    // The status filter leaves an order the shop has already taken up as it is.
-    co_await client()
-        .from(QStringLiteral("orders"))
-        .update({{QStringLiteral("status"), QStringLiteral("cancelled")}})
-        .eq(QStringLiteral("id"), orderId)
-        .eq(QStringLiteral("customer_id"), _customerId())
-        .eq(QStringLiteral("status"), QStringLiteral("pending"))
-        .execute();
+    co_await OrdersRepository(client()).cancelPending(_customerId(), orderId);
     if (!self)
         co_return;
     if (m_draft && m_draft->orderId == orderId)
@@ -364,13 +323,12 @@ QCoro::Task<bool> CustomerController::confirmDelivery(QString orderId)
 {
     QPointer<CustomerController> self(this);
     try {
-        const QJsonValue shopId = co_await client().rpc(QStringLiteral("confirm_delivery"),
-                                                        {{QStringLiteral("p_order_id"), orderId}});
+        const std::optional<QString> shopId = co_await OrdersRepository(client()).confirmDelivery(orderId);
         if (!self)
             co_return true;
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after a delivery");
-        if (shopId.isString())
-            notifyShop(notification_catalogue::orderCompleted(shopId.toString(), orderId));
+        if (shopId)
+            notifyShop(notification_catalogue::orderCompleted(*shopId, orderId));
         co_return true;
     } catch (const std::exception &e) {
         if (self)
@@ -383,59 +341,24 @@ QCoro::Task<> CustomerController::loadMyOrders()
 {
     QPointer<CustomerController> self(this);
     const QString uid = _customerId();
-    const supabase::PostgrestResponse response = co_await client()
-                                                     .from(QStringLiteral("orders"))
-                                                     .select(kOrderColumns)
-                                                     .eq(QStringLiteral("customer_id"), uid)
-                                                     .eq(QStringLiteral("is_archived"), false)
-                                                     .order(QStringLiteral("created_at"), newestFirst)
-                                                     .execute();
+    QList<OrderModel> orders =
+        co_await OrdersRepository(client()).list(OrdersRepository::Side::Customer, uid, false);
     if (!self)
         co_return;
-    QList<OrderModel> orders;
-    for (const QJsonValue &row : response.data.toArray())
-        orders.append(OrderModel::fromMap(withShopName(row.toObject())));
     myOrders = std::move(orders);
-    // New orders come from this controller's own operations, which reload: updates only.
-    reopenChannel(m_ordersChannel, QStringLiteral("customer-orders-") + uid, QStringLiteral("orders"),
-                  QStringLiteral("UPDATE"), QStringLiteral("customer_id"), uid,
+    const LiveRows live = OrdersRepository::customerLive(uid);
+    reopenChannel(m_ordersChannel, live.channel, live.table, live.event, live.column, live.value,
                   [](CustomerController *c) { return c->loadMyOrders(); });
 }
 
 QCoro::Task<> CustomerController::loadOrderHistory()
 {
     QPointer<CustomerController> self(this);
-    const auto read = [this](const QString &columns) {
-        return client()
-            .from(QStringLiteral("orders"))
-            .select(columns)
-            .eq(QStringLiteral("customer_id"), _customerId())
-            .in(QStringLiteral("status"),
-                {QStringLiteral("completed"), QStringLiteral("cancelled"), QStringLiteral("withdrawn")})
-            .order(QStringLiteral("updated_at"), newestFirst)
-            .execute();
-    };
     try {
-        supabase::PostgrestResponse response;
-        bool withPhotos = true;
-        try {
-            response = co_await read(kOrderColumns);
-        } catch (const std::exception &e) {
-            qCDebug(lcCustomer, "the order history is read again without photos: %s", e.what());
-            withPhotos = false;
-        }
-        if (!self)
-            co_return;
-        if (!withPhotos) {
-            response = co_await read(
-                QStringLiteral("*, shops(shop_name), order_items(%1)").arg(OrderItemModel::columns()));
-            if (!self)
-                co_return;
-        }
-        QList<OrderModel> orders;
-        for (const QJsonValue &row : response.data.toArray())
-            orders.append(OrderModel::fromMap(withShopName(row.toObject())));
-        orderHistory = std::move(orders);
+        QList<OrderModel> orders =
+            co_await OrdersRepository(client()).list(OrdersRepository::Side::Customer, _customerId(), true);
+        if (self)
+            orderHistory = std::move(orders);
     } catch (const std::exception &e) {
         if (self)
             error = QString::fromUtf8(e.what());

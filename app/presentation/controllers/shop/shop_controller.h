@@ -2,6 +2,7 @@
 
 #include "data/models/debt_model.h"
 #include "data/models/expense_model.h"
+#include "data/models/finance_summary.h"
 #include "data/models/loss_model.h"
 #include "data/models/message_model.h"
 #include "data/models/offline_customer_model.h"
@@ -12,7 +13,6 @@
 #include "data/models/shop_model.h"
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
-#include "presentation/controllers/shop/finance_summary.h"
 
 #include "kit/registry.h"
 #include "kit/rx.h"
@@ -205,15 +205,8 @@ public:
     // Either bound may be absent.
     QCoro::Task<FinanceSummary> computeFinance(std::optional<QDateTime> from = std::nullopt,
                                                std::optional<QDateTime> to = std::nullopt);
-    // 0 on any failure.
-    QCoro::Task<double> _sumExpenses(std::optional<QDateTime> from, std::optional<QDateTime> to);
-    // 0 on any failure.
-    QCoro::Task<double> _sumInventoryLosses(std::optional<QDateTime> from, std::optional<QDateTime> to);
-    // (added, settled) of app and offline debt entries; a failing table adds what it summed before.
-    QCoro::Task<std::pair<double, double>> _debtMovement(std::optional<QDateTime> from,
-                                                         std::optional<QDateTime> to);
     // "YYYY-MM-DD" of the time in its own zone.
-    static QString _dateOnly(const QDateTime &time);
+    static QString dateOnly(const QDateTime &time);
     double totalOutstandingDebt() const;
     int customersInDebt() const;
     int customersSettled() const;
@@ -270,9 +263,6 @@ private:
     QString shopName() const;
     // Removes the customer's local requests: opening ones, or closing ones with `closing`.
     void dropCreditRequests(const QString &customerId, bool closing);
-    QCoro::Task<QList<OrderModel>> queryOrders(bool history);
-    // The procedure's customer id (text) or none (null); any other result is a type error.
-    static QCoro::Task<std::optional<QString>> callReturningCustomer(QString procedure, QJsonObject params);
 
     QList<QPointer<supabase::RealtimeChannel>> m_channels;
     QHash<int, quint64> m_tickets;

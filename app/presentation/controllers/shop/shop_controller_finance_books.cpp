@@ -1,113 +1,40 @@
-// Expenses and stock losses. Every write names the shop as well as the row, so a foreign id changes
-// nothing; reads leave cancelled rows out and keep archived ones with their flag.
+// Expenses and stock losses of the signed-in shop; the finance repository reads and writes them.
+// A recorded or undone loss reloads the products, whose stock it changed.
 #include "presentation/controllers/shop/shop_controller.h"
 
-#include "core/services/supabase_service.h"
-#include "core/utils/request_key.h"
+#include "data/repositories/finance_repository.h"
 #include "presentation/controllers/common/await_all.h"
-
-#include "kit/clock.h"
-
-#include "supabase/client.h"
-
-#include <QJsonArray>
-#include <QJsonObject>
-
-using namespace Qt::StringLiterals;
-
-namespace {
-
-supabase::QueryBuilder table(const QString &name)
-{
-    return SupabaseService::instance().client().from(name);
-}
-
-supabase::OrderOptions newestFirst()
-{
-    supabase::OrderOptions options;
-    options.ascending = false;
-    options.nullsFirst = false;
-    return options;
-}
-
-QCoro::Task<> updateOwnRow(QString name, QString id, QString shopId, QJsonObject values)
-{
-    co_await table(name).update(values).eq(u"id"_s, id).eq(u"shop_id"_s, shopId).execute();
-}
-
-QString now()
-{
-    return ShopController::isoLocal(kit::Clock::current().now());
-}
-
-} // namespace
 
 QCoro::Task<QList<ExpenseModel>> ShopController::loadExpenses()
 {
-    const QString shopId = _shopId();
-    const supabase::PostgrestResponse response = co_await table(u"shop_expenses"_s)
-                                                     .select(u"*"_s)
-                                                     .eq(u"shop_id"_s, shopId)
-                                                     .eq(u"is_deleted"_s, false)
-                                                     .order(u"expense_date"_s, newestFirst())
-                                                     .execute();
-    QList<ExpenseModel> list;
-    for (const QJsonValue &row : response.data.toArray())
-        list.append(ExpenseModel::fromMap(row.toObject()));
-    co_return list;
+    co_return co_await FinanceRepository().expenses(_shopId());
 }
 
 QCoro::Task<> ShopController::addExpense(double amount, QString category, QDateTime date, QString description,
                                          QString name, std::optional<QString> receiptUrl, QUuid requestKey)
 {
-    const QString shopId = _shopId();
-    QJsonObject args{
-        {u"p_shop_id"_s, shopId},
-        {u"p_name"_s, name},
-        {u"p_amount"_s, amount},
-        {u"p_expense_date"_s, _dateOnly(date)},
-        {u"p_description"_s, description},
-        // A null text is no category (an "other" expense without its own text).
-        {u"p_category"_s, category.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(category)},
-        {u"p_receipt_url"_s, receiptUrl ? QJsonValue(*receiptUrl) : QJsonValue(QJsonValue::Null)}};
-    RequestKey::addTo(args, requestKey);
-    co_await SupabaseService::instance().client().rpc(u"add_expense"_s, args);
+    co_await FinanceRepository().addExpense(_shopId(), amount, category, date, description, name, receiptUrl,
+                                            requestKey);
 }
 
 QCoro::Task<> ShopController::updateExpense(QString id, QJsonObject columns)
 {
-    const QString shopId = _shopId();
-    columns.insert(u"updated_at"_s, now());
-    co_await updateOwnRow(u"shop_expenses"_s, id, shopId, columns);
+    co_await FinanceRepository().updateExpense(_shopId(), id, columns);
 }
 
 QCoro::Task<> ShopController::archiveExpense(QString id, bool archived)
 {
-    const QString shopId = _shopId();
-    co_await updateOwnRow(u"shop_expenses"_s, id, shopId,
-                          {{u"is_archived"_s, archived}, {u"updated_at"_s, now()}});
+    co_await FinanceRepository().archiveExpense(_shopId(), id, archived);
 }
 
 QCoro::Task<> ShopController::undoExpense(QString id)
 {
-    const QString shopId = _shopId();
-    co_await updateOwnRow(u"shop_expenses"_s, id, shopId,
-                          {{u"is_deleted"_s, true}, {u"updated_at"_s, now()}});
+    co_await FinanceRepository().undoExpense(_shopId(), id);
 }
 
 QCoro::Task<QList<LossModel>> ShopController::loadLosses()
 {
-    const QString shopId = _shopId();
-    const supabase::PostgrestResponse response = co_await table(u"inventory_losses"_s)
-                                                     .select(u"*"_s)
-                                                     .eq(u"shop_id"_s, shopId)
-                                                     .eq(u"is_deleted"_s, false)
-                                                     .order(u"loss_date"_s, newestFirst())
-                                                     .execute();
-    QList<LossModel> list;
-    for (const QJsonValue &row : response.data.toArray())
-        list.append(LossModel::fromMap(row.toObject()));
-    co_return list;
+    co_return co_await FinanceRepository().losses(_shopId());
 }
 
 QCoro::Task<> ShopController::recordLoss(QString productId, QString reason, QDateTime lossDate,
@@ -115,12 +42,7 @@ QCoro::Task<> ShopController::recordLoss(QString productId, QString reason, QDat
 {
     _shopId();
     QPointer<ShopController> self(this);
-    QJsonObject args{{u"p_product_id"_s, productId},
-                     {u"p_quantity"_s, quantity},
-                     {u"p_reason"_s, reason},
-                     {u"p_loss_date"_s, _dateOnly(lossDate)}};
-    RequestKey::addTo(args, requestKey);
-    co_await SupabaseService::instance().client().rpc(u"record_inventory_loss"_s, args);
+    co_await FinanceRepository().recordLoss(productId, reason, lossDate, quantity, requestKey);
     // Recorded is done: a failing reload must not invite a second loss.
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->loadProducts()));
@@ -128,15 +50,14 @@ QCoro::Task<> ShopController::recordLoss(QString productId, QString reason, QDat
 
 QCoro::Task<> ShopController::archiveLoss(QString id, bool archived)
 {
-    const QString shopId = _shopId();
-    co_await updateOwnRow(u"inventory_losses"_s, id, shopId, {{u"is_archived"_s, archived}});
+    co_await FinanceRepository().archiveLoss(_shopId(), id, archived);
 }
 
 QCoro::Task<> ShopController::undoLoss(QString id)
 {
     _shopId();
     QPointer<ShopController> self(this);
-    co_await SupabaseService::instance().client().rpc(u"undo_inventory_loss"_s, {{u"p_id"_s, id}});
+    co_await FinanceRepository().undoLoss(id);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->loadProducts()));
 }

@@ -8,6 +8,9 @@
 
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
+#include "data/repositories/finance_repository.h"
+#include "data/repositories/orders_repository.h"
+#include "data/repositories/stock_repository.h"
 
 #include "kit/clock.h"
 
@@ -19,13 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString orderColumns =
-    u"*, users!customer_id(name, phone, photo_url), order_items(%1, products(photo_url))"_s.arg(
-        OrderItemModel::columns());
-const QString reducedOrderColumns =
-    u"*, users!customer_id(name, phone, photo_url), order_items(%1)"_s.arg(OrderItemModel::columns());
-const QString proofColumns = u"*, users!customer_id(name, photo_url)"_s;
 
 supabase::OrderOptions newestFirst()
 {
@@ -49,55 +45,13 @@ void flattenUser(QJsonObject &row, const QList<std::pair<QString, QString>> &key
         row.insert(to, embedded.isObject() && user.contains(from) ? user.value(from) : QJsonValue());
 }
 
-OrderModel orderFromRow(QJsonObject row)
-{
-    flattenUser(row, {{u"name"_s, u"customer_name"_s},
-                      {u"phone"_s, u"customer_phone"_s},
-                      {u"photo_url"_s, u"customer_photo_url"_s}});
-    return OrderModel::fromMap(row);
-}
-
-PaymentProofModel proofFromRow(QJsonObject row)
-{
-    flattenUser(row, {{u"name"_s, u"customer_name"_s}, {u"photo_url"_s, u"customer_photo_url"_s}});
-    return PaymentProofModel::fromMap(row);
-}
-
 } // namespace
-
-QCoro::Task<QList<OrderModel>> ShopController::queryOrders(bool history)
-{
-    const QString shopId = _shopId();
-    const auto query = [&](const QString &columns) {
-        supabase::QueryBuilder builder = table(u"orders"_s).select(columns).eq(u"shop_id"_s, shopId);
-        if (history) {
-            builder.in(u"status"_s, {u"completed"_s, u"cancelled"_s, u"withdrawn"_s})
-                .order(u"updated_at"_s, newestFirst());
-        } else {
-            builder.eq(u"is_archived"_s, false).order(u"created_at"_s, newestFirst());
-        }
-        return builder;
-    };
-    supabase::PostgrestResponse response;
-    try {
-        response = co_await query(orderColumns).execute();
-    } catch (...) {
-        // The product photos' embed may be refused; the lines alone still make the list.
-        response = {};
-    }
-    if (!response.data.isArray())
-        response = co_await query(reducedOrderColumns).execute();
-    QList<OrderModel> list;
-    for (const QJsonValue &row : response.data.toArray())
-        list.append(orderFromRow(row.toObject()));
-    co_return list;
-}
 
 QCoro::Task<> ShopController::loadOrders()
 {
     const quint64 ticket = takeTicket(List::Orders);
     QPointer<ShopController> self(this);
-    QList<OrderModel> list = co_await queryOrders(false);
+    QList<OrderModel> list = co_await OrdersRepository().list(OrdersRepository::Side::Shop, _shopId(), false);
     if (self && self->isNewest(List::Orders, ticket))
         self->orders = std::move(list);
 }
@@ -107,7 +61,8 @@ QCoro::Task<> ShopController::loadOrderHistory()
     const quint64 ticket = takeTicket(List::History);
     QPointer<ShopController> self(this);
     try {
-        QList<OrderModel> list = co_await queryOrders(true);
+        QList<OrderModel> list =
+            co_await OrdersRepository().list(OrdersRepository::Side::Shop, _shopId(), true);
         if (self && self->isNewest(List::History, ticket))
             self->orderHistory = std::move(list);
     } catch (...) {
@@ -122,15 +77,7 @@ QCoro::Task<> ShopController::loadProducts()
     QPointer<ShopController> self(this);
     loadingProducts = true;
     try {
-        // The shop's own view of its catalogue: the only read that carries cost and profit.
-        const supabase::PostgrestResponse response = co_await table(u"shop_products"_s)
-                                                         .select(u"*"_s)
-                                                         .eq(u"shop_id"_s, shopId)
-                                                         .order(u"created_at"_s, newestFirst())
-                                                         .execute();
-        QList<ProductModel> list;
-        for (const QJsonValue &row : response.data.toArray())
-            list.append(ProductModel::fromMap(row.toObject()));
+        QList<ProductModel> list = co_await StockRepository().shopProducts(shopId);
         if (!self)
             co_return;
         if (self->isNewest(List::Products, ticket))
@@ -244,15 +191,7 @@ QCoro::Task<> ShopController::loadPendingPayments()
     const QString shopId = _shopId();
     const quint64 ticket = takeTicket(List::Pending);
     QPointer<ShopController> self(this);
-    const supabase::PostgrestResponse response = co_await table(u"payment_proofs"_s)
-                                                     .select(proofColumns)
-                                                     .eq(u"shop_id"_s, shopId)
-                                                     .eq(u"status"_s, u"pending"_s)
-                                                     .order(u"created_at"_s, newestFirst())
-                                                     .execute();
-    QList<PaymentProofModel> list;
-    for (const QJsonValue &row : response.data.toArray())
-        list.append(proofFromRow(row.toObject()));
+    QList<PaymentProofModel> list = co_await FinanceRepository().proofs(shopId, true);
     if (self && self->isNewest(List::Pending, ticket))
         self->pendingPayments = std::move(list);
 }
@@ -262,14 +201,7 @@ QCoro::Task<> ShopController::loadAllPayments()
     const QString shopId = _shopId();
     const quint64 ticket = takeTicket(List::AllPayments);
     QPointer<ShopController> self(this);
-    const supabase::PostgrestResponse response = co_await table(u"payment_proofs"_s)
-                                                     .select(proofColumns)
-                                                     .eq(u"shop_id"_s, shopId)
-                                                     .order(u"created_at"_s, newestFirst())
-                                                     .execute();
-    QList<PaymentProofModel> list;
-    for (const QJsonValue &row : response.data.toArray())
-        list.append(proofFromRow(row.toObject()));
+    QList<PaymentProofModel> list = co_await FinanceRepository().proofs(shopId, false);
     if (self && self->isNewest(List::AllPayments, ticket))
         self->allPayments = std::move(list);
 }

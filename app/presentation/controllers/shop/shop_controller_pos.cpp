@@ -3,14 +3,8 @@
 // twice.
 #include "presentation/controllers/shop/shop_controller.h"
 
-#include "core/services/supabase_service.h"
-#include "core/services/type_error.h"
-#include "core/utils/request_key.h"
+#include "data/repositories/orders_repository.h"
 #include "presentation/controllers/common/await_all.h"
-
-#include "supabase/client.h"
-
-#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 
@@ -28,30 +22,18 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    QJsonObject args{{u"p_shop_id"_s, shopId},
-                     {u"p_customer_id"_s, customerId ? QJsonValue(*customerId) : QJsonValue()},
-                     {u"p_items"_s, items},
-                     {u"p_payment_kind"_s, paymentKind},
-                     {u"p_debt_amount"_s, debtAmount}};
-    RequestKey::addTo(args, requestKey);
-    const QJsonValue result = co_await SupabaseService::instance().client().rpc(u"pos_sale"_s, args);
-    if (!result.isString())
-        throw TypeError(u"pos_sale answered no text"_s);
+    const QString saleId =
+        co_await OrdersRepository().posSale(shopId, customerId, items, paymentKind, debtAmount, requestKey);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(loadProducts(), loadOrders(), loadClients()));
-    co_return result.toString();
+    co_return saleId;
 }
 
 QCoro::Task<> ShopController::offlineSale(QJsonArray items, QString offlineCustomerId, QString paymentKind,
                                           double debtAmount, QUuid requestKey)
 {
     QPointer<ShopController> self(this);
-    QJsonObject args{{u"p_offline_customer_id"_s, offlineCustomerId},
-                     {u"p_items"_s, items},
-                     {u"p_payment_kind"_s, paymentKind},
-                     {u"p_debt_amount"_s, debtAmount}};
-    RequestKey::addTo(args, requestKey);
-    co_await SupabaseService::instance().client().rpc(u"offline_sale"_s, args);
+    co_await OrdersRepository().offlineSale(offlineCustomerId, items, paymentKind, debtAmount, requestKey);
     if (self)
         co_await roles::awaitAllSettled(
             roles::taskList(loadProducts(), loadOfflineCustomers(), loadOrders()));

@@ -2,29 +2,17 @@
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "core/services/notification_catalogue.h"
-#include "core/services/supabase_service.h"
+#include "data/repositories/finance_repository.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
 #include "kit/spawn.h"
 
-#include "supabase/client.h"
 #include "supabase/errors.h"
-
-#include <QJsonObject>
 
 #include <exception>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QCoro::Task<> decide(QString procedure, QJsonObject params)
-{
-    co_await SupabaseService::instance().client().rpc(procedure, params);
-}
-
-} // namespace
 
 QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
 {
@@ -34,7 +22,7 @@ QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
     // (amount_changed) and the list reloads to show the new amount before the refusal is shown.
     std::exception_ptr changed;
     try {
-        co_await decide(u"confirm_payment_proof"_s, {{u"p_proof_id"_s, proof.id()}, {u"p_amount"_s, proof.amount()}});
+        co_await FinanceRepository().confirmProof(proof.id(), proof.amount());
     } catch (const supabase::PostgrestException &refusal) {
         if (!refusal.message.contains(u"amount_changed"_s))
             throw;
@@ -59,8 +47,7 @@ QCoro::Task<> ShopController::rejectPayment(PaymentProofModel proof, std::option
 {
     _shopId();
     QPointer<ShopController> self(this);
-    const QJsonValue reasonValue = reason ? QJsonValue(*reason) : QJsonValue(QJsonValue::Null);
-    co_await decide(u"reject_payment_proof"_s, {{u"p_proof_id"_s, proof.id()}, {u"p_reason"_s, reasonValue}});
+    co_await FinanceRepository().rejectProof(proof.id(), reason);
     if (!self)
         co_return;
     self->pendingPayments.update([&](QList<PaymentProofModel> &list) {

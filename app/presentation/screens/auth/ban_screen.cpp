@@ -7,6 +7,7 @@
 #include "core/services/supabase_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "data/repositories/orders_repository.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/auth/ban_activity_chart.h"
@@ -54,12 +55,6 @@ constexpr qint64 kChartSpanSecs = 1123200;
 QString css(const QColor &color)
 {
     return color.name(QColor::HexArgb);
-}
-
-// "Local time without zone", as the bounds of the chart's query are sent.
-QString zoneless(const QDateTime &time)
-{
-    return time.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
 }
 
 // A light grey card: a header row (small icon, grey caption) above the content.
@@ -384,20 +379,10 @@ QCoro::Task<> BanScreen::_loadChart()
     const QDateTime start = QDateTime(end.toLocalTime().date(), QTime(0, 0)).addSecs(-kChartSpanSecs);
     QList<DayBar> bars;
     try {
-        const supabase::PostgrestResponse answer = co_await SupabaseService::instance()
-                                                       .client()
-                                                       .from(u"orders"_s)
-                                                       .select(u"created_at"_s)
-                                                       .eq(shop ? u"shop_id"_s : u"customer_id"_s, *userId)
-                                                       .gte(u"created_at"_s, zoneless(start))
-                                                       .lte(u"created_at"_s, zoneless(end))
-                                                       .execute();
+        const QList<QDateTime> placed = co_await OrdersRepository().creationTimes(
+            shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer, *userId, start, end);
         QList<int> counts(kDays, 0);
-        for (const QJsonValue &row : answer.data.toArray()) {
-            const QJsonValue created = row.toObject().value("created_at"_L1);
-            const QDateTime at = QDateTime::fromString(created.toString(), Qt::ISODateWithMs);
-            if (!created.isString() || !at.isValid())
-                continue;
+        for (const QDateTime &at : placed) {
             // The date as written by the server, at local midnight.
             const QDateTime midnight(at.date(), QTime(0, 0));
             const qint64 secs = start.secsTo(midnight);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/controllers/shop/finance_summary.h"
+#include "data/models/finance_summary.h"
 
 #include <QCoroTask>
 #include <QDateTime>

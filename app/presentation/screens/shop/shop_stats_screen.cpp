@@ -1,10 +1,9 @@
 #include "presentation/screens/shop/shop_stats_screen.h"
 
 #include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
-#include "data/models/json_reader.h"
+#include "data/repositories/finance_repository.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/shop/shop_controller.h"
@@ -18,11 +17,7 @@
 #include "kit/clock.h"
 #include "kit/spawn.h"
 
-#include "supabase/client.h"
-
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -280,7 +275,6 @@ QCoro::Task<> ShopStatsScreen::loadStats()
     // A row dated after today belongs to no period yet.
     const QDateTime tomorrow = startOf(today.addDays(1));
     const QList<ChartRange> ranges = periodRanges(m_period, now);
-    supabase::Client &client = SupabaseService::instance().client();
 
     try {
         if (m_controller) {
@@ -313,16 +307,9 @@ QCoro::Task<> ShopStatsScreen::loadStats()
         co_return;
 
     try {
-        const supabase::PostgrestResponse response =
-            co_await client.from(QStringLiteral("shop_customers"))
-                .select(QStringLiteral("customer_id"))
-                .eq(QStringLiteral("shop_id"), m_shopId)
-                .eq(QStringLiteral("is_active"), true)
-                .gte(QStringLiteral("joined_at"), ShopController::isoLocal(from))
-                .lt(QStringLiteral("joined_at"), ShopController::isoLocal(tomorrow))
-                .execute();
+        const int newCustomers = co_await FinanceRepository().newActiveMembers(m_shopId, from, tomorrow);
         if (current())
-            self->m_newCustomers = int(response.data.toArray().size());
+            self->m_newCustomers = newCustomers;
     } catch (...) {
         // The previous count stays.
     }
@@ -330,23 +317,13 @@ QCoro::Task<> ShopStatsScreen::loadStats()
         co_return;
 
     try {
-        const supabase::PostgrestResponse response =
-            co_await client.from(QStringLiteral("orders"))
-                .select(QStringLiteral("total, created_at"))
-                .eq(QStringLiteral("shop_id"), m_shopId)
-                .gte(QStringLiteral("created_at"), ShopController::isoLocal(ranges.first().from))
-                .eq(QStringLiteral("status"), QStringLiteral("completed"))
-                .execute();
+        const QList<FinanceRepository::Sale> sales =
+            co_await FinanceRepository().completedSales(m_shopId, ranges.first().from);
         QList<double> sums(ranges.size(), 0.0);
-        for (const QJsonValue &value : response.data.toArray()) {
-            const QJsonObject row = value.toObject();
-            const std::optional<QDateTime> at =
-                parseIsoTimestamp(row.value(QStringLiteral("created_at")).toString());
-            if (!at)
-                continue;
+        for (const FinanceRepository::Sale &sale : sales) {
             for (int i = 0; i < ranges.size(); ++i) {
-                if (ranges[i].from <= *at && *at < ranges[i].to) {
-                    sums[i] += row.value(QStringLiteral("total")).toDouble(0);
+                if (ranges[i].from <= sale.at && sale.at < ranges[i].to) {
+                    sums[i] += sale.total;
                     break;
                 }
             }

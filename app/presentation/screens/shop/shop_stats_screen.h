@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/date_range.h"
-#include "presentation/controllers/shop/finance_summary.h"
+#include "data/models/finance_summary.h"
 
 #include <QCoroTask>
 #include <QDateTime>

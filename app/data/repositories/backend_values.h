@@ -1,0 +1,33 @@
+#pragma once
+// Values as the backend reads them, shared by the repositories.
+#include "supabase/postgrest.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace backend_values {
+
+// A local time as ISO-8601 with milliseconds and the UTC offset. Zone-less text would be read as
+// UTC by the backend, shifting every bound on a device that is not on UTC.
+QString isoLocal(const QDateTime &time);
+// "YYYY-MM-DD" of the time's date in its own zone, for date columns and procedure parameters.
+QString date(const QDateTime &time);
+
+// Descending (newest first for times), rows without a value last.
+supabase::OrderOptions descending();
+
+} // namespace backend_values
+
+// A table's row changes that a channel carries: its name, the event ("*", "UPDATE"...) and the
+// rows it is limited to (`column` equal to `value`).
+struct LiveRows
+{
+    QString channel;
+    QString table;
+    QString event;
+    QString column;
+    QString value;
+
+    // The filter as the realtime protocol writes it.
+    QString filter() const { return column + QStringLiteral("=eq.") + value; }
+};

@@ -1,0 +1,365 @@
+#include "data/repositories/finance_repository.h"
+
+#include "core/services/supabase_service.h"
+#include "core/services/type_error.h"
+#include "core/utils/request_key.h"
+#include "data/models/json_reader.h"
+
+#include "kit/clock.h"
+
+#include "supabase/client.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kExpenses = u"shop_expenses"_s;
+const QString kLosses = u"inventory_losses"_s;
+const QString kProofs = u"payment_proofs"_s;
+
+// The number at `key`; null counts 0 where `nullIsZero`, anything else that is not a number fails.
+double number(const QJsonObject &row, const QString &key, bool nullIsZero)
+{
+    const QJsonValue value = row.value(key);
+    if (value.isDouble())
+        return value.toDouble();
+    if (nullIsZero && (value.isNull() || value.isUndefined()))
+        return 0;
+    throw TypeError(key + u" is not a number"_s);
+}
+
+// Time-stamped rows of the shop within the period; both bounds carry the UTC offset.
+supabase::QueryBuilder stampedRows(supabase::Client &client, const QString &table, const QString &columns,
+                                   const QString &shopId, const std::optional<QDateTime> &from,
+                                   const std::optional<QDateTime> &to)
+{
+    supabase::QueryBuilder query = client.from(table).select(columns).eq(u"shop_id"_s, shopId);
+    if (from)
+        query.gte(u"created_at"_s, backend_values::isoLocal(*from));
+    if (to) {
+        const QDateTime end(to->toLocalTime().date().addDays(1), QTime(0, 0));
+        query.lt(u"created_at"_s, backend_values::isoLocal(end));
+    }
+    return query;
+}
+
+// Rows of the shop carrying a date within the period, both dates inclusive; cancelled rows never.
+supabase::QueryBuilder datedRows(supabase::Client &client, const QString &table, const QString &columns,
+                                 const QString &dateColumn, const QString &shopId,
+                                 const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
+{
+    supabase::QueryBuilder query =
+        client.from(table).select(columns).eq(u"shop_id"_s, shopId).eq(u"is_deleted"_s, false);
+    if (from)
+        query.gte(dateColumn, backend_values::date(*from));
+    if (to)
+        query.lte(dateColumn, backend_values::date(*to));
+    return query;
+}
+
+// Adds the table's entries to (added, settled) as it goes, so a failure keeps what came before it.
+QCoro::Task<> addMovement(supabase::Client &client, QString table, QString shopId,
+                          std::optional<QDateTime> from, std::optional<QDateTime> to,
+                          std::pair<double, double> *movement)
+{
+    try {
+        const supabase::PostgrestResponse response =
+            co_await stampedRows(client, table, u"amount"_s, shopId, from, to).execute();
+        for (const QJsonValue &value : response.data.toArray()) {
+            const double amount = number(value.toObject(), u"amount"_s, false);
+            if (amount >= 0)
+                movement->first += amount;
+            else
+                movement->second += -amount;
+        }
+    } catch (...) {
+        // The figures show what could be read.
+    }
+}
+
+QCoro::Task<> updateOwnRow(supabase::Client &client, QString table, QString shopId, QString id,
+                           QJsonObject values)
+{
+    co_await client.from(table).update(values).eq(u"id"_s, id).eq(u"shop_id"_s, shopId).execute();
+}
+
+QString now()
+{
+    return backend_values::isoLocal(kit::Clock::current().now());
+}
+
+QCoro::Task<QJsonArray> rankingRows(supabase::Client &client, QString procedure, QJsonObject params)
+{
+    const QJsonValue result = co_await client.rpc(procedure, params);
+    if (!result.isArray())
+        throw TypeError(procedure + u" did not answer a list"_s);
+    co_return result.toArray();
+}
+
+// The proof with its customer's name and photo from the embedded "users" row (null without it).
+PaymentProofModel proofFromRow(QJsonObject row)
+{
+    const QJsonValue embedded = row.value(u"users"_s);
+    const QJsonObject user = embedded.toObject();
+    for (const auto &[from, to] :
+         {std::pair{u"name"_s, u"customer_name"_s}, std::pair{u"photo_url"_s, u"customer_photo_url"_s}})
+        row.insert(to, embedded.isObject() && user.contains(from) ? user.value(from) : QJsonValue());
+    return PaymentProofModel::fromMap(row);
+}
+
+} // namespace
+
+FinanceRepository::FinanceRepository() : m_client(&SupabaseService::instance().client()) {}
+
+FinanceRepository::FinanceRepository(supabase::Client &client) : m_client(&client) {}
+
+QCoro::Task<FinanceSummary> FinanceRepository::summary(QString shopId, std::optional<QDateTime> from,
+                                                       std::optional<QDateTime> to) const
+{
+    const FinanceRepository self = *this;
+    // Line profits are the shop's alone: its own view of its orders sums them per order.
+    const supabase::PostgrestResponse response =
+        co_await stampedRows(*m_client, u"shop_order_profits"_s, u"total, credit_amount, profit"_s, shopId,
+                             from, to)
+            .eq(u"status"_s, u"completed"_s)
+            .execute();
+    FinanceSummary summary;
+    double credit = 0;
+    for (const QJsonValue &value : response.data.toArray()) {
+        const QJsonObject order = value.toObject();
+        summary.revenue += number(order, u"total"_s, false);
+        credit += number(order, u"credit_amount"_s, true);
+        summary.grossProfit += number(order, u"profit"_s, true);
+        ++summary.completedOrders;
+    }
+    summary.expenses = co_await self.sumExpenses(shopId, from, to);
+    summary.inventoryLoss = co_await self.sumInventoryLosses(shopId, from, to);
+    const auto [added, settled] = co_await self.debtMovement(shopId, from, to);
+    summary.debtAdded = added;
+    summary.debtSettled = settled;
+    summary.netProfit = summary.grossProfit - summary.expenses - summary.inventoryLoss;
+    summary.cashReceived = summary.revenue - credit + settled;
+    co_return summary;
+}
+
+QCoro::Task<double> FinanceRepository::sumExpenses(QString shopId, std::optional<QDateTime> from,
+                                                   std::optional<QDateTime> to) const
+{
+    try {
+        const supabase::PostgrestResponse response =
+            co_await datedRows(*m_client, kExpenses, u"amount"_s, u"expense_date"_s, shopId, from, to)
+                .execute();
+        double sum = 0;
+        for (const QJsonValue &value : response.data.toArray())
+            sum += number(value.toObject(), u"amount"_s, false);
+        co_return sum;
+    } catch (...) {
+        co_return 0.0;
+    }
+}
+
+QCoro::Task<double> FinanceRepository::sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
+                                                          std::optional<QDateTime> to) const
+{
+    try {
+        const supabase::PostgrestResponse response =
+            co_await datedRows(*m_client, kLosses, u"quantity, cost_price"_s, u"loss_date"_s, shopId, from,
+                               to)
+                .execute();
+        double sum = 0;
+        for (const QJsonValue &value : response.data.toArray()) {
+            const QJsonObject row = value.toObject();
+            sum += number(row, u"quantity"_s, false) * number(row, u"cost_price"_s, false);
+        }
+        co_return sum;
+    } catch (...) {
+        co_return 0.0;
+    }
+}
+
+QCoro::Task<std::pair<double, double>> FinanceRepository::debtMovement(QString shopId,
+                                                                       std::optional<QDateTime> from,
+                                                                       std::optional<QDateTime> to) const
+{
+    supabase::Client &client = *m_client;
+    std::pair<double, double> movement{0, 0};
+    co_await addMovement(client, u"debts"_s, shopId, from, to, &movement);
+    co_await addMovement(client, u"offline_debts"_s, shopId, from, to, &movement);
+    co_return movement;
+}
+
+QCoro::Task<QList<ExpenseModel>> FinanceRepository::expenses(QString shopId) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kExpenses)
+                                                     .select(u"*"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"is_deleted"_s, false)
+                                                     .order(u"expense_date"_s, backend_values::descending())
+                                                     .execute();
+    QList<ExpenseModel> list;
+    for (const QJsonValue &row : response.data.toArray())
+        list.append(ExpenseModel::fromMap(row.toObject()));
+    co_return list;
+}
+
+QCoro::Task<> FinanceRepository::addExpense(QString shopId, double amount, QString category, QDateTime date,
+                                            QString description, QString name,
+                                            std::optional<QString> receiptUrl, QUuid requestKey) const
+{
+    QJsonObject args{
+        {u"p_shop_id"_s, shopId},
+        {u"p_name"_s, name},
+        {u"p_amount"_s, amount},
+        {u"p_expense_date"_s, backend_values::date(date)},
+        {u"p_description"_s, description},
+        {u"p_category"_s, category.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(category)},
+        {u"p_receipt_url"_s, receiptUrl ? QJsonValue(*receiptUrl) : QJsonValue(QJsonValue::Null)}};
+    RequestKey::addTo(args, requestKey);
+    co_await m_client->rpc(u"add_expense"_s, args);
+}
+
+QCoro::Task<> FinanceRepository::updateExpense(QString shopId, QString id, QJsonObject columns) const
+{
+    columns.insert(u"updated_at"_s, now());
+    return updateOwnRow(*m_client, kExpenses, shopId, id, columns);
+}
+
+QCoro::Task<> FinanceRepository::archiveExpense(QString shopId, QString id, bool archived) const
+{
+    return updateOwnRow(*m_client, kExpenses, shopId, id,
+                        {{u"is_archived"_s, archived}, {u"updated_at"_s, now()}});
+}
+
+QCoro::Task<> FinanceRepository::undoExpense(QString shopId, QString id) const
+{
+    return updateOwnRow(*m_client, kExpenses, shopId, id,
+                        {{u"is_deleted"_s, true}, {u"updated_at"_s, now()}});
+}
+
+QCoro::Task<QList<LossModel>> FinanceRepository::losses(QString shopId) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kLosses)
+                                                     .select(u"*"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"is_deleted"_s, false)
+                                                     .order(u"loss_date"_s, backend_values::descending())
+                                                     .execute();
+    QList<LossModel> list;
+    for (const QJsonValue &row : response.data.toArray())
+        list.append(LossModel::fromMap(row.toObject()));
+    co_return list;
+}
+
+QCoro::Task<> FinanceRepository::recordLoss(QString productId, QString reason, QDateTime lossDate,
+                                            double quantity, QUuid requestKey) const
+{
+    QJsonObject args{{u"p_product_id"_s, productId},
+                     {u"p_quantity"_s, quantity},
+                     {u"p_reason"_s, reason},
+                     {u"p_loss_date"_s, backend_values::date(lossDate)}};
+    RequestKey::addTo(args, requestKey);
+    co_await m_client->rpc(u"record_inventory_loss"_s, args);
+}
+
+QCoro::Task<> FinanceRepository::archiveLoss(QString shopId, QString id, bool archived) const
+{
+    return updateOwnRow(*m_client, kLosses, shopId, id, {{u"is_archived"_s, archived}});
+}
+
+QCoro::Task<> FinanceRepository::undoLoss(QString id) const
+{
+    co_await m_client->rpc(u"undo_inventory_loss"_s, {{u"p_id"_s, id}});
+}
+
+QCoro::Task<QList<TopCustomerStat>>
+FinanceRepository::topCustomers(QDateTime from, QDateTime to, QString payment, QString kind, int limit) const
+{
+    const QJsonArray rows = co_await rankingRows(*m_client, u"top_customers_by_purchases"_s,
+                                                 {{u"p_from"_s, backend_values::date(from)},
+                                                  {u"p_to"_s, backend_values::date(to)},
+                                                  {u"p_payment"_s, payment},
+                                                  {u"p_kind"_s, kind},
+                                                  {u"p_limit"_s, limit}});
+    QList<TopCustomerStat> list;
+    for (const QJsonValue &row : rows)
+        list.append(TopCustomerStat::fromMap(row.toObject()));
+    co_return list;
+}
+
+QCoro::Task<QList<TopProductStat>> FinanceRepository::topProducts(QDateTime from, QDateTime to,
+                                                                  QString payment, int limit) const
+{
+    const QJsonArray rows = co_await rankingRows(*m_client, u"top_products_by_sales"_s,
+                                                 {{u"p_from"_s, backend_values::date(from)},
+                                                  {u"p_to"_s, backend_values::date(to)},
+                                                  {u"p_payment"_s, payment},
+                                                  {u"p_limit"_s, limit}});
+    QList<TopProductStat> list;
+    for (const QJsonValue &row : rows)
+        list.append(TopProductStat::fromMap(row.toObject()));
+    co_return list;
+}
+
+QCoro::Task<int> FinanceRepository::newActiveMembers(QString shopId, QDateTime from, QDateTime to) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(u"shop_customers"_s)
+                                                     .select(u"customer_id"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"is_active"_s, true)
+                                                     .gte(u"joined_at"_s, backend_values::isoLocal(from))
+                                                     .lt(u"joined_at"_s, backend_values::isoLocal(to))
+                                                     .execute();
+    co_return int(response.data.toArray().size());
+}
+
+QCoro::Task<QList<FinanceRepository::Sale>> FinanceRepository::completedSales(QString shopId,
+                                                                              QDateTime since) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(u"orders"_s)
+                                                     .select(u"total, created_at"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .gte(u"created_at"_s, backend_values::isoLocal(since))
+                                                     .eq(u"status"_s, u"completed"_s)
+                                                     .execute();
+    QList<Sale> sales;
+    for (const QJsonValue &value : response.data.toArray()) {
+        const QJsonObject row = value.toObject();
+        const std::optional<QDateTime> at = parseIsoTimestamp(row.value(u"created_at"_s).toString());
+        if (at)
+            sales.append({*at, row.value(u"total"_s).toDouble(0)});
+    }
+    co_return sales;
+}
+
+QCoro::Task<QList<PaymentProofModel>> FinanceRepository::proofs(QString shopId, bool pendingOnly) const
+{
+    supabase::QueryBuilder query =
+        m_client->from(kProofs).select(u"*, users!customer_id(name, photo_url)"_s).eq(u"shop_id"_s, shopId);
+    if (pendingOnly)
+        query.eq(u"status"_s, u"pending"_s);
+    const supabase::PostgrestResponse response =
+        co_await query.order(u"created_at"_s, backend_values::descending()).execute();
+    QList<PaymentProofModel> list;
+    for (const QJsonValue &row : response.data.toArray())
+        list.append(proofFromRow(row.toObject()));
+    co_return list;
+}
+
+QCoro::Task<> FinanceRepository::confirmProof(QString proofId, double amount) const
+{
+    co_await m_client->rpc(u"confirm_payment_proof"_s, {{u"p_proof_id"_s, proofId}, {u"p_amount"_s, amount}});
+}
+
+QCoro::Task<> FinanceRepository::rejectProof(QString proofId, std::optional<QString> reason) const
+{
+    const QJsonValue reasonValue = reason ? QJsonValue(*reason) : QJsonValue(QJsonValue::Null);
+    co_await m_client->rpc(u"reject_payment_proof"_s,
+                           {{u"p_proof_id"_s, proofId}, {u"p_reason"_s, reasonValue}});
+}
+
+LiveRows FinanceRepository::proofsLive(const QString &shopId)
+{
+    return {u"shop-payments-"_s + shopId, kProofs, u"*"_s, u"shop_id"_s, shopId};
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The finance area: the period's figures, expenses, stock losses, the backend's rankings, the
+// statistics' reads, and the review of payment proofs sent to the shop.
+#include "data/models/expense_model.h"
+#include "data/models/finance_summary.h"
+#include "data/models/loss_model.h"
+#include "data/models/payment_proof_model.h"
+#include "data/models/top_customer_stat.h"
+#include "data/models/top_product_stat.h"
+#include "data/repositories/backend_values.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <utility>
+
+namespace supabase {
+class Client;
+}
+
+class FinanceRepository
+{
+public:
+    // Over the process's client (a logic_error before start-up made it).
+    FinanceRepository();
+    explicit FinanceRepository(supabase::Client &client);
+
+    // Time-stamped rows count from `from` inclusive to 00:00 local of the day after `to`'s date,
+    // exclusive, so a row stamped at midnight falls in one day only; dated rows (expenses, losses)
+    // from `from`'s date to `to`'s date. Either bound may be absent.
+    QCoro::Task<FinanceSummary> summary(QString shopId, std::optional<QDateTime> from,
+                                        std::optional<QDateTime> to) const;
+    // 0 on any failure.
+    QCoro::Task<double> sumExpenses(QString shopId, std::optional<QDateTime> from,
+                                    std::optional<QDateTime> to) const;
+    // 0 on any failure.
+    QCoro::Task<double> sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
+                                           std::optional<QDateTime> to) const;
+    // (added, settled) of app and offline debt entries; a failing table adds what it summed before.
+    QCoro::Task<std::pair<double, double>> debtMovement(QString shopId, std::optional<QDateTime> from,
+                                                        std::optional<QDateTime> to) const;
+
+    // Expenses and stock losses: reads leave cancelled rows out and keep archived ones with their
+    // flag, newest first; every write names the shop as well as the row.
+    QCoro::Task<QList<ExpenseModel>> expenses(QString shopId) const;
+    // A null category is none (an "other" expense without its own text).
+    QCoro::Task<> addExpense(QString shopId, double amount, QString category, QDateTime date,
+                             QString description, QString name, std::optional<QString> receiptUrl,
+                             QUuid requestKey) const;
+    // Stamps the change's time with the columns.
+    QCoro::Task<> updateExpense(QString shopId, QString id, QJsonObject columns) const;
+    QCoro::Task<> archiveExpense(QString shopId, QString id, bool archived) const;
+    QCoro::Task<> undoExpense(QString shopId, QString id) const;
+    QCoro::Task<QList<LossModel>> losses(QString shopId) const;
+    QCoro::Task<> recordLoss(QString productId, QString reason, QDateTime lossDate, double quantity,
+                             QUuid requestKey) const;
+    QCoro::Task<> archiveLoss(QString shopId, QString id, bool archived) const;
+    QCoro::Task<> undoLoss(QString id) const;
+
+    // The period's completed sales ranked by the backend, best first.
+    QCoro::Task<QList<TopCustomerStat>> topCustomers(QDateTime from, QDateTime to, QString payment,
+                                                     QString kind, int limit) const;
+    QCoro::Task<QList<TopProductStat>> topProducts(QDateTime from, QDateTime to, QString payment,
+                                                   int limit) const;
+
+    // Statistics: memberships of the shop started within [from, to), still active.
+    QCoro::Task<int> newActiveMembers(QString shopId, QDateTime from, QDateTime to) const;
+    // The shop's completed orders created from `since` on, each with its time and total; a row
+    // without a readable time is left out.
+    struct Sale
+    {
+        QDateTime at;
+        double total = 0;
+    };
+    QCoro::Task<QList<Sale>> completedSales(QString shopId, QDateTime since) const;
+
+    // Payment proofs sent to the shop, newest first: the pending ones, or all of them.
+    QCoro::Task<QList<PaymentProofModel>> proofs(QString shopId, bool pendingOnly) const;
+    // The amount on screen goes along: a proof corrected since is refused (amount_changed).
+    QCoro::Task<> confirmProof(QString proofId, double amount) const;
+    QCoro::Task<> rejectProof(QString proofId, std::optional<QString> reason) const;
+    static LiveRows proofsLive(const QString &shopId);
+
+private:
+    supabase::Client *m_client;
+};

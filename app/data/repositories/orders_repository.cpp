@@ -1,0 +1,301 @@
+#include "data/repositories/orders_repository.h"
+
+#include "data/models/order_item_model.h"
+
+#include "core/services/supabase_service.h"
+#include "core/services/type_error.h"
+#include "core/utils/request_key.h"
+
+#include "supabase/client.h"
+#include "supabase/errors.h"
+
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kOrders = u"orders"_s;
+
+// The caller's column and the embed that names the other side, per side.
+QString callerColumn(OrdersRepository::Side side)
+{
+    return side == OrdersRepository::Side::Shop ? u"shop_id"_s : u"customer_id"_s;
+}
+
+QString columns(OrdersRepository::Side side, bool withPhotos)
+{
+    const QString other = side == OrdersRepository::Side::Shop
+                              ? u"users!customer_id(name, phone, photo_url)"_s
+                              : u"shops(shop_name)"_s;
+    const QString lines = withPhotos
+                              ? u"order_items(%1, products(photo_url))"_s.arg(OrderItemModel::columns())
+                              : u"order_items(%1)"_s.arg(OrderItemModel::columns());
+    return u"*, "_s + other + u", "_s + lines;
+}
+
+// Copies the embedded row's keys into the row under their own names (null without the embed).
+void flatten(QJsonObject &row, const QString &embed, const QList<std::pair<QString, QString>> &keys)
+{
+    const QJsonValue embedded = row.value(embed);
+    const QJsonObject inner = embedded.toObject();
+    for (const auto &[from, to] : keys)
+        row.insert(to, embedded.isObject() && inner.contains(from) ? inner.value(from) : QJsonValue());
+}
+
+OrderModel orderFromRow(OrdersRepository::Side side, QJsonObject row)
+{
+    if (side == OrdersRepository::Side::Shop) {
+        flatten(row, u"users"_s,
+                {{u"name"_s, u"customer_name"_s},
+                 {u"phone"_s, u"customer_phone"_s},
+                 {u"photo_url"_s, u"customer_photo_url"_s}});
+    } else {
+        const QJsonValue shop = row.value(u"shops"_s);
+        row.insert(u"shop_name"_s, shop.isObject() ? shop.toObject().value(u"shop_name"_s) : QJsonValue());
+    }
+    return OrderModel::fromMap(row);
+}
+
+QList<OrderModel> ordersFromRows(OrdersRepository::Side side, const QJsonArray &rows)
+{
+    QList<OrderModel> list;
+    for (const QJsonValue &row : rows)
+        list.append(orderFromRow(side, row.toObject()));
+    return list;
+}
+
+// The procedure's customer id (text) or none (null); any other answer is a type error.
+QCoro::Task<std::optional<QString>> callReturningCustomer(supabase::Client &client, QString procedure,
+                                                          QJsonObject params)
+{
+    const QJsonValue result = co_await client.rpc(procedure, params);
+    if (result.isNull() || result.isUndefined())
+        co_return std::nullopt;
+    if (!result.isString())
+        throw TypeError(procedure + u" answered neither text nor null"_s);
+    co_return result.toString();
+}
+
+QJsonValue noteValue(const QString &note)
+{
+    return note.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(note);
+}
+
+} // namespace
+
+OrdersRepository::OrdersRepository() : m_client(&SupabaseService::instance().client()) {}
+
+OrdersRepository::OrdersRepository(supabase::Client &client) : m_client(&client) {}
+
+QCoro::Task<QList<OrderModel>> OrdersRepository::list(Side side, QString callerId, bool history) const
+{
+    supabase::Client &client = *m_client;
+    const auto query = [&](bool withPhotos) {
+        supabase::QueryBuilder builder =
+            client.from(kOrders).select(columns(side, withPhotos)).eq(callerColumn(side), callerId);
+        if (history) {
+            builder.in(u"status"_s, {u"completed"_s, u"cancelled"_s, u"withdrawn"_s})
+                .order(u"updated_at"_s, backend_values::descending());
+        } else {
+            builder.eq(u"is_archived"_s, false).order(u"created_at"_s, backend_values::descending());
+        }
+        return builder;
+    };
+    // The customer's current orders are read once; other lists are read again without photos
+    // when their embed is refused, the lines alone still make the list.
+    if (side == Side::Customer && !history)
+        co_return ordersFromRows(side, (co_await query(true).execute()).data.toArray());
+    supabase::PostgrestResponse response;
+    try {
+        response = co_await query(true).execute();
+    } catch (...) {
+        response = {};
+    }
+    if (!response.data.isArray())
+        response = co_await query(false).execute();
+    co_return ordersFromRows(side, response.data.toArray());
+}
+
+QCoro::Task<std::optional<OrderModel>> OrdersRepository::find(Side side, QString callerId,
+                                                              QString orderId) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
+                                                     .select(columns(side, true))
+                                                     .eq(u"id"_s, orderId)
+                                                     .eq(callerColumn(side), callerId)
+                                                     .maybeSingle()
+                                                     .execute();
+    if (!response.data.isObject())
+        co_return std::nullopt;
+    co_return orderFromRow(side, response.data.toObject());
+}
+
+QCoro::Task<std::optional<QString>> OrdersRepository::newestId(Side side, QString callerId,
+                                                               QString status) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
+                                                     .select(u"id"_s)
+                                                     .eq(callerColumn(side), callerId)
+                                                     .eq(u"status"_s, status)
+                                                     .order(u"created_at"_s, {.ascending = false})
+                                                     .limit(1)
+                                                     .execute();
+    const QJsonArray rows = response.data.toArray();
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return rows.first().toObject().value(u"id"_s).toString();
+}
+
+QCoro::Task<QList<QDateTime>> OrdersRepository::creationTimes(Side side, QString callerId, QDateTime from,
+                                                              QDateTime to) const
+{
+    const auto zoneless = [](const QDateTime &time) {
+        return time.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+    };
+    const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
+                                                     .select(u"created_at"_s)
+                                                     .eq(callerColumn(side), callerId)
+                                                     .gte(u"created_at"_s, zoneless(from))
+                                                     .lte(u"created_at"_s, zoneless(to))
+                                                     .execute();
+    QList<QDateTime> times;
+    for (const QJsonValue &row : response.data.toArray()) {
+        const QJsonValue created = row.toObject().value(u"created_at"_s);
+        const QDateTime at = QDateTime::fromString(created.toString(), Qt::ISODateWithMs);
+        if (created.isString() && at.isValid())
+            times.append(at);
+    }
+    co_return times;
+}
+
+QCoro::Task<std::optional<QString>> OrdersRepository::accept(QString orderId, int prepMinutes) const
+{
+    return callReturningCustomer(*m_client, u"accept_order"_s,
+                                 {{u"p_order_id"_s, orderId}, {u"p_prep_minutes"_s, prepMinutes}});
+}
+
+QCoro::Task<std::optional<QString>> OrdersRepository::reject(QString orderId, QString reason) const
+{
+    return callReturningCustomer(*m_client, u"reject_order"_s,
+                                 {{u"p_order_id"_s, orderId}, {u"p_reason"_s, reason}});
+}
+
+QCoro::Task<std::optional<QString>> OrdersRepository::shopReturn(QString orderId, QString reason) const
+{
+    return callReturningCustomer(*m_client, u"shop_return_order"_s,
+                                 {{u"p_order_id"_s, orderId}, {u"p_reason"_s, reason}});
+}
+
+QCoro::Task<std::optional<QString>> OrdersRepository::markReady(QString shopId, QString orderId) const
+{
+    // Only a preparing order of this shop moves, and the moved row names its customer.
+    const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
+                                                     .update(QJsonObject{{u"status"_s, u"ready"_s}})
+                                                     .eq(u"id"_s, orderId)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"status"_s, u"preparing"_s)
+                                                     .select(u"customer_id"_s)
+                                                     .execute();
+    const QJsonArray moved = response.data.toArray();
+    if (moved.isEmpty())
+        co_return std::nullopt;
+    co_return moved.first().toObject().value(u"customer_id"_s).toString();
+}
+
+QCoro::Task<> OrdersRepository::offlineReturn(QString orderId) const
+{
+    co_await m_client->rpc(u"offline_return_order"_s, QJsonObject{{u"p_order_id"_s, orderId}});
+}
+
+QCoro::Task<QString> OrdersRepository::posSale(QString shopId, std::optional<QString> customerId,
+                                               QJsonArray items, QString paymentKind, double debtAmount,
+                                               QUuid requestKey) const
+{
+    QJsonObject args{{u"p_shop_id"_s, shopId},
+                     {u"p_customer_id"_s, customerId ? QJsonValue(*customerId) : QJsonValue()},
+                     {u"p_items"_s, items},
+                     {u"p_payment_kind"_s, paymentKind},
+                     {u"p_debt_amount"_s, debtAmount}};
+    RequestKey::addTo(args, requestKey);
+    const QJsonValue result = co_await m_client->rpc(u"pos_sale"_s, args);
+    if (!result.isString())
+        throw TypeError(u"pos_sale answered no text"_s);
+    co_return result.toString();
+}
+
+QCoro::Task<> OrdersRepository::offlineSale(QString offlineCustomerId, QJsonArray items, QString paymentKind,
+                                            double debtAmount, QUuid requestKey) const
+{
+    QJsonObject args{{u"p_offline_customer_id"_s, offlineCustomerId},
+                     {u"p_items"_s, items},
+                     {u"p_payment_kind"_s, paymentKind},
+                     {u"p_debt_amount"_s, debtAmount}};
+    RequestKey::addTo(args, requestKey);
+    co_await m_client->rpc(u"offline_sale"_s, args);
+}
+
+QCoro::Task<QString> OrdersRepository::place(QString shopId, QJsonArray items, QString note,
+                                             QString paymentKind, QUuid requestKey) const
+{
+    QJsonObject args{{u"p_shop_id"_s, shopId},
+                     {u"p_items"_s, items},
+                     {u"p_note"_s, noteValue(note)},
+                     {u"p_payment_kind"_s, paymentKind}};
+    RequestKey::addTo(args, requestKey);
+    const QJsonValue orderId = co_await m_client->rpc(u"place_order"_s, args);
+    if (!orderId.isString())
+        throw supabase::PostgrestException(u"place_order answered no order id"_s, QString());
+    co_return orderId.toString();
+}
+
+QCoro::Task<bool> OrdersRepository::isPending(QString customerId, QString orderId) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
+                                                     .select(u"status"_s)
+                                                     .eq(u"id"_s, orderId)
+                                                     .eq(u"customer_id"_s, customerId)
+                                                     .maybeSingle()
+                                                     .execute();
+    co_return response.data.toObject().value(u"status"_s).toString() == "pending"_L1;
+}
+
+QCoro::Task<> OrdersRepository::recordPurchaseDebt(QString orderId, double amount) const
+{
+    co_await m_client->rpc(u"record_purchase_debt"_s, {{u"p_order_id"_s, orderId}, {u"p_amount"_s, amount}});
+}
+
+QCoro::Task<> OrdersRepository::edit(QString orderId, QJsonArray items, QString note) const
+{
+    co_await m_client->rpc(
+        u"edit_order"_s, {{u"p_order_id"_s, orderId}, {u"p_items"_s, items}, {u"p_note"_s, noteValue(note)}});
+}
+
+QCoro::Task<> OrdersRepository::cancelPending(QString customerId, QString orderId) const
+{
+    co_await m_client->from(kOrders)
+        .update({{u"status"_s, u"cancelled"_s}})
+        .eq(u"id"_s, orderId)
+        .eq(u"customer_id"_s, customerId)
+        .eq(u"status"_s, u"pending"_s)
+        .execute();
+}
+
+QCoro::Task<std::optional<QString>> OrdersRepository::confirmDelivery(QString orderId) const
+{
+    const QJsonValue shopId = co_await m_client->rpc(u"confirm_delivery"_s, {{u"p_order_id"_s, orderId}});
+    if (!shopId.isString())
+        co_return std::nullopt;
+    co_return shopId.toString();
+}
+
+LiveRows OrdersRepository::shopLive(const QString &shopId)
+{
+    return {u"shop-orders-"_s + shopId, kOrders, u"*"_s, u"shop_id"_s, shopId};
+}
+
+LiveRows OrdersRepository::customerLive(const QString &customerId)
+{
+    // New orders come from the customer's own operations, which reload: updates only.
+    return {u"customer-orders-"_s + customerId, kOrders, u"UPDATE"_s, u"customer_id"_s, customerId};
+}

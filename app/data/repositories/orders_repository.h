@@ -1,0 +1,76 @@
+#pragma once
+// The orders area: the "orders" table, the procedures that place, decide, edit and deliver orders,
+// the counter's sales, and the reads as OrderModel with their lines.
+#include "data/models/order_model.h"
+#include "data/repositories/backend_values.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace supabase {
+class Client;
+}
+
+class OrdersRepository
+{
+public:
+    // Whose orders a read is of: the side decides the caller's column, the embeds and the mapping.
+    enum class Side { Shop, Customer };
+
+    // Over the process's client (a logic_error before start-up made it).
+    OrdersRepository();
+    explicit OrdersRepository(supabase::Client &client);
+
+    // Current orders (not archived, every status, newest created first) or, with `history`, the
+    // finished ones, most recently updated first. The lines' product photos are left out when
+    // their embed is refused (except from the customer's current orders, whose read then fails).
+    QCoro::Task<QList<OrderModel>> list(Side side, QString callerId, bool history) const;
+    // The caller's own order; none when it is not found.
+    QCoro::Task<std::optional<OrderModel>> find(Side side, QString callerId, QString orderId) const;
+    // The id of the caller's newest order in `status`; none when it has none.
+    QCoro::Task<std::optional<QString>> newestId(Side side, QString callerId, QString status) const;
+    // When each of the caller's orders created within [from, to] was placed, as the server wrote
+    // it (not moved to local time); a row without a readable time is left out. The bounds are sent
+    // as local times without a zone.
+    QCoro::Task<QList<QDateTime>> creationTimes(Side side, QString callerId, QDateTime from,
+                                                QDateTime to) const;
+
+    // Shop decisions. Each answers the order's customer, none when it has none.
+    QCoro::Task<std::optional<QString>> accept(QString orderId, int prepMinutes) const;
+    QCoro::Task<std::optional<QString>> reject(QString orderId, QString reason) const;
+    QCoro::Task<std::optional<QString>> shopReturn(QString orderId, QString reason) const;
+    // Moves the shop's order from preparing to ready. None when nothing moved (the order had left
+    // "preparing"), else the order's customer id ("" without one).
+    QCoro::Task<std::optional<QString>> markReady(QString shopId, QString orderId) const;
+    QCoro::Task<> offlineReturn(QString orderId) const;
+
+    // Sales at the counter; no customer for the walk-in buyer. Answers the recorded sale's id.
+    QCoro::Task<QString> posSale(QString shopId, std::optional<QString> customerId, QJsonArray items,
+                                 QString paymentKind, double debtAmount, QUuid requestKey) const;
+    QCoro::Task<> offlineSale(QString offlineCustomerId, QJsonArray items, QString paymentKind,
+                              double debtAmount, QUuid requestKey) const;
+
+    // Customer operations. An empty note is sent as none. Answers the placed order's id.
+    QCoro::Task<QString> place(QString shopId, QJsonArray items, QString note, QString paymentKind,
+                               QUuid requestKey) const;
+    // Whether the customer's order is still pending (false when it is not found).
+    QCoro::Task<bool> isPending(QString customerId, QString orderId) const;
+    QCoro::Task<> recordPurchaseDebt(QString orderId, double amount) const;
+    QCoro::Task<> edit(QString orderId, QJsonArray items, QString note) const;
+    // Only a pending order moves: one the shop has already taken up stays as it is.
+    QCoro::Task<> cancelPending(QString customerId, QString orderId) const;
+    // Answers the order's shop, none when the procedure names none.
+    QCoro::Task<std::optional<QString>> confirmDelivery(QString orderId) const;
+
+    // The live changes of the shop's orders, and the updates of the customer's.
+    static LiveRows shopLive(const QString &shopId);
+    static LiveRows customerLive(const QString &customerId);
+
+private:
+    supabase::Client *m_client;
+};

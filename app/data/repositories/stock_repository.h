@@ -1,0 +1,48 @@
+#pragma once
+// The stock area: the shop's products (its own view carries cost and profit), the customers'
+// catalogue, restocking, and who is told of a new product.
+#include "data/models/product_model.h"
+#include "data/repositories/backend_values.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace supabase {
+class Client;
+}
+
+class StockRepository
+{
+public:
+    // Over the process's client (a logic_error before start-up made it).
+    StockRepository();
+    explicit StockRepository(supabase::Client &client);
+
+    // Every product of the shop with its cost and profit, newest created first.
+    QCoro::Task<QList<ProductModel>> shopProducts(QString shopId) const;
+    // The shop's catalogue as a customer reads it, available first, expired products included.
+    QCoro::Task<QList<ProductModel>> catalog(QString shopId) const;
+
+    QCoro::Task<> add(ProductModel product) const;
+    // Writes name the shop as well as the product, so a foreign id changes nothing.
+    QCoro::Task<> update(QString shopId, QString productId, QJsonObject changes) const;
+    QCoro::Task<> remove(QString shopId, QString productId) const;
+    // The expiry is sent only when there is a new one.
+    QCoro::Task<> restore(QString productId, std::optional<QDate> expiry, double quantity) const;
+
+    // The customers told of a new product: every membership of the shop, active or not.
+    QCoro::Task<QStringList> newProductAudience(QString shopId) const;
+
+    // The live changes of the shop's products, as the shop and as a customer's catalogue.
+    static LiveRows shopLive(const QString &shopId);
+    static LiveRows catalogLive(const QString &shopId);
+
+private:
+    supabase::Client *m_client;
+};
