@@ -1,5 +1,7 @@
 #include "cart_fixture.h"
 
+#include "app_harness.h"
+
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/payment_form_screen.h"
 
@@ -21,10 +23,8 @@ void CartTest::SetUp()
          {},
          {}},
     };
-    for (const char *name : {"/home", "/customer/shops", "/customer/debts"}) {
-        const QString route = QString::fromLatin1(name);
-        pages.append({route, [route](const QVariant &) { return new QLabel(route); }, {}, {}});
-    }
+    for (const char *name : {"/home", "/customer/shops", "/customer/debts"})
+        pages.append(testsupport::standIn(QString::fromLatin1(name)));
     router.setPages(pages);
     openOnly(QStringLiteral("/home"));
     signIn(QStringLiteral("customer"));
@@ -50,7 +50,6 @@ void CartTest::SetUp()
 void CartTest::TearDown()
 {
     orderviews::OrderDetailsTest::TearDown();
-    platform::install(std::shared_ptr<platform::FileDialog>());
 }
 
 void CartTest::reload()
