@@ -10,6 +10,8 @@
 
 #include "widget_test_support.h"
 
+#include "app_harness.h"
+
 #include "core/services/supabase_service.h"
 
 #include "kit/navigator_view.h"
@@ -25,11 +27,6 @@
 namespace authscreens {
 namespace {
 
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
 template<typename Screen> kit::RoutePage page(const QString &name, std::function<void()> binding = {})
 {
     return {name,
@@ -41,11 +38,6 @@ template<typename Screen> kit::RoutePage page(const QString &name, std::function
             },
             std::move(binding),
             {}};
-}
-
-kit::RoutePage standIn(const QString &name)
-{
-    return {name, [name](const QVariant &) { return new QLabel(name); }, {}, {}};
 }
 
 QList<kit::RoutePage> pages()
@@ -62,7 +54,7 @@ QList<kit::RoutePage> pages()
     };
     for (const char *name : {"/auth/email", "/auth/banned", "/auth/forgot/reset", "/shop/dashboard",
                              "/customer/home", "/legal", "/plain", "/other"})
-        list.append(standIn(QString::fromLatin1(name)));
+        list.append(testsupport::standIn(QString::fromLatin1(name)));
     return list;
 }
 
@@ -77,27 +69,11 @@ void AuthScreensTest::SetUp()
     platform::install<platform::SecureStore>(secure);
     platform::install<platform::FileDialog>(files);
     // Recorded, and shown as the app shows them (the lock screen's guard sees real bars).
-    AppSnackbar::setPresenter([this](AppSnackbar::Kind kind, const QString &message) {
-        bars.append({kind, message});
-        kit::MessageBarOptions options;
-        kit::Overlay::instance().showMessageBar(AppSnackbar::createBar(kind, message), options);
-    });
-    window = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(router.view());
-    window->resize(480, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    kit::Overlay::instance().setHost(window.get());
-    router.setPages(pages());
+    testsupport::TestEnvironment::recordBars(&bars, true);
+    ASSERT_TRUE(testsupport::showRouterWindow(window, pages()));
 
     sessionStore = std::make_shared<supabase::MemoryLocalStorage>();
-    supabase::ClientOptions options = SupabaseService::clientOptions(sessionStore);
-    options.auth.autoRefreshToken = false;
-    client = std::make_unique<supabase::Client>(backend.url(), backend.publishableKey(), options);
-    servicetest::await(client->initialize());
-    SupabaseService::instance().setClient(client.get());
+    client = testsupport::startAppClient(backend.url(), backend.publishableKey(), sessionStore);
     // Permanent, as the root application's.
     controller = registry.put(new AuthController, true);
     servicetest::settle(client.get());
@@ -105,34 +81,26 @@ void AuthScreensTest::SetUp()
 
 void AuthScreensTest::TearDown()
 {
-    kit::Overlay::instance().cancelMessageBars();
-    while (kit::Overlay::instance().closeTop())
-        ;
+    testsupport::dismissOverlays();
     // A route the lock screen lets go to without an unlock.
     openOnly(QStringLiteral("/auth/banned"));
     if (client)
         servicetest::settle(client.get());
     registry.remove<AuthController>(true);
-    kit::Overlay::instance().setHost(nullptr);
-    router.view()->setParent(nullptr);
-    SupabaseService::instance().setClient(nullptr);
-    AppSnackbar::setPresenter({});
-    platform::install<platform::SecureStore>(nullptr);
-    platform::install(std::shared_ptr<platform::FileDialog>());
-    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
-    window.reset();
+    environment.restore();
+    testsupport::closeRouterWindow(window);
     flushDeletes();
     client.reset();
 }
 
 void AuthScreensTest::openOnly(const QString &name, const QVariant &argument)
 {
-    kit::spawn(leave(router.offAllNamed(name, argument)), "test route");
+    testsupport::navigate(router.offAllNamed(name, argument));
 }
 
 void AuthScreensTest::push(const QString &name, const QVariant &argument)
 {
-    kit::spawn(leave(router.toNamed(name, argument)), "test route");
+    testsupport::navigate(router.toNamed(name, argument));
 }
 
 bool AuthScreensTest::waitFor(const std::function<bool()> &done, int timeoutMs)

@@ -6,6 +6,7 @@
 #include "services_test_support.h"
 
 #include "backend_fixture.h"
+#include "test_environment.h"
 
 #include "presentation/controllers/auth/auth_controller.h"
 
@@ -73,6 +74,7 @@ protected:
     void shot(const QString &name);
     QString writePhoto();
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     testsupport::Backend &backend = testsupport::Backend::instance();
     kit::ManualClock clock{QDateTime::currentDateTime()};
     kit::ScopedClock scopedClock{&clock};

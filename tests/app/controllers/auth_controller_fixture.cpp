@@ -1,6 +1,8 @@
 #include "auth_controller_fixture.h"
 #include "wait.h"
 
+#include "app_harness.h"
+
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
@@ -23,15 +25,7 @@
 namespace authtest {
 namespace {
 
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-kit::RoutePage standIn(const QString &name, std::function<void()> binding = {})
-{
-    return {name, [name](const QVariant &) { return new QLabel(name); }, std::move(binding), {}};
-}
+using testsupport::standIn;
 
 // The routes the controller opens, with the bindings the real table gives them.
 QList<kit::RoutePage> standInPages()
@@ -56,9 +50,7 @@ void AuthControllerTest::SetUp()
 {
     backend.resetDatabase();
     platform::install<platform::SecureStore>(secure);
-    AppSnackbar::setPresenter([this](AppSnackbar::Kind kind, const QString &message) {
-        bars.append({kind, message});
-    });
+    testsupport::TestEnvironment::recordBars(&bars, false);
     window = std::make_unique<QWidget>();
     window->resize(480, 800);
     window->show();
@@ -79,11 +71,7 @@ void AuthControllerTest::TearDown()
     registry.remove<ShopController>(true);
     registry.remove<CustomerController>(true);
     kit::Overlay::instance().closeTop();
-    kit::Overlay::instance().setHost(nullptr);
-    SupabaseService::instance().setClient(nullptr);
-    AppSnackbar::setPresenter({});
-    platform::install<platform::SecureStore>(nullptr);
-    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+    environment.restore();
     window.reset();
     client.reset();
     scripted.reset();
@@ -104,11 +92,7 @@ void AuthControllerTest::start(const QUrl &url, const std::optional<QString> &st
     sessionStore = std::make_shared<supabase::MemoryLocalStorage>();
     if (storedSessionUser)
         sessionStore->value = servicetest::sessionJson(*storedSessionUser);
-    supabase::ClientOptions options = SupabaseService::clientOptions(sessionStore);
-    options.auth.autoRefreshToken = false;
-    client = std::make_unique<supabase::Client>(url, backend.publishableKey(), options);
-    servicetest::await(client->initialize());
-    SupabaseService::instance().setClient(client.get());
+    client = testsupport::startAppClient(url, backend.publishableKey(), sessionStore);
     m_requests.clear();
     QObject::connect(client->network(), &QNetworkAccessManager::finished, client.get(),
                      [this](QNetworkReply *reply) { m_requests.append(reply->url().path()); });
@@ -126,7 +110,7 @@ void AuthControllerTest::signIn(const testsupport::TestUser &user, const QString
 
 void AuthControllerTest::openOnly(const QString &name)
 {
-    kit::spawn(leave(router.offAllNamed(name)), "test route");
+    testsupport::navigate(router.offAllNamed(name));
 }
 
 QString AuthControllerTest::route() const

@@ -6,6 +6,7 @@
 
 #include "backend_fixture.h"
 #include "scripted_server.h"
+#include "test_environment.h"
 
 #include "presentation/controllers/auth/auth_controller.h"
 
@@ -64,6 +65,7 @@ protected:
     // username or role controller.
     void expectSignedOut();
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     testsupport::Backend &backend = testsupport::Backend::instance();
     kit::ManualClock clock{QDateTime::currentDateTime()};
     kit::ScopedClock scopedClock{&clock};

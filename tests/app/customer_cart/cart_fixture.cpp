@@ -1,5 +1,7 @@
 #include "cart_fixture.h"
 
+#include "app_harness.h"
+
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/payment_form_screen.h"
 #include "routes/app_pages.h"
@@ -20,10 +22,8 @@ void CartTest::SetUp()
         // The application's own entry: the form gets the typed request the route carries.
         AppPages::page(*AppPages::route(QStringLiteral("/customer/payment"))),
     };
-    for (const char *name : {"/home", "/customer/shops", "/customer/debts"}) {
-        const QString route = QString::fromLatin1(name);
-        pages.append({route, [route](const QVariant &) { return new QLabel(route); }, {}, {}});
-    }
+    for (const char *name : {"/home", "/customer/shops", "/customer/debts"})
+        pages.append(testsupport::standIn(QString::fromLatin1(name)));
     router.setPages(pages);
     openOnly(QStringLiteral("/home"));
     signIn(QStringLiteral("customer"));
@@ -49,7 +49,6 @@ void CartTest::SetUp()
 void CartTest::TearDown()
 {
     orderviews::OrderDetailsTest::TearDown();
-    platform::install(std::shared_ptr<platform::FileDialog>());
 }
 
 void CartTest::reload()

@@ -1,5 +1,7 @@
 #include "catalog_fixture.h"
 
+#include "app_harness.h"
+
 #include "presentation/screens/customer/customer_catalog_screen.h"
 #include "presentation/screens/customer/join_preview_screen.h"
 #include "presentation/screens/customer/join_shop_screen.h"
@@ -29,10 +31,8 @@ void CatalogTest::SetUp()
          {}},
     };
     for (const char *name :
-         {"/home", "/customer/shops", "/customer/cart", "/customer/payment", "/customer/messages/chat"}) {
-        const QString route = QString::fromLatin1(name);
-        pages.append({route, [route](const QVariant &) { return new QLabel(route); }, {}, {}});
-    }
+         {"/home", "/customer/shops", "/customer/cart", "/customer/payment", "/customer/messages/chat"})
+        pages.append(testsupport::standIn(QString::fromLatin1(name)));
     router.setPages(pages);
     CodeDetector::setFactory([this](QObject *parent) -> CodeDetector * {
         detector = new FakeDetector(parent);
@@ -44,7 +44,6 @@ void CatalogTest::SetUp()
 
 void CatalogTest::TearDown()
 {
-    CodeDetector::setFactory({});
     orderviews::OrderDetailsTest::TearDown();
 }
 

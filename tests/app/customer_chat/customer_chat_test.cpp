@@ -94,7 +94,6 @@ protected:
         if (probe)
             kit::spawn(client->removeChannel(probe), "test probe");
         waitFor([this] { return !channelNames().join(u' ').contains(QLatin1String("chat-customer-")); });
-        platform::install(std::shared_ptr<platform::FileDialog>());
         CustomerScreensTest::TearDown();
     }
 

@@ -1,6 +1,8 @@
 #include "customer_fixture.h"
 #include "wait.h"
 
+#include "app_harness.h"
+
 #include "core/services/supabase_service.h"
 
 #include "supabase/auth.h"
@@ -26,13 +28,7 @@ void CustomerControllerTest::SetUp()
         "insert into shop_customers (shop_id, customer_id, joined_via) values"
         " ('{A}', '{U}', 'code'), ('{B}', '{U}', 'qr'), ('{A}', '{S}', 'code')"));
 
-    supabase::ClientOptions options =
-        SupabaseService::clientOptions(std::make_shared<supabase::MemoryLocalStorage>());
-    options.auth.autoRefreshToken = false;
-    client = std::make_unique<supabase::Client>(backend.url(), backend.publishableKey(), options);
-    servicetest::await(client->initialize());
-    servicetest::await(client->auth().setSession(customer.refreshToken));
-    SupabaseService::instance().setClient(client.get());
+    client = testsupport::startAppClient(backend.url(), backend.publishableKey(), customer.refreshToken);
 }
 
 void CustomerControllerTest::TearDown()
@@ -44,8 +40,8 @@ void CustomerControllerTest::TearDown()
     }
     waitFor([this] { return client->realtime().channels().isEmpty(); });
     servicetest::settle(client.get());
-    SupabaseService::instance().setClient(nullptr);
     client.reset();
+    environment.restore();
 }
 
 InspectableCustomerController *CustomerControllerTest::startController()

@@ -5,6 +5,7 @@
 #include "services_test_support.h"
 
 #include "backend_fixture.h"
+#include "test_environment.h"
 
 #include "presentation/controllers/customer/customer_controller.h"
 
@@ -63,6 +64,7 @@ protected:
     // Notifications stored for `userId`, newest first: objects with type, title, body, data.
     QJsonArray notificationsOf(const QString &userId);
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     testsupport::Backend &backend = testsupport::Backend::instance();
     kit::ManualClock clock{QDateTime::currentDateTime()};
     kit::ScopedClock scopedClock{&clock};

@@ -2,6 +2,8 @@
 
 #include "widget_test_support.h"
 
+#include "app_harness.h"
+
 #include "core/services/nav_badge_service.h"
 #include "presentation/screens/customer/customer_home_screen.h"
 #include "presentation/screens/customer/customer_orders_screen.h"
@@ -21,39 +23,14 @@
 #include <QVBoxLayout>
 
 namespace customerhome {
-namespace {
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-kit::RoutePage standIn(const QString &name)
-{
-    return {name, [name](const QVariant &) { return new QLabel(name); }, {}, {}};
-}
-
-} // namespace
-
 void CustomerScreensTest::SetUp()
 {
     CustomerControllerTest::SetUp();
     applyTheme();
     language(QStringLiteral("fr"));
-    AppSnackbar::setPresenter([this](AppSnackbar::Kind kind, const QString &message) {
-        bars.append({kind, message});
-        kit::Overlay::instance().showMessageBar(AppSnackbar::createBar(kind, message), {});
-    });
+    testsupport::TestEnvironment::recordBars(&bars, true);
     auto *badges = registry.put(new NavBadgeService, true);
     servicetest::await(badges->init());
-    window = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(router.view());
-    window->resize(480, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    kit::Overlay::instance().setHost(window.get());
     QList<kit::RoutePage> pages{
         {QStringLiteral("/customer/home"), [](const QVariant &) { return new CustomerHomeScreen; }, {}, {}},
         {QStringLiteral("/customer/orders"),
@@ -67,8 +44,8 @@ void CustomerScreensTest::SetUp()
     for (const char *name :
          {"/home", "/customer/shops", "/customer/debts", "/customer/messages", "/customer/profile",
           "/customer/stats", "/customer/cart", "/customer/payment", "/order/details", "/notifications"})
-        pages.append(standIn(QString::fromLatin1(name)));
-    router.setPages(pages);
+        pages.append(testsupport::standIn(QString::fromLatin1(name)));
+    ASSERT_TRUE(testsupport::showRouterWindow(window, pages));
     startController();
     openOnly(QStringLiteral("/home"));
     QObject::connect(client->network(), &QNetworkAccessManager::finished, client.get(),
@@ -77,29 +54,23 @@ void CustomerScreensTest::SetUp()
 
 void CustomerScreensTest::TearDown()
 {
-    kit::Overlay::instance().cancelMessageBars();
-    while (kit::Overlay::instance().closeTop())
-        ;
+    testsupport::dismissOverlays();
     openOnly(QStringLiteral("/home"));
     registry.remove<NavBadgeService>(true);
-    kit::Overlay::instance().setHost(nullptr);
-    router.view()->setParent(nullptr);
-    AppSnackbar::setPresenter({});
-    window.reset();
+    testsupport::closeRouterWindow(window);
     CustomerControllerTest::TearDown();
-    InterfaceLanguage::setLocaleSource(previousLocale);
     flushDeletes();
 }
 
 void CustomerScreensTest::openOnly(const QString &name, const QVariant &argument)
 {
-    kit::spawn(leave(router.offAllNamed(name, argument)), "test route");
+    testsupport::navigate(router.offAllNamed(name, argument));
     QCoreApplication::processEvents();
 }
 
 void CustomerScreensTest::push(const QString &name, const QVariant &argument)
 {
-    kit::spawn(leave(router.toNamed(name, argument)), "test route");
+    testsupport::navigate(router.toNamed(name, argument));
     QCoreApplication::processEvents();
 }
 
@@ -120,10 +91,7 @@ QPushButton *CustomerScreensTest::shownButton(const QString &name) const
 
 void CustomerScreensTest::language(const QString &code)
 {
-    const InterfaceLanguage::LocaleSource replaced =
-        InterfaceLanguage::setLocaleSource([code] { return std::optional<QString>(code); });
-    if (!previousLocale)
-        previousLocale = replaced;
+    InterfaceLanguage::setLocaleSource([code] { return std::optional<QString>(code); });
     kit::Locale::instance().setLanguage(code);
 }
 

@@ -58,7 +58,6 @@ protected:
     QStringList requests;
     std::unique_ptr<QWidget> window;
     int m_orderSerial = 0;
-    InterfaceLanguage::LocaleSource previousLocale;
 };
 
 } // namespace customerhome

@@ -1,6 +1,7 @@
 // The shop card's credit section: which lines and buttons a membership, a pending request and an
 // offer give, with their colours and texts.
 #include "widget_test_support.h"
+#include "test_environment.h"
 
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
@@ -21,11 +22,9 @@ class ShopCardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        previous =
-            InterfaceLanguage::setLocaleSource([] { return std::optional<QString>(QStringLiteral("fr")); });
+        InterfaceLanguage::setLocaleSource([] { return std::optional<QString>(QStringLiteral("fr")); });
         kit::Locale::instance().setLanguage(QStringLiteral("fr"));
     }
-    void TearDown() override { InterfaceLanguage::setLocaleSource(previous); }
 
     static CustomerShopCard::State state(std::optional<ShopCustomerModel::Fields> membership,
                                          bool pending = false, bool offer = false)
@@ -62,9 +61,9 @@ protected:
         return label && label->styleSheet().contains(color.name());
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     kit::ManualClock clock{QDateTime(QDate(2026, 6, 15), QTime(12, 0))};
     kit::ScopedClock scoped{&clock};
-    InterfaceLanguage::LocaleSource previous;
 };
 
 TEST_F(ShopCardTest, CreditSectionFollowsMembershipRequestAndOffer)

@@ -1,5 +1,7 @@
 #include "shops_fixture.h"
 
+#include "app_harness.h"
+
 #include "presentation/screens/customer/customer_debts_screen.h"
 #include "presentation/screens/customer/customer_shops_screen.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -19,10 +21,8 @@ void ShopsScreensTest::SetUp()
          {}}};
     for (const char *name : {"/home", "/customer/home", "/customer/orders", "/customer/catalog",
                              "/customer/join", "/customer/payment", "/customer/messages", "/customer/profile",
-                             "/customer/stats", "/notifications"}) {
-        const QString route = QString::fromLatin1(name);
-        pages.append({route, [route](const QVariant &) { return new QLabel(route); }, {}, {}});
-    }
+                             "/customer/stats", "/notifications"})
+        pages.append(testsupport::standIn(QString::fromLatin1(name)));
     router.setPages(pages);
     openOnly(QStringLiteral("/home"));
 }

@@ -3,6 +3,8 @@
 #include "customer_home_fixture.h"
 #include "widget_test_support.h"
 
+#include "app_harness.h"
+
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
@@ -80,13 +82,10 @@ protected:
                                      [](const QVariant &) { return new CustomerStatsScreen; },
                                      {},
                                      {}}};
-        for (const char *name : {"/home", "/customer/debts", "/customer/home", "/customer/shops"}) {
-            const QString route = QString::fromLatin1(name);
-            pages.append({route, [route](const QVariant &) { return new QLabel(route); }, {}, {}});
-        }
+        for (const char *name : {"/home", "/customer/debts", "/customer/home", "/customer/shops"})
+            pages.append(testsupport::standIn(QString::fromLatin1(name)));
         router.setPages(pages);
         openOnly(QStringLiteral("/home"));
-        m_previousTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", m_tmp.path().toUtf8());
         platform::install<platform::ShareSheet>(m_share);
     }
@@ -96,11 +95,6 @@ protected:
         // A share still held ends before the window goes.
         m_share->release();
         QCoreApplication::processEvents();
-        platform::install<platform::ShareSheet>(nullptr);
-        if (m_previousTmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_previousTmp);
         CustomerScreensTest::TearDown();
     }
 
@@ -182,7 +176,6 @@ protected:
 
     std::shared_ptr<HeldShareSheet> m_share = std::make_shared<HeldShareSheet>();
     QTemporaryDir m_tmp;
-    QByteArray m_previousTmp;
     int m_serial = 0;
 };
 

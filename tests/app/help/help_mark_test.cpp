@@ -1,6 +1,7 @@
 #include "help_test_support.h"
 
 #include "../widgets/widget_test_support.h"
+#include "test_environment.h"
 
 #include "core/help/help_texts.h"
 #include "presentation/widgets/common/help_mark.h"
@@ -38,7 +39,7 @@ protected:
         while (kit::Overlay::instance().closeTop()) {
         }
         flushDeletes();
-        kit::Overlay::instance().setHost(nullptr);
+        environment.restore();
         m_column.reset();
         flushDeletes();
     }
@@ -80,6 +81,7 @@ protected:
 
     HelpSheet *openSheet() const { return m_column->column.findChild<HelpSheet *>(); }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     kit::ManualClock clock;
     kit::ScopedClock scopedClock{&clock};
     helptest::ScopedSeenStore store;

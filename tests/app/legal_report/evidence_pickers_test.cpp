@@ -2,6 +2,7 @@
 // typed code exclude each other.
 #include "legal_test_support.h"
 #include "widget_test_support.h"
+#include "test_environment.h"
 
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/fake_products_sheet.h"
@@ -58,7 +59,7 @@ protected:
     {
         while (kit::Overlay::instance().closeTop())
             ;
-        kit::Overlay::instance().setHost(nullptr);
+        environment.restore();
         column.reset();
         flushDeletes();
     }
@@ -68,6 +69,7 @@ protected:
         return all.isEmpty() ? nullptr : all.last();
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     std::unique_ptr<LanguageColumn> column;
     const QList<ProductModel> products{product("p1", "حليب", "Lait"), product("p2", "خبز", "Pain"),
                                        product("p3", "سكر", "Sucre")};

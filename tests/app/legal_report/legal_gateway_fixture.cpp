@@ -3,6 +3,8 @@
 
 #include "widget_test_support.h"
 
+#include "app_harness.h"
+
 #include "core/services/app_content_service.h"
 #include "core/services/supabase_service.h"
 
@@ -24,16 +26,12 @@ void LegalGatewayTest::SetUp()
     b.resetDatabase();
     setLanguage(QStringLiteral("ar"));
     platform::install<platform::FileDialog>(files);
-    AppSnackbar::setPresenter([this](AppSnackbar::Kind kind, const QString &message) {
-        bars.append({kind, message});
-        kit::Overlay::instance().showMessageBar(AppSnackbar::createBar(kind, message));
-    });
+    testsupport::TestEnvironment::recordBars(&bars, true);
     // The maker's site answers nothing useful unless a test says otherwise.
     web.handler = [](const testsupport::RecordedRequest &) {
         return testsupport::ScriptedResponse::json(404, "{}");
     };
     qputenv("KORVANI_WEB_URL", web.url().toString().toUtf8());
-    AppContentService::instance().reset();
 
     window = std::make_unique<QWidget>();
     auto *layout = new QVBoxLayout(window.get());
@@ -47,9 +45,7 @@ void LegalGatewayTest::SetUp()
 
 void LegalGatewayTest::TearDown()
 {
-    kit::Overlay::instance().cancelMessageBars();
-    while (kit::Overlay::instance().closeTop())
-        ;
+    testsupport::dismissOverlays();
     delete shown;
     flushDeletes();
     for (const auto &client : clients) {
@@ -57,13 +53,7 @@ void LegalGatewayTest::TearDown()
         servicetest::await(client->realtime().removeAllChannels());
     }
     kit::Registry::instance().remove<AuthController>(true);
-    kit::Overlay::instance().setHost(nullptr);
-    SupabaseService::instance().setClient(nullptr);
-    AppSnackbar::setPresenter({});
-    platform::install(std::shared_ptr<platform::FileDialog>());
-    AppContentService::instance().reset();
-    qunsetenv("KORVANI_WEB_URL");
-    setLanguage(QStringLiteral("ar"));
+    environment.restore();
     window.reset();
     flushDeletes();
     clients.clear();
@@ -71,14 +61,7 @@ void LegalGatewayTest::TearDown()
 
 supabase::Client *LegalGatewayTest::connect(const testsupport::TestUser &user)
 {
-    supabase::ClientOptions options =
-        SupabaseService::clientOptions(std::make_shared<supabase::MemoryLocalStorage>());
-    options.auth.autoRefreshToken = false;
-    auto client = std::make_unique<supabase::Client>(b.url(), b.publishableKey(), options);
-    servicetest::await(client->initialize());
-    servicetest::await(client->auth().setSession(user.refreshToken));
-    SupabaseService::instance().setClient(client.get());
-    clients.push_back(std::move(client));
+    clients.push_back(testsupport::startAppClient(b.url(), b.publishableKey(), user.refreshToken));
     return clients.back().get();
 }
 

@@ -7,6 +7,7 @@
 #include "services_test_support.h"
 
 #include "backend_fixture.h"
+#include "test_environment.h"
 
 #include "core/utils/app_snackbar.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -58,6 +59,7 @@ protected:
     QString lastBar(AppSnackbar::Kind kind) const;
     void shot(const QString &name);
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     testsupport::Backend &b = testsupport::Backend::instance();
     kit::ManualClock clock{QDateTime::currentDateTime()};
     kit::ScopedClock scopedClock{&clock};

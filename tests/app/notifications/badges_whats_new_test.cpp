@@ -2,6 +2,7 @@
 // show: once per revision, one at a time, carousel moves, its buttons and the refused back.
 #include "services_test_support.h"
 #include "wait.h"
+#include "test_environment.h"
 
 #include "core/services/nav_badge_service.h"
 #include "core/services/whats_new_service.h"
@@ -102,9 +103,7 @@ protected:
         while (kit::Overlay::instance().closeTop()) {
         }
         QTest::qWait(10);
-        kit::Overlay::instance().setHost(nullptr);
-        kit::Registry::instance().clear();
-        kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+        environment.restore();
     }
 
     static OnboardConfig config(const QString &rev, int slides,
@@ -134,6 +133,7 @@ protected:
         screen->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     kit::ManualClock clock{kStart};
     kit::ScopedClock scopedClock{&clock};
     servicetest::ScopedPreferences preferences;

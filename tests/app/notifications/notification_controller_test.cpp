@@ -5,7 +5,9 @@
 #include "wait.h"
 
 #include "backend_fixture.h"
+#include "app_harness.h"
 #include "gateway_client.h"
+#include "test_environment.h"
 
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
@@ -35,15 +37,7 @@ using testsupport::TestUser;
 
 namespace {
 
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-kit::RoutePage standIn(const QString &name)
-{
-    return {name, [name](const QVariant &) { return new QLabel(name); }, {}, {}};
-}
+using testsupport::standIn;
 
 class NotificationControllerTest : public ::testing::Test
 {
@@ -56,11 +50,7 @@ protected:
         customer = b.createUser(QStringLiteral("customer"));
         b.sql(QStringLiteral("INSERT INTO public.shop_customers (shop_id, customer_id) VALUES ($1, $2)"),
               {shop.id, customer.id});
-        supabase::ClientOptions options = SupabaseService::clientOptions(sessionStore);
-        options.auth.autoRefreshToken = false;
-        client = std::make_unique<supabase::Client>(b.url(), b.publishableKey(), options);
-        await(client->initialize());
-        SupabaseService::instance().setClient(client.get());
+        client = testsupport::startAppClient(b.url(), b.publishableKey(), sessionStore);
         QObject::connect(
             client->network(), &QNetworkAccessManager::finished, client.get(), [this](QNetworkReply *r) {
                 QByteArray verb = r->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
@@ -90,14 +80,13 @@ protected:
         delete kit::Router::instance().view();
         servicetest::settle(client.get());
         await(client->realtime().removeAllChannels());
-        SupabaseService::instance().setClient(nullptr);
         client.reset();
-        platform::install<platform::SecureStore>(nullptr);
+        environment.restore();
     }
 
     void open(const QString &name)
     {
-        kit::spawn(leave(router.offAllNamed(name)), "test route");
+        testsupport::navigate(router.offAllNamed(name));
         ASSERT_TRUE(testsupport::waitFor([&] { return router.currentRoute() == name; }, 3000));
     }
 
@@ -133,6 +122,7 @@ protected:
         return n;
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     testsupport::Backend &b = testsupport::Backend::instance();
     kit::Registry &registry = kit::Registry::instance();
     kit::Router &router = kit::Router::instance();

@@ -3,6 +3,7 @@
 // where a tap leads (data from another user never opens a model route or a wrong argument).
 #include "services_test_support.h"
 #include "wait.h"
+#include "test_environment.h"
 
 #include "core/services/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -98,12 +99,10 @@ protected:
     {
         backend.settle();
         kit::Overlay::instance().closeTop();
-        kit::Overlay::instance().setHost(nullptr);
         registry.clear();
         // The routes opened here made the navigator's view with no window around it.
         delete router.view();
-        SupabaseService::instance().setClient(nullptr);
-        kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+        environment.restore();
     }
 
     void signInAs(const QString &role)
@@ -148,6 +147,7 @@ protected:
         screen.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     kit::ManualClock clock{kNow};
     kit::ScopedClock scopedClock{&clock};
     servicetest::ScopedPreferences preferences;

@@ -7,6 +7,8 @@
 
 #include "widget_test_support.h"
 
+#include "app_harness.h"
+
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
 
@@ -23,11 +25,6 @@
 
 namespace orderviews {
 namespace {
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
 
 QString sourceFile(const QString &path)
 {
@@ -62,11 +59,6 @@ QPair<QString, QString> credentials(const QString &account)
     throw std::runtime_error("no demo account " + account.toStdString());
 }
 
-kit::RoutePage standIn(const QString &name)
-{
-    return {name, [name](const QVariant &) { return new QLabel(name); }, {}, {}};
-}
-
 } // namespace
 
 void OrderDetailsTest::SetUp()
@@ -77,42 +69,25 @@ void OrderDetailsTest::SetUp()
     kit::Locale::instance().setLanguage(QStringLiteral("fr"));
     platform::install<platform::SecureStore>(secure);
     platform::install<platform::PrintDialog>(printer);
-    AppSnackbar::setPresenter([this](AppSnackbar::Kind kind, const QString &message) {
-        bars.append({kind, message});
-        kit::Overlay::instance().showMessageBar(AppSnackbar::createBar(kind, message), {});
-    });
-    window = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(router.view());
-    window->resize(480, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    kit::Overlay::instance().setHost(window.get());
+    testsupport::TestEnvironment::recordBars(&bars, true);
     QList<kit::RoutePage> pages{{QStringLiteral("/order/details"),
                                  [](const QVariant &argument) { return new OrderDetailsScreen(argument); },
                                  {},
                                  {}}};
     for (const char *name :
          {"/home", "/shop/clients/detail", "/shop/clients/offline-detail", "/customer/catalog"})
-        pages.append(standIn(QString::fromLatin1(name)));
-    router.setPages(pages);
+        pages.append(testsupport::standIn(QString::fromLatin1(name)));
+    ASSERT_TRUE(testsupport::showRouterWindow(window, pages));
 
     sessionStore = std::make_shared<supabase::MemoryLocalStorage>();
-    supabase::ClientOptions options = SupabaseService::clientOptions(sessionStore);
-    options.auth.autoRefreshToken = false;
-    client = std::make_unique<supabase::Client>(backend.url(), backend.publishableKey(), options);
-    servicetest::await(client->initialize());
-    SupabaseService::instance().setClient(client.get());
+    client = testsupport::startAppClient(backend.url(), backend.publishableKey(), sessionStore);
     auth = registry.put(new AuthController, true);
     openOnly(QStringLiteral("/home"));
 }
 
 void OrderDetailsTest::TearDown()
 {
-    kit::Overlay::instance().cancelMessageBars();
-    while (kit::Overlay::instance().closeTop())
-        ;
+    testsupport::dismissOverlays();
     openOnly(QStringLiteral("/home"));
     settle();
     registry.remove<ShopController>(true);
@@ -121,13 +96,8 @@ void OrderDetailsTest::TearDown()
         auth->currentUser = std::nullopt;
     registry.remove<AuthController>(true);
     settle();
-    kit::Overlay::instance().setHost(nullptr);
-    router.view()->setParent(nullptr);
-    SupabaseService::instance().setClient(nullptr);
-    AppSnackbar::setPresenter({});
-    platform::install<platform::SecureStore>(nullptr);
-    platform::install(std::shared_ptr<platform::PrintDialog>());
-    window.reset();
+    environment.restore();
+    testsupport::closeRouterWindow(window);
     client.reset();
     flushDeletes();
 }
@@ -145,13 +115,13 @@ void OrderDetailsTest::signIn(const QString &account)
 
 void OrderDetailsTest::openOnly(const QString &name, const QVariant &argument)
 {
-    kit::spawn(leave(router.offAllNamed(name, argument)), "test route");
+    testsupport::navigate(router.offAllNamed(name, argument));
     QCoreApplication::processEvents();
 }
 
 void OrderDetailsTest::push(const QString &name, const QVariant &argument)
 {
-    kit::spawn(leave(router.toNamed(name, argument)), "test route");
+    testsupport::navigate(router.toNamed(name, argument));
     QCoreApplication::processEvents();
 }
 

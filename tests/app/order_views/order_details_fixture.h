@@ -7,6 +7,7 @@
 #include "services_test_support.h"
 
 #include "backend_fixture.h"
+#include "test_environment.h"
 
 #include "core/utils/app_snackbar.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -51,6 +52,7 @@ protected:
     // The demo order read as its role's controller reads it.
     OrderModel orderAs(const QString &orderId);
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     testsupport::Backend &backend = testsupport::Backend::instance();
     servicetest::ScopedPreferences preferences;
     std::shared_ptr<servicetest::MemorySecureStore> secure =

@@ -2,6 +2,7 @@
 // quantities, sides by language, barcodes that scan, identical bytes at one clock time, and the
 // print dialog's job names.
 #include "order_views_support.h"
+#include "test_environment.h"
 
 #include "core/services/receipt_service.h"
 
@@ -87,7 +88,7 @@ std::exception_ptr run(QCoro::Task<> task)
 class ReceiptTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { platform::install(std::shared_ptr<platform::PrintDialog>()); }
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     ReceiptService &receipts = ReceiptService::instance();
     kit::ManualClock clock{QDateTime(QDate(2026, 3, 7), QTime(9, 15, 30))};
     kit::ScopedClock scoped{&clock};

@@ -3,7 +3,9 @@
 // ratings, reports, feedback and uploads under another user's prefix.
 #include "services_test_support.h"
 
+#include "app_harness.h"
 #include "backend_fixture.h"
+#include "test_environment.h"
 
 #include "core/services/auth_service.h"
 #include "core/services/edge_function_exception.h"
@@ -38,18 +40,14 @@ protected:
     void SetUp() override
     {
         Backend::instance().resetDatabase();
-        supabase::ClientOptions options = SupabaseService::clientOptions(sessionStore);
-        options.auth.autoRefreshToken = false;
-        client = std::make_unique<supabase::Client>(Backend::instance().url(),
-                                                    Backend::instance().publishableKey(), options);
-        await(client->initialize());
-        SupabaseService::instance().setClient(client.get());
+        client = testsupport::startAppClient(Backend::instance().url(), Backend::instance().publishableKey(),
+                                             sessionStore);
     }
 
     void TearDown() override
     {
         servicetest::settle(client.get());
-        SupabaseService::instance().setClient(nullptr);
+        environment.restore();
     }
 
     // Refresh tokens are single use: once per user and test.
@@ -92,6 +90,7 @@ protected:
                 QStringLiteral("fr")};
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     std::shared_ptr<supabase::MemoryLocalStorage> sessionStore =
         std::make_shared<supabase::MemoryLocalStorage>();
     std::unique_ptr<supabase::Client> client;

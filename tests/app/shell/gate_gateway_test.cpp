@@ -6,7 +6,9 @@
 #include "services_test_support.h"
 
 #include "backend_fixture.h"
+#include "app_harness.h"
 #include "gateway_client.h"
+#include "test_environment.h"
 
 #include "gate_view.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -50,11 +52,7 @@ protected:
     void SetUp() override
     {
         b.resetDatabase();
-        supabase::ClientOptions options = SupabaseService::clientOptions(sessionStore);
-        options.auth.autoRefreshToken = false;
-        client = std::make_unique<supabase::Client>(b.url(), b.publishableKey(), options);
-        await(client->initialize());
-        SupabaseService::instance().setClient(client.get());
+        client = testsupport::startAppClient(b.url(), b.publishableKey(), sessionStore);
         QObject::connect(client->network(), &QNetworkAccessManager::finished, client.get(),
                          [this](QNetworkReply *reply) { paths.append(reply->url().path()); });
     }
@@ -66,8 +64,8 @@ protected:
         delete kit::Router::instance().view();
         servicetest::settle(client.get());
         await(client->realtime().removeAllChannels());
-        SupabaseService::instance().setClient(nullptr);
         client.reset();
+        environment.restore();
     }
 
     void signIn(const TestUser &user) { await(client->auth().setSession(user.refreshToken)); }
@@ -95,6 +93,7 @@ protected:
                     {{"apikey", Backend::instance().serviceKey().toUtf8()}, {"Prefer", "return=minimal"}});
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     Backend &b = Backend::instance();
     kit::Registry &registry = kit::Registry::instance();
     std::shared_ptr<supabase::MemoryLocalStorage> sessionStore =

@@ -1,6 +1,7 @@
 // The route table, its bindings and its e-mail guard, and the rule for screens that need a model
 // record; screens that come later are stood in for.
 #include "shell_test_support.h"
+#include "test_environment.h"
 
 #include "data/models/order_model.h"
 #include "data/models/payment_request.h"
@@ -157,6 +158,7 @@ protected:
         kit::spawn(leave(router.toNamed(name, argument)), "test route");
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     kit::Registry &registry = kit::Registry::instance();
     kit::Router &router = kit::Router::instance();
     AuthController *auth = nullptr;

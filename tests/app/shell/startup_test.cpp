@@ -4,6 +4,7 @@
 #include "wait.h"
 
 #include "services_test_support.h"
+#include "test_environment.h"
 
 #include "desktop_frame.h"
 #include "korvani_app.h"
@@ -77,13 +78,8 @@ protected:
             SupabaseService::instance().setClient(nullptr);
             delete client;
         }
-        kit::Registry::instance().clear();
-        KorvaniApp::setTextScaleSource({});
-        AppPages::setStandIns({});
         root.reset();
-        platform::install<platform::Shell>(nullptr);
-        platform::install<platform::SecureStore>(nullptr);
-        qunsetenv("KORVANI_BACKEND_URL");
+        environment.restore();
     }
 
     // Runs the entry and waits for its first route.
@@ -98,6 +94,7 @@ protected:
 
     QString sessionKey() const { return supabase::Client::defaultStorageKey(backend().url()); }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     servicetest::ScopedPreferences preferences;
     std::shared_ptr<servicetest::MemorySecureStore> secure =
         std::make_shared<servicetest::MemorySecureStore>();

@@ -1,6 +1,7 @@
 // The forced-update screen and the gate view that puts it in place of the navigator: pages and
 // dots, the 4-second advance on the manual clock, swipes, the update address, the video, back.
 #include "shell_test_support.h"
+#include "test_environment.h"
 
 #include "../core/language_guard.h"
 
@@ -69,7 +70,7 @@ protected:
     {
         screen.reset();
         kit::Registry::instance().remove<AppGateController>(true);
-        platform::install<platform::BrowserOpen>(nullptr);
+        environment.restore();
     }
 
     UpdateScreen *open(const ForceUpdateConfig &config, Qt::LayoutDirection direction = Qt::LeftToRight)
@@ -91,6 +92,7 @@ protected:
         QTest::mouseClick(screen->findChild<AppButton *>(QStringLiteral("updateButton")), Qt::LeftButton);
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     kit::ManualClock clock;
     kit::ScopedClock scopedClock{&clock};
     AppGateController *gate = nullptr;

@@ -1,5 +1,7 @@
 #include "shop_chat_fixture.h"
 
+#include "app_harness.h"
+
 #include "presentation/screens/shop/shop_chat_screen.h"
 #include "presentation/screens/shop/shop_messages_screen.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
@@ -32,17 +34,14 @@ void ShopChatTest::SetUp()
          {}},
         {QStringLiteral("/shop/orders"), [](const QVariant &a) { return new ShopOrdersScreen(a); }, {}, {}}};
     for (const char *name : {"/home", "/shop/dashboard", "/shop/stock", "/shop/clients", "/shop/debts",
-                             "/shop/sell", "/shop/pos"}) {
-        const QString route = QString::fromLatin1(name);
-        pages.append({route, [route](const QVariant &) { return new QLabel(route); }, {}, {}});
-    }
+                             "/shop/sell", "/shop/pos"})
+        pages.append(testsupport::standIn(QString::fromLatin1(name)));
     router.setPages(pages);
     openOnly(QStringLiteral("/home"));
 }
 
 void ShopChatTest::TearDown()
 {
-    platform::install(std::shared_ptr<platform::FileDialog>());
     ShopScreensTest::TearDown();
 }
 

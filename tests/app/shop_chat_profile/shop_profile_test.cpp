@@ -4,6 +4,8 @@
 
 #include "widget_test_support.h"
 
+#include "app_harness.h"
+
 #include "core/services/auth_service.h"
 #include "core/services/receipt_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -56,10 +58,8 @@ protected:
                                      {},
                                      {}}};
         for (const char *name :
-             {"/home", "/auth/change-pin", "/auth/email", "/legal", "/auth/username", "/shop/dashboard"}) {
-            const QString route = QString::fromLatin1(name);
-            pages.append({route, [route](const QVariant &) { return new QLabel(route); }, {}, {}});
-        }
+             {"/home", "/auth/change-pin", "/auth/email", "/legal", "/auth/username", "/shop/dashboard"})
+            pages.append(testsupport::standIn(QString::fromLatin1(name)));
         router.setPages(pages);
         openOnly(QStringLiteral("/home"));
         su(QStringLiteral("update users set phone = '22001122' where id = '{A}'"));
@@ -67,8 +67,6 @@ protected:
     void TearDown() override
     {
         registry.remove<AuthController>(true);
-        platform::install(std::shared_ptr<platform::PrintDialog>());
-        platform::install(std::shared_ptr<platform::SecureStore>());
         ShopChatTest::TearDown();
     }
 

@@ -1,6 +1,8 @@
 #include "shop_fixture.h"
 #include "wait.h"
 
+#include "app_harness.h"
+
 #include "core/services/supabase_service.h"
 #include "routes/app_pages.h"
 
@@ -28,13 +30,7 @@ void ShopControllerTest::SetUp()
                       "insert into shop_customers (shop_id, customer_id, joined_via) values"
                       " ('{A}', '{U}', 'code'), ('{A}', '{S}', 'qr')"));
 
-    supabase::ClientOptions options =
-        SupabaseService::clientOptions(std::make_shared<supabase::MemoryLocalStorage>());
-    options.auth.autoRefreshToken = false;
-    client = std::make_unique<supabase::Client>(backend.url(), backend.publishableKey(), options);
-    servicetest::await(client->initialize());
-    servicetest::await(client->auth().setSession(shopA.refreshToken));
-    SupabaseService::instance().setClient(client.get());
+    client = testsupport::startAppClient(backend.url(), backend.publishableKey(), shopA.refreshToken);
     useLanguage(QStringLiteral("ar"));
 }
 
@@ -43,9 +39,8 @@ void ShopControllerTest::TearDown()
     registry.remove<ShopController>(true);
     waitFor([this] { return client->realtime().channels().isEmpty(); });
     servicetest::settle(client.get());
-    SupabaseService::instance().setClient(nullptr);
     client.reset();
-    InterfaceLanguage::setLocaleSource(previousLocale);
+    environment.restore();
 }
 
 ShopController *ShopControllerTest::startController()
@@ -155,10 +150,7 @@ QJsonArray ShopControllerTest::waitForNotifications(const QString &userId, int c
 
 void ShopControllerTest::useLanguage(const QString &code)
 {
-    const InterfaceLanguage::LocaleSource replaced =
-        InterfaceLanguage::setLocaleSource([code] { return std::optional<QString>(code); });
-    if (!previousLocale)
-        previousLocale = replaced;
+    InterfaceLanguage::setLocaleSource([code] { return std::optional<QString>(code); });
 }
 
 } // namespace shoptest

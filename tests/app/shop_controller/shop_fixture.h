@@ -5,6 +5,7 @@
 #include "services_test_support.h"
 
 #include "backend_fixture.h"
+#include "test_environment.h"
 
 #include "presentation/controllers/shop/shop_controller.h"
 
@@ -52,6 +53,7 @@ protected:
     // The interface language the controller reads: "ar" or "fr".
     void useLanguage(const QString &code);
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     testsupport::Backend &backend = testsupport::Backend::instance();
     kit::ManualClock clock{QDateTime::currentDateTime()};
     kit::ScopedClock scopedClock{&clock};
@@ -60,7 +62,6 @@ protected:
     kit::Registry &registry = kit::Registry::instance();
     QPointer<ShopController> controller;
     testsupport::TestUser shopA, shopB, customer, stranger;
-    InterfaceLanguage::LocaleSource previousLocale;
 };
 
 } // namespace shoptest

@@ -2,6 +2,8 @@
 
 #include "widget_test_support.h"
 
+#include "app_harness.h"
+
 #include "presentation/screens/shop/dashboard_charts.h"
 #include "presentation/screens/shop/dashboard_previews.h"
 #include "presentation/screens/shop/shop_dashboard_screen.h"
@@ -16,15 +18,6 @@
 #include <QVBoxLayout>
 
 namespace dashtest {
-namespace {
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-} // namespace
-
 // A Sunday afternoon in March, local time (+04:00).
 const QDateTime DashboardTest::now(QDate(2026, 3, 15), QTime(14, 0));
 
@@ -34,14 +27,6 @@ void DashboardTest::SetUp()
     ShopControllerTest::SetUp();
     applyTheme();
     language(QStringLiteral("fr"));
-    window = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(router.view());
-    window->resize(480, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    kit::Overlay::instance().setHost(window.get());
     QList<kit::RoutePage> pages{{QStringLiteral("/shop/dashboard"),
                                  [](const QVariant &) { return new ShopDashboardScreen; },
                                  {},
@@ -58,19 +43,15 @@ void DashboardTest::SetUp()
                       {},
                       {}});
     }
-    router.setPages(pages);
+    ASSERT_TRUE(testsupport::showRouterWindow(window, pages));
 }
 
 void DashboardTest::TearDown()
 {
-    kit::Overlay::instance().cancelMessageBars();
-    while (kit::Overlay::instance().closeTop())
-        ;
-    kit::spawn(leave(router.offAllNamed(QStringLiteral("/home"))), "test route");
+    testsupport::dismissOverlays();
+    testsupport::navigate(router.offAllNamed(QStringLiteral("/home")));
     QCoreApplication::processEvents();
-    kit::Overlay::instance().setHost(nullptr);
-    router.view()->setParent(nullptr);
-    window.reset();
+    testsupport::closeRouterWindow(window);
     ShopControllerTest::TearDown();
     flushDeletes();
 }
@@ -79,7 +60,7 @@ ShopDashboardScreen *DashboardTest::openDashboard()
 {
     if (!controller)
         startController();
-    kit::spawn(leave(router.offAllNamed(QStringLiteral("/shop/dashboard"))), "test route");
+    testsupport::navigate(router.offAllNamed(QStringLiteral("/shop/dashboard")));
     QCoreApplication::processEvents();
     auto *screen = qobject_cast<ShopDashboardScreen *>(router.currentScreen());
     EXPECT_NE(screen, nullptr);

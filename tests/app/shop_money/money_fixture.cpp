@@ -1,5 +1,7 @@
 #include "money_fixture.h"
 
+#include "app_harness.h"
+
 #include "presentation/screens/shop/product_form_screen.h"
 #include "presentation/screens/shop/shop_expenses_screen.h"
 #include "presentation/screens/shop/shop_losses_screen.h"
@@ -23,10 +25,8 @@ void MoneyTest::SetUp()
          [](const QVariant &a) { return new ShopAddProductScreen(true, a); },
          {},
          {}}};
-    for (const char *name : {"/home", "/shop/stock", "/shop/pos"}) {
-        const QString route = QString::fromLatin1(name);
-        pages.append({route, [route](const QVariant &) { return new QLabel(route); }, {}, {}});
-    }
+    for (const char *name : {"/home", "/shop/stock", "/shop/pos"})
+        pages.append(testsupport::standIn(QString::fromLatin1(name)));
     router.setPages(pages);
     openOnly(QStringLiteral("/home"));
 }

@@ -2,6 +2,8 @@
 
 #include "widget_test_support.h"
 
+#include "app_harness.h"
+
 #include "core/services/nav_badge_service.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/screens/shop/shop_pos_screen.h"
@@ -17,76 +19,45 @@
 #include <QVBoxLayout>
 
 namespace shopscreens {
-namespace {
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-kit::RoutePage standIn(const QString &name)
-{
-    return {name, [name](const QVariant &) { return new QLabel(name); }, {}, {}};
-}
-
-} // namespace
-
 void ShopScreensTest::SetUp()
 {
     ShopControllerTest::SetUp();
     applyTheme();
     language(QStringLiteral("fr"));
     CodeScanner::install(scanner);
-    AppSnackbar::setPresenter([this](AppSnackbar::Kind kind, const QString &message) {
-        bars.append({kind, message});
-        kit::Overlay::instance().showMessageBar(AppSnackbar::createBar(kind, message), {});
-    });
+    testsupport::TestEnvironment::recordBars(&bars, true);
     auto *badges = registry.put(new NavBadgeService, true);
     servicetest::await(badges->init());
-    window = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(router.view());
-    window->resize(480, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    kit::Overlay::instance().setHost(window.get());
     QList<kit::RoutePage> pages{
         {QStringLiteral("/shop/orders"), [](const QVariant &a) { return new ShopOrdersScreen(a); }, {}, {}},
         {QStringLiteral("/shop/pos"), [](const QVariant &) { return new ShopPosScreen; }, {}, {}}};
     for (const char *name : {"/home", "/shop/dashboard", "/shop/stock", "/shop/clients", "/shop/debts",
                              "/shop/sell", "/shop/expenses", "/shop/losses", "/order/details"})
-        pages.append(standIn(QString::fromLatin1(name)));
-    router.setPages(pages);
+        pages.append(testsupport::standIn(QString::fromLatin1(name)));
+    ASSERT_TRUE(testsupport::showRouterWindow(window, pages));
     startController();
     openOnly(QStringLiteral("/home"));
 }
 
 void ShopScreensTest::TearDown()
 {
-    kit::Overlay::instance().cancelMessageBars();
-    while (kit::Overlay::instance().closeTop())
-        ;
+    testsupport::dismissOverlays();
     openOnly(QStringLiteral("/home"));
     registry.remove<NavBadgeService>(true);
-    kit::Overlay::instance().setHost(nullptr);
-    router.view()->setParent(nullptr);
-    AppSnackbar::setPresenter({});
-    CodeScanner::install(nullptr);
-    window.reset();
+    testsupport::closeRouterWindow(window);
     ShopControllerTest::TearDown();
     flushDeletes();
 }
 
 void ShopScreensTest::openOnly(const QString &name, const QVariant &argument)
 {
-    kit::spawn(leave(router.offAllNamed(name, argument)), "test route");
+    testsupport::navigate(router.offAllNamed(name, argument));
     QCoreApplication::processEvents();
 }
 
 void ShopScreensTest::push(const QString &name, const QVariant &argument)
 {
-    kit::spawn(leave(router.toNamed(name, argument)), "test route");
+    testsupport::navigate(router.toNamed(name, argument));
     QCoreApplication::processEvents();
 }
 

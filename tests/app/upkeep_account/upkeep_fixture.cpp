@@ -1,5 +1,7 @@
 #include "upkeep_fixture.h"
 
+#include "app_harness.h"
+
 #include "presentation/screens/auth/ban_screen.h"
 #include "presentation/screens/auth/change_pin_screen.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -17,19 +19,7 @@
 #include <QVBoxLayout>
 
 namespace upkeeptest {
-namespace {
-
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-kit::RoutePage standIn(const QString &name)
-{
-    return {name, [name](const QVariant &) { return new QLabel(name); }, {}, {}};
-}
-
-} // namespace
+using testsupport::standIn;
 
 void typeText(QWidget *target, const QString &text)
 {
@@ -86,7 +76,7 @@ void UpkeepTest::setLanguage(const QString &language)
 void UpkeepTest::openOverProfile(const QString &name)
 {
     openOnly(QStringLiteral("/profile"));
-    kit::spawn(leave(router.toNamed(name)), "test route");
+    testsupport::navigate(router.toNamed(name));
 }
 
 QWidget *UpkeepTest::screen() const

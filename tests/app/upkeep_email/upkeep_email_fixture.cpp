@@ -1,5 +1,7 @@
 #include "upkeep_email_fixture.h"
 
+#include "app_harness.h"
+
 #include "../widgets/widget_test_support.h"
 
 #include "presentation/controllers/customer/customer_controller.h"
@@ -19,15 +21,7 @@
 namespace upkeeptest {
 namespace {
 
-QCoro::Task<> leave(QCoro::Task<QVariant> route)
-{
-    co_await std::move(route);
-}
-
-kit::RoutePage standIn(const QString &name, std::function<void()> binding = {})
-{
-    return {name, [name](const QVariant &) { return new QLabel(name); }, std::move(binding), {}};
-}
+using testsupport::standIn;
 
 QList<kit::RoutePage> pages()
 {
@@ -69,7 +63,6 @@ void UpkeepEmailTest::TearDown()
     // client that is going away.
     acceptTerms();
     AuthControllerTest::TearDown();
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     flushDeletes();
 }
 
@@ -86,7 +79,7 @@ void UpkeepEmailTest::openOver(const QString &name, const QVariant &argument)
 {
     openOnly(QStringLiteral("/auth/lock"));
     ASSERT_TRUE(waitFor([this] { return route() == QStringLiteral("/auth/lock"); }));
-    kit::spawn(leave(router.toNamed(name, argument)), "test route");
+    testsupport::navigate(router.toNamed(name, argument));
     ASSERT_TRUE(waitFor([this, name] { return route() == name; }));
     settle();
 }

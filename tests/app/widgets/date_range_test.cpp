@@ -4,6 +4,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/date_range_picker.h"
 #include "widget_test_support.h"
+#include "test_environment.h"
 
 #include <kit/clock.h>
 #include <kit/overlay.h>
@@ -113,7 +114,7 @@ protected:
     {
         while (overlay.closeTop())
             ;
-        overlay.setHost(nullptr);
+        environment.restore();
         flushDeletes();
     }
 
@@ -131,6 +132,7 @@ protected:
         return selected;
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     kit::ManualClock clock{local(2025, 7, 15, 14, 30)};
     kit::ScopedClock scoped{&clock};
     LanguageColumn column{QStringLiteral("fr")};

@@ -2,6 +2,7 @@
 #include "presentation/widgets/common/network_image_cache.h"
 #include "presentation/widgets/common/photo_picker.h"
 #include "widget_test_support.h"
+#include "test_environment.h"
 
 #include <kit/overlay.h>
 
@@ -53,8 +54,7 @@ protected:
     void TearDown() override
     {
         kit::Overlay::instance().closeTop();
-        kit::Overlay::instance().setHost(nullptr);
-        platform::install(std::shared_ptr<platform::FileDialog>());
+        environment.restore();
         flushDeletes();
     }
     QString path(const char *name) const { return files.filePath(QString::fromLatin1(name)); }
@@ -63,6 +63,7 @@ protected:
         return column->findChild<QPushButton *>(QString::fromLatin1(name));
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     QTemporaryDir files;
     std::shared_ptr<FakeFileDialog> dialog = std::make_shared<FakeFileDialog>();
 };

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/terms_consent_sheet.h"
 #include "widget_test_support.h"
+#include "test_environment.h"
 
 #include <kit/overlay.h>
 
@@ -52,9 +53,7 @@ protected:
     void TearDown() override
     {
         kit::Overlay::instance().closeTop();
-        kit::Overlay::instance().setHost(nullptr);
-        platform::install(std::shared_ptr<platform::BrowserOpen>());
-        qunsetenv("KORVANI_WEB_URL");
+        environment.restore();
         flushDeletes();
     }
     // Opens the sheet in a column of `language`; the column lives as long as the test's scope.
@@ -67,6 +66,7 @@ protected:
         return column.column.findChild<TermsConsentSheet *>();
     }
 
+    testsupport::TestEnvironment environment; // first: restored after every other member is gone
     std::shared_ptr<FakeBrowser> browser = std::make_shared<FakeBrowser>();
     // Members: a sheet still open when a column goes answers into them.
     Answer answer;
