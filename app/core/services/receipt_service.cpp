@@ -4,6 +4,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/code_gen.h"
 #include "core/utils/units.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_notices.h"
 #include "presentation/widgets/common/app_logo.h"
 
 #include "korvani/platform.h"
@@ -80,9 +82,6 @@ QByteArray ReceiptService::orderReceipt(const OrderModel &order, const QString &
 {
     _ensureAssets();
     const bool ar = language == QLatin1String("ar");
-    auto pick = [ar](const char *arabic, const char *french) {
-        return ar ? QString::fromUtf8(arabic) : QString::fromUtf8(french);
-    };
     const QString ref = CodeGen::refFromId(order.id());
     const QDate day = order.createdAt().date();
 
@@ -96,19 +95,19 @@ QByteArray ReceiptService::orderReceipt(const OrderModel &order, const QString &
     auto kv = [&](const QString &label, const QString &value) {
         page.keyValue(label, font(9, false), value, font(9, true), 1);
     };
-    kv(pick("رقم الطلب", "Commande"), ref);
-    kv(pick("التاريخ", "Date"), QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year()));
+    kv(Texts::receiptOrderNumber.pick(ar), ref);
+    kv(Texts::date.pick(ar), QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year()));
     if (given(parties.customerName))
-        kv(pick("الزبون", "Client"), *parties.customerName);
+        kv(Texts::receiptCustomer.pick(ar), *parties.customerName);
     if (given(parties.customerPhone))
-        kv(pick("الهاتف", "Téléphone"), *parties.customerPhone);
-    kv(pick("الدفع", "Paiement"), order.isCredit() ? pick("دين", "Crédit") : pick("نقدًا", "Espèces"));
+        kv(Texts::receiptPhone.pick(ar), *parties.customerPhone);
+    kv(Texts::receiptPayment.pick(ar), order.isCredit() ? Texts::credit.pick(ar) : Texts::cash.pick(ar));
     page.divider();
     for (const OrderItemModel &item : order.orderItems())
         page.keyValue(item.localName(language) + QStringLiteral("  x") + trimNum(item.quantity()),
                       font(9, false), amount(item.subtotal()), font(9, false), 1);
     page.divider();
-    page.keyValue(pick("الإجمالي", "Total"), font(12, true), amount(order.total()), font(12, true), 0);
+    page.keyValue(Texts::total.pick(ar), font(12, true), amount(order.total()), font(12, true), 0);
     page.gap(10);
     page.code128(ref, 180, 50, font(10, false));
     return page.render(kit::Clock::current().now());

@@ -2,6 +2,7 @@
 
 #include "core/utils/decimal_text.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ QString formatQty(const QString &unitType, const AppLocalizations &l10n, double 
     const QString text = trimNum(quantity);
     if (!unitIsByWeight(unitType))
         return text;
-    return text + u' ' + l10n.pick(QStringLiteral("كغ"), QStringLiteral("kg"));
+    return text + u' ' + Texts::kilogram(l10n);
 }
 
 QString formatQtyPlain(const QString &unitType, double quantity)
@@ -36,6 +37,6 @@ QString formatQtyPlain(const QString &unitType, double quantity)
 QString unitTypeLabel(const QString &unitType, const AppLocalizations &l10n)
 {
     if (unitIsByWeight(unitType))
-        return l10n.pick(QStringLiteral("بالكيلو"), QStringLiteral("Au kilo"));
-    return l10n.pick(QStringLiteral("الوحدة"), QStringLiteral("À l'unité"));
+        return Texts::perKilo(l10n);
+    return Texts::perUnit(l10n);
 }

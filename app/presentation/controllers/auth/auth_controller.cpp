@@ -1,5 +1,6 @@
 #include "presentation/controllers/auth/auth_controller.h"
 
+#include "l10n/texts_auth.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 
 #include "data/repositories/accounts_repository.h"
@@ -133,8 +134,7 @@ void AuthController::_setError(const QString &text)
     QString message;
     if (lockedUntil() && *lockedUntil() > now) {
         const int minutes = lockoutMinutes(now, *lockedUntil());
-        message = InterfaceLanguage::pick(u"الحساب محجوب مؤقتاً، حاول بعد %1 دقيقة"_s.arg(minutes),
-                                          u"Compte bloqué, réessayez dans %1 min"_s.arg(minutes));
+        message = Texts::accountLockedRetryInMinutes().arg(minutes);
     } else {
         message = friendlyError(text);
     }
@@ -207,16 +207,13 @@ QCoro::Task<> AuthController::checkUsername(QString username, bool create)
             co_return;
         // These two answers stay under the form: no message bar, no clearing timer.
         if (create && check.exists)
-            errorText = InterfaceLanguage::pick(
-                u"اسم المستخدم مستخدم بالفعل — اختر اسماً آخر أو سجّل الدخول"_s,
-                u"Nom d’utilisateur déjà pris — choisissez-en un autre ou connectez-vous"_s);
+            errorText = Texts::usernameTaken();
         else if (create)
             push(u"/auth/register/pin"_s);
         else if (check.exists)
             push(u"/auth/login/pin"_s);
         else
-            errorText = InterfaceLanguage::pick(u"لا يوجد حساب بهذا الاسم — أنشئ حساباً جديداً"_s,
-                                                u"Aucun compte avec ce nom — créez un nouveau compte"_s);
+            errorText = Texts::noAccountWithThisName();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -509,8 +506,7 @@ QCoro::Task<> AuthController::_cancelDeletionIfScheduled()
     try {
         const bool cancelled = co_await AccountsRepository().cancelAccountDeletion();
         if (cancelled)
-            AppSnackbar::success(
-                InterfaceLanguage::pick(u"تم التراجع عن حذف حسابك"_s, u"Suppression du compte annulée"_s));
+            AppSnackbar::success(Texts::accountDeletionCancelled());
     } catch (...) {
         // Nothing was scheduled, or the backend could not say: signing in goes on either way.
     }

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_common.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
@@ -15,15 +17,14 @@
 QCoro::Task<std::optional<QString>> BanAppealDialog::show(const QWidget *context)
 {
     const AppLocalizations &l = AppLocalizations::of(context);
-    auto *card = new DialogCard(l.pick(QStringLiteral("إرسال ملاحظة"), QStringLiteral("Envoyer une note")));
+    auto *card = new DialogCard(Texts::sendNote(l));
     card->setObjectName(QStringLiteral("banAppealDialog"));
 
     KvTextField::Options options;
     options.keyboardType = KvKeyboardType::multiline;
     options.maxLines = 4;
     options.maxLength = maxLength;
-    options.hint = l.pick(QStringLiteral("اشرح لماذا تعتقد أن الإيقاف خاطئ…"),
-                          QStringLiteral("Expliquez pourquoi vous pensez que c'est une erreur…"));
+    options.hint = Texts::explainWhyMistake(l);
     auto *field = new KvTextField(QString(), options);
     field->setObjectName(QStringLiteral("banAppealText"));
     // No label above the text: the hint says what to write.
@@ -43,9 +44,9 @@ QCoro::Task<std::optional<QString>> BanAppealDialog::show(const QWidget *context
             counter->setText(QStringLiteral("%1/%2").arg(edit->toPlainText().size()).arg(maxLength));
         });
 
-    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { kit::Overlay::close(cancel, false); });
-    QPushButton *send = card->addRaisedAction(l.pick(QStringLiteral("إرسال"), QStringLiteral("Envoyer")));
+    QPushButton *send = card->addRaisedAction(Texts::send(l));
     QPointer<KvTextField> text = field;
     QObject::connect(send, &QPushButton::clicked, send,
                      [send, text] { kit::Overlay::close(send, text ? text->text() : QString()); });

@@ -9,6 +9,8 @@
 #include "core/utils/app_snackbar.h"
 #include "data/repositories/orders_repository.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/auth/ban_activity_chart.h"
 #include "presentation/screens/auth/ban_appeal_dialog.h"
@@ -260,7 +262,7 @@ QString BanScreen::_fmt(std::chrono::seconds left, const AppLocalizations &l)
         u"%1:%2:%3"_s.arg(h, 2, 10, QChar(u'0')).arg(m, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'));
     if (d < 1)
         return clock;
-    return QString::number(d) + l.pick(u" يوم "_s, u" j "_s) + clock;
+    return QString::number(d) + Texts::daysUnitSpaced(l) + clock;
 }
 
 bool BanScreen::isPermanent() const
@@ -296,17 +298,15 @@ void BanScreen::tick()
 void BanScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_title->setText(isPermanent() ? l.pick(u"تم إيقاف حسابك نهائياً"_s, u"Compte suspendu définitivement"_s)
-                                   : l.pick(u"تم إيقاف حسابك مؤقتاً"_s, u"Compte suspendu temporairement"_s));
-    m_subtitle->setText(l.pick(u"لا يمكنك استخدام التطبيق أثناء الإيقاف."_s,
-                               u"Vous ne pouvez pas utiliser l'application pendant la suspension."_s));
+    m_title->setText(isPermanent() ? Texts::suspendedPermanently(l) : Texts::suspendedTemporarily(l));
+    m_subtitle->setText(Texts::cannotUseWhileSuspended(l));
     if (m_reasonCaption)
-        m_reasonCaption->setText(l.pick(u"سبب الإيقاف"_s, u"Motif"_s));
+        m_reasonCaption->setText(Texts::suspensionReason(l));
     if (m_timeCaption)
-        m_timeCaption->setText(l.pick(u"الوقت المتبقي"_s, u"Temps restant"_s));
+        m_timeCaption->setText(Texts::timeRemaining(l));
     if (m_timeLeft)
         m_timeLeft->setText(_fmt(m_left, l));
-    m_activityTitle->setText(l.pick(u"نشاطك قبل الإيقاف"_s, u"Votre activité avant la suspension"_s));
+    m_activityTitle->setText(Texts::activityBeforeSuspension(l));
     rebuildActivity();
     refreshButtons();
 }
@@ -338,7 +338,7 @@ void BanScreen::rebuildActivity()
     for (const DayBar &bar : m_bars)
         largest = std::max(largest, bar.count);
     if (largest <= 0) {
-        m_noActivity = new QLabel(l.pick(u"لا نشاط في هذه الفترة"_s, u"Aucune activité"_s));
+        m_noActivity = new QLabel(Texts::noActivity(l));
         m_noActivity->setObjectName(u"banNoActivity"_s);
         m_noActivity->setAlignment(Qt::AlignCenter);
         m_noActivity->setStyleSheet(u"color: %1; padding: 12px;"_s.arg(css(AppTheme::inkFaint())));
@@ -355,13 +355,11 @@ void BanScreen::rebuildActivity()
 void BanScreen::refreshButtons()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_export->setText(m_exporting ? l.pick(u"جارٍ التجهيز…"_s, u"Préparation…"_s)
-                                  : l.pick(u"تنزيل بياناتي"_s, u"Télécharger mes données"_s));
+    m_export->setText(m_exporting ? Texts::preparing(l) : Texts::downloadMyData(l));
     m_export->setEnabled(!m_exporting);
-    m_note->setText(m_noteSent ? l.pick(u"تم إرسال الملاحظة"_s, u"Note déjà envoyée"_s)
-                               : l.pick(u"إرسال ملاحظة (أعتقد أنه خطأ)"_s, u"Envoyer une note (erreur ?)"_s));
+    m_note->setText(m_noteSent ? Texts::noteAlreadySent(l) : Texts::sendNoteIfMistake(l));
     m_note->setEnabled(!m_noteSent);
-    m_logout->setText(l.pick(u"تسجيل الخروج"_s, u"Se déconnecter"_s));
+    m_logout->setText(Texts::logOut(l));
 }
 
 QCoro::Task<> BanScreen::_loadChart()
@@ -454,9 +452,9 @@ QCoro::Task<> BanScreen::_sendAppeal()
             m_noteSent = true;
             refreshButtons();
         }
-        AppSnackbar::success(l.pick(u"تم إرسال ملاحظتك"_s, u"Note envoyée"_s));
+        AppSnackbar::success(Texts::noteSent(l));
     } catch (...) {
-        AppSnackbar::error(l.pick(u"تعذّر الإرسال"_s, u"Échec de l'envoi"_s));
+        AppSnackbar::error(Texts::sendFailed(l));
     }
 }
 
@@ -469,7 +467,7 @@ QCoro::Task<> BanScreen::_exportData()
     try {
         co_await DataExportService::instance().exportAndShare();
     } catch (...) {
-        AppSnackbar::error(l.pick(u"تعذّر تجهيز الملف"_s, u"Échec de l'export"_s));
+        AppSnackbar::error(Texts::exportFailed(l));
     }
     if (!self)
         co_return;

@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
@@ -104,11 +106,11 @@ ChangePinScreen::~ChangePinScreen() = default;
 void ChangePinScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_header->setTitle(l.pick(QStringLiteral("تغيير PIN"), QStringLiteral("Changer le PIN")));
+    m_header->setTitle(Texts::changePin(l));
     static const char16_t *const arabic[] = {u"رمز PIN الحالي", u"رمز PIN الجديد", u"تأكيد رمز PIN الجديد"};
     static const char *const french[] = {"PIN actuel", "Nouveau PIN", "Confirmer le nouveau PIN"};
     m_stepTitle->setText(l.pick(QString::fromUtf16(arabic[m_step]), QString::fromUtf8(french[m_step])));
-    m_confirm->setLabel(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    m_confirm->setLabel(Texts::confirm(l));
 }
 
 void ChangePinScreen::changeEvent(QEvent *event)
@@ -172,8 +174,7 @@ QCoro::Task<> ChangePinScreen::_onCurrentDone(QString pin)
     }
     m_inputs[0]->clear();
     const AppLocalizations &l = AppLocalizations::of(this);
-    setError(failure.isEmpty() ? l.pick(QStringLiteral("رمز PIN غير صحيح"), QStringLiteral("PIN incorrect"))
-                               : failure);
+    setError(failure.isEmpty() ? Texts::wrongCurrentPin(l) : failure);
     m_inputs[0]->setFocus(Qt::OtherFocusReason);
 }
 
@@ -195,8 +196,7 @@ QCoro::Task<> ChangePinScreen::_submit()
         co_return;
     const AppLocalizations &l = AppLocalizations::of(this);
     if (next != confirmation) {
-        setError(
-            l.pick(QStringLiteral("رمزا PIN غير متطابقين"), QStringLiteral("Les PIN ne correspondent pas")));
+        setError(Texts::pinsDoNotMatch(l));
         m_inputs[2]->clear();
         m_inputs[2]->setFocus(Qt::OtherFocusReason);
         co_return;
@@ -214,8 +214,7 @@ QCoro::Task<> ChangePinScreen::_submit()
     if (!self)
         co_return;
     if (changed) {
-        AppSnackbar::success(
-            l.pick(QStringLiteral("تم تغيير رمز PIN بنجاح"), QStringLiteral("PIN modifié avec succès")));
+        AppSnackbar::success(Texts::pinChanged(l));
         kit::Router &router = kit::Router::instance();
         if (router.currentScreen() == this)
             router.back();

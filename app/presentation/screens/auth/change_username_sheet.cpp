@@ -3,6 +3,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -32,14 +34,12 @@ constexpr int kRadius = 24;
 
 QString rule(const AppLocalizations &l)
 {
-    return l.pick(QStringLiteral("٣-٢٠ حرفاً: أحرف لاتينية صغيرة، أرقام، نقطة أو شرطة سفلية"),
-                  QStringLiteral("3–20 caractères : minuscules, chiffres, point ou tiret bas"));
+    return Texts::usernameRules(l);
 }
 
 QString onceInTwoMonths(const AppLocalizations &l)
 {
-    return l.pick(QStringLiteral("يمكن تغيير اسم المستخدم مرة واحدة كل شهرين"),
-                  QStringLiteral("Le nom d'utilisateur ne peut être changé qu'une fois tous les 2 mois"));
+    return Texts::usernameChangeInterval(l);
 }
 
 QLabel *smallGrey(QWidget *parent)
@@ -208,13 +208,10 @@ QString ChangeUsernameSheet::_countdown(const QDateTime &now, const QDateTime &t
         return QString();
     const qint64 d = total / 86400, h = total % 86400 / 3600, m = total % 3600 / 60, s = total % 60;
     if (d > 0)
-        return l.pick(QStringLiteral("%1 يوم %2 س %3 د"), QStringLiteral("%1 j %2 h %3 min"))
-            .arg(d)
-            .arg(h)
-            .arg(m);
+        return Texts::countdownDaysHoursMinutes(l).arg(d).arg(h).arg(m);
     if (h == 0)
-        return l.pick(QStringLiteral("%1 د %2 ث"), QStringLiteral("%1 min %2 s")).arg(m).arg(s);
-    return l.pick(QStringLiteral("%1 س %2 د %3 ث"), QStringLiteral("%1 h %2 min %3 s")).arg(h).arg(m).arg(s);
+        return Texts::countdownMinutesSeconds(l).arg(m).arg(s);
+    return Texts::countdownHoursMinutesSeconds(l).arg(h).arg(m).arg(s);
 }
 
 bool ChangeUsernameSheet::isWaiting() const
@@ -226,17 +223,13 @@ bool ChangeUsernameSheet::isWaiting() const
 void ChangeUsernameSheet::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_title->setText(
-        l.pick(QStringLiteral("تغيير اسم المستخدم"), QStringLiteral("Changer le nom d'utilisateur")));
+    m_title->setText(Texts::changeUsername(l));
     m_rule->setText(rule(l));
-    m_username->setLabel(
-        l.pick(QStringLiteral("اسم المستخدم الجديد"), QStringLiteral("Nouveau nom d'utilisateur")));
-    m_pin->setLabel(l.pick(QStringLiteral("أدخل الرمز السري للتأكيد"),
-                           QStringLiteral("Entrez votre PIN pour confirmer")));
+    m_username->setLabel(Texts::newUsername(l));
+    m_pin->setLabel(Texts::enterPinToConfirm(l));
     m_note->setText(onceInTwoMonths(l));
     m_waitingNote->setText(onceInTwoMonths(l));
-    m_submit->setLabel(
-        l.pick(QStringLiteral("تغيير اسم المستخدم"), QStringLiteral("Changer le nom d'utilisateur")));
+    m_submit->setLabel(Texts::changeUsername(l));
     rebuild();
 }
 
@@ -244,9 +237,8 @@ void ChangeUsernameSheet::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
-    m_current->setText(
-        l.pick(QStringLiteral("اسم المستخدم الحالي"), QStringLiteral("Nom d'utilisateur actuel")) +
-        QStringLiteral(": ") + (user ? user->username() : QString()));
+    m_current->setText(Texts::currentUsername(l) + QStringLiteral(": ") +
+                       (user ? user->username() : QString()));
     // Written left to right, on the reading side: right in Arabic, left in French.
     m_current->setLayoutDirection(Qt::LeftToRight);
     m_current->setAlignment(Qt::AlignAbsolute | (l.isFrench() ? Qt::AlignLeft : Qt::AlignRight));
@@ -287,8 +279,7 @@ QCoro::Task<> ChangeUsernameSheet::_submit()
         co_return;
     m_timer->stop();
     kit::Overlay::close(this);
-    AppSnackbar::success(l.pick(QStringLiteral("تم تغيير اسم المستخدم بنجاح"),
-                                QStringLiteral("Nom d'utilisateur changé avec succès")));
+    AppSnackbar::success(Texts::usernameChanged(l));
 }
 
 void ChangeUsernameSheet::paintEvent(QPaintEvent *)

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
 #include "presentation/screens/auth/auth_screen_parts.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
@@ -116,17 +117,13 @@ QPushButton *ChooseRoleScreen::card(char16_t icon, const char *name)
 void ChooseRoleScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_title->setText(
-        l.pick(QStringLiteral("اختر نوع الحساب"), QStringLiteral("Choisissez le type de compte")));
+    m_title->setText(Texts::chooseAccountType(l));
     const auto texts = [](QPushButton *tile, const QString &title, const QString &line) {
         tile->findChild<QLabel *>(QStringLiteral("roleTitle"))->setText(title);
         tile->findChild<QLabel *>(QStringLiteral("roleLine"))->setText(line);
     };
-    texts(
-        m_shop, l.pick(QStringLiteral("حساب متجر"), QStringLiteral("Compte Magasin")),
-        l.pick(QStringLiteral("أدر متجرك وطلباتك"), QStringLiteral("Gérez votre magasin et vos commandes")));
-    texts(m_customer, l.pick(QStringLiteral("حساب عميل"), QStringLiteral("Compte Client")),
-          l.pick(QStringLiteral("اطلب من متاجرك المفضلة"), QStringLiteral("Commandez dans vos magasins")));
+    texts(m_shop, Texts::shopAccount(l), Texts::shopAccountBlurb(l));
+    texts(m_customer, Texts::customerAccount(l), Texts::customerAccountBlurb(l));
     // The forward arrow points the way the text runs.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     for (QPushButton *tile : {m_shop, m_customer})

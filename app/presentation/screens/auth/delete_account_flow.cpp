@@ -6,6 +6,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/pin_prompt.h"
@@ -64,18 +66,11 @@ bool isTrue(const QVariant &answer)
 QCoro::Task<> DeleteAccountFlow::start()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    const QString cancel = l.pick(u"إلغاء"_s, u"Annuler"_s);
+    const QString cancel = Texts::cancel(l);
 
     // 1. The warning.
-    const QVariant goOn = co_await ask(
-        l.pick(u"حذف الحساب"_s, u"Supprimer le compte"_s),
-        l.pick(
-            u"سيتم أرشفة حسابك لمدة 30 يوماً ثم حذفه نهائياً. يمكنك التراجع بتسجيل الدخول قبل انتهاء المدة."
-            "\n\nلا يمكن الحذف إذا كان عليك دين أو لديك طلبات لم تكتمل."_s,
-            u"Votre compte sera archivé 30 jours puis supprimé définitivement. Vous pouvez annuler en vous "
-            "reconnectant avant la fin du délai.\n\nSuppression impossible en cas de dette ou de commandes "
-            "en cours."_s),
-        {{cancel, false}, {l.pick(u"متابعة"_s, u"Continuer"_s), true, true, true}});
+    const QVariant goOn = co_await ask(Texts::deleteAccount(l), Texts::deletionArchiveNotice(l),
+                                       {{cancel, false}, {Texts::continueAction(l), true, true, true}});
     if (!isTrue(goOn))
         co_return;
 
@@ -83,8 +78,7 @@ QCoro::Task<> DeleteAccountFlow::start()
     const QWidget *screen = kit::Router::instance().currentScreen();
     if (!screen)
         co_return;
-    const std::optional<QString> typed = co_await PinPrompt::show(
-        screen, l.pick(u"أدخل رمز السر للمتابعة"_s, u"Entrez le code pour continuer"_s));
+    const std::optional<QString> typed = co_await PinPrompt::show(screen, Texts::enterCodeToContinue(l));
     if (!typed || typed->trimmed().isEmpty())
         co_return;
     const QString pin = typed->trimmed();
@@ -94,32 +88,29 @@ QCoro::Task<> DeleteAccountFlow::start()
     try {
         verified = co_await AccountsRepository().verifyPin(pin);
     } catch (...) {
-        AppSnackbar::error(l.pick(u"تعذّر التحقق"_s, u"Vérification impossible"_s));
+        AppSnackbar::error(Texts::verificationImpossible(l));
         co_return;
     }
     if (!verified) {
-        AppSnackbar::error(l.pick(u"رمز السر غير صحيح"_s, u"Code incorrect"_s));
+        AppSnackbar::error(Texts::wrongPin(l));
         co_return;
     }
 
     // 4. The export offer; a failed export does not stop the deletion.
-    const QVariant download = co_await ask(
-        l.pick(u"تنزيل بياناتك"_s, u"Télécharger vos données"_s),
-        l.pick(u"هل تريد تنزيل نسخة من بياناتك (ملف Excel) قبل الحذف؟"_s,
-               u"Voulez-vous télécharger vos données (fichier Excel) avant la suppression ?"_s),
-        {{l.pick(u"تخطّي"_s, u"Ignorer"_s), false}, {l.pick(u"تنزيل"_s, u"Télécharger"_s), true, true}});
+    const QVariant download = co_await ask(Texts::downloadYourData(l), Texts::downloadDataBeforeDeletion(l),
+                                           {{Texts::skip(l), false}, {Texts::download(l), true, true}});
     if (isTrue(download)) {
         try {
             co_await DataExportService::instance().exportAndShare();
         } catch (...) {
-            AppSnackbar::error(l.pick(u"تعذّر تجهيز الملف"_s, u"Échec de l'export"_s));
+            AppSnackbar::error(Texts::exportFailed(l));
         }
     }
 
     // 5. The request; the backend checks the PIN again.
     if (AuthController *auth = kit::Registry::instance().find<AuthController>())
         co_await auth->deletionWithdrawalSettled();
-    const QString impossible = l.pick(u"تعذّر تنفيذ العملية"_s, u"Opération impossible"_s);
+    const QString impossible = Texts::operationImpossible(l);
     QString code;
     try {
         code = co_await AccountsRepository().requestAccountDeletion(pin);
@@ -129,25 +120,19 @@ QCoro::Task<> DeleteAccountFlow::start()
     }
     if (code != "ok"_L1) {
         if (code == "wrong_pin"_L1)
-            AppSnackbar::error(l.pick(u"رمز السر غير صحيح"_s, u"Code incorrect"_s));
+            AppSnackbar::error(Texts::wrongPin(l));
         else if (code == "has_debt"_L1)
-            AppSnackbar::error(
-                l.pick(u"لا يمكن الحذف: لديك دين غير مسدّد"_s, u"Impossible : dette impayée"_s));
+            AppSnackbar::error(Texts::blockedByUnpaidDebt(l));
         else if (code == "has_pending_orders"_L1)
-            AppSnackbar::error(
-                l.pick(u"لا يمكن الحذف: لديك طلبات لم تكتمل"_s, u"Impossible : commandes en cours"_s));
+            AppSnackbar::error(Texts::blockedByOpenOrders(l));
         else
             AppSnackbar::error(impossible);
         co_return;
     }
 
     // 6. Scheduled: said once, then signed out.
-    co_await ask(
-        l.pick(u"تمت جدولة الحذف"_s, u"Suppression programmée"_s),
-        l.pick(u"سيُحذف حسابك نهائياً بعد 30 يوماً. لإلغاء ذلك، سجّل الدخول مرة أخرى قبل انتهاء المدة."_s,
-               u"Votre compte sera supprimé dans 30 jours. Pour annuler, reconnectez-vous avant la fin "
-               "du délai."_s),
-        {{l.pick(u"حسناً"_s, u"OK"_s), true, true}}, false);
+    co_await ask(Texts::deletionScheduled(l), Texts::deletionScheduledNotice(l), {{Texts::ok(l), true, true}},
+                 false);
     if (AuthController *auth = kit::Registry::instance().find<AuthController>()) {
         try {
             co_await auth->logout();

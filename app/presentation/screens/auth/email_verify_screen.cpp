@@ -5,6 +5,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
@@ -239,7 +241,7 @@ QCoro::Task<> EmailVerifyScreen::_send()
     if (m_needsEmailInput) {
         const QString typed = m_emailField->text().trimmed().toLower();
         if (!emailPattern().match(typed).hasMatch()) {
-            AppSnackbar::error(l.pick(u"بريد غير صحيح"_s, u"E-mail invalide"_s));
+            AppSnackbar::error(Texts::invalidEmail(l));
             co_return;
         }
         email = typed;
@@ -268,8 +270,7 @@ QCoro::Task<> EmailVerifyScreen::_send()
             co_return;
         m_codeSent = true;
         _startCountdown(seconds);
-        AppSnackbar::error(l.pick(u"انتظر %1 ثانية قبل إعادة الإرسال"_s.arg(seconds),
-                                  u"Patientez %1 s avant de renvoyer"_s.arg(seconds)));
+        AppSnackbar::error(Texts::waitSecondsBeforeResend(l).arg(seconds));
         co_return;
     }
     AppSnackbar::error(friendlyError(*answer));
@@ -290,7 +291,7 @@ QCoro::Task<> EmailVerifyScreen::_confirm()
         co_return;
     }
     const AppLocalizations &l = AppLocalizations::of(this);
-    const QString done = l.pick(u"تم تأكيد البريد"_s, u"E-mail vérifié"_s);
+    const QString done = Texts::emailVerified(l);
     kit::Router::instance().back();
     AppSnackbar::success(done);
 }
@@ -318,34 +319,29 @@ void EmailVerifyScreen::refresh()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     if (m_purpose == kOnboarding)
-        m_header->setTitle(l.pick(u"أضف بريدك الإلكتروني"_s, u"Ajoutez votre e-mail"_s));
+        m_header->setTitle(Texts::addYourEmail(l));
     else if (m_purpose == "change"_L1)
-        m_header->setTitle(l.pick(u"تغيير البريد"_s, u"Changer l’e-mail"_s));
+        m_header->setTitle(Texts::changeEmail(l));
     else
-        m_header->setTitle(l.pick(u"تأكيد البريد"_s, u"Vérifier l’e-mail"_s));
-    m_intro->setText(l.pick(u"البريد لاستقبال الإشعارات واستعادة الرمز. لن يراه الطرف الآخر."_s,
-                            u"L’e-mail sert aux notifications et à la récupération du PIN. "
-                            "L’autre partie ne le voit pas."_s));
+        m_header->setTitle(Texts::verifyEmail(l));
+    m_intro->setText(Texts::emailPurpose(l));
     if (m_emailField)
-        m_emailField->setLabel(l.pick(u"البريد الإلكتروني"_s, u"E-mail"_s));
+        m_emailField->setLabel(Texts::email(l));
 
     m_codeSection->setVisible(m_codeSent);
     m_sendButton->setVisible(!m_codeSent);
-    m_codePrompt->setText(l.pick(u"أدخل الرمز المرسل لبريدك"_s, u"Saisissez le code reçu"_s));
-    m_confirmButton->setLabel(l.pick(u"تأكيد"_s, u"Confirmer"_s));
-    m_sendButton->setLabel(l.pick(u"إرسال الرمز"_s, u"Envoyer le code"_s));
+    m_codePrompt->setText(Texts::enterReceivedCode(l));
+    m_confirmButton->setLabel(Texts::confirm(l));
+    m_sendButton->setLabel(Texts::sendCode(l));
     if (m_countdown > 0)
-        m_resendButton->setText(
-            l.pick(u"إعادة الإرسال (%1 ث)"_s.arg(m_countdown), u"Renvoyer (%1 s)"_s.arg(m_countdown)));
+        m_resendButton->setText(Texts::resendInSeconds(l).arg(m_countdown));
     else
-        m_resendButton->setText(l.pick(u"إعادة الإرسال"_s, u"Renvoyer"_s));
+        m_resendButton->setText(Texts::resend(l));
     m_resendButton->setEnabled(m_countdown == 0);
 
     if (m_mandatory) {
-        m_mandatory->setText(
-            l.pick(u"تأكيد البريد إجباري لحماية حسابك — لا يمكن استخدام التطبيق بدونه."_s,
-                   u"La vérification de l’e-mail est obligatoire pour protéger votre compte."_s));
-        m_logoutButton->setText(l.pick(u"تسجيل الخروج"_s, u"Se déconnecter"_s));
+        m_mandatory->setText(Texts::emailVerificationRequired(l));
+        m_logoutButton->setText(Texts::logOut(l));
     }
 }
 

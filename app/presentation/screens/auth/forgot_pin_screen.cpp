@@ -4,6 +4,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
@@ -256,7 +258,7 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
     const AppLocalizations &l = AppLocalizations::of(this);
     if (!answer) {
         if (!initial)
-            AppSnackbar::success(l.pick(u"أُعيد الإرسال"_s, u"Code renvoyé"_s));
+            AppSnackbar::success(Texts::codeResent(l));
         const int seconds = auth->resendSeconds;
         co_await OtpCooldown::start(key, seconds);
         if (!self)
@@ -279,8 +281,7 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
             co_return;
         _startCooldown(seconds);
         if (!initial)
-            AppSnackbar::error(l.pick(u"انتظر %1 ثانية قبل إعادة الإرسال"_s.arg(seconds),
-                                      u"Patientez %1 s avant de renvoyer"_s.arg(seconds)));
+            AppSnackbar::error(Texts::waitSecondsBeforeResend(l).arg(seconds));
         co_return;
     }
     if (*answer == "email_not_verified"_L1 || *answer == "no_email"_L1 || *answer == "user_not_found"_L1) {
@@ -296,7 +297,7 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
         co_return;
     }
     if (!initial)
-        AppSnackbar::error(l.pick(u"تعذّر الإرسال"_s, u"Échec de l'envoi"_s));
+        AppSnackbar::error(Texts::sendFailed(l));
 }
 
 void ForgotPinScreen::_startCooldown(int seconds)
@@ -334,22 +335,21 @@ QCoro::Task<> ForgotPinScreen::_checkCodeLive(QString code)
     const AppLocalizations &l = AppLocalizations::of(this);
     if (!answer) {
         m_codeState = CodeState::valid;
-        m_codeMessage = l.pick(u"الرمز صحيح"_s, u"Code correct"_s);
+        m_codeMessage = Texts::codeCorrect(l);
     } else {
         m_codeState = CodeState::invalid;
         if (answer->startsWith("wrong_code"_L1)) {
             const QStringList parts = answer->split(u':');
             const QString attempts = parts.size() >= 2 ? parts.at(1) : QString();
-            m_codeMessage = l.pick(u"رمز غير صحيح"_s, u"Code incorrect"_s);
+            m_codeMessage = Texts::wrongCode(l);
             if (!attempts.isEmpty())
-                m_codeMessage += u" — "_s + attempts + l.pick(u" محاولات متبقية"_s, u" essais restants"_s);
+                m_codeMessage += u" — "_s + attempts + Texts::attemptsLeftSuffix(l);
         } else if (*answer == "code_expired"_L1) {
-            m_codeMessage = l.pick(u"انتهت صلاحية الرمز — أعد الإرسال"_s, u"Code expiré — renvoyez-le"_s);
+            m_codeMessage = Texts::codeExpiredResend(l);
         } else if (*answer == "too_many_attempts"_L1) {
-            m_codeMessage = l.pick(u"محاولات كثيرة خاطئة — أعد إرسال رمز جديد"_s,
-                                   u"Trop d'essais — renvoyez un nouveau code"_s);
+            m_codeMessage = Texts::tooManyAttemptsResend(l);
         } else {
-            m_codeMessage = l.pick(u"تعذّر التحقق"_s, u"Vérification impossible"_s);
+            m_codeMessage = Texts::verificationImpossible(l);
         }
     }
     refresh();
@@ -371,7 +371,7 @@ void ForgotPinScreen::_submit()
     const QString confirmation = m_confirmField->text().trimmed();
     const AppLocalizations &l = AppLocalizations::of(this);
     if (code.size() != PinCodeField::length) {
-        m_formError = l.pick(u"أدخل الرمز"_s, u"Saisissez le code"_s);
+        m_formError = Texts::enterCode(l);
         refresh();
         return;
     }
@@ -384,7 +384,7 @@ void ForgotPinScreen::_submit()
             kit::spawn(m_auth->resetPin(code, newPin), "PIN reset");
         return;
     }
-    m_formError = l.pick(u"الرمزان غير متطابقين"_s, u"Les PIN diffèrent"_s);
+    m_formError = Texts::pinsDiffer(l);
     m_confirmField->clear();
     refresh();
 }
@@ -402,41 +402,31 @@ QCoro::Task<> ForgotPinScreen::_requestSupport()
     const AppLocalizations &l = AppLocalizations::of(this);
     // A request that was not stored says so and may be tried again.
     if (!stored) {
-        AppSnackbar::error(l.pick(u"تعذّر الإرسال"_s, u"Échec de l'envoi"_s));
+        AppSnackbar::error(Texts::sendFailed(l));
         refresh();
         co_return;
     }
     m_supportSent = true;
     refresh();
-    AppSnackbar::success(l.pick(u"تم إرسال طلبك. سيتواصل معك الدعم قريباً."_s,
-                                u"Votre demande a été envoyée. Le support vous contactera."_s));
+    AppSnackbar::success(Texts::supportRequestSent(l));
 }
 
 void ForgotPinScreen::refresh()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_title->setText(l.pick(u"استعادة الرمز السري"_s, u"Réinitialiser le PIN"_s));
-    m_subtitle->setText(m_supportMode
-                            ? l.pick(u"تعذّرت استعادة الرمز: بريدك غير موثّق. تواصل مع الدعم لمساعدتك."_s,
-                                     u"Récupération impossible : e-mail non vérifié. Contactez le support."_s)
-                            : l.pick(u"أرسلنا رمزاً إلى بريدك. أدخله ثم اختر رمزاً جديداً."_s,
-                                     u"Un code a été envoyé à votre e-mail. Saisissez-le puis choisissez un "
-                                     "nouveau PIN."_s));
+    m_title->setText(Texts::resetPin(l));
+    m_subtitle->setText(m_supportMode ? Texts::recoveryNeedsVerifiedEmail(l) : Texts::codeSentToEmail(l));
     m_supportSection->setVisible(m_supportMode);
     m_codeSection->setVisible(!m_supportMode);
 
-    m_supportHeading->setText(l.pick(u"الدعم"_s, u"Support"_s));
-    m_supportText->setText(
-        l.pick(u"اضغط \"أحتاج الدعم\" وسنستلم معلومات حسابك للتواصل معك ومساعدتك."_s,
-               u"Appuyez sur « J'ai besoin d'aide » : nous recevrons les informations de votre compte pour "
-               "vous aider."_s));
-    m_supportButton->setLabel(m_supportSent ? l.pick(u"تم إرسال الطلب"_s, u"Demande envoyée"_s)
-                                            : l.pick(u"أحتاج الدعم"_s, u"J'ai besoin d'aide"_s));
+    m_supportHeading->setText(Texts::support(l));
+    m_supportText->setText(Texts::askForHelpExplanation(l));
+    m_supportButton->setLabel(m_supportSent ? Texts::requestSent(l) : Texts::iNeedHelp(l));
     m_supportButton->setOnPressed(m_supportSent ? std::function<void()>() : std::function<void()>([this] {
         kit::spawn(_requestSupport(), "support request");
     }));
 
-    m_codeLabel->setText(l.pick(u"رمز التحقق المرسل إلى بريدك"_s, u"Code de vérification reçu par e-mail"_s));
+    m_codeLabel->setText(Texts::emailVerificationCode(l));
     m_checking->setVisible(m_codeState == CodeState::checking);
     const bool marked = m_codeState == CodeState::valid || m_codeState == CodeState::invalid;
     if (marked)
@@ -449,16 +439,15 @@ void ForgotPinScreen::refresh()
     m_codeMessageLabel->setStyleSheet(u"font-size: 12pt; font-weight: 600; color: %1;"_s.arg(
         (m_codeState == CodeState::valid ? AppTheme::success() : AppTheme::error()).name()));
 
-    m_newPinLabel->setText(l.pick(u"الرمز السري الجديد لحسابك"_s, u"Nouveau PIN de votre compte"_s));
-    m_confirmLabel->setText(l.pick(u"أعد كتابة الرمز السري الجديد"_s, u"Confirmez le nouveau PIN"_s));
+    m_newPinLabel->setText(Texts::newAccountPin(l));
+    m_confirmLabel->setText(Texts::confirmNewPin(l));
     m_formErrorLabel->setText(m_formError);
     m_formErrorLabel->setVisible(!m_formError.isEmpty());
-    m_confirmButton->setLabel(l.pick(u"تأكيد"_s, u"Confirmer"_s));
+    m_confirmButton->setLabel(Texts::confirm(l));
     if (m_cooldown >= 1)
-        m_resendButton->setText(
-            l.pick(u"إعادة الإرسال (%1 ث)"_s.arg(m_cooldown), u"Renvoyer (%1 s)"_s.arg(m_cooldown)));
+        m_resendButton->setText(Texts::resendInSeconds(l).arg(m_cooldown));
     else
-        m_resendButton->setText(l.pick(u"إعادة إرسال الرمز"_s, u"Renvoyer le code"_s));
+        m_resendButton->setText(Texts::resendCode(l));
     m_resendButton->setEnabled(m_cooldown < 1);
 }
 

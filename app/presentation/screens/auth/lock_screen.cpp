@@ -3,6 +3,7 @@
 #include "core/services/lock_service.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/auth/auth_screen_parts.h"
 #include "presentation/screens/auth/lock_guard.h"
@@ -132,8 +133,7 @@ QCoro::Task<> LockScreen::open()
 QCoro::Task<> LockScreen::verify()
 {
     QPointer<LockScreen> self(this);
-    const QString reason = AppLocalizations::of(this).pick(QStringLiteral("افتح التطبيق"),
-                                                           QStringLiteral("Déverrouiller l'application"));
+    const QString reason = Texts::unlockApp(AppLocalizations::of(this));
     const bool verified = co_await LockService::instance().authenticate(reason);
     if (!self)
         co_return;
@@ -196,10 +196,8 @@ void LockScreen::refresh()
 void LockScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_title->setText(l.pick(QStringLiteral("فتح القفل"), QStringLiteral("Déverrouiller")));
-    m_biometric->setToolTip(
-        l.pick(QStringLiteral("افتح بالبصمة"), QStringLiteral("Déverrouiller avec biométrie")));
-    m_usePin->setText(l.pick(QStringLiteral("استخدم رمز PIN"), QStringLiteral("Utiliser le code PIN")));
-    m_otherAccount->setText(
-        l.pick(QStringLiteral("الدخول بحساب آخر"), QStringLiteral("Se connecter avec un autre compte")));
+    m_title->setText(Texts::unlock(l));
+    m_biometric->setToolTip(Texts::unlockWithBiometrics(l));
+    m_usePin->setText(Texts::usePin(l));
+    m_otherAccount->setText(Texts::signInWithAnotherAccount(l));
 }

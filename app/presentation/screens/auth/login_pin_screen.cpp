@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/auth/auth_screen_parts.h"
 #include "presentation/widgets/common/app_button.h"
@@ -106,8 +107,7 @@ void LoginPinScreen::submit()
 void LoginPinScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_title->setText(
-        l.pick(QStringLiteral("أدخل رمز PIN (6 أرقام)"), QStringLiteral("Entrez votre PIN (6 chiffres)")));
-    m_signIn->setLabel(l.pick(QStringLiteral("تسجيل الدخول"), QStringLiteral("Se connecter")));
-    m_forgot->setText(l.pick(QStringLiteral("نسيت رمز PIN ؟"), QStringLiteral("PIN oublié ?")));
+    m_title->setText(Texts::enterPinSixDigits(l));
+    m_signIn->setLabel(Texts::signIn(l));
+    m_forgot->setText(Texts::forgotPin(l));
 }

@@ -3,6 +3,8 @@
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/auth/auth_screen_parts.h"
 #include "presentation/widgets/common/app_button.h"
@@ -255,17 +257,11 @@ void PhoneScreen::refreshError()
 void PhoneScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_appName->setText(l.pick(QStringLiteral("كورفاني"), QStringLiteral("Korvani")));
-    m_lead->setText(
-        l.pick(QStringLiteral("أدخل اسم المستخدم ثم اختر الدخول أو إنشاء حساب"),
-               QStringLiteral("Entrez votre nom d’utilisateur puis connectez-vous ou créez un compte")));
-    m_username->setLabel(l.pick(QStringLiteral("اسم المستخدم"), QStringLiteral("Nom d’utilisateur")));
-    m_signIn->setLabel(l.pick(QStringLiteral("تسجيل الدخول"), QStringLiteral("Se connecter")));
-    m_create->setText(l.pick(QStringLiteral("إنشاء حساب جديد"), QStringLiteral("Créer un nouveau compte")));
-    m_consent->setText(
-        l.pick(QStringLiteral("بالانضمام إلى التطبيق، فإنك تقرّ بموافقتك على شروط الاستخدام وسياسة الخصوصية"),
-               QStringLiteral("En rejoignant l'application, vous reconnaissez accepter les conditions "
-                              "d'utilisation et la politique de confidentialité")));
-    m_legal->setText(
-        l.pick(QStringLiteral("الشروط والأحكام والمساعدة"), QStringLiteral("Conditions et aide")));
+    m_appName->setText(Texts::appName(l));
+    m_lead->setText(Texts::enterUsernameHint(l));
+    m_username->setLabel(Texts::usernameLabel(l));
+    m_signIn->setLabel(Texts::signIn(l));
+    m_create->setText(Texts::createNewAccount(l));
+    m_consent->setText(Texts::joiningAcceptsTerms(l));
+    m_legal->setText(Texts::termsAndHelp(l));
 }

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/auth/auth_screen_parts.h"
 #include "presentation/widgets/common/app_button.h"
@@ -161,13 +163,8 @@ void PinSetupScreen::submit()
 void PinSetupScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_title->setText(
-        m_step == 0 ? l.pick(QStringLiteral("أدخل رمز PIN (6 أرقام)"),
-                             QStringLiteral("Entrez votre PIN (6 chiffres)"))
-                    : l.pick(QStringLiteral("أعد إدخال رمز PIN"), QStringLiteral("Confirmez votre PIN")));
-    m_mismatchLabel->setText(m_mismatch ? l.pick(QStringLiteral("رمزا PIN غير متطابقين"),
-                                                 QStringLiteral("Les PIN ne correspondent pas"))
-                                        : QString());
+    m_title->setText(m_step == 0 ? Texts::enterPinSixDigits(l) : Texts::confirmYourPin(l));
+    m_mismatchLabel->setText(m_mismatch ? Texts::pinsDoNotMatch(l) : QString());
     m_mismatchLabel->setVisible(m_mismatch);
-    m_confirmButton->setLabel(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    m_confirmButton->setLabel(Texts::confirm(l));
 }

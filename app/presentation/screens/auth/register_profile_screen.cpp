@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/auth/auth_screen_parts.h"
 #include "presentation/widgets/common/app_button.h"
@@ -68,8 +70,7 @@ RegisterProfileScreen::RegisterProfileScreen(const QVariant &argument, QWidget *
     nameOptions.validator = [this](const QString &text) -> QString {
         if (!text.trimmed().isEmpty())
             return {};
-        return AppLocalizations::of(this).pick(QStringLiteral("أدخل اسمك الكامل"),
-                                               QStringLiteral("Entrez votre nom complet"));
+        return Texts::enterFullName(AppLocalizations::of(this));
     };
     m_name = new KvTextField(QString(), nameOptions, this);
     m_name->setObjectName(QStringLiteral("registerName"));
@@ -97,8 +98,7 @@ RegisterProfileScreen::RegisterProfileScreen(const QVariant &argument, QWidget *
         shopOptions.validator = [this](const QString &text) -> QString {
             if (!text.trimmed().isEmpty())
                 return {};
-            return AppLocalizations::of(this).pick(QStringLiteral("أدخل اسم متجرك"),
-                                                   QStringLiteral("Entrez le nom de votre magasin"));
+            return Texts::enterShopName(AppLocalizations::of(this));
         };
         m_shopName = new KvTextField(QString(), shopOptions, this);
         m_shopName->setObjectName(QStringLiteral("registerShopName"));
@@ -178,17 +178,15 @@ void RegisterProfileScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     const bool shop = m_role == QStringLiteral("shop");
-    m_title->setText(shop ? l.pick(QStringLiteral("حساب متجر"), QStringLiteral("Compte Magasin"))
-                          : l.pick(QStringLiteral("حساب عميل"), QStringLiteral("Compte Client")));
-    m_name->setLabel(l.pick(QStringLiteral("الاسم الكامل"), QStringLiteral("Nom complet")));
-    m_name->setHint(l.pick(QStringLiteral("أدخل اسمك الكامل"), QStringLiteral("Entrez votre nom complet")));
-    m_phone->setLabel(l.pick(QStringLiteral("الهاتف (اختياري)"), QStringLiteral("Téléphone (optionnel)")));
+    m_title->setText(shop ? Texts::shopAccount(l) : Texts::customerAccount(l));
+    m_name->setLabel(Texts::fullName(l));
+    m_name->setHint(Texts::enterFullName(l));
+    m_phone->setLabel(Texts::phoneOptional(l));
     if (m_shopName) {
-        m_shopName->setLabel(l.pick(QStringLiteral("اسم المتجر"), QStringLiteral("Nom du magasin")));
-        m_shopName->setHint(
-            l.pick(QStringLiteral("أدخل اسم متجرك"), QStringLiteral("Entrez le nom de votre magasin")));
-        m_typeLabel->setText(l.pick(QStringLiteral("نوع المتجر"), QStringLiteral("Type de magasin")));
-        m_typeChip->setText(l.pick(QStringLiteral("محل"), QStringLiteral("Boutique")));
+        m_shopName->setLabel(Texts::shopName(l));
+        m_shopName->setHint(Texts::enterShopName(l));
+        m_typeLabel->setText(Texts::shopType(l));
+        m_typeChip->setText(Texts::shop(l));
     }
-    m_create->setLabel(l.pick(QStringLiteral("إنشاء حساب"), QStringLiteral("Créer un compte")));
+    m_create->setLabel(Texts::createAccount(l));
 }

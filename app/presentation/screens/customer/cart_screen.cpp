@@ -5,6 +5,8 @@
 #include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/cart_screen_add_product_sheet.h"
 #include "presentation/screens/customer/cart_screen_line_card.h"
@@ -94,8 +96,7 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
 
     auto *gap = new QWidget;
     gap->setFixedWidth(12);
-    m_header = new BackHeader(l.pick(QStringLiteral("السلة"), QStringLiteral("Panier")),
-                              {new HelpMark(QStringLiteral("customer_cart"), 20), gap});
+    m_header = new BackHeader(Texts::cart(l), {new HelpMark(QStringLiteral("customer_cart"), 20), gap});
 
     m_body = new QStackedWidget;
     m_empty = new QWidget;
@@ -105,12 +106,12 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
     emptyIcon->setPixmap(MaterialIcon::pixmap(kCart, 64, AppTheme::inkFaint()));
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    auto *emptyText = new QLabel(l.pick(QStringLiteral("السلة فارغة"), QStringLiteral("Panier vide")));
+    auto *emptyText = new QLabel(Texts::cartEmpty(l));
     emptyText->setObjectName(QStringLiteral("cartEmptyText"));
     emptyText->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::inkMuted().name()));
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     QToolButton *emptyAdd = textButton(QStringLiteral("cartEmptyAdd"), kAdd, AppTheme::success(), false);
-    emptyAdd->setText(l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")));
+    emptyAdd->setText(Texts::addProduct(l));
     connect(emptyAdd, &QToolButton::clicked, this,
             [this] { kit::spawn(_showAddProduct(), "cart add sheet"); });
     emptyColumn->addWidget(emptyAdd, 0, Qt::AlignHCenter);
@@ -144,8 +145,7 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
     m_note->setObjectName(QStringLiteral("cartNote"));
     m_note->setMaxLength(kNoteMax);
     m_note->setMinimumHeight(44);
-    m_note->setPlaceholderText(l.pick(QStringLiteral("ملاحظة للمتجر (اختياري)"),
-                                      QStringLiteral("Note pour le magasin (optionnel)")));
+    m_note->setPlaceholderText(Texts::noteForShopOptional(l));
     m_note->addAction(MaterialIcon::icon(kNote, 20, AppTheme::inkMuted(), AppTheme::inkFaint()),
                       QLineEdit::LeadingPosition);
     m_note->setText(m_controller->cartNote());
@@ -155,7 +155,7 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
     });
     panelColumn->addWidget(m_note);
     auto *totalRow = new QHBoxLayout;
-    auto *totalText = new QLabel(l.pick(QStringLiteral("المجموع"), QStringLiteral("Total")));
+    auto *totalText = new QLabel(Texts::total(l));
     totalText->setStyleSheet(
         QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
     m_total = new QLabel;
@@ -237,25 +237,20 @@ std::optional<QString> CustomerCartScreen::_availabilityWarning(const CustomerCo
 {
     const std::optional<ProductModel> live = c.liveProduct(line.product().id());
     if (!live)
-        return l.pick(QStringLiteral("لم يعد هذا المنتج متوفراً — احذفه من السلة"),
-                      QStringLiteral("Ce produit n'est plus disponible — retirez-le"));
+        return Texts::productNoLongerAvailable(l);
     if (line.quantity() > live->stock()) {
         const QString q = formatQty(live->unitType(), l, live->stock());
-        return l
-            .pick(QStringLiteral("المتوفّر الآن %1 فقط — عدّل الكمية"),
-                  QStringLiteral("Il ne reste que %1 — ajustez la quantité"))
-            .arg(q);
+        return Texts::onlyLeftAdjustQuantity(l).arg(q);
     }
     if (std::abs(live->effectivePrice() - line.chosenUnitPrice()) > 0.001)
-        return l.pick(QStringLiteral("تغيّر السعر إلى %1 UM"), QStringLiteral("Le prix a changé : %1 UM"))
-            .arg(wholeAmount(live->effectivePrice()));
+        return Texts::priceChanged(l).arg(wholeAmount(live->effectivePrice()));
     return std::nullopt;
 }
 
 QString CustomerCartScreen::_stockLeftMsg(const ProductModel &product, const AppLocalizations &l)
 {
-    return l.pick(QStringLiteral("تبقى فقط %1 من %2"), QStringLiteral("Il ne reste que %1 de %2"))
-        .arg(formatQty(product.unitType(), l, product.stock()), product.localName(l.localeName()));
+    return Texts::onlyLeftOf(l).arg(formatQty(product.unitType(), l, product.stock()),
+                                    product.localName(l.localeName()));
 }
 
 void CustomerCartScreen::_incCartItem(CustomerController &c, const CartItem &line, const AppLocalizations &l)
@@ -307,11 +302,9 @@ void CustomerCartScreen::rebuild()
         auto *icon = new QLabel;
         icon->setPixmap(MaterialIcon::pixmap(kEdit, 20, AppTheme::white()));
         row->addWidget(icon);
-        row->addWidget(
-            new QLabel(l.pick(QStringLiteral("أنت تعدّل طلباً"), QStringLiteral("Vous modifiez une commande"))),
-            1);
+        row->addWidget(new QLabel(Texts::editingOrder(l)), 1);
         QToolButton *cancel = textButton(QStringLiteral("cartEditCancel"), 0, AppTheme::white(), false);
-        cancel->setText(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+        cancel->setText(Texts::cancel(l));
         connect(cancel, &QToolButton::clicked, this, [this] {
             if (!m_controller)
                 return;
@@ -322,7 +315,7 @@ void CustomerCartScreen::rebuild()
         m_lines->addWidget(banner);
     }
     QToolButton *add = textButton(QStringLiteral("cartAdd"), kAdd, AppTheme::success(), true);
-    add->setText(l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")));
+    add->setText(Texts::addProduct(l));
     connect(add, &QToolButton::clicked, this, [this] { kit::spawn(_showAddProduct(), "cart add sheet"); });
     m_lines->addWidget(add, 0, Qt::AlignLeading);
     const QString language = CustomerCatalogScreen::profileLanguage();
@@ -352,9 +345,7 @@ void CustomerCartScreen::refreshPanel()
         return;
     const AppLocalizations &l = AppLocalizations::current();
     m_total->setText(wholeAmount(m_controller->cartTotal()) + QStringLiteral(" UM"));
-    m_main->setLabel(m_controller->isEditingOrder()
-                         ? l.pick(QStringLiteral("حفظ التغييرات"), QStringLiteral("Enregistrer"))
-                         : l.pick(QStringLiteral("إرسال الطلب"), QStringLiteral("Passer la commande")));
+    m_main->setLabel(m_controller->isEditingOrder() ? Texts::save(l) : Texts::placeOrder(l));
     m_main->setLoading(m_controller->isLoading());
     const QString error = m_controller->error();
     m_error->setText(error.isEmpty() ? QString() : _friendlyError(error, l));
@@ -401,18 +392,15 @@ QCoro::Task<> CustomerCartScreen::_checkout()
         rows->setContentsMargins(0, 12, 0, 12);
         rows->setSpacing(0);
         rows->addWidget(kindRow(QStringLiteral("checkoutCash"), kPayments, AppTheme::success(),
-                                l.pick(QStringLiteral("الدفع نقداً"), QStringLiteral("Payer en espèces")),
-                                QStringLiteral("cash")));
+                                Texts::payCash(l), QStringLiteral("cash")));
         rows->addWidget(kindRow(QStringLiteral("checkoutCredit"), kWallet, AppTheme::warning(),
-                                l.pick(QStringLiteral("الشراء بالدين"), QStringLiteral("Acheter à crédit")),
-                                QStringLiteral("debt")));
+                                Texts::buyOnCredit(l), QStringLiteral("debt")));
         const QVariant answer = co_await kit::Overlay::instance().bottomSheet(sheet);
         if (!self || !c)
             co_return;
         kind = answer.toString();
         if (kind == QLatin1String("debt") && c->cartHasDebtBannedItem()) {
-            AppSnackbar::error(l.pick(QStringLiteral("هذا المنتج غير قابل للشراء بالدين"),
-                                      QStringLiteral("Ce produit n'est pas achetable à crédit")));
+            AppSnackbar::error(Texts::productNotForCredit(l));
             kind.clear();
         }
     }
@@ -443,8 +431,7 @@ QCoro::Task<> CustomerCartScreen::_showAddProduct()
             return;
         }
         m_controller->addToCart(live, quantity, live.effectivePrice(), live.unitType());
-        AppSnackbar::success(
-            l.pick(QStringLiteral("تمت الإضافة إلى السلة"), QStringLiteral("Ajouté au panier")));
+        AppSnackbar::success(Texts::addedToCart(l));
     });
     co_await kit::Overlay::instance().bottomSheet(sheet);
 }

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
@@ -66,14 +67,13 @@ CartAddProductSheet::CartAddProductSheet(QList<ProductModel> catalog, QString pr
             .arg(AppTheme::dialogRadius)
             .arg(AppTheme::surface().name()));
     const AppLocalizations &l = AppLocalizations::current();
-    auto *title = new QLabel(l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")));
+    auto *title = new QLabel(Texts::addProduct(l));
     title->setObjectName(QStringLiteral("cartAddTitle"));
     title->setStyleSheet(
         QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("cartAddSearch"));
-    m_search->setPlaceholderText(
-        l.pick(QStringLiteral("ابحث عن منتج"), QStringLiteral("Rechercher un produit")));
+    m_search->setPlaceholderText(Texts::searchProduct(l));
     m_search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkMuted(), AppTheme::inkFaint()),
                         QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(44);
@@ -127,7 +127,7 @@ void CartAddProductSheet::refill()
     m_products = shown(m_catalog, m_search->text(), m_language);
     const AppLocalizations &l = AppLocalizations::current();
     if (m_products.isEmpty()) {
-        auto *none = new QLabel(l.pick(QStringLiteral("لا توجد منتجات"), QStringLiteral("Aucun produit")));
+        auto *none = new QLabel(Texts::noProducts(l));
         none->setObjectName(QStringLiteral("cartAddNone"));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(80);

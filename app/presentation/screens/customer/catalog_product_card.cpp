@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/expiry_badge.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -158,10 +160,9 @@ void CatalogProductCard::refresh()
     m_placeholder->setVisible(m_photo->state() != NetworkImage::State::Loaded);
 
     const bool discounted = m_product.discountActive() && m_product.discountValue() > 0;
-    m_discount->setText(l.pick(QStringLiteral("خصم "), QStringLiteral("Remise ")) +
-                        whole(m_product.discountValue()));
+    m_discount->setText(Texts::discountPrefix(l) + whole(m_product.discountValue()));
     m_discount->setVisible(discounted);
-    const QString outText = l.pick(QStringLiteral("نفد المخزون"), QStringLiteral("Rupture de stock"));
+    const QString outText = Texts::outOfStock(l);
     m_outOfStock->setText(outText);
     m_outOfStock->setVisible(m_product.stock() <= 0);
     delete m_expiry;
@@ -172,16 +173,14 @@ void CatalogProductCard::refresh()
     m_name->setText(m_product.localName(m_language));
     QString price = whole(m_unitPrice) + QStringLiteral(" UM");
     if (m_product.isByWeight())
-        price += QStringLiteral(" / ") + l.pick(QStringLiteral("كغ"), QStringLiteral("kg"));
+        price += QStringLiteral(" / ") + Texts::kilogram(l);
     m_price->setText(price);
     m_oldPrice->setText(whole(m_product.price()));
     m_oldPrice->setVisible(discounted);
 
-    m_add->setText(l.pick(QStringLiteral("أضف للسلة"), QStringLiteral("Ajouter au panier")));
+    m_add->setText(Texts::addToCart(l));
     m_add->setVisible(purchasable);
-    m_status->setText(m_product.stock() > 0
-                          ? l.pick(QStringLiteral("غير متوفر"), QStringLiteral("Non disponible"))
-                          : outText);
+    m_status->setText(m_product.stock() > 0 ? Texts::unavailable(l) : outText);
     m_status->setVisible(!purchasable);
     placeBadges();
 }

@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/widgets/common/fake_products_sheet.h"
@@ -98,8 +100,7 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
         QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
     m_column->addWidget(name);
 
-    m_rating = new RatingStars(QStringLiteral("shop"), id, 18,
-                               l.pick(QStringLiteral("تقييم "), QStringLiteral("Noter ")) + shop.shopName());
+    m_rating = new RatingStars(QStringLiteral("shop"), id, 18, Texts::ratePrefix(l) + shop.shopName());
     m_column->addWidget(m_rating, 0, Qt::AlignHCenter);
 
     auto *openRow = new QHBoxLayout;
@@ -110,15 +111,14 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
     lockIcon->setPixmap(
         MaterialIcon::pixmap(shop.isOpen() ? kLockOpenIcon : MaterialIcon::lock, 18, openColor));
     openRow->addWidget(lockIcon);
-    m_open = new QLabel(shop.isOpen() ? l.pick(QStringLiteral("مفتوح"), QStringLiteral("Ouvert"))
-                                      : l.pick(QStringLiteral("مغلق"), QStringLiteral("Fermé")));
+    m_open = new QLabel(shop.isOpen() ? Texts::open(l) : Texts::closed(l));
     m_open->setObjectName(QStringLiteral("headerOpen"));
     m_open->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(openColor.name()));
     openRow->addWidget(m_open);
     openRow->addStretch(1);
     m_column->addLayout(openRow);
 
-    m_report = new QPushButton(l.pick(QStringLiteral("إبلاغ"), QStringLiteral("Signaler")));
+    m_report = new QPushButton(Texts::report(l));
     m_report->setObjectName(QStringLiteral("headerReport"));
     m_report->setProperty("variant", QStringLiteral("text"));
     m_report->setCursor(Qt::PointingHandCursor);
@@ -127,34 +127,28 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
     connect(m_report, &QPushButton::clicked, this, [this] { kit::spawn(_report(), "shop report"); });
     m_column->addWidget(m_report, 0, Qt::AlignHCenter);
 
-    m_accepted = addRow(QStringLiteral("headerAccepted"),
-                        l.pick(QStringLiteral("الطلبات المقبولة"), QStringLiteral("Commandes acceptées")),
+    m_accepted = addRow(QStringLiteral("headerAccepted"), Texts::acceptedOrders(l),
                         QString::number(m_controller->acceptedOrdersForShop(id)), AppTheme::ink());
-    m_debt = addRow(
-        QStringLiteral("headerDebt"), l.pick(QStringLiteral("إجمالي الدين"), QStringLiteral("Dette totale")),
-        whole(m_balance) + QStringLiteral(" UM"), m_balance > 0 ? AppTheme::error() : AppTheme::success());
+    m_debt =
+        addRow(QStringLiteral("headerDebt"), Texts::totalDebt(l), whole(m_balance) + QStringLiteral(" UM"),
+               m_balance > 0 ? AppTheme::error() : AppTheme::success());
     if (m_creditEnabled) {
-        m_limit = addRow(QStringLiteral("headerLimit"),
-                         l.pick(QStringLiteral("سقف الدين"), QStringLiteral("Plafond de dette")),
+        m_limit = addRow(QStringLiteral("headerLimit"), Texts::debtCeiling(l),
                          whole(membership->creditLimit()) + QStringLiteral(" UM"), AppTheme::ink());
         if (const std::optional<QDateTime> &expiry = membership->creditExpiry()) {
             const QString date = expiry->toLocalTime().date().toString(QStringLiteral("d/M/yyyy"));
             const bool expired = membership->creditExpired(now);
-            const QString value = expired ? date
-                                          : date + QStringLiteral(" · ") +
-                                                l.pick(QStringLiteral("ينتهي خلال %1 يوم"),
-                                                       QStringLiteral("Expire dans %1 jours"))
-                                                    .arg(daysLeft(now, *expiry));
-            m_expiry = addRow(
-                QStringLiteral("headerExpiry"),
-                l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")),
-                value, expired ? AppTheme::error() : AppTheme::ink());
+            const QString value =
+                expired ? date
+                        : date + QStringLiteral(" · ") + Texts::expiresInDays(l).arg(daysLeft(now, *expiry));
+            m_expiry = addRow(QStringLiteral("headerExpiry"), Texts::creditExpiryDate(l), value,
+                              expired ? AppTheme::error() : AppTheme::ink());
         }
     }
 
     if (m_creditEnabled && m_balance > 0) {
         m_pay = fullButton(QStringLiteral("headerPay"), kPaymentIcon, false);
-        m_pay->setText(l.pick(QStringLiteral("تسوية الدين"), QStringLiteral("Régler la dette")));
+        m_pay->setText(Texts::settleDebt(l));
         connect(m_pay, &QPushButton::clicked, this, [this] {
             kit::spawn(follow(kit::Router::instance().toNamed(
                            QStringLiteral("/customer/payment"),
@@ -167,7 +161,7 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
 
     if (m_creditEnabled) {
         m_credit = fullButton(QStringLiteral("headerCloseCredit"), MaterialIcon::lock, true);
-        m_credit->setText(l.pick(QStringLiteral("إغلاق الدفتر"), QStringLiteral("Fermer le carnet")));
+        m_credit->setText(Texts::closeBook(l));
         m_credit->setEnabled(m_balance <= 0);
         connect(m_credit, &QPushButton::clicked, this,
                 [this] { kit::spawn(_closeCreditBook(), "close credit"); });
@@ -209,10 +203,7 @@ void CatalogShopHeader::refreshRequestButton()
         return;
     const AppLocalizations &l = AppLocalizations::of(this);
     const bool pending = m_controller->pendingOpenCreditShopIds().contains(m_shop.id());
-    m_credit->setText(pending ? l.pick(QStringLiteral("طلب دفتر الدين قيد الانتظار"),
-                                       QStringLiteral("Demande de carnet de dette en attente"))
-                              : l.pick(QStringLiteral("طلب فتح دفتر الدين"),
-                                       QStringLiteral("Demander l'ouverture du carnet")));
+    m_credit->setText(pending ? Texts::debtBookRequestPending(l) : Texts::requestBookOpening(l));
     m_credit->setEnabled(!pending && !m_busy);
 }
 
@@ -258,15 +249,10 @@ QCoro::Task<> CatalogShopHeader::_report()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     const QList<ReportReason> reasons{
-        {QStringLiteral("always_closed"),
-         l.pick(QStringLiteral("المتجر مغلق دائماً رغم ظهوره مفتوحاً"),
-                QStringLiteral("Magasin toujours fermé bien qu’affiché ouvert"))},
-        {QStringLiteral("fake_products"),
-         l.pick(QStringLiteral("منتجات وهمية"), QStringLiteral("Produits fictifs"))},
-        {QStringLiteral("fake_identity"),
-         l.pick(QStringLiteral("معلومات وهمية أو انتحال شخصية محل أعرفه"),
-                QStringLiteral("Fausses informations ou usurpation d’un magasin"))},
-        {QStringLiteral("other"), l.pick(QStringLiteral("أخرى"), QStringLiteral("Autre"))},
+        {QStringLiteral("always_closed"), Texts::reasonAlwaysClosed(l)},
+        {QStringLiteral("fake_products"), Texts::reasonFakeProducts(l)},
+        {QStringLiteral("fake_identity"), Texts::reasonFakeShopInfo(l)},
+        {QStringLiteral("other"), Texts::other(l)},
     };
     const QString language = l.localeName();
     const QString shopId = m_shop.id();

@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/catalog_product_card.h"
@@ -215,7 +217,7 @@ QWidget *CustomerCatalogScreen::buildRow(int row)
     }
     if (m_products.isEmpty()) {
         const AppLocalizations &l = AppLocalizations::of(this);
-        auto *empty = new QLabel(l.pick(QStringLiteral("لا توجد منتجات"), QStringLiteral("Aucun produit")));
+        auto *empty = new QLabel(Texts::noProducts(l));
         empty->setObjectName(QStringLiteral("catalogEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(160);
@@ -241,9 +243,8 @@ void CustomerCatalogScreen::_addToCart(const ProductModel &product, const QStrin
         return;
     const AppLocalizations &l = AppLocalizations::of(this);
     const auto refuse = [&] {
-        AppSnackbar::error(
-            l.pick(QStringLiteral("تبقى فقط %1 من %2"), QStringLiteral("Il ne reste que %1 de %2"))
-                .arg(formatQty(product.unitType(), l, product.stock()), product.localName(m_language)));
+        AppSnackbar::error(Texts::onlyLeftOf(l).arg(formatQty(product.unitType(), l, product.stock()),
+                                                    product.localName(m_language)));
     };
     if (product.stock() < 1) {
         refuse();
@@ -262,7 +263,7 @@ void CustomerCatalogScreen::_addToCart(const ProductModel &product, const QStrin
         return;
     }
     m_controller->addToCart(product, quantity, unitPrice, unit);
-    AppSnackbar::success(l.pick(QStringLiteral("تمت الإضافة إلى السلة"), QStringLiteral("Ajouté au panier")));
+    AppSnackbar::success(Texts::addedToCart(l));
 }
 
 CatalogShopHeader *CustomerCatalogScreen::shopHeader() const
@@ -292,11 +293,8 @@ CatalogProductCard *CustomerCatalogScreen::cardOf(const QString &productId) cons
 void CustomerCatalogScreen::refreshTitle()
 {
     const std::optional<ShopModel> &shop = m_controller->activeShop();
-    m_chat->setToolTip(AppLocalizations::of(this).pick(QStringLiteral("بدء محادثة"),
-                                                       QStringLiteral("Démarrer la conversation")));
-    m_header->setTitle(
-        shop ? shop->shopName()
-             : AppLocalizations::of(this).pick(QStringLiteral("الكتالوج"), QStringLiteral("Catalogue")));
+    m_chat->setToolTip(Texts::startConversation(AppLocalizations::of(this)));
+    m_header->setTitle(shop ? shop->shopName() : Texts::catalogue(AppLocalizations::of(this)));
 }
 
 void CustomerCatalogScreen::refreshBadge()

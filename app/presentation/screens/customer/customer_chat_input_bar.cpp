@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -35,7 +36,7 @@ CustomerChatInputBar::CustomerChatInputBar(QWidget *parent) : QFrame(parent)
                       .arg(AppTheme::white().name(), AppTheme::outline().name()));
     const AppLocalizations &l = AppLocalizations::current();
     KvTextField::Options options;
-    options.hint = l.pick(QStringLiteral("إرسال"), QStringLiteral("Envoyer"));
+    options.hint = Texts::send(l);
     options.keyboardType = KvKeyboardType::multiline;
     options.maxLines = 2;
     options.maxLength = maxLength;

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/screens/customer/icon_text_button.h"
 
 #include <QHBoxLayout>
@@ -80,8 +82,7 @@ ShopDebtCard::ShopDebtCard(ShopDebt debt, bool settled, std::function<void()> on
     names->setSpacing(2);
     names->addWidget(text(m_debt.shopName, 15, 700, AppTheme::ink()));
     if (settled)
-        names->addWidget(
-            text(l.pick(QStringLiteral("المسدَّد"), QStringLiteral("Réglé")), 13, 400, AppTheme::inkFaint()));
+        names->addWidget(text(Texts::settled(l), 13, 400, AppTheme::inkFaint()));
     row->addLayout(names, 1);
     m_amount =
         amount(settled ? m_debt.repaid : m_debt.balance, settled ? AppTheme::success() : AppTheme::error());
@@ -91,13 +92,13 @@ ShopDebtCard::ShopDebtCard(ShopDebt debt, bool settled, std::function<void()> on
         return;
     if (onEdit) {
         auto *button = new IconTextButton(QStringLiteral("debtEditButton"), kEditIcon, AppTheme::ink());
-        button->setText(l.pick(QStringLiteral("تعديل"), QStringLiteral("Modifier")));
+        button->setText(Texts::edit(l));
         button->setProperty("variant", QStringLiteral("outlined"));
         connect(button, &QPushButton::clicked, this, [onEdit] { onEdit(); });
         m_action = button;
     } else if (onPay) {
         auto *button = new IconTextButton(QStringLiteral("debtPayButton"), kPaymentIcon, AppTheme::ink());
-        button->setText(l.pick(QStringLiteral("سداد الدين"), QStringLiteral("Payer")));
+        button->setText(Texts::pay(l));
         connect(button, &QPushButton::clicked, this, [onPay] { onPay(); });
         m_action = button;
     }
@@ -127,18 +128,16 @@ DebtRequestCard::DebtRequestCard(const DebtRequestModel &request, bool busy, QWi
     column->addLayout(row);
     if (!request.description().value_or(QString()).isEmpty())
         column->addWidget(text(*request.description(), 13, 400, AppTheme::inkMuted()));
-    QLabel *expiry =
-        text(l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")) +
-                 QStringLiteral(": ") + shortDate(request.expiresAt()),
-             13, 400, AppTheme::inkFaint());
+    QLabel *expiry = text(Texts::creditExpiryDate(l) + QStringLiteral(": ") + shortDate(request.expiresAt()),
+                          13, 400, AppTheme::inkFaint());
     expiry->setObjectName(QStringLiteral("requestExpiry"));
     column->addWidget(expiry);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_refuse = new QPushButton(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+    m_refuse = new QPushButton(Texts::refuse(l));
     m_refuse->setObjectName(QStringLiteral("requestRefuseButton"));
     m_refuse->setProperty("variant", QStringLiteral("outlined"));
-    m_approve = new QPushButton(l.pick(QStringLiteral("موافقة"), QStringLiteral("Approuver")));
+    m_approve = new QPushButton(Texts::approve(l));
     m_approve->setObjectName(QStringLiteral("requestApproveButton"));
     for (QPushButton *button : {m_refuse, m_approve}) {
         button->setEnabled(!busy);
@@ -170,10 +169,10 @@ RepaymentRequestCard::RepaymentRequestCard(const QString &shopName, double value
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     auto *edit = new IconTextButton(QStringLiteral("repaymentEditButton"), kEditIcon, AppTheme::ink());
-    edit->setText(l.pick(QStringLiteral("تعديل الطلب"), QStringLiteral("Modifier la demande")));
+    edit->setText(Texts::editRequest(l));
     edit->setProperty("variant", QStringLiteral("outlined"));
     auto *cancel = new IconTextButton(QStringLiteral("repaymentCancelButton"), kCloseIcon, AppTheme::error());
-    cancel->setText(l.pick(QStringLiteral("إلغاء الطلب"), QStringLiteral("Annuler la demande")));
+    cancel->setText(Texts::cancelRequest(l));
     cancel->setProperty("variant", QStringLiteral("outlined"));
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::error().name()));
     cancel->setEnabled(!busy);

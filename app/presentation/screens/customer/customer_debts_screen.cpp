@@ -6,6 +6,8 @@
 #include "core/utils/friendly_error.h"
 #include "data/models/ledger_balance.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
@@ -79,7 +81,7 @@ CustomerDebtsScreen::CustomerDebtsScreen(QWidget *parent)
     bar->setFixedHeight(56);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 0, 12, 0);
-    auto *title = new QLabel(l.pick(QStringLiteral("الديون"), QStringLiteral("Dettes")));
+    auto *title = new QLabel(Texts::debts(l));
     title->setObjectName(QStringLiteral("screenTitle"));
     title->setStyleSheet(
         QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
@@ -91,9 +93,9 @@ CustomerDebtsScreen::CustomerDebtsScreen(QWidget *parent)
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setDrawBase(false);
-    m_tabs->addTab(l.pick(QStringLiteral("ديون مستحقة"), QStringLiteral("Dettes en cours")));
-    m_tabs->addTab(l.pick(QStringLiteral("مسدّدة"), QStringLiteral("Réglés")));
-    m_tabs->addTab(l.pick(QStringLiteral("طلبات السداد"), QStringLiteral("Demandes de remboursement")));
+    m_tabs->addTab(Texts::debtsOutstanding(l));
+    m_tabs->addTab(Texts::debtsSettled(l));
+    m_tabs->addTab(Texts::repaymentRequests(l));
     m_tabs->setStyleSheet(
         QStringLiteral("QTabBar::tab { padding: 10px 14px; font-size: 14px; color: %1;"
                        " background: transparent; border: none; }"
@@ -251,16 +253,13 @@ void CustomerDebtsScreen::fillOutstanding(const QList<ShopDebt> &rows)
             total += row.balance;
         }
     }
-    m_totals[0]->setText(
-        l.pick(QStringLiteral("إجمالي الديون المستحقة"), QStringLiteral("Total des dettes")) +
-        QStringLiteral(": ") + Fmt::money(total));
+    m_totals[0]->setText(Texts::debtsTotal(l) + QStringLiteral(": ") + Fmt::money(total));
     m_totals[0]->setStyleSheet(
         QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::error().name()));
     QVBoxLayout *column = m_columns[0];
     const QList<DebtRequestModel> requests = m_controller->debtRequests();
     if (!requests.isEmpty()) {
-        auto *heading = new QLabel(l.pick(QStringLiteral("طلبات دين بانتظار موافقتك"),
-                                          QStringLiteral("Demandes de dette en attente")));
+        auto *heading = new QLabel(Texts::pendingDebtRequests(l));
         heading->setObjectName(QStringLiteral("debtRequestsHeading"));
         heading->setStyleSheet(
             QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
@@ -274,7 +273,7 @@ void CustomerDebtsScreen::fillOutstanding(const QList<ShopDebt> &rows)
         }
     }
     if (owing.isEmpty())
-        column->addWidget(centred(l.pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette"))));
+        column->addWidget(centred(Texts::noDebts(l)));
     for (const ShopDebt &row : owing)
         column->addWidget(shopCard(row, false));
 }
@@ -292,12 +291,11 @@ void CustomerDebtsScreen::fillSettled(const QList<ShopDebt> &rows)
             ++shown;
         }
     }
-    m_totals[1]->setText(l.pick(QStringLiteral("إجمالي الديون المسددة"), QStringLiteral("Total remboursé")) +
-                         QStringLiteral(": ") + Fmt::money(total));
+    m_totals[1]->setText(Texts::totalRepaid(l) + QStringLiteral(": ") + Fmt::money(total));
     m_totals[1]->setStyleSheet(
         QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
     if (shown == 0)
-        column->addWidget(centred(l.pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette"))));
+        column->addWidget(centred(Texts::noDebts(l)));
 }
 
 void CustomerDebtsScreen::fillRequests()
@@ -320,8 +318,7 @@ void CustomerDebtsScreen::fillRequests()
         ++shown;
     }
     if (shown == 0)
-        column->addWidget(centred(
-            l.pick(QStringLiteral("لا توجد طلبات سداد"), QStringLiteral("Aucune demande de remboursement"))));
+        column->addWidget(centred(Texts::noRepaymentRequests(l)));
 }
 
 QWidget *CustomerDebtsScreen::shopCard(const ShopDebt &row, bool settled)
@@ -364,8 +361,7 @@ QCoro::Task<> CustomerDebtsScreen::_respond(DebtRequestModel request, bool appro
     scheduleRebuild();
     try {
         co_await controller->respondDebtRequest(request, approve);
-        AppSnackbar::success(
-            AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+        AppSnackbar::success(Texts::success(AppLocalizations::current()));
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
     }
@@ -387,8 +383,7 @@ QCoro::Task<> CustomerDebtsScreen::_cancelProof(QString proofId)
     // "already_resolved", which must not read as a success.
     try {
         co_await controller->cancelPaymentProof(proofId);
-        AppSnackbar::success(
-            AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+        AppSnackbar::success(Texts::success(AppLocalizations::current()));
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
     }

@@ -3,6 +3,7 @@
 #include "core/services/whats_new_service.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
@@ -72,7 +73,7 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 0, 12, 0);
     barRow->setSpacing(4);
-    auto *title = new QLabel(l.pick(QStringLiteral("الرئيسية"), QStringLiteral("Accueil")));
+    auto *title = new QLabel(Texts::home(l));
     title->setObjectName(QStringLiteral("screenTitle"));
     title->setStyleSheet(
         QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
@@ -120,11 +121,10 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     statsRow->addWidget(chart);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *statsTitle = new QLabel(l.pick(QStringLiteral("إحصائياتي"), QStringLiteral("Mes statistiques")));
+    auto *statsTitle = new QLabel(Texts::myStats(l));
     statsTitle->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
     texts->addWidget(statsTitle);
-    auto *statsLine = new QLabel(l.pick(QStringLiteral("عرض التفاصيل والإحصائيات"),
-                                        QStringLiteral("Voir les détails et statistiques")));
+    auto *statsLine = new QLabel(Texts::seeDetailsAndStats(l));
     statsLine->setWordWrap(true);
     statsLine->setStyleSheet(QStringLiteral("font-size: 13px;"));
     texts->addWidget(statsLine);

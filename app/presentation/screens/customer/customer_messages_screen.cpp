@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
@@ -62,8 +63,7 @@ QWidget *emptyState()
     icon->setPixmap(MaterialIcon::pixmap(kChatIcon, 80, AppTheme::inkFaint().lighter(130)));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto *text =
-        new QLabel(AppLocalizations::current().pick(QStringLiteral("المحادثات"), QStringLiteral("Messages")));
+    auto *text = new QLabel(Texts::messages(AppLocalizations::current()));
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::inkFaint().name()));
     column->addWidget(text);
@@ -82,8 +82,8 @@ CustomerMessagesScreen::CustomerMessagesScreen(QWidget *parent)
                                  " #CustomerMessagesScreen QAbstractScrollArea > QWidget { background: %1; }")
                       .arg(AppTheme::surface().name()));
     const AppLocalizations &l = AppLocalizations::current();
-    auto *header = new BackHeader(l.pick(QStringLiteral("المحادثات"), QStringLiteral("Messages")),
-                                  {new HelpMark(QStringLiteral("customer_messages"), 20)});
+    auto *header =
+        new BackHeader(Texts::messages(l), {new HelpMark(QStringLiteral("customer_messages"), 20)});
 
     m_list = new kit::LazyList;
     m_list->setObjectName(QStringLiteral("conversationList"));

@@ -5,6 +5,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_orders_screen_history_card.h"
@@ -87,8 +89,7 @@ CustomerOrdersScreen::CustomerOrdersScreen(const QVariant &argument, QWidget *pa
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(titleBar(l.pick(QStringLiteral("طلباتي"), QStringLiteral("Mes commandes")),
-                               QStringLiteral("customer_orders")));
+    column->addWidget(titleBar(Texts::myOrders(l), QStringLiteral("customer_orders")));
     column->addWidget(tabBar);
     column->addWidget(m_tabs, 1);
     column->addWidget(m_nav);
@@ -252,10 +253,8 @@ QCoro::Task<> CustomerOrdersScreen::_confirm(OrderModel order)
         AppSnackbar::error(friendlyError(controller->error()));
         co_return;
     }
-    AppSnackbar::success(l.pick(QStringLiteral("تم تأكيد الاستلام"), QStringLiteral("Réception confirmée")));
-    co_await openRatingDialog(this, order.id(),
-                              l.pick(QStringLiteral("تقييم الطلب"), QStringLiteral("Noter la commande")),
-                              QStringLiteral("order"));
+    AppSnackbar::success(Texts::receiptConfirmed(l));
+    co_await openRatingDialog(this, order.id(), Texts::rateOrder(l), QStringLiteral("order"));
 }
 
 QCoro::Task<> CustomerOrdersScreen::_printOrder(OrderModel order)

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/screens/shared/order_card_parts.h"
 
 #include <QHBoxLayout>
@@ -18,23 +19,20 @@ const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
 
 CustomerHistoryCard::Badge CustomerHistoryCard::_statusBadge(OrderStatus status, bool isCredit, bool arabic)
 {
-    auto pick = [arabic](const char *ar, const char *fr) {
-        return arabic ? QString::fromUtf8(ar) : QString::fromUtf8(fr);
-    };
     if (status == OrderStatus::Pending)
-        return {pick("في الانتظار", "En attente"), AppTheme::warning()};
+        return {Texts::statusPending.pick(arabic), AppTheme::warning()};
     if (status == OrderStatus::Accepted)
-        return isCredit ? Badge{pick("مقبول بالدين", "Accepté à crédit"), kLightGreen}
-                        : Badge{pick("مقبول", "Accepté"), kLightGreen};
+        return isCredit ? Badge{Texts::statusAcceptedOnCredit.pick(arabic), kLightGreen}
+                        : Badge{Texts::statusAccepted.pick(arabic), kLightGreen};
     if (status == OrderStatus::Preparing)
-        return {pick("جاري التحضير", "En préparation"), kLightGreen};
+        return {Texts::statusPreparing.pick(arabic), kLightGreen};
     if (status == OrderStatus::Ready)
-        return {pick("جاهز", "Prêt"), AppTheme::success()};
+        return {Texts::statusReady.pick(arabic), AppTheme::success()};
     if (status == OrderStatus::Completed)
-        return {pick("مكتمل", "Terminé"), kGrey};
+        return {Texts::statusCompleted.pick(arabic), kGrey};
     if (status == OrderStatus::Withdrawn)
-        return {pick("متراجَع عنه", "Rétractée"), AppTheme::error()};
-    return {pick("ملغي", "Annulé"), AppTheme::error()};
+        return {Texts::statusWithdrawn.pick(arabic), AppTheme::error()};
+    return {Texts::statusCancelled.pick(arabic), AppTheme::error()};
 }
 
 CustomerHistoryCard::Badge CustomerHistoryCard::_statusBadge(const QString &status, bool isCredit,

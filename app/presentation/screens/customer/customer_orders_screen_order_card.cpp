@@ -4,6 +4,8 @@
 #include "core/utils/code_gen.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/screens/shared/order_card_parts.h"
 #include "presentation/screens/shared/order_details_barcode.h"
 #include "presentation/widgets/common/clamped_label.h"
@@ -68,7 +70,7 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
     codeRow->addStretch(1);
     m_print = new QPushButton;
     m_print->setObjectName(QStringLiteral("orderPrint"));
-    m_print->setToolTip(l.pick(QStringLiteral("طباعة الإيصال"), QStringLiteral("Imprimer le reçu")));
+    m_print->setToolTip(Texts::printReceipt(l));
     m_print->setFixedSize(40, 40);
     m_print->setIconSize(QSize(24, 24));
     m_print->setIcon(MaterialIcon::icon(kPrint, 24, AppTheme::ink(), AppTheme::inkFaint()));
@@ -117,13 +119,9 @@ QWidget *CustomerOrderCard::_buildActions()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
         QPushButton *edit =
-            actionButton(QStringLiteral("orderEdit"),
-                         l.pick(QStringLiteral("تعديل الطلب"), QStringLiteral("Modifier la commande")),
-                         AppTheme::accentStrong(), false);
+            actionButton(QStringLiteral("orderEdit"), Texts::editOrder(l), AppTheme::accentStrong(), false);
         QPushButton *cancel =
-            actionButton(QStringLiteral("orderCancel"),
-                         l.pick(QStringLiteral("إلغاء الطلب"), QStringLiteral("Annuler la commande")),
-                         AppTheme::error(), false);
+            actionButton(QStringLiteral("orderCancel"), Texts::cancelOrder(l), AppTheme::error(), false);
         connect(edit, &QPushButton::clicked, this, &CustomerOrderCard::editRequested);
         connect(cancel, &QPushButton::clicked, this, &CustomerOrderCard::cancelRequested);
         layout->addWidget(edit, 1);
@@ -132,9 +130,7 @@ QWidget *CustomerOrderCard::_buildActions()
     }
     if (m_order.isReady()) {
         QPushButton *confirm =
-            actionButton(QStringLiteral("orderConfirm"),
-                         l.pick(QStringLiteral("تأكيد التسليم"), QStringLiteral("Confirmer la réception")),
-                         AppTheme::success(), true);
+            actionButton(QStringLiteral("orderConfirm"), Texts::confirmReceipt(l), AppTheme::success(), true);
         confirm->setIcon(MaterialIcon::icon(kCheck, 18, AppTheme::white(), AppTheme::inkFaint()));
         connect(confirm, &QPushButton::clicked, this, &CustomerOrderCard::confirmRequested);
         return confirm;
@@ -156,8 +152,7 @@ void CustomerOrderCard::tick()
     // Whole seconds rounded down, so a deadline passed by less than a second already counts as over.
     const qint64 leftMs = kit::Clock::current().now().msecsTo(*m_order.prepDeadline());
     const qint64 left = leftMs >= 0 ? leftMs / 1000 : -1 - (-leftMs - 1) / 1000;
-    m_countdown->setText(l.pick(QStringLiteral("الوقت المتبقي: "), QStringLiteral("Temps restant : ")) +
-                         OrderCardParts::remaining(left, l));
+    m_countdown->setText(Texts::timeLeftPrefix(l) + OrderCardParts::remaining(left, l));
 }
 
 void CustomerOrderCard::mouseReleaseEvent(QMouseEvent *event)

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_payments_screen_card.h"
 #include "presentation/widgets/common/back_header.h"
@@ -43,14 +45,11 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
                       .arg(AppTheme::surface().name()));
     const AppLocalizations &l = AppLocalizations::current();
 
-    auto *header = new BackHeader(l.pick(QStringLiteral("مدفوعاتي"), QStringLiteral("Mes paiements")),
-                                  {new HelpMark(QStringLiteral("customer_payments"), 20)});
+    auto *header =
+        new BackHeader(Texts::myPayments(l), {new HelpMark(QStringLiteral("customer_payments"), 20)});
     auto *chips = new ChipRow;
     chips->setObjectName(QStringLiteral("paymentFilters"));
-    const QStringList texts{l.pick(QStringLiteral("الكل"), QStringLiteral("Tout")),
-                            l.pick(QStringLiteral("قيد الانتظار"), QStringLiteral("En attente")),
-                            l.pick(QStringLiteral("مؤكد"), QStringLiteral("Confirmé")),
-                            l.pick(QStringLiteral("مرفوض"), QStringLiteral("Refusé"))};
+    const QStringList texts{Texts::all(l), Texts::statusPending(l), Texts::confirmed(l), Texts::refused(l)};
     for (int i = 0; i < filterKeys().size(); ++i) {
         QPushButton *chip = chips->addChip(texts[i]);
         // The chip keeps the row's object name: its selected look is styled by that name.
@@ -66,8 +65,7 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
     m_list->setPadding(QMargins(16, 8, 16, 16));
     m_list->setSpacing(12);
     m_list->setEstimatedRowHeight(120);
-    auto *empty =
-        new QLabel(l.pick(QStringLiteral("لا توجد طلبات دفع"), QStringLiteral("Aucun paiement en attente")));
+    auto *empty = new QLabel(Texts::noPendingPayments(l));
     empty->setObjectName(QStringLiteral("paymentsEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));

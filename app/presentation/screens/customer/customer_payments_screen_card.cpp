@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/screens/shared/order_card_parts.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -54,9 +56,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
     column->addLayout(top);
 
     auto *middle = new QHBoxLayout;
-    auto *kind = new QLabel(m_proof.isOrder()
-                                ? l.pick(QStringLiteral("دفع طلب"), QStringLiteral("Paiement commande"))
-                                : l.pick(QStringLiteral("سداد دين"), QStringLiteral("Remboursement dette")));
+    auto *kind = new QLabel(m_proof.isOrder() ? Texts::orderPayment(l) : Texts::debtRepayment(l));
     kind->setObjectName(QStringLiteral("paymentKind"));
     kind->setAlignment(OrderCardParts::startAligned());
     kind->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
@@ -66,9 +66,8 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
     column->addLayout(middle);
 
     if (m_proof.isRejected() && m_proof.rejectReason()) {
-        m_reason = new QLabel(
-            l.pick(QStringLiteral("سبب الرفض (اختياري)"), QStringLiteral("Raison du refus (optionnel)")) +
-            QStringLiteral(": ") + *m_proof.rejectReason());
+        m_reason =
+            new QLabel(Texts::refusalReasonOptional(l) + QStringLiteral(": ") + *m_proof.rejectReason());
         m_reason->setObjectName(QStringLiteral("paymentReason"));
         m_reason->setWordWrap(true);
         m_reason->setAlignment(OrderCardParts::startAligned());
@@ -77,7 +76,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
     }
 
     if (m_proof.isPending()) {
-        m_modify = new QPushButton(l.pick(QStringLiteral("تعديل"), QStringLiteral("Modifier")));
+        m_modify = new QPushButton(Texts::edit(l));
         m_modify->setObjectName(QStringLiteral("paymentModify"));
         m_modify->setCursor(Qt::PointingHandCursor);
         m_modify->setIcon(MaterialIcon::icon(kEdit, 18, AppTheme::accentStrong(), AppTheme::inkFaint()));

@@ -7,6 +7,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/auth/change_username_sheet.h"
 #include "presentation/screens/auth/delete_account_flow.h"
@@ -211,8 +213,7 @@ void CustomerProfileScreen::rebuild()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_editButton = new QPushButton(m_editing ? l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler"))
-                                             : l.pick(QStringLiteral("تعديل"), QStringLiteral("Modifier")));
+    m_editButton = new QPushButton(m_editing ? Texts::cancel(l) : Texts::edit(l));
     m_editButton->setObjectName(QStringLiteral("profileEditToggle"));
     m_editButton->setFlat(true);
     m_editButton->setCursor(Qt::PointingHandCursor);
@@ -220,7 +221,7 @@ void CustomerProfileScreen::rebuild()
                                                " background: transparent; padding: 0 6px; min-height: 0; }")
                                     .arg(AppTheme::accentStrong().darker(130).name()));
     connect(m_editButton, &QPushButton::clicked, this, [this] { setEditing(!m_editing); });
-    outer->addWidget(new BackHeader(l.pick(QStringLiteral("الملف الشخصي"), QStringLiteral("Profil")),
+    outer->addWidget(new BackHeader(Texts::profile(l),
                                     {new HelpMark(QStringLiteral("customer_profile"), 20), m_editButton}));
 
     auto *scroll = new QScrollArea;
@@ -245,15 +246,14 @@ void CustomerProfileScreen::rebuild()
     }
     column->addSpacing(8);
     if (user && !user->username().isEmpty())
-        column->addWidget(tile(QStringLiteral("profileUsername"),
-                               l.pick(QStringLiteral("اسم المستخدم"), QStringLiteral("Nom d'utilisateur")),
-                               QLatin1Char('@') + user->username()));
-    const QString nameLabel = l.pick(QStringLiteral("الاسم الكامل"), QStringLiteral("Nom complet"));
-    const QString phoneLabel = l.pick(QStringLiteral("رقم الهاتف"), QStringLiteral("Numéro de téléphone"));
+        column->addWidget(
+            tile(QStringLiteral("profileUsername"), Texts::username(l), QLatin1Char('@') + user->username()));
+    const QString nameLabel = Texts::fullName(l);
+    const QString phoneLabel = Texts::phoneNumber(l);
     if (m_editing) {
         m_nameField->setLabel(nameLabel);
         m_phoneField->setLabel(phoneLabel);
-        m_saveButton->setLabel(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
+        m_saveButton->setLabel(Texts::save(l));
         column->addWidget(m_nameField);
         column->addWidget(m_phoneField);
         column->addSpacing(8);
@@ -269,9 +269,7 @@ void CustomerProfileScreen::rebuild()
     }
 
     column->addWidget(divider());
-    column->addWidget(
-        headingWithHelp(l.pick(QStringLiteral("رمز QR الخاص بي"), QStringLiteral("Mon code QR")),
-                        QStringLiteral("customer_my_qr"), 20));
+    column->addWidget(headingWithHelp(Texts::myQrCode(l), QStringLiteral("customer_my_qr"), 20));
     m_qr = nullptr;
     if (user) {
         auto *box = new QFrame;
@@ -283,8 +281,7 @@ void CustomerProfileScreen::rebuild()
         auto *qr = new CustomerQrCode(user->id());
         m_qr = qr;
         boxColumn->addWidget(qr, 0, Qt::AlignHCenter);
-        auto *caption = new QLabel(l.pick(QStringLiteral("اعرض هذا الرمز للمحل عند الشراء"),
-                                          QStringLiteral("Montrez ce code au magasin lors de l'achat")));
+        auto *caption = new QLabel(Texts::showCodeToShop(l));
         caption->setAlignment(Qt::AlignCenter);
         caption->setWordWrap(true);
         caption->setStyleSheet(
@@ -295,21 +292,15 @@ void CustomerProfileScreen::rebuild()
     column->addWidget(divider());
 
     const bool french = kit::Locale::instance().language() == QLatin1String("fr");
-    column->addWidget(new Entry(QStringLiteral("profileLanguage"),
-                                l.pick(QStringLiteral("اللغة"), QStringLiteral("Langue")),
-                                french ? l.pick(QStringLiteral("الفرنسية"), QStringLiteral("Français"))
-                                       : l.pick(QStringLiteral("العربية"), QStringLiteral("Arabe")),
-                                0, [this] { kit::spawn(_chooseLanguage(), "profile language"); }));
-    column->addWidget(new Entry(QStringLiteral("profileChangePin"),
-                                l.pick(QStringLiteral("تغيير PIN"), QStringLiteral("Changer le PIN")), {}, 0,
+    column->addWidget(new Entry(QStringLiteral("profileLanguage"), Texts::language(l),
+                                french ? Texts::french(l) : Texts::arabic(l), 0,
+                                [this] { kit::spawn(_chooseLanguage(), "profile language"); }));
+    column->addWidget(new Entry(QStringLiteral("profileChangePin"), Texts::changePin(l), {}, 0,
                                 [] { kit::spawn(go(QStringLiteral("/auth/change-pin")), "change pin"); }));
-    column->addWidget(new Entry(
-        QStringLiteral("profileChangeUsername"),
-        l.pick(QStringLiteral("تغيير اسم المستخدم"), QStringLiteral("Changer le nom d'utilisateur")), {}, 0,
-        [] { kit::spawn(showChangeUsernameSheet(), "change username"); }));
-    column->addWidget(new Entry(
-        QStringLiteral("profileChangeEmail"),
-        l.pick(QStringLiteral("تغيير البريد الإلكتروني"), QStringLiteral("Changer l’e-mail")), {}, 0, [] {
+    column->addWidget(new Entry(QStringLiteral("profileChangeUsername"), Texts::changeUsername(l), {}, 0,
+                                [] { kit::spawn(showChangeUsernameSheet(), "change username"); }));
+    column->addWidget(
+        new Entry(QStringLiteral("profileChangeEmail"), Texts::changeEmail(l), {}, 0, [] {
             kit::spawn(go(QStringLiteral("/auth/email"),
                           QVariantMap{{QStringLiteral("purpose"), QStringLiteral("change")}}),
                        "change email");
@@ -317,8 +308,7 @@ void CustomerProfileScreen::rebuild()
     auto *notifyRow = new QWidget;
     auto *notifyLayout = new QHBoxLayout(notifyRow);
     notifyLayout->setContentsMargins(4, 4, 4, 4);
-    auto *notifyLabel = new QLabel(
-        l.pick(QStringLiteral("الإشعارات عبر البريد"), QStringLiteral("Notifications par e-mail")));
+    auto *notifyLabel = new QLabel(Texts::emailNotifications(l));
     notifyLabel->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
     notifyLayout->addWidget(notifyLabel);
     notifyLayout->addWidget(new HelpMark(QStringLiteral("email_notifications"), 18));
@@ -333,24 +323,20 @@ void CustomerProfileScreen::rebuild()
         kit::spawn(_setEmailNotifications(on), "email notifications");
     });
     column->addWidget(notifyRow);
-    column->addWidget(
-        new Entry(QStringLiteral("profileLegal"),
-                  l.pick(QStringLiteral("الشروط والأحكام والمساعدة"), QStringLiteral("Conditions et aide")),
-                  {}, kBookIcon, [] { kit::spawn(go(QStringLiteral("/legal")), "legal"); }));
+    column->addWidget(new Entry(QStringLiteral("profileLegal"), Texts::termsAndHelp(l), {}, kBookIcon,
+                                [] { kit::spawn(go(QStringLiteral("/legal")), "legal"); }));
     column->addSpacing(12);
     AppButton::Options green;
     green.color = AppTheme::accent();
     auto *logout = new AppButton(
-        l.pick(QStringLiteral("تسجيل الخروج"), QStringLiteral("Se déconnecter")),
-        [this] { kit::spawn(_confirmLogout(), "logout"); }, green);
+        Texts::logOut(l), [this] { kit::spawn(_confirmLogout(), "logout"); }, green);
     logout->setObjectName(QStringLiteral("profileLogout"));
     column->addWidget(logout);
     AppButton::Options red;
     red.color = AppTheme::error();
     red.icon = kDeleteIcon;
     auto *remove = new AppButton(
-        l.pick(QStringLiteral("حذف الحساب"), QStringLiteral("Supprimer le compte")),
-        [] { kit::spawn(DeleteAccountFlow::start(), "delete account"); }, red);
+        Texts::deleteAccount(l), [] { kit::spawn(DeleteAccountFlow::start(), "delete account"); }, red);
     remove->setObjectName(QStringLiteral("profileDelete"));
     column->addWidget(remove);
     column->addWidget(new MadeInTag);
@@ -435,11 +421,10 @@ QCoro::Task<> CustomerProfileScreen::_chooseLanguage()
 {
     QPointer<AuthController> auth = m_auth;
     const AppLocalizations &l = AppLocalizations::current();
-    auto *card = new DialogCard(l.pick(QStringLiteral("اللغة"), QStringLiteral("Langue")));
+    auto *card = new DialogCard(Texts::language(l));
     card->setObjectName(QStringLiteral("languageDialog"));
-    const QList<QPair<QString, QString>> choices{
-        {QStringLiteral("ar"), l.pick(QStringLiteral("العربية"), QStringLiteral("Arabe"))},
-        {QStringLiteral("fr"), l.pick(QStringLiteral("الفرنسية"), QStringLiteral("Français"))}};
+    const QList<QPair<QString, QString>> choices{{QStringLiteral("ar"), Texts::arabic(l)},
+                                                 {QStringLiteral("fr"), Texts::french(l)}};
     for (const auto &[code, label] : choices) {
         auto *line = new QPushButton(label);
         line->setObjectName(QStringLiteral("language_") + code);
@@ -458,13 +443,13 @@ QCoro::Task<> CustomerProfileScreen::_confirmLogout()
 {
     QPointer<AuthController> auth = m_auth;
     const AppLocalizations &l = AppLocalizations::current();
-    const QString title = l.pick(QStringLiteral("تسجيل الخروج"), QStringLiteral("Se déconnecter"));
+    const QString title = Texts::logOut(l);
     auto *card = new DialogCard(title);
     card->setObjectName(QStringLiteral("logoutDialog"));
     auto *text = new QLabel(title);
     text->setWordWrap(true);
     card->addContent(text);
-    QPushButton *no = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *no = card->addTextAction(Texts::cancel(l));
     no->setObjectName(QStringLiteral("logoutNo"));
     QPushButton *yes = card->addTextAction(title);
     yes->setObjectName(QStringLiteral("logoutYes"));

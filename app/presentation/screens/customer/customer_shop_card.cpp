@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/user_avatar.h"
@@ -113,8 +115,7 @@ CustomerShopCard::CustomerShopCard(State state, QWidget *parent) : QFrame(parent
     column->setSpacing(10);
     column->addWidget(buildHeader());
     buildCreditSection(column);
-    m_journal = fullButton(QStringLiteral("shopJournalButton"),
-                           l.pick(QStringLiteral("السجل"), QStringLiteral("Journal")), kReceiptIcon, true);
+    m_journal = fullButton(QStringLiteral("shopJournalButton"), Texts::log(l), kReceiptIcon, true);
     connect(m_journal, &QPushButton::clicked, this, &CustomerShopCard::journalRequested);
     column->addWidget(m_journal);
 }
@@ -154,13 +155,11 @@ QWidget *CustomerShopCard::buildHeader()
     QLabel *name = text(m_state.shop.shopName(), 16, 700, AppTheme::ink());
     name->setObjectName(QStringLiteral("shopCardName"));
     names->addWidget(name);
-    names->addWidget(
-        text(l.pick(QStringLiteral("محل"), QStringLiteral("Boutique")), 13, 400, AppTheme::inkFaint()));
+    names->addWidget(text(Texts::shop(l), 13, 400, AppTheme::inkFaint()));
     row->addLayout(names, 1);
 
     const bool open = m_state.shop.isOpen();
-    auto *pill = new QLabel(open ? l.pick(QStringLiteral("مفتوح"), QStringLiteral("Ouvert"))
-                                 : l.pick(QStringLiteral("مغلق"), QStringLiteral("Fermé")));
+    auto *pill = new QLabel(open ? Texts::open(l) : Texts::closed(l));
     pill->setObjectName(QStringLiteral("shopOpenPill"));
     pill->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1; background: %2;"
                                        " border-radius: 10px; padding: 3px 10px;")
@@ -176,7 +175,7 @@ QWidget *CustomerShopCard::buildHeader()
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);
     m_leave = menu->addAction(MaterialIcon::icon(kLeaveIcon, 20, AppTheme::error(), AppTheme::inkFaint()),
-                              l.pick(QStringLiteral("مغادرة المتجر"), QStringLiteral("Quitter le magasin")));
+                              Texts::leaveShop(l));
     m_leave->setObjectName(QStringLiteral("leaveShopAction"));
     m_leave->setEnabled(!m_state.busy.contains(QStringLiteral("leave")));
     connect(m_leave, &QAction::triggered, this, &CustomerShopCard::leaveRequested);
@@ -202,9 +201,7 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
 
     const double owed = balance();
     auto *balanceRow = new QHBoxLayout;
-    balanceRow->addWidget(text(l.pick(QStringLiteral("دفتر الدين"), QStringLiteral("Carnet de dette")), 14,
-                               600, AppTheme::ink()),
-                          1);
+    balanceRow->addWidget(text(Texts::debtBook(l), 14, 600, AppTheme::ink()), 1);
     m_balance = text(wholeUm(owed), 15, 700, owed > 0 ? AppTheme::error() : AppTheme::success());
     m_balance->setObjectName(QStringLiteral("shopBalance"));
     m_balance->setWordWrap(false);
@@ -216,10 +213,9 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
     if (credit && m_state.membership->creditExpiry()) {
         const bool expired = m_state.membership->creditExpired(kit::Clock::current().now());
         QString line =
-            l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")) +
-            QStringLiteral(": ") + dayText(*m_state.membership->creditExpiry());
+            Texts::creditExpiryDate(l) + QStringLiteral(": ") + dayText(*m_state.membership->creditExpiry());
         if (expired)
-            line += l.pick(QStringLiteral(" (منتهي)"), QStringLiteral(" (Expiré)"));
+            line += Texts::expiredSuffix(l);
         m_expiry = text(line, 13, 400, expired ? AppTheme::error() : AppTheme::inkFaint());
         m_expiry->setObjectName(QStringLiteral("shopExpiry"));
         column->addWidget(m_expiry);
@@ -227,35 +223,28 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
     const double limit = credit ? m_state.membership->creditLimit() : 0;
     if (credit && limit > 0) {
         const bool reached = owed >= limit;
-        QString line = l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")) +
-                       QStringLiteral(": ") + wholeUm(limit);
+        QString line = Texts::creditLimit(l) + QStringLiteral(": ") + wholeUm(limit);
         if (reached)
-            line += l.pick(QStringLiteral(" (تجاوز السقف)"), QStringLiteral(" (Plafond dépassé)"));
+            line += Texts::ceilingExceededSuffix(l);
         m_limit = text(line, 13, 400, reached ? AppTheme::error() : AppTheme::inkFaint());
         m_limit->setObjectName(QStringLiteral("shopLimit"));
         column->addWidget(m_limit);
     }
     if (owed > 0) {
-        m_pay =
-            fullButton(QStringLiteral("shopPayButton"),
-                       l.pick(QStringLiteral("سداد الدين"), QStringLiteral("Payer")), kPaymentIcon, false);
+        m_pay = fullButton(QStringLiteral("shopPayButton"), Texts::pay(l), kPaymentIcon, false);
         connect(m_pay, &QPushButton::clicked, this, [this, owed] { emit payRequested(owed); });
         column->addWidget(m_pay);
     }
     if (credit) {
-        m_close = fullButton(QStringLiteral("shopCloseBookButton"),
-                             l.pick(QStringLiteral("إغلاق الدفتر"), QStringLiteral("Fermer le carnet")),
-                             MaterialIcon::lock, true);
+        m_close =
+            fullButton(QStringLiteral("shopCloseBookButton"), Texts::closeBook(l), MaterialIcon::lock, true);
         m_close->setEnabled(owed <= 0 && !m_state.busy.contains(QStringLiteral("close")));
         connect(m_close, &QPushButton::clicked, this, &CustomerShopCard::closeRequested);
         column->addWidget(m_close);
     } else {
         const bool pending = m_state.requestPending;
         m_request = fullButton(QStringLiteral("shopRequestBookButton"),
-                               pending ? l.pick(QStringLiteral("طلب دفتر الدين قيد الانتظار"),
-                                                QStringLiteral("Demande de carnet de dette en attente"))
-                                       : l.pick(QStringLiteral("طلب فتح دفتر الدين"),
-                                                QStringLiteral("Demander l'ouverture du carnet")),
+                               pending ? Texts::debtBookRequestPending(l) : Texts::requestBookOpening(l),
                                kBookIcon, true);
         m_request->setEnabled(!pending && !m_state.busy.contains(QStringLiteral("request")));
         connect(m_request, &QPushButton::clicked, this, &CustomerShopCard::creditRequested);
@@ -274,16 +263,12 @@ QWidget *CustomerShopCard::buildOfferBanner()
     auto *column = new QVBoxLayout(banner);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    column->addWidget(
-        text(l.pick(QStringLiteral("عرض دفتر دين من المتجر"), QStringLiteral("Offre de carnet de dette")), 14,
-             700, AppTheme::ink()));
-    QString line = l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")) +
-                   QStringLiteral(": ") + wholeUm(offer.value(QStringLiteral("offer_limit")).toDouble(0));
+    column->addWidget(text(Texts::debtBookOffer(l), 14, 700, AppTheme::ink()));
+    QString line = Texts::creditLimit(l) + QStringLiteral(": ") +
+                   wholeUm(offer.value(QStringLiteral("offer_limit")).toDouble(0));
     const QJsonValue expiry = offer.value(QStringLiteral("offer_expiry"));
     if (expiry.isString())
-        line += QStringLiteral(" · ") +
-                l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")) +
-                QStringLiteral(": ") + expiry.toString();
+        line += QStringLiteral(" · ") + Texts::creditExpiryDate(l) + QStringLiteral(": ") + expiry.toString();
     QLabel *terms = text(line, 13, 400, AppTheme::inkMuted());
     terms->setObjectName(QStringLiteral("creditOfferTerms"));
     column->addWidget(terms);
@@ -291,12 +276,12 @@ QWidget *CustomerShopCard::buildOfferBanner()
     buttons->setSpacing(8);
     const QString id = offer.value(QStringLiteral("id")).toString();
     const bool busy = m_state.busy.contains(QStringLiteral("offer"));
-    m_refuse = new QPushButton(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+    m_refuse = new QPushButton(Texts::refuse(l));
     m_refuse->setObjectName(QStringLiteral("offerRefuseButton"));
     m_refuse->setProperty("variant", QStringLiteral("outlined"));
     m_refuse->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(AppTheme::error().name()));
-    m_confirm = new QPushButton(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    m_confirm = new QPushButton(Texts::confirm(l));
     m_confirm->setObjectName(QStringLiteral("offerConfirmButton"));
     for (QPushButton *button : {m_refuse, m_confirm}) {
         button->setEnabled(!busy);

@@ -4,6 +4,7 @@
 #include "core/utils/code_gen.h"
 #include "core/utils/debt_entry_label.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/widgets/common/activity_log_list.h"
 #include "presentation/widgets/common/activity_log_summary.h"
@@ -31,7 +32,7 @@ QString wholeUm(double value)
 
 QString orderTitle(const OrderModel &order, const AppLocalizations &l)
 {
-    const QString word = l.pick(QStringLiteral("طلب"), QStringLiteral("Commande"));
+    const QString word = Texts::logOrder(l);
     return word + QStringLiteral(" #") + CodeGen::refFromId(order.id());
 }
 
@@ -43,8 +44,7 @@ ActivityLogEntry orderEntry(const OrderModel &order, const AppLocalizations &l)
     const QString reason = order.cancelReason().value_or(QString());
     const QString note = order.cancelNote().value_or(QString());
     if (order.isCancelled()) {
-        e.title = l.pick(QStringLiteral("ملغي"), QStringLiteral("Annulé")) + QStringLiteral(" – ") +
-                  orderTitle(order, l);
+        e.title = Texts::statusCancelled(l) + QStringLiteral(" – ") + orderTitle(order, l);
         QStringList parts;
         for (const QString &part : {reason, note}) {
             if (!part.isEmpty())
@@ -54,8 +54,7 @@ ActivityLogEntry orderEntry(const OrderModel &order, const AppLocalizations &l)
             e.description = parts.join(QStringLiteral(" · "));
         e.kind = ActivityKind::orderCancelled;
     } else if (order.isWithdrawn()) {
-        e.title = l.pick(QStringLiteral("متراجَع عنه"), QStringLiteral("Rétractée")) + QStringLiteral(" – ") +
-                  orderTitle(order, l);
+        e.title = Texts::statusWithdrawn(l) + QStringLiteral(" – ") + orderTitle(order, l);
         if (!reason.isEmpty())
             e.description = reason;
         e.kind = ActivityKind::orderCancelled;
@@ -63,16 +62,12 @@ ActivityLogEntry orderEntry(const OrderModel &order, const AppLocalizations &l)
         e.title = orderTitle(order, l);
         QString payment;
         if (order.creditAmount() > 0 && order.creditAmount() < order.total())
-            payment = l.pick(QStringLiteral("دفع جزئي"), QStringLiteral("Paiement partiel"));
+            payment = Texts::partialPayment(l);
         else if (order.isCredit())
-            payment = l.pick(QStringLiteral("بالدين — غير مدفوع"), QStringLiteral("À crédit — non payé"));
+            payment = Texts::onCreditUnpaid(l);
         else
-            payment =
-                l.pick(QStringLiteral("نقداً — مدفوع بالكامل"), QStringLiteral("Espèces — payé en totalité"));
-        const QString channel =
-            order.isManual() ? l.pick(QStringLiteral("في المحل (خارج التطبيق)"),
-                                      QStringLiteral("En boutique (hors application)"))
-                             : l.pick(QStringLiteral("عبر التطبيق"), QStringLiteral("Via l'application"));
+            payment = Texts::cashPaidInFull(l);
+        const QString channel = order.isManual() ? Texts::inShopOutsideApp(l) : Texts::viaApp(l);
         e.description = payment + QStringLiteral(" · ") + channel;
         e.kind = ActivityKind::order;
     }
@@ -117,7 +112,7 @@ CustomerShopLogScreen::CustomerShopLogScreen(QString shopId, QString shopName, Q
     summaryRow->addWidget(m_summary);
     listColumn->addLayout(summaryRow);
     listColumn->addWidget(m_list, 1);
-    m_empty = new QLabel(l.pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette")));
+    m_empty = new QLabel(Texts::noDebts(l));
     m_empty->setObjectName(QStringLiteral("shopLogEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
@@ -165,7 +160,7 @@ QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLo
             continue;
         ActivityLogEntry e;
         e.at = proof.createdAt();
-        e.title = l.pick(QStringLiteral("دفع نقدي"), QStringLiteral("Paiement en espèces"));
+        e.title = Texts::cashPayment(l);
         QString bank = proof.bank();
         if (!bank.isEmpty())
             bank[0] = bank[0].toUpper();
@@ -184,10 +179,9 @@ QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLo
         const QString type = row.value(QStringLiteral("type")).toString();
         ActivityLogEntry e;
         if (type == QLatin1String("credit_enabled"))
-            e.title = l.pick(QStringLiteral("تفعيل الشراء بالدين"), QStringLiteral("Achat à crédit activé"));
+            e.title = Texts::creditPurchaseEnabled(l);
         else if (type == QLatin1String("credit_disabled"))
-            e.title =
-                l.pick(QStringLiteral("إيقاف الشراء بالدين"), QStringLiteral("Achat à crédit désactivé"));
+            e.title = Texts::creditPurchaseDisabled(l);
         else
             continue;
         e.at = QDateTime::fromString(row.value(QStringLiteral("created_at")).toString(), Qt::ISODateWithMs);

@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_shop_card.h"
@@ -59,7 +61,7 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
     auto *help = new HelpMark(QStringLiteral("customer_shops"), 20);
     // A spacer as wide as the help mark keeps the title in the middle.
     barRow->addSpacing(help->sizeHint().width());
-    auto *title = new QLabel(l.pick(QStringLiteral("محلاتي"), QStringLiteral("Mes magasins")));
+    auto *title = new QLabel(Texts::myShops(l));
     title->setObjectName(QStringLiteral("screenTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(
@@ -93,13 +95,12 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
     icon->setPixmap(MaterialIcon::pixmap(MaterialIcon::storefront, 72, AppTheme::inkFaint()));
     icon->setAlignment(Qt::AlignCenter);
     emptyBox->addWidget(icon);
-    auto *emptyTitle = new QLabel(l.pick(QStringLiteral("محلاتي"), QStringLiteral("Mes magasins")));
+    auto *emptyTitle = new QLabel(Texts::myShops(l));
     emptyTitle->setAlignment(Qt::AlignCenter);
     emptyTitle->setStyleSheet(
         QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
     emptyBox->addWidget(emptyTitle);
-    auto *emptyLine =
-        new QLabel(l.pick(QStringLiteral("الانضمام لمتجر"), QStringLiteral("Rejoindre un magasin")));
+    auto *emptyLine = new QLabel(Texts::joinShop(l));
     emptyLine->setAlignment(Qt::AlignCenter);
     emptyLine->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkFaint().name()));
     emptyBox->addWidget(emptyLine);
@@ -291,26 +292,20 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
         co_return;
     }
     if (balance > 0) {
-        AppSnackbar::error(
-            l.pick(QStringLiteral("لا يمكنك مغادرة المتجر قبل تسوية دينك"),
-                   QStringLiteral("Vous ne pouvez pas quitter le magasin avant de régler votre dette")));
+        AppSnackbar::error(Texts::cannotLeaveWithDebt(l));
         done();
         co_return;
     }
-    auto *card =
-        new DialogCard(l.pick(QStringLiteral("مغادرة المتجر"), QStringLiteral("Quitter le magasin")));
+    auto *card = new DialogCard(Texts::leaveShop(l));
     card->setObjectName(QStringLiteral("leaveShopDialog"));
-    auto *question =
-        new QLabel(l.pick(QStringLiteral("ليس عليك دين في هذا المتجر. هل تريد المغادرة الآن؟"),
-                          QStringLiteral("Vous n'avez aucune dette dans ce magasin. Partir maintenant ?")));
+    auto *question = new QLabel(Texts::leaveShopNoDebtConfirm(l));
     question->setWordWrap(true);
     question->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
     card->addContent(question);
-    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("leaveCancel"));
     connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
-    QPushButton *confirm =
-        card->addRaisedAction(l.pick(QStringLiteral("مغادرة المتجر"), QStringLiteral("Quitter le magasin")));
+    QPushButton *confirm = card->addRaisedAction(Texts::leaveShop(l));
     confirm->setObjectName(QStringLiteral("leaveConfirm"));
     connect(confirm, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, true); });
     const QVariant answer = co_await kit::Overlay::instance().dialog(card);
@@ -321,8 +316,7 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
     const std::optional<QString> failure = co_await controller->leaveShop(shopId);
     done();
     if (!failure)
-        AppSnackbar::success(
-            l.pick(QStringLiteral("تمت مغادرة المتجر"), QStringLiteral("Vous avez quitté le magasin")));
+        AppSnackbar::success(Texts::leftShop(l));
     else
         AppSnackbar::error(friendlyError(*failure));
 }
@@ -337,8 +331,7 @@ QCoro::Task<> CustomerShopsScreen::_closeBook(QString shopId)
     if (self)
         setBusy(shopId, QStringLiteral("close"), false);
     if (!failure)
-        AppSnackbar::success(
-            AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+        AppSnackbar::success(Texts::success(AppLocalizations::current()));
     else
         AppSnackbar::error(friendlyError(*failure));
 }
@@ -353,10 +346,7 @@ QCoro::Task<> CustomerShopsScreen::_requestBook(QString shopId)
     if (self)
         setBusy(shopId, QStringLiteral("request"), false);
     const AppLocalizations &l = AppLocalizations::current();
-    AppSnackbar::info(filed ? l.pick(QStringLiteral("تم إرسال طلب دفتر الدين"),
-                                     QStringLiteral("Demande de carnet de dette envoyée"))
-                            : l.pick(QStringLiteral("طلب دفتر الدين قيد الانتظار"),
-                                     QStringLiteral("Demande de carnet de dette en attente")));
+    AppSnackbar::info(filed ? Texts::debtBookRequestSent(l) : Texts::debtBookRequestPending(l));
 }
 
 QCoro::Task<> CustomerShopsScreen::_answerOffer(QString shopId, QString requestId, bool accept)
@@ -371,6 +361,5 @@ QCoro::Task<> CustomerShopsScreen::_answerOffer(QString shopId, QString requestI
     if (failure)
         AppSnackbar::error(friendlyError(*failure));
     else if (accept)
-        AppSnackbar::success(
-            AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+        AppSnackbar::success(Texts::success(AppLocalizations::current()));
 }

@@ -5,6 +5,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 #include "presentation/screens/customer/customer_stats.h"
@@ -99,8 +101,7 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
     m_exportButton->setAutoRaise(true);
     m_exportButton->setIcon(MaterialIcon::icon(kShare, 22, AppTheme::ink(), AppTheme::inkFaint()));
     m_exportButton->setIconSize(QSize(22, 22));
-    m_exportButton->setToolTip(
-        l.pick(QStringLiteral("تصدير كشف حساب"), QStringLiteral("Exporter le relevé")));
+    m_exportButton->setToolTip(Texts::exportStatement(l));
     m_exportButton->setCursor(Qt::PointingHandCursor);
     connect(m_exportButton, &QToolButton::clicked, this,
             [this] { kit::spawn(_exportStatement(), "statistics export"); });
@@ -109,8 +110,8 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
     m_exportSpinner->hide();
     exportRow->addWidget(m_exportButton);
     exportRow->addWidget(m_exportSpinner);
-    auto *header = new BackHeader(l.pick(QStringLiteral("إحصائياتي"), QStringLiteral("Mes statistiques")),
-                                  {exportBox, new HelpMark(QStringLiteral("customer_stats"), 20)});
+    auto *header =
+        new BackHeader(Texts::myStats(l), {exportBox, new HelpMark(QStringLiteral("customer_stats"), 20)});
 
     // Figures, in grid order.
     struct Figure
@@ -151,22 +152,19 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
 
     auto *chips = new ChipRow;
     chips->setObjectName(QStringLiteral("statsPeriods"));
-    const QList<QPair<ChartPeriod, QString>> periods{
-        {ChartPeriod::day, l.pick(QStringLiteral("يوم"), QStringLiteral("Jour"))},
-        {ChartPeriod::week, l.pick(QStringLiteral("أسبوع"), QStringLiteral("Semaine"))},
-        {ChartPeriod::month, l.pick(QStringLiteral("شهر"), QStringLiteral("Mois"))}};
+    const QList<QPair<ChartPeriod, QString>> periods{{ChartPeriod::day, Texts::day(l)},
+                                                     {ChartPeriod::week, Texts::week(l)},
+                                                     {ChartPeriod::month, Texts::month(l)}};
     for (const auto &[period, text] : periods) {
         QPushButton *chip = chips->addChip(text);
         connect(chip, &QPushButton::clicked, this, [this, period = period] { setPeriod(period); });
         m_chips.append(chip);
     }
 
-    m_ordersChart = new BarChartCard(l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")),
-                                     AppTheme::accentStrong());
+    m_ordersChart = new BarChartCard(Texts::orders(l), AppTheme::accentStrong());
     m_ordersDelta = new DeltaBadge;
     m_ordersChart->setTitleAccessory(m_ordersDelta);
-    m_debtsChart = new BarChartCard(
-        l.pick(QStringLiteral("الديون المضافة"), QStringLiteral("Dettes ajoutées")), AppTheme::error());
+    m_debtsChart = new BarChartCard(Texts::debtsAdded(l), AppTheme::error());
     m_debtsDelta = new DeltaBadge;
     m_debtsChart->setTitleAccessory(m_debtsDelta);
 
@@ -319,8 +317,7 @@ void CustomerStatsScreen::rebuildRankings()
     QList<RankRow> products;
     const QList<CustomerStats::ProductCount> counts = CustomerStats::_topProducts(completed, arabic);
     for (const CustomerStats::ProductCount &product : counts) {
-        const QString times =
-            QString::number(product.count) + l.pick(QStringLiteral(" مرة"), QStringLiteral("×"));
+        const QString times = QString::number(product.count) + Texts::multiplicationSign(l);
         products.append(
             {product.name, times, {}, std::nullopt, double(product.count) / counts.first().count, {}});
     }
@@ -331,29 +328,22 @@ void CustomerStatsScreen::rebuildRankings()
     for (const CustomerStats::DebtAge &age : ages) {
         const int first = ages.first().days;
         const QString days = QString::number(age.days);
-        aging.append({age.shopName, Fmt::money(age.balance),
-                      l.pick(QStringLiteral("منذ ") + days + QStringLiteral(" يوم"),
-                             QStringLiteral("depuis ") + days + QStringLiteral(" j")),
+        aging.append({age.shopName, Fmt::money(age.balance), Texts::sinceDays(l).arg(days),
                       age.days >= 30 ? AppTheme::error() : AppTheme::inkFaint(),
                       first >= 1 ? double(age.days) / first : 0,
                       [this, age] { openLog(age.shopId, age.shopName); }});
     }
 
     if (!spending.isEmpty()) {
-        addSection(l.pick(QStringLiteral("الإنفاق حسب المحل"), QStringLiteral("Dépenses par boutique")),
-                   spending, AppTheme::success());
+        addSection(Texts::spendingByShop(l), spending, AppTheme::success());
         m_ranked[0] = qobject_cast<RankedListCard *>(m_sections->itemAt(m_sections->count() - 1)->widget());
     }
     if (!products.isEmpty()) {
-        addSection(
-            l.pick(QStringLiteral("المنتجات الأكثر شراءً"), QStringLiteral("Produits les plus achetés")),
-            products, darkGreen());
+        addSection(Texts::mostBoughtProducts(l), products, darkGreen());
         m_ranked[1] = qobject_cast<RankedListCard *>(m_sections->itemAt(m_sections->count() - 1)->widget());
     }
     if (!aging.isEmpty()) {
-        addSection(l.pick(QStringLiteral("أقدم الديون غير المسددة"),
-                          QStringLiteral("Dettes impayées les plus anciennes")),
-                   aging, AppTheme::error());
+        addSection(Texts::oldestUnpaidDebts(l), aging, AppTheme::error());
         m_ranked[2] = qobject_cast<RankedListCard *>(m_sections->itemAt(m_sections->count() - 1)->widget());
     }
 }
@@ -385,8 +375,7 @@ QCoro::Task<> CustomerStatsScreen::_exportStatement()
     try {
         co_await DataExportService::instance().exportAndShare();
     } catch (const std::exception &) {
-        AppSnackbar::error(AppLocalizations::current().pick(QStringLiteral("تعذّر تصدير البيانات"),
-                                                            QStringLiteral("Échec de l'export")));
+        AppSnackbar::error(Texts::exportFailed(AppLocalizations::current()));
     }
     if (self)
         showExporting(false);

@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/widgets/common/back_header.h"
@@ -168,13 +170,11 @@ QCoro::Task<> JoinPreviewScreen::_joinNow()
     const AppLocalizations &l = AppLocalizations::of(this);
     const QString error = controller->error();
     if (!error.isEmpty() && error != QLatin1String("already_joined")) {
-        AppSnackbar::error(error == QLatin1String("invalid_code")
-                               ? l.pick(QStringLiteral("رمز غير صحيح أو متجر غير موجود"),
-                                        QStringLiteral("Code invalide ou magasin introuvable"))
-                               : friendlyError(error));
+        AppSnackbar::error(error == QLatin1String("invalid_code") ? Texts::invalidCodeOrShopNotFound(l)
+                                                                  : friendlyError(error));
         co_return;
     }
-    AppSnackbar::success(l.pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+    AppSnackbar::success(Texts::success(l));
     kit::spawn(follow(kit::Router::instance().offNamedUntil(QStringLiteral("/customer/shops"),
                                                             QStringLiteral("/customer/shops"))),
                "joined shop route");
@@ -189,14 +189,12 @@ void JoinPreviewScreen::refreshButton()
 void JoinPreviewScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_header->setTitle(l.pick(QStringLiteral("الانضمام لمتجر"), QStringLiteral("Rejoindre un magasin")));
+    m_header->setTitle(Texts::joinShop(l));
     const bool open = m_preview.value(QStringLiteral("is_open")).toBool(false);
-    m_open->setText(open ? l.pick(QStringLiteral("مفتوح"), QStringLiteral("Ouvert"))
-                         : l.pick(QStringLiteral("مغلق"), QStringLiteral("Fermé")));
+    m_open->setText(open ? Texts::open(l) : Texts::closed(l));
     const qint64 customers = qint64(std::trunc(number(m_preview, "customer_count")));
-    m_customers->setText(QString::number(customers) + u' ' +
-                         l.pick(QStringLiteral("زبنائي"), QStringLiteral("Mes clients")));
-    m_join->setText(l.pick(QStringLiteral("انضم الآن"), QStringLiteral("Rejoindre maintenant")));
+    m_customers->setText(QString::number(customers) + u' ' + Texts::myCustomers(l));
+    m_join->setText(Texts::joinNow(l));
     refreshButton();
 }
 

@@ -4,6 +4,8 @@
 #include "core/utils/friendly_error.h"
 #include "core/utils/input_sanitizer.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/widgets/common/app_button.h"
@@ -197,11 +199,11 @@ void JoinShopScreen::refresh()
 void JoinShopScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    const QString title = l.pick(QStringLiteral("الانضمام لمتجر"), QStringLiteral("Rejoindre un magasin"));
+    const QString title = Texts::joinShop(l);
     m_header->setTitle(title);
-    m_scan->setText(l.pick(QStringLiteral("مسح QR"), QStringLiteral("Scanner QR")));
-    m_code->setLabel(l.pick(QStringLiteral("رمز الدعوة"), QStringLiteral("Code d'invitation")));
-    m_code->setHint(l.pick(QStringLiteral("مثال: KV-4829-XKQM"), QStringLiteral("Ex: KV-4829-XKQM")));
+    m_scan->setText(Texts::scanQr(l));
+    m_code->setLabel(Texts::inviteCode(l));
+    m_code->setHint(Texts::inviteCodeExample(l));
     m_join->setLabel(title);
     refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_customer.h"
 #include "presentation/widgets/common/back_header.h"
 
 #include "kit/router.h"
@@ -107,7 +108,7 @@ void ScanQrScreen::_onDetect(const QList<DetectedCode> &codes)
 void ScanQrScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    const QString title = l.pick(QStringLiteral("مسح QR"), QStringLiteral("Scanner QR"));
+    const QString title = Texts::scanQr(l);
     m_header->setTitle(title);
     m_caption->setText(title);
 }

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shared.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/screens/shared/notifications_card.h"
 #include "presentation/screens/shared/notifications_routing.h"
@@ -188,8 +189,8 @@ void NotificationsScreen::rebuild()
 void NotificationsScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_header->setTitle(l.pick(QStringLiteral("الإشعارات"), QStringLiteral("Notifications")));
-    m_emptyText->setText(l.pick(QStringLiteral("لا توجد إشعارات"), QStringLiteral("Aucune notification")));
+    m_header->setTitle(Texts::notifications(l));
+    m_emptyText->setText(Texts::noNotifications(l));
 }
 
 void NotificationsScreen::changeEvent(QEvent *event)
@@ -212,12 +213,8 @@ QCoro::Task<> NotificationsScreen::openMenu()
     auto *entries = new QVBoxLayout(menu);
     entries->setContentsMargins(0, 8, 0, 8);
     entries->setSpacing(0);
-    QPushButton *readAll =
-        menuEntry(QStringLiteral("notificationsMarkAllRead"),
-                  l.pick(QStringLiteral("تعليم الكل كمقروء"), QStringLiteral("Tout marquer comme lu")), menu);
-    QPushButton *deleteAll =
-        menuEntry(QStringLiteral("notificationsDeleteAll"),
-                  l.pick(QStringLiteral("حذف الكل"), QStringLiteral("Tout supprimer")), menu);
+    QPushButton *readAll = menuEntry(QStringLiteral("notificationsMarkAllRead"), Texts::markAllRead(l), menu);
+    QPushButton *deleteAll = menuEntry(QStringLiteral("notificationsDeleteAll"), Texts::deleteAll(l), menu);
     if (layoutDirection() == Qt::RightToLeft) {
         const QString right = QStringLiteral("QPushButton { text-align: right; }");
         readAll->setStyleSheet(readAll->styleSheet() + right);
@@ -248,7 +245,7 @@ QString NotificationsScreen::_timeAgo(const QDateTime &createdAt, const AppLocal
     const qint64 seconds = createdAt.secsTo(kit::Clock::current().now());
     const qint64 minutes = seconds / 60;
     if (minutes < 1)
-        return l.pick(QStringLiteral("الآن"), QStringLiteral("À l'instant"));
+        return Texts::justNow(l);
     if (minutes < 60)
         return QString::number(minutes) + QLatin1Char('m');
     const qint64 hours = seconds / 3600;

@@ -1,8 +1,9 @@
 #include "presentation/screens/shared/onboard_screen.h"
 
 #include "core/theme/app_theme.h"
-#include "l10n/interface_language.h"
 #include "l10n/app_localizations.h"
+#include "l10n/interface_language.h"
+#include "l10n/texts_shared.h"
 #include "presentation/screens/shared/update_carousel.h"
 #include "presentation/screens/shared/update_page_dots.h"
 #include "presentation/widgets/common/app_button.h"
@@ -253,10 +254,9 @@ void OnboardScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     const QString title = config.title(!l.isFrench());
-    m_title->setText(title.isEmpty() ? l.pick(QStringLiteral("ما الجديد"), QStringLiteral("Nouveautés"))
-                                     : title);
-    m_skip->setText(l.pick(QStringLiteral("تخطّي"), QStringLiteral("Passer")));
-    m_confirm->setLabel(l.pick(QStringLiteral("حسناً، فهمت"), QStringLiteral("OK, compris")));
+    m_title->setText(title.isEmpty() ? Texts::whatsNew(l) : title);
+    m_skip->setText(Texts::skipOnboarding(l));
+    m_confirm->setLabel(Texts::okGotIt(l));
     // The arrows point outwards from the middle: previous towards the start edge. The side comes
     // from the interface language: the screen may be built before its direction reaches it.
     const bool rtl = InterfaceLanguage::direction() == Qt::RightToLeft;

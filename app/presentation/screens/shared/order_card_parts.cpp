@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/code_gen.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 
@@ -87,8 +88,7 @@ QLabel *OrderCardParts::amount(double value, const QString &objectName, int pixe
 QLabel *OrderCardParts::reason(const QString &reason, const QString &objectName, int pixelSize,
                                const AppLocalizations &l)
 {
-    auto *label =
-        new QLabel(l.pick(QStringLiteral("السبب"), QStringLiteral("Raison")) + QStringLiteral(": ") + reason);
+    auto *label = new QLabel(Texts::reason(l) + QStringLiteral(": ") + reason);
     label->setObjectName(objectName);
     label->setWordWrap(true);
     label->setStyleSheet(
@@ -167,7 +167,7 @@ QHBoxLayout *OrderCardParts::detailsLink(const AppLocalizations &l)
 {
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    auto *text = new QLabel(l.pick(QStringLiteral("تفاصيل الطلب"), QStringLiteral("Détails de la commande")));
+    auto *text = new QLabel(Texts::orderDetails(l));
     text->setObjectName(QStringLiteral("orderDetailsLink"));
     text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
     row->addWidget(text);
@@ -180,7 +180,7 @@ QHBoxLayout *OrderCardParts::detailsLink(const AppLocalizations &l)
 QString OrderCardParts::remaining(qint64 seconds, const AppLocalizations &l)
 {
     if (seconds < 0)
-        return l.pick(QStringLiteral("انتهى الوقت"), QStringLiteral("Temps écoulé"));
+        return Texts::timeUp(l);
     const qint64 h = seconds / 3600;
     const qint64 m = (seconds / 60) % 60;
     const qint64 s = seconds % 60;

@@ -8,6 +8,8 @@
 #include "data/models/user_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
@@ -129,24 +131,18 @@ void OrderDetailsScreen::build()
 
     QList<QWidget *> actions;
     if (!m_shopSide && order.isCompleted()) {
-        m_rate =
-            headerAction(kStar, text.pick(QStringLiteral("تقييم الطلب"), QStringLiteral("Noter la commande")),
-                         "rateOrder");
+        m_rate = headerAction(kStar, Texts::rateOrder(text), "rateOrder");
         connect(m_rate, &QToolButton::clicked, this, [this] { kit::spawn(_rate(), "rate order"); });
         actions.append(m_rate);
     }
     if (m_shopSide && (status == OrderStatus::Accepted || status == OrderStatus::Preparing ||
                        status == OrderStatus::Ready)) {
-        m_print = headerAction(
-            kPrint, text.pick(QStringLiteral("طباعة الفاتورة"), QStringLiteral("Imprimer le reçu")),
-            "printReceipt");
+        m_print = headerAction(kPrint, Texts::printReceipt(text), "printReceipt");
         connect(m_print, &QToolButton::clicked, this, [this] { kit::spawn(_print(), "print receipt"); });
         actions.append(m_print);
     }
-    page->addWidget(
-        new BackHeader(text.pick(QStringLiteral("تفاصيل الطلب"), QStringLiteral("Détails de la commande")) +
-                           QStringLiteral(" #") + CodeGen::refFromId(order.id()),
-                       actions));
+    page->addWidget(new BackHeader(
+        Texts::orderDetails(text) + QStringLiteral(" #") + CodeGen::refFromId(order.id()), actions));
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -217,9 +213,8 @@ OrderDetailsCard *OrderDetailsScreen::buildParty()
         avatar->setStyleSheet(
             QStringLiteral("background: %1; border-radius: 22px;").arg(AppTheme::fieldFill().name()));
         row->addWidget(avatar);
-        names->addWidget(OrderDetailsSections::label(order.displayCustomerName().value_or(text.pick(
-                                                         QStringLiteral("مجهول"), QStringLiteral("Anonyme"))),
-                                                     15, 700, AppTheme::ink()));
+        names->addWidget(OrderDetailsSections::label(
+            order.displayCustomerName().value_or(Texts::anonymous(text)), 15, 700, AppTheme::ink()));
         if (order.offlineCustomerId()) {
             for (const OfflineCustomerModel &customer : ShopController::to()->offlineCustomers()) {
                 if (customer.id() == *order.offlineCustomerId())
@@ -250,8 +245,7 @@ OrderDetailsCard *OrderDetailsScreen::buildParty()
 QWidget *OrderDetailsScreen::buildReturnButton()
 {
     const AppLocalizations &text = l10n();
-    m_return =
-        new QPushButton(text.pick(QStringLiteral("إرجاع الطلب"), QStringLiteral("Retourner la commande")));
+    m_return = new QPushButton(Texts::returnOrder(text));
     m_return->setObjectName(QStringLiteral("returnOrder"));
     m_return->setCursor(Qt::PointingHandCursor);
     m_return->setIcon(MaterialIcon::icon(kUndo, 20, AppTheme::error(), AppTheme::outline()));
@@ -284,9 +278,7 @@ QStringList OrderDetailsScreen::texts() const
 QCoro::Task<> OrderDetailsScreen::_rate()
 {
     const AppLocalizations &text = l10n();
-    co_await openRatingDialog(this, m_order->id(),
-                              text.pick(QStringLiteral("تقييم الطلب"), QStringLiteral("Noter la commande")),
-                              QStringLiteral("order"));
+    co_await openRatingDialog(this, m_order->id(), Texts::rateOrder(text), QStringLiteral("order"));
 }
 
 QCoro::Task<> OrderDetailsScreen::_print()
@@ -312,19 +304,15 @@ QCoro::Task<> OrderDetailsScreen::_confirmReturn()
     m_returning = true;
     const QPointer<OrderDetailsScreen> self(this);
     const AppLocalizations &text = l10n();
-    auto *card =
-        new DialogCard(text.pick(QStringLiteral("إرجاع الطلب"), QStringLiteral("Retourner la commande")));
-    QLabel *question = OrderDetailsSections::label(
-        text.pick(QStringLiteral("سيُعاد المخزون ويُعكس أي دين لهذا الطلب. متابعة؟"),
-                  QStringLiteral("Le stock sera restauré et toute dette annulée. Continuer ?")),
-        14, 400, AppTheme::inkMuted());
+    auto *card = new DialogCard(Texts::returnOrder(text));
+    QLabel *question =
+        OrderDetailsSections::label(Texts::returnOrderConfirm(text), 14, 400, AppTheme::inkMuted());
     question->setWordWrap(true);
     card->addContent(question);
-    QPushButton *cancel = card->addTextAction(text.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(text));
     cancel->setObjectName(QStringLiteral("returnCancel"));
     connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
-    QPushButton *confirm =
-        card->addRaisedAction(text.pick(QStringLiteral("إرجاع"), QStringLiteral("Retourner")));
+    QPushButton *confirm = card->addRaisedAction(Texts::returnAction(text));
     confirm->setObjectName(QStringLiteral("returnConfirm"));
     confirm->setStyleSheet(confirm->styleSheet() +
                            QStringLiteral("QPushButton#returnConfirm { background: %1; color: %2; }")

@@ -4,6 +4,8 @@
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/screens/shared/order_details_card.h"
 #include "presentation/screens/shared/order_details_zoom_view.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -72,8 +74,7 @@ protected:
     {
         auto *card = new DialogCard(QString());
         card->addContent(new OrderDetailsZoomView(url()));
-        QPushButton *close = card->addTextAction(
-            AppLocalizations::of(this).pick(QStringLiteral("إغلاق"), QStringLiteral("Fermer")));
+        QPushButton *close = card->addTextAction(Texts::close(AppLocalizations::of(this)));
         QObject::connect(close, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
         kit::spawn(
             [](DialogCard *content) -> QCoro::Task<> {
@@ -104,10 +105,10 @@ bool OrderDetailsSections::isPartial(const OrderModel &order)
 QString OrderDetailsSections::paymentMode(const OrderModel &order, const AppLocalizations &l10n)
 {
     if (isPartial(order))
-        return l10n.pick(QStringLiteral("دفع جزئي"), QStringLiteral("Paiement partiel"));
+        return Texts::partialPayment(l10n);
     if (order.isCredit())
-        return l10n.pick(QStringLiteral("بالدين — غير مدفوع"), QStringLiteral("À crédit — non payé"));
-    return l10n.pick(QStringLiteral("نقداً — مدفوع بالكامل"), QStringLiteral("Espèces — payé en totalité"));
+        return Texts::onCreditUnpaid(l10n);
+    return Texts::cashPaidInFull(l10n);
 }
 
 QString OrderDetailsSections::bankName(const QString &bank)
@@ -185,9 +186,8 @@ OrderDetailsCard *OrderDetailsSections::lines(const OrderModel &order, const QSt
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
     card->column()->addWidget(divider);
-    card->column()->addWidget(row(
-        {label(l10n.pick(QStringLiteral("المجموع"), QStringLiteral("Total")), 16, 700, AppTheme::success()),
-         nullptr, label(amount(order.total()), 16, 700, AppTheme::success())}));
+    card->column()->addWidget(row({label(Texts::total(l10n), 16, 700, AppTheme::success()), nullptr,
+                                   label(amount(order.total()), 16, 700, AppTheme::success())}));
     const QString note = order.note().value_or(QString());
     if (!order.isManual() && !note.isEmpty())
         card->column()->addWidget(row(
@@ -200,34 +200,25 @@ OrderDetailsCard *OrderDetailsSections::payment(const OrderModel &order,
                                                 const AppLocalizations &l10n, QWidget *)
 {
     auto *card = new OrderDetailsCard;
-    card->column()->addWidget(
-        label(l10n.pick(QStringLiteral("تفاصيل الدفع"), QStringLiteral("Détails du paiement")), 15, 700,
-              AppTheme::ink()));
-    const QString orderMode =
-        order.isManual() ? l10n.pick(QStringLiteral("في المحل (خارج التطبيق)"),
-                                     QStringLiteral("En boutique (hors application)"))
-                         : l10n.pick(QStringLiteral("عبر التطبيق"), QStringLiteral("Via l'application"));
-    card->column()->addWidget(
-        row({icon(order.isManual() ? kStore : kPhone, 18, AppTheme::inkMuted()),
-             wrapped(label(l10n.pick(QStringLiteral("طريقة الطلب"), QStringLiteral("Mode de commande")) +
-                               QStringLiteral(": ") + orderMode,
-                           13, 400, AppTheme::ink()))}));
+    card->column()->addWidget(label(Texts::paymentDetails(l10n), 15, 700, AppTheme::ink()));
+    const QString orderMode = order.isManual() ? Texts::inShopOutsideApp(l10n) : Texts::viaApp(l10n);
+    card->column()->addWidget(row({icon(order.isManual() ? kStore : kPhone, 18, AppTheme::inkMuted()),
+                                   wrapped(label(Texts::orderMode(l10n) + QStringLiteral(": ") + orderMode,
+                                                 13, 400, AppTheme::ink()))}));
     card->column()->addWidget(
         row({icon(order.isCredit() ? kWallet : kCash, 18, AppTheme::inkMuted()),
-             wrapped(label(l10n.pick(QStringLiteral("طريقة الدفع"), QStringLiteral("Mode de paiement")) +
-                               QStringLiteral(": ") + paymentMode(order, l10n),
-                           13, 400, AppTheme::ink()))}));
+             wrapped(label(Texts::paymentMethod(l10n) + QStringLiteral(": ") + paymentMode(order, l10n), 13,
+                           400, AppTheme::ink()))}));
     if (isPartial(order)) {
         auto *split = new QWidget;
         auto *splitColumn = new QVBoxLayout(split);
         splitColumn->setContentsMargins(26, 0, 26, 0);
         splitColumn->setSpacing(2);
-        splitColumn->addWidget(label(l10n.pick(QStringLiteral("المدفوع"), QStringLiteral("Payé")) +
-                                         QStringLiteral(": ") + amount(order.paidAmount()),
+        splitColumn->addWidget(label(Texts::paid(l10n) + QStringLiteral(": ") + amount(order.paidAmount()),
                                      13, 600, AppTheme::success()));
-        splitColumn->addWidget(label(l10n.pick(QStringLiteral("المتبقّي"), QStringLiteral("Restant")) +
-                                         QStringLiteral(": ") + amount(order.creditAmount()),
-                                     13, 600, AppTheme::error()));
+        splitColumn->addWidget(
+            label(Texts::remaining(l10n) + QStringLiteral(": ") + amount(order.creditAmount()), 13, 600,
+                  AppTheme::error()));
         card->column()->addWidget(split);
     }
     if (proof) {
@@ -247,8 +238,7 @@ OrderDetailsCard *OrderDetailsSections::cancellation(const OrderModel &order, co
         return nullptr;
     auto *card = new OrderDetailsCard;
     card->setObjectName(QStringLiteral("orderDetailsCard"));
-    card->column()->addWidget(
-        label(l10n.pick(QStringLiteral("السبب"), QStringLiteral("Raison")), 14, 700, AppTheme::error()));
+    card->column()->addWidget(label(Texts::reason(l10n), 14, 700, AppTheme::error()));
     card->column()->addWidget(wrapped(label(reason, 14, 400, AppTheme::ink())));
     const QString note = order.cancelNote().value_or(QString());
     if (!note.isEmpty())

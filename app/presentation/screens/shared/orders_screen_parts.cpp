@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
@@ -24,8 +26,7 @@ constexpr int kCardGap = 12;
 
 QLabel *emptyLabel()
 {
-    auto *label = new QLabel(AppLocalizations::current().pick(QStringLiteral("لا توجد طلبات بعد"),
-                                                              QStringLiteral("Aucune commande")));
+    auto *label = new QLabel(Texts::noOrders(AppLocalizations::current()));
     label->setObjectName(QStringLiteral("ordersEmpty"));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
@@ -71,8 +72,7 @@ QWidget *OrdersScreenParts::tabBar(QHBoxLayout *&row)
 QStringList OrdersScreenParts::tabTexts()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    return {l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")),
-            l.pick(QStringLiteral("السجل"), QStringLiteral("Historique"))};
+    return {Texts::orders(l), Texts::history(l)};
 }
 
 QPushButton *OrdersScreenParts::tabButton(const QString &text, int index)

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shared.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/screens/shared/update_carousel.h"
 #include "presentation/screens/shared/update_page_dots.h"
@@ -182,10 +183,9 @@ int UpdateScreen::currentPage() const
 void UpdateScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    m_title->setText(l.pick(QStringLiteral("ما الجديد"), QStringLiteral("Nouveautés")));
-    m_message->setText(l.pick(QStringLiteral("حدّث التطبيق للاستمرار والاستفادة من آخر الميزات."),
-                              QStringLiteral("Mettez à jour l'application pour continuer.")));
-    m_button->setLabel(l.pick(QStringLiteral("تحديث الآن"), QStringLiteral("Mettre à jour")));
+    m_title->setText(Texts::whatsNew(l));
+    m_message->setText(Texts::updateToContinue(l));
+    m_button->setLabel(Texts::updateNow(l));
 }
 
 void UpdateScreen::changeEvent(QEvent *event)
@@ -262,12 +262,10 @@ QCoro::Task<> UpdateScreen::_update()
 {
     const QString address = currentSetting().androidUrl;
     if (address.isEmpty()) {
-        AppSnackbar::error(AppLocalizations::of(this).pick(
-            QStringLiteral("رابط التحديث غير متوفر"), QStringLiteral("Lien de mise à jour indisponible")));
+        AppSnackbar::error(Texts::updateLinkUnavailable(AppLocalizations::of(this)));
         co_return;
     }
-    const QString failed = AppLocalizations::of(this).pick(QStringLiteral("تعذّر فتح الرابط"),
-                                                           QStringLiteral("Impossible d'ouvrir le lien"));
+    const QString failed = Texts::cannotOpenLink(AppLocalizations::of(this));
     bool opened = false;
     const QUrl url(address, QUrl::StrictMode);
     // Only a secure web address leaves the application.

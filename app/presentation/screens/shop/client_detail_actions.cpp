@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
@@ -119,8 +121,7 @@ QCoro::Task<> ShopClientDetailScreen::_closeLedger()
             if (controller && controller->hasPendingCloseRequest(id))
                 co_await controller->resolveCloseRequest(id, true);
         },
-        [this] { m_creditEnabled = false; },
-        l.pick(QStringLiteral("تم إغلاق دفتر الدين"), QStringLiteral("Carnet de dette fermé")));
+        [this] { m_creditEnabled = false; }, Texts::debtBookClosed(l));
 }
 
 QCoro::Task<> ShopClientDetailScreen::_rejectClose()
@@ -170,14 +171,9 @@ QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
             [this] { m_repaymentKey.done(); }, Book::successText());
     } else {
         // A request the customer answers: the history has nothing new yet.
-        co_await _runBookWrite(
-            [controller = m_controller, id, amount, description] {
-                return controller->addDebt(id, amount, description);
-            },
-            {},
-            AppLocalizations::current().pick(QStringLiteral("تم إرسال طلب الدين للعميل"),
-                                             QStringLiteral("Demande de dette envoyée au client")),
-            false);
+        co_await _runBookWrite([controller = m_controller, id, amount,
+                                description] { return controller->addDebt(id, amount, description); },
+                               {}, Texts::debtRequestSentToCustomer(AppLocalizations::current()), false);
     }
 }
 
@@ -221,12 +217,8 @@ QCoro::Task<> ShopClientDetailScreen::_removeClient()
 QCoro::Task<> ShopClientDetailScreen::openReport()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    co_await ReportSheet::show(
-        {{QStringLiteral("fake_account"),
-          l.pick(QStringLiteral("حساب وهمي"), QStringLiteral("Compte fictif"))},
-         {QStringLiteral("repeat_cancel"),
-          l.pick(QStringLiteral("إرسال طلبات وإلغاؤها بشكل متكرر"),
-                 QStringLiteral("Commandes envoyées puis annulées de façon répétée"))},
-         {QStringLiteral("other"), l.pick(QStringLiteral("أخرى"), QStringLiteral("Autre"))}},
-        QStringLiteral("report_customer"), m_client.customerId());
+    co_await ReportSheet::show({{QStringLiteral("fake_account"), Texts::reasonFakeAccount(l)},
+                                {QStringLiteral("repeat_cancel"), Texts::reasonRepeatedCancellations(l)},
+                                {QStringLiteral("other"), Texts::other(l)}},
+                               QStringLiteral("report_customer"), m_client.customerId());
 }

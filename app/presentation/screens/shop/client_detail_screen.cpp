@@ -5,6 +5,8 @@
 #include "core/utils/friendly_error.h"
 #include "data/models/ledger_balance.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/screens/shop/customer_book_parts.h"
@@ -88,17 +90,14 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     const AppLocalizations &l = AppLocalizations::current();
     const QString name = m_client.name().value_or(QString());
 
-    m_rate = barAction(QStringLiteral("clientRate"), kStar,
-                       l.pick(QStringLiteral("تقييم الزبون"), QStringLiteral("Noter le client")));
+    m_rate = barAction(QStringLiteral("clientRate"), kStar, Texts::rateCustomer(l));
     connect(m_rate, &QToolButton::clicked, this, [this, name] {
         const AppLocalizations &l10n = AppLocalizations::current();
-        kit::spawn(openRatingDialog(this, m_client.customerId(),
-                                    l10n.pick(QStringLiteral("تقييم "), QStringLiteral("Noter ")) + name,
+        kit::spawn(openRatingDialog(this, m_client.customerId(), Texts::ratePrefix(l10n) + name,
                                     QStringLiteral("customer")),
                    "rate client");
     });
-    m_chat = barAction(QStringLiteral("clientChat"), kChat,
-                       l.pick(QStringLiteral("بدء محادثة"), QStringLiteral("Démarrer la conversation")));
+    m_chat = barAction(QStringLiteral("clientChat"), kChat, Texts::startConversation(l));
     connect(m_chat, &QToolButton::clicked, this, [this] {
         QVariantMap arguments{{QStringLiteral("customer_id"), m_client.customerId()}};
         arguments.insert(QStringLiteral("customer_name"),
@@ -118,7 +117,7 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
 
     auto *reportRow = new QHBoxLayout;
     reportRow->addStretch(1);
-    m_report = new QPushButton(l.pick(QStringLiteral("إبلاغ"), QStringLiteral("Signaler")));
+    m_report = new QPushButton(Texts::report(l));
     m_report->setObjectName(QStringLiteral("clientReport"));
     m_report->setIcon(MaterialIcon::icon(kFlag, 18, AppTheme::error(), AppTheme::inkFaint()));
     m_report->setCursor(Qt::PointingHandCursor);
@@ -138,13 +137,9 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     auto *bannerIcon = new QLabel;
     bannerIcon->setPixmap(MaterialIcon::icon(kInfo, 20, AppTheme::error(), AppTheme::error()).pixmap(20, 20));
     bannerRow->addWidget(bannerIcon);
-    bannerRow->addWidget(
-        Book::text(l.pick(QStringLiteral("يطلب هذا العميل إغلاق دفتر الدين"),
-                          QStringLiteral("Ce client demande la fermeture du carnet de dette")),
-                   13, 600, AppTheme::error()),
-        1);
-    m_bannerReject = Book::outlined(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")),
-                                    QStringLiteral("bannerReject"), AppTheme::error(), false);
+    bannerRow->addWidget(Book::text(Texts::customerAsksToCloseBook(l), 13, 600, AppTheme::error()), 1);
+    m_bannerReject =
+        Book::outlined(Texts::refuse(l), QStringLiteral("bannerReject"), AppTheme::error(), false);
     m_bannerReject->setMinimumHeight(34);
     m_bannerReject->setMinimumWidth(84);
     connect(m_bannerReject, &QPushButton::clicked, this,
@@ -228,12 +223,11 @@ QWidget *ShopClientDetailScreen::buildHeader()
     who->addWidget(phone);
     who->addWidget(new RatingStars(QStringLiteral("customer"), m_client.customerId(), 15));
     const QDate joined = m_client.joinedAt().date();
-    who->addWidget(Book::text(l.pick(QStringLiteral("تاريخ الانضمام"), QStringLiteral("Date d'adhésion")) +
-                                  QStringLiteral(": ") +
+    who->addWidget(Book::text(Texts::joinDate(l) + QStringLiteral(": ") +
                                   (joined.isValid() ? Book::dayText(joined) : QString()),
                               12, 400, AppTheme::inkMuted(), QStringLiteral("clientJoined")));
-    who->addWidget(Book::text(l.pick(QStringLiteral("عدد الطلبات"), QStringLiteral("Nombre de commandes")) +
-                                  QStringLiteral(": ") + QString::number(m_client.orderCount().value_or(0)),
+    who->addWidget(Book::text(Texts::orderCount(l) + QStringLiteral(": ") +
+                                  QString::number(m_client.orderCount().value_or(0)),
                               12, 400, AppTheme::inkMuted(), QStringLiteral("clientOrders")));
     const Book::CustomerCard card = Book::customerCard(
         QStringLiteral("clientHeader"),
@@ -250,9 +244,8 @@ QWidget *ShopClientDetailScreen::buildCreditControl()
     QVBoxLayout *column = Book::bookPanel(QStringLiteral("creditPanel"), &panel);
     m_heading = Book::text(QString(), 14, 700, AppTheme::inkFaint(), QStringLiteral("creditHeading"));
     column->addWidget(m_heading);
-    m_note = Book::text(l.pick(QStringLiteral("بانتظار طلب الزبون لفتح دفتر الدين"),
-                               QStringLiteral("En attente d'une demande du client pour ouvrir le carnet")),
-                        12, 400, AppTheme::inkMuted(), QStringLiteral("creditNote"));
+    m_note = Book::text(Texts::waitingForCustomerBookRequest(l), 12, 400, AppTheme::inkMuted(),
+                        QStringLiteral("creditNote"));
     column->addWidget(m_note);
 
     const Book::BookFields fields =
@@ -337,8 +330,7 @@ void ShopClientDetailScreen::refreshPanel()
     const AppLocalizations &l = AppLocalizations::current();
     const PanelState state = panelState();
     if (state == PanelState::requested)
-        m_heading->setText(l.pick(QStringLiteral("يطلب هذا العميل فتح دفتر الدين"),
-                                  QStringLiteral("Ce client demande l'ouverture du carnet de dette")));
+        m_heading->setText(Texts::customerAsksToOpenBook(l));
     else
         m_heading->setText(Book::bookStateText(state == PanelState::open));
     m_heading->setStyleSheet(
@@ -351,23 +343,22 @@ void ShopClientDetailScreen::refreshPanel()
     QStringList warnings;
     if (m_creditEnabled && state != PanelState::disabled) {
         if (m_expiry && m_expiry->startOfDay() < kit::Clock::current().now())
-            warnings.append(l.pick(QStringLiteral("الدين منتهي الأجل"), QStringLiteral("Dette échue")));
+            warnings.append(Texts::debtOverdue(l));
         bool isNumber = false;
         const double typed = m_limit->text().trimmed().toDouble(&isNumber);
         const double limit = isNumber ? typed : m_client.creditLimit();
         if (limit > 0 && m_balance >= limit)
-            warnings.append(l.pick(QStringLiteral("تجاوز السقف"), QStringLiteral("Plafond dépassé")));
+            warnings.append(Texts::ceilingExceeded(l));
     }
     m_warnings->setText(warnings.join(QStringLiteral("   ")));
     m_warnings->setVisible(!warnings.isEmpty());
 
     if (state == PanelState::requested) {
-        m_primary->setText(m_busy ? QStringLiteral("…")
-                                  : l.pick(QStringLiteral("موافقة"), QStringLiteral("Approuver")));
-        m_secondary->setText(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+        m_primary->setText(m_busy ? QStringLiteral("…") : Texts::approve(l));
+        m_secondary->setText(Texts::refuse(l));
     } else {
-        m_primary->setText(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
-        m_secondary->setText(l.pick(QStringLiteral("إغلاق الدفتر"), QStringLiteral("Fermer le carnet")));
+        m_primary->setText(Texts::save(l));
+        m_secondary->setText(Texts::closeBook(l));
     }
     m_primary->setEnabled(!m_busy);
     m_secondary->setEnabled(!m_busy);

@@ -3,6 +3,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -20,25 +22,23 @@ ClientsAddDialog::ClientsAddDialog(QWidget *parent) : QWidget(parent)
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *card = new DialogCard(l.pick(QStringLiteral("إضافة زبون"), QStringLiteral("Ajouter un client")));
-    m_name = new KvTextField(l.pick(QStringLiteral("اسم الزبون"), QStringLiteral("Nom du client")));
+    auto *card = new DialogCard(Texts::addCustomer(l));
+    m_name = new KvTextField(Texts::customerName(l));
     m_name->setObjectName(QStringLiteral("addClientName"));
     card->addContent(m_name);
     KvTextFieldOptions phone;
     phone.keyboardType = KvKeyboardType::phone;
     phone.textDirection = Qt::LeftToRight;
-    m_phone = new KvTextField(
-        l.pick(QStringLiteral("رقم الهاتف (اختياري)"), QStringLiteral("Numéro de téléphone (optionnel)")),
-        phone);
+    m_phone = new KvTextField(Texts::phoneNumberOptional(l), phone);
     m_phone->setObjectName(QStringLiteral("addClientPhone"));
     card->addContent(m_phone);
-    m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel = card->addTextAction(Texts::cancel(l));
     m_cancel->setObjectName(QStringLiteral("addClientCancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (!m_saving)
             kit::Overlay::close(this, false);
     });
-    m_save = card->addRaisedAction(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
+    m_save = card->addRaisedAction(Texts::save(l));
     m_save->setObjectName(QStringLiteral("addClientSave"));
     connect(m_save, &QPushButton::clicked, this, [this] { kit::spawn(save(), "add offline customer"); });
     column->addWidget(card);
@@ -75,7 +75,7 @@ QCoro::Task<> ClientsAddDialog::save()
         m_cancel->setEnabled(true);
         co_return;
     }
-    AppSnackbar::success(l.pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+    AppSnackbar::success(Texts::success(l));
     if (self)
         kit::Overlay::close(this, true);
 }

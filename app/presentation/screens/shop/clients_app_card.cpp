@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/user_avatar.h"
 
@@ -71,12 +72,11 @@ AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, 
     texts->setSpacing(2);
     texts->addWidget(
         line(client.name().value_or(QString()), QStringLiteral("clientName"), 15, 700, AppTheme::ink()));
-    texts->addWidget(line(l.pick(QStringLiteral("تاريخ الانضمام"), QStringLiteral("Date d'adhésion")) +
-                              QStringLiteral(": ") + dayText(client.joinedAt()),
+    texts->addWidget(line(Texts::joinDate(l) + QStringLiteral(": ") + dayText(client.joinedAt()),
                           QStringLiteral("clientJoined"), 12, 400, AppTheme::inkMuted()));
-    texts->addWidget(line(l.pick(QStringLiteral("عدد الطلبات"), QStringLiteral("Nombre de commandes")) +
-                              QStringLiteral(": ") + QString::number(client.orderCount().value_or(0)),
-                          QStringLiteral("clientOrders"), 12, 400, AppTheme::inkMuted()));
+    texts->addWidget(
+        line(Texts::orderCount(l) + QStringLiteral(": ") + QString::number(client.orderCount().value_or(0)),
+             QStringLiteral("clientOrders"), 12, 400, AppTheme::inkMuted()));
     row->addLayout(texts, 1);
 
     const QString owed = balanceText(client.debtBalance());

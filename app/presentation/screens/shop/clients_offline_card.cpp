@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/screens/shop/clients_app_card.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/user_avatar.h"
@@ -35,8 +36,8 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
     name->setStyleSheet(
         QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
     texts->addWidget(name);
-    auto *joined = new QLabel(l.pick(QStringLiteral("تاريخ الانضمام"), QStringLiteral("Date d'adhésion")) +
-                              QStringLiteral(": ") + AppClientCard::dayText(customer.createdAt()));
+    auto *joined =
+        new QLabel(Texts::joinDate(l) + QStringLiteral(": ") + AppClientCard::dayText(customer.createdAt()));
     joined->setObjectName(QStringLiteral("offlineJoined"));
     joined->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
     texts->addWidget(joined);

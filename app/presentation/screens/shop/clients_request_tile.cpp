@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/user_avatar.h"
 
@@ -66,10 +67,7 @@ QColor PendingRequestTile::color() const
 QString PendingRequestTile::kindText() const
 {
     const AppLocalizations &l = AppLocalizations::current();
-    return m_close ? l.pick(QStringLiteral("طلب إغلاق دفتر الدين"),
-                            QStringLiteral("Demande de fermeture du carnet de dette"))
-                   : l.pick(QStringLiteral("طلب فتح دفتر الدين"),
-                            QStringLiteral("Demande d'ouverture du carnet de dette"));
+    return m_close ? Texts::bookClosingRequest(l) : Texts::bookOpeningRequest(l);
 }
 
 void PendingRequestTile::mouseReleaseEvent(QMouseEvent *event)

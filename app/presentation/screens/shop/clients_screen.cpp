@@ -5,6 +5,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/clients_add_dialog.h"
 #include "presentation/screens/shop/clients_app_card.h"
@@ -53,7 +55,7 @@ QLineEdit *searchField(const QString &name)
     const AppLocalizations &l = AppLocalizations::current();
     auto *field = new QLineEdit;
     field->setObjectName(name);
-    field->setPlaceholderText(l.pick(QStringLiteral("بحث بالاسم"), QStringLiteral("Rechercher par nom")));
+    field->setPlaceholderText(Texts::searchByName(l));
     field->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
                      QLineEdit::LeadingPosition);
     field->setStyleSheet(
@@ -114,7 +116,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     // The new-client dot goes as soon as the list is opened, loaded or not.
     m_controller->newClientFlag = false;
     const AppLocalizations &l = AppLocalizations::current();
-    m_header = ShopBackButton::header(l.pick(QStringLiteral("زبنائي"), QStringLiteral("Mes clients")));
+    m_header = ShopBackButton::header(Texts::myCustomers(l));
 
     auto *tabBar = new QWidget;
     tabBar->setObjectName(QStringLiteral("clientsTabBar"));
@@ -122,8 +124,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     auto *tabRow = new QHBoxLayout(tabBar);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(0);
-    const QStringList tabTexts{l.pick(QStringLiteral("زبناء التطبيق"), QStringLiteral("Clients de l'app")),
-                               l.pick(QStringLiteral("زبناء اوفلاين"), QStringLiteral("Clients hors ligne"))};
+    const QStringList tabTexts{Texts::appCustomers(l), Texts::offlineCustomers(l)};
     const QStringList tabTopics{QStringLiteral("shop_clients_app"), QStringLiteral("shop_clients_offline")};
     for (int i = 0; i < 2; ++i) {
         auto *cell = new QWidget;
@@ -152,8 +153,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     m_appSearch = searchField(QStringLiteral("clientsSearch"));
     appTools->addWidget(m_appSearch, 1);
     appTools->addWidget(new HelpMark(QStringLiteral("shop_scan_customer"), 20));
-    m_scan = iconButton(QStringLiteral("clientsScan"), kQrScanner,
-                        l.pick(QStringLiteral("مسح رمز العميل"), QStringLiteral("Scanner le code client")));
+    m_scan = iconButton(QStringLiteral("clientsScan"), kQrScanner, Texts::scanCustomerCode(l));
     connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanClient(), "client scan"); });
     appTools->addWidget(m_scan);
     appColumn->addLayout(appTools);
@@ -168,8 +168,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     auto *appEmpty = new QWidget;
     auto *appEmptyColumn = new QVBoxLayout(appEmpty);
     m_spinner = new ProgressSpinner(36, 3, AppTheme::accentStrong());
-    m_appEmpty = centredText(QStringLiteral("appClientsEmpty"),
-                             l.pick(QStringLiteral("العملاء النشطون"), QStringLiteral("Clients actifs")));
+    m_appEmpty = centredText(QStringLiteral("appClientsEmpty"), Texts::activeCustomers(l));
     appEmptyColumn->addStretch(1);
     appEmptyColumn->addWidget(m_spinner, 0, Qt::AlignCenter);
     appEmptyColumn->addWidget(m_appEmpty);
@@ -192,8 +191,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     offlineTools->setSpacing(4);
     m_offlineSearch = searchField(QStringLiteral("offlineSearch"));
     offlineTools->addWidget(m_offlineSearch, 1);
-    m_add = iconButton(QStringLiteral("offlineAdd"), kPersonAdd,
-                       l.pick(QStringLiteral("إضافة زبون"), QStringLiteral("Ajouter un client")));
+    m_add = iconButton(QStringLiteral("offlineAdd"), kPersonAdd, Texts::addCustomer(l));
     connect(m_add, &QToolButton::clicked, this,
             [this] { kit::spawn(_addOffline(), "add offline customer"); });
     offlineTools->addWidget(m_add);
@@ -201,8 +199,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     m_offlineList = makeList(QStringLiteral("offlineClientsList"));
     m_offlineList->setRowBuilder([this](int row) { return buildOfflineRow(row); });
     m_offlineList->setEmptyView(
-        centredText(QStringLiteral("offlineClientsEmpty"),
-                    l.pick(QStringLiteral("لا يوجد زبناء آخرون"), QStringLiteral("Aucun autre client"))));
+        centredText(QStringLiteral("offlineClientsEmpty"), Texts::noOtherCustomers(l)));
     offlineColumn->addWidget(new PullToRefresh(m_offlineList,
                                                [controller]() -> QCoro::Task<> {
                                                    if (controller)
@@ -365,7 +362,7 @@ QCoro::Task<> ShopClientsScreen::_scanClient()
         }
     }
     if (!found) {
-        AppSnackbar::info(AppLocalizations::current().pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+        AppSnackbar::info(Texts::error(AppLocalizations::current()));
         co_return;
     }
     co_await _flashCard(found->customerId());

@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/small_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -64,17 +66,13 @@ QString CustomerBookParts::dayText(const QDate &date)
 
 QString CustomerBookParts::expiryText(const std::optional<QDate> &expiry)
 {
-    return expiry ? dayText(*expiry)
-                  : AppLocalizations::current().pick(QStringLiteral("اختر التاريخ"),
-                                                     QStringLiteral("Choisir une date"));
+    return expiry ? dayText(*expiry) : Texts::chooseADate(AppLocalizations::current());
 }
 
 QString CustomerBookParts::bookStateText(bool enabled)
 {
     const AppLocalizations &l = AppLocalizations::current();
-    return l.pick(QStringLiteral("دفتر الدين"), QStringLiteral("Carnet de dette")) + QStringLiteral(" — ") +
-           (enabled ? l.pick(QStringLiteral("مفعّل"), QStringLiteral("Activé"))
-                    : l.pick(QStringLiteral("غير مفعّل"), QStringLiteral("Désactivé")));
+    return Texts::debtBook(l) + QStringLiteral(" — ") + (enabled ? Texts::enabled(l) : Texts::disabled(l));
 }
 
 QString CustomerBookParts::headingStyle(const QColor &color)
@@ -114,8 +112,7 @@ CustomerBookParts::CustomerCard CustomerBookParts::customerCard(const QString &n
     parts.balance = text(QString(), 18, 800, AppTheme::success(), balanceName);
     parts.balance->setAlignment(Qt::AlignCenter);
     money->addWidget(parts.balance);
-    auto *caption = text(l.pick(QStringLiteral("الرصيد الحالي"), QStringLiteral("Solde actuel")), 11, 400,
-                         AppTheme::inkFaint());
+    auto *caption = text(Texts::currentBalance(l), 11, 400, AppTheme::inkFaint());
     caption->setAlignment(Qt::AlignCenter);
     money->addWidget(caption);
     money->addStretch(1);
@@ -152,15 +149,12 @@ CustomerBookParts::bookFields(const QString &limitName, const QString &expiryNam
     limit.textDirection = Qt::LeftToRight;
     limit.inputFormatters.append(TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]"))));
     limit.onChanged = std::move(onLimitChanged);
-    parts.limit = new KvTextField(
-        l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")), limit);
+    parts.limit = new KvTextField(Texts::creditLimit(l), limit);
     parts.limit->setObjectName(limitName);
     parts.row->addWidget(parts.limit, 1);
     auto *expiryColumn = new QVBoxLayout;
     expiryColumn->setSpacing(6);
-    expiryColumn->addWidget(
-        text(l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")), 15,
-             600, AppTheme::ink()));
+    expiryColumn->addWidget(text(Texts::creditExpiryDate(l), 15, 600, AppTheme::ink()));
     parts.expiry = new QPushButton;
     parts.expiry->setObjectName(expiryName);
     parts.expiry->setCursor(Qt::PointingHandCursor);
@@ -189,12 +183,9 @@ CustomerBookParts::BookActions CustomerBookParts::bookActions(const QString &pre
     BookActions parts;
     parts.row = new QHBoxLayout;
     parts.row->setSpacing(8);
-    parts.addDebt = new SmallButton(l.pick(QStringLiteral("إضافة دين"), QStringLiteral("Ajouter une dette")),
-                                    kAdd, false);
-    parts.deduct = new SmallButton(l.pick(QStringLiteral("خصم الدين"), QStringLiteral("Déduire la dette")),
-                                   kRemove, false);
-    parts.remove = new SmallButton(
-        l.pick(QStringLiteral("إزالة العميل"), QStringLiteral("Supprimer le client")), kPersonRemove, true);
+    parts.addDebt = new SmallButton(Texts::addDebt(l), kAdd, false);
+    parts.deduct = new SmallButton(Texts::deductDebt(l), kRemove, false);
+    parts.remove = new SmallButton(Texts::removeCustomer(l), kPersonRemove, true);
     parts.addDebt->setObjectName(prefix + QStringLiteral("AddDebt"));
     parts.deduct->setObjectName(prefix + QStringLiteral("Deduct"));
     parts.remove->setObjectName(prefix + QStringLiteral("Remove"));
@@ -205,9 +196,7 @@ CustomerBookParts::BookActions CustomerBookParts::bookActions(const QString &pre
 
 QLabel *CustomerBookParts::historyTitle()
 {
-    return text(
-        AppLocalizations::current().pick(QStringLiteral("سجل العميل"), QStringLiteral("Journal du client")),
-        16, 700, AppTheme::ink());
+    return text(Texts::customerLog(AppLocalizations::current()), 16, 700, AppTheme::ink());
 }
 
 QWidget *CustomerBookParts::spinnerPage()
@@ -220,27 +209,23 @@ QWidget *CustomerBookParts::spinnerPage()
 
 QLabel *CustomerBookParts::emptyHistory(const QString &name)
 {
-    QLabel *label =
-        text(AppLocalizations::current().pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette")),
-             15, 400, AppTheme::inkFaint(), name);
+    QLabel *label = text(Texts::noDebts(AppLocalizations::current()), 15, 400, AppTheme::inkFaint(), name);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
 QString CustomerBookParts::successText()
 {
-    return AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès"));
+    return Texts::success(AppLocalizations::current());
 }
 
 QString CustomerBookParts::validateBook(double limit, const std::optional<QDate> &expiry)
 {
     const AppLocalizations &l = AppLocalizations::current();
     if (limit <= 0)
-        return l.pick(QStringLiteral("أدخل سقف دين صحيح أكبر من صفر"),
-                      QStringLiteral("Saisissez un plafond de dette valide (> 0)"));
+        return Texts::enterValidDebtCeiling(l);
     if (!expiry || *expiry < CustomerDialogs::tomorrow())
-        return l.pick(QStringLiteral("اختر تاريخ انتهاء الدين"),
-                      QStringLiteral("Choisissez une date d'expiration"));
+        return Texts::chooseExpiryDate(l);
     return {};
 }
 
@@ -248,10 +233,9 @@ QString CustomerBookParts::entryRefusal(bool deduct, double balance, bool credit
 {
     const AppLocalizations &l = AppLocalizations::current();
     if (deduct && balance <= 0)
-        return l.pick(QStringLiteral("لا يوجد دين لخصمه"), QStringLiteral("Aucune dette à déduire"));
+        return Texts::noDebtToDeduct(l);
     if (!deduct && !creditEnabled)
-        return l.pick(QStringLiteral("فعّل دفتر الدين لهذا الزبون أولاً"),
-                      QStringLiteral("Activez d'abord le carnet de dette pour ce client"));
+        return Texts::enableBookFirst(l);
     return {};
 }
 
@@ -260,10 +244,9 @@ QString CustomerBookParts::amountRefusal(bool deduct, double amount, double bala
 {
     const AppLocalizations &l = AppLocalizations::current();
     if (deduct && amount > balance)
-        return l.pick(QStringLiteral("المبلغ أكبر من الدين المستحق"),
-                      QStringLiteral("Le montant dépasse la dette due"));
+        return Texts::amountExceedsDebt(l);
     if (!deduct && limit && balance + amount > *limit)
-        return l.pick(QStringLiteral("تجاوزت حد الدين المسموح"), QStringLiteral("Limite de crédit dépassée"));
+        return Texts::creditLimitExceeded(l);
     return {};
 }
 
@@ -271,26 +254,21 @@ QString CustomerBookParts::closeRefusal(double balance)
 {
     if (balance <= 0)
         return {};
-    return AppLocalizations::current().pick(
-        QStringLiteral("لا يمكن إغلاق الدفتر مع وجود دين مستحق"),
-        QStringLiteral("Impossible de fermer le carnet : une dette est due"));
+    return Texts::cannotCloseBookWithDebt(AppLocalizations::current());
 }
 
 QString CustomerBookParts::removeRefusal(double balance)
 {
     if (balance <= 0)
         return {};
-    return AppLocalizations::current().pick(QStringLiteral("لا يمكن إزالة عميل عليه دين مستحق"),
-                                            QStringLiteral("Impossible de retirer un client endetté"));
+    return Texts::cannotRemoveIndebtedCustomer(AppLocalizations::current());
 }
 
 QCoro::Task<bool> CustomerBookParts::confirmRemove()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    co_return co_await CustomerDialogs::confirm(
-        l.pick(QStringLiteral("إزالة العميل"), QStringLiteral("Supprimer le client")),
-        l.pick(QStringLiteral("هل تريد إزالة هذا العميل؟"), QStringLiteral("Supprimer ce client ?")),
-        l.pick(QStringLiteral("حذف"), QStringLiteral("Supprimer")), true);
+    co_return co_await CustomerDialogs::confirm(Texts::removeCustomer(l), Texts::removeCustomerConfirm(l),
+                                                Texts::deleteAction(l), true);
 }
 
 QCoro::Task<> CustomerBookParts::busyWrite(QPointer<QObject> page, std::function<void(bool)> setBusy,

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/widgets/common/dialog_card.h"
 
 #include "kit/clock.h"
@@ -24,7 +25,7 @@ QCoro::Task<bool> CustomerDialogs::confirm(QString title, QString text, QString 
     body->setTextFormat(Qt::PlainText);
     body->setFont(AppTheme::dialogContent().font());
     card->addContent(body);
-    QPushButton *no = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *no = card->addTextAction(Texts::cancel(l));
     no->setObjectName(QStringLiteral("confirmNo"));
     QObject::connect(no, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
     QPushButton *yes = danger ? card->addTextAction(confirmLabel) : card->addRaisedAction(confirmLabel);
@@ -52,8 +53,7 @@ QDate CustomerDialogs::initialExpiry(const std::optional<QDate> &current)
 QCoro::Task<std::optional<QDate>> CustomerDialogs::pickDate(QDate first, QDate last, QDate initial)
 {
     const AppLocalizations &l = AppLocalizations::current();
-    auto *card = new DialogCard(
-        l.pick(QStringLiteral("تاريخ انتهاء الدين"), QStringLiteral("Date d'expiration du crédit")));
+    auto *card = new DialogCard(Texts::creditExpiryDate(l));
     card->setObjectName(QStringLiteral("expiryDialog"));
     auto *calendar = new QCalendarWidget;
     calendar->setObjectName(QStringLiteral("expiryCalendar"));
@@ -63,10 +63,10 @@ QCoro::Task<std::optional<QDate>> CustomerDialogs::pickDate(QDate first, QDate l
     calendar->setGridVisible(false);
     calendar->setMinimumSize(300, 240);
     card->addContent(calendar);
-    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("expiryCancel"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
-    QPushButton *ok = card->addRaisedAction(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    QPushButton *ok = card->addRaisedAction(Texts::confirm(l));
     ok->setObjectName(QStringLiteral("expiryOk"));
     QObject::connect(ok, &QPushButton::clicked, card,
                      [card, calendar] { kit::Overlay::close(card, calendar->selectedDate()); });

@@ -3,6 +3,7 @@
 #include "core/utils/debt_entry_label.h"
 #include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/screens/shared/order_details_sections.h"
 
 #include <algorithm>
@@ -22,13 +23,11 @@ bool CustomerLog::isCancelledKind(const OrderModel &order)
 
 QString CustomerLog::orderTitle(const OrderModel &order, const AppLocalizations &l10n)
 {
-    const QString plain = l10n.pick(QStringLiteral("طلب"), QStringLiteral("Commande")) +
-                          QStringLiteral(" #") + orderReference(order);
+    const QString plain = Texts::logOrder(l10n) + QStringLiteral(" #") + orderReference(order);
     if (order.isCancelled())
-        return l10n.pick(QStringLiteral("ملغي"), QStringLiteral("Annulé")) + QStringLiteral(" – ") + plain;
+        return Texts::statusCancelled(l10n) + QStringLiteral(" – ") + plain;
     if (order.isWithdrawn())
-        return l10n.pick(QStringLiteral("متراجَع عنه"), QStringLiteral("Rétractée")) + QStringLiteral(" – ") +
-               plain;
+        return Texts::statusWithdrawn(l10n) + QStringLiteral(" – ") + plain;
     return plain;
 }
 
@@ -47,19 +46,16 @@ std::optional<QString> CustomerLog::orderSubtitle(const OrderModel &order, const
     }
     if (order.isWithdrawn())
         return reason.isEmpty() ? std::nullopt : std::optional<QString>(reason);
-    const QString channel =
-        order.isManual() ? l10n.pick(QStringLiteral("في المحل (خارج التطبيق)"),
-                                     QStringLiteral("En boutique (hors application)"))
-                         : l10n.pick(QStringLiteral("عبر التطبيق"), QStringLiteral("Via l'application"));
+    const QString channel = order.isManual() ? Texts::inShopOutsideApp(l10n) : Texts::viaApp(l10n);
     return OrderDetailsSections::paymentMode(order, l10n) + QStringLiteral(" · ") + channel;
 }
 
 QString CustomerLog::bookEventTitle(const QString &type, const AppLocalizations &l10n)
 {
     if (type == QLatin1String("credit_enabled"))
-        return l10n.pick(QStringLiteral("تفعيل الشراء بالدين"), QStringLiteral("Achat à crédit activé"));
+        return Texts::creditPurchaseEnabled(l10n);
     if (type == QLatin1String("credit_disabled"))
-        return l10n.pick(QStringLiteral("إيقاف الشراء بالدين"), QStringLiteral("Achat à crédit désactivé"));
+        return Texts::creditPurchaseDisabled(l10n);
     return {};
 }
 
@@ -85,7 +81,7 @@ QList<ActivityLogEntry> CustomerLog::clientEntries(const QList<DebtModel> &debts
         if (!proof.isOrder() || proof.isRejected())
             continue;
         entries.append(
-            {proof.createdAt(), l10n.pick(QStringLiteral("دفع نقدي"), QStringLiteral("Paiement en espèces")),
+            {proof.createdAt(), Texts::cashPayment(l10n),
              OrderDetailsSections::bankName(proof.bank()) + QStringLiteral(" • ") + proof.bankPhone(),
              ActivityKind::cashPayment, -proof.amount(), std::nullopt});
     }

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/bar_chart_card.h"
@@ -60,9 +62,7 @@ ChartPeriodHead::ChartPeriodHead(const QString &title, const QString &helpTopic,
     titleRow->addWidget(new HelpMark(helpTopic, 20));
     titleRow->addStretch(1);
     auto *chips = new ChipRow;
-    const QStringList names{l.pick(QStringLiteral("يوم"), QStringLiteral("Jour")),
-                            l.pick(QStringLiteral("أسبوع"), QStringLiteral("Semaine")),
-                            l.pick(QStringLiteral("شهر"), QStringLiteral("Mois"))};
+    const QStringList names{Texts::day(l), Texts::week(l), Texts::month(l)};
     for (int i = 0; i < 3; ++i) {
         QPushButton *chip = chips->addChip(names.at(i));
         const ChartPeriod period = kChipPeriods[i];
@@ -98,14 +98,10 @@ QPushButton *ChartPeriodHead::chip(ChartPeriod period) const
 ChartsSection::ChartsSection(QWidget *parent) : QWidget(parent), m_controller(ShopController::to())
 {
     const AppLocalizations &l = AppLocalizations::current();
-    m_head = new ChartPeriodHead(
-        l.pick(QStringLiteral("الأداء عبر الزمن"), QStringLiteral("Évolution dans le temps")),
-        QStringLiteral("shop_charts"));
-    m_orders =
-        new BarChartCard(l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")), AppTheme::accent());
+    m_head = new ChartPeriodHead(Texts::trendOverTime(l), QStringLiteral("shop_charts"));
+    m_orders = new BarChartCard(Texts::orders(l), AppTheme::accent());
     m_orders->setObjectName(QStringLiteral("ordersChart"));
-    m_clients =
-        new BarChartCard(l.pick(QStringLiteral("الزبائن"), QStringLiteral("Clients")), AppTheme::success());
+    m_clients = new BarChartCard(Texts::customers(l), AppTheme::success());
     m_clients->setObjectName(QStringLiteral("clientsChart"));
     QVBoxLayout *column = sectionColumn(this, m_head);
     column->addWidget(m_orders);
@@ -175,9 +171,7 @@ FinanceChartsSection::FinanceChartsSection(QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to())
 {
     const AppLocalizations &l = AppLocalizations::current();
-    m_head =
-        new ChartPeriodHead(l.pick(QStringLiteral("الأداء المالي"), QStringLiteral("Évolution financière")),
-                            QStringLiteral("shop_finance_charts"));
+    m_head = new ChartPeriodHead(Texts::financialTrend(l), QStringLiteral("shop_finance_charts"));
     m_spinnerBox = new QWidget;
     m_spinnerBox->setFixedHeight(140);
     auto *spinnerLayout = new QVBoxLayout(m_spinnerBox);
@@ -186,12 +180,10 @@ FinanceChartsSection::FinanceChartsSection(QWidget *parent)
     auto *chartsColumn = new QVBoxLayout(chartsBox);
     chartsColumn->setContentsMargins(0, 0, 0, 0);
     chartsColumn->setSpacing(12);
-    const QList<std::pair<QString, QColor>> charts{
-        {l.pick(QStringLiteral("الإيرادات"), QStringLiteral("Revenus")), AppTheme::accent()},
-        {l.pick(QStringLiteral("الأرباح"), QStringLiteral("Bénéfices")), AppTheme::success()},
-        {l.pick(QStringLiteral("التكاليف (مصاريف + خسائر)"), QStringLiteral("Coûts (dépenses + pertes)")),
-         AppTheme::error()},
-        {l.pick(QStringLiteral("الديون المضافة"), QStringLiteral("Dettes ajoutées")), AppTheme::warning()}};
+    const QList<std::pair<QString, QColor>> charts{{Texts::revenue(l), AppTheme::accent()},
+                                                   {Texts::profits(l), AppTheme::success()},
+                                                   {Texts::costsExpensesAndLosses(l), AppTheme::error()},
+                                                   {Texts::debtsAdded(l), AppTheme::warning()}};
     for (const auto &[title, color] : charts) {
         auto *card = new BarChartCard(title, color);
         chartsColumn->addWidget(card);

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -170,12 +171,9 @@ bool DashboardPreview::isShowingEmpty() const
 }
 
 TopCustomersPreview::TopCustomersPreview(QWidget *parent)
-    : DashboardPreview(AppLocalizations::current().pick(QStringLiteral("أفضل الزبائن"),
-                                                        QStringLiteral("Meilleurs clients")),
-                       QStringLiteral("shop_top_customers"), QStringLiteral("/shop/top-customers"),
-                       AppLocalizations::current().pick(QStringLiteral("لا مشتريات هذا الشهر"),
-                                                        QStringLiteral("Aucun achat ce mois-ci")),
-                       parent)
+    : DashboardPreview(Texts::topCustomers(AppLocalizations::current()), QStringLiteral("shop_top_customers"),
+                       QStringLiteral("/shop/top-customers"),
+                       Texts::noPurchasesThisMonth(AppLocalizations::current()), parent)
 {
     setObjectName(QStringLiteral("topCustomersPreview"));
     kit::spawn(load(), "best customers preview");
@@ -193,9 +191,8 @@ QCoro::Task<> TopCustomersPreview::load()
         const AppLocalizations &l = AppLocalizations::current();
         items.emplace();
         for (const TopCustomerStat &row : rows) {
-            const QString name = row.customerName().isEmpty()
-                                     ? l.pick(QStringLiteral("زبون"), QStringLiteral("Client"))
-                                     : row.customerName();
+            const QString name =
+                row.customerName().isEmpty() ? Texts::unnamedCustomer(l) : row.customerName();
             items->append({row.photoUrl().value_or(QString()), name, Fmt::money(row.totalPurchases())});
         }
     } catch (...) {
@@ -216,12 +213,9 @@ QWidget *TopCustomersPreview::picture(int index) const
 }
 
 TopProductsPreview::TopProductsPreview(QWidget *parent)
-    : DashboardPreview(AppLocalizations::current().pick(QStringLiteral("الأكثر مبيعاً"),
-                                                        QStringLiteral("Meilleures ventes")),
-                       QStringLiteral("shop_top_products"), QStringLiteral("/shop/top-products"),
-                       AppLocalizations::current().pick(QStringLiteral("لا مبيعات هذا الشهر"),
-                                                        QStringLiteral("Aucune vente ce mois-ci")),
-                       parent)
+    : DashboardPreview(Texts::bestSellers(AppLocalizations::current()), QStringLiteral("shop_top_products"),
+                       QStringLiteral("/shop/top-products"),
+                       Texts::noSalesThisMonth(AppLocalizations::current()), parent)
 {
     setObjectName(QStringLiteral("topProductsPreview"));
     kit::spawn(load(), "best sellers preview");

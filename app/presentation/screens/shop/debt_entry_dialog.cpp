@@ -1,6 +1,8 @@
 #include "presentation/screens/shop/debt_entry_dialog.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/text_input_formatter.h"
@@ -17,11 +19,9 @@ DebtEntryDialog::DebtEntryDialog(bool deduct, Accept accept) : m_accept(std::mov
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *card =
-        new DialogCard(deduct ? l.pick(QStringLiteral("خصم الدين"), QStringLiteral("Déduire la dette"))
-                              : l.pick(QStringLiteral("إضافة دين"), QStringLiteral("Ajouter une dette")));
+    auto *card = new DialogCard(deduct ? Texts::deductDebt(l) : Texts::addDebt(l));
     KvTextField::Options amount;
-    amount.hint = l.pick(QStringLiteral("المبلغ (UM-N)"), QStringLiteral("Montant (UM-N)"));
+    amount.hint = Texts::amountUm(l);
     amount.keyboardType = KvKeyboardType::number;
     amount.textDirection = Qt::LeftToRight;
     amount.inputFormatters.append(TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]"))));
@@ -29,14 +29,14 @@ DebtEntryDialog::DebtEntryDialog(bool deduct, Accept accept) : m_accept(std::mov
     m_amount->setObjectName(QStringLiteral("debtAmount"));
     card->addContent(m_amount);
     KvTextField::Options note;
-    note.hint = l.pick(QStringLiteral("ملاحظة (اختياري)"), QStringLiteral("Description (optionnel)"));
+    note.hint = Texts::descriptionOptional(l);
     m_note = new KvTextField(QString(), note);
     m_note->setObjectName(QStringLiteral("debtNote"));
     card->addContent(m_note);
-    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("debtCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });
-    m_confirm = card->addRaisedAction(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    m_confirm = card->addRaisedAction(Texts::confirm(l));
     m_confirm->setObjectName(QStringLiteral("debtConfirm"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     column->addWidget(card);

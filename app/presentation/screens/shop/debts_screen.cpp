@@ -3,6 +3,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/screens/shop/repayment_card.h"
@@ -69,21 +71,16 @@ public:
         texts->setSpacing(2);
         texts->addWidget(label(row.name, 15, 700, AppTheme::ink(), QStringLiteral("debtName")));
         if (settledTab) {
-            texts->addWidget(label(l.pick(QStringLiteral("المسدَّد"), QStringLiteral("Réglé")), 12, 400,
-                                   AppTheme::inkMuted(), QStringLiteral("debtCredit")));
+            texts->addWidget(
+                label(Texts::settled(l), 12, 400, AppTheme::inkMuted(), QStringLiteral("debtCredit")));
         } else if (row.creditEnabled) {
-            const QString expiry = row.creditExpiry ? OrderDetailsSections::date(*row.creditExpiry)
-                                                    : l.pick(QStringLiteral("بدون تاريخ انتهاء"),
-                                                             QStringLiteral("Sans expiration"));
-            auto *credit =
-                label(l.pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")) +
-                          QStringLiteral(": ") + QString::number(std::llround(row.creditLimit)) +
-                          QStringLiteral(" · ") +
-                          l.pick(QStringLiteral("تاريخ انتهاء الدين"),
-                                 QStringLiteral("Date d'expiration du crédit")) +
-                          QStringLiteral(": ") + expiry,
-                      12, 400, row.creditExpired ? AppTheme::error() : AppTheme::inkFaint(),
-                      QStringLiteral("debtCredit"));
+            const QString expiry =
+                row.creditExpiry ? OrderDetailsSections::date(*row.creditExpiry) : Texts::noExpiry(l);
+            auto *credit = label(Texts::creditLimit(l) + QStringLiteral(": ") +
+                                     QString::number(std::llround(row.creditLimit)) + QStringLiteral(" · ") +
+                                     Texts::creditExpiryDate(l) + QStringLiteral(": ") + expiry,
+                                 12, 400, row.creditExpired ? AppTheme::error() : AppTheme::inkFaint(),
+                                 QStringLiteral("debtCredit"));
             credit->setWordWrap(true);
             texts->addWidget(credit);
         }
@@ -115,8 +112,7 @@ kit::LazyList *makeList(const QString &name, int gap)
     list->setPadding(QMargins(16, 8, 16, 16));
     list->setSpacing(gap);
     list->setEstimatedRowHeight(72);
-    auto *empty = label(l.pick(QStringLiteral("لا توجد ديون"), QStringLiteral("Aucune dette")), 15, 400,
-                        AppTheme::inkFaint(), name + QStringLiteral("Empty"));
+    auto *empty = label(Texts::noDebts(l), 15, 400, AppTheme::inkFaint(), name + QStringLiteral("Empty"));
     empty->setAlignment(Qt::AlignCenter);
     list->setEmptyView(empty);
     return list;
@@ -133,17 +129,15 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
                                  " #ShopDebtsScreen QAbstractScrollArea > QWidget { background: %1; }")
                       .arg(AppTheme::white().name()));
     const AppLocalizations &l = AppLocalizations::current();
-    BackHeader *header = ShopBackButton::header(l.pick(QStringLiteral("الديون"), QStringLiteral("Dettes")),
-                                                {new HelpMark(QStringLiteral("shop_debts"), 20)});
+    BackHeader *header =
+        ShopBackButton::header(Texts::debts(l), {new HelpMark(QStringLiteral("shop_debts"), 20)});
 
     auto *tabBar = new QWidget;
     tabBar->setFixedHeight(underlineTabHeight);
     auto *tabRow = new QHBoxLayout(tabBar);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(0);
-    const QStringList tabTexts{l.pick(QStringLiteral("ديون مستحقة"), QStringLiteral("Dettes en cours")),
-                               l.pick(QStringLiteral("مسدّدة"), QStringLiteral("Réglés")),
-                               l.pick(QStringLiteral("طلبات السداد"), QStringLiteral("Remboursements"))};
+    const QStringList tabTexts{Texts::debtsOutstanding(l), Texts::debtsSettled(l), Texts::repayments(l)};
     for (int i = 0; i < 3; ++i) {
         QPushButton *button = underlineTab(tabTexts[i], QStringLiteral("debtsTab%1").arg(i), 14);
         connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
@@ -152,9 +146,7 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     }
 
     m_pages = new QStackedWidget;
-    const QStringList totalTexts{
-        l.pick(QStringLiteral("إجمالي الديون المستحقة"), QStringLiteral("Total des dettes")),
-        l.pick(QStringLiteral("إجمالي الديون المسددة"), QStringLiteral("Total remboursé"))};
+    const QStringList totalTexts{Texts::debtsTotal(l), Texts::totalRepaid(l)};
     for (int tab = 0; tab < 2; ++tab) {
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);

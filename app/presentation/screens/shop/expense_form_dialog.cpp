@@ -5,6 +5,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -68,9 +70,7 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *card = new DialogCard(
-        m_existing ? l.pick(QStringLiteral("تعديل"), QStringLiteral("Modifier"))
-                   : l.pick(QStringLiteral("إضافة مصروف"), QStringLiteral("Ajouter une charge")));
+    auto *card = new DialogCard(m_existing ? Texts::edit(l) : Texts::addExpense(l));
 
     // A stored text outside the keys was typed under "other"; no category at all opens there too,
     // with nothing typed.
@@ -92,13 +92,13 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     auto *content = new QVBoxLayout(body);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(10);
-    content->addWidget(caption(l.pick(QStringLiteral("الفئة"), QStringLiteral("Catégorie"))));
+    content->addWidget(caption(Texts::category(l)));
     content->addWidget(choiceChips(kCategories, [this](const QString &key) { selectCategory(key); }));
-    makeOtherField(l.pick(QStringLiteral("حدّد الفئة"), QStringLiteral("Précisez la catégorie")));
+    makeOtherField(Texts::specifyCategory(l));
     otherField()->setText(otherText);
     content->addWidget(otherField());
 
-    m_name = new KvTextField(l.pick(QStringLiteral("اسم المصروف"), QStringLiteral("Nom de la charge")));
+    m_name = new KvTextField(Texts::expenseName(l));
     m_name->setObjectName(QStringLiteral("expenseName"));
     content->addWidget(m_name);
 
@@ -106,7 +106,7 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     amountOptions.keyboardType = KvKeyboardType::number;
     amountOptions.inputFormatters = {
         TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
-    m_amount = new KvTextField(l.pick(QStringLiteral("المبلغ"), QStringLiteral("Montant")), amountOptions);
+    m_amount = new KvTextField(Texts::amount(l), amountOptions);
     m_amount->setObjectName(QStringLiteral("expenseAmount"));
     content->addWidget(m_amount);
 
@@ -118,17 +118,14 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
 
     KvTextField::Options descriptionOptions;
     descriptionOptions.maxLength = 1000;
-    m_description =
-        new KvTextField(l.pick(QStringLiteral("وصف (اختياري)"), QStringLiteral("Description (optionnel)")),
-                        descriptionOptions);
+    m_description = new KvTextField(Texts::descriptionOptional(l), descriptionOptions);
     m_description->setObjectName(QStringLiteral("expenseDescription"));
     content->addWidget(m_description);
 
     auto *receiptBox = new QWidget;
     auto *receiptRow = new QHBoxLayout(receiptBox);
     receiptRow->setContentsMargins(0, 0, 0, 0);
-    m_receiptButton =
-        new QPushButton(l.pick(QStringLiteral("إرفاق فاتورة"), QStringLiteral("Joindre un reçu")));
+    m_receiptButton = new QPushButton(Texts::attachReceipt(l));
     m_receiptButton->setObjectName(QStringLiteral("expenseReceipt"));
     m_receiptButton->setCursor(Qt::PointingHandCursor);
     m_receiptButton->setIcon(MaterialIcon::icon(kAttach, 18, AppTheme::ink(), AppTheme::inkFaint()));
@@ -222,7 +219,7 @@ QCoro::Task<> ExpenseFormDialog::save()
     if (!readable)
         amount = 0;
     if (name.isEmpty() || amount <= 0) {
-        AppSnackbar::error(l.pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+        AppSnackbar::error(Texts::error(l));
         co_return;
     }
     QString category = m_category;

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/dialog_card.h"
 
 #include "kit/overlay.h"
@@ -19,11 +21,10 @@ QCoro::Task<bool> confirmIrreversible(QString title, QString text)
     body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
     card->addContent(body);
-    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("irreversibleCancel"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
-    QPushButton *confirm =
-        card->addRaisedAction(l.pick(QStringLiteral("حذف نهائي"), QStringLiteral("Supprimer")));
+    QPushButton *confirm = card->addRaisedAction(Texts::deletePermanently(l));
     confirm->setObjectName(QStringLiteral("irreversibleConfirmButton"));
     confirm->setStyleSheet(
         confirm->styleSheet() +

@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/pos_rows_model.h"
 #include "presentation/widgets/common/chip_row.h"
@@ -102,8 +104,7 @@ LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *card =
-        new DialogCard(l.pick(QStringLiteral("تسجيل خسارة"), QStringLiteral("Enregistrer une perte")));
+    auto *card = new DialogCard(Texts::recordLoss(l));
 
     // Scrolls when the column is too short for the whole form.
     auto *body = new QWidget;
@@ -123,18 +124,16 @@ LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral
             [this] { kit::spawn(pickProduct(), "loss product"); });
     content->addWidget(m_productButton);
 
-    const QString quantityLabel =
-        l.pick(QStringLiteral("الكمية التالفة"), QStringLiteral("Quantité endommagée"));
+    const QString quantityLabel = Texts::damagedQuantity(l);
     m_quantities = new QStackedWidget;
     m_noQuantity = makeQuantityField(quantityLabel, {}, {}, QStringLiteral("lossQuantityNone"));
     m_noQuantity->setEnabled(false);
     m_kgQuantity =
-        makeQuantityField(quantityLabel, l.pick(QStringLiteral("كغ"), QStringLiteral("kg")),
+        makeQuantityField(quantityLabel, Texts::kilogram(l),
                           {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))},
                           QStringLiteral("lossQuantityKg"));
-    m_unitQuantity =
-        makeQuantityField(quantityLabel, l.pick(QStringLiteral("وحدة"), QStringLiteral("unité")),
-                          {TextInputFormatters::digitsOnly()}, QStringLiteral("lossQuantityUnit"));
+    m_unitQuantity = makeQuantityField(quantityLabel, Texts::unitWord(l), {TextInputFormatters::digitsOnly()},
+                                       QStringLiteral("lossQuantityUnit"));
     m_quantities->addWidget(m_noQuantity);
     m_quantities->addWidget(m_kgQuantity);
     m_quantities->addWidget(m_unitQuantity);
@@ -146,10 +145,9 @@ LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral
     m_help->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
     content->addWidget(m_help);
 
-    content->addWidget(caption(l.pick(QStringLiteral("سبب الخسارة"), QStringLiteral("Raison de la perte"))));
+    content->addWidget(caption(Texts::lossReason(l)));
     content->addWidget(choiceChips(kReasons, [this](const QString &code) { selectReason(code); }));
-    content->addWidget(
-        makeOtherField(l.pick(QStringLiteral("حدّد السبب"), QStringLiteral("Précisez la raison"))));
+    content->addWidget(makeOtherField(Texts::specifyReason(l)));
 
     auto *dateBox = new QWidget;
     dateRow(dateBox)->addWidget(makeSpinner());
@@ -158,9 +156,8 @@ LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral
     content->addStretch(1);
     finish(column, card, body);
 
-    m_productButton->setText(l.pick(QStringLiteral("اختر منتجاً"), QStringLiteral("Choisir un produit")));
-    m_help->setText(
-        l.pick(QStringLiteral("اختر منتجاً أولاً"), QStringLiteral("Choisissez d'abord un produit")));
+    m_productButton->setText(Texts::chooseProduct(l));
+    m_help->setText(Texts::chooseProductFirst(l));
     setDate(kit::Clock::current().now().date());
     selectReason(reasonCodes().first());
 }
@@ -185,10 +182,7 @@ void LossFormDialog::chooseProduct(const ProductModel &product)
     m_kgQuantity->setText({});
     m_unitQuantity->setText({});
     m_quantities->setCurrentWidget(byWeight ? m_kgQuantity : m_unitQuantity);
-    m_help->setText(byWeight ? l.pick(QStringLiteral("الكمية بالكيلوغرام (يسمح بالكسور)"),
-                                      QStringLiteral("Quantité en kg (décimales autorisées)"))
-                             : l.pick(QStringLiteral("الكمية بعدد الوحدات (أرقام صحيحة)"),
-                                      QStringLiteral("Quantité en unités (entiers)")));
+    m_help->setText(byWeight ? Texts::quantityInKilos(l) : Texts::quantityInUnits(l));
 }
 
 void LossFormDialog::selectReason(const QString &code)
@@ -213,7 +207,7 @@ QCoro::Task<> LossFormDialog::pickProduct()
     column->setSpacing(10);
     auto *search = new QLineEdit;
     search->setObjectName(QStringLiteral("lossProductSearch"));
-    search->setPlaceholderText(l.pick(QStringLiteral("اختر منتجاً"), QStringLiteral("Choisir un produit")));
+    search->setPlaceholderText(Texts::chooseProduct(l));
     search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
                       QLineEdit::LeadingPosition);
     search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: %2px;"
@@ -237,8 +231,7 @@ QCoro::Task<> LossFormDialog::pickProduct()
                           [matches](int i) { return QString::number(i); },
                           [matches, language, &l](int i) {
                               const ProductModel &p = matches->at(i);
-                              return p.localName(language) + QLatin1Char('\n') +
-                                     l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")) +
+                              return p.localName(language) + QLatin1Char('\n') + Texts::stock(l) +
                                      QStringLiteral(": ") + formatQty(p.unitType(), l, p.stock());
                           },
                           {}});
@@ -265,7 +258,7 @@ QCoro::Task<> LossFormDialog::save()
     if (!readable)
         quantity = 0;
     if (!m_product || quantity <= 0) {
-        AppSnackbar::error(l.pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+        AppSnackbar::error(Texts::error(l));
         co_return;
     }
     QString reason = m_reason;

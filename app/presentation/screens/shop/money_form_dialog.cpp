@@ -4,6 +4,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/screens/shop/out_of_stock_screen.h"
 #include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/chip_row.h"
@@ -94,7 +95,7 @@ QHBoxLayout *MoneyFormDialog::dateRow(QWidget *box)
     const AppLocalizations &l = AppLocalizations::current();
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(caption(l.pick(QStringLiteral("التاريخ"), QStringLiteral("Date"))));
+    row->addWidget(caption(Texts::date(l)));
     row->addStretch(1);
     m_dateButton = new QPushButton;
     m_dateButton->setObjectName(m_prefix + QStringLiteral("Date"));
@@ -130,10 +131,10 @@ void MoneyFormDialog::finish(QVBoxLayout *column, DialogCard *card, QWidget *bod
     scroll->setMinimumHeight(std::min(body->sizeHint().height(), kMaxFormHeight));
     card->addContent(scroll);
 
-    m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel = card->addTextAction(Texts::cancel(l));
     m_cancel->setObjectName(m_prefix + QStringLiteral("Cancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, false); });
-    m_save = card->addRaisedAction(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
+    m_save = card->addRaisedAction(Texts::save(l));
     m_save->setObjectName(m_prefix + QStringLiteral("Save"));
     connect(m_save, &QPushButton::clicked, this,
             [this] { kit::spawn(save(), (m_prefix + QStringLiteral(" save")).toUtf8().constData()); });

@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/irreversible_confirm.h"
@@ -74,9 +76,7 @@ void MoneyRecordsScreen::setShowArchived(bool archived)
     m_header->setTitle(archived ? m_kind.archivedTitle : m_kind.title);
     m_archiveToggle->setIcon(MaterialIcon::icon(archived ? m_kind.archivedIcon : kArchive, 22,
                                                 AppTheme::ink(), AppTheme::inkFaint()));
-    m_archiveToggle->setToolTip(
-        archived ? l.pick(QStringLiteral("النشطة"), QStringLiteral("Actives"))
-                 : l.pick(QStringLiteral("السجلات (المؤرشفة)"), QStringLiteral("Archives")));
+    m_archiveToggle->setToolTip(archived ? Texts::activeRecords(l) : Texts::archivedRecords(l));
     rebuild();
 }
 
@@ -166,8 +166,7 @@ QCoro::Task<> MoneyRecordsScreen::reloadWhenSaved(QCoro::Task<bool> form)
     const bool saved = co_await std::move(form);
     if (!self || !saved)
         co_return;
-    AppSnackbar::success(
-        AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+    AppSnackbar::success(Texts::success(AppLocalizations::current()));
     co_await load();
 }
 
@@ -193,9 +192,7 @@ QCoro::Task<> MoneyRecordsScreen::archiveRecord(bool archiving, std::function<QC
     if (!co_await writeThenReload(std::move(write)))
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
-    AppSnackbar::success(archiving ? l.pick(QStringLiteral("أُخفي من القائمة (يبقى في التقارير)"),
-                                            QStringLiteral("Masqué (conservé dans les rapports)"))
-                                   : l.pick(QStringLiteral("أُعيد إلى القائمة"), QStringLiteral("Restauré")));
+    AppSnackbar::success(archiving ? Texts::hiddenKeptInReports(l) : Texts::restored(l));
 }
 
 QCoro::Task<> MoneyRecordsScreen::undoRecord(QString title, QString text,

@@ -5,6 +5,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
@@ -126,27 +128,14 @@ QCoro::Task<> ShopOfflineDetailScreen::_convertToApp()
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
     if (!scanned->startsWith(QLatin1String("KVCUST:"))) {
-        AppSnackbar::error(l.pick(
-            QStringLiteral("هذا ليس رمز زبون — اطلب منه فتح \"رمز QR الخاص بي\" في ملفه الشخصي"),
-            QStringLiteral(
-                "Ce n'est pas un code client — demandez-lui d'ouvrir « Mon code QR » dans son profil")));
+        AppSnackbar::error(Texts::notACustomerCode(l));
         co_return;
     }
     const QString customerId = scanned->mid(scanned->lastIndexOf(QLatin1Char(':')) + 1).trimmed();
     const auto customer = _customer();
     const QString name = customer ? customer->name() : QString();
     const bool yes = co_await CustomerDialogs::confirm(
-        l.pick(QStringLiteral("تحويل إلى زبون تطبيق"), QStringLiteral("Convertir en client application")),
-        l.pick(QStringLiteral("سيُنقل كل شيء الخاص بـ\"") + name +
-                   QStringLiteral(
-                       "\" (الدين، السجل، المشتريات) إلى حساب التطبيق الذي مسحت رمزه، ثم يُحذف سجل الدفتر "
-                       "نهائياً.\n\nتأكد أن الرمز الممسوح هو رمز هذا الزبون نفسه — لا يمكن التراجع."),
-               QStringLiteral("Tout ce qui concerne « ") + name +
-                   QStringLiteral(
-                       " » (dette, historique, achats) sera transféré au compte scanné, puis la fiche "
-                       "carnet sera supprimée définitivement.\n\nVérifiez que le code scanné appartient "
-                       "bien à ce client — irréversible.")),
-        l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")), false);
+        Texts::convertToAppCustomer(l), Texts::convertBookWarning(l).arg(name), Texts::confirm(l), false);
     if (!self || !yes)
         co_return;
     try {
@@ -158,9 +147,7 @@ QCoro::Task<> ShopOfflineDetailScreen::_convertToApp()
     }
     if (!self)
         co_return;
-    AppSnackbar::success(AppLocalizations::current().pick(
-        QStringLiteral("تم التحويل — أصبح زبون تطبيق وحُذف سجل الدفتر"),
-        QStringLiteral("Converti — le client est maintenant sur l'application")));
+    AppSnackbar::success(Texts::convertedToAppCustomer(AppLocalizations::current()));
     kit::Router::instance().back();
 }
 

@@ -5,6 +5,8 @@
 #include "core/utils/debt_entry_label.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/screens/shop/customer_book_parts.h"
@@ -73,9 +75,8 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidg
     topColumn->addLayout(actions.row);
 
     auto *convertRow = new QHBoxLayout;
-    m_convert = Book::outlined(
-        l.pick(QStringLiteral("تحويل إلى زبون تطبيق"), QStringLiteral("Convertir en client application")),
-        QStringLiteral("offlineConvert"), AppTheme::accentStrong(), true);
+    m_convert = Book::outlined(Texts::convertToAppCustomer(l), QStringLiteral("offlineConvert"),
+                               AppTheme::accentStrong(), true);
     m_convert->setIcon(MaterialIcon::icon(kQrScanner, 20, AppTheme::accentStrong(), AppTheme::inkFaint()));
     connect(m_convert, &QPushButton::clicked, this,
             [this] { kit::spawn(_convertToApp(), "convert offline customer"); });
@@ -164,10 +165,9 @@ QWidget *ShopOfflineDetailScreen::buildCreditControl()
     auto *saveRow = new QHBoxLayout(m_saveRow);
     saveRow->setContentsMargins(0, 0, 0, 0);
     saveRow->setSpacing(8);
-    m_save = Book::outlined(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")),
-                            QStringLiteral("offlineSave"), AppTheme::accentStrong(), true);
-    m_close = Book::outlined(l.pick(QStringLiteral("إغلاق الدفتر"), QStringLiteral("Fermer le carnet")),
-                             QStringLiteral("offlineCloseBook"), AppTheme::error(), true);
+    m_save = Book::outlined(Texts::save(l), QStringLiteral("offlineSave"), AppTheme::accentStrong(), true);
+    m_close =
+        Book::outlined(Texts::closeBook(l), QStringLiteral("offlineCloseBook"), AppTheme::error(), true);
     connect(m_save, &QPushButton::clicked, this,
             [this] { kit::spawn(_saveBook(true), "save offline book"); });
     connect(m_close, &QPushButton::clicked, this, [this] { kit::spawn(_closeBook(), "close offline book"); });
@@ -214,10 +214,9 @@ void ShopOfflineDetailScreen::refreshCustomer()
     m_joined->setVisible(customer.has_value());
     m_orders->setVisible(customer.has_value());
     if (customer) {
-        m_joined->setText(l.pick(QStringLiteral("تاريخ الانضمام"), QStringLiteral("Date d'adhésion")) +
-                          QStringLiteral(": ") + OrderDetailsSections::date(customer->createdAt()));
-        m_orders->setText(l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")) +
-                          QStringLiteral(": ") + QString::number(m_completedOrders));
+        m_joined->setText(Texts::joinDate(l) + QStringLiteral(": ") +
+                          OrderDetailsSections::date(customer->createdAt()));
+        m_orders->setText(Texts::orders(l) + QStringLiteral(": ") + QString::number(m_completedOrders));
     }
     Book::showBalance(m_balanceLabel, _balance());
 }
@@ -234,8 +233,7 @@ void ShopOfflineDetailScreen::refreshBook()
     m_save->setEnabled(!m_saving);
     m_close->setEnabled(!m_saving);
     m_open->setEnabled(!m_saving);
-    m_open->setText(m_saving ? QStringLiteral("…")
-                             : l.pick(QStringLiteral("فتح الدفتر"), QStringLiteral("Ouvrir le carnet")));
+    m_open->setText(m_saving ? QStringLiteral("…") : Texts::openBook(l));
 }
 
 void ShopOfflineDetailScreen::setExpiry(const std::optional<QDate> &expiry)

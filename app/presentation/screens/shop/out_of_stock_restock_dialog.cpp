@@ -5,6 +5,8 @@
 #include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -39,22 +41,20 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, co
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *card = new DialogCard(l.pick(QStringLiteral("إرجاع للمخزون"), QStringLiteral("Réapprovisionner")));
-    auto *text = new QLabel(l.pick(QStringLiteral("حدّد الكمية لإرجاعها للمخزون"),
-                                   QStringLiteral("Indiquez la quantité à remettre en stock")));
+    auto *card = new DialogCard(Texts::restock(l));
+    auto *text = new QLabel(Texts::enterRestockQuantity(l));
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
     card->addContent(text);
     KvTextField::Options options;
     options.keyboardType = KvKeyboardType::number;
     options.maxLength = 1000;
-    m_quantity = new KvTextField(l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")), options);
+    m_quantity = new KvTextField(Texts::stock(l), options);
     m_quantity->setObjectName(QStringLiteral("restockQuantity"));
     m_quantity->setText(formatQtyPlain(product.unitType(), product.createdStock().value_or(0)));
     card->addContent(m_quantity);
     if (m_needsDate) {
-        auto *label = new QLabel(profile.pick(QStringLiteral("تاريخ صلاحية الدفعة الجديدة"),
-                                              QStringLiteral("Expiration du nouveau lot")));
+        auto *label = new QLabel(Texts::newBatchExpiry(profile));
         label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
         card->addContent(label);
         m_dateButton = new QPushButton;
@@ -71,10 +71,10 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, co
         card->addContent(m_dateButton);
         setChosenDate(std::nullopt);
     }
-    m_cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel = card->addTextAction(Texts::cancel(l));
     m_cancel->setObjectName(QStringLiteral("restockCancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, false); });
-    m_save = card->addRaisedAction(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")));
+    m_save = card->addRaisedAction(Texts::save(l));
     m_save->setObjectName(QStringLiteral("restockSave"));
     connect(m_save, &QPushButton::clicked, this, [this] { kit::spawn(save(), "restock"); });
     column->addWidget(card);
@@ -92,9 +92,7 @@ void OutOfStockRestockDialog::setChosenDate(const std::optional<QDate> &date)
     m_date = date;
     if (!m_dateButton)
         return;
-    m_dateButton->setText(date ? dayText(*date)
-                               : m_profile.pick(QStringLiteral("اختر التاريخ (إلزامي)"),
-                                                QStringLiteral("Choisir la date (requis)")));
+    m_dateButton->setText(date ? dayText(*date) : Texts::chooseDateRequired(m_profile));
 }
 
 QCoro::Task<> OutOfStockRestockDialog::pickDate()
@@ -117,12 +115,11 @@ QCoro::Task<> OutOfStockRestockDialog::save()
     bool readable = false;
     const double quantity = m_quantity->text().trimmed().toDouble(&readable);
     if (!readable || quantity <= 0) {
-        AppSnackbar::error(l.pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+        AppSnackbar::error(Texts::error(l));
         co_return;
     }
     if (m_needsDate && !m_date) {
-        AppSnackbar::error(m_profile.pick(QStringLiteral("حدّد تاريخ صلاحية الدفعة الجديدة"),
-                                          QStringLiteral("Indiquez l'expiration du nouveau lot")));
+        AppSnackbar::error(Texts::enterNewBatchExpiry(m_profile));
         co_return;
     }
     ShopController *controller = ShopController::to();
@@ -141,6 +138,6 @@ QCoro::Task<> OutOfStockRestockDialog::save()
     }
     if (!self)
         co_return;
-    AppSnackbar::success(l.pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+    AppSnackbar::success(Texts::success(l));
     kit::Overlay::close(this, true);
 }

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/out_of_stock_restock_dialog.h"
@@ -59,9 +60,8 @@ OutOfStockScreen::OutOfStockScreen(QWidget *parent)
                                  " #OutOfStockScreen QAbstractScrollArea > QWidget { background: %1; }")
                       .arg(AppTheme::white().name()));
     const AppLocalizations &l = AppLocalizations::current();
-    auto *header = new BackHeader(
-        l.pick(QStringLiteral("منتجات نفد مخزونها"), QStringLiteral("Produits en rupture de stock")),
-        {new HelpMark(QStringLiteral("shop_stock_out"), 20)});
+    auto *header =
+        new BackHeader(Texts::outOfStockProducts(l), {new HelpMark(QStringLiteral("shop_stock_out"), 20)});
     m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
     m_list = new kit::LazyList;
     m_list->setObjectName(QStringLiteral("outOfStockList"));
@@ -69,8 +69,7 @@ OutOfStockScreen::OutOfStockScreen(QWidget *parent)
     m_list->setPadding(QMargins(16, 4, 16, 16));
     m_list->setEstimatedRowHeight(110);
     m_list->setRowBuilder([this](int row) { return buildRow(row); });
-    auto *empty = new QLabel(l.pick(QStringLiteral("لا توجد منتجات نفد مخزونها"),
-                                    QStringLiteral("Aucun produit en rupture de stock")));
+    auto *empty = new QLabel(Texts::noOutOfStockProducts(l));
     empty->setObjectName(QStringLiteral("outOfStockEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setWordWrap(true);
@@ -145,15 +144,12 @@ QWidget *OutOfStockScreen::buildRow(int row)
     name->setStyleSheet(
         QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
     column->addWidget(name);
-    column->addWidget(line(l.pick(QStringLiteral("نفد بتاريخ"), QStringLiteral("En rupture depuis")) +
-                               QStringLiteral(": ") + dayText(product.outOfStockAt()),
+    column->addWidget(line(Texts::outOfStockSince(l) + QStringLiteral(": ") + dayText(product.outOfStockAt()),
                            QStringLiteral("outOfStockSince")));
-    column->addWidget(line(
-        l.pick(QStringLiteral("الكمية عند الإنشاء"), QStringLiteral("Quantité à la création")) +
-            QStringLiteral(": ") + QString::number(qint64(std::llround(product.createdStock().value_or(0)))),
-        QStringLiteral("outOfStockCreated")));
-    auto *restock =
-        new QPushButton(l.pick(QStringLiteral("إرجاع للمخزون"), QStringLiteral("Réapprovisionner")));
+    column->addWidget(line(Texts::quantityAtCreation(l) + QStringLiteral(": ") +
+                               QString::number(qint64(std::llround(product.createdStock().value_or(0)))),
+                           QStringLiteral("outOfStockCreated")));
+    auto *restock = new QPushButton(Texts::restock(l));
     restock->setObjectName(QStringLiteral("outOfStockRestock"));
     restock->setCursor(Qt::PointingHandCursor);
     restock->setStyleSheet(

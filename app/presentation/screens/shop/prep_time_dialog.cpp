@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
@@ -12,9 +14,7 @@
 #include <QPushButton>
 
 PrepTimeDialog::PrepTimeDialog(QWidget *parent)
-    : DialogCard(AppLocalizations::current().pick(QStringLiteral("اختر وقت التحضير"),
-                                                  QStringLiteral("Choisir le temps de préparation")),
-                 parent)
+    : DialogCard(Texts::choosePrepTime(AppLocalizations::current()), parent)
 {
     setObjectName(QStringLiteral("prepTimeDialog"));
     const AppLocalizations &l = AppLocalizations::current();
@@ -23,8 +23,7 @@ PrepTimeDialog::PrepTimeDialog(QWidget *parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
     for (int minutes : choices()) {
-        auto *chip = new QPushButton(QStringLiteral("%1 %2").arg(minutes).arg(
-            l.pick(QStringLiteral("دقيقة"), QStringLiteral("minutes"))));
+        auto *chip = new QPushButton(QStringLiteral("%1 %2").arg(minutes).arg(Texts::minutes(l)));
         chip->setObjectName(QStringLiteral("prepChip%1").arg(minutes));
         chip->setProperty("variant", "chip");
         chip->setCursor(Qt::PointingHandCursor);
@@ -37,15 +36,14 @@ PrepTimeDialog::PrepTimeDialog(QWidget *parent)
     KvTextField::Options options;
     options.keyboardType = KvKeyboardType::number;
     options.onChanged = [this](const QString &) { redraw(); };
-    m_custom = new KvTextField(
-        l.pick(QStringLiteral("مدة مخصصة (دقائق)"), QStringLiteral("Durée personnalisée (min)")), options);
+    m_custom = new KvTextField(Texts::customDurationMinutes(l), options);
     m_custom->setObjectName(QStringLiteral("prepCustom"));
     addContent(m_custom);
 
-    m_cancel = addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel = addTextAction(Texts::cancel(l));
     m_cancel->setObjectName(QStringLiteral("prepCancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });
-    m_accept = addRaisedAction(l.pick(QStringLiteral("قبول الطلب"), QStringLiteral("Accepter")));
+    m_accept = addRaisedAction(Texts::accept(l));
     m_accept->setObjectName(QStringLiteral("prepAccept"));
     connect(m_accept, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, result()); });
     redraw();

@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/product_form_checks.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 
 namespace ProductFormChecks {
 
@@ -14,30 +15,23 @@ double number(const QString &text)
 std::optional<QString> problem(const Input &in, const AppLocalizations &l)
 {
     if (in.name.trimmed().isEmpty())
-        return l.pick(QStringLiteral("أدخل اسم المنتج"), QStringLiteral("Nom du produit requis"));
+        return Texts::productNameRequired(l);
     if (in.price <= 0)
-        return l.pick(QStringLiteral("السعر يجب أن يكون أكبر من 0"), QStringLiteral("Le prix doit être > 0"));
+        return Texts::priceMustBePositive(l);
     if (in.cost <= 0)
-        return l.pick(QStringLiteral("التكلفة يجب أن تكون أكبر من 0"),
-                      QStringLiteral("Le coût doit être > 0"));
+        return Texts::costMustBePositive(l);
     if (in.cost >= in.price)
-        return l.pick(QStringLiteral("التكلفة يجب أن تكون أقل من السعر"),
-                      QStringLiteral("Le coût doit être inférieur au prix"));
+        return Texts::costMustBeBelowPrice(l);
     if (!in.stockLocked && in.stock <= 0)
-        return l.pick(QStringLiteral("المخزون يجب أن يكون أكبر من 0"),
-                      QStringLiteral("Le stock doit être > 0"));
+        return Texts::stockMustBePositive(l);
     if (in.discountActive && in.discount <= 0)
-        return l.pick(QStringLiteral("قيمة الخصم يجب أن تكون أكبر من 0"),
-                      QStringLiteral("La remise doit être > 0"));
+        return Texts::discountMustBePositive(l);
     if (in.discountActive && in.discount >= in.price)
-        return l.pick(QStringLiteral("قيمة الخصم يجب أن تكون أقل من سعر المنتج"),
-                      QStringLiteral("La remise doit être inférieure au prix"));
+        return Texts::discountMustBeBelowPrice(l);
     if (in.discountActive && in.price - in.discount <= in.cost)
-        return l.pick(QStringLiteral("الخصم يجعل السعر أقل من التكلفة"),
-                      QStringLiteral("La remise rend le prix inférieur au coût"));
+        return Texts::discountBelowCost(l);
     if (in.expiry && in.expiry != in.storedExpiry && *in.expiry < in.tomorrow)
-        return l.pick(QStringLiteral("تاريخ انتهاء الصلاحية يجب أن يكون في المستقبل"),
-                      QStringLiteral("La date d'expiration doit être dans le futur"));
+        return Texts::expiryMustBeInFuture(l);
     return std::nullopt;
 }
 

@@ -10,6 +10,8 @@
 #include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/product_form_checks.h"
@@ -140,9 +142,8 @@ ShopAddProductScreen::~ShopAddProductScreen() = default;
 
 QString ShopAddProductScreen::title() const
 {
-    return AppLocalizations::current().pick(
-        m_isEdit ? QStringLiteral("تعديل المنتج") : QStringLiteral("إضافة منتج"),
-        m_isEdit ? QStringLiteral("Modifier le produit") : QStringLiteral("Ajouter un produit"));
+    const AppLocalizations &l = AppLocalizations::current();
+    return m_isEdit ? Texts::editProduct(l) : Texts::addProduct(l);
 }
 
 const AppLocalizations &ShopAddProductScreen::profile() const
@@ -173,19 +174,18 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     KvTextField::Options nameOptions;
     nameOptions.hint = QStringLiteral("أرز / سكر / Riz ...");
     nameOptions.maxLength = 30;
-    m_name =
-        new KvTextField(p.pick(QStringLiteral("اسم المنتج"), QStringLiteral("Nom du produit")), nameOptions);
+    m_name = new KvTextField(Texts::productName(p), nameOptions);
     m_name->setObjectName(QStringLiteral("productName"));
     form->addWidget(m_name);
 
-    auto *modeTitle = new QLabel(l.pick(QStringLiteral("طريقة البيع"), QStringLiteral("Mode de vente")));
+    auto *modeTitle = new QLabel(Texts::saleMode(l));
     modeTitle->setStyleSheet(
         QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
     form->addWidget(modeTitle);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(10);
-    m_unitChip = new QPushButton(l.pick(QStringLiteral("الوحدة"), QStringLiteral("À l'unité")));
-    m_kgChip = new QPushButton(l.pick(QStringLiteral("بالكيلو"), QStringLiteral("Au kilo")));
+    m_unitChip = new QPushButton(Texts::perUnit(l));
+    m_kgChip = new QPushButton(Texts::perKilo(l));
     m_unitChip->setObjectName(QStringLiteral("productUnitChip"));
     m_kgChip->setObjectName(QStringLiteral("productKgChip"));
     for (QPushButton *chip : {m_unitChip, m_kgChip}) {
@@ -223,7 +223,7 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     form->addWidget(m_margin);
 
     KvTextField::Options stockOptions;
-    stockOptions.hint = l.pick(QStringLiteral("أدخل الكمية المتوفرة"), QStringLiteral("Quantité disponible"));
+    stockOptions.hint = Texts::availableQuantity(l);
     stockOptions.keyboardType = KvKeyboardType::number;
     // The accepted characters follow the unit chosen at the time of the edit.
     stockOptions.inputFormatters = {[this](const TextEditingValue &before, const TextEditingValue &after) {
@@ -234,21 +234,11 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     m_stock = new KvTextField(QString(), stockOptions);
     m_stock->setObjectName(QStringLiteral("productStock"));
     form->addWidget(m_stock);
-    m_lockedNote =
-        note(p.pick(QStringLiteral("هذا المنتج نفد مخزونه — أعِد توفيره من قسم «المنتجات المنتهية» عبر "
-                                   "«إرجاع للمخزون»."),
-                    QStringLiteral("Produit en rupture — réapprovisionnez-le depuis « Produits en "
-                                   "rupture » via « Restaurer le stock ».")),
-             QStringLiteral("productLockedNote"));
+    m_lockedNote = note(Texts::productOutOfStockHint(p), QStringLiteral("productLockedNote"));
     form->addWidget(m_lockedNote);
-    form->addWidget(
-        note(p.pick(QStringLiteral("ننبّهك تلقائياً عند قرب نفاد المخزون (كيلو واحد للوزن، وحدة واحدة "
-                                   "للعدد) وعند نفاده أو انتهاء صلاحيته."),
-                    QStringLiteral("Alerte automatique quand le stock est presque épuisé (1 kg / 1 "
-                                   "unité), épuisé, ou expiré."))));
+    form->addWidget(note(Texts::stockAlertHint(p)));
 
-    auto *expiryLabel = new QLabel(p.pick(QStringLiteral("تاريخ انتهاء الصلاحية (اختياري)"),
-                                          QStringLiteral("Date d'expiration (optionnel)")));
+    auto *expiryLabel = new QLabel(Texts::expiryDateOptional(p));
     expiryLabel->setStyleSheet(
         QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
     form->addWidget(expiryLabel);
@@ -277,49 +267,37 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     auto *halfColumn = new QVBoxLayout(m_halfRow);
     halfColumn->setContentsMargins(0, 0, 0, 0);
     halfColumn->setSpacing(2);
-    m_half = toggle(p.pick(QStringLiteral("يُباع بنصف وحدة"), QStringLiteral("Vendre par ½ unité")),
-                    QStringLiteral("productHalf"));
+    m_half = toggle(Texts::sellByHalfUnit(p), QStringLiteral("productHalf"));
     halfColumn->addWidget(m_half);
-    halfColumn->addWidget(note(
-        p.pick(QStringLiteral("الزيادة/النقص بمقدار 0.5 بدل 1"), QStringLiteral("Pas de 0,5 au lieu de 1"))));
+    halfColumn->addWidget(note(Texts::halfStepHint(p)));
     form->addWidget(m_halfRow);
 
-    m_discountOn = toggle(l.pick(QStringLiteral("تفعيل خصم"), QStringLiteral("Activer une remise")),
-                          QStringLiteral("productDiscountOn"));
+    m_discountOn = toggle(Texts::enableDiscount(l), QStringLiteral("productDiscountOn"));
     connect(m_discountOn, &QCheckBox::toggled, this, [this] { redraw(); });
     form->addWidget(m_discountOn);
     KvTextField::Options discountOptions = decimalField(QStringLiteral("0"));
     discountOptions.onChanged = [this](const QString &) { redraw(); };
-    m_discount = new KvTextField(l.pick(QStringLiteral("قيمة الخصم"), QStringLiteral("Valeur de la remise")),
-                                 discountOptions);
+    m_discount = new KvTextField(Texts::discountValue(l), discountOptions);
     m_discount->setObjectName(QStringLiteral("productDiscount"));
     form->addWidget(m_discount);
 
-    m_creditBan = toggle(l.pick(QStringLiteral("منع الشراء بالدين لهذا المنتج"),
-                                QStringLiteral("Interdire l'achat à crédit pour ce produit")),
-                         QStringLiteral("productCreditBan"));
+    m_creditBan = toggle(Texts::forbidCreditForProduct(l), QStringLiteral("productCreditBan"));
     m_creditBan->setStyleSheet(
         m_creditBan->styleSheet() +
         QStringLiteral("QCheckBox:checked { color: %1; }").arg(AppTheme::error().name()));
     form->addWidget(m_creditBan);
 
-    m_notify = toggle(p.pick(QStringLiteral("إشعار زبائن المتجر بهذا المنتج"),
-                             QStringLiteral("Notifier les clients du magasin")),
-                      QStringLiteral("productNotify"));
+    m_notify = toggle(Texts::notifyShopCustomers(p), QStringLiteral("productNotify"));
     form->addWidget(m_notify);
-    form->addWidget(
-        note(p.pick(QStringLiteral("يصل إشعار لكل زبائنك عند الحفظ."),
-                    QStringLiteral("Un avis est envoyé à tous vos clients à l'enregistrement."))));
+    form->addWidget(note(Texts::notifyCustomersHint(p)));
 
     auto *barcodeRow = new QHBoxLayout;
     barcodeRow->setSpacing(6);
     KvTextField::Options barcodeOptions;
     barcodeOptions.hint = QStringLiteral("6131...");
     barcodeOptions.textDirection = Qt::LeftToRight;
-    m_barcode =
-        new KvTextField(l.pick(QStringLiteral("الباركود"), QStringLiteral("Code-barres")) + QLatin1Char(' ') +
-                            l.pick(QStringLiteral("(اختياري)"), QStringLiteral("(optionnel)")),
-                        barcodeOptions);
+    m_barcode = new KvTextField(Texts::barcode(l) + QLatin1Char(' ') + Texts::optionalInParentheses(l),
+                                barcodeOptions);
     m_barcode->setObjectName(QStringLiteral("productBarcode"));
     barcodeRow->addWidget(m_barcode, 1);
     m_barcodeClear = new QToolButton;
@@ -333,12 +311,9 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     barcodeRow->addWidget(m_barcodeClear, 0, Qt::AlignBottom);
     form->addLayout(barcodeRow);
     auto *under = new QHBoxLayout;
-    m_generate = underButton(kAutoAwesome, l.pick(QStringLiteral("توليد"), QStringLiteral("Générer")),
-                             QStringLiteral("productGenerate"));
-    m_scan = underButton(kQrScanner, l.pick(QStringLiteral("مسح الرمز"), QStringLiteral("Scanner le code")),
-                         QStringLiteral("productScan"));
-    m_print = underButton(kPrint, l.pick(QStringLiteral("طباعة الرمز"), QStringLiteral("Imprimer le code")),
-                          QStringLiteral("productPrint"));
+    m_generate = underButton(kAutoAwesome, Texts::generate(l), QStringLiteral("productGenerate"));
+    m_scan = underButton(kQrScanner, Texts::scanCode(l), QStringLiteral("productScan"));
+    m_print = underButton(kPrint, Texts::printCode(l), QStringLiteral("productPrint"));
     connect(m_generate, &QToolButton::clicked, this, [this] { _generateBarcode(); });
     connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanBarcode(), "barcode scan"); });
     connect(m_print, &QToolButton::clicked, this, [this] { kit::spawn(_printBarcode(), "barcode print"); });
@@ -349,10 +324,8 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     under->addStretch(1);
     form->addLayout(under);
 
-    m_save =
-        new AppButton(m_isEdit ? l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer"))
-                               : l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")),
-                      [this] { kit::spawn(_submit(), "save product"); });
+    m_save = new AppButton(m_isEdit ? Texts::save(l) : Texts::addProduct(l),
+                           [this] { kit::spawn(_submit(), "save product"); });
     m_save->setObjectName(QStringLiteral("productSave"));
     form->addWidget(m_save);
     form->addStretch(1);
@@ -411,24 +384,17 @@ void ShopAddProductScreen::redraw()
     const bool byWeight = m_unitType == ProductModel::unitByWeight;
     m_unitChip->setChecked(!byWeight);
     m_kgChip->setChecked(byWeight);
-    m_unitNote->setText(byWeight ? p.pick(QStringLiteral("سعر وتكلفة الكيلو الواحد."),
-                                          QStringLiteral("Prix et coût par kilo."))
-                                 : p.pick(QStringLiteral("سعر وتكلفة الوحدة الواحدة."),
-                                          QStringLiteral("Prix et coût par unité.")));
-    m_price->setLabel(byWeight ? l.pick(QStringLiteral("السعر لكل كيلو"), QStringLiteral("Prix par kilo"))
-                               : l.pick(QStringLiteral("السعر"), QStringLiteral("Prix")));
-    m_cost->setLabel(byWeight ? l.pick(QStringLiteral("التكلفة لكل كيلو"), QStringLiteral("Coût par kilo"))
-                              : l.pick(QStringLiteral("تكلفة المنتج"), QStringLiteral("Coût du produit")));
+    m_unitNote->setText(byWeight ? Texts::pricesPerKilo(p) : Texts::pricesPerUnit(p));
+    m_price->setLabel(byWeight ? Texts::pricePerKilo(l) : Texts::price(l));
+    m_cost->setLabel(byWeight ? Texts::costPerKilo(l) : Texts::productCost(l));
     const double margin = number(m_price->text()) - number(m_cost->text());
-    m_margin->setText(l.pick(QStringLiteral("الربح"), QStringLiteral("Bénéfice")) + QStringLiteral(": ") +
+    m_margin->setText(Texts::profit(l) + QStringLiteral(": ") +
                       QString::number(qint64(std::llround(margin))) + QStringLiteral(" UM"));
     m_margin->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
                                 .arg((margin > 0 ? AppTheme::success() : AppTheme::error()).name()));
-    m_stock->setLabel(byWeight ? l.pick(QStringLiteral("المخزون (كغ)"), QStringLiteral("Stock (kg)"))
-                               : l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")));
+    m_stock->setLabel(byWeight ? Texts::stockKilos(l) : Texts::stock(l));
     m_lockedNote->setVisible(stockLocked());
-    m_expiryButton->setText(m_expiry ? m_expiry->toString(Qt::ISODate)
-                                     : p.pick(QStringLiteral("بدون"), QStringLiteral("Aucune")));
+    m_expiryButton->setText(m_expiry ? m_expiry->toString(Qt::ISODate) : Texts::noneFeminine(p));
     m_expiryClear->setVisible(m_expiry.has_value());
     m_halfRow->setVisible(!byWeight);
     m_discount->setVisible(m_discountOn->isChecked());

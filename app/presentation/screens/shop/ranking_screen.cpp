@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/money_parts.h"
 #include "presentation/screens/shop/out_of_stock_screen.h"
@@ -138,8 +139,7 @@ QString RankingScreen::periodText(const QDateTime &from, const QDateTime &to)
 
 void RankingScreen::showPeriod()
 {
-    m_period->setText(m_thisMonth ? AppLocalizations::current().pick(QStringLiteral("هذا الشهر"),
-                                                                     QStringLiteral("Ce mois-ci"))
+    m_period->setText(m_thisMonth ? Texts::thisMonthFull(AppLocalizations::current())
                                   : periodText(m_from, m_to));
     m_reset->setVisible(!m_thisMonth);
 }

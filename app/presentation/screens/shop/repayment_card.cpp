@@ -4,6 +4,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/widgets/common/network_image.h"
@@ -61,7 +62,7 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
     column->addWidget(m_photo);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_reject = new QPushButton(l.pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+    m_reject = new QPushButton(Texts::refuse(l));
     m_reject->setObjectName(QStringLiteral("repaymentReject"));
     m_reject->setMinimumHeight(40);
     m_reject->setStyleSheet(
@@ -69,7 +70,7 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
                        " border-radius: 12px; font-weight: 600; }"
                        "QPushButton:disabled { color: %3; border-color: %3; }")
             .arg(AppTheme::white().name(), AppTheme::error().name(), AppTheme::outline().name()));
-    m_confirm = new QPushButton(l.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    m_confirm = new QPushButton(Texts::confirm(l));
     m_confirm->setObjectName(QStringLiteral("repaymentConfirm"));
     m_confirm->setMinimumHeight(40);
     m_confirm->setStyleSheet(
@@ -99,8 +100,7 @@ QCoro::Task<> RepaymentCard::_confirm()
     setDeciding(true);
     try {
         co_await ShopController::to()->confirmPayment(m_proof);
-        AppSnackbar::success(
-            AppLocalizations::current().pick(QStringLiteral("تم بنجاح"), QStringLiteral("Succès")));
+        AppSnackbar::success(Texts::success(AppLocalizations::current()));
     } catch (...) {
         AppSnackbar::error(friendlyError(std::current_exception()));
     }
@@ -116,7 +116,7 @@ QCoro::Task<> RepaymentCard::_reject()
     setDeciding(true);
     try {
         co_await ShopController::to()->rejectPayment(m_proof);
-        AppSnackbar::info(AppLocalizations::current().pick(QStringLiteral("رفض"), QStringLiteral("Refuser")));
+        AppSnackbar::info(Texts::refuse(AppLocalizations::current()));
     } catch (...) {
         AppSnackbar::error(friendlyError(std::current_exception()));
     }

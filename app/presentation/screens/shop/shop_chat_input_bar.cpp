@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -38,7 +39,7 @@ ShopChatInputBar::ShopChatInputBar(std::function<void()> onSend, std::function<v
                       .arg(AppTheme::white().name(), AppTheme::outline().name()));
     const AppLocalizations &l = AppLocalizations::current();
     KvTextField::Options options;
-    options.hint = l.pick(QStringLiteral("إرسال"), QStringLiteral("Envoyer"));
+    options.hint = Texts::send(l);
     options.maxLength = maxLength;
     m_field = new KvTextField(QString(), options);
     m_image = iconButton(QStringLiteral("chatImageButton"), kImage, AppTheme::inkMuted());

@@ -1,20 +1,13 @@
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 
 #include "kit/overlay.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString pick(bool arabic, const char16_t *ar, const char16_t *fr)
-{
-    return QString::fromUtf16(arabic ? ar : fr);
-}
-
-} // namespace
 
 QStringList ShopChatReportDialog::reasons(bool arabic)
 {
@@ -26,8 +19,7 @@ QStringList ShopChatReportDialog::reasons(bool arabic)
 }
 
 ShopChatReportDialog::ShopChatReportDialog(bool arabic, QWidget *parent)
-    : DialogCard(pick(arabic, u"الإبلاغ عن المحادثة", u"Signaler la conversation"), parent),
-      m_reasons(reasons(arabic))
+    : DialogCard(Texts::reportConversation.pick(arabic), parent), m_reasons(reasons(arabic))
 {
     setObjectName(QStringLiteral("chatReportDialog"));
     setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
@@ -44,9 +36,9 @@ ShopChatReportDialog::ShopChatReportDialog(bool arabic, QWidget *parent)
         m_rows.append(row);
     }
     addContent(list);
-    m_cancel = addTextAction(pick(arabic, u"إلغاء", u"Annuler"));
+    m_cancel = addTextAction(Texts::cancel.pick(arabic));
     m_cancel->setObjectName(QStringLiteral("reportCancel"));
-    m_send = addRaisedAction(pick(arabic, u"إرسال", u"Envoyer"));
+    m_send = addRaisedAction(Texts::send.pick(arabic));
     m_send->setObjectName(QStringLiteral("reportSend"));
     m_send->setEnabled(false);
     connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });

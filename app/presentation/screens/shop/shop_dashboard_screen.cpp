@@ -4,6 +4,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/dash_card.h"
@@ -210,7 +212,7 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     auto *staffIcon = new QLabel;
     staffIcon->setPixmap(MaterialIcon::pixmap(kBadge, 20, AppTheme::success()));
     staffRow->addWidget(staffIcon);
-    auto *staffText = new QLabel(l.pick(QStringLiteral("وضع الموظف"), QStringLiteral("Mode employé")));
+    auto *staffText = new QLabel(Texts::employeeMode(l));
     staffText->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
     staffRow->addWidget(staffText, 1);
     column->addWidget(m_staff);
@@ -254,26 +256,17 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     column->addWidget(statusCard);
 
     // Clients.
-    column->addWidget(titleRow(
-        sectionTitle(l.pick(QStringLiteral("نبذة عن زبنائك"), QStringLiteral("Aperçu de vos clients"))),
-        QStringLiteral("shop_customers_cards")));
+    column->addWidget(
+        titleRow(sectionTitle(Texts::customersOverview(l)), QStringLiteral("shop_customers_cards")));
     m_clientCards = {
-        new DashCard(kGroup, l.pick(QStringLiteral("عدد العملاء"), QStringLiteral("Nombre de clients")),
-                     opener(QStringLiteral("/shop/clients"))),
-        new DashCard(
-            kMoneyOff,
-            l.pick(QStringLiteral("عدد العملاء المدينين"), QStringLiteral("Nombre de clients endettés")),
-            opener(QStringLiteral("/shop/debts"))),
-        new DashCard(
-            kCheckCircle,
-            l.pick(QStringLiteral("عدد العملاء المسدّدين"), QStringLiteral("Nombre de clients soldés")),
-            opener(QStringLiteral("/shop/debts"),
-                   QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}})),
-        new DashCard(
-            kHourglass,
-            l.pick(QStringLiteral("بانتظار موافقة السداد"), QStringLiteral("En attente d'approbation")),
-            opener(QStringLiteral("/shop/debts"),
-                   QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}})),
+        new DashCard(kGroup, Texts::customerCount(l), opener(QStringLiteral("/shop/clients"))),
+        new DashCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
+        new DashCard(kCheckCircle, Texts::settledCustomerCount(l),
+                     opener(QStringLiteral("/shop/debts"),
+                            QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}})),
+        new DashCard(kHourglass, Texts::awaitingApproval(l),
+                     opener(QStringLiteral("/shop/debts"),
+                            QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}})),
     };
     column->addWidget(new CardGrid(m_clientCards));
 
@@ -295,7 +288,7 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     m_clear->setObjectName(QStringLiteral("periodClear"));
     connect(m_clear, &QToolButton::clicked, this, [this] { resetToThisMonth(); });
     periodRow->addWidget(m_clear);
-    m_pick = iconButton(kCalendar, l.pick(QStringLiteral("من"), QStringLiteral("De")));
+    m_pick = iconButton(kCalendar, Texts::fromWord(l));
     m_pick->setObjectName(QStringLiteral("periodPick"));
     connect(m_pick, &QToolButton::clicked, this, [this] { kit::spawn(pickRange(), "dashboard period"); });
     periodRow->addWidget(m_pick);
@@ -307,28 +300,22 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     spinnerLayout->addWidget(new ProgressSpinner(32, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
     m_periodBody->addWidget(spinnerBox);
     m_periodCards = {
-        new DashCard(kTrendingUp, l.pick(QStringLiteral("صافي الربح"), QStringLiteral("Bénéfice net"))),
-        new DashCard(kShowChart, l.pick(QStringLiteral("إجمالي الربح"), QStringLiteral("Bénéfice brut"))),
-        new DashCard(kMoney, l.pick(QStringLiteral("الإيرادات"), QStringLiteral("Revenus"))),
-        new DashCard(kWallet, l.pick(QStringLiteral("النقد المستلم"), QStringLiteral("Encaissements"))),
-        new DashCard(kTrendingDown,
-                     l.pick(QStringLiteral("خسائر المنتجات"), QStringLiteral("Pertes produits"))),
-        new DashCard(kCart,
-                     l.pick(QStringLiteral("الطلبات المكتملة"), QStringLiteral("Commandes terminées"))),
-        new DashCard(kReceipt, l.pick(QStringLiteral("ديون مسجّلة في الفترة"),
-                                      QStringLiteral("Dettes enregistrées sur la période"))),
-        new DashCard(kDoneAll, l.pick(QStringLiteral("ديون مسدّدة في الفترة"),
-                                      QStringLiteral("Dettes soldées sur la période"))),
-        new DashCard(kPayments, l.pick(QStringLiteral("المصاريف"), QStringLiteral("Dépenses"))),
+        new DashCard(kTrendingUp, Texts::netProfit(l)),
+        new DashCard(kShowChart, Texts::grossProfit(l)),
+        new DashCard(kMoney, Texts::revenue(l)),
+        new DashCard(kWallet, Texts::receipts(l)),
+        new DashCard(kTrendingDown, Texts::productLosses(l)),
+        new DashCard(kCart, Texts::completedOrders(l)),
+        new DashCard(kReceipt, Texts::debtsRecordedInPeriod(l)),
+        new DashCard(kDoneAll, Texts::debtsSettledInPeriod(l)),
+        new DashCard(kPayments, Texts::expenses(l)),
     };
     m_periodBody->addWidget(new CardGrid(m_periodCards));
     column->addWidget(m_periodBody);
 
     m_stockCards = {
-        new DashCard(kStore, l.pick(QStringLiteral("قيمة المخزون الحالية"),
-                                    QStringLiteral("Valeur du stock actuelle"))),
-        new DashCard(kHourglass,
-                     l.pick(QStringLiteral("تنتهي صلاحيتها قريباً"), QStringLiteral("Expiration proche")),
+        new DashCard(kStore, Texts::currentStockValue(l)),
+        new DashCard(kHourglass, Texts::expiringSoon(l),
                      [this] { kit::spawn(showExpiringSheet(), "expiring sheet"); }),
     };
     column->addWidget(new CardGrid(m_stockCards));
@@ -403,12 +390,10 @@ void ShopDashboardScreen::showShop()
 {
     const AppLocalizations &l = AppLocalizations::current();
     const std::optional<ShopModel> shop = m_controller ? m_controller->shop() : std::nullopt;
-    m_title->setText(shop ? shop->shopName() : l.pick(QStringLiteral("كورفاني"), QStringLiteral("Korvani")));
-    m_periodTitle->setText(l.pick(QStringLiteral("نبذة عن"), QStringLiteral("Aperçu de")) + u' ' +
-                           (shop ? shop->shopName() : QString()));
+    m_title->setText(shop ? shop->shopName() : Texts::appName(l));
+    m_periodTitle->setText(Texts::overviewOf(l) + u' ' + (shop ? shop->shopName() : QString()));
     const bool open = shop && shop->isOpen();
-    m_status->setText(open ? l.pick(QStringLiteral("مفتوح"), QStringLiteral("Ouvert"))
-                           : l.pick(QStringLiteral("مغلق"), QStringLiteral("Fermé")));
+    m_status->setText(open ? Texts::open(l) : Texts::closed(l));
     m_status->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
                                 .arg((open ? AppTheme::success() : QColor::fromRgba(kClosedGrey)).name()));
     m_switch->setChecked(open);
@@ -451,7 +436,7 @@ void ShopDashboardScreen::showFinance()
 {
     const AppLocalizations &l = AppLocalizations::current();
     m_periodSubtitle->setText(m_thisMonth
-                                  ? l.pick(QStringLiteral("هذا الشهر"), QStringLiteral("Ce mois"))
+                                  ? Texts::thisMonth(l)
                                   : dayText(m_from.date()) + QStringLiteral(" → ") + dayText(m_to.date()));
     m_clear->setVisible(!m_thisMonth);
     m_periodBody->setCurrentIndex(m_loadingFinance ? 0 : 1);
@@ -544,15 +529,13 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
     auto *column = new QVBoxLayout(sheet);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(0);
-    auto *title =
-        new QLabel(l.pick(QStringLiteral("تنتهي صلاحيتها قريباً"), QStringLiteral("Expiration proche")));
+    auto *title = new QLabel(Texts::expiringSoon(l));
     title->setStyleSheet(
         QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
     column->addWidget(title);
     column->addSpacing(10);
     if (products.isEmpty()) {
-        auto *empty = new QLabel(l.pick(QStringLiteral("لا توجد منتجات قريبة الانتهاء"),
-                                        QStringLiteral("Aucun produit proche de l'expiration")));
+        auto *empty = new QLabel(Texts::noProductsExpiringSoon(l));
         empty->setObjectName(QStringLiteral("expiringEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setStyleSheet(
@@ -588,8 +571,7 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
         name->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
         texts->addWidget(name);
         const QDate expiry = product.expiryDate() ? product.expiryDate()->toLocalTime().date() : QDate();
-        auto *subtitle = new QLabel(l.pick(QStringLiteral("تنتهي في"), QStringLiteral("Expire le")) + u' ' +
-                                    dayText(expiry));
+        auto *subtitle = new QLabel(Texts::expiresOn(l) + u' ' + dayText(expiry));
         subtitle->setStyleSheet(
             QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
         texts->addWidget(subtitle);

@@ -3,6 +3,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/expense_form_dialog.h"
@@ -33,22 +35,19 @@ constexpr char16_t kMoreVert = 0xE5D4;
 } // namespace
 
 ShopExpensesScreen::ShopExpensesScreen(QWidget *parent)
-    : MoneyRecordsScreen(
-          {QStringLiteral("ShopExpensesScreen"), QStringLiteral("expenses"), QStringLiteral("shop_expenses"),
-           AppLocalizations::current().pick(QStringLiteral("المصاريف"), QStringLiteral("Dépenses")),
-           AppLocalizations::current().pick(QStringLiteral("المصاريف المؤرشفة"),
-                                            QStringLiteral("Dépenses archivées")),
-           kUnarchive, [this] { kit::spawn(edit(), "expense add"); }},
-          parent)
+    : MoneyRecordsScreen({QStringLiteral("ShopExpensesScreen"), QStringLiteral("expenses"),
+                          QStringLiteral("shop_expenses"), Texts::expenses(AppLocalizations::current()),
+                          Texts::archivedExpenses(AppLocalizations::current()), kUnarchive,
+                          [this] { kit::spawn(edit(), "expense add"); }},
+                         parent)
 {
     const AppLocalizations &l = AppLocalizations::current();
-    addButton()->setToolTip(l.pick(QStringLiteral("إضافة مصروف"), QStringLiteral("Ajouter une charge")));
+    addButton()->setToolTip(Texts::addExpense(l));
     column()->addWidget(dateFilter());
     m_total = new QLabel;
     m_total->setObjectName(QStringLiteral("expensesTotal"));
     column()->addLayout(
-        bannerBlock(l.pick(QStringLiteral("إجمالي المصاريف"), QStringLiteral("Total des dépenses")), m_total,
-                    AppTheme::warning(), QStringLiteral("expensesBanner")));
+        bannerBlock(Texts::expensesTotal(l), m_total, AppTheme::warning(), QStringLiteral("expensesBanner")));
 
     m_list = makeList(QStringLiteral("expensesList"), 72);
     m_list->setRowBuilder([this](int row) { return buildCard(row); });
@@ -108,17 +107,14 @@ void ShopExpensesScreen::rebuild()
 
     CollapsibleSection *section = nullptr;
     if (!inRange.isEmpty()) {
-        section =
-            new CollapsibleSection(l.pick(QStringLiteral("حسب الفئة"), QStringLiteral("Par catégorie")));
+        section = new CollapsibleSection(Texts::byCategory(l));
         section->setObjectName(QStringLiteral("expensesBreakdown"));
         for (const auto &[key, sum] : categoryTotals(inRange))
             section->addRow(ExpenseFormDialog::categoryLabel(key), Fmt::compact(sum) + QStringLiteral(" UM"));
     }
     setBreakdown(section);
 
-    m_empty->setText(
-        m_archived ? l.pick(QStringLiteral("لا مصاريف مؤرشفة"), QStringLiteral("Aucune dépense archivée"))
-                   : l.pick(QStringLiteral("لا توجد مصاريف"), QStringLiteral("Aucune charge")));
+    m_empty->setText(m_archived ? Texts::noArchivedExpenses(l) : Texts::noExpenses(l));
     m_listStack->setCurrentIndex(m_items.isEmpty() ? 1 : 0);
     m_list->setRowCount(int(m_items.size()));
     m_list->reload();
@@ -163,7 +159,7 @@ QWidget *ShopExpensesScreen::buildCard(int row)
     if (!receipt.isEmpty()) {
         QToolButton *view =
             MoneyParts::iconButton(kReceipt, QStringLiteral("expenseCardReceipt"), AppTheme::inkMuted());
-        view->setToolTip(l.pick(QStringLiteral("الفاتورة"), QStringLiteral("Reçu")));
+        view->setToolTip(Texts::receipt(l));
         connect(view, &QToolButton::clicked, this,
                 [this, receipt] { kit::spawn(viewReceipt(receipt), "receipt"); });
         line->addWidget(view);
@@ -173,16 +169,13 @@ QWidget *ShopExpensesScreen::buildCard(int row)
     more->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(more);
     menu->setObjectName(QStringLiteral("expenseCardMenuPopup"));
-    QAction *modify = menu->addAction(l.pick(QStringLiteral("تعديل"), QStringLiteral("Modifier")));
+    QAction *modify = menu->addAction(Texts::edit(l));
     modify->setObjectName(QStringLiteral("expenseEdit"));
-    QAction *archiveEntry = MoneyParts::colouredEntry(
-        menu,
-        expense.isArchived() ? l.pick(QStringLiteral("استرجاع"), QStringLiteral("Restaurer"))
-                             : l.pick(QStringLiteral("أرشفة"), QStringLiteral("Archiver")),
-        AppTheme::warning(), QStringLiteral("expenseArchive"));
-    QAction *remove = MoneyParts::colouredEntry(
-        menu, l.pick(QStringLiteral("تراجع (حذف نهائي)"), QStringLiteral("Annuler (supprimer)")),
-        AppTheme::error(), QStringLiteral("expenseUndo"));
+    QAction *archiveEntry =
+        MoneyParts::colouredEntry(menu, expense.isArchived() ? Texts::restore(l) : Texts::archive(l),
+                                  AppTheme::warning(), QStringLiteral("expenseArchive"));
+    QAction *remove = MoneyParts::colouredEntry(menu, Texts::cancelAndDelete(l), AppTheme::error(),
+                                                QStringLiteral("expenseUndo"));
     connect(modify, &QAction::triggered, this,
             [this, expense] { kit::spawn(edit(expense), "expense edit"); });
     connect(archiveEntry, &QAction::triggered, this,
@@ -210,17 +203,11 @@ QCoro::Task<> ShopExpensesScreen::archive(ExpenseModel expense)
 QCoro::Task<> ShopExpensesScreen::undo(ExpenseModel expense)
 {
     const AppLocalizations &l = AppLocalizations::current();
-    const QString text =
-        l.pick(QStringLiteral("سيُحذف \"") + expense.name() +
-                   QStringLiteral(
-                       "\" نهائياً من القائمة ومن جميع التقارير والإحصائيات. لا يمكن التراجع عن هذا الإجراء."),
-               QStringLiteral("« ") + expense.name() +
-                   QStringLiteral(" » sera supprimée définitivement de la liste et de tous les rapports et "
-                                  "statistiques. Action irréversible."));
+    const QString text = Texts::cancelExpenseWarning(l).arg(expense.name());
     return undoRecord(
-        l.pick(QStringLiteral("تراجع عن المصروف؟"), QStringLiteral("Annuler la dépense ?")), text,
+        Texts::cancelExpenseConfirm(l), text,
         [controller = m_controller, id = expense.id()] { return controller->undoExpense(id); },
-        l.pick(QStringLiteral("حُذف نهائياً"), QStringLiteral("Supprimée définitivement")));
+        Texts::deletedPermanently(l));
 }
 
 QCoro::Task<> ShopExpensesScreen::viewReceipt(QString url)

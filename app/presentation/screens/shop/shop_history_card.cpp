@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/screens/shared/order_card_parts.h"
 
 #include "kit/router.h"
@@ -53,8 +54,7 @@ HistoryCard::HistoryCard(OrderModel order, QWidget *parent) : QFrame(parent), m_
     column->setSpacing(8);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(OrderCardParts::title(m_order.displayCustomerName().value_or(
-                                             l.pick(QStringLiteral("مجهول"), QStringLiteral("Anonyme"))),
+    top->addWidget(OrderCardParts::title(m_order.displayCustomerName().value_or(Texts::anonymous(l)),
                                          QStringLiteral("historyCustomer")),
                    1);
     m_badge = new StatusBadge(m_order);

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/barcodes.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include <QLabel>
@@ -99,8 +100,7 @@ ShopInviteCard::ShopInviteCard(std::function<void()> onCopy, std::function<void(
 
     m_print = new QToolButton;
     m_print->setObjectName(QStringLiteral("invitePrint"));
-    m_print->setToolTip(AppLocalizations::current().pick(QStringLiteral("طباعة البطاقة"),
-                                                         QStringLiteral("Imprimer l'étiquette")));
+    m_print->setToolTip(Texts::printLabel(AppLocalizations::current()));
     m_print->setAutoRaise(true);
     m_print->setFixedSize(44, 44);
     m_print->setIconSize(QSize(26, 26));

@@ -4,6 +4,7 @@
 #include "core/utils/fmt.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/loss_form_dialog.h"
@@ -61,12 +62,9 @@ QLabel *small(const QString &text, const QColor &colour, const QString &name)
 
 ShopLossesScreen::ShopLossesScreen(QWidget *parent)
     : MoneyRecordsScreen({QStringLiteral("ShopLossesScreen"), QStringLiteral("losses"),
-                          QStringLiteral("shop_losses"),
-                          AppLocalizations::current().pick(QStringLiteral("خسائر المخزون"),
-                                                           QStringLiteral("Pertes de stock")),
-                          AppLocalizations::current().pick(QStringLiteral("خسائر المخزون"),
-                                                           QStringLiteral("Pertes de stock")),
-                          kInventory, [this] { kit::spawn(add(), "loss add"); }},
+                          QStringLiteral("shop_losses"), Texts::stockLosses(AppLocalizations::current()),
+                          Texts::stockLosses(AppLocalizations::current()), kInventory,
+                          [this] { kit::spawn(add(), "loss add"); }},
                          parent)
 {
     const AppLocalizations &l = AppLocalizations::current();
@@ -74,8 +72,8 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
     m_tabs->setObjectName(QStringLiteral("lossesTabs"));
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
-    m_tabs->addTab(l.pick(QStringLiteral("خسائر المخزون"), QStringLiteral("Pertes stock")));
-    m_tabs->addTab(l.pick(QStringLiteral("منتهية الصلاحية"), QStringLiteral("Expirés")));
+    m_tabs->addTab(Texts::stockLossesShort(l));
+    m_tabs->addTab(Texts::expired(l));
     m_tabs->setStyleSheet(
         QStringLiteral("QTabBar::tab { padding: 10px; font-size: 14px; color: %1;"
                        " border-bottom: 2px solid transparent; background: transparent; }"
@@ -94,9 +92,8 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
     lossesColumn->setSpacing(8);
     m_lossesTotal = new QLabel;
     m_lossesTotal->setObjectName(QStringLiteral("lossesTotal"));
-    lossesColumn->addLayout(
-        bannerBlock(l.pick(QStringLiteral("إجمالي خسائر المخزون"), QStringLiteral("Total pertes stock")),
-                    m_lossesTotal, AppTheme::error(), QStringLiteral("lossesBanner")));
+    lossesColumn->addLayout(bannerBlock(Texts::stockLossesTotal(l), m_lossesTotal, AppTheme::error(),
+                                        QStringLiteral("lossesBanner")));
     m_lossesList = makeList(QStringLiteral("lossesList"), 80);
     m_lossesList->setRowBuilder([this](int row) { return lossRow(m_shownLosses.at(row)); });
     m_pull = new PullToRefresh(m_lossesList, [this]() -> QCoro::Task<> { return load(); });
@@ -113,9 +110,8 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
     m_expiredTotal->setObjectName(QStringLiteral("expiredTotal"));
     auto *expiredTop = new QVBoxLayout;
     expiredTop->setContentsMargins(16, 0, 16, 0);
-    expiredTop->addWidget(MoneyParts::banner(
-        l.pick(QStringLiteral("خسائر منتهية الصلاحية"), QStringLiteral("Pertes produits expirés")),
-        m_expiredTotal, AppTheme::error(), QStringLiteral("expiredBanner")));
+    expiredTop->addWidget(MoneyParts::banner(Texts::expiredProductLosses(l), m_expiredTotal,
+                                             AppTheme::error(), QStringLiteral("expiredBanner")));
     expiredColumn->addLayout(expiredTop);
     m_expiredList = makeList(QStringLiteral("expiredList"), 80);
     m_expiredList->setRowBuilder([this](int row) {
@@ -124,8 +120,7 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
         return lossRow(m_shownExpiry.at(row - m_pending.size()));
     });
     m_expiredEmpty = makeEmptyLabel(QStringLiteral("expiredEmpty"));
-    m_expiredEmpty->setText(
-        l.pick(QStringLiteral("لا توجد منتجات منتهية الصلاحية"), QStringLiteral("Aucun produit expiré")));
+    m_expiredEmpty->setText(Texts::noExpiredProducts(l));
     m_expiredStack = listStack(m_expiredList, m_expiredEmpty);
     expiredColumn->addWidget(m_expiredStack, 1);
     m_views->addWidget(expiredPage);
@@ -196,23 +191,20 @@ void ShopLossesScreen::rebuild()
 
     CollapsibleSection *section = nullptr;
     if (!period.isEmpty()) {
-        section = new CollapsibleSection(
-            l.pick(QStringLiteral("تحليل الخسائر"), QStringLiteral("Analyse des pertes")));
+        section = new CollapsibleSection(Texts::lossAnalysis(l));
         section->setObjectName(QStringLiteral("lossesBreakdown"));
-        section->addHeading(l.pick(QStringLiteral("حسب السبب"), QStringLiteral("Par raison")));
+        section->addHeading(Texts::byReason(l));
         for (const auto &[reason, sum] : sumsBy(period, true))
             section->addRow(LossFormDialog::reasonLabel(reason), Fmt::money(sum),
                             QStringLiteral("lossReasonLine"));
-        section->addHeading(l.pick(QStringLiteral("أكثر المنتجات خسارة"), QStringLiteral("Top produits")));
+        section->addHeading(Texts::topProducts(l));
         const auto products = sumsBy(period, false);
         for (qsizetype i = 0; i < std::min<qsizetype>(5, products.size()); ++i)
             section->addRow(products[i].first, Fmt::money(products[i].second),
                             QStringLiteral("lossProductLine"));
     }
     setBreakdown(section);
-    m_lossesEmpty->setText(
-        m_archived ? l.pick(QStringLiteral("لا خسائر مؤرشفة"), QStringLiteral("Aucune perte archivée"))
-                   : l.pick(QStringLiteral("لا توجد خسائر"), QStringLiteral("Aucune perte")));
+    m_lossesEmpty->setText(m_archived ? Texts::noArchivedLosses(l) : Texts::noLosses(l));
     m_lossesStack->setCurrentIndex(m_shownLosses.isEmpty() ? 1 : 0);
     m_lossesList->setRowCount(int(m_shownLosses.size()));
     m_lossesList->reload();
@@ -265,13 +257,12 @@ QWidget *ShopLossesScreen::lossRow(const LossModel &loss)
     line->addWidget(value);
     QToolButton *archive = MoneyParts::iconButton(loss.isArchived() ? kRestore : kArchive,
                                                   QStringLiteral("lossRowArchive"), AppTheme::warning());
-    archive->setToolTip(loss.isArchived() ? l.pick(QStringLiteral("استرجاع"), QStringLiteral("Restaurer"))
-                                          : l.pick(QStringLiteral("أرشفة"), QStringLiteral("Archiver")));
+    archive->setToolTip(loss.isArchived() ? Texts::restore(l) : Texts::archive(l));
     connect(archive, &QToolButton::clicked, this,
             [this, loss] { kit::spawn(archiveLoss(loss), "loss archive"); });
     line->addWidget(archive);
     QToolButton *cancel = MoneyParts::iconButton(kDelete, QStringLiteral("lossRowUndo"), AppTheme::error());
-    cancel->setToolTip(l.pick(QStringLiteral("تراجع (حذف نهائي)"), QStringLiteral("Annuler (supprimer)")));
+    cancel->setToolTip(Texts::cancelAndDelete(l));
     connect(cancel, &QToolButton::clicked, this, [this, loss] { kit::spawn(undoLoss(loss), "loss undo"); });
     line->addWidget(cancel);
     return card;
@@ -297,16 +288,15 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
     name->setStyleSheet(
         QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
     texts->addWidget(name);
-    texts->addWidget(small(l.pick(QStringLiteral("انتهت بتاريخ"), QStringLiteral("Expiré le")) +
-                               QStringLiteral(": ") + OutOfStockScreen::dayText(product.expiryDate()),
-                           AppTheme::error(), QStringLiteral("pendingExpiry")));
-    texts->addWidget(small(l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")) + QStringLiteral(": ") +
+    texts->addWidget(
+        small(Texts::expiredOn(l) + QStringLiteral(": ") + OutOfStockScreen::dayText(product.expiryDate()),
+              AppTheme::error(), QStringLiteral("pendingExpiry")));
+    texts->addWidget(small(Texts::stock(l) + QStringLiteral(": ") +
                                formatQty(product.unitType(), l, product.stock()) + QStringLiteral(" · ") +
-                               l.pick(QStringLiteral("قيمة الخسارة"), QStringLiteral("Valeur")) +
-                               QStringLiteral(": ") + Fmt::money(product.stock() * product.capitalCost()),
+                               Texts::value(l) + QStringLiteral(": ") +
+                               Fmt::money(product.stock() * product.capitalCost()),
                            AppTheme::inkMuted(), QStringLiteral("pendingStock")));
-    auto *edit =
-        new QPushButton(l.pick(QStringLiteral("تعديل المنتج"), QStringLiteral("Modifier le produit")));
+    auto *edit = new QPushButton(Texts::editProduct(l));
     edit->setObjectName(QStringLiteral("pendingEdit"));
     edit->setCursor(Qt::PointingHandCursor);
     edit->setIcon(MaterialIcon::icon(kEdit, 16, AppTheme::ink(), AppTheme::inkFaint()));
@@ -347,16 +337,9 @@ QCoro::Task<> ShopLossesScreen::undoLoss(LossModel loss)
 {
     const AppLocalizations &l = AppLocalizations::current();
     const QString quantity = trimNum(loss.quantity());
-    const QString text = l.pick(
-        QStringLiteral("سيُحذف \"") + loss.productName() +
-            QStringLiteral("\" نهائياً من القائمة ومن جميع التقارير، وستُعاد الكمية (") + quantity +
-            QStringLiteral(") إلى المخزون. لا يمكن التراجع عن هذا الإجراء."),
-        QStringLiteral("« ") + loss.productName() +
-            QStringLiteral(
-                " » sera supprimée définitivement de la liste et de tous les rapports, et la quantité (") +
-            quantity + QStringLiteral(") sera rendue au stock. Action irréversible."));
+    const QString text = Texts::cancelLossWarning(l).arg(loss.productName(), quantity);
     return undoRecord(
-        l.pick(QStringLiteral("تراجع عن الخسارة؟"), QStringLiteral("Annuler la perte ?")), text,
+        Texts::cancelLossConfirm(l), text,
         [controller = m_controller, id = loss.id()] { return controller->undoLoss(id); },
-        l.pick(QStringLiteral("حُذفت وأُعيد المخزون"), QStringLiteral("Supprimée, stock restauré")));
+        Texts::deletedStockRestored(l));
 }

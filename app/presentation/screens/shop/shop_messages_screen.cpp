@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_back_button.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
@@ -77,7 +78,7 @@ ShopMessagesScreen::ShopMessagesScreen(const QVariant &, QWidget *parent)
                                  " #ShopMessagesScreen QAbstractScrollArea > QWidget { background: %1; }")
                       .arg(AppTheme::white().name()));
     const AppLocalizations &l = AppLocalizations::current();
-    const QString title = l.pick(QStringLiteral("المحادثات"), QStringLiteral("Messages"));
+    const QString title = Texts::messages(l);
     m_header = ShopBackButton::header(title, {new HelpMark(QStringLiteral("shop_messages"), 20)});
 
     m_list = new kit::LazyList;

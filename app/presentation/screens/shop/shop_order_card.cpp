@@ -5,6 +5,8 @@
 #include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_card_parts.h"
 #include "presentation/screens/shop/prep_time_dialog.h"
@@ -52,14 +54,13 @@ QCoro::Task<std::optional<QString>> askReason(QString title, QString confirm)
     auto *card = new DialogCard(title);
     card->setObjectName(QStringLiteral("reasonDialog"));
     KvTextField::Options options;
-    options.hint =
-        l.pick(QStringLiteral("سبب الرفض (اختياري)"), QStringLiteral("Raison du refus (optionnel)"));
+    options.hint = Texts::refusalReasonOptional(l);
     options.keyboardType = KvKeyboardType::multiline;
     options.maxLines = 2;
     auto *field = new KvTextField(QString(), options);
     field->setObjectName(QStringLiteral("reasonField"));
     card->addContent(field);
-    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("reasonCancel"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
     QPushButton *ok = card->addTextAction(confirm);
@@ -97,9 +98,8 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
         new UserAvatar(m_order.customerPhotoUrl().value_or(QString()), 40, MaterialIcon::personOutline));
     auto *who = new QVBoxLayout;
     who->setSpacing(0);
-    who->addWidget(OrderCardParts::title(
-        m_order.displayCustomerName().value_or(l.pick(QStringLiteral("مجهول"), QStringLiteral("Anonyme"))),
-        QStringLiteral("orderCustomer")));
+    who->addWidget(OrderCardParts::title(m_order.displayCustomerName().value_or(Texts::anonymous(l)),
+                                         QStringLiteral("orderCustomer")));
     m_age = new QLabel;
     m_age->setObjectName(QStringLiteral("orderAge"));
     m_age->setAlignment(OrderCardParts::startAligned());
@@ -182,7 +182,7 @@ void OrderCard::tick()
     const QDateTime now = kit::Clock::current().now();
     m_age->setText(_ago(m_order.createdAt(), now, l));
     if (m_countdown && m_order.prepDeadline()) {
-        m_countdown->setText(l.pick(QStringLiteral("الوقت المتبقي: "), QStringLiteral("Temps restant : ")) +
+        m_countdown->setText(Texts::timeLeftPrefix(l) +
                              _fmtRemaining(now.secsTo(*m_order.prepDeadline()), l));
     }
 }
@@ -234,8 +234,7 @@ QWidget *OrderCard::_buildActions()
         row->setSpacing(8);
         auto *report = new QToolButton;
         report->setObjectName(QStringLiteral("orderReport"));
-        report->setToolTip(
-            l.pick(QStringLiteral("الإبلاغ عن الطلب"), QStringLiteral("Signaler la commande")));
+        report->setToolTip(Texts::reportOrder(l));
         report->setIcon(MaterialIcon::icon(kFlag, 22, AppTheme::error(), AppTheme::inkFaint()));
         report->setIconSize(QSize(22, 22));
         report->setAutoRaise(true);
@@ -243,16 +242,14 @@ QWidget *OrderCard::_buildActions()
         report->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         connect(report, &QToolButton::clicked, this, [this] { kit::spawn(_reportOrder(), "order report"); });
         row->addWidget(report);
-        QPushButton *reject = actionButton(QStringLiteral("orderReject"),
-                                           l.pick(QStringLiteral("رفض الطلب"), QStringLiteral("Refuser")));
+        QPushButton *reject = actionButton(QStringLiteral("orderReject"), Texts::refuse(l));
         reject->setProperty("variant", "outlined");
         reject->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; min-height: 40px; }")
                                   .arg(AppTheme::error().name()));
         connect(reject, &QPushButton::clicked, this,
                 [this] { kit::spawn(_rejectDialog(), "order refusal"); });
         row->addWidget(reject, 1);
-        QPushButton *accept = actionButton(QStringLiteral("orderAccept"),
-                                           l.pick(QStringLiteral("قبول الطلب"), QStringLiteral("Accepter")));
+        QPushButton *accept = actionButton(QStringLiteral("orderAccept"), Texts::accept(l));
         accept->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; }"));
         connect(accept, &QPushButton::clicked, this,
                 [this] { kit::spawn(_acceptDialog(), "order acceptance"); });
@@ -261,9 +258,7 @@ QWidget *OrderCard::_buildActions()
         return box;
     }
     if (status == OrderStatus::Accepted) {
-        QPushButton *start =
-            actionButton(QStringLiteral("orderStartPreparing"),
-                         l.pick(QStringLiteral("بدء التحضير"), QStringLiteral("En préparation")));
+        QPushButton *start = actionButton(QStringLiteral("orderStartPreparing"), Texts::startPreparing(l));
         start->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; }"));
         connect(start, &QPushButton::clicked, this,
                 [this] { kit::spawn(_acceptDialog(), "order acceptance"); });
@@ -272,9 +267,7 @@ QWidget *OrderCard::_buildActions()
         return box;
     }
     if (status == OrderStatus::Preparing) {
-        QPushButton *ready =
-            actionButton(QStringLiteral("orderMarkReady"),
-                         l.pick(QStringLiteral("جاهز للاستلام"), QStringLiteral("Marquer prêt")));
+        QPushButton *ready = actionButton(QStringLiteral("orderMarkReady"), Texts::markReady(l));
         ready->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; }"));
         connect(ready, &QPushButton::clicked, this, [this] {
             if (!begin())
@@ -299,8 +292,7 @@ QWidget *OrderCard::_buildActions()
         auto *row = new QHBoxLayout(notice);
         row->setContentsMargins(12, 10, 12, 10);
         row->addWidget(OrderCardParts::icon(kCheckCircle, 18, AppTheme::success()));
-        auto *text = new QLabel(l.pick(QStringLiteral("في انتظار تأكيد الزبون"),
-                                       QStringLiteral("En attente de confirmation du client")));
+        auto *text = new QLabel(Texts::awaitingCustomerConfirmation(l));
         text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::success().name()));
         row->addWidget(text, 1);
         column->addWidget(notice);
@@ -314,9 +306,7 @@ QWidget *OrderCard::_buildActions()
 QPushButton *OrderCard::_returnButton()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    QPushButton *button =
-        actionButton(QStringLiteral("orderReturn"),
-                     l.pick(QStringLiteral("إرجاع الطلب"), QStringLiteral("Retourner la commande")));
+    QPushButton *button = actionButton(QStringLiteral("orderReturn"), Texts::returnOrder(l));
     button->setProperty("variant", "text");
     button->setIcon(MaterialIcon::icon(kReturn, 18, AppTheme::error(), AppTheme::inkFaint()));
     button->setIconSize(QSize(18, 18));
@@ -395,8 +385,7 @@ QCoro::Task<> OrderCard::reasonDecision(QString title, QString confirm,
 
 QCoro::Task<> OrderCard::_rejectDialog()
 {
-    const QString title =
-        AppLocalizations::current().pick(QStringLiteral("رفض الطلب"), QStringLiteral("Refuser"));
+    const QString title = Texts::refuse(AppLocalizations::current());
     co_await reasonDecision(
         title, title, [](QString id, QString text) { return ShopController::to()->rejectOrder(id, text); });
 }
@@ -404,10 +393,9 @@ QCoro::Task<> OrderCard::_rejectDialog()
 QCoro::Task<> OrderCard::_returnDialog()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    co_await reasonDecision(
-        l.pick(QStringLiteral("إرجاع الطلب"), QStringLiteral("Retourner la commande")),
-        l.pick(QStringLiteral("إرجاع"), QStringLiteral("Retourner")),
-        [](QString id, QString text) { return ShopController::to()->returnOrder(id, text); });
+    co_await reasonDecision(Texts::returnOrder(l), Texts::returnAction(l), [](QString id, QString text) {
+        return ShopController::to()->returnOrder(id, text);
+    });
 }
 
 QStringList OrderCard::reportReasonKeys(const OrderModel &order)
@@ -443,10 +431,8 @@ QCoro::Task<> OrderCard::_reportOrder()
     const AppLocalizations &l = AppLocalizations::current();
     QList<ReportReason> reasons;
     for (const QString &key : reportReasonKeys(m_order)) {
-        reasons.append({key, key == QLatin1String("other")
-                                 ? l.pick(QStringLiteral("أخرى"), QStringLiteral("Autre"))
-                                 : l.pick(QStringLiteral("معلومات الدفع وهمية"),
-                                          QStringLiteral("Informations de paiement fictives"))});
+        reasons.append(
+            {key, key == QLatin1String("other") ? Texts::other(l) : Texts::reasonFakePaymentInfo(l)});
     }
     const OrderModel order = m_order;
     const bool arabic = !l.isFrench();

@@ -6,6 +6,8 @@
 #include "core/utils/code_gen.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/orders_screen_parts.h"
 #include "presentation/screens/shop/shop_back_button.h"
@@ -47,7 +49,7 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
 
     m_scan = new QToolButton;
     m_scan->setObjectName(QStringLiteral("ordersScan"));
-    m_scan->setToolTip(l.pick(QStringLiteral("مسح رمز الطلب"), QStringLiteral("Scanner la commande")));
+    m_scan->setToolTip(Texts::scanOrder(l));
     m_scan->setAutoRaise(true);
     m_scan->setFixedSize(40, 40);
     m_scan->setIconSize(QSize(24, 24));
@@ -61,8 +63,7 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     actionRow->setSpacing(2);
     actionRow->addWidget(new HelpMark(QStringLiteral("shop_scan_order"), 20));
     actionRow->addWidget(m_scan);
-    m_header =
-        ShopBackButton::header(l.pick(QStringLiteral("الطلبات"), QStringLiteral("Commandes")), {actions});
+    m_header = ShopBackButton::header(Texts::orders(l), {actions});
 
     QHBoxLayout *tabRow = nullptr;
     QWidget *tabBar = OrdersScreenParts::tabBar(tabRow);
@@ -101,8 +102,7 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
                            .arg(tint.name(QColor::HexArgb)));
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 12, 14, 12);
-    auto *caption = new QLabel(l.pick(QStringLiteral("مجموع الطلبات المكتملة في الفترة"),
-                                      QStringLiteral("Total des commandes terminées (période)")));
+    auto *caption = new QLabel(Texts::completedOrdersTotalPeriod(l));
     caption->setWordWrap(true);
     caption->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
     boxRow->addWidget(caption, 1);
@@ -269,8 +269,7 @@ QCoro::Task<> ShopOrdersScreen::_scanForOrder()
             break;
     }
     if (!found) {
-        AppSnackbar::info(AppLocalizations::current().pick(QStringLiteral("هذا الطلب لم يعد موجوداً"),
-                                                           QStringLiteral("Cette commande n'existe plus")));
+        AppSnackbar::info(Texts::orderNoLongerExists(AppLocalizations::current()));
         co_return;
     }
     if (isFinished(found->orderStatus())) {
@@ -301,8 +300,7 @@ QCoro::Task<> ShopOrdersScreen::_flashTo(QString orderId)
         if (!self)
             co_return;
         if (indexOf() < 0) {
-            AppSnackbar::info(AppLocalizations::current().pick(
-                QStringLiteral("هذا الطلب لم يعد موجوداً"), QStringLiteral("Cette commande n'existe plus")));
+            AppSnackbar::info(Texts::orderNoLongerExists(AppLocalizations::current()));
             co_return;
         }
     }

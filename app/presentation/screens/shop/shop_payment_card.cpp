@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/screens/shared/order_details_zoom_view.h"
@@ -51,8 +53,7 @@ protected:
             return;
         auto *card = new DialogCard(QString());
         card->addContent(new OrderDetailsZoomView(url()));
-        QPushButton *close = card->addTextAction(
-            AppLocalizations::current().pick(QStringLiteral("إغلاق"), QStringLiteral("Fermer")));
+        QPushButton *close = card->addTextAction(Texts::close(AppLocalizations::current()));
         QObject::connect(close, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
         kit::spawn(
             [](DialogCard *content) -> QCoro::Task<> {
@@ -77,10 +78,10 @@ QString ShopPaymentCard::statusLabel(ProofStatus status)
 {
     const AppLocalizations &l = AppLocalizations::current();
     if (status == ProofStatus::Confirmed)
-        return l.pick(QStringLiteral("مؤكد"), QStringLiteral("Confirmé"));
+        return Texts::confirmed(l);
     if (status == ProofStatus::Rejected)
-        return l.pick(QStringLiteral("مرفوض"), QStringLiteral("Refusé"));
-    return l.pick(QStringLiteral("قيد الانتظار"), QStringLiteral("En attente"));
+        return Texts::refused(l);
+    return Texts::statusPending(l);
 }
 
 ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<QString>> busy,
@@ -106,8 +107,7 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
     QLabel *name = text(m_proof.customerName().value_or(QString()), 15, 700, AppTheme::ink());
     name->setObjectName(QStringLiteral("paymentCustomer"));
     who->addWidget(name);
-    who->addWidget(text(l.pick(QStringLiteral("سداد دين"), QStringLiteral("Remboursement dette")), 12, 400,
-                        AppTheme::inkFaint()));
+    who->addWidget(text(Texts::debtRepayment(l), 12, 400, AppTheme::inkFaint()));
     head->addLayout(who, 1);
     auto *figures = new QVBoxLayout;
     figures->setSpacing(4);
@@ -149,17 +149,15 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
 
     if (m_proof.isRejected() && m_proof.rejectReason() &&
         !m_proof.rejectReason()->isEmpty()) {
-        m_reason = text(
-            l.pick(QStringLiteral("سبب الرفض (اختياري)"), QStringLiteral("Raison du refus (optionnel)")) +
-                QStringLiteral(": ") + *m_proof.rejectReason(),
-            12, 400, AppTheme::error());
+        m_reason = text(Texts::refusalReasonOptional(l) + QStringLiteral(": ") + *m_proof.rejectReason(), 12,
+                        400, AppTheme::error());
         m_reason->setObjectName(QStringLiteral("paymentReason"));
         m_reason->setWordWrap(true);
         column->addWidget(m_reason);
     }
 
     if (m_proof.isPending()) {
-        m_flag = new QPushButton(l.pick(QStringLiteral("إبلاغ"), QStringLiteral("Signaler")));
+        m_flag = new QPushButton(Texts::report(l));
         m_flag->setObjectName(QStringLiteral("paymentReport"));
         m_flag->setIcon(MaterialIcon::icon(kFlag, 18, AppTheme::error(), AppTheme::outline()));
         m_flag->setCursor(Qt::PointingHandCursor);
@@ -170,8 +168,7 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
         column->addWidget(m_flag, 0, Qt::AlignLeading);
         auto *actions = new QHBoxLayout;
         actions->setSpacing(10);
-        m_reject =
-            new QPushButton(l.pick(QStringLiteral("رفض الدفع"), QStringLiteral("Refuser le paiement")));
+        m_reject = new QPushButton(Texts::refusePayment(l));
         m_reject->setObjectName(QStringLiteral("paymentReject"));
         m_reject->setCursor(Qt::PointingHandCursor);
         m_reject->setStyleSheet(
@@ -179,8 +176,7 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
                            " border-radius: 10px; padding: 8px 6px; font-size: 13px; }"
                            "QPushButton:disabled { color: %2; border-color: %2; }")
                 .arg(AppTheme::error().name(), AppTheme::outline().name()));
-        m_confirm =
-            new QPushButton(l.pick(QStringLiteral("تأكيد الدفع"), QStringLiteral("Confirmer le paiement")));
+        m_confirm = new QPushButton(Texts::confirmPayment(l));
         m_confirm->setObjectName(QStringLiteral("paymentConfirm"));
         m_confirm->setCursor(Qt::PointingHandCursor);
         m_confirm->setStyleSheet(
@@ -218,7 +214,7 @@ QCoro::Task<> ShopPaymentCard::_confirm()
     QPointer<ShopPaymentCard> self(this);
     QPointer<ShopController> controller = m_controller;
     const AppLocalizations &l = AppLocalizations::current();
-    const QString done = l.pick(QStringLiteral("تم تأكيد الدفع"), QStringLiteral("Paiement confirmé"));
+    const QString done = Texts::paymentConfirmed(l);
     try {
         co_await controller->confirmPayment(m_proof);
         AppSnackbar::success(done);
@@ -236,16 +232,15 @@ QCoro::Task<> ShopPaymentCard::_rejectDialog()
     if (m_busy->contains(id) || !m_controller)
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
-    const QString title = l.pick(QStringLiteral("رفض الدفع"), QStringLiteral("Refuser le paiement"));
+    const QString title = Texts::refusePayment(l);
     auto *card = new DialogCard(title);
     card->setObjectName(QStringLiteral("paymentRejectDialog"));
     KvTextField::Options options;
-    options.hint =
-        l.pick(QStringLiteral("سبب الرفض (اختياري)"), QStringLiteral("Raison du refus (optionnel)"));
+    options.hint = Texts::refusalReasonOptional(l);
     auto *field = new KvTextField(QString(), options);
     field->setObjectName(QStringLiteral("paymentRejectReason"));
     card->addContent(field);
-    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("paymentRejectCancel"));
     QPushButton *refuse = card->addRaisedAction(title);
     refuse->setObjectName(QStringLiteral("paymentRejectSend"));
@@ -267,7 +262,7 @@ QCoro::Task<> ShopPaymentCard::_rejectDialog()
     try {
         co_await controller->rejectPayment(proof,
                                            reason.isEmpty() ? std::nullopt : std::optional<QString>(reason));
-        AppSnackbar::success(l.pick(QStringLiteral("تم رفض الدفع"), QStringLiteral("Paiement refusé")));
+        AppSnackbar::success(Texts::paymentRefused(l));
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
     }
@@ -280,12 +275,9 @@ QCoro::Task<> ShopPaymentCard::_report()
 {
     const AppLocalizations &l = AppLocalizations::current();
     const QList<ReportReason> reasons{
-        {QStringLiteral("repay_nopay"),
-         l.pick(QStringLiteral("طلب سداد دون دفع فعلي للمال"),
-                QStringLiteral("Demande de remboursement sans paiement réel"))},
-        {QStringLiteral("fake_bank"), l.pick(QStringLiteral("رقم بنكي أو إيصال وهمي"),
-                                             QStringLiteral("Numéro bancaire ou reçu falsifié"))},
-        {QStringLiteral("other"), l.pick(QStringLiteral("أخرى"), QStringLiteral("Autre"))}};
+        {QStringLiteral("repay_nopay"), Texts::reasonRepaymentWithoutPayment(l)},
+        {QStringLiteral("fake_bank"), Texts::reasonForgedBankDetails(l)},
+        {QStringLiteral("other"), Texts::other(l)}};
     ReportSheet::Options options;
     options.paymentId = m_proof.id();
     co_await ReportSheet::show(reasons, QStringLiteral("report_repayment"), m_proof.customerId(), options);

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_back_button.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
@@ -33,8 +35,7 @@ QWidget *emptyView()
     icon->setPixmap(MaterialIcon::pixmap(kReceipt, 64, AppTheme::inkFaint()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    auto *label = new QLabel(AppLocalizations::current().pick(QStringLiteral("لا توجد طلبات دفع"),
-                                                              QStringLiteral("Aucun paiement en attente")));
+    auto *label = new QLabel(Texts::noPendingPayments(AppLocalizations::current()));
     label->setObjectName(QStringLiteral("paymentsEmptyText"));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
@@ -61,15 +62,11 @@ ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
                                  " #ShopPaymentsScreen QAbstractScrollArea > QWidget { background: %1; }")
                       .arg(AppTheme::white().name()));
     const AppLocalizations &l = AppLocalizations::current();
-    BackHeader *header = ShopBackButton::header(
-        l.pick(QStringLiteral("سجل المدفوعات"), QStringLiteral("Historique des paiements")),
-        {new HelpMark(QStringLiteral("shop_payments"), 20)});
+    BackHeader *header =
+        ShopBackButton::header(Texts::paymentHistory(l), {new HelpMark(QStringLiteral("shop_payments"), 20)});
 
     auto *chips = new ChipRow;
-    const QStringList labels{l.pick(QStringLiteral("قيد الانتظار"), QStringLiteral("En attente")),
-                             l.pick(QStringLiteral("مؤكد"), QStringLiteral("Confirmé")),
-                             l.pick(QStringLiteral("مرفوض"), QStringLiteral("Refusé")),
-                             l.pick(QStringLiteral("الكل"), QStringLiteral("Tout"))};
+    const QStringList labels{Texts::statusPending(l), Texts::confirmed(l), Texts::refused(l), Texts::all(l)};
     for (int i = 0; i < filters().size(); ++i) {
         QPushButton *chip = chips->addChip(labels[i]);
         const QString key = filters()[i];

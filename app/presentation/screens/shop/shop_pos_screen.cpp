@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/screens/shop/shop_back_button.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/widgets/common/back_header.h"
@@ -95,8 +96,7 @@ ShopPosScreen::ShopPosScreen(QWidget *parent) : QWidget(parent)
     setStyleSheet(QStringLiteral("#ShopPosScreen { background: %1; }").arg(AppTheme::surface().name()));
     const AppLocalizations &l = AppLocalizations::current();
 
-    m_header = ShopBackButton::header(l.pick(QStringLiteral("محلي"), QStringLiteral("Ma boutique")),
-                                      {new HelpMark(QStringLiteral("shop_hub"), 20)});
+    m_header = ShopBackButton::header(Texts::myShop(l), {new HelpMark(QStringLiteral("shop_hub"), 20)});
     m_grid = new QWidget;
     const QList<HubItem> items{
         {kPointOfSale, {}, AppTheme::success(), pushes(QStringLiteral("/shop/sell"))},
@@ -123,10 +123,8 @@ ShopPosScreen::ShopPosScreen(QWidget *parent) : QWidget(parent)
 void ShopPosScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    m_header->setTitle(l.pick(QStringLiteral("محلي"), QStringLiteral("Ma boutique")));
-    const QStringList labels{QStringLiteral("POS"),
-                             l.pick(QStringLiteral("المصاريف"), QStringLiteral("Dépenses")),
-                             l.pick(QStringLiteral("خسائر المخزون"), QStringLiteral("Pertes de stock"))};
+    m_header->setTitle(Texts::myShop(l));
+    const QStringList labels{QStringLiteral("POS"), Texts::expenses(l), Texts::stockLosses(l)};
     for (int i = 0; i < m_cards.size() && i < labels.size(); ++i)
         m_cards[i]->setLabel(labels.at(i));
 }

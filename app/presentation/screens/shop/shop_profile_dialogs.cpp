@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
@@ -14,11 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString pick(const char16_t *arabic, const char16_t *french)
-{
-    return AppLocalizations::current().pick(QString::fromUtf16(arabic), QString::fromUtf16(french));
-}
 
 void paintDanger(QPushButton *button)
 {
@@ -46,10 +43,10 @@ QPushButton *closingAction(DialogCard *card, const QString &label, const QVarian
 
 QCoro::Task<std::optional<QString>> ShopProfileDialogs::chooseLanguage()
 {
-    auto *card = new DialogCard(pick(u"اللغة", u"Langue"));
+    auto *card = new DialogCard(Texts::language());
     card->setObjectName(QStringLiteral("languageDialog"));
-    const QList<QPair<QString, QString>> rows{{QStringLiteral("ar"), pick(u"العربية", u"Arabe")},
-                                              {QStringLiteral("fr"), pick(u"الفرنسية", u"Français")}};
+    const QList<QPair<QString, QString>> rows{{QStringLiteral("ar"), Texts::arabic()},
+                                              {QStringLiteral("fr"), Texts::french()}};
     for (const auto &[code, label] : rows) {
         auto *row = new QPushButton(label);
         row->setObjectName(QStringLiteral("language_") + code);
@@ -71,29 +68,20 @@ QCoro::Task<std::optional<QString>> ShopProfileDialogs::chooseLanguage()
 
 QCoro::Task<ShopProfileDialogs::StaffPinAction> ShopProfileDialogs::manageStaffPin(bool hasStaffPin)
 {
-    auto *card = new DialogCard(pick(u"رمز الموظفين", u"Code employé"));
+    auto *card = new DialogCard(Texts::employeeCode());
     card->setObjectName(QStringLiteral("staffPinDialog"));
-    card->addContent(bodyText(
-        pick(u"رمز دخول ثانٍ (6 أرقام) لنفس الحساب. من يدخل به يعمل في وضع الموظف: كل عمليات المحل متاحة له، "
-             u"لكن إعدادات الحساب (حذف الحساب، تغيير الرمز/اسم المستخدم/البريد، معلومات المحل، الأرقام "
-             u"البنكية) تبقى لك وحدك وتتطلب رمزك الأصلي.",
-             u"Un second code de connexion (6 chiffres) pour le même compte. Celui qui l'utilise travaille "
-             u"en mode employé : toutes les opérations de la boutique lui sont ouvertes, mais les réglages "
-             u"du compte (suppression, changement de code/nom/e-mail, infos boutique, numéros bancaires) "
-             u"restent réservés au propriétaire et exigent son code d'origine.")));
-    closingAction(card, pick(u"إلغاء", u"Annuler"), int(StaffPinAction::None));
+    card->addContent(bodyText(Texts::employeeCodeExplanation()));
+    closingAction(card, Texts::cancel(), int(StaffPinAction::None));
     if (hasStaffPin)
-        paintDanger(closingAction(card, pick(u"تعطيل", u"Désactiver"), int(StaffPinAction::Disable)));
-    closingAction(
-        card, hasStaffPin ? pick(u"تغيير الرمز", u"Changer le code") : pick(u"إنشاء رمز", u"Créer un code"),
-        int(StaffPinAction::Set));
+        paintDanger(closingAction(card, Texts::disable(), int(StaffPinAction::Disable)));
+    closingAction(card, hasStaffPin ? Texts::changeCode() : Texts::createCode(), int(StaffPinAction::Set));
     const QVariant answer = co_await kit::Overlay::instance().dialog(card);
     co_return answer.isValid() ? StaffPinAction(answer.toInt()) : StaffPinAction::None;
 }
 
 QCoro::Task<std::optional<QString>> ShopProfileDialogs::askNewStaffPin()
 {
-    const QString title = pick(u"رمز الموظفين الجديد (6 أرقام)", u"Nouveau code employé (6 chiffres)");
+    const QString title = Texts::newEmployeeCode();
     auto *card = new DialogCard(title);
     card->setObjectName(QStringLiteral("newStaffPinDialog"));
     KvTextFieldOptions options;
@@ -106,8 +94,8 @@ QCoro::Task<std::optional<QString>> ShopProfileDialogs::askNewStaffPin()
     field->lineEdit()->setEchoMode(QLineEdit::Password);
     field->lineEdit()->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     card->addContent(field);
-    closingAction(card, pick(u"إلغاء", u"Annuler"), QVariant());
-    QPushButton *save = card->addTextAction(pick(u"حفظ", u"Enregistrer"));
+    closingAction(card, Texts::cancel(), QVariant());
+    QPushButton *save = card->addTextAction(Texts::save());
     QObject::connect(save, &QPushButton::clicked, save, [save, field] {
         static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
         const QString code = field->text().trimmed();
@@ -125,7 +113,7 @@ QCoro::Task<bool> ShopProfileDialogs::confirm(QString title, QString text, QStri
     auto *card = new DialogCard(title);
     card->setObjectName(QStringLiteral("profileConfirmDialog"));
     card->addContent(bodyText(text));
-    closingAction(card, pick(u"إلغاء", u"Annuler"), false);
+    closingAction(card, Texts::cancel(), false);
     paintDanger(closingAction(card, confirmLabel, true));
     const QVariant answer = co_await kit::Overlay::instance().dialog(card);
     co_return answer.toBool();

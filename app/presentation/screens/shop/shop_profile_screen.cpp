@@ -4,6 +4,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/auth/change_username_sheet.h"
@@ -50,11 +52,6 @@ constexpr char16_t kBook = 0xEA19;
 constexpr char16_t kDevices = 0xE1B1;
 constexpr char16_t kDelete = 0xE872;
 constexpr char16_t kLogout = 0xE9BA;
-
-QString pick(const char16_t *arabic, const char16_t *french)
-{
-    return AppLocalizations::current().pick(QString::fromUtf16(arabic), QString::fromUtf16(french));
-}
 
 // A switch that shows what it is told: a click asks for the other position, the owner moves it.
 class ToggleSwitch : public QAbstractButton
@@ -206,8 +203,8 @@ ShopProfileScreen::ShopProfileScreen(const QVariant &, QWidget *parent)
             .arg(AppTheme::success().name()));
     connect(m_editToggle, &QPushButton::clicked, this, [this] { setEditing(!m_editing); });
     m_editToggle->setVisible(!m_staff);
-    m_header = new BackHeader(pick(u"الملف الشخصي", u"Profil"),
-                              {new HelpMark(QStringLiteral("shop_profile"), 20), m_editToggle});
+    m_header =
+        new BackHeader(Texts::profile(), {new HelpMark(QStringLiteral("shop_profile"), 20), m_editToggle});
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("profileBody"));
@@ -224,7 +221,7 @@ ShopProfileScreen::ShopProfileScreen(const QVariant &, QWidget *parent)
         QString(), photo, [this](const QString &file) { pickPhoto(file); }, 96);
     column->addWidget(m_picker, 0, Qt::AlignHCenter);
 
-    m_usernameTile = infoTile(pick(u"اسم المستخدم", u"Nom d'utilisateur"), &m_usernameValue);
+    m_usernameTile = infoTile(Texts::username(), &m_usernameValue);
     column->addWidget(m_usernameTile);
     column->addWidget(buildDetails());
     column->addWidget(buildEditForm());
@@ -274,18 +271,17 @@ QWidget *ShopProfileScreen::buildDetails()
     m_detailsColumn = new QVBoxLayout(m_detailsView);
     m_detailsColumn->setContentsMargins(0, 0, 0, 0);
     m_detailsColumn->setSpacing(0);
-    const QList<QPair<QString, QString>> tiles{
-        {QStringLiteral("detailName"), pick(u"الاسم الكامل", u"Nom complet")},
-        {QStringLiteral("detailShop"), pick(u"اسم المتجر", u"Nom du magasin")},
-        {QStringLiteral("detailPhone"), pick(u"رقم الهاتف", u"Numéro de téléphone")},
-        {QStringLiteral("detailType"), pick(u"نوع المتجر", u"Type de magasin")}};
+    const QList<QPair<QString, QString>> tiles{{QStringLiteral("detailName"), Texts::fullName()},
+                                               {QStringLiteral("detailShop"), Texts::shopName()},
+                                               {QStringLiteral("detailPhone"), Texts::phoneNumber()},
+                                               {QStringLiteral("detailType"), Texts::shopType()}};
     for (const auto &[name, label] : tiles) {
         QLabel *value = nullptr;
         QWidget *tile = infoTile(label, &value);
         value->setObjectName(name);
         m_detailsColumn->addWidget(tile);
     }
-    m_detailsView->findChild<QLabel *>(QStringLiteral("detailType"))->setText(pick(u"محل", u"Boutique"));
+    m_detailsView->findChild<QLabel *>(QStringLiteral("detailType"))->setText(Texts::shop());
     m_detailsView->findChild<QLabel *>(QStringLiteral("detailPhone"))->setLayoutDirection(Qt::LeftToRight);
     return m_detailsView;
 }
@@ -296,20 +292,19 @@ QWidget *ShopProfileScreen::buildEditForm()
     auto *column = new QVBoxLayout(m_editView);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    m_nameField = new KvTextField(pick(u"الاسم الكامل", u"Nom complet"));
+    m_nameField = new KvTextField(Texts::fullName());
     m_nameField->setObjectName(QStringLiteral("nameField"));
-    m_shopNameField = new KvTextField(pick(u"اسم المتجر", u"Nom du magasin"));
+    m_shopNameField = new KvTextField(Texts::shopName());
     m_shopNameField->setObjectName(QStringLiteral("shopNameField"));
     KvTextFieldOptions phone;
     phone.keyboardType = KvKeyboardType::phone;
     phone.textDirection = Qt::LeftToRight;
-    m_phoneField = new KvTextField(pick(u"رقم الهاتف", u"Numéro de téléphone"), phone);
+    m_phoneField = new KvTextField(Texts::phoneNumber(), phone);
     m_phoneField->setObjectName(QStringLiteral("phoneField"));
     column->addWidget(m_nameField);
     column->addWidget(m_shopNameField);
     column->addWidget(m_phoneField);
-    m_saveButton =
-        new AppButton(pick(u"حفظ", u"Enregistrer"), [this] { kit::spawn(_save(), "profile save"); });
+    m_saveButton = new AppButton(Texts::save(), [this] { kit::spawn(_save(), "profile save"); });
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     column->addWidget(m_saveButton);
     return m_editView;
@@ -322,19 +317,15 @@ QWidget *ShopProfileScreen::buildInvite()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(divider());
-    column->addWidget(
-        sectionTitle(pick(u"رمز الدعوة", u"Code d'invitation"), QStringLiteral("shop_invite_code")));
-    column->addWidget(
-        note(pick(u"اعرض هذا الرمز للزبائن أو اطبعه لينضموا إلى محلك عبر مسحه أو إدخاله.",
-                  u"Affichez ou imprimez ce code pour que vos clients rejoignent votre boutique :"
-                  u" ils le scannent ou le saisissent.")));
+    column->addWidget(sectionTitle(Texts::inviteCode(), QStringLiteral("shop_invite_code")));
+    column->addWidget(note(Texts::inviteCodeExplanation()));
     QPointer<ShopProfileScreen> self(this);
     m_invite = new ShopInviteCard(
         [self] {
             if (!self)
                 return;
             QGuiApplication::clipboard()->setText(self->m_invite->code());
-            AppSnackbar::success(pick(u"تم نسخ الرمز", u"Code copié"));
+            AppSnackbar::success(Texts::codeCopied());
         },
         [self] {
             if (self)
@@ -352,14 +343,11 @@ QWidget *ShopProfileScreen::buildBanks()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(divider());
-    column->addWidget(sectionTitle(pick(u"أرقام الحسابات البنكية", u"Numéros de comptes bancaires"),
-                                   QStringLiteral("shop_bank_numbers")));
-    column->addWidget(
-        note(pick(u"أدخل رقمك لكل بنك ليظهر للزبون تلقائياً عند الدفع",
-                  u"Saisissez votre numéro pour chaque banque (affiché au client au paiement)")));
+    column->addWidget(sectionTitle(Texts::bankAccountNumbers(), QStringLiteral("shop_bank_numbers")));
+    column->addWidget(note(Texts::enterBankNumbersHint()));
     for (const QString &key : bankKeys()) {
         KvTextFieldOptions options;
-        options.hint = pick(u"الرقم الذي تم التحويل منه", u"Numéro depuis lequel le virement a été effectué");
+        options.hint = Texts::transferSourceNumber();
         options.keyboardType = KvKeyboardType::phone;
         options.textDirection = Qt::LeftToRight;
         auto *field = new KvTextField(capitalised(key), options);
@@ -367,8 +355,8 @@ QWidget *ShopProfileScreen::buildBanks()
         m_bankFields.insert(key, field);
         column->addWidget(field);
     }
-    m_saveBanks = new AppButton(pick(u"حفظ الأرقام", u"Enregistrer les numéros"),
-                                [this] { kit::spawn(_saveBanks(), "profile bank save"); });
+    m_saveBanks =
+        new AppButton(Texts::saveNumbers(), [this] { kit::spawn(_saveBanks(), "profile bank save"); });
     m_saveBanks->setObjectName(QStringLiteral("saveBanksButton"));
     column->addWidget(m_saveBanks);
     m_bankSection->setVisible(!m_staff);
@@ -423,15 +411,14 @@ QWidget *ShopProfileScreen::buildSettings()
                 kit::spawn((self.data()->*action)(), what);
         };
     };
-    auto *language =
-        new QLabel(kit::Locale::instance().language() == QLatin1String("fr") ? pick(u"الفرنسية", u"Français")
-                                                                             : pick(u"العربية", u"Arabe"));
+    auto *language = new QLabel(kit::Locale::instance().language() == QLatin1String("fr") ? Texts::french()
+                                                                                          : Texts::arabic());
     language->setObjectName(QStringLiteral("languageName"));
     language->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
-    column->addWidget(row(QStringLiteral("languageRow"), kLanguage, pick(u"اللغة", u"Langue"), language,
+    column->addWidget(row(QStringLiteral("languageRow"), kLanguage, Texts::language(), language,
                           run(&ShopProfileScreen::_changeLanguageDialog, "profile language")));
     column->addWidget(
-        row(QStringLiteral("pinRow"), kKey, pick(u"تغيير PIN", u"Changer le PIN"), forward(), [] {
+        row(QStringLiteral("pinRow"), kKey, Texts::changePin(), forward(), [] {
             kit::spawn(
                 []() -> QCoro::Task<> {
                     co_await kit::Router::instance().toNamed(QStringLiteral("/auth/change-pin"));
@@ -440,8 +427,8 @@ QWidget *ShopProfileScreen::buildSettings()
         }));
     m_staffStatus = new QLabel;
     m_staffStatus->setObjectName(QStringLiteral("staffPinStatus"));
-    column->addWidget(row(QStringLiteral("staffPinRow"), kBadge, pick(u"رمز الموظفين", u"Code employé"),
-                          forward(), run(&ShopProfileScreen::_manageStaffPin, "staff pin"),
+    column->addWidget(row(QStringLiteral("staffPinRow"), kBadge, Texts::employeeCode(), forward(),
+                          run(&ShopProfileScreen::_manageStaffPin, "staff pin"),
                           QStringLiteral("shop_staff_pin"), m_staffStatus));
     auto *toggle = new ToggleSwitch;
     toggle->setObjectName(QStringLiteral("emailSwitch"));
@@ -451,17 +438,14 @@ QWidget *ShopProfileScreen::buildSettings()
             kit::spawn(self->_setEmailNotifications(!self->m_emailSwitch->isChecked()),
                        "email notifications");
     });
-    column->addWidget(row(QStringLiteral("emailSwitchRow"), kBell,
-                          pick(u"الإشعارات عبر البريد", u"Notifications par e-mail"), toggle, {},
+    column->addWidget(row(QStringLiteral("emailSwitchRow"), kBell, Texts::emailNotifications(), toggle, {},
                           QStringLiteral("email_notifications")));
-    column->addWidget(row(QStringLiteral("usernameRow"), kPerson,
-                          pick(u"تغيير اسم المستخدم", u"Changer le nom d'utilisateur"), forward(),
+    column->addWidget(row(QStringLiteral("usernameRow"), kPerson, Texts::changeUsername(), forward(),
                           [] { kit::spawn(showChangeUsernameSheet(), "username sheet"); }));
-    column->addWidget(row(QStringLiteral("emailChangeRow"), kMail,
-                          pick(u"تغيير البريد الإلكتروني", u"Changer l’e-mail"), forward(),
+    column->addWidget(row(QStringLiteral("emailChangeRow"), kMail, Texts::changeEmail(), forward(),
                           run(&ShopProfileScreen::_changeEmail, "email change")));
-    column->addWidget(row(QStringLiteral("helpRow"), kBook,
-                          pick(u"الشروط والأحكام والمساعدة", u"Conditions et aide"), forward(), [] {
+    column->addWidget(row(QStringLiteral("helpRow"), kBook, Texts::termsAndHelp(), forward(),
+                          [] {
                               kit::spawn(
                                   []() -> QCoro::Task<> {
                                       co_await kit::Router::instance().toNamed(QStringLiteral("/legal"));
@@ -491,28 +475,26 @@ QWidget *ShopProfileScreen::buildAccountButtons()
         column->addWidget(button);
         return button;
     };
-    add(QStringLiteral("logoutButton"), pick(u"تسجيل الخروج", u"Se déconnecter"), AppTheme::accent(), kLogout,
-        [self] {
-            if (self)
-                kit::spawn(self->_logout(), "logout");
-        });
-    add(QStringLiteral("logoutEverywhereButton"),
-        pick(u"تسجيل الخروج من كل الأجهزة", u"Déconnecter tous les appareils"), AppTheme::warning(), kDevices,
+    add(QStringLiteral("logoutButton"), Texts::logOut(), AppTheme::accent(), kLogout, [self] {
+        if (self)
+            kit::spawn(self->_logout(), "logout");
+    });
+    add(QStringLiteral("logoutEverywhereButton"), Texts::logOutAllDevices(), AppTheme::warning(), kDevices,
         [self] {
             if (self)
                 kit::spawn(self->_logoutEverywhere(), "logout everywhere");
         })
         ->setVisible(!m_staff);
-    add(QStringLiteral("deleteAccountButton"), pick(u"حذف الحساب", u"Supprimer le compte"), AppTheme::error(),
-        kDelete, [] { kit::spawn(DeleteAccountFlow::start(), "account deletion"); })
-        ->setVisible(!m_staff);
+    add(QStringLiteral("deleteAccountButton"), Texts::deleteAccount(), AppTheme::error(), kDelete, [] {
+        kit::spawn(DeleteAccountFlow::start(), "account deletion");
+    })->setVisible(!m_staff);
     return box;
 }
 
 void ShopProfileScreen::setEditing(bool editing)
 {
     m_editing = editing && !m_staff;
-    m_editToggle->setText(m_editing ? pick(u"إلغاء", u"Annuler") : pick(u"تعديل", u"Modifier"));
+    m_editToggle->setText(m_editing ? Texts::cancel() : Texts::edit());
     m_avatar->setVisible(!m_editing);
     m_picker->setVisible(m_editing);
     m_detailsView->setVisible(!m_editing);
@@ -542,7 +524,7 @@ void ShopProfileScreen::refreshUser()
         m_emailRow->setUser(*user);
     }
     const bool staffPin = user && user->hasStaffPin();
-    m_staffStatus->setText(staffPin ? pick(u"مُفعّل", u"Activé") : pick(u"غير مُفعّل", u"Désactivé"));
+    m_staffStatus->setText(staffPin ? Texts::enabled() : Texts::disabled());
     m_staffStatus->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;")
                                      .arg((staffPin ? AppTheme::success() : AppTheme::inkFaint()).name()));
     m_emailSwitch->setChecked(!user || user->emailNotifications());

@@ -6,6 +6,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_profile_dialogs.h"
@@ -17,15 +19,6 @@
 #include "kit/router.h"
 
 #include <QJsonObject>
-
-namespace {
-
-QString pick(const char16_t *arabic, const char16_t *french)
-{
-    return AppLocalizations::current().pick(QString::fromUtf16(arabic), QString::fromUtf16(french));
-}
-
-} // namespace
 
 QCoro::Task<> ShopProfileScreen::_save()
 {
@@ -62,7 +55,7 @@ QCoro::Task<> ShopProfileScreen::_save()
     if (!saved || !self)
         co_return;
     setEditing(false);
-    AppSnackbar::success(pick(u"تم بنجاح", u"Succès"));
+    AppSnackbar::success(Texts::success());
 }
 
 QCoro::Task<> ShopProfileScreen::_saveBanks()
@@ -93,7 +86,7 @@ QCoro::Task<> ShopProfileScreen::_saveBanks()
         if (!self)
             co_return;
         if (reloaded)
-            AppSnackbar::success(pick(u"تم بنجاح", u"Succès"));
+            AppSnackbar::success(Texts::success());
     }
     m_savingBanks = false;
     m_saveBanks->setLoading(false);
@@ -123,13 +116,13 @@ QCoro::Task<> ShopProfileScreen::_manageStaffPin()
     QString done;
     if (action == ShopProfileDialogs::StaffPinAction::Disable) {
         error = co_await m_auth->clearStaffPin(*pin);
-        done = pick(u"تم تعطيل رمز الموظفين", u"Code employé désactivé");
+        done = Texts::employeeCodeDisabled();
     } else {
         const std::optional<QString> staffPin = co_await ShopProfileDialogs::askNewStaffPin();
         if (!staffPin || !self || !m_auth)
             co_return;
         error = co_await m_auth->setStaffPin(*pin, *staffPin);
-        done = pick(u"تم حفظ رمز الموظفين", u"Code employé enregistré");
+        done = Texts::employeeCodeSaved();
     }
     if (!self)
         co_return;
@@ -163,7 +156,7 @@ QCoro::Task<> ShopProfileScreen::_changeEmail()
 QCoro::Task<> ShopProfileScreen::_logout()
 {
     QPointer<AuthController> auth = m_auth;
-    const QString title = pick(u"تسجيل الخروج", u"Se déconnecter");
+    const QString title = Texts::logOut();
     if (co_await ShopProfileDialogs::confirm(title, title, title) && auth)
         co_await auth->logout();
 }
@@ -171,14 +164,9 @@ QCoro::Task<> ShopProfileScreen::_logout()
 QCoro::Task<> ShopProfileScreen::_logoutEverywhere()
 {
     QPointer<ShopProfileScreen> self(this);
-    const QString title = pick(u"تسجيل الخروج من كل الأجهزة", u"Déconnecter tous les appareils");
-    const bool confirmed = co_await ShopProfileDialogs::confirm(
-        title,
-        pick(u"سيتم تسجيل خروج جميع الأجهزة الداخلة بهذا الحساب (بما فيها الموظفون)، وستحتاج لإعادة تسجيل "
-             u"الدخول. استخدمه إذا غادر موظف أو فقدت جهازاً.",
-             u"Tous les appareils connectés à ce compte (y compris les employés) seront déconnectés et "
-             u"devront se reconnecter. Utilisez ceci si un employé part ou en cas de perte d'appareil."),
-        title);
+    const QString title = Texts::logOutAllDevices();
+    const bool confirmed =
+        co_await ShopProfileDialogs::confirm(title, Texts::logOutAllDevicesWarning(), title);
     if (!confirmed || !self)
         co_return;
     const std::optional<QString> pin = co_await askOwnerPin(this);

@@ -6,6 +6,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
@@ -170,7 +172,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(12);
 
-    auto *heading = new QLabel(l.pick(QStringLiteral("زبنائي"), QStringLiteral("Mes clients")));
+    auto *heading = new QLabel(Texts::myCustomers(l));
     heading->setStyleSheet(
         QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
     column->addWidget(heading);
@@ -183,8 +185,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     auto *payment = new QVBoxLayout(m_paymentBox);
     payment->setContentsMargins(0, 0, 0, 0);
     payment->setSpacing(8);
-    m_banText = new QLabel(l.pick(QStringLiteral("هذا المنتج غير قابل للشراء بالدين"),
-                                  QStringLiteral("Ce produit n'est pas achetable à crédit")));
+    m_banText = new QLabel(Texts::productNotForCredit(l));
     m_banText->setObjectName(QStringLiteral("posBanText"));
     m_banText->setWordWrap(true);
     m_banText->setStyleSheet(
@@ -194,10 +195,9 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     auto *chipRow = new QHBoxLayout(m_chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(6);
-    const QList<std::pair<QString, QString>> chips{
-        {QStringLiteral("cash"), l.pick(QStringLiteral("الدفع نقداً"), QStringLiteral("Payer en espèces"))},
-        {QStringLiteral("debt"), l.pick(QStringLiteral("الشراء بالدين"), QStringLiteral("Acheter à crédit"))},
-        {QStringLiteral("part"), l.pick(QStringLiteral("نقدي + دين"), QStringLiteral("Espèces + crédit"))}};
+    const QList<std::pair<QString, QString>> chips{{QStringLiteral("cash"), Texts::payCash(l)},
+                                                   {QStringLiteral("debt"), Texts::buyOnCredit(l)},
+                                                   {QStringLiteral("part"), Texts::cashPlusCredit(l)}};
     for (const auto &[kind, label] : chips) {
         auto *chip = new QPushButton(label);
         chip->setObjectName(QStringLiteral("posChip_") + kind);
@@ -222,8 +222,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     cashOptions.inputFormatters = {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
     cashOptions.textDirection = Qt::LeftToRight;
     cashOptions.onChanged = [this](const QString &) { drawPayment(); };
-    m_cashAmount = new KvTextField(
-        l.pick(QStringLiteral("المبلغ النقدي"), QStringLiteral("Montant en espèces")), cashOptions);
+    m_cashAmount = new KvTextField(Texts::cashAmount(l), cashOptions);
     m_cashAmount->setObjectName(QStringLiteral("posCashAmount"));
     if (_PosDraft::hasData())
         m_cashAmount->setText(_PosDraft::cashText);
@@ -237,12 +236,9 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
 
     auto *productRow = new QHBoxLayout;
     productRow->setSpacing(8);
-    auto *scan = wideOutlined(l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")),
-                              kQrScanner, QStringLiteral("posScanProduct"));
+    auto *scan = wideOutlined(Texts::addProduct(l), kQrScanner, QStringLiteral("posScanProduct"));
     connect(scan, &QPushButton::clicked, this, [this] { kit::spawn(_scanProduct(), "pos product scan"); });
-    auto *browse =
-        wideOutlined(l.pick(QStringLiteral("تصفّح المنتجات"), QStringLiteral("Parcourir les produits")),
-                     kViewList, QStringLiteral("posBrowse"));
+    auto *browse = wideOutlined(Texts::browseProducts(l), kViewList, QStringLiteral("posBrowse"));
     connect(browse, &QPushButton::clicked, this, [this] { kit::spawn(_browseProducts(), "pos browse"); });
     productRow->addWidget(scan, 1);
     productRow->addWidget(browse, 1);
@@ -269,7 +265,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     panelColumn->setContentsMargins(16, 10, 16, 12);
     panelColumn->setSpacing(8);
     auto *totalRow = new QHBoxLayout;
-    auto *totalCaption = new QLabel(l.pick(QStringLiteral("المجموع"), QStringLiteral("Total")));
+    auto *totalCaption = new QLabel(Texts::total(l));
     totalCaption->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     m_totalLabel = new QLabel;
     m_totalLabel->setObjectName(QStringLiteral("posTotal"));
@@ -279,8 +275,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     totalRow->addStretch(1);
     totalRow->addWidget(m_totalLabel);
     panelColumn->addLayout(totalRow);
-    m_saveButton = new AppButton(l.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")),
-                                 [this] { kit::spawn(_save(), "pos save"); });
+    m_saveButton = new AppButton(Texts::save(l), [this] { kit::spawn(_save(), "pos save"); });
     m_saveButton->setObjectName(QStringLiteral("posSave"));
     panelColumn->addWidget(m_saveButton);
 
@@ -470,8 +465,7 @@ QString ShopSellScreen::_stockLeftMsg(const ProductModel &product) const
     const AppLocalizations &l = l10n();
     const QString qty = formatQty(product.unitType(), l, product.stock());
     const QString name = product.localName(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar"));
-    return l.pick(QStringLiteral("تبقى فقط ") + qty + QStringLiteral(" من ") + name,
-                  QStringLiteral("Il ne reste que ") + qty + QStringLiteral(" de ") + name);
+    return Texts::onlyLeftOf(l).arg(qty, name);
 }
 
 QCoro::Task<> ShopSellScreen::_scanAppCustomer()
@@ -490,7 +484,7 @@ QCoro::Task<> ShopSellScreen::_scanAppCustomer()
             co_return;
         }
     }
-    AppSnackbar::error(l10n().pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+    AppSnackbar::error(Texts::error(l10n()));
 }
 
 QCoro::Task<> ShopSellScreen::_scanProduct()
@@ -501,8 +495,7 @@ QCoro::Task<> ShopSellScreen::_scanProduct()
         co_return;
     const std::optional<ProductModel> product = m_ctrl->productByBarcode(*text);
     if (!product) {
-        AppSnackbar::error(
-            l10n().pick(QStringLiteral("المنتج غير موجود"), QStringLiteral("Produit introuvable")));
+        AppSnackbar::error(Texts::productNotFound(l10n()));
         co_return;
     }
     _addProduct(*product);
@@ -548,7 +541,7 @@ void ShopSellScreen::_setMode(const QString &mode)
 QString ShopSellScreen::buyerName() const
 {
     if (m_anonymous)
-        return l10n().pick(QStringLiteral("مجهول"), QStringLiteral("Anonyme"));
+        return Texts::anonymous(l10n());
     if (m_client)
         return m_client->name().value_or(QString());
     return m_offlineCustomer ? m_offlineCustomer->name() : QString();
@@ -569,19 +562,14 @@ void ShopSellScreen::drawBuyer()
     if (!hasBuyer()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
-        auto *scan = tallButton(
-            kQrScanner, l.pick(QStringLiteral("مسح رمز العميل"), QStringLiteral("Scanner le code client")),
-            QStringLiteral("posScanClient"));
+        auto *scan = tallButton(kQrScanner, Texts::scanCustomerCode(l), QStringLiteral("posScanClient"));
         connect(scan, &QPushButton::clicked, this,
                 [this] { kit::spawn(_scanAppCustomer(), "pos client scan"); });
-        auto *offline = tallButton(
-            kPersonSearch, l.pick(QStringLiteral("زبناء اوفلاين"), QStringLiteral("Clients hors ligne")),
-            QStringLiteral("posOffline"));
+        auto *offline = tallButton(kPersonSearch, Texts::offlineCustomers(l), QStringLiteral("posOffline"));
         connect(offline, &QPushButton::clicked, this,
                 [this] { kit::spawn(_pickOfflineCustomer(), "pos offline pick"); });
         auto *walkIn =
-            tallButton(MaterialIcon::storefront, l.pick(QStringLiteral("مجهول"), QStringLiteral("Anonyme")),
-                       QStringLiteral("posAnonymous"));
+            tallButton(MaterialIcon::storefront, Texts::anonymous(l), QStringLiteral("posAnonymous"));
         connect(walkIn, &QPushButton::clicked, this, [this] { _chooseAnonymous(); });
         row->addWidget(scan, 1);
         row->addWidget(offline, 1);
@@ -682,7 +670,7 @@ QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
     auto *plus = iconButton(kAdd, AppTheme::ink(), QStringLiteral("posLinePlus"));
     connect(plus, &QToolButton::clicked, this, [this, line] { _plus(line); });
     auto *remove = iconButton(kDelete, AppTheme::error(), QStringLiteral("posLineDelete"));
-    remove->setToolTip(l.pick(QStringLiteral("حذف"), QStringLiteral("Supprimer")));
+    remove->setToolTip(Texts::deleteAction(l));
     connect(remove, &QToolButton::clicked, this, [this, line] { _remove(line); });
     row->addWidget(minus);
     row->addWidget(quantity);

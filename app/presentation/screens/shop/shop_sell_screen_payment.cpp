@@ -7,6 +7,8 @@
 #include "core/utils/friendly_error.h"
 #include "data/models/order_line.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -28,29 +30,23 @@ QString whole(double value)
 
 QString noBookText()
 {
-    return AppLocalizations::current().pick(QStringLiteral("هذا الزبون لا يملك حساب دين."),
-                                            QStringLiteral("Ce client n'a pas de compte crédit."));
+    return Texts::customerHasNoCreditAccount(AppLocalizations::current());
 }
 
 QString expiredText()
 {
-    return AppLocalizations::current().pick(QStringLiteral("انتهت صلاحية دفتر الدين لهذا الزبون."),
-                                            QStringLiteral("Le crédit de ce client a expiré."));
+    return Texts::customerCreditExpired(AppLocalizations::current());
 }
 
 QString banText()
 {
-    return AppLocalizations::current().pick(QStringLiteral("هذا المنتج غير قابل للشراء بالدين"),
-                                            QStringLiteral("Ce produit n'est pas achetable à crédit"));
+    return Texts::productNotForCredit(AppLocalizations::current());
 }
 
 QString overLimitReason(double remaining, double debt)
 {
-    return AppLocalizations::current().pick(
-        QStringLiteral("تجاوزت حد الدين المسموح لهذا الزبون.\nالمتبقي من حد الدين: ") + whole(remaining) +
-            QStringLiteral(" UM — المطلوب: ") + whole(debt) + QStringLiteral(" UM."),
-        QStringLiteral("Limite de crédit de ce client dépassée.\nCrédit restant : ") + whole(remaining) +
-            QStringLiteral(" UM — requis : ") + whole(debt) + QStringLiteral(" UM."));
+    return Texts::customerCreditLimitExceededDetail(AppLocalizations::current())
+        .arg(whole(remaining), whole(debt));
 }
 
 const QString kCash = QStringLiteral("cash");
@@ -94,11 +90,8 @@ std::optional<QString> ShopSellScreen::_creditBlockText() const
         debt = cash > 0 && cash < total ? total - cash : 0;
     }
     if (debt > 0 && debt > c.remaining)
-        return AppLocalizations::current().pick(
-            QStringLiteral("تجاوز حد الدين — المتبقي: ") + whole(c.remaining) +
-                QStringLiteral(" UM، المطلوب: ") + whole(debt) + QStringLiteral(" UM."),
-            QStringLiteral("Limite de crédit dépassée — restant : ") + whole(c.remaining) +
-                QStringLiteral(" UM, requis : ") + whole(debt) + QStringLiteral(" UM."));
+        return Texts::creditLimitExceededDetail(AppLocalizations::current())
+            .arg(whole(c.remaining), whole(debt));
     return std::nullopt;
 }
 
@@ -122,18 +115,15 @@ void ShopSellScreen::drawPayment()
 QCoro::Task<bool> ShopSellScreen::_confirmCash(QString reason)
 {
     const AppLocalizations &l = AppLocalizations::current();
-    auto *card = new DialogCard(l.pick(QStringLiteral("إتمام نقداً؟"), QStringLiteral("Vente au comptant ?")));
+    auto *card = new DialogCard(Texts::cashSaleQuestion(l));
     card->setObjectName(QStringLiteral("posConfirmCash"));
-    auto *text = new QLabel(reason + QStringLiteral("\n\n") +
-                            l.pick(QStringLiteral("سيتم إتمام البيع نقداً بالكامل."),
-                                   QStringLiteral("La vente sera complétée en espèces.")));
+    auto *text = new QLabel(reason + QStringLiteral("\n\n") + Texts::saleCompletedInCash(l));
     text->setObjectName(QStringLiteral("posConfirmText"));
     text->setWordWrap(true);
     card->addContent(text);
-    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("posConfirmCancel"));
-    QPushButton *pay =
-        card->addRaisedAction(l.pick(QStringLiteral("الدفع نقداً"), QStringLiteral("Payer en espèces")));
+    QPushButton *pay = card->addRaisedAction(Texts::payCash(l));
     pay->setObjectName(QStringLiteral("posConfirmPay"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
     QObject::connect(pay, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, true); });
@@ -187,9 +177,7 @@ QCoro::Task<std::optional<std::pair<QString, double>>> ShopSellScreen::decidePay
     if (m_mode == QLatin1String("part")) {
         const double cash = cashValue();
         if (cash <= 0 || cash >= total) {
-            AppSnackbar::error(AppLocalizations::current().pick(
-                QStringLiteral("المبلغ الجزئي يجب أن يكون أقل من الإجمالي"),
-                QStringLiteral("Le montant partiel doit être inférieur au total")));
+            AppSnackbar::error(Texts::partialAmountBelowTotal(AppLocalizations::current()));
             co_return std::nullopt;
         }
         debt = total - cash;
@@ -211,11 +199,11 @@ QCoro::Task<> ShopSellScreen::_save()
     if (m_saving)
         co_return;
     if (!hasBuyer()) {
-        AppSnackbar::error(l.pick(QStringLiteral("اختر العميل"), QStringLiteral("Choisir le client")));
+        AppSnackbar::error(Texts::chooseCustomer(l));
         co_return;
     }
     if (m_lines.isEmpty()) {
-        AppSnackbar::error(l.pick(QStringLiteral("إضافة منتج"), QStringLiteral("Ajouter un produit")));
+        AppSnackbar::error(Texts::addProduct(l));
         co_return;
     }
     const QJsonArray items = orderLines();
@@ -249,7 +237,7 @@ QCoro::Task<> ShopSellScreen::_save()
         failure = std::current_exception();
     }
     if (recorded) {
-        AppSnackbar::success(l.pick(QStringLiteral("تم تسجيل البيع"), QStringLiteral("Vente enregistrée")));
+        AppSnackbar::success(Texts::saleRecorded(l));
         _PosDraft::clear();
         if (self) {
             m_lines.clear();

@@ -5,6 +5,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/pos_rows_model.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -141,7 +143,7 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
     model->setIcon(MaterialIcon::icon(kPerson, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
     auto *list = makeList(QStringLiteral("posOfflineList"), model);
     auto matches = std::make_shared<QList<OfflineCustomerModel>>();
-    auto *empty = new QLabel(l.pick(QStringLiteral("لا نتائج"), QStringLiteral("Aucun résultat")));
+    auto *empty = new QLabel(Texts::noResults(l));
     empty->setObjectName(QStringLiteral("posOfflineEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setStyleSheet(
@@ -151,8 +153,7 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->addWidget(list, 1);
     bodyColumn->addWidget(empty);
-    QWidget *card = sheet(l.pick(QStringLiteral("زبناء اوفلاين"), QStringLiteral("Clients hors ligne")),
-                          l.pick(QStringLiteral("بحث"), QStringLiteral("Rechercher")), body);
+    QWidget *card = sheet(Texts::offlineCustomers(l), Texts::search(l), body);
     card->setObjectName(QStringLiteral("posOfflineSheet"));
     auto fill = [self, list, empty, model, matches](const QString &query) {
         if (!self)
@@ -195,7 +196,7 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
     model->setFaintColor(AppTheme::inkFaint());
     auto *list = makeList(QStringLiteral("posProductList"), model);
     auto matches = std::make_shared<QList<ProductModel>>();
-    const QString addLabel = l.pick(QStringLiteral("إضافة المحدد"), QStringLiteral("Ajouter la sélection"));
+    const QString addLabel = Texts::addSelection(l);
     auto *add = new QPushButton;
     add->setObjectName(QStringLiteral("posAddSelection"));
     add->setMinimumHeight(48);
@@ -214,9 +215,7 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
     };
     label();
     model->setOnTicked(label);
-    QWidget *card =
-        sheet(l.pick(QStringLiteral("تصفّح المنتجات"), QStringLiteral("Parcourir les produits")),
-              l.pick(QStringLiteral("ابحث عن منتج"), QStringLiteral("Rechercher un produit")), list, add);
+    QWidget *card = sheet(Texts::browseProducts(l), Texts::searchProduct(l), list, add);
     card->setObjectName(QStringLiteral("posProductSheet"));
     const QString lang = language();
     auto fill = [self, list, model, matches, lang](const QString &query) {
@@ -230,9 +229,8 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
                               const ProductModel &product = matches->at(i);
                               return product.localName(lang) + QLatin1Char('\n') +
                                      QString::number(qRound64(product.effectivePrice())) +
-                                     QStringLiteral(" UM · ") +
-                                     l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")) +
-                                     QStringLiteral(": ") + formatQty(product.unitType(), l, product.stock());
+                                     QStringLiteral(" UM · ") + Texts::stock(l) + QStringLiteral(": ") +
+                                     formatQty(product.unitType(), l, product.stock());
                           },
                           [matches](int i) { return matches->at(i).stock() > 0; }});
         fitHeight(list, int(rows.size()));

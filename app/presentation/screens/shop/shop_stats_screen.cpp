@@ -5,6 +5,8 @@
 #include "core/utils/fmt.h"
 #include "data/repositories/finance_repository.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_back_button.h"
@@ -165,7 +167,7 @@ ShopStatsScreen::ShopStatsScreen(QWidget *parent)
                                     QString::fromLatin1(entry.route)));
     const auto b = [this](Figure figure) { return box(figure); };
 
-    column->addWidget(sectionTitle(pick("المبيعات والأرباح", "Ventes & Bénéfices")));
+    column->addWidget(sectionTitle(Texts::salesAndProfits(l)));
     column->addWidget(boxRows({{b(revenue), b(grossProfit)},
                                {b(netProfit), b(completedOrders)},
                                {b(cashReceived), b(averageBasket)}}));
@@ -175,20 +177,20 @@ ShopStatsScreen::ShopStatsScreen(QWidget *parent)
     chartStyle.topFactor = 1.2;
     chartStyle.emptyTop = 10;
     chartStyle.dashWhenEmpty = true;
-    m_chartCard = new BarChartCard(pick("الإيرادات", "Revenus"), rgb(kMint), chartStyle);
+    m_chartCard = new BarChartCard(Texts::revenue(l), rgb(kMint), chartStyle);
     m_chartCard->setObjectName(QStringLiteral("statsRevenueChart"));
     column->addWidget(m_chartCard);
-    column->addWidget(sectionTitle(pick("المصاريف", "Dépenses")));
+    column->addWidget(sectionTitle(Texts::expenses(l)));
     column->addWidget(boxRows({{b(expenses)}}));
-    column->addWidget(sectionTitle(pick("الخسائر", "Pertes")));
+    column->addWidget(sectionTitle(Texts::losses(l)));
     column->addWidget(boxRows({{b(inventoryLoss)}}));
-    column->addWidget(sectionTitle(pick("الديون", "Dettes")));
+    column->addWidget(sectionTitle(Texts::debts(l)));
     column->addWidget(boxRows({{b(outstandingDebt)}, {b(debtAdded), b(debtSettled)}}));
-    column->addWidget(sectionTitle(pick("المخزون", "Stock")));
+    column->addWidget(sectionTitle(Texts::stock(l)));
     column->addWidget(boxRows({{b(stockValue), b(expiringSoon)}}));
-    column->addWidget(sectionTitle(pick("الزبائن", "Clients")));
+    column->addWidget(sectionTitle(Texts::customers(l)));
     column->addWidget(boxRows({{b(totalCustomers), b(customersInDebt)}, {b(newCustomers)}}));
-    column->addWidget(sectionTitle(pick("التقارير التفصيلية", "Rapports détaillés")));
+    column->addWidget(sectionTitle(Texts::detailedReports(l)));
     column->addWidget(boxRows({{b(topCustomers), b(topProducts)}}));
     column->addStretch(1);
 
@@ -214,7 +216,7 @@ ShopStatsScreen::ShopStatsScreen(QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(ShopBackButton::header(pick("الإحصائيات", "Statistiques")));
+    page->addWidget(ShopBackButton::header(Texts::statistics(l)));
     page->addWidget(m_pages, 1);
 
     showFigures();

@@ -2,6 +2,7 @@
 
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/ranking_filters.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -9,10 +10,8 @@
 
 ShopTopCustomersScreen::ShopTopCustomersScreen(QWidget *parent)
     : RankingScreen(QStringLiteral("ShopTopCustomersScreen"),
-                    AppLocalizations::current().pick(QStringLiteral("أفضل الزبائن"),
-                                                     QStringLiteral("Meilleurs clients")),
-                    AppLocalizations::current().pick(QStringLiteral("لا مشتريات في هذه الفترة"),
-                                                     QStringLiteral("Aucun achat sur cette période")),
+                    Texts::topCustomers(AppLocalizations::current()),
+                    Texts::noPurchasesInPeriod(AppLocalizations::current()),
                     {paymentFilter(), customerKindFilter()}, parent)
 {
     start();
@@ -32,12 +31,8 @@ QWidget *ShopTopCustomersScreen::buildRow(int row)
     auto *avatar = new UserAvatar(stat.photoUrl().value_or(QString()), 44,
                                   stat.isOffline() ? MaterialIcon::storefront : MaterialIcon::personOutline);
     avatar->setObjectName(QStringLiteral("rankingAvatar"));
-    const QString name = stat.customerName().isEmpty()
-                             ? l.pick(QStringLiteral("زبون"), QStringLiteral("Client"))
-                             : stat.customerName();
-    const QString detail =
-        Fmt::compact(stat.ordersCount()) +
-        (stat.isOffline() ? l.pick(QStringLiteral(" طلب · محلي"), QStringLiteral(" commandes · local"))
-                          : l.pick(QStringLiteral(" طلب · تطبيق"), QStringLiteral(" commandes · app")));
+    const QString name = stat.customerName().isEmpty() ? Texts::unnamedCustomer(l) : stat.customerName();
+    const QString detail = Fmt::compact(stat.ordersCount()) +
+                           (stat.isOffline() ? Texts::ordersLocalSuffix(l) : Texts::ordersAppSuffix(l));
     return rowCard(row + 1, avatar, name, detail, Fmt::money(stat.totalPurchases()));
 }

@@ -2,17 +2,14 @@
 
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/ranking_filters.h"
 #include "presentation/widgets/common/product_thumb.h"
 
 ShopTopProductsScreen::ShopTopProductsScreen(QWidget *parent)
-    : RankingScreen(QStringLiteral("ShopTopProductsScreen"),
-                    AppLocalizations::current().pick(QStringLiteral("الأكثر مبيعاً"),
-                                                     QStringLiteral("Meilleures ventes")),
-                    AppLocalizations::current().pick(QStringLiteral("لا مبيعات في هذه الفترة"),
-                                                     QStringLiteral("Aucune vente sur cette période")),
-                    {paymentFilter()}, parent)
+    : RankingScreen(QStringLiteral("ShopTopProductsScreen"), Texts::bestSellers(AppLocalizations::current()),
+                    Texts::noSalesInPeriod(AppLocalizations::current()), {paymentFilter()}, parent)
 {
     start();
 }
@@ -28,10 +25,8 @@ QWidget *ShopTopProductsScreen::buildRow(int row)
     const AppLocalizations &l = AppLocalizations::current();
     const TopProductStat &stat = m_rows.at(row);
     auto *thumb = new ProductThumb(stat.photoUrl(), 44);
-    const QString detail = l.pick(QStringLiteral("الكمية: "), QStringLiteral("Qté : ")) +
-                           Fmt::qty(stat.totalQty()) + QStringLiteral(" · ") +
-                           Fmt::compact(stat.ordersCount()) +
-                           l.pick(QStringLiteral(" طلب"), QStringLiteral(" commandes"));
+    const QString detail = Texts::quantityPrefix(l) + Fmt::qty(stat.totalQty()) + QStringLiteral(" · ") +
+                           Fmt::compact(stat.ordersCount()) + Texts::ordersSuffix(l);
     return rowCard(row + 1, thumb, stat.nameFor(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar")),
                    detail, Fmt::money(stat.totalAmount()));
 }

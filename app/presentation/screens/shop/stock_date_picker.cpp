@@ -1,6 +1,8 @@
 #include "presentation/screens/shop/stock_date_picker.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/dialog_card.h"
 
 #include "kit/overlay.h"
@@ -18,7 +20,7 @@ StockDatePicker::StockDatePicker(const QDate &first, const QDate &initial, const
     setObjectName(QStringLiteral("stockDatePicker"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *card = new DialogCard(l10n.pick(QStringLiteral("اختر التاريخ"), QStringLiteral("Choisir la date")));
+    auto *card = new DialogCard(Texts::chooseTheDate(l10n));
     m_calendar = new QCalendarWidget;
     m_calendar->setObjectName(QStringLiteral("stockCalendar"));
     m_calendar->setDateRange(first, last);
@@ -26,9 +28,9 @@ StockDatePicker::StockDatePicker(const QDate &first, const QDate &initial, const
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setLocale(QLocale(l10n.isFrench() ? QLocale::French : QLocale::Arabic));
     card->addContent(m_calendar);
-    m_cancel = card->addTextAction(l10n.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    m_cancel = card->addTextAction(Texts::cancel(l10n));
     m_cancel->setObjectName(QStringLiteral("datePickerCancel"));
-    m_ok = card->addRaisedAction(l10n.pick(QStringLiteral("موافق"), QStringLiteral("OK")));
+    m_ok = card->addRaisedAction(Texts::ok(l10n));
     m_ok->setObjectName(QStringLiteral("datePickerOk"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });
     connect(m_ok, &QPushButton::clicked, this,

@@ -3,6 +3,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/expiry_badge.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -94,17 +96,15 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
     first->addWidget(name, 1);
     const bool discounted = product.discountActive() && product.discountValue() > 0;
     if (discounted) {
-        first->addWidget(tag(l.pick(QStringLiteral("خصم"), QStringLiteral("Remise")) + QLatin1Char(' ') +
-                                 whole(product.discountValue()),
+        first->addWidget(tag(Texts::discount(l) + QLatin1Char(' ') + whole(product.discountValue()),
                              AppTheme::white(), AppTheme::error(), QStringLiteral("tileDiscount")));
     }
     if (product.isAvailable()) {
-        first->addWidget(tag(l.pick(QStringLiteral("متوفر"), QStringLiteral("Disponible")),
-                             AppTheme::success(), tint(AppTheme::success(), 0.15f),
+        first->addWidget(tag(Texts::available(l), AppTheme::success(), tint(AppTheme::success(), 0.15f),
                              QStringLiteral("tileAvailability")));
     } else {
-        first->addWidget(tag(l.pick(QStringLiteral("غير متوفر"), QStringLiteral("Non disponible")),
-                             AppTheme::inkFaint(), AppTheme::surface(), QStringLiteral("tileAvailability")));
+        first->addWidget(tag(Texts::unavailable(l), AppTheme::inkFaint(), AppTheme::surface(),
+                             QStringLiteral("tileAvailability")));
     }
     column->addLayout(first);
 
@@ -135,8 +135,8 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
 
     auto *stockRow = new QHBoxLayout;
     stockRow->setSpacing(6);
-    auto *stock = new QLabel(l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")) +
-                             QStringLiteral(": ") + formatQty(product.unitType(), l, product.stock()));
+    auto *stock = new QLabel(Texts::stock(l) + QStringLiteral(": ") +
+                             formatQty(product.unitType(), l, product.stock()));
     stock->setObjectName(QStringLiteral("tileStock"));
     const QColor stockInk = product.stock() <= lowStock ? AppTheme::warning() : AppTheme::inkFaint();
     stock->setProperty("ink", stockInk.name());
@@ -146,7 +146,7 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
         auto *ban = new QLabel;
         ban->setObjectName(QStringLiteral("tileCreditBan"));
         ban->setPixmap(MaterialIcon::pixmap(kMoneyOff, 16, AppTheme::error()));
-        ban->setToolTip(l.pick(QStringLiteral("ممنوع بالدين"), QStringLiteral("Crédit interdit")));
+        ban->setToolTip(Texts::creditForbidden(l));
         stockRow->addWidget(ban);
     }
     stockRow->addWidget(new ExpiryBadge(product.expiryDate(), 10));
@@ -166,14 +166,12 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
     m_menu->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_menu);
     menu->setObjectName(QStringLiteral("tileMenuPopup"));
-    QAction *edit =
-        menu->addAction(l.pick(QStringLiteral("تعديل المنتج"), QStringLiteral("Modifier le produit")));
+    QAction *edit = menu->addAction(Texts::editProduct(l));
     edit->setObjectName(QStringLiteral("tileEdit"));
     // The destructive entry reads in red: a plain menu entry cannot take its own colour.
     auto *remove = new QWidgetAction(menu);
     remove->setObjectName(QStringLiteral("tileDelete"));
-    auto *removeLabel =
-        new QPushButton(l.pick(QStringLiteral("حذف المنتج"), QStringLiteral("Supprimer le produit")));
+    auto *removeLabel = new QPushButton(Texts::deleteProduct(l));
     removeLabel->setObjectName(QStringLiteral("tileDeleteLabel"));
     removeLabel->setCursor(Qt::PointingHandCursor);
     removeLabel->setStyleSheet(

@@ -4,6 +4,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/out_of_stock_screen.h"
@@ -68,8 +70,7 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
 
     m_outButton = new QToolButton;
     m_outButton->setObjectName(QStringLiteral("stockOutButton"));
-    m_outButton->setToolTip(
-        l.pick(QStringLiteral("منتجات نفد مخزونها"), QStringLiteral("Produits en rupture de stock")));
+    m_outButton->setToolTip(Texts::outOfStockProducts(l));
     m_outButton->setAutoRaise(true);
     m_outButton->setFixedSize(40, 40);
     m_outButton->setIconSize(QSize(24, 24));
@@ -92,7 +93,7 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
     actionRow->setSpacing(2);
     actionRow->addWidget(new HelpMark(QStringLiteral("shop_stock"), 20));
     actionRow->addWidget(m_outButton);
-    m_header = ShopBackButton::header(l.pick(QStringLiteral("المخزون"), QStringLiteral("Stock")), {actions});
+    m_header = ShopBackButton::header(Texts::stock(l), {actions});
 
     m_body = new QStackedWidget;
     auto *spinnerPage = new QWidget;
@@ -113,7 +114,7 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
     m_list->setSpacing(10);
     m_list->setEstimatedRowHeight(96);
     m_list->setRowBuilder([this](int row) { return buildRow(row); });
-    m_empty = new QLabel(l.pick(QStringLiteral("لا توجد منتجات"), QStringLiteral("Aucun produit")));
+    m_empty = new QLabel(Texts::noProducts(l));
     m_empty->setObjectName(QStringLiteral("stockEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
@@ -230,16 +231,15 @@ QCoro::Task<> ShopStockScreen::confirmDelete(ProductModel product)
 {
     QPointer<ShopStockScreen> self(this);
     const AppLocalizations &l = AppLocalizations::current();
-    auto *card = new DialogCard(l.pick(QStringLiteral("حذف المنتج"), QStringLiteral("Supprimer le produit")));
-    auto *question = new QLabel(
-        l.pick(QStringLiteral("هل تريد حذف هذا المنتج؟"), QStringLiteral("Supprimer ce produit ?")));
+    auto *card = new DialogCard(Texts::deleteProduct(l));
+    auto *question = new QLabel(Texts::deleteProductConfirm(l));
     question->setWordWrap(true);
     question->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
     card->addContent(question);
-    QPushButton *cancel = card->addTextAction(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("deleteCancel"));
     connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
-    QPushButton *confirm = card->addRaisedAction(l.pick(QStringLiteral("حذف"), QStringLiteral("Supprimer")));
+    QPushButton *confirm = card->addRaisedAction(Texts::deleteAction(l));
     confirm->setObjectName(QStringLiteral("deleteConfirm"));
     confirm->setStyleSheet(confirm->styleSheet() +
                            QStringLiteral("QPushButton#deleteConfirm { background: %1; color: %2; }")

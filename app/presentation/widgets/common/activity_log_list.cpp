@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/activity_log_tile.h"
 
 #include <kit/clock.h>
@@ -89,10 +90,10 @@ QString ActivityLogList::dayLabel(const QDate &day, const AppLocalizations &l10n
 {
     const QDate today = kit::Clock::current().now().toLocalTime().date();
     if (day == today)
-        return l10n.pick(QStringLiteral("اليوم"), QStringLiteral("Aujourd'hui"));
+        return Texts::today(l10n);
     const QDate yesterday = QDateTime(today, QTime(0, 0)).addSecs(-86'400).date();
     if (day == yesterday)
-        return l10n.pick(QStringLiteral("أمس"), QStringLiteral("Hier"));
+        return Texts::yesterday(l10n);
     return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
 }
 

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/clamped_label.h"
 
 #include <QEvent>
@@ -172,9 +173,7 @@ QString ActivityLogSummary::labelText(int cell) const
 void ActivityLogSummary::retranslate()
 {
     const AppLocalizations &l10n = AppLocalizations::of(this);
-    const QString texts[3] = {l10n.pick(QStringLiteral("مشتريات"), QStringLiteral("Achats")),
-                              l10n.pick(QStringLiteral("ديون أضيفت"), QStringLiteral("Dettes +")),
-                              l10n.pick(QStringLiteral("تسديدات"), QStringLiteral("Paiements"))};
+    const QString texts[3] = {Texts::purchases(l10n), Texts::debtsPlus(l10n), Texts::payments(l10n)};
     for (int i = 0; i < 3; ++i)
         m_labels[i]->setText(texts[i]);
 }

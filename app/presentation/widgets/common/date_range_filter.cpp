@@ -1,6 +1,8 @@
 #include "presentation/widgets/common/date_range_filter.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/date_range_picker.h"
 
@@ -44,18 +46,18 @@ QString DateRangeFilter::chipLabel(DatePreset preset, const std::optional<DateRa
 {
     switch (preset) {
     case DatePreset::all:
-        return l10n.pick(QStringLiteral("الكل"), QStringLiteral("Tout"));
+        return Texts::all(l10n);
     case DatePreset::today:
-        return l10n.pick(QStringLiteral("اليوم"), QStringLiteral("Aujourd'hui"));
+        return Texts::today(l10n);
     case DatePreset::week:
-        return l10n.pick(QStringLiteral("أسبوع"), QStringLiteral("Semaine"));
+        return Texts::week(l10n);
     case DatePreset::month:
-        return l10n.pick(QStringLiteral("شهر"), QStringLiteral("Mois"));
+        return Texts::month(l10n);
     case DatePreset::custom:
         break;
     }
     if (!lastCustom)
-        return l10n.pick(QStringLiteral("مخصص"), QStringLiteral("Période"));
+        return Texts::period(l10n);
     const QDate start = lastCustom->start.date(), end = lastCustom->end.date();
     return QStringLiteral("%1/%2 - %3/%4")
         .arg(start.day())

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 
 #include <kit/overlay.h>
 
@@ -103,8 +105,7 @@ DateRangePicker::DateRangePicker(const QDate &first, const QDate &last,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 14);
     layout->setSpacing(6);
-    auto *title = new QLabel(
-        l10n.pick(QStringLiteral("اختيار النطاق"), QStringLiteral("Sélectionner une plage")), this);
+    auto *title = new QLabel(Texts::selectRange(l10n), this);
     title->setObjectName(QStringLiteral("rangeTitle"));
     layout->addWidget(title);
 
@@ -123,19 +124,17 @@ DateRangePicker::DateRangePicker(const QDate &first, const QDate &last,
     connect(m_start, &QCalendarWidget::selectionChanged, this,
             [this] { m_end->setMinimumDate(m_start->selectedDate()); });
 
-    layout->addWidget(
-        caption(l10n.pick(QStringLiteral("تاريخ البدء"), QStringLiteral("Date de début")), this));
+    layout->addWidget(caption(Texts::startDate(l10n), this));
     layout->addWidget(m_start);
-    layout->addWidget(
-        caption(l10n.pick(QStringLiteral("تاريخ الانتهاء"), QStringLiteral("Date de fin")), this));
+    layout->addWidget(caption(Texts::endDate(l10n), this));
     layout->addWidget(m_end);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_cancel = new QPushButton(l10n.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")), this);
+    m_cancel = new QPushButton(Texts::cancel(l10n), this);
     m_cancel->setObjectName(QStringLiteral("rangeCancel"));
     m_cancel->setProperty("variant", "text");
-    m_save = new QPushButton(l10n.pick(QStringLiteral("حفظ"), QStringLiteral("Enregistrer")), this);
+    m_save = new QPushButton(Texts::save(l10n), this);
     m_save->setObjectName(QStringLiteral("rangeSave"));
     m_save->setProperty("variant", "text");
     buttons->addWidget(m_cancel);

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -110,9 +112,9 @@ void EmailStatusRow::refresh()
     m_banner->setVisible(!verified);
     m_verified->setVisible(verified);
     if (verified) {
-        m_caption->setText(l.pick(u"البريد"_s, u"E-mail"_s));
+        m_caption->setText(Texts::email(l));
         m_address->setText(address);
-        m_verifiedMark->setText(l.pick(u"موثّق"_s, u"Vérifié"_s));
+        m_verifiedMark->setText(Texts::verified(l));
         return;
     }
     const bool unverified = m_user.needsEmailVerification();
@@ -124,15 +126,11 @@ void EmailStatusRow::refresh()
     m_icon->setPixmap(MaterialIcon::pixmap(unverified ? kErrorIcon : kUnreadIcon, 22, color));
     m_action->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(color.name()));
     if (unverified) {
-        m_message->setText(
-            l.pick(u"بريدك غير موثّق ("_s + address + u"). وثّقه لتستقبل الإشعارات."_s,
-                   u"E-mail non vérifié ("_s + address + u"). Vérifiez-le pour les notifications."_s));
-        m_action->setText(l.pick(u"تحقّق"_s, u"Vérifier"_s));
+        m_message->setText(Texts::emailNotVerifiedWithAddress(l).arg(address));
+        m_action->setText(Texts::verify(l));
     } else {
-        m_message->setText(
-            l.pick(u"لم تُضِف بريداً. أضِفه لاستقبال الإشعارات واستعادة الرمز."_s,
-                   u"Aucun e-mail. Ajoutez-en un pour les notifications et la récupération."_s));
-        m_action->setText(l.pick(u"إضافة"_s, u"Ajouter"_s));
+        m_message->setText(Texts::noEmailHint(l));
+        m_action->setText(Texts::add(l));
     }
 }
 

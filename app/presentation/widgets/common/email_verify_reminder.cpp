@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -107,13 +108,11 @@ void EmailVerifyReminder::rebuild()
     m_icon->setPixmap(MaterialIcon::pixmap(kUnreadIcon, 20, color));
     m_action->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(color.name()));
     if (m_add) {
-        m_message->setText(l.pick(u"أضِف بريدك الإلكتروني لاستقبال الإشعارات واستعادة الرمز"_s,
-                                  u"Ajoutez un e-mail pour les notifications et la récupération"_s));
-        m_action->setText(l.pick(u"إضافة"_s, u"Ajouter"_s));
+        m_message->setText(Texts::addEmailReminder(l));
+        m_action->setText(Texts::add(l));
     } else {
-        m_message->setText(l.pick(u"بريدك غير موثّق — وثّقه لاستقبال الإشعارات"_s,
-                                  u"E-mail non vérifié — vérifiez-le pour les notifications"_s));
-        m_action->setText(l.pick(u"تحقّق"_s, u"Vérifier"_s));
+        m_message->setText(Texts::emailNotVerifiedReminder(l));
+        m_action->setText(Texts::verify(l));
     }
 }
 

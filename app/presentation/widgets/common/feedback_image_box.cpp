@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include <QEvent>
@@ -96,8 +97,7 @@ void FeedbackImageBox::paintEvent(QPaintEvent *)
         font.setPixelSize(12);
         painter.setFont(font);
         painter.setPen(grey);
-        const QString label = InterfaceLanguage::pick(QStringLiteral("إضافة صورة (اختياري)"),
-                                                      QStringLiteral("Ajouter une image (optionnel)"));
+        const QString label = Texts::addImageOptional();
         painter.drawText(QRectF(0, height() / 2.0 + 6, width(), 20), Qt::AlignHCenter | Qt::AlignTop, label);
     }
     painter.setPen(QPen(AppTheme::outline(), 1));

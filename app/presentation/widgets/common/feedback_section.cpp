@@ -5,6 +5,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/feedback_image_box.h"
 #include "presentation/widgets/common/progress_spinner.h"
@@ -20,8 +22,6 @@
 
 namespace {
 
-using InterfaceLanguage::pick;
-
 constexpr char16_t kSendGlyph = 0xE163;
 constexpr int kVisibleLines = 4;
 
@@ -35,8 +35,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *title =
-        new QLabel(pick(QStringLiteral("إبلاغ / اقتراح"), QStringLiteral("Signaler / Suggestion")), this);
+    auto *title = new QLabel(Texts::reportOrSuggestion(), this);
     title->setObjectName(QStringLiteral("feedbackTitle"));
     title->setStyleSheet(
         QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
@@ -52,8 +51,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
     form->setSpacing(0);
     m_message = new QPlainTextEdit(m_form);
     m_message->setObjectName(QStringLiteral("feedbackMessage"));
-    m_message->setPlaceholderText(pick(QStringLiteral("اكتب ملاحظتك أو المشكلة هنا..."),
-                                       QStringLiteral("Décrivez votre problème ou suggestion...")));
+    m_message->setPlaceholderText(Texts::describeProblemOrSuggestion());
     m_message->setTabChangesFocus(true);
     // Dense and outlined, at most four lines high.
     m_message->setStyleSheet(
@@ -83,15 +81,12 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
     AppButton::Options options;
     options.icon = kSendGlyph;
     m_send = new AppButton(
-        pick(QStringLiteral("إرسال"), QStringLiteral("Envoyer")),
-        [this] { kit::spawn(_submit(), "feedback note"); }, options, m_form);
+        Texts::send(), [this] { kit::spawn(_submit(), "feedback note"); }, options, m_form);
     m_send->setObjectName(QStringLiteral("feedbackSend"));
     form->addWidget(m_send);
     layout->addWidget(m_form);
 
-    m_limit = new QLabel(pick(QStringLiteral("وصلت الحد اليومي (3 ملاحظات). حاول مجدداً غداً"),
-                              QStringLiteral("Limite quotidienne atteinte (3 notes). Réessayez demain")),
-                         this);
+    m_limit = new QLabel(Texts::dailyNoteLimitReached(), this);
     m_limit->setObjectName(QStringLiteral("feedbackLimit"));
     auto *limit = static_cast<QLabel *>(m_limit);
     limit->setWordWrap(true);
@@ -167,7 +162,7 @@ QCoro::Task<> FeedbackSection::_submit()
 {
     const QString message = m_message->toPlainText().trimmed();
     if (message.isEmpty()) {
-        AppSnackbar::error(pick(QStringLiteral("أدخل رسالة"), QStringLiteral("Saisissez un message")));
+        AppSnackbar::error(Texts::enterMessage());
         co_return;
     }
     if (m_sending)
@@ -189,10 +184,9 @@ QCoro::Task<> FeedbackSection::_submit()
         m_message->clear();
         m_image.reset();
         m_imageBox->setImage({});
-        AppSnackbar::success(
-            pick(QStringLiteral("شكراً على ملاحظتك!"), QStringLiteral("Merci pour votre retour !")));
+        AppSnackbar::success(Texts::thanksForFeedback());
     } else {
-        AppSnackbar::error(pick(QStringLiteral("حدث خطأ"), QStringLiteral("Une erreur s'est produite")));
+        AppSnackbar::error(Texts::somethingWentWrong());
     }
     m_sending = false;
     refresh();

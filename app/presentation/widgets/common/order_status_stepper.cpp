@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include <QEvent>
@@ -67,19 +68,16 @@ int OrderStatusStepper::currentIndex(OrderStatus status)
 
 QString OrderStatusStepper::labelFor(OrderStatus step, bool isCredit, bool arabic)
 {
-    auto pick = [arabic](const char *ar, const char *fr) {
-        return arabic ? QString::fromUtf8(ar) : QString::fromUtf8(fr);
-    };
     if (step == OrderStatus::Pending)
-        return pick("في الانتظار", "En attente");
+        return Texts::statusPending.pick(arabic);
     if (step == OrderStatus::Accepted)
-        return isCredit ? pick("مقبول بالدين", "Accepté à crédit") : pick("مقبول", "Accepté");
+        return isCredit ? Texts::statusAcceptedOnCredit.pick(arabic) : Texts::statusAccepted.pick(arabic);
     if (step == OrderStatus::Preparing)
-        return pick("جاري التحضير", "En préparation");
+        return Texts::statusPreparing.pick(arabic);
     if (step == OrderStatus::Ready)
-        return pick("جاهز", "Prêt");
+        return Texts::statusReady.pick(arabic);
     if (step == OrderStatus::Completed)
-        return pick("مكتمل", "Terminé");
+        return Texts::statusCompleted.pick(arabic);
     return orderStatusName(step);
 }
 

@@ -1,6 +1,8 @@
 #include "presentation/widgets/common/owner_pin_dialog.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
@@ -13,13 +15,10 @@
 QCoro::Task<std::optional<QString>> askOwnerPin(const QWidget *context)
 {
     const AppLocalizations &l10n = AppLocalizations::of(context);
-    auto *card =
-        new DialogCard(l10n.pick(QStringLiteral("أدخل رمز الحساب"), QStringLiteral("Code du compte")));
+    auto *card = new DialogCard(Texts::accountCode(l10n));
     card->setObjectName(QStringLiteral("ownerPinDialog"));
 
-    auto *explanation =
-        new QLabel(l10n.pick(QStringLiteral("أدخل الرمز السري الأصلي لصاحب الحساب للمتابعة."),
-                             QStringLiteral("Saisissez le code secret du propriétaire pour continuer.")));
+    auto *explanation = new QLabel(Texts::enterOwnerCode(l10n));
     explanation->setProperty("textStyle", "bodySmall");
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setWordWrap(true);
@@ -30,10 +29,9 @@ QCoro::Task<std::optional<QString>> askOwnerPin(const QWidget *context)
     QObject::connect(pin, &PinCodeField::completed, pin,
                      [field = pin.data()](const QString &digits) { kit::Overlay::close(field, digits); });
 
-    QPushButton *cancel = card->addTextAction(l10n.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l10n));
     QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { kit::Overlay::close(cancel); });
-    QPushButton *confirm =
-        card->addTextAction(l10n.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    QPushButton *confirm = card->addTextAction(Texts::confirm(l10n));
     QObject::connect(confirm, &QPushButton::clicked, confirm, [confirm, pin] {
         const QString digits = pin ? pin->text().trimmed() : QString();
         if (digits.size() == PinCodeField::length)

@@ -1,6 +1,7 @@
 #include "presentation/widgets/common/pin_prompt.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
@@ -20,10 +21,9 @@ QCoro::Task<std::optional<QString>> PinPrompt::show(const QWidget *context, cons
     QObject::connect(pin, &PinCodeField::completed, pin,
                      [field = pin.data()](const QString &digits) { kit::Overlay::close(field, digits); });
 
-    QPushButton *cancel = card->addTextAction(l10n.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+    QPushButton *cancel = card->addTextAction(Texts::cancel(l10n));
     QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { kit::Overlay::close(cancel); });
-    QPushButton *confirm =
-        card->addRaisedAction(l10n.pick(QStringLiteral("تأكيد"), QStringLiteral("Confirmer")));
+    QPushButton *confirm = card->addRaisedAction(Texts::confirm(l10n));
     QObject::connect(confirm, &QPushButton::clicked, confirm, [confirm, pin] {
         kit::Overlay::close(confirm, pin ? pin->text().trimmed() : QString());
     });

@@ -4,6 +4,8 @@
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/chip_row.h"
 
 #include <QAction>
@@ -143,16 +145,15 @@ void ProductFilterBar::redraw()
 void ProductFilterBar::retranslate()
 {
     const AppLocalizations &l10n = AppLocalizations::of(this);
-    m_search->setPlaceholderText(
-        l10n.pick(QStringLiteral("ابحث عن منتج…"), QStringLiteral("Rechercher un produit…")));
+    m_search->setPlaceholderText(Texts::searchProductEllipsis(l10n));
     const QString texts[chipCount] = {
-        l10n.pick(QStringLiteral("الكل"), QStringLiteral("Tous")),
+        Texts::allPeople(l10n),
         unitTypeLabel(ProductModel::unitByPiece, l10n),
         unitTypeLabel(ProductModel::unitByWeight, l10n),
-        l10n.pick(QStringLiteral("بالدين"), QStringLiteral("À crédit")),
-        l10n.pick(QStringLiteral("بدون دين"), QStringLiteral("Sans crédit")),
-        l10n.pick(QStringLiteral("السعر ↑"), QStringLiteral("Prix ↑")),
-        l10n.pick(QStringLiteral("السعر ↓"), QStringLiteral("Prix ↓")),
+        Texts::onCredit(l10n),
+        Texts::withoutCredit(l10n),
+        Texts::priceAscending(l10n),
+        Texts::priceDescending(l10n),
     };
     for (int i = 0; i < chipCount; ++i)
         m_chips[i]->setText(texts[i]);

@@ -5,6 +5,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/star_row.h"
 
@@ -59,7 +61,6 @@ RatingDialog::RatingDialog(const QString &title, QString type, QString id, Summa
     : DialogCard(title, parent), m_type(std::move(type)), m_id(std::move(id)), m_arabic(arabic),
       m_onDone(std::move(onDone)), m_average(new StarRow(summary.average, 20, summary.count, true))
 {
-    auto pick = [arabic](const QString &ar, const QString &fr) { return arabic ? ar : fr; };
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -72,12 +73,11 @@ RatingDialog::RatingDialog(const QString &title, QString type, QString id, Summa
     prompt->setAlignment(Qt::AlignCenter);
     column->addWidget(prompt);
     if (summary.mine > 0) {
-        prompt->setText(pick(QStringLiteral("تقييمك (نهائي):"), QStringLiteral("Votre note (définitive) :")));
+        prompt->setText(Texts::yourFinalRating.pick(arabic));
         column->addSpacing(6);
         column->addWidget(new StarRow(summary.mine, 28, 0, false), 0, Qt::AlignHCenter);
     } else {
-        prompt->setText(pick(QStringLiteral("اختر تقييمك (لا يمكن تغييره)"),
-                             QStringLiteral("Choisissez votre note (définitive)")));
+        prompt->setText(Texts::chooseFinalRating.pick(arabic));
         column->addSpacing(8);
         auto *row = new QHBoxLayout;
         row->setSpacing(0);
@@ -97,10 +97,10 @@ RatingDialog::RatingDialog(const QString &title, QString type, QString id, Summa
     }
     addContent(body);
 
-    m_close = addTextAction(pick(QStringLiteral("إغلاق"), QStringLiteral("Fermer")));
+    m_close = addTextAction(Texts::close.pick(arabic));
     connect(m_close, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });
     if (summary.mine == 0) {
-        m_send = addRaisedAction(pick(QStringLiteral("إرسال"), QStringLiteral("Envoyer")));
+        m_send = addRaisedAction(Texts::send.pick(arabic));
         connect(m_send, &QPushButton::clicked, this, &RatingDialog::_send);
     }
     refreshStars();

@@ -3,6 +3,8 @@
 #include "core/config/app_config.h"
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include <kit/overlay.h>
@@ -90,7 +92,6 @@ QString TermsConsentSheet::privacyAddress()
 
 TermsConsentSheet::TermsConsentSheet(QWidget *parent) : QWidget(parent)
 {
-    using InterfaceLanguage::pick;
     setObjectName(QStringLiteral("termsConsentSheet"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
@@ -124,21 +125,14 @@ TermsConsentSheet::TermsConsentSheet(QWidget *parent) : QWidget(parent)
     layout->addWidget(iconLabel(MaterialIcon::gavel, 40, green, card), 0, Qt::AlignHCenter);
     layout->addSpacing(12);
 
-    auto *title = new QLabel(
-        pick(QStringLiteral("الموافقة على الشروط والخصوصية"), QStringLiteral("Acceptation des conditions")),
-        card);
+    auto *title = new QLabel(Texts::termsAcceptance(), card);
     title->setObjectName(QStringLiteral("termsTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     layout->addWidget(title);
     layout->addSpacing(10);
 
-    const QString explanation = pick(
-        QStringLiteral("قبل المتابعة، يجب قراءة شروط وأحكام الاستخدام وسياسة الخصوصية والموافقة عليهما. "
-                       "تجدهما أيضاً في أي وقت داخل التطبيق من الملف الشخصي."),
-        QStringLiteral("Avant de continuer, vous devez lire et accepter les conditions d'utilisation et "
-                       "la politique de confidentialité. Elles restent consultables à tout moment depuis "
-                       "le profil."));
+    const QString explanation = Texts::termsAcceptanceExplanation();
     auto *text = new QLabel(card);
     text->setObjectName(QStringLiteral("termsText"));
     text->setTextFormat(Qt::RichText);
@@ -153,23 +147,14 @@ TermsConsentSheet::TermsConsentSheet(QWidget *parent) : QWidget(parent)
     layout->addWidget(text);
     layout->addSpacing(16);
 
-    m_terms =
-        linkRow(MaterialIcon::description,
-                pick(QStringLiteral("شروط وأحكام الاستخدام"), QStringLiteral("Conditions d'utilisation")),
-                termsAddress());
+    m_terms = linkRow(MaterialIcon::description, Texts::termsOfUse(), termsAddress());
     layout->addWidget(m_terms);
     layout->addSpacing(8);
-    m_privacy =
-        linkRow(MaterialIcon::privacyTip,
-                pick(QStringLiteral("سياسة الخصوصية"), QStringLiteral("Politique de confidentialité")),
-                privacyAddress());
+    m_privacy = linkRow(MaterialIcon::privacyTip, Texts::privacyPolicy(), privacyAddress());
     layout->addWidget(m_privacy);
     layout->addSpacing(20);
 
-    m_accept = new QPushButton(
-        pick(QStringLiteral("أوافق وأقرّ بأنني قرأت الشروط وسياسة الخصوصية"),
-             QStringLiteral("J'accepte et reconnais avoir lu les conditions et la politique")),
-        card);
+    m_accept = new QPushButton(Texts::acceptTermsAndPolicy(), card);
     m_accept->setObjectName(QStringLiteral("termsAccept"));
     m_accept->setCursor(Qt::PointingHandCursor);
     m_accept->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -177,7 +162,7 @@ TermsConsentSheet::TermsConsentSheet(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_accept);
     layout->addSpacing(4);
 
-    m_refuse = new QPushButton(pick(QStringLiteral("رفض"), QStringLiteral("Refuser")), card);
+    m_refuse = new QPushButton(Texts::refuse(), card);
     m_refuse->setObjectName(QStringLiteral("termsRefuse"));
     m_refuse->setProperty("variant", "text");
     m_refuse->setCursor(Qt::PointingHandCursor);

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "l10n/text.h"
+
+// Texts of the customer's screens.
+namespace Texts {
+
+// Cart screen
+inline constexpr Text cart{u"السلة", u"Panier"};
+inline constexpr Text cartEmpty{u"السلة فارغة", u"Panier vide"};
+inline constexpr Text noteForShopOptional{u"ملاحظة للمتجر (اختياري)", u"Note pour le magasin (optionnel)"};
+inline constexpr Text productNoLongerAvailable{u"لم يعد هذا المنتج متوفراً — احذفه من السلة",
+                                               u"Ce produit n'est plus disponible — retirez-le"};
+inline constexpr Text onlyLeftAdjustQuantity{u"المتوفّر الآن %1 فقط — عدّل الكمية",
+                                             u"Il ne reste que %1 — ajustez la quantité"};
+inline constexpr Text priceChanged{u"تغيّر السعر إلى %1 UM", u"Le prix a changé : %1 UM"};
+inline constexpr Text editingOrder{u"أنت تعدّل طلباً", u"Vous modifiez une commande"};
+inline constexpr Text placeOrder{u"إرسال الطلب", u"Passer la commande"};
+inline constexpr Text addedToCart{u"تمت الإضافة إلى السلة", u"Ajouté au panier"};
+
+// Catalog product card
+inline constexpr Text discountPrefix{u"خصم ", u"Remise "};
+inline constexpr Text outOfStock{u"نفد المخزون", u"Rupture de stock"};
+inline constexpr Text addToCart{u"أضف للسلة", u"Ajouter au panier"};
+
+// Catalog shop header
+inline constexpr Text acceptedOrders{u"الطلبات المقبولة", u"Commandes acceptées"};
+inline constexpr Text totalDebt{u"إجمالي الدين", u"Dette totale"};
+inline constexpr Text debtCeiling{u"سقف الدين", u"Plafond de dette"};
+inline constexpr Text expiresInDays{u"ينتهي خلال %1 يوم", u"Expire dans %1 jours"};
+inline constexpr Text settleDebt{u"تسوية الدين", u"Régler la dette"};
+inline constexpr Text debtBookRequestPending{u"طلب دفتر الدين قيد الانتظار",
+                                             u"Demande de carnet de dette en attente"};
+inline constexpr Text requestBookOpening{u"طلب فتح دفتر الدين", u"Demander l'ouverture du carnet"};
+inline constexpr Text reasonAlwaysClosed{u"المتجر مغلق دائماً رغم ظهوره مفتوحاً",
+                                         u"Magasin toujours fermé bien qu’affiché ouvert"};
+inline constexpr Text reasonFakeProducts{u"منتجات وهمية", u"Produits fictifs"};
+inline constexpr Text reasonFakeShopInfo{u"معلومات وهمية أو انتحال شخصية محل أعرفه",
+                                         u"Fausses informations ou usurpation d’un magasin"};
+
+// Customer catalog screen
+inline constexpr Text catalogue{u"الكتالوج", u"Catalogue"};
+
+// Customer debts cards
+inline constexpr Text pay{u"سداد الدين", u"Payer"};
+inline constexpr Text editRequest{u"تعديل الطلب", u"Modifier la demande"};
+inline constexpr Text cancelRequest{u"إلغاء الطلب", u"Annuler la demande"};
+
+// Customer debts screen
+inline constexpr Text repaymentRequests{u"طلبات السداد", u"Demandes de remboursement"};
+inline constexpr Text pendingDebtRequests{u"طلبات دين بانتظار موافقتك", u"Demandes de dette en attente"};
+inline constexpr Text noRepaymentRequests{u"لا توجد طلبات سداد", u"Aucune demande de remboursement"};
+
+// Customer home screen
+inline constexpr Text home{u"الرئيسية", u"Accueil"};
+inline constexpr Text myStats{u"إحصائياتي", u"Mes statistiques"};
+inline constexpr Text seeDetailsAndStats{u"عرض التفاصيل والإحصائيات", u"Voir les détails et statistiques"};
+
+// Customer orders screen
+inline constexpr Text myOrders{u"طلباتي", u"Mes commandes"};
+inline constexpr Text receiptConfirmed{u"تم تأكيد الاستلام", u"Réception confirmée"};
+
+// Customer orders screen order card
+inline constexpr Text editOrder{u"تعديل الطلب", u"Modifier la commande"};
+inline constexpr Text cancelOrder{u"إلغاء الطلب", u"Annuler la commande"};
+inline constexpr Text confirmReceipt{u"تأكيد التسليم", u"Confirmer la réception"};
+
+// Customer payments screen
+inline constexpr Text myPayments{u"مدفوعاتي", u"Mes paiements"};
+
+// Customer payments screen card
+inline constexpr Text orderPayment{u"دفع طلب", u"Paiement commande"};
+
+// Customer profile screen
+inline constexpr Text myQrCode{u"رمز QR الخاص بي", u"Mon code QR"};
+inline constexpr Text showCodeToShop{u"اعرض هذا الرمز للمحل عند الشراء",
+                                     u"Montrez ce code au magasin lors de l'achat"};
+
+// Customer shop card
+inline constexpr Text log{u"السجل", u"Journal"};
+inline constexpr Text leaveShop{u"مغادرة المتجر", u"Quitter le magasin"};
+inline constexpr Text expiredSuffix{u" (منتهي)", u" (Expiré)"};
+inline constexpr Text ceilingExceededSuffix{u" (تجاوز السقف)", u" (Plafond dépassé)"};
+inline constexpr Text debtBookOffer{u"عرض دفتر دين من المتجر", u"Offre de carnet de dette"};
+
+// Customer shops screen
+inline constexpr Text myShops{u"محلاتي", u"Mes magasins"};
+inline constexpr Text joinShop{u"الانضمام لمتجر", u"Rejoindre un magasin"};
+inline constexpr Text cannotLeaveWithDebt{
+    u"لا يمكنك مغادرة المتجر قبل تسوية دينك",
+    u"Vous ne pouvez pas quitter le magasin avant de régler votre dette"};
+inline constexpr Text leaveShopNoDebtConfirm{
+    u"ليس عليك دين في هذا المتجر. هل تريد المغادرة الآن؟",
+    u"Vous n'avez aucune dette dans ce magasin. Partir maintenant ?"};
+inline constexpr Text leftShop{u"تمت مغادرة المتجر", u"Vous avez quitté le magasin"};
+inline constexpr Text debtBookRequestSent{u"تم إرسال طلب دفتر الدين", u"Demande de carnet de dette envoyée"};
+
+// Customer stats screen
+inline constexpr Text exportStatement{u"تصدير كشف حساب", u"Exporter le relevé"};
+inline constexpr Text multiplicationSign{u" مرة", u"×"};
+inline constexpr Text spendingByShop{u"الإنفاق حسب المحل", u"Dépenses par boutique"};
+inline constexpr Text mostBoughtProducts{u"المنتجات الأكثر شراءً", u"Produits les plus achetés"};
+inline constexpr Text oldestUnpaidDebts{u"أقدم الديون غير المسددة", u"Dettes impayées les plus anciennes"};
+inline constexpr Text sinceDays{u"منذ %1 يوم", u"depuis %1 j"};
+
+// Join preview screen
+inline constexpr Text invalidCodeOrShopNotFound{u"رمز غير صحيح أو متجر غير موجود",
+                                                u"Code invalide ou magasin introuvable"};
+inline constexpr Text joinNow{u"انضم الآن", u"Rejoindre maintenant"};
+
+// Join shop screen
+inline constexpr Text scanQr{u"مسح QR", u"Scanner QR"};
+inline constexpr Text inviteCodeExample{u"مثال: KV-4829-XKQM", u"Ex: KV-4829-XKQM"};
+
+} // namespace Texts

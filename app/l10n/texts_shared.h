@@ -1,0 +1,122 @@
+#pragma once
+
+#include "l10n/text.h"
+
+// Texts of the screens and widgets both roles share.
+namespace Texts {
+
+// Notifications screen
+inline constexpr Text notifications{u"الإشعارات", u"Notifications"};
+inline constexpr Text noNotifications{u"لا توجد إشعارات", u"Aucune notification"};
+inline constexpr Text markAllRead{u"تعليم الكل كمقروء", u"Tout marquer comme lu"};
+inline constexpr Text deleteAll{u"حذف الكل", u"Tout supprimer"};
+inline constexpr Text justNow{u"الآن", u"À l'instant"};
+
+// Onboard screen
+inline constexpr Text whatsNew{u"ما الجديد", u"Nouveautés"};
+inline constexpr Text skipOnboarding{u"تخطّي", u"Passer"};
+inline constexpr Text okGotIt{u"حسناً، فهمت", u"OK, compris"};
+
+// Order card parts
+inline constexpr Text reason{u"السبب", u"Raison"};
+inline constexpr Text orderDetails{u"تفاصيل الطلب", u"Détails de la commande"};
+inline constexpr Text timeUp{u"انتهى الوقت", u"Temps écoulé"};
+
+// Order details screen
+inline constexpr Text returnOrderConfirm{u"سيُعاد المخزون ويُعكس أي دين لهذا الطلب. متابعة؟",
+                                         u"Le stock sera restauré et toute dette annulée. Continuer ?"};
+
+// Order details sections
+inline constexpr Text paymentDetails{u"تفاصيل الدفع", u"Détails du paiement"};
+inline constexpr Text orderMode{u"طريقة الطلب", u"Mode de commande"};
+inline constexpr Text paymentMethod{u"طريقة الدفع", u"Mode de paiement"};
+inline constexpr Text paid{u"المدفوع", u"Payé"};
+inline constexpr Text remaining{u"المتبقّي", u"Restant"};
+
+// Orders screen parts
+inline constexpr Text noOrders{u"لا توجد طلبات بعد", u"Aucune commande"};
+inline constexpr Text history{u"السجل", u"Historique"};
+
+// Update screen
+inline constexpr Text updateToContinue{u"حدّث التطبيق للاستمرار والاستفادة من آخر الميزات.",
+                                       u"Mettez à jour l'application pour continuer."};
+inline constexpr Text updateNow{u"تحديث الآن", u"Mettre à jour"};
+inline constexpr Text updateLinkUnavailable{u"رابط التحديث غير متوفر", u"Lien de mise à jour indisponible"};
+inline constexpr Text cannotOpenLink{u"تعذّر فتح الرابط", u"Impossible d'ouvrir le lien"};
+
+// Activity log list
+inline constexpr Text today{u"اليوم", u"Aujourd'hui"};
+inline constexpr Text yesterday{u"أمس", u"Hier"};
+
+// Activity log summary
+inline constexpr Text purchases{u"مشتريات", u"Achats"};
+inline constexpr Text debtsPlus{u"ديون أضيفت", u"Dettes +"};
+inline constexpr Text payments{u"تسديدات", u"Paiements"};
+
+// Date range filter
+inline constexpr Text period{u"مخصص", u"Période"};
+
+// Date range picker
+inline constexpr Text selectRange{u"اختيار النطاق", u"Sélectionner une plage"};
+inline constexpr Text startDate{u"تاريخ البدء", u"Date de début"};
+inline constexpr Text endDate{u"تاريخ الانتهاء", u"Date de fin"};
+
+// Email status row
+inline constexpr Text verified{u"موثّق", u"Vérifié"};
+inline constexpr Text verify{u"تحقّق", u"Vérifier"};
+inline constexpr Text noEmailHint{u"لم تُضِف بريداً. أضِفه لاستقبال الإشعارات واستعادة الرمز.",
+                                  u"Aucun e-mail. Ajoutez-en un pour les notifications et la récupération."};
+inline constexpr Text add{u"إضافة", u"Ajouter"};
+inline constexpr Text emailNotVerifiedWithAddress{
+    u"بريدك غير موثّق (%1). وثّقه لتستقبل الإشعارات.",
+    u"E-mail non vérifié (%1). Vérifiez-le pour les notifications."};
+
+// Email verify reminder
+inline constexpr Text addEmailReminder{u"أضِف بريدك الإلكتروني لاستقبال الإشعارات واستعادة الرمز",
+                                       u"Ajoutez un e-mail pour les notifications et la récupération"};
+inline constexpr Text emailNotVerifiedReminder{u"بريدك غير موثّق — وثّقه لاستقبال الإشعارات",
+                                               u"E-mail non vérifié — vérifiez-le pour les notifications"};
+
+// Feedback image box
+inline constexpr Text addImageOptional{u"إضافة صورة (اختياري)", u"Ajouter une image (optionnel)"};
+
+// Feedback section
+inline constexpr Text reportOrSuggestion{u"إبلاغ / اقتراح", u"Signaler / Suggestion"};
+inline constexpr Text describeProblemOrSuggestion{u"اكتب ملاحظتك أو المشكلة هنا...",
+                                                  u"Décrivez votre problème ou suggestion..."};
+inline constexpr Text dailyNoteLimitReached{u"وصلت الحد اليومي (3 ملاحظات). حاول مجدداً غداً",
+                                            u"Limite quotidienne atteinte (3 notes). Réessayez demain"};
+inline constexpr Text enterMessage{u"أدخل رسالة", u"Saisissez un message"};
+inline constexpr Text thanksForFeedback{u"شكراً على ملاحظتك!", u"Merci pour votre retour !"};
+inline constexpr Text somethingWentWrong{u"حدث خطأ", u"Une erreur s'est produite"};
+
+// Owner pin dialog
+inline constexpr Text accountCode{u"أدخل رمز الحساب", u"Code du compte"};
+inline constexpr Text enterOwnerCode{u"أدخل الرمز السري الأصلي لصاحب الحساب للمتابعة.",
+                                     u"Saisissez le code secret du propriétaire pour continuer."};
+
+// Product filter bar
+inline constexpr Text searchProductEllipsis{u"ابحث عن منتج…", u"Rechercher un produit…"};
+inline constexpr Text onCredit{u"بالدين", u"À crédit"};
+inline constexpr Text withoutCredit{u"بدون دين", u"Sans crédit"};
+inline constexpr Text priceAscending{u"السعر ↑", u"Prix ↑"};
+inline constexpr Text priceDescending{u"السعر ↓", u"Prix ↓"};
+
+// Rating dialog
+inline constexpr Text yourFinalRating{u"تقييمك (نهائي):", u"Votre note (définitive) :"};
+inline constexpr Text chooseFinalRating{u"اختر تقييمك (لا يمكن تغييره)",
+                                        u"Choisissez votre note (définitive)"};
+
+// Terms consent sheet
+inline constexpr Text termsAcceptance{u"الموافقة على الشروط والخصوصية", u"Acceptation des conditions"};
+inline constexpr Text termsAcceptanceExplanation{
+    u"قبل المتابعة، يجب قراءة شروط وأحكام الاستخدام وسياسة الخصوصية والموافقة عليهما. تجدهما أيضاً في "
+    "أي وقت داخل التطبيق من الملف الشخصي.",
+    u"Avant de continuer, vous devez lire et accepter les conditions d'utilisation et la politique de "
+    "confidentialité. Elles restent consultables à tout moment depuis le profil."};
+inline constexpr Text termsOfUse{u"شروط وأحكام الاستخدام", u"Conditions d'utilisation"};
+inline constexpr Text privacyPolicy{u"سياسة الخصوصية", u"Politique de confidentialité"};
+inline constexpr Text acceptTermsAndPolicy{u"أوافق وأقرّ بأنني قرأت الشروط وسياسة الخصوصية",
+                                           u"J'accepte et reconnais avoir lu les conditions et la politique"};
+
+} // namespace Texts
