@@ -3,6 +3,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include "core/services/storage_service.h"
+#include "data/refusal.h"
 
 #include "kit/spawn.h"
 
@@ -23,7 +24,7 @@ const QString kShopNameEmbed = QStringLiteral("*, shops!shop_id(shop_name)");
 void requireChangedRows(const supabase::PostgrestResponse &response)
 {
     if (response.data.toArray().isEmpty())
-        throw supabase::PostgrestException(QStringLiteral("already_resolved"), QString());
+        throw supabase::PostgrestException(refusalCode(Refusal::AlreadyResolved), kRefusalState);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include "data/models/order_item_model.h"
+#include "data/refusal.h"
 
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -19,25 +20,6 @@ namespace {
 const supabase::OrderOptions newestFirst{.ascending = false, .nullsFirst = false};
 const QString kOrderColumns = QStringLiteral("*, shops(shop_name), order_items(%1, products(photo_url))")
                                   .arg(OrderItemModel::columns());
-
-// The first of `codes` that a backend refusal's message holds, else that message; any other
-// failure gives its text.
-QString refusalCode(const std::exception &e, const QStringList &codes)
-{
-    if (const auto *backend = dynamic_cast<const supabase::PostgrestException *>(&e)) {
-        for (const QString &code : codes) {
-            if (backend->message.contains(code))
-                return code;
-        }
-        return backend->message;
-    }
-    return QString::fromUtf8(e.what());
-}
-
-const QStringList kOrderCodes{QStringLiteral("out_of_stock"), QStringLiteral("shop_closed"),
-                              QStringLiteral("product_missing"), QStringLiteral("debt_banned")};
-const QStringList kCreditCodes{QStringLiteral("credit_limit"), QStringLiteral("credit_expired"),
-                               QStringLiteral("credit_not_allowed")};
 
 QJsonValue noteValue(const QString &note)
 {
@@ -61,15 +43,6 @@ void pushRoute(const QString &name, const QVariant &argument = {})
 }
 
 } // namespace
-
-QString CustomerController::_orderErrorCode(const QString &message)
-{
-    for (const QString &code : kOrderCodes) {
-        if (message.contains(code))
-            return code;
-    }
-    return message;
-}
 
 QVariantMap CustomerController::paymentArguments(PaymentCase kind, double amount, const QString &orderId,
                                                  const std::optional<PaymentProofModel> &proof) const
@@ -168,15 +141,10 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        QString code = refusalCode(e, kOrderCodes);
-        if (!kOrderCodes.contains(code)) {
-            const QString credit = refusalCode(e, kCreditCodes);
-            if (kCreditCodes.contains(credit)) {
-                code = credit;
-                refusedOnCredit = true;
-            }
-        }
-        error = code;
+        const Refusal refusal = refusalOf(e);
+        refusedOnCredit = refusal == Refusal::CreditLimit || refusal == Refusal::CreditExpired ||
+                          refusal == Refusal::CreditNotAllowed;
+        error = refusalCodeOrMessage(e);
     }
     if (refusedOnCredit) {
         // A refusal while money is owed sends the customer to repay first.
@@ -238,10 +206,8 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after a cash order");
         co_return orderId.toString();
     } catch (const std::exception &e) {
-        if (self) {
-            const auto *backend = dynamic_cast<const supabase::PostgrestException *>(&e);
-            error = backend ? _orderErrorCode(backend->message) : QString::fromUtf8(e.what());
-        }
+        if (self)
+            error = refusalCodeOrMessage(e);
     }
     co_return std::nullopt;
 }
@@ -261,8 +227,7 @@ QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, double
         co_return true;
     } catch (const std::exception &e) {
         if (self)
-            error = refusalCode(e, {QStringLiteral("debt_banned"), QStringLiteral("credit_limit"),
-                                    QStringLiteral("credit_expired"), QStringLiteral("credit_not_allowed")});
+            error = refusalCodeOrMessage(e);
     }
     co_return false;
 }
@@ -335,7 +300,7 @@ QCoro::Task<> CustomerController::editOrder()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        error = refusalCode(e, {QStringLiteral("out_of_stock"), QStringLiteral("product_missing")});
+        error = refusalCodeOrMessage(e);
     }
     isLoading = false;
 }

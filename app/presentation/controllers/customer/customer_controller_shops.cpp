@@ -1,6 +1,7 @@
 // The customer's shops and memberships: joining, leaving, credit books and their status channels.
 #include "presentation/controllers/customer/customer_controller.h"
 
+#include "data/refusal.h"
 #include "presentation/controllers/common/role_controller_support.h"
 
 #include "kit/spawn.h"
@@ -14,20 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-// A refusal's code word when its message holds one of `codes`, else the backend's message (any
-// other failure: its text).
-QString failureCode(const std::exception &e, const QStringList &codes)
-{
-    if (const auto *backend = dynamic_cast<const supabase::PostgrestException *>(&e)) {
-        for (const QString &code : codes) {
-            if (backend->message.contains(code))
-                return code;
-        }
-        return backend->message;
-    }
-    return QString::fromUtf8(e.what());
-}
 
 QString normalisedCode(const QString &code)
 {
@@ -148,8 +135,7 @@ QCoro::Task<std::optional<QString>> CustomerController::leaveShop(QString shopId
         answer =
             co_await client().rpc(QStringLiteral("leave_shop_now"), {{QStringLiteral("p_shop_id"), shopId}});
     } catch (const std::exception &e) {
-        co_return failureCode(e, {QStringLiteral("has_debt"), QStringLiteral("has_pending_orders"),
-                                  QStringLiteral("has_pending_payments")});
+        co_return refusalCodeOrMessage(e);
     }
     if (!self)
         co_return std::nullopt;
@@ -192,7 +178,7 @@ QCoro::Task<std::optional<QString>> CustomerController::closeCreditBook(QString 
     try {
         co_await client().rpc(QStringLiteral("close_credit_book"), {{QStringLiteral("p_shop_id"), shopId}});
     } catch (const std::exception &e) {
-        co_return failureCode(e, {QStringLiteral("has_debt")});
+        co_return refusalCodeOrMessage(e);
     }
     if (!self)
         co_return std::nullopt;
@@ -212,7 +198,7 @@ QCoro::Task<std::optional<QString>> CustomerController::respondCreditOffer(QStri
             QStringLiteral("respond_credit_offer"),
             {{QStringLiteral("p_request_id"), requestId}, {QStringLiteral("p_approve"), approve}});
     } catch (const std::exception &e) {
-        co_return failureCode(e, {});
+        co_return refusalCodeOrMessage(e);
     }
     if (!self)
         co_return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include "core/services/notification_catalogue.h"
 #include "core/services/supabase_service.h"
+#include "data/refusal.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
@@ -23,11 +24,7 @@ QCoro::Task<std::optional<QString>> ShopController::removeClient(QString custome
         co_await SupabaseService::instance().client().rpc(u"remove_customer"_s,
                                                           QJsonObject{{u"p_customer_id"_s, customerId}});
     } catch (const supabase::PostgrestException &refusal) {
-        for (const QString &code : {u"has_debt"_s, u"has_pending_orders"_s, u"has_pending_payments"_s}) {
-            if (refusal.message.contains(code))
-                co_return code;
-        }
-        co_return refusal.message;
+        co_return refusalCodeOrMessage(refusal);
     }
     if (!self)
         co_return std::nullopt;

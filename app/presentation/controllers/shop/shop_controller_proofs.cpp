@@ -3,6 +3,7 @@
 
 #include "core/services/notification_catalogue.h"
 #include "core/services/supabase_service.h"
+#include "data/refusal.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
@@ -36,7 +37,7 @@ QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
     try {
         co_await decide(u"confirm_payment_proof"_s, {{u"p_proof_id"_s, proof.id()}, {u"p_amount"_s, proof.amount()}});
     } catch (const supabase::PostgrestException &refusal) {
-        if (!refusal.message.contains(u"amount_changed"_s))
+        if (refusalOf(refusal) != Refusal::AmountChanged)
             throw;
         changed = std::current_exception();
     }
