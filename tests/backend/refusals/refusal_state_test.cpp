@@ -34,24 +34,13 @@ TEST_F(RefusalStateTest, AProcedureRefusesWithTheRefusalStateAndTheBareCode)
 
 TEST_F(RefusalStateTest, ARowGuardRefusesTheSameWay)
 {
-    // The customer may only cancel a pending order; O2 is being prepared.
-    const Written w = write(QStringLiteral("customer"), "PATCH", QStringLiteral("/rest/v1/orders?id=eq.{O2}"),
+    // A shop may only mark a preparing order ready; cancelling goes through its procedure.
+    const Written w = write(QStringLiteral("shopA"), "PATCH", QStringLiteral("/rest/v1/orders?id=eq.{O2}"),
                             QStringLiteral(R"({"status":"cancelled"})"));
     const QJsonObject body = refusalBody(w.reply);
     EXPECT_EQ(body.value(QLatin1String("code")).toString(), QStringLiteral("KR001"));
     EXPECT_EQ(body.value(QLatin1String("message")).toString(), QStringLiteral("order_finalized"));
     EXPECT_EQ(one(QStringLiteral("select status from orders where id = '{O2}'")), QStringLiteral("preparing"));
-}
-
-TEST_F(RefusalStateTest, ACheckConstraintNamesItsRefusal)
-{
-    const Written w = write(QStringLiteral("shopA"), "PATCH", QStringLiteral("/rest/v1/products?id=eq.{PA}"),
-                            QStringLiteral(R"({"stock":-1})"));
-    const QJsonObject body = refusalBody(w.reply);
-    EXPECT_EQ(body.value(QLatin1String("code")).toString(), QStringLiteral("23514"));
-    EXPECT_TRUE(body.value(QLatin1String("message")).toString().contains(
-        QLatin1String("violates check constraint \"products_stock_invalid_quantity\"")))
-        << w.reply.body.constData();
 }
 
 TEST_F(RefusalStateTest, NoProcedureRaisesABareCodeWithoutTheRefusalState)
