@@ -35,7 +35,8 @@ TEST(FriendlyError, RefusalsSayTheirOwnText)
     const TextCase cases[] = {
         {"EdgeFunctionException(404): user_not_found", u"Ce nom d'utilisateur n'existe pas"},
         {"EdgeFunctionException(409): username_exists", u"Nom d'utilisateur déjà pris"},
-        {"EdgeFunctionException(400): username_invalid", u"Nom d'utilisateur invalide (3–20 lettres/chiffres)"},
+        {"EdgeFunctionException(400): username_invalid",
+         u"Nom d'utilisateur invalide (3–20 lettres/chiffres)"},
         {"EdgeFunctionException(429): username_cooldown",
          u"Le nom d'utilisateur ne peut être changé qu'une fois tous les 2 mois"},
         {"EdgeFunctionException(400): username_same", u"C'est déjà votre nom d'utilisateur actuel"},
@@ -49,7 +50,8 @@ TEST(FriendlyError, RefusalsSayTheirOwnText)
         {"EdgeFunctionException(400): email_invalid", u"E-mail invalide"},
         {"EdgeFunctionException(429): email_change_too_soon",
          u"L'e-mail ne peut être changé qu'une fois tous les 7 jours"},
-        {"EdgeFunctionException(429): rate_limited", u"Trop de tentatives, patientez un instant et réessayez"},
+        {"EdgeFunctionException(429): rate_limited",
+         u"Trop de tentatives, patientez un instant et réessayez"},
         {"EdgeFunctionException(502): send_failed", u"Échec de l'envoi de l'e-mail, réessayez plus tard"},
         {"EdgeFunctionException(403): account_banned", u"Ce compte a été suspendu. Contactez le support."},
         {"phone_exists", u"Ce numéro est déjà enregistré, connectez-vous"},
@@ -59,8 +61,10 @@ TEST(FriendlyError, RefusalsSayTheirOwnText)
         {"EdgeFunctionException(423): account_locked", u"Compte bloqué, réessayez dans 15 min"},
         {"PostgrestException(message: account_locked, code: PT423, details: 2026-01-01, hint: null)",
          u"Compte bloqué, réessayez dans 15 min"},
-        {"PostgrestException(message: out_of_stock, code: KR001, details: null, hint: null)", u"Stock insuffisant"},
-        {"PostgrestException(message: out_of_stock, code: P0001, details: null, hint: null)", u"Stock insuffisant"},
+        {"PostgrestException(message: out_of_stock, code: KR001, details: null, hint: null)",
+         u"Stock insuffisant"},
+        {"PostgrestException(message: out_of_stock, code: P0001, details: null, hint: null)",
+         u"Stock insuffisant"},
         {"PostgrestException(message: credit_not_allowed, code: KR001, details: null, hint: null)",
          u"Le carnet de crédit n'est pas ouvert pour ce compte"},
         {"PostgrestException(message: credit_limit, code: KR001, details: null, hint: null)",
@@ -75,7 +79,8 @@ TEST(FriendlyError, RefusalsSayTheirOwnText)
          u"La date d'expiration doit être dans le futur"},
         {"PostgrestException(message: already_rated, code: KR001, details: null, hint: null)",
          u"Déjà noté — la note ne peut pas être modifiée"},
-        {"PostgrestException(message: expired, code: KR001, details: null, hint: null)", u"Un des produits a expiré"},
+        {"PostgrestException(message: expired, code: KR001, details: null, hint: null)",
+         u"Un des produits a expiré"},
         {"PostgrestException(message: has_debt, code: KR001, details: null, hint: null)",
          u"Impossible de partir avant de régler la dette"},
         {"has_pending_orders", u"Des commandes en cours — terminez-les d’abord"},
@@ -162,10 +167,11 @@ TEST(FriendlyError, CodeWordsInsideOtherTextAreNoRefusal)
     // Only a whole code, or a refusal's own shape, is a refusal: an identifier or a sentence that
     // holds one is some other failure.
     LanguageGuard fr(QStringLiteral("fr"));
-    for (const char *text : {"offline_debts_not_member_fkey", "has_debt_history", "credit_limit_check",
-                             "batch expired", "PostgrestException(message: column orders.credit_limit does "
-                                              "not exist, code: 42703, details: null, hint: null)",
-                             "PostgrestException(message: has_debt, code: 42703, details: null, hint: null)"})
+    for (const char *text :
+         {"offline_debts_not_member_fkey", "has_debt_history", "credit_limit_check", "batch expired",
+          "PostgrestException(message: column orders.credit_limit does "
+          "not exist, code: 42703, details: null, hint: null)",
+          "PostgrestException(message: has_debt, code: 42703, details: null, hint: null)"})
         EXPECT_EQ(messageFor(text), kGeneral) << text;
 }
 

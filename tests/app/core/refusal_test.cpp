@@ -33,8 +33,7 @@ struct Shape
     Refusal expected;
 };
 
-template<typename E>
-std::function<std::exception_ptr()> failing(E error)
+template<typename E> std::function<std::exception_ptr()> failing(E error)
 {
     return [error] { return std::make_exception_ptr(error); };
 }
@@ -46,9 +45,11 @@ const std::vector<Shape> &shapes()
         {"a procedure's refusal", failing(backendError("out_of_stock", "KR001")), Refusal::OutOfStock},
         {"a row guard's refusal", failing(backendError("order_finalized", "KR001")), Refusal::OrderFinalized},
         {"a refusal with a status of its own",
-         failing(PostgrestException("account_locked", "PT423", QJsonValue("2026-01-01T10:00:00Z"), kNull, 423)),
+         failing(
+             PostgrestException("account_locked", "PT423", QJsonValue("2026-01-01T10:00:00Z"), kNull, 423)),
          Refusal::AccountLocked},
-        {"a throttled support request", failing(backendError("rate_limited", "PT429", 429)), Refusal::RateLimited},
+        {"a throttled support request", failing(backendError("rate_limited", "PT429", 429)),
+         Refusal::RateLimited},
         {"a backend raising before refusals had a state", failing(backendError("credit_limit", "P0001")),
          Refusal::CreditLimit},
         {"a check constraint named after a refusal",
@@ -56,16 +57,18 @@ const std::vector<Shape> &shapes()
                               "\"products_stock_invalid_quantity\"",
                               "23514")),
          Refusal::InvalidQuantity},
-        {"a length bound", failing(backendError("new row for relation \"users\" violates check constraint "
-                                                "\"users_name_input_too_long\"",
-                                                "23514")),
+        {"a length bound",
+         failing(backendError("new row for relation \"users\" violates check constraint "
+                              "\"users_name_input_too_long\"",
+                              "23514")),
          Refusal::InputTooLong},
         {"a server function's answer", failing(EdgeFunctionException(QStringLiteral("user_not_found"), 404)),
          Refusal::UserNotFound},
-        {"a server function's answer in upper case", failing(EdgeFunctionException(QStringLiteral("PIN_INCORRECT"), 401)),
-         Refusal::PinIncorrect},
+        {"a server function's answer in upper case",
+         failing(EdgeFunctionException(QStringLiteral("PIN_INCORRECT"), 401)), Refusal::PinIncorrect},
         {"the client's function failure",
-         failing(supabase::FunctionException(403, errorBody(QStringLiteral("unauthorized")), QStringLiteral("Forbidden"))),
+         failing(supabase::FunctionException(403, errorBody(QStringLiteral("unauthorized")),
+                                             QStringLiteral("Forbidden"))),
          Refusal::Unauthorized},
         {"a storage refusal",
          failing(supabase::StorageException(QStringLiteral("invalid_bank"), QStringLiteral("400"),
@@ -73,15 +76,18 @@ const std::vector<Shape> &shapes()
          Refusal::InvalidBank},
         // Anything else is no refusal, whatever words its text holds.
         {"an unknown code", failing(backendError("something_new", "KR001")), Refusal::Unknown},
-        {"two codes in one message", failing(backendError("credit_limit; out_of_stock", "KR001")), Refusal::Unknown},
-        {"a code inside a longer message", failing(backendError("not_member of shop", "KR001")), Refusal::Unknown},
+        {"two codes in one message", failing(backendError("credit_limit; out_of_stock", "KR001")),
+         Refusal::Unknown},
+        {"a code inside a longer message", failing(backendError("not_member of shop", "KR001")),
+         Refusal::Unknown},
         {"a missing column named like a refusal",
          failing(backendError("column orders.credit_limit does not exist", "42703")), Refusal::Unknown},
         {"a bare code under another state", failing(backendError("credit_limit", "42703")), Refusal::Unknown},
         {"a foreign key naming an offline column",
-         failing(PostgrestException("insert or update on table \"offline_debts\" violates foreign key constraint "
-                                    "\"offline_debts_offline_customer_id_fkey\"",
-                                    "23503", QJsonValue("Key (offline_customer_id)=(x) is not present."), kNull, 409)),
+         failing(PostgrestException(
+             "insert or update on table \"offline_debts\" violates foreign key constraint "
+             "\"offline_debts_offline_customer_id_fkey\"",
+             "23503", QJsonValue("Key (offline_customer_id)=(x) is not present."), kNull, 409)),
          Refusal::Unknown},
         {"a check constraint named after its column",
          failing(backendError("new row for relation \"shop_customers\" violates check constraint "
@@ -91,10 +97,11 @@ const std::vector<Shape> &shapes()
         {"a function failure without an error",
          failing(supabase::FunctionException(500, QJsonValue("internal"), QStringLiteral("Server Error"))),
          Refusal::Unknown},
-        {"a network failure", failing(supabase::NetworkException(QStringLiteral("network error: not_member"))),
-         Refusal::Unknown},
-        {"a malformed row", failing(ModelFormatError(QStringLiteral("OrderModel"), QStringLiteral("credit_limit"),
-                                                     QStringLiteral("expected text, got number"))),
+        {"a network failure",
+         failing(supabase::NetworkException(QStringLiteral("network error: not_member"))), Refusal::Unknown},
+        {"a malformed row",
+         failing(ModelFormatError(QStringLiteral("OrderModel"), QStringLiteral("credit_limit"),
+                                  QStringLiteral("expected text, got number"))),
          Refusal::Unknown},
         {"any other failure", failing(std::runtime_error("out_of_stock")), Refusal::Unknown},
     };
@@ -133,7 +140,8 @@ TEST(Refusal, TextIsABareCodeOrAFailureTextForm)
 {
     EXPECT_EQ(refusalFromText(QStringLiteral("has_debt")), Refusal::HasDebt);
     EXPECT_EQ(refusalFromText(QStringLiteral("  OUT_OF_STOCK\n")), Refusal::OutOfStock);
-    EXPECT_EQ(refusalFromText(QStringLiteral("EdgeFunctionException(429): rate_limited")), Refusal::RateLimited);
+    EXPECT_EQ(refusalFromText(QStringLiteral("EdgeFunctionException(429): rate_limited")),
+              Refusal::RateLimited);
     EXPECT_EQ(refusalFromText(QStringLiteral(
                   "PostgrestException(message: already_rated, code: KR001, details: null, hint: null)")),
               Refusal::AlreadyRated);

@@ -17,11 +17,12 @@ protected:
     // Runs `call` and answers "" when it raised `code` with the refusals' state, else what happened.
     QString refusedWith(const QString &call, const QString &code)
     {
-        return refusal(QStringLiteral("do $$ begin perform %1; raise exception 'no refusal'; "
-                                      "exception when sqlstate 'KR001' then "
-                                      "if sqlerrm <> '%2' then raise exception 'refused with %', sqlerrm; end if; "
-                                      "end $$")
-                           .arg(call, code));
+        return refusal(
+            QStringLiteral("do $$ begin perform %1; raise exception 'no refusal'; "
+                           "exception when sqlstate 'KR001' then "
+                           "if sqlerrm <> '%2' then raise exception 'refused with %', sqlerrm; end if; "
+                           "end $$")
+                .arg(call, code));
     }
 };
 
@@ -53,17 +54,20 @@ TEST_F(BalanceTest, TheLockAnswersTheActiveMembershipOrRefuses)
 {
     EXPECT_EQ(one(QStringLiteral("select m.customer_id from private.lock_membership('{A}', '{CUST}') m")),
               idOf(QStringLiteral("customer")));
-    EXPECT_EQ(refusedWith(QStringLiteral("private.lock_membership('{A}', '{STR}')"), QStringLiteral("not_member")),
-              QString());
+    EXPECT_EQ(
+        refusedWith(QStringLiteral("private.lock_membership('{A}', '{STR}')"), QStringLiteral("not_member")),
+        QString());
     EXPECT_EQ(refusedWith(QStringLiteral("private.lock_membership('{A}', '{STR}', 'credit_not_allowed')"),
                           QStringLiteral("credit_not_allowed")),
               QString());
     // Asked without a refusal, a missing membership is an empty row.
     EXPECT_EQ(one(QStringLiteral("select m.id is null from private.lock_membership('{A}', '{STR}', null) m")),
               QStringLiteral("true"));
-    su(QStringLiteral("update shop_customers set is_active = false where shop_id = '{A}' and customer_id = '{CUST}'"));
-    EXPECT_EQ(refusedWith(QStringLiteral("private.lock_membership('{A}', '{CUST}')"), QStringLiteral("not_member")),
-              QString());
+    su(QStringLiteral(
+        "update shop_customers set is_active = false where shop_id = '{A}' and customer_id = '{CUST}'"));
+    EXPECT_EQ(
+        refusedWith(QStringLiteral("private.lock_membership('{A}', '{CUST}')"), QStringLiteral("not_member")),
+        QString());
 }
 
 } // namespace

@@ -40,7 +40,8 @@ TEST_F(RefusalStateTest, ARowGuardRefusesTheSameWay)
     const QJsonObject body = refusalBody(w.reply);
     EXPECT_EQ(body.value(QLatin1String("code")).toString(), QStringLiteral("KR001"));
     EXPECT_EQ(body.value(QLatin1String("message")).toString(), QStringLiteral("order_finalized"));
-    EXPECT_EQ(one(QStringLiteral("select status from orders where id = '{O2}'")), QStringLiteral("preparing"));
+    EXPECT_EQ(one(QStringLiteral("select status from orders where id = '{O2}'")),
+              QStringLiteral("preparing"));
 }
 
 TEST_F(RefusalStateTest, NoProcedureRaisesABareCodeWithoutTheRefusalState)
