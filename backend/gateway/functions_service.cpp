@@ -84,7 +84,8 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
         }
     } catch (const PgError &e) {
         db.rollback();
-        if (e.sqlState == QLatin1String("P0001"))
+        // A refusal (state KR001) or any other raise answers its message as the error code.
+        if (e.sqlState == QLatin1String("KR001") || e.sqlState == QLatin1String("P0001"))
             result = FunctionResult::error(400, e.message);
         else if (e.sqlState == QLatin1String("42501"))
             result = FunctionResult::error(403, QStringLiteral("forbidden"));

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "data/refusal.h"
+
 #include <QString>
 
 #include <exception>
 
-// One short message for any failure, in the interface language. The error's text form (for an
-// exception, what()) is lower-cased and tested against an ordered table of code words; the
-// first match wins, and network failures of every kind come first. Never throws.
+// One short message for any failure, in the interface language. A backend refusal (data/refusal.h)
+// says its own text; any other failure is read from its text form, lower-cased, against a short
+// ordered table of words (network failures of every kind first). Never throws.
 QString friendlyError(const QString &errorText);
 QString friendlyError(const std::exception &error);
 QString friendlyError(const std::exception_ptr &error);
 
-// The 1-based row of the table that the text matches, 0 for the default message.
-int friendlyErrorRow(const QString &errorText);
+// The one text of a refusal in the interface language; the general message for Unknown and for the
+// refusals that only a faulty client meets.
+QString refusalText(Refusal refusal);

@@ -2,6 +2,7 @@
 
 #include "data/models/ledger_balance.h"
 #include "data/models/order_item_model.h"
+#include "data/refusal.h"
 #include "data/repositories/row_helpers.h"
 
 #include "core/services/supabase_service.h"
@@ -55,7 +56,7 @@ QCoro::Task<QJsonArray> myCreditRows(supabase::Client *client, QString table, QS
 void requireChangedProof(const supabase::PostgrestResponse &response)
 {
     if (response.data.toArray().isEmpty())
-        throw supabase::PostgrestException(u"already_resolved"_s, QString());
+        throw supabase::PostgrestException(refusalCode(Refusal::AlreadyResolved), kRefusalState);
 }
 
 LiveTable creditCustomerFeed(const QString &topic, const QString &table, const QString &customerId)

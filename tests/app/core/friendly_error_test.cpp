@@ -12,151 +12,179 @@
 
 namespace {
 
-// One text per row of the table, each written as the backend or the client would produce it.
-struct RowCase
+const char16_t kNetworkText[] = u"Pas de connexion Internet. Vérifiez votre connexion et réessayez.";
+const char16_t kGeneralText[] = u"Une erreur est survenue, réessayez.";
+const QString kNetwork = QString::fromUtf16(kNetworkText);
+const QString kGeneral = QString::fromUtf16(kGeneralText);
+
+// A failure's text as the backend or the client writes it, and the message it gives in French.
+struct TextCase
 {
-    int row;
     const char *text;
+    const char16_t *message;
 };
 
-const RowCase kEveryRow[] = {
-    {1, "NetworkException(message: network error: Connection refused)"},
-    {1, "NetworkException(message: network error: operation timed out)"},
-    {1, "SocketException: Failed host lookup: 'x.supabase.co'"},
-    {1, "device is offline"},
-    {1, "ENETUNREACH"},
-    {2, "EdgeFunctionException(404): user_not_found"},
-    {3, "EdgeFunctionException(409): username_exists"},
-    {4, "EdgeFunctionException(400): username_invalid"},
-    {5, "EdgeFunctionException(429): username_cooldown"},
-    {6, "EdgeFunctionException(400): username_same"},
-    {7, "EdgeFunctionException(401): pin_incorrect"},
-    {8, "EdgeFunctionException(400): wrong_code"},
-    {8, "EdgeFunctionException(400): invalid_code"},
-    {9, "EdgeFunctionException(400): code_expired"},
-    {10, "EdgeFunctionException(400): too_many_attempts"},
-    {11, "EdgeFunctionException(400): no_code"},
-    {12, "EdgeFunctionException(400): no_email"},
-    {13, "EdgeFunctionException(400): email_invalid"},
-    {14, "EdgeFunctionException(429): email_change_too_soon"},
-    {15, "EdgeFunctionException(429): rate_limited"},
-    {16, "EdgeFunctionException(502): send_failed"},
-    {17, "EdgeFunctionException(403): account_banned"},
-    {18, "phone_exists"},
-    {19, "firebase: invalid-verification-code"},
-    {19, "otp_invalid"},
-    {19, "The OTP is invalid"},
-    {20, "EdgeFunctionException(400): pin_invalid"},
-    {21, "wrong_pin"},
-    {21, "Invalid PIN"},
-    {21, "invalid_pin"},
-    {22, "PostgrestException(message: conversation_blocked, code: P0001, details: null, hint: null)"},
-    {23, "EdgeFunctionException(423): account_locked"},
-    {23, "pin_locked"},
-    {24, "invalid-phone-number"},
-    {24, "Invalid format"},
-    {24, "must be E.164"},
-    {25, "otp_rate_limit"},
-    {26, "too-many-requests"},
-    {26, "AuthException(message: Too many requests, statusCode: 429, code: over_request_rate_limit)"},
-    {27, "session-expired"},
-    {27, "Session expired"},
-    {28, "PostgrestException(message: out_of_stock, code: P0001, details: null, hint: null)"},
-    {29, "PostgrestException(message: credit_not_allowed, code: P0001, details: null, hint: null)"},
-    {30, "PostgrestException(message: credit_limit, code: P0001, details: null, hint: null)"},
-    {31, "PostgrestException(message: credit_expired, code: P0001, details: null, hint: null)"},
-    {32, "PostgrestException(message: debt_banned, code: P0001, details: null, hint: null)"},
-    {33, "PostgrestException(message: shop_unavailable, code: P0001, details: null, hint: null)"},
-    {34, "PostgrestException(message: expiry_in_past, code: P0001, details: null, hint: null)"},
-    {35, "PostgrestException(message: already_rated, code: P0001, details: null, hint: null)"},
-    {36, "PostgrestException(message: product_expired, code: P0001, details: null, hint: null)"},
-    {37, "PostgrestException(message: has_debt, code: P0001, details: null, hint: null)"},
-    {38, "has_pending_orders"},
-    {39, "has_pending_payments"},
-    {40, "pending_credit_orders"},
-    {41, "balance_negative"},
-    {42, "credit_needs_customer"},
-    {43, "not_member"},
-    {44, "already_resolved"},
-    {45, "invalid_amount"},
-    {46, "invalid_quantity"},
-    {46, "new row for relation \"products\" violates check constraint \"products_stock_invalid_quantity\""},
-    {47, "duplicate_report"},
-    {48, "invalid_credentials"},
-    {49, "FunctionException(status: 403, details: {\"error\":\"unauthorized\"}, reasonPhrase: Forbidden)"},
-    {49, "use_membership_rpc"},
-    {50, "order_finalized"},
-    {51, "pin_required"},
-    {52, "staff_pin_same_as_owner"},
-    {53, "shop_only"},
-    {54, "StorageException(message: invalid_bank, statusCode: 400, error: invalid_bank)"},
-    {55, "PostgrestException(message: amount_changed, code: P0001, details: null, hint: null)"},
-    {56, "new row for relation \"users\" violates check constraint \"users_name_input_too_long\""},
-    {56, "PostgrestException(message: input_too_long, code: P0001, details: null, hint: null)"},
-    {57, "PostgrestException(message: name_required, code: P0001, details: null, hint: null)"},
-    {58, "PostgrestException(message: invalid_phone, code: P0001, details: null, hint: null)"},
-    {59, "PostgrestException(message: invalid_url, code: P0001, details: null, hint: null)"},
-    {60, "PostgrestException(message: invalid_unit, code: P0001, details: null, hint: null)"},
-    {0, ""},
-    {0, "invalid_image_type"},
-    {0, "PostgrestException(message: something_new, code: P0001, details: null, hint: null)"},
-};
-
-TEST(FriendlyError, EveryRowIsReachedByItsCodeWord)
+QString messageFor(const char *text)
 {
-    bool seen[61] = {};
-    for (const auto &c : kEveryRow) {
-        EXPECT_EQ(friendlyErrorRow(QString::fromUtf8(c.text)), c.row) << c.text;
-        seen[c.row] = true;
-    }
-    for (int row = 0; row <= 60; ++row)
-        EXPECT_TRUE(seen[row]) << "no case for row " << row;
+    return friendlyError(QString::fromUtf8(text));
 }
 
-TEST(FriendlyError, EarlierRowsWinWhereSeveralCouldMatch)
+TEST(FriendlyError, RefusalsSayTheirOwnText)
 {
-    const RowCase precedence[] = {
-        {1, "PostgrestException(message: out_of_stock, details: network glitch)"}, // network first
-        {1, "user_not_found while offline"},
-        {23, "account_locked"},  // contains "locked", not a PIN row
-        {7, "pin_incorrect"},    // before wrong_pin's row
-        {9, "code_expired"},     // before the session and product rows
-        {27, "session expired"}, // before the product row
-        {31, "credit_expired"},  // the product row excludes it
-        {36, "batch expired"},
-        {25, "otp_rate_limit"}, // does not contain "rate_limited"
-        {15, "rate_limited: too many"},
-        {20, "pin_invalid"},         // not row 21
-        {8, "invalid_code and otp"}, // row 8 before the OTP row
-        {29, "credit_not_allowed"},  // not credit_limit
-        {10, "too_many_attempts"},   // before "too many"
-        {22, "conversation_blocked"},
-        {4, "USERNAME_INVALID"}, // case does not matter
+    LanguageGuard fr(QStringLiteral("fr"));
+    const TextCase cases[] = {
+        {"EdgeFunctionException(404): user_not_found", u"Ce nom d'utilisateur n'existe pas"},
+        {"EdgeFunctionException(409): username_exists", u"Nom d'utilisateur déjà pris"},
+        {"EdgeFunctionException(400): username_invalid",
+         u"Nom d'utilisateur invalide (3–20 lettres/chiffres)"},
+        {"EdgeFunctionException(429): username_cooldown",
+         u"Le nom d'utilisateur ne peut être changé qu'une fois tous les 2 mois"},
+        {"EdgeFunctionException(400): username_same", u"C'est déjà votre nom d'utilisateur actuel"},
+        {"EdgeFunctionException(401): pin_incorrect", u"Code PIN incorrect"},
+        {"EdgeFunctionException(400): wrong_code", u"Code incorrect, réessayez"},
+        {"EdgeFunctionException(400): invalid_code", u"Code incorrect, réessayez"},
+        {"EdgeFunctionException(400): code_expired", u"Code expiré, demandez-en un nouveau"},
+        {"EdgeFunctionException(400): too_many_attempts", u"Trop de tentatives, demandez un nouveau code"},
+        {"EdgeFunctionException(400): no_code", u"Aucun code actif, demandez-en un"},
+        {"EdgeFunctionException(400): no_email", u"Aucun e-mail sur le compte — récupération impossible"},
+        {"EdgeFunctionException(400): email_invalid", u"E-mail invalide"},
+        {"EdgeFunctionException(429): email_change_too_soon",
+         u"L'e-mail ne peut être changé qu'une fois tous les 7 jours"},
+        {"EdgeFunctionException(429): rate_limited",
+         u"Trop de tentatives, patientez un instant et réessayez"},
+        {"EdgeFunctionException(502): send_failed", u"Échec de l'envoi de l'e-mail, réessayez plus tard"},
+        {"EdgeFunctionException(403): account_banned", u"Ce compte a été suspendu. Contactez le support."},
+        {"phone_exists", u"Ce numéro est déjà enregistré, connectez-vous"},
+        {"EdgeFunctionException(400): pin_invalid", u"Le code PIN doit comporter 6 chiffres"},
+        {"PostgrestException(message: conversation_blocked, code: KR001, details: null, hint: null)",
+         u"L'administrateur a suspendu cette conversation"},
+        {"EdgeFunctionException(423): account_locked", u"Compte bloqué, réessayez dans 15 min"},
+        {"PostgrestException(message: account_locked, code: PT423, details: 2026-01-01, hint: null)",
+         u"Compte bloqué, réessayez dans 15 min"},
+        {"PostgrestException(message: out_of_stock, code: KR001, details: null, hint: null)",
+         u"Stock insuffisant"},
+        {"PostgrestException(message: out_of_stock, code: P0001, details: null, hint: null)",
+         u"Stock insuffisant"},
+        {"PostgrestException(message: credit_not_allowed, code: KR001, details: null, hint: null)",
+         u"Le carnet de crédit n'est pas ouvert pour ce compte"},
+        {"PostgrestException(message: credit_limit, code: KR001, details: null, hint: null)",
+         u"Limite de crédit dépassée"},
+        {"PostgrestException(message: credit_expired, code: KR001, details: null, hint: null)",
+         u"Le carnet de dette a expiré"},
+        {"PostgrestException(message: debt_banned, code: KR001, details: null, hint: null)",
+         u"Ce produit n'est pas achetable à crédit"},
+        {"PostgrestException(message: shop_unavailable, code: KR001, details: null, hint: null)",
+         u"Cette boutique n'est pas disponible actuellement"},
+        {"PostgrestException(message: expiry_in_past, code: KR001, details: null, hint: null)",
+         u"La date d'expiration doit être dans le futur"},
+        {"PostgrestException(message: already_rated, code: KR001, details: null, hint: null)",
+         u"Déjà noté — la note ne peut pas être modifiée"},
+        {"PostgrestException(message: expired, code: KR001, details: null, hint: null)",
+         u"Un des produits a expiré"},
+        {"PostgrestException(message: has_debt, code: KR001, details: null, hint: null)",
+         u"Impossible de partir avant de régler la dette"},
+        {"has_pending_orders", u"Des commandes en cours — terminez-les d’abord"},
+        {"has_pending_payments", u"Des paiements en attente — traitez-les d’abord"},
+        {"pending_credit_orders",
+         u"Impossible de fermer le carnet : des commandes à crédit/partielles sont en attente"},
+        {"balance_negative", u"Le montant dépasse la dette due"},
+        {"credit_needs_customer", u"Choisissez un client pour la vente à crédit"},
+        {"not_member", u"Adhésion non valide pour cette opération"},
+        {"already_resolved", u"Cette demande a déjà été traitée"},
+        {"invalid_amount", u"Montant invalide"},
+        {"invalid_quantity", u"Quantité invalide"},
+        {"PostgrestException(message: new row for relation \"products\" violates check constraint "
+         "\"products_stock_invalid_quantity\", code: 23514, details: null, hint: null)",
+         u"Quantité invalide"},
+        {"duplicate_report", u"Vous avez déjà signalé cela"},
+        {"FunctionException(status: 403, details: {\"error\":\"unauthorized\"}, reasonPhrase: Forbidden)",
+         u"Vous n'avez pas la permission pour cette opération"},
+        {"order_finalized", u"Cette commande est déjà finalisée"},
+        {"pin_required", u"Saisissez votre code d'origine pour continuer"},
+        {"staff_pin_same_as_owner", u"Le code employé doit différer de votre code d'origine"},
+        {"shop_only", u"Fonction réservée aux boutiques"},
+        {"StorageException(message: invalid_bank, statusCode: 400, error: invalid_bank)", u"Banque inconnue"},
+        {"PostgrestException(message: amount_changed, code: KR001, details: null, hint: null)",
+         u"Le client a modifié le montant — revoyez le reçu"},
+        {"PostgrestException(message: new row for relation \"users\" violates check constraint "
+         "\"users_name_input_too_long\", code: 23514, details: null, hint: null)",
+         u"Texte ou liste trop long — raccourcissez-le"},
+        {"PostgrestException(message: input_too_long, code: KR001, details: null, hint: null)",
+         u"Texte ou liste trop long — raccourcissez-le"},
+        {"PostgrestException(message: name_required, code: KR001, details: null, hint: null)",
+         u"Le nom est obligatoire et ne peut pas être vide"},
+        {"PostgrestException(message: invalid_phone, code: KR001, details: null, hint: null)",
+         u"Numéro de téléphone invalide"},
+        {"PostgrestException(message: invalid_url, code: KR001, details: null, hint: null)",
+         u"Adresse d’image non acceptée"},
+        {"PostgrestException(message: invalid_unit, code: KR001, details: null, hint: null)",
+         u"Unité de vente inconnue"},
+        {"shop_closed", u"Le magasin est fermé, impossible d'accepter des commandes"},
+        {"product_missing", u"Un produit n'est plus disponible, commande impossible"},
+        {"USERNAME_INVALID", u"Nom d'utilisateur invalide (3–20 lettres/chiffres)"}, // case does not matter
     };
-    for (const auto &c : precedence)
-        EXPECT_EQ(friendlyErrorRow(QString::fromUtf8(c.text)), c.row) << c.text;
+    for (const auto &c : cases)
+        EXPECT_EQ(messageFor(c.text), QString::fromUtf16(c.message)) << c.text;
+}
+
+TEST(FriendlyError, OtherFailuresAreReadFromTheirWords)
+{
+    LanguageGuard fr(QStringLiteral("fr"));
+    const TextCase cases[] = {
+        {"NetworkException(message: network error: Connection refused)", kNetworkText},
+        {"NetworkException(message: network error: operation timed out)", kNetworkText},
+        {"SocketException: Failed host lookup: 'x.supabase.co'", kNetworkText},
+        {"device is offline", kNetworkText},
+        {"ENETUNREACH", kNetworkText},
+        {"PostgrestException(message: out_of_stock, details: network glitch)", kNetworkText},
+        {"user_not_found while offline", kNetworkText},
+        {"firebase: invalid-verification-code", u"Code de vérification incorrect"},
+        {"otp_invalid", u"Code de vérification incorrect"},
+        {"The OTP is invalid", u"Code de vérification incorrect"},
+        {"wrong_pin", u"Code PIN incorrect"},
+        {"Invalid PIN", u"Code PIN incorrect"},
+        {"invalid_pin", u"Code PIN incorrect"},
+        {"pin_locked", u"Compte bloqué, réessayez dans 15 min"},
+        {"invalid-phone-number", u"Numéro de téléphone invalide"},
+        {"Invalid format", u"Numéro de téléphone invalide"},
+        {"must be E.164", u"Numéro de téléphone invalide"},
+        {"otp_rate_limit", u"Limite dépassée, attendez 10 minutes"},
+        {"too-many-requests", u"Trop de tentatives, réessayez plus tard"},
+        {"AuthException(message: Too many requests, statusCode: 429, code: over_request_rate_limit)",
+         u"Trop de tentatives, réessayez plus tard"},
+        {"session-expired", u"Code expiré, demandez un nouveau code"},
+        {"Session expired", u"Code expiré, demandez un nouveau code"},
+        {"", kGeneralText},
+        {"invalid_image_type", kGeneralText},
+        {"PostgrestException(message: something_new, code: KR001, details: null, hint: null)", kGeneralText},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(messageFor(c.text), QString::fromUtf16(c.message)) << c.text;
+}
+
+TEST(FriendlyError, CodeWordsInsideOtherTextAreNoRefusal)
+{
+    // Only a whole code, or a refusal's own shape, is a refusal: an identifier or a sentence that
+    // holds one is some other failure.
+    LanguageGuard fr(QStringLiteral("fr"));
+    for (const char *text :
+         {"offline_debts_not_member_fkey", "has_debt_history", "credit_limit_check", "batch expired",
+          "PostgrestException(message: column orders.credit_limit does "
+          "not exist, code: 42703, details: null, hint: null)",
+          "PostgrestException(message: has_debt, code: 42703, details: null, hint: null)"})
+        EXPECT_EQ(messageFor(text), kGeneral) << text;
 }
 
 TEST(FriendlyError, NetworkWordsMatchOnlyAsWordsOfTheirOwn)
 {
-    const RowCase cases[] = {
-        {1, "offline"},
-        {1, "(offline)"},
-        {1, "Device offline."},
-        {1, "OFFLINE-mode"},
-        {1, "NetworkException(message: network error: Host 127.0.0.1 not found)"},
-        {1, "ClientException: Failed to fetch"},
-        {1, "Connection timed out"},
-        {0, "offline_customer_id"},
-        {0, "offlinecustomer"},
-        {0, "is_offline"},
-        {0, "offline2"},
-        {0, "networking"},
-        {0, "unreachable_shop"},
-        {43, "offline_debts: not_member"}, // the identifier falls through to the next row that fits
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(friendlyErrorRow(QString::fromUtf8(c.text)), c.row) << c.text;
+    LanguageGuard fr(QStringLiteral("fr"));
+    for (const char *text : {"offline", "(offline)", "Device offline.", "OFFLINE-mode",
+                             "NetworkException(message: network error: Host 127.0.0.1 not found)",
+                             "ClientException: Failed to fetch", "Connection timed out"})
+        EXPECT_EQ(messageFor(text), kNetwork) << text;
+    for (const char *text : {"offline_customer_id", "offlinecustomer", "is_offline", "offline2", "networking",
+                             "unreachable_shop"})
+        EXPECT_EQ(messageFor(text), kGeneral) << text;
 }
 
 TEST(FriendlyError, ForeignKeyErrorNamingAnOfflineColumnIsNoNetworkFailure)
@@ -170,7 +198,7 @@ TEST(FriendlyError, ForeignKeyErrorNamingAnOfflineColumnIsNoNetworkFailure)
         QStringLiteral("Key (offline_customer_id)=(7c0f2a4e-0000-4000-8000-000000000001) is not present in "
                        "table \"offline_customers\"."),
         QJsonValue(), 409);
-    EXPECT_EQ(friendlyErrorRow(foreignKey.toString()), 0) << foreignKey.what();
+    EXPECT_EQ(friendlyError(foreignKey.toString()), kGeneral) << foreignKey.what();
     EXPECT_EQ(friendlyError(foreignKey), QStringLiteral("Une erreur est survenue, réessayez."));
 
     const supabase::NetworkException offline(QStringLiteral("Network unreachable"));

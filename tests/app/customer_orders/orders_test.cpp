@@ -165,19 +165,6 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
     EXPECT_EQ(one(QStringLiteral("select count(*) from orders")), QStringLiteral("0"));
 }
 
-TEST_F(CustomerOrdersTest, TheErrorCodeIsTheFirstCodeFoundInItsOrder)
-{
-    const QList<std::pair<QString, QString>> cases{
-        {QStringLiteral("credit_limit; out_of_stock"), QStringLiteral("out_of_stock")},
-        {QStringLiteral("product_missing shop_closed"), QStringLiteral("shop_closed")},
-        {QStringLiteral("debt_banned"), QStringLiteral("debt_banned")},
-        {QStringLiteral("credit_limit"), QStringLiteral("credit_limit")},
-        {QStringLiteral("boom"), QStringLiteral("boom")},
-    };
-    for (const auto &[message, code] : cases)
-        EXPECT_EQ(CustomerController::_orderErrorCode(message), code) << message.toStdString();
-}
-
 TEST_F(CustomerOrdersTest, ACashCheckoutPlacesOneDraftPerCart)
 {
     InspectableCustomerController *c = withCart(2);

@@ -14,6 +14,7 @@
 #include "core/services/supabase_service.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
+#include "data/refusal.h"
 #include "l10n/interface_language.h"
 
 #include "kit/spawn.h"
@@ -157,7 +158,7 @@ void AuthController::_captureLockout(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const EdgeFunctionException &e) {
-        if (!e.error().contains("account_locked"_L1) || !e.details())
+        if (refusalOf(e) != Refusal::AccountLocked || !e.details())
             return;
         const QJsonValue until = e.details()->value("locked_until"_L1);
         if (!until.isString())

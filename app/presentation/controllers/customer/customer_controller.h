@@ -147,7 +147,6 @@ public:
     QCoro::Task<std::optional<QString>> placeCashOrderForPayment();
     // The credit part recorded on the remembered draft (0 when none).
     double draftCreditPart() const;
-    static QString _orderErrorCode(const QString &message);
     QCoro::Task<bool> recordPurchaseDebt(QString orderId, double amount);
     QCoro::Task<> startEditOrder(OrderModel order);
     QCoro::Task<> editOrder();

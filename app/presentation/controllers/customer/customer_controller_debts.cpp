@@ -8,6 +8,7 @@
 
 #include "core/services/storage_service.h"
 #include "data/models/ledger_balance.h"
+#include "data/refusal.h"
 
 #include "kit/spawn.h"
 

@@ -2,6 +2,7 @@
 // cancelling a pending order, delivery, and the reads of current and finished orders.
 #include "presentation/controllers/customer/customer_controller.h"
 
+#include "data/refusal.h"
 #include "data/repositories/orders_repository.h"
 
 #include "kit/router.h"
@@ -13,25 +14,6 @@
 #include <QJsonDocument>
 
 namespace {
-
-// The first of `codes` that a backend refusal's message holds, else that message; any other
-// failure gives its text.
-QString refusalCode(const std::exception &e, const QStringList &codes)
-{
-    if (const auto *backend = dynamic_cast<const supabase::PostgrestException *>(&e)) {
-        for (const QString &code : codes) {
-            if (backend->message.contains(code))
-                return code;
-        }
-        return backend->message;
-    }
-    return QString::fromUtf8(e.what());
-}
-
-const QStringList kOrderCodes{QStringLiteral("out_of_stock"), QStringLiteral("shop_closed"),
-                              QStringLiteral("product_missing"), QStringLiteral("debt_banned")};
-const QStringList kCreditCodes{QStringLiteral("credit_limit"), QStringLiteral("credit_expired"),
-                               QStringLiteral("credit_not_allowed")};
 
 // The router answers when the opened route closes; nobody here waits for that.
 QCoro::Task<> leave(QCoro::Task<QVariant> route)
@@ -50,15 +32,6 @@ void pushRoute(const QString &name, const QVariant &argument = {})
 }
 
 } // namespace
-
-QString CustomerController::_orderErrorCode(const QString &message)
-{
-    for (const QString &code : kOrderCodes) {
-        if (message.contains(code))
-            return code;
-    }
-    return message;
-}
 
 PaymentRequest CustomerController::paymentArguments(PaymentCase kind, double amount, const QString &orderId,
                                                     const std::optional<PaymentProofModel> &proof) const
@@ -146,15 +119,10 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        QString code = refusalCode(e, kOrderCodes);
-        if (!kOrderCodes.contains(code)) {
-            const QString credit = refusalCode(e, kCreditCodes);
-            if (kCreditCodes.contains(credit)) {
-                code = credit;
-                refusedOnCredit = true;
-            }
-        }
-        error = code;
+        const Refusal refusal = refusalOf(e);
+        refusedOnCredit = refusal == Refusal::CreditLimit || refusal == Refusal::CreditExpired ||
+                          refusal == Refusal::CreditNotAllowed;
+        error = refusalCodeOrMessage(e);
     }
     if (refusedOnCredit) {
         // A refusal while money is owed sends the customer to repay first.
@@ -204,10 +172,8 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after a cash order");
         co_return orderId;
     } catch (const std::exception &e) {
-        if (self) {
-            const auto *backend = dynamic_cast<const supabase::PostgrestException *>(&e);
-            error = backend ? _orderErrorCode(backend->message) : QString::fromUtf8(e.what());
-        }
+        if (self)
+            error = refusalCodeOrMessage(e);
     }
     co_return std::nullopt;
 }
@@ -225,8 +191,7 @@ QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, double
         co_return true;
     } catch (const std::exception &e) {
         if (self)
-            error = refusalCode(e, {QStringLiteral("debt_banned"), QStringLiteral("credit_limit"),
-                                    QStringLiteral("credit_expired"), QStringLiteral("credit_not_allowed")});
+            error = refusalCodeOrMessage(e);
     }
     co_return false;
 }
@@ -297,7 +262,7 @@ QCoro::Task<> CustomerController::editOrder()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        error = refusalCode(e, {QStringLiteral("out_of_stock"), QStringLiteral("product_missing")});
+        error = refusalCodeOrMessage(e);
     }
     isLoading = false;
 }

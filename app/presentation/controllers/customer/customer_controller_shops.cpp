@@ -1,6 +1,7 @@
 // The customer's shops and memberships: joining, leaving, credit books and their status channels.
 #include "presentation/controllers/customer/customer_controller.h"
 
+#include "data/refusal.h"
 #include "data/repositories/accounts_repository.h"
 #include "data/repositories/memberships_repository.h"
 
@@ -11,24 +12,6 @@
 #include "supabase/errors.h"
 
 #include <algorithm>
-
-namespace {
-
-// A refusal's code word when its message holds one of `codes`, else the backend's message (any
-// other failure: its text).
-QString failureCode(const std::exception &e, const QStringList &codes)
-{
-    if (const auto *backend = dynamic_cast<const supabase::PostgrestException *>(&e)) {
-        for (const QString &code : codes) {
-            if (backend->message.contains(code))
-                return code;
-        }
-        return backend->message;
-    }
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
 
 QCoro::Task<> CustomerController::loadMyShops()
 {
@@ -118,8 +101,7 @@ QCoro::Task<std::optional<QString>> CustomerController::leaveShop(QString shopId
     try {
         left = co_await MembershipsRepository(client()).leave(shopId);
     } catch (const std::exception &e) {
-        co_return failureCode(e, {QStringLiteral("has_debt"), QStringLiteral("has_pending_orders"),
-                                  QStringLiteral("has_pending_payments")});
+        co_return refusalCodeOrMessage(e);
     }
     if (!self)
         co_return std::nullopt;
@@ -162,7 +144,7 @@ QCoro::Task<std::optional<QString>> CustomerController::closeCreditBook(QString 
     try {
         co_await MembershipsRepository(client()).closeCreditBook(shopId);
     } catch (const std::exception &e) {
-        co_return failureCode(e, {QStringLiteral("has_debt")});
+        co_return refusalCodeOrMessage(e);
     }
     if (!self)
         co_return std::nullopt;
@@ -180,7 +162,7 @@ QCoro::Task<std::optional<QString>> CustomerController::respondCreditOffer(QStri
     try {
         co_await MembershipsRepository(client()).respondCreditOffer(requestId, approve);
     } catch (const std::exception &e) {
-        co_return failureCode(e, {});
+        co_return refusalCodeOrMessage(e);
     }
     if (!self)
         co_return std::nullopt;

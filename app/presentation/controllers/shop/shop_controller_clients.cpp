@@ -4,6 +4,7 @@
 #include "data/repositories/memberships_repository.h"
 
 #include "core/services/notification_catalogue.h"
+#include "data/refusal.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
@@ -20,11 +21,7 @@ QCoro::Task<std::optional<QString>> ShopController::removeClient(QString custome
     try {
         co_await MembershipsRepository().removeCustomer(customerId);
     } catch (const supabase::PostgrestException &refusal) {
-        for (const QString &code : {u"has_debt"_s, u"has_pending_orders"_s, u"has_pending_payments"_s}) {
-            if (refusal.message.contains(code))
-                co_return code;
-        }
-        co_return refusal.message;
+        co_return refusalCodeOrMessage(refusal);
     }
     if (!self)
         co_return std::nullopt;

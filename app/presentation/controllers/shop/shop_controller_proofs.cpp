@@ -2,6 +2,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "core/services/notification_catalogue.h"
+#include "data/refusal.h"
 #include "data/repositories/finance_repository.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
@@ -24,7 +25,7 @@ QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
     try {
         co_await FinanceRepository().confirmProof(proof.id(), proof.amount());
     } catch (const supabase::PostgrestException &refusal) {
-        if (!refusal.message.contains(u"amount_changed"_s))
+        if (refusalOf(refusal) != Refusal::AmountChanged)
             throw;
         changed = std::current_exception();
     }

@@ -204,33 +204,6 @@ QString CustomerCartScreen::wholeAmount(double value)
     return QString::number(qRound64(value));
 }
 
-QString CustomerCartScreen::_friendlyError(const QString &error, const AppLocalizations &l)
-{
-    static const struct
-    {
-        const char *code;
-        const char16_t *fr;
-        const char16_t *ar;
-    } codes[] = {
-        {"shop_closed", u"Le magasin est fermé, impossible d'accepter des commandes",
-         u"المتجر مغلق حالياً، لا يمكن قبول الطلبات"},
-        {"out_of_stock", u"Désolé, rupture de stock pendant le traitement",
-         u"عذراً، نفد المخزون أثناء معالجة الطلب"},
-        {"credit_not_allowed", u"Le crédit n'est pas activé pour vous dans ce magasin",
-         u"الدين غير مفعّل لك في هذا المتجر"},
-        {"credit_limit", u"Limite de crédit dépassée", u"تجاوزت حد الدين المسموح"},
-        {"credit_expired", u"Crédit expiré", u"انتهت صلاحية الدين"},
-        {"debt_banned", u"Ce produit n'est pas achetable à crédit", u"هذا المنتج غير قابل للشراء بالدين"},
-        {"product_missing", u"Un produit n'est plus disponible, commande impossible",
-         u"أحد المنتجات لم يعد متوفراً، تعذّر إتمام الطلب"},
-    };
-    for (const auto &code : codes) {
-        if (error == QLatin1String(code.code))
-            return l.pick(QString::fromUtf16(code.ar), QString::fromUtf16(code.fr));
-    }
-    return friendlyError(error);
-}
-
 std::optional<QString> CustomerCartScreen::_availabilityWarning(const CustomerController &c,
                                                                 const CartItem &line,
                                                                 const AppLocalizations &l)
@@ -348,7 +321,7 @@ void CustomerCartScreen::refreshPanel()
     m_main->setLabel(m_controller->isEditingOrder() ? Texts::save(l) : Texts::placeOrder(l));
     m_main->setLoading(m_controller->isLoading());
     const QString error = m_controller->error();
-    m_error->setText(error.isEmpty() ? QString() : _friendlyError(error, l));
+    m_error->setText(error.isEmpty() ? QString() : friendlyError(error));
     m_error->setVisible(!error.isEmpty());
 }
 
@@ -371,7 +344,7 @@ QCoro::Task<> CustomerCartScreen::_checkout()
     const std::optional<QString> reason = c->cartDebtBlockReason();
     QString kind;
     if (reason == QLatin1String("debt_banned") || reason == QLatin1String("credit_limit")) {
-        AppSnackbar::info(_friendlyError(*reason, l));
+        AppSnackbar::info(friendlyError(*reason));
         kind = QStringLiteral("cash");
     } else if (reason) {
         kind = QStringLiteral("cash");

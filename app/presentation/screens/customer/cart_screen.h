@@ -28,7 +28,6 @@ public:
     ~CustomerCartScreen() override;
 
     // The texts and rules of the cart, shared by its line cards and its sheets.
-    static QString _friendlyError(const QString &error, const AppLocalizations &l);
     static std::optional<QString> _availabilityWarning(const CustomerController &c, const CartItem &line,
                                                        const AppLocalizations &l);
     static QString _stockLeftMsg(const ProductModel &product, const AppLocalizations &l);

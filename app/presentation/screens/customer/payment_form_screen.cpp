@@ -324,38 +324,6 @@ QString PaymentScreen::bankLabel(const QString &key)
     return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
 }
 
-QString PaymentScreen::_orderError(const QString &code, const AppLocalizations &l)
-{
-    if (code == QLatin1String("out_of_stock"))
-        return l.pick(QStringLiteral("عذراً، نفد المخزون أثناء معالجة الطلب"),
-                      QStringLiteral("Désolé, rupture de stock pendant le traitement"));
-    if (code == QLatin1String("shop_closed"))
-        return l.pick(QStringLiteral("المتجر مغلق حالياً، لا يمكن قبول الطلبات"),
-                      QStringLiteral("Le magasin est fermé, impossible d'accepter des commandes"));
-    if (code == QLatin1String("product_missing"))
-        return l.pick(QStringLiteral("أحد المنتجات لم يعد متوفراً، تعذّر إتمام الطلب"),
-                      QStringLiteral("Un produit n'est plus disponible, commande impossible"));
-    if (code == QLatin1String("debt_banned"))
-        return l.pick(QStringLiteral("هذا المنتج غير قابل للشراء بالدين"),
-                      QStringLiteral("Ce produit n'est pas achetable à crédit"));
-    return friendlyError(code);
-}
-
-QString PaymentScreen::_creditError(const QString &code, const AppLocalizations &l)
-{
-    if (code == QLatin1String("debt_banned"))
-        return l.pick(QStringLiteral("هذا المنتج غير قابل للشراء بالدين"),
-                      QStringLiteral("Ce produit n'est pas achetable à crédit"));
-    if (code == QLatin1String("credit_limit"))
-        return l.pick(QStringLiteral("تجاوزت حد الدين المسموح"), QStringLiteral("Limite de crédit dépassée"));
-    if (code == QLatin1String("credit_expired"))
-        return l.pick(QStringLiteral("انتهت صلاحية الدين"), QStringLiteral("Crédit expiré"));
-    if (code == QLatin1String("credit_not_allowed"))
-        return l.pick(QStringLiteral("الدين غير مفعّل لك في هذا المتجر"),
-                      QStringLiteral("Le crédit n'est pas activé pour vous dans ce magasin"));
-    return friendlyError(code);
-}
-
 double PaymentScreen::amountTyped() const
 {
     bool ok = false;
@@ -509,7 +477,7 @@ QCoro::Task<> PaymentScreen::_submit()
                 if (!self || !c)
                     co_return;
                 if (!orderId) {
-                    AppSnackbar::error(_orderError(c->error(), l));
+                    AppSnackbar::error(friendlyError(c->error()));
                     setSubmitting(false);
                     co_return;
                 }
@@ -531,7 +499,7 @@ QCoro::Task<> PaymentScreen::_submit()
                         if (!self)
                             co_return;
                     }
-                    AppSnackbar::error(_creditError(code, l));
+                    AppSnackbar::error(friendlyError(code));
                     setSubmitting(false);
                     co_return;
                 }
@@ -559,8 +527,7 @@ QCoro::Task<> PaymentScreen::_submit()
         if (!self)
             co_return;
         qCWarning(lcPaymentForm, "payment submission failed: %s", e.what());
-        const bool decided =
-            isEdit() && QString::fromUtf8(e.what()).contains(QLatin1String("already_resolved"));
+        const bool decided = isEdit() && refusalOf(e) == Refusal::AlreadyResolved;
         AppSnackbar::error(decided ? friendlyError(e)
                                    : l.pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
     }

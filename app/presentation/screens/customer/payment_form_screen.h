@@ -39,8 +39,6 @@ public:
     static const QStringList &bankKeys();
     // The key with its first letter in upper case.
     static QString bankLabel(const QString &key);
-    static QString _orderError(const QString &code, const AppLocalizations &l);
-    static QString _creditError(const QString &code, const AppLocalizations &l);
     // The refusal of the first failing check, or none when the submission may go on.
     std::optional<QString> firstRefusal() const;
 

@@ -1,0 +1,187 @@
+#include "core/services/edge_function_exception.h"
+#include "data/models/json_reader.h"
+#include "data/refusal.h"
+#include "supabase/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+using supabase::PostgrestException;
+
+const QJsonValue kNull(QJsonValue::Null);
+
+PostgrestException backendError(const QString &message, const QString &state, int status = 400)
+{
+    return PostgrestException(message, state, kNull, kNull, status);
+}
+
+QJsonObject errorBody(const QString &code)
+{
+    return QJsonObject{{QStringLiteral("error"), code}};
+}
+
+struct Shape
+{
+    const char *name;
+    std::function<std::exception_ptr()> failure;
+    Refusal expected;
+};
+
+template<typename E> std::function<std::exception_ptr()> failing(E error)
+{
+    return [error] { return std::make_exception_ptr(error); };
+}
+
+// Every shape a failure reaches the app in, and what it decodes to.
+const std::vector<Shape> &shapes()
+{
+    static const std::vector<Shape> all{
+        {"a procedure's refusal", failing(backendError("out_of_stock", "KR001")), Refusal::OutOfStock},
+        {"a row guard's refusal", failing(backendError("order_finalized", "KR001")), Refusal::OrderFinalized},
+        {"a refusal with a status of its own",
+         failing(
+             PostgrestException("account_locked", "PT423", QJsonValue("2026-01-01T10:00:00Z"), kNull, 423)),
+         Refusal::AccountLocked},
+        {"a throttled support request", failing(backendError("rate_limited", "PT429", 429)),
+         Refusal::RateLimited},
+        {"a backend raising before refusals had a state", failing(backendError("credit_limit", "P0001")),
+         Refusal::CreditLimit},
+        {"a check constraint named after a refusal",
+         failing(backendError("new row for relation \"products\" violates check constraint "
+                              "\"products_stock_invalid_quantity\"",
+                              "23514")),
+         Refusal::InvalidQuantity},
+        {"a length bound",
+         failing(backendError("new row for relation \"users\" violates check constraint "
+                              "\"users_name_input_too_long\"",
+                              "23514")),
+         Refusal::InputTooLong},
+        {"a server function's answer", failing(EdgeFunctionException(QStringLiteral("user_not_found"), 404)),
+         Refusal::UserNotFound},
+        {"a server function's answer in upper case",
+         failing(EdgeFunctionException(QStringLiteral("PIN_INCORRECT"), 401)), Refusal::PinIncorrect},
+        {"the client's function failure",
+         failing(supabase::FunctionException(403, errorBody(QStringLiteral("unauthorized")),
+                                             QStringLiteral("Forbidden"))),
+         Refusal::Unauthorized},
+        {"a storage refusal",
+         failing(supabase::StorageException(QStringLiteral("invalid_bank"), QStringLiteral("400"),
+                                            QStringLiteral("invalid_bank"))),
+         Refusal::InvalidBank},
+        // Anything else is no refusal, whatever words its text holds.
+        {"an unknown code", failing(backendError("something_new", "KR001")), Refusal::Unknown},
+        {"two codes in one message", failing(backendError("credit_limit; out_of_stock", "KR001")),
+         Refusal::Unknown},
+        {"a code inside a longer message", failing(backendError("not_member of shop", "KR001")),
+         Refusal::Unknown},
+        {"a missing column named like a refusal",
+         failing(backendError("column orders.credit_limit does not exist", "42703")), Refusal::Unknown},
+        {"a bare code under another state", failing(backendError("credit_limit", "42703")), Refusal::Unknown},
+        {"a foreign key naming an offline column",
+         failing(PostgrestException(
+             "insert or update on table \"offline_debts\" violates foreign key constraint "
+             "\"offline_debts_offline_customer_id_fkey\"",
+             "23503", QJsonValue("Key (offline_customer_id)=(x) is not present."), kNull, 409)),
+         Refusal::Unknown},
+        {"a check constraint named after its column",
+         failing(backendError("new row for relation \"shop_customers\" violates check constraint "
+                              "\"shop_customers_credit_limit_check\"",
+                              "23514")),
+         Refusal::Unknown},
+        {"a function failure without an error",
+         failing(supabase::FunctionException(500, QJsonValue("internal"), QStringLiteral("Server Error"))),
+         Refusal::Unknown},
+        {"a network failure",
+         failing(supabase::NetworkException(QStringLiteral("network error: not_member"))), Refusal::Unknown},
+        {"a malformed row",
+         failing(ModelFormatError(QStringLiteral("OrderModel"), QStringLiteral("credit_limit"),
+                                  QStringLiteral("expected text, got number"))),
+         Refusal::Unknown},
+        {"any other failure", failing(std::runtime_error("out_of_stock")), Refusal::Unknown},
+    };
+    return all;
+}
+
+TEST(Refusal, EachShapeDecodesToItsRefusal)
+{
+    for (const Shape &shape : shapes()) {
+        const std::exception_ptr failure = shape.failure();
+        EXPECT_EQ(refusalOf(failure), shape.expected) << shape.name;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            EXPECT_EQ(refusalOf(e), shape.expected) << shape.name;
+        }
+    }
+}
+
+TEST(Refusal, TheTextFormOfEachShapeDecodesAlike)
+{
+    // Controllers keep some failures as text; what() carries the same fields. A plain exception's
+    // text is read as a bare code, so only the typed shapes are compared here.
+    for (const Shape &shape : shapes()) {
+        try {
+            std::rethrow_exception(shape.failure());
+        } catch (const std::runtime_error &) {
+            continue;
+        } catch (const std::exception &e) {
+            EXPECT_EQ(refusalFromText(QString::fromUtf8(e.what())), shape.expected) << shape.name;
+        }
+    }
+}
+
+TEST(Refusal, TextIsABareCodeOrAFailureTextForm)
+{
+    EXPECT_EQ(refusalFromText(QStringLiteral("has_debt")), Refusal::HasDebt);
+    EXPECT_EQ(refusalFromText(QStringLiteral("  OUT_OF_STOCK\n")), Refusal::OutOfStock);
+    EXPECT_EQ(refusalFromText(QStringLiteral("EdgeFunctionException(429): rate_limited")),
+              Refusal::RateLimited);
+    EXPECT_EQ(refusalFromText(QStringLiteral(
+                  "PostgrestException(message: already_rated, code: KR001, details: null, hint: null)")),
+              Refusal::AlreadyRated);
+    for (const char *text : {"", "boom", "offline_debts: not_member", "credit_limit; out_of_stock",
+                             "has_debt_history", "batch expired", "offline_customer_id",
+                             "PostgrestException(message: has_debt, code: 42703, details: null, hint: null)",
+                             "PostgrestException(message: has_debt, code: , details: null, hint: null)"})
+        EXPECT_EQ(refusalFromText(QString::fromUtf8(text)), Refusal::Unknown) << text;
+}
+
+TEST(Refusal, EveryCodeRoundTrips)
+{
+    QStringList codes;
+    for (int i = int(Refusal::Unknown) + 1; i <= int(Refusal::WrongCode); ++i) {
+        const auto refusal = Refusal(i);
+        const QString code = refusalCode(refusal);
+        ASSERT_FALSE(code.isEmpty()) << i;
+        EXPECT_FALSE(codes.contains(code)) << code.toStdString();
+        codes.append(code);
+        EXPECT_EQ(refusalFromCode(code), refusal) << code.toStdString();
+    }
+    EXPECT_TRUE(refusalCode(Refusal::Unknown).isEmpty());
+    EXPECT_EQ(refusalFromCode(u""), Refusal::Unknown);
+}
+
+TEST(Refusal, AControllerKeepsTheCodeElseTheMessage)
+{
+    EXPECT_EQ(refusalCodeOrMessage(backendError("debt_banned", "KR001")), QStringLiteral("debt_banned"));
+    EXPECT_EQ(refusalCodeOrMessage(EdgeFunctionException(QStringLiteral("Wrong_Code"), 400)),
+              QStringLiteral("wrong_code"));
+    EXPECT_EQ(refusalCodeOrMessage(backendError("boom", "XX000", 500)), QStringLiteral("boom"));
+    EXPECT_EQ(refusalCodeOrMessage(backendError("credit_limit; out_of_stock", "KR001")),
+              QStringLiteral("credit_limit; out_of_stock"));
+    EXPECT_EQ(refusalCodeOrMessage(std::runtime_error("broken")), QStringLiteral("broken"));
+}
+
+TEST(Refusal, NoFailureIsNoRefusal)
+{
+    EXPECT_EQ(refusalOf(std::exception_ptr()), Refusal::Unknown);
+    EXPECT_EQ(refusalOf(std::make_exception_ptr(42)), Refusal::Unknown);
+}
+
+} // namespace
