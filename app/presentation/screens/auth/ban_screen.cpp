@@ -5,6 +5,7 @@
 #include "core/services/auth_service.h"
 #include "core/services/data_export_service.h"
 #include "core/services/supabase_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "data/repositories/orders_repository.h"
@@ -77,7 +78,7 @@ QFrame *card(char16_t icon, QLabel **caption, QWidget *parent)
     header->addWidget(iconLabel);
     *caption = new QLabel(frame);
     (*caption)->setStyleSheet(
-        u"font-size: 13px; font-weight: 600; color: %1;"_s.arg(css(AppTheme::inkMuted())));
+        AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::inkMuted()));
     header->addWidget(*caption, 1);
     layout->addLayout(header);
     return frame;
@@ -173,7 +174,7 @@ BanScreen::BanScreen(QWidget *parent)
     m_title->setObjectName(u"banTitle"_s);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(u"font-size: 20px; font-weight: 700; color: %1;"_s.arg(css(AppTheme::ink())));
+    m_title->setStyleSheet(AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
     column->addWidget(m_title);
     column->addSpacing(8);
 
@@ -203,7 +204,7 @@ BanScreen::BanScreen(QWidget *parent)
         m_timeLeft->setLayoutDirection(Qt::LeftToRight);
         m_timeLeft->setAlignment(Qt::AlignCenter);
         m_timeLeft->setStyleSheet(
-            u"font-size: 28px; font-weight: 700; color: %1;"_s.arg(css(AppTheme::error())));
+            AppStyle::text(TextSize::hero, TextWeight::bold, AppTheme::error()));
         time->layout()->addWidget(m_timeLeft);
         m_timeCard = time;
         column->addWidget(time);

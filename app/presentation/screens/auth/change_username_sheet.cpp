@@ -1,5 +1,6 @@
 #include "presentation/screens/auth/change_username_sheet.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
@@ -46,7 +47,7 @@ QLabel *smallGrey(QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     return label;
 }
 
@@ -85,7 +86,7 @@ ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
 
     m_title = new QLabel(this);
     m_title->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     m_title->setWordWrap(true);
     layout->addWidget(m_title);
     layout->addSpacing(8);
@@ -177,7 +178,7 @@ ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
     m_countdown->setAlignment(Qt::AlignCenter);
     m_countdown->setLayoutDirection(Qt::LeftToRight);
     m_countdown->setStyleSheet(
-        QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+        AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::success()));
     panel->addWidget(m_countdown);
     layout->addWidget(m_waiting);
 

@@ -1,6 +1,7 @@
 #include "presentation/screens/auth/email_verify_screen.h"
 
 #include "core/services/otp_cooldown.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -131,7 +132,7 @@ EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
         column->addWidget(m_emailField);
     } else {
         m_address = centredLabel(
-            u"font-size: 16px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()), content);
+            AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()), content);
         m_address->setObjectName(u"emailAddress"_s);
         m_address->setLayoutDirection(Qt::LeftToRight);
         m_address->setText(*address);
@@ -143,7 +144,7 @@ EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
     auto *code = new QVBoxLayout(m_codeSection);
     code->setContentsMargins(0, 0, 0, 0);
     code->setSpacing(16);
-    m_codePrompt = centredLabel(u"font-size: 15px; color: %1;"_s.arg(AppTheme::ink().name()), m_codeSection);
+    m_codePrompt = centredLabel(AppStyle::text(TextSize::label, AppTheme::ink()), m_codeSection);
     code->addWidget(m_codePrompt);
     m_codeField = new PinCodeField(PinCodeStyle::plain(), false, m_codeSection);
     m_codeField->setObjectName(u"emailCodeField"_s);
@@ -169,7 +170,7 @@ EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
     if (m_purpose == kOnboarding) {
         column->addSpacing(24);
         m_mandatory =
-            centredLabel(u"font-size: 12px; color: %1;"_s.arg(AppTheme::inkFaint().name()), content);
+            centredLabel(AppStyle::text(TextSize::small, AppTheme::inkFaint()), content);
         column->addWidget(m_mandatory);
         column->addSpacing(8);
         m_logoutButton = new QPushButton(content);

@@ -1,6 +1,7 @@
 #include "presentation/screens/auth/forgot_pin_screen.h"
 
 #include "core/services/otp_cooldown.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
@@ -67,7 +68,7 @@ QHBoxLayout *labelRow(char16_t glyph, QLabel *label)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(iconLabel(glyph, 20, AppTheme::inkMuted(), nullptr));
-    label->setStyleSheet(u"font-size: 14px; font-weight: 600; color: %1;"_s.arg(AppTheme::ink().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     row->addWidget(label, 1);
     return row;
 }
@@ -123,7 +124,7 @@ ForgotPinScreen::ForgotPinScreen(QWidget *parent)
     column->addWidget(iconLabel(kLockResetIcon, 64, AppTheme::accentStrong(), content));
     column->addSpacing(12);
     m_title =
-        centredLabel(u"font-size: 22px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()), content);
+        centredLabel(AppStyle::text(TextSize::titleLarge, TextWeight::bold, AppTheme::ink()), content);
     column->addWidget(m_title);
     column->addSpacing(8);
     m_subtitle = centredLabel(u"color: %1;"_s.arg(AppTheme::inkMuted().name()), content);
@@ -147,7 +148,7 @@ ForgotPinScreen::ForgotPinScreen(QWidget *parent)
     panelColumn->setSpacing(8);
     panelColumn->addWidget(iconLabel(kSupportIcon, 40, AppTheme::accentStrong(), panel));
     m_supportHeading =
-        centredLabel(u"font-size: 16px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()), panel);
+        centredLabel(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()), panel);
     panelColumn->addWidget(m_supportHeading);
     m_supportText = centredLabel(u"color: %1;"_s.arg(AppTheme::inkMuted().name()), panel);
     panelColumn->addWidget(m_supportText);

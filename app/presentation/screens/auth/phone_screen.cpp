@@ -1,5 +1,6 @@
 #include "presentation/screens/auth/phone_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
@@ -132,7 +133,7 @@ PhoneScreen::PhoneScreen(QWidget *parent)
 
     m_error = AuthScreenParts::textLabel("error", this);
     m_error->setObjectName(QStringLiteral("usernameErrorLine"));
-    m_error->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::error().name()));
+    m_error->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
     m_error->setContentsMargins(0, 12, 0, 0);
     column->addWidget(m_error);
     column->addSpacing(20);

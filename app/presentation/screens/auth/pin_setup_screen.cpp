@@ -1,5 +1,6 @@
 #include "presentation/screens/auth/pin_setup_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
@@ -72,7 +73,7 @@ PinSetupScreen::PinSetupScreen(QWidget *parent)
     m_mismatchLabel = AuthScreenParts::textLabel("error", this);
     m_mismatchLabel->setObjectName(QStringLiteral("pinMismatch"));
     m_mismatchLabel->setStyleSheet(
-        QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::error().name()));
+        AppStyle::text(TextSize::note, AppTheme::error()));
     m_mismatchLabel->hide();
     column->addWidget(m_mismatchLabel);
     column->addSpacing(16);

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/cart_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -73,7 +74,7 @@ QPushButton *kindRow(const QString &name, char16_t glyph, const QColor &ink, con
     auto *icon = new QLabel;
     icon->setPixmap(MaterialIcon::pixmap(glyph, 24, ink));
     auto *label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::ink().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::ink()));
     for (QLabel *part : {icon, label})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(icon);
@@ -108,7 +109,7 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     auto *emptyText = new QLabel(Texts::cartEmpty(l));
     emptyText->setObjectName(QStringLiteral("cartEmptyText"));
-    emptyText->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::inkMuted().name()));
+    emptyText->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkMuted()));
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     QToolButton *emptyAdd = textButton(QStringLiteral("cartEmptyAdd"), kAdd, AppTheme::success(), false);
     emptyAdd->setText(Texts::addProduct(l));
@@ -157,11 +158,11 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
     auto *totalRow = new QHBoxLayout;
     auto *totalText = new QLabel(Texts::total(l));
     totalText->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     m_total = new QLabel;
     m_total->setObjectName(QStringLiteral("cartTotal"));
     m_total->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::success()));
     totalRow->addWidget(totalText);
     totalRow->addStretch(1);
     totalRow->addWidget(m_total);
@@ -173,7 +174,7 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
     m_error->setObjectName(QStringLiteral("cartError"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
-    m_error->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::error().name()));
+    m_error->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
     panelColumn->addWidget(m_error);
     contentColumn->addWidget(panel);
     m_body->addWidget(m_content);

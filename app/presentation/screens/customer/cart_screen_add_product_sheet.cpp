@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/cart_screen_add_product_sheet.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -70,7 +71,7 @@ CartAddProductSheet::CartAddProductSheet(QList<ProductModel> catalog, QString pr
     auto *title = new QLabel(Texts::addProduct(l));
     title->setObjectName(QStringLiteral("cartAddTitle"));
     title->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("cartAddSearch"));
     m_search->setPlaceholderText(Texts::searchProduct(l));
@@ -131,7 +132,7 @@ void CartAddProductSheet::refill()
         none->setObjectName(QStringLiteral("cartAddNone"));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(80);
-        none->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(AppTheme::inkFaint().name()));
+        none->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()));
         m_rows->addWidget(none);
     }
     for (const ProductModel &product : std::as_const(m_products)) {
@@ -148,10 +149,10 @@ void CartAddProductSheet::refill()
         texts->setSpacing(2);
         auto *name = new QLabel(product.localName(m_language));
         name->setStyleSheet(
-            QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+            AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
         auto *price =
             new QLabel(CustomerCartScreen::wholeAmount(product.effectivePrice()) + QStringLiteral(" UM"));
-        price->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+        price->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
         for (QLabel *label : {name, price}) {
             // A Latin name or price keeps to the start side of an Arabic sheet.
             label->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |

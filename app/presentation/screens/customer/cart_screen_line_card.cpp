@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/cart_screen_line_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
@@ -91,17 +92,17 @@ CartLineCard::CartLineCard(const CartItem &line, const QString &profileLanguage,
     auto *name = new QLabel;
     name->setObjectName(QStringLiteral("cartLineName"));
     name->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     const QString fullName = product.localName(profileLanguage);
     name->setToolTip(fullName);
     name->setText(name->fontMetrics().elidedText(fullName, Qt::ElideRight, 170));
     name->setMinimumWidth(40);
     auto *unit = new QLabel(unitTypeLabel(line.chosenUnitType(), l));
-    unit->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    unit->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     auto *amount = new QLabel(CustomerCartScreen::wholeAmount(line.subtotal()) + QStringLiteral(" UM"));
     amount->setObjectName(QStringLiteral("cartLineAmount"));
     amount->setStyleSheet(
-        QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+        AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::success()));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     for (QLabel *label : {name, unit, amount}) {
@@ -117,7 +118,7 @@ CartLineCard::CartLineCard(const CartItem &line, const QString &profileLanguage,
     m_quantity->setAlignment(Qt::AlignCenter);
     m_quantity->setMinimumWidth(34);
     m_quantity->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     m_remove = new QToolButton;
     m_remove->setObjectName(QStringLiteral("cartRemove"));
     m_remove->setAutoRaise(true);
@@ -147,7 +148,7 @@ CartLineCard::CartLineCard(const CartItem &line, const QString &profileLanguage,
         m_warning->setObjectName(QStringLiteral("cartWarning"));
         m_warning->setWordWrap(true);
         m_warning->setStyleSheet(
-            QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::warning().name()));
+            AppStyle::text(TextSize::small, AppTheme::warning()));
         warningRow->addWidget(m_warning, 1);
         column->addLayout(warningRow);
     }

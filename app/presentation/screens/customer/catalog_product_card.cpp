@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/catalog_product_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -79,7 +80,7 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
     m_name = new ClampedLabel(QString(), 2);
     m_name->setObjectName(QStringLiteral("cardName"));
     m_name->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     info->addWidget(m_name);
     info->addStretch(1);
     auto *priceRow = new QHBoxLayout;
@@ -87,12 +88,11 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
     m_price = new QLabel;
     m_price->setObjectName(QStringLiteral("cardPrice"));
     m_price->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::success()));
     priceRow->addWidget(m_price);
     m_oldPrice = new QLabel;
     m_oldPrice->setObjectName(QStringLiteral("cardOldPrice"));
-    m_oldPrice->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; text-decoration: line-through;")
-                                  .arg(AppTheme::inkFaint().name()));
+    m_oldPrice->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()) + QStringLiteral(" text-decoration: line-through;"));
     priceRow->addWidget(m_oldPrice);
     priceRow->addStretch(1);
     info->addLayout(priceRow);
@@ -111,7 +111,7 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
     m_status->setObjectName(QStringLiteral("cardStatus"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setMinimumHeight(36);
-    m_status->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_status->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkFaint()));
     info->addWidget(m_status);
     column->addWidget(lower, 6);
 

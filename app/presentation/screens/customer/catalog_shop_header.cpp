@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/catalog_shop_header.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -97,7 +98,7 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
     name->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
     m_column->addWidget(name);
 
     m_rating = new RatingStars(QStringLiteral("shop"), id, 18, Texts::ratePrefix(l) + shop.shopName());
@@ -185,13 +186,13 @@ QLabel *CatalogShopHeader::addRow(const QString &name, const QString &label, con
 {
     auto *row = new QHBoxLayout;
     auto *labelView = new QLabel(label);
-    labelView->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(AppTheme::inkMuted().name()));
+    labelView->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
     row->addWidget(labelView);
     row->addStretch(1);
     auto *valueView = new QLabel(value);
     valueView->setObjectName(name);
     valueView->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(color.name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, color));
     row->addWidget(valueView);
     m_column->addLayout(row);
     return valueView;

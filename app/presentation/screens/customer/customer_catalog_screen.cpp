@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_catalog_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
@@ -221,7 +222,7 @@ QWidget *CustomerCatalogScreen::buildRow(int row)
         empty->setObjectName(QStringLiteral("catalogEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(160);
-        empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+        empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
         return empty;
     }
     auto *cells = new GridRow;

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_chat_bubble.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/network_image.h"
 
@@ -80,14 +81,12 @@ CustomerChatBubble::CustomerChatBubble(const MessageModel &message, bool own, in
         label->setObjectName(QStringLiteral("bubbleText"));
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
-        label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1; background: transparent;")
-                                 .arg(AppTheme::ink().name()));
+        label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()) + QStringLiteral(" background: transparent;"));
         column->addWidget(label);
     }
     m_time = new QLabel(timeText(message.createdAt()));
     m_time->setObjectName(QStringLiteral("bubbleTime"));
-    m_time->setStyleSheet(QStringLiteral("font-size: 11px; color: %1; background: transparent;")
-                              .arg(AppTheme::inkFaint().name()));
+    m_time->setStyleSheet(AppStyle::text(TextSize::caption, AppTheme::inkFaint()) + QStringLiteral(" background: transparent;"));
     column->addWidget(m_time, 0, (own ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
 
     auto *row = new QHBoxLayout(this);

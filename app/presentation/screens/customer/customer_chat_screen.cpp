@@ -3,6 +3,7 @@
 #include "core/services/auth_service.h"
 #include "core/services/storage_service.h"
 #include "core/services/supabase_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -46,7 +47,7 @@ QWidget *makeReadOnlyNotice()
         QStringLiteral("Relation terminée avec ce magasin — conversation en lecture seule")));
     text->setObjectName(QStringLiteral("chatReadOnlyText"));
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+    text->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
     row->addWidget(text, 1);
     return notice;
 }

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_debts_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/fmt.h"
@@ -61,7 +62,7 @@ QLabel *centred(const QString &value)
     label->setObjectName(QStringLiteral("debtsEmpty"));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(
-        QStringLiteral("font-size: 15px; color: %1; padding: 32px;").arg(AppTheme::inkFaint().name()));
+        AppStyle::text(TextSize::label, AppTheme::inkFaint()) + QStringLiteral(" padding: 32px;"));
     return label;
 }
 
@@ -84,7 +85,7 @@ CustomerDebtsScreen::CustomerDebtsScreen(QWidget *parent)
     auto *title = new QLabel(Texts::debts(l));
     title->setObjectName(QStringLiteral("screenTitle"));
     title->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
     barRow->addWidget(title, 1);
     barRow->addWidget(new HelpMark(QStringLiteral("customer_debts"), 20));
 
@@ -255,14 +256,14 @@ void CustomerDebtsScreen::fillOutstanding(const QList<ShopDebt> &rows)
     }
     m_totals[0]->setText(Texts::debtsTotal(l) + QStringLiteral(": ") + Fmt::money(total));
     m_totals[0]->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::error().name()));
+        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::error()));
     QVBoxLayout *column = m_columns[0];
     const QList<DebtRequestModel> requests = m_controller->debtRequests();
     if (!requests.isEmpty()) {
         auto *heading = new QLabel(Texts::pendingDebtRequests(l));
         heading->setObjectName(QStringLiteral("debtRequestsHeading"));
         heading->setStyleSheet(
-            QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+            AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
         column->addWidget(heading);
         for (const DebtRequestModel &request : requests) {
             auto *card = new DebtRequestCard(request, m_busy.contains(request.id()));
@@ -293,7 +294,7 @@ void CustomerDebtsScreen::fillSettled(const QList<ShopDebt> &rows)
     }
     m_totals[1]->setText(Texts::totalRepaid(l) + QStringLiteral(": ") + Fmt::money(total));
     m_totals[1]->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::success()));
     if (shown == 0)
         column->addWidget(centred(Texts::noDebts(l)));
 }

@@ -1,6 +1,7 @@
 #include "presentation/screens/customer/customer_home_screen.h"
 
 #include "core/services/whats_new_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_customer.h"
@@ -76,7 +77,7 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     auto *title = new QLabel(Texts::home(l));
     title->setObjectName(QStringLiteral("screenTitle"));
     title->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
     barRow->addWidget(title, 1);
     barRow->addWidget(new HelpMark(QStringLiteral("customer_home"), 20));
     barRow->addWidget(new NotificationBell);
@@ -102,7 +103,7 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     m_name->setObjectName(QStringLiteral("homeName"));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     column->addWidget(m_name);
 
     m_stats = new Tappable([] { kit::spawn(push(QStringLiteral("/customer/stats")), "statistics"); });
@@ -122,11 +123,11 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *statsTitle = new QLabel(Texts::myStats(l));
-    statsTitle->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    statsTitle->setStyleSheet(AppStyle::font(TextSize::subtitle, TextWeight::bold));
     texts->addWidget(statsTitle);
     auto *statsLine = new QLabel(Texts::seeDetailsAndStats(l));
     statsLine->setWordWrap(true);
-    statsLine->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    statsLine->setStyleSheet(AppStyle::font(TextSize::note));
     texts->addWidget(statsLine);
     statsRow->addLayout(texts, 1);
     auto *arrow = new QLabel;

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_messages_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -65,7 +66,7 @@ QWidget *emptyState()
     column->addWidget(icon);
     auto *text = new QLabel(Texts::messages(AppLocalizations::current()));
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::inkFaint().name()));
+    text->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkFaint()));
     column->addWidget(text);
     column->addStretch(1);
     return box;
@@ -153,12 +154,12 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     auto *title = new QLabel(shop ? shop->shopName() : QString());
     title->setObjectName(QStringLiteral("conversationTitle"));
     title->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(title);
     auto *subtitle = new QLabel;
     subtitle->setObjectName(QStringLiteral("conversationSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    subtitle->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     // One line, cut with an ellipsis.
     const QString full = subtitleOf(message).simplified();
     QFont font = subtitle->font();
@@ -171,7 +172,7 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     layout->addLayout(texts, 1);
     auto *time = new QLabel(CustomerChatBubble::timeText(message.createdAt()));
     time->setObjectName(QStringLiteral("conversationTime"));
-    time->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    time->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     layout->addWidget(time, 0, Qt::AlignTop);
     return line;
 }

@@ -1,6 +1,7 @@
 #include "presentation/screens/customer/customer_orders_screen.h"
 
 #include "core/services/receipt_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -39,7 +40,7 @@ QWidget *titleBar(const QString &title, const QString &topic)
     auto *label = new QLabel(title);
     label->setObjectName(QStringLiteral("screenTitle"));
     label->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
     row->addWidget(label, 1);
     row->addWidget(new HelpMark(topic, 20));
     return bar;

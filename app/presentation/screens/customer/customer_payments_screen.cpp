@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_payments_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -68,7 +69,7 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
     auto *empty = new QLabel(Texts::noPendingPayments(l));
     empty->setObjectName(QStringLiteral("paymentsEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     m_list->setEmptyView(empty);
     m_list->setRowBuilder([this](int row) -> QWidget * {
         const PaymentProofModel proof = m_shown.at(row);

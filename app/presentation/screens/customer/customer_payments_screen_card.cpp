@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_payments_screen_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -59,7 +60,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
     auto *kind = new QLabel(m_proof.isOrder() ? Texts::orderPayment(l) : Texts::debtRepayment(l));
     kind->setObjectName(QStringLiteral("paymentKind"));
     kind->setAlignment(OrderCardParts::startAligned());
-    kind->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    kind->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     middle->addWidget(kind, 1);
     middle->addWidget(
         OrderCardParts::amount(m_proof.amount(), QStringLiteral("paymentAmount"), 15, AppTheme::ink()));
@@ -71,7 +72,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
         m_reason->setObjectName(QStringLiteral("paymentReason"));
         m_reason->setWordWrap(true);
         m_reason->setAlignment(OrderCardParts::startAligned());
-        m_reason->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::error().name()));
+        m_reason->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
         column->addWidget(m_reason);
     }
 

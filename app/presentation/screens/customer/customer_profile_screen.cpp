@@ -3,6 +3,7 @@
 #include "data/repositories/accounts_repository.h"
 
 #include "core/services/storage_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -62,12 +63,12 @@ QWidget *tile(const QString &name, const QString &label, const QString &value)
     layout->setContentsMargins(0, 0, 0, 12);
     auto *l = new QLabel(label);
     l->setFixedWidth(120);
-    l->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    l->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     layout->addWidget(l);
     auto *v = new QLabel(value);
     v->setObjectName(QStringLiteral("tileValue"));
     v->setWordWrap(true);
-    v->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::ink().name()));
+    v->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::ink()));
     layout->addWidget(v, 1);
     return row;
 }
@@ -92,7 +93,7 @@ public:
             row->addWidget(glyph);
         }
         auto *text = new QLabel(label);
-        text->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
+        text->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
         row->addWidget(text, 1);
         auto *end = new QLabel;
         if (trailing.isEmpty())
@@ -101,7 +102,7 @@ public:
                                                     kit::Locale::instance().direction() == Qt::RightToLeft));
         else
             end->setText(trailing);
-        end->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+        end->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
         row->addWidget(end);
     }
 
@@ -131,7 +132,7 @@ QWidget *headingWithHelp(const QString &text, const QString &topic, int size)
     layout->setContentsMargins(0, 8, 0, 8);
     auto *label = new QLabel(text);
     label->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     layout->addWidget(label);
     layout->addWidget(new HelpMark(topic, size));
     layout->addStretch(1);
@@ -285,7 +286,7 @@ void CustomerProfileScreen::rebuild()
         caption->setAlignment(Qt::AlignCenter);
         caption->setWordWrap(true);
         caption->setStyleSheet(
-            QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+            AppStyle::text(TextSize::small, AppTheme::inkMuted()));
         boxColumn->addWidget(caption);
         column->addWidget(box);
     }
@@ -309,7 +310,7 @@ void CustomerProfileScreen::rebuild()
     auto *notifyLayout = new QHBoxLayout(notifyRow);
     notifyLayout->setContentsMargins(4, 4, 4, 4);
     auto *notifyLabel = new QLabel(Texts::emailNotifications(l));
-    notifyLabel->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
+    notifyLabel->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
     notifyLayout->addWidget(notifyLabel);
     notifyLayout->addWidget(new HelpMark(QStringLiteral("email_notifications"), 18));
     notifyLayout->addStretch(1);

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/code_gen.h"
 #include "core/utils/debt_entry_label.h"
@@ -115,7 +116,7 @@ CustomerShopLogScreen::CustomerShopLogScreen(QString shopId, QString shopName, Q
     m_empty = new QLabel(Texts::noDebts(l));
     m_empty->setObjectName(QStringLiteral("shopLogEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     m_content = new QStackedWidget;
     m_content->addWidget(listPage);
     m_content->addWidget(m_empty);

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_shops_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -65,7 +66,7 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
     title->setObjectName(QStringLiteral("screenTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
     barRow->addWidget(title, 1);
     barRow->addWidget(help);
 
@@ -98,11 +99,11 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
     auto *emptyTitle = new QLabel(Texts::myShops(l));
     emptyTitle->setAlignment(Qt::AlignCenter);
     emptyTitle->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     emptyBox->addWidget(emptyTitle);
     auto *emptyLine = new QLabel(Texts::joinShop(l));
     emptyLine->setAlignment(Qt::AlignCenter);
-    emptyLine->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkFaint().name()));
+    emptyLine->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()));
     emptyBox->addWidget(emptyLine);
     emptyBox->addStretch(1);
 
@@ -300,7 +301,7 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
     card->setObjectName(QStringLiteral("leaveShopDialog"));
     auto *question = new QLabel(Texts::leaveShopNoDebtConfirm(l));
     question->setWordWrap(true);
-    question->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+    question->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
     card->addContent(question);
     QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("leaveCancel"));

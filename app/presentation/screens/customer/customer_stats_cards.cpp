@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_stats_cards.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -113,7 +114,7 @@ StatCard::StatCard(char16_t icon, const QString &label, const QColor &color, std
 
     m_value = new QLabel;
     m_value->setObjectName(QStringLiteral("statValue"));
-    m_value->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(color.name()));
+    m_value->setStyleSheet(AppStyle::text(TextSize::titleLarge, TextWeight::bold, color));
     // Figures read left to right: a row keeps the value at the leading edge in both directions.
     auto *valueRow = new QHBoxLayout;
     valueRow->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +123,7 @@ StatCard::StatCard(char16_t icon, const QString &label, const QColor &color, std
     column->addLayout(valueRow);
     auto *text = new ClampedLabel(label, 2);
     text->setObjectName(QStringLiteral("statLabel"));
-    text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    text->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     column->addWidget(text);
 }
 
@@ -199,12 +200,12 @@ RankedListCard::RankedListCard(const QList<RankRow> &rows, const QColor &color, 
         auto *title = new ClampedLabel(row.title, 1);
         title->setObjectName(QStringLiteral("rankTitle"));
         title->setStyleSheet(
-            QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+            AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
         top->addWidget(title, 1);
         auto *value = new QLabel(row.value);
         value->setObjectName(QStringLiteral("rankValue"));
         value->setStyleSheet(
-            QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(color.name()));
+            AppStyle::text(TextSize::body, TextWeight::bold, color));
         top->addWidget(value);
         lineColumn->addLayout(top);
         if (!row.subtitle.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "presentation/screens/customer/customer_stats_screen.h"
 
 #include "core/services/data_export_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/fmt.h"
@@ -77,7 +78,7 @@ QLabel *sectionTitle(const QString &text)
     auto *title = new QLabel(text);
     title->setObjectName(QStringLiteral("statsSectionTitle"));
     title->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     return title;
 }
 

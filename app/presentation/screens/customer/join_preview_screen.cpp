@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/join_preview_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -89,7 +90,7 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
     m_name->setStyleSheet(
-        QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::titleLarge, TextWeight::bold, AppTheme::ink()));
     card->addWidget(m_name);
 
     m_open = new QLabel;
@@ -125,7 +126,7 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
     m_customers->setObjectName(QStringLiteral("previewCustomers"));
     m_customers->setAlignment(Qt::AlignCenter);
     m_customers->setStyleSheet(
-        QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkMuted().name()));
+        AppStyle::text(TextSize::label, AppTheme::inkMuted()));
     card->addWidget(m_customers);
 
     m_stars = new StarRow(number(m_preview, "rating"), 22, int(std::trunc(number(m_preview, "rating_count"))),

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/join_shop_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/input_sanitizer.h"
@@ -66,7 +67,7 @@ JoinShopScreen::JoinShopScreen(QWidget *parent) : QWidget(parent), m_controller(
     orRow->setSpacing(12);
     orRow->addWidget(dividerLine(), 1);
     auto *orText = new QLabel(QStringLiteral("OR"));
-    orText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(AppTheme::inkFaint().name()));
+    orText->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkFaint()));
     orRow->addWidget(orText);
     orRow->addWidget(dividerLine(), 1);
     form->addLayout(orRow);
@@ -88,7 +89,7 @@ JoinShopScreen::JoinShopScreen(QWidget *parent) : QWidget(parent), m_controller(
     m_message->setObjectName(QStringLiteral("joinMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(AppTheme::error().name()));
+    m_message->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::error()));
     form->addWidget(m_message);
     form->addStretch(1);
 

@@ -1,6 +1,7 @@
 #include "presentation/screens/customer/payment_form_screen.h"
 
 #include "core/services/storage_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -54,7 +55,7 @@ QLabel *sectionLabel(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     return label;
 }
 
@@ -117,11 +118,11 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_summaryLabel = new QLabel(isOrder() ? l.pick(QStringLiteral("المجموع"), QStringLiteral("Total"))
                                           : l.pick(QStringLiteral("سداد الدين"), QStringLiteral("Payer")));
     m_summaryLabel->setStyleSheet(
-        QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::inkMuted().name()));
+        AppStyle::text(TextSize::lead, AppTheme::inkMuted()));
     m_summaryAmount = new QLabel(whole(m_amount) + QStringLiteral(" UM"));
     m_summaryAmount->setObjectName(QStringLiteral("paymentSummaryAmount"));
     m_summaryAmount->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::success()));
     summaryRow->addWidget(m_summaryLabel);
     summaryRow->addStretch(1);
     summaryRow->addWidget(m_summaryAmount);
@@ -194,7 +195,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
                           QStringLiteral("Numéro du magasin pour cette banque (transférez-y) :")));
     panelCaption->setWordWrap(true);
     panelCaption->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+        AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     m_number = new QLabel;
     m_number->setObjectName(QStringLiteral("paymentNumber"));
     m_number->setLayoutDirection(Qt::LeftToRight);
@@ -202,7 +203,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_number->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
                            Qt::AlignAbsolute | Qt::AlignVCenter);
     m_number->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     for (QLabel *label : {panelCaption, m_number}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         panelTexts->addWidget(label);
@@ -249,7 +250,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_rest = new QLabel;
     m_rest->setObjectName(QStringLiteral("paymentRest"));
     m_rest->setWordWrap(true);
-    m_rest->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::warning().name()));
+    m_rest->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::warning()));
     column->addWidget(m_rest);
 
     column->addWidget(

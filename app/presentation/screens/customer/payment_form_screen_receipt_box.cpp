@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
@@ -40,8 +41,7 @@ PaymentReceiptBox::PaymentReceiptBox(const QString &url, const QString &caption,
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto *text = new QLabel(caption);
     text->setObjectName(QStringLiteral("paymentReceiptCaption"));
-    text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent; border: none;")
-                            .arg(AppTheme::inkMuted().name()));
+    text->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()) + QStringLiteral(" background: transparent; border: none;"));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
     auto *layout = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/scan_qr_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_customer.h"
@@ -65,8 +66,7 @@ ScanQrScreen::ScanQrScreen(QWidget *parent) : QWidget(parent)
     m_caption->setObjectName(QStringLiteral("scanCaption"));
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 16px; font-weight: 600; background: transparent;")
-            .arg(AppTheme::white().name()));
+        AppStyle::text(TextSize::lead, TextWeight::medium, AppTheme::white()) + QStringLiteral(" background: transparent;"));
     auto *overlay = new QVBoxLayout(m_view);
     overlay->setContentsMargins(16, 16, 16, 48);
     overlay->addStretch(1);

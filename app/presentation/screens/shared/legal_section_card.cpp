@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/legal_section_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/widgets/common/feedback_section.h"
@@ -65,7 +66,7 @@ QPushButton *contactLine(char16_t icon, const QString &text, const QUrl &url, QW
     // Numbers and addresses read left to right in both languages.
     label->setTextFormat(Qt::PlainText);
     label->setText(QChar(0x2066) + text + QChar(0x2069));
-    label->setStyleSheet(u"font-size: 15px; font-weight: 700; color: %1;"_s.arg(green.name()));
+    label->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, green));
     row->addWidget(label);
     row->addStretch(1);
     line->setMinimumHeight(30);
@@ -111,7 +112,7 @@ LegalSectionCard::LegalSectionCard(Section section, QWidget *parent)
     auto *title = new QLabel(m_section.title, m_tile);
     title->setObjectName(u"legalSectionTitle"_s);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    title->setStyleSheet(u"font-size: 15px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()));
+    title->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     row->addWidget(title, 1);
     m_chevron = glyph(kExpandGlyph, 24, AppTheme::inkMuted(), m_tile);
     row->addWidget(m_chevron);
@@ -166,12 +167,12 @@ QList<QWidget *> LegalSectionCard::_renderMarkup(const QString &text)
             label->setText(line.mid(2));
             label->setContentsMargins(0, 4, 0, 2);
             label->setStyleSheet(
-                u"font-size: 14px; font-weight: 700; color: %1;"_s.arg(AppTheme::success().name()));
+                AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::success()));
         } else {
             label->setObjectName(u"markupParagraph"_s);
             label->setText(line);
             // 1.5 times the 13-px font between lines.
-            label->setStyleSheet(u"font-size: 13px; color: %1;"_s.arg(AppTheme::ink().name()));
+            label->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::ink()));
             label->setContentsMargins(0, 2, 0, 2);
         }
         views.append(label);

@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/notifications_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -79,18 +80,18 @@ NotificationCard::NotificationCard(const NotificationModel &notification, const 
     title->setObjectName(QStringLiteral("notificationTitle"));
     title->setWordWrap(true);
     title->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     auto *body = new QLabel(notification.body(), face);
     body->setObjectName(QStringLiteral("notificationBody"));
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+    body->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
     texts->addWidget(title);
     texts->addWidget(body);
     row->addLayout(texts, 1);
 
     auto *time = new QLabel(timeText, face);
     time->setObjectName(QStringLiteral("notificationTime"));
-    time->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(AppTheme::inkFaint().name()));
+    time->setStyleSheet(AppStyle::text(TextSize::caption, AppTheme::inkFaint()));
     row->addWidget(time, 0, Qt::AlignTop);
 
     m_texts = {title, body};

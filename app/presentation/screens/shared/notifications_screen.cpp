@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/notifications_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shared.h"
@@ -125,7 +126,7 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     m_emptyText->setObjectName(QStringLiteral("notificationsEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setStyleSheet(
-        QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+        AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     emptyLayout->addWidget(m_emptyText);
     emptyLayout->addStretch(1);
     m_body->addWidget(m_empty);

@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/onboard_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
@@ -110,7 +111,7 @@ OnboardScreen::OnboardScreen(OnboardConfig onboardConfig, std::function<void()> 
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_title->setStyleSheet(
-        QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::ink()));
     column->addWidget(m_title);
 
     QStringList images;

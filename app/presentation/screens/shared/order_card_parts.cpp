@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/order_card_parts.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/code_gen.h"
 #include "l10n/app_localizations.h"
@@ -46,7 +47,7 @@ QLabel *OrderCardParts::title(const QString &text, const QString &objectName)
     label->setObjectName(objectName);
     label->setAlignment(startAligned());
     label->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     return label;
 }
 
@@ -72,7 +73,7 @@ QLabel *OrderCardParts::reference(const QString &orderId, const QString &objectN
     auto *label = new QLabel(QStringLiteral("#") + CodeGen::refFromId(orderId));
     label->setObjectName(objectName);
     label->setAlignment(startAligned());
-    label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     return label;
 }
 
@@ -128,7 +129,7 @@ QWidget *OrderCardParts::thumb(const QList<OrderItemModel> &items, int size)
 void OrderCardParts::styleLine(QWidget *line)
 {
     line->setObjectName(QStringLiteral("orderLine"));
-    line->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    line->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     line->setMinimumWidth(10);
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
@@ -158,7 +159,7 @@ QHBoxLayout *OrderCardParts::countdownRow(QLabel *&countdown)
     countdown->setObjectName(QStringLiteral("orderCountdown"));
     countdown->setAlignment(startAligned());
     countdown->setStyleSheet(
-        QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(AppTheme::warning().name()));
+        AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::warning()));
     row->addWidget(countdown, 1);
     return row;
 }
@@ -169,7 +170,7 @@ QHBoxLayout *OrderCardParts::detailsLink(const AppLocalizations &l)
     row->addStretch(1);
     auto *text = new QLabel(Texts::orderDetails(l));
     text->setObjectName(QStringLiteral("orderDetailsLink"));
-    text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    text->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     row->addWidget(text);
     auto *arrow = new QLabel;
     arrow->setPixmap(MaterialIcon::pixmap(kForward, 12, AppTheme::inkFaint(), 2.0, l.localeName() == u"ar"));

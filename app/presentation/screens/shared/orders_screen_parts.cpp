@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/orders_screen_parts.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -29,7 +30,7 @@ QLabel *emptyLabel()
     auto *label = new QLabel(Texts::noOrders(AppLocalizations::current()));
     label->setObjectName(QStringLiteral("ordersEmpty"));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     return label;
 }
 

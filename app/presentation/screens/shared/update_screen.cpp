@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/update_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
@@ -123,7 +124,7 @@ UpdateScreen::UpdateScreen(QWidget *parent) : QWidget(parent)
     m_title->setObjectName(QStringLiteral("updateTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet(
-        QStringLiteral("font-size: 24px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::ink()));
     column->addWidget(m_title);
     column->addSpacing(10);
 

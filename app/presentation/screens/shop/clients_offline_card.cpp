@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/clients_offline_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
@@ -34,12 +35,12 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
     auto *name = new QLabel(customer.name());
     name->setObjectName(QStringLiteral("offlineName"));
     name->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(name);
     auto *joined =
         new QLabel(Texts::joinDate(l) + QStringLiteral(": ") + AppClientCard::dayText(customer.createdAt()));
     joined->setObjectName(QStringLiteral("offlineJoined"));
-    joined->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    joined->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     texts->addWidget(joined);
     row->addLayout(texts, 1);
 
@@ -48,7 +49,7 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
         m_balance = new QLabel(owed);
         m_balance->setObjectName(QStringLiteral("offlineBalance"));
         m_balance->setStyleSheet(
-            QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::error().name()));
+            AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::error()));
         row->addWidget(m_balance, 0, Qt::AlignVCenter);
     }
 }

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/clients_request_tile.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
@@ -40,12 +41,12 @@ PendingRequestTile::PendingRequestTile(const QVariantMap &request, QWidget *pare
     auto *name = new QLabel(user.value(QStringLiteral("name")).toString());
     name->setObjectName(QStringLiteral("requestName"));
     name->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(name);
     auto *kind = new QLabel(kindText());
     kind->setObjectName(QStringLiteral("requestKind"));
     kind->setWordWrap(true);
-    kind->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(color().name()));
+    kind->setStyleSheet(AppStyle::text(TextSize::small, color()));
     texts->addWidget(kind);
     row->addLayout(texts, 1);
     auto *chevron = new QLabel;

@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/clients_screen.h"
 
 #include "core/services/code_scanner.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
@@ -89,7 +90,7 @@ QLabel *centredText(const QString &name, const QString &text)
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     return label;
 }
 

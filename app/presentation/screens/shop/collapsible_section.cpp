@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/collapsible_section.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -64,11 +65,11 @@ void CollapsibleSection::addRow(const QString &label, const QString &value, cons
     row->setContentsMargins(0, 0, 0, 0);
     auto *name = new QLabel(label);
     name->setObjectName(QStringLiteral("sectionLabel"));
-    name->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    name->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     auto *amount = new QLabel(value);
     amount->setObjectName(QStringLiteral("sectionValue"));
     amount->setStyleSheet(
-        QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::ink()));
     row->addWidget(name, 1);
     row->addWidget(amount);
     m_lines->addWidget(line);
@@ -78,7 +79,6 @@ void CollapsibleSection::addHeading(const QString &text)
 {
     auto *heading = new QLabel(text);
     heading->setObjectName(QStringLiteral("sectionHeading"));
-    heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1; padding-top: 4px;")
-                               .arg(AppTheme::ink().name()));
+    heading->setStyleSheet(AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::ink()) + QStringLiteral(" padding-top: 4px;"));
     m_lines->addWidget(heading);
 }

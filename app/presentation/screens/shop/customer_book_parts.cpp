@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/customer_book_parts.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -77,7 +78,7 @@ QString CustomerBookParts::bookStateText(bool enabled)
 
 QString CustomerBookParts::headingStyle(const QColor &color)
 {
-    return QStringLiteral("color: %1; font-size: 14px; font-weight: 700;").arg(color.name());
+    return AppStyle::text(TextSize::body, TextWeight::bold, color);
 }
 
 QFrame *CustomerBookParts::card(const QString &name)

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/dash_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -28,7 +29,7 @@ DashCard::DashCard(char16_t icon, const QString &label, std::function<void()> on
     m_label->setObjectName(QStringLiteral("dashLabel"));
     m_label->setWordWrap(true);
     m_label->setMaximumHeight(34);
-    m_label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_label->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(2);
@@ -46,7 +47,7 @@ void DashCard::setFigure(const QString &figure, const QColor &color)
     const QColor figureColor = color.isValid() ? color : AppTheme::ink();
     m_iconLabel->setPixmap(MaterialIcon::pixmap(m_icon, 24, iconColor));
     m_figure->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(figureColor.name()));
+        AppStyle::text(TextSize::heading, TextWeight::bold, figureColor));
     m_figure->setText(figure);
 }
 

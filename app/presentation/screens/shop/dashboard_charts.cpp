@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/dashboard_charts.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -55,7 +56,7 @@ ChartPeriodHead::ChartPeriodHead(const QString &title, const QString &helpTopic,
     auto *titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("chartSectionTitle"));
     titleLabel->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     titleRow->addWidget(titleLabel);

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/dashboard_previews.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
@@ -71,7 +72,7 @@ DashboardPreview::DashboardPreview(const QString &title, const QString &helpTopi
     headerRow->setSpacing(6);
     auto *titleLabel = new QLabel(title);
     titleLabel->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
     headerRow->addWidget(titleLabel);
     headerRow->addWidget(new HelpMark(helpTopic, 20));
     headerRow->addStretch(1);
@@ -87,7 +88,7 @@ DashboardPreview::DashboardPreview(const QString &title, const QString &helpTopi
     auto *empty = new QLabel(emptyText);
     empty->setObjectName(QStringLiteral("previewEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkFaint().name()));
+    empty->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkFaint()));
     m_body->addWidget(empty);
     auto *strip = new QWidget;
     m_row = new QHBoxLayout(strip);
@@ -129,12 +130,12 @@ void DashboardPreview::showItems(const std::optional<QList<Item>> &items)
         auto *name = new QLabel;
         name->setAlignment(Qt::AlignCenter);
         name->setStyleSheet(
-            QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+            AppStyle::text(TextSize::small, TextWeight::medium, AppTheme::ink()));
         name->setText(name->fontMetrics().elidedText(m_items.at(i).name, Qt::ElideRight, 76));
         cellColumn->addWidget(name);
         auto *value = new QLabel;
         value->setAlignment(Qt::AlignCenter);
-        value->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(AppTheme::inkMuted().name()));
+        value->setStyleSheet(AppStyle::text(TextSize::caption, AppTheme::inkMuted()));
         value->setText(value->fontMetrics().elidedText(m_items.at(i).value, Qt::ElideRight, 76));
         cellColumn->addWidget(value);
         m_row->addWidget(cell);

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/irreversible_confirm.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -19,7 +20,7 @@ QCoro::Task<bool> confirmIrreversible(QString title, QString text)
     auto *body = new QLabel(text);
     body->setObjectName(QStringLiteral("irreversibleText"));
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+    body->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
     card->addContent(body);
     QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("irreversibleCancel"));

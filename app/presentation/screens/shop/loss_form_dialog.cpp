@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/loss_form_dialog.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
@@ -142,7 +143,7 @@ LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral
     m_help = new QLabel;
     m_help->setObjectName(QStringLiteral("lossQuantityHelp"));
     m_help->setWordWrap(true);
-    m_help->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_help->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     content->addWidget(m_help);
 
     content->addWidget(caption(Texts::lossReason(l)));

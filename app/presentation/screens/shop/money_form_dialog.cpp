@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/money_form_dialog.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -55,7 +56,7 @@ QString MoneyFormDialog::choiceLabel(std::span<const Choice> choices, const QStr
 QLabel *MoneyFormDialog::caption(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     return label;
 }
 

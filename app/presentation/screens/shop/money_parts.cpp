@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/money_parts.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -37,9 +38,9 @@ QFrame *banner(const QString &title, QLabel *value, const QColor &valueColour, c
     row->setContentsMargins(14, 12, 14, 12);
     auto *heading = new QLabel(title);
     heading->setWordWrap(true);
-    heading->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::ink().name()));
+    heading->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::ink()));
     value->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(valueColour.name()));
+        AppStyle::text(TextSize::heading, TextWeight::bold, valueColour));
     row->addWidget(heading, 1);
     row->addWidget(value);
     return frame;

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/money_records_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -148,7 +149,7 @@ QLabel *MoneyRecordsScreen::makeEmptyLabel(const QString &name)
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/out_of_stock_restock_dialog.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -44,7 +45,7 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, co
     auto *card = new DialogCard(Texts::restock(l));
     auto *text = new QLabel(Texts::enterRestockQuantity(l));
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+    text->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
     card->addContent(text);
     KvTextField::Options options;
     options.keyboardType = KvKeyboardType::number;
@@ -55,7 +56,7 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, co
     card->addContent(m_quantity);
     if (m_needsDate) {
         auto *label = new QLabel(Texts::newBatchExpiry(profile));
-        label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+        label->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
         card->addContent(label);
         m_dateButton = new QPushButton;
         m_dateButton->setObjectName(QStringLiteral("restockDate"));

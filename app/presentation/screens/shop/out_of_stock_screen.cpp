@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/out_of_stock_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
@@ -45,7 +46,7 @@ QLabel *line(const QString &text, const QString &name)
 {
     auto *label = new QLabel(text);
     label->setObjectName(name);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     return label;
 }
 
@@ -73,7 +74,7 @@ OutOfStockScreen::OutOfStockScreen(QWidget *parent)
     empty->setObjectName(QStringLiteral("outOfStockEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setWordWrap(true);
-    empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     m_list->setEmptyView(empty);
 
     auto *column = new QVBoxLayout(this);
@@ -142,7 +143,7 @@ QWidget *OutOfStockScreen::buildRow(int row)
     auto *name = new ClampedLabel(product.localName(m_profileLanguage), 1);
     name->setObjectName(QStringLiteral("outOfStockName"));
     name->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     column->addWidget(name);
     column->addWidget(line(Texts::outOfStockSince(l) + QStringLiteral(": ") + dayText(product.outOfStockAt()),
                            QStringLiteral("outOfStockSince")));

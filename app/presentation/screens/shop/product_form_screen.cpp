@@ -4,6 +4,7 @@
 #include "core/services/code_scanner.h"
 #include "core/services/receipt_service.h"
 #include "core/services/storage_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/code_gen.h"
@@ -63,7 +64,7 @@ QLabel *note(const QString &text, const QString &name = {})
     auto *label = new QLabel(text);
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     return label;
 }
 
@@ -180,7 +181,7 @@ void ShopAddProductScreen::buildForm(QWidget *content)
 
     auto *modeTitle = new QLabel(Texts::saleMode(l));
     modeTitle->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     form->addWidget(modeTitle);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(10);
@@ -240,7 +241,7 @@ void ShopAddProductScreen::buildForm(QWidget *content)
 
     auto *expiryLabel = new QLabel(Texts::expiryDateOptional(p));
     expiryLabel->setStyleSheet(
-        QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+        AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     form->addWidget(expiryLabel);
     auto *expiryRow = new QHBoxLayout;
     expiryRow->setSpacing(6);

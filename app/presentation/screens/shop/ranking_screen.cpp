@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/ranking_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
@@ -54,7 +55,7 @@ RankingScreen::RankingScreen(const QString &objectName, const QString &title, co
     periodRow->setContentsMargins(16, 4, 8, 0);
     m_period = new QLabel;
     m_period->setObjectName(QStringLiteral("rankingPeriod"));
-    m_period->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    m_period->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     periodRow->addWidget(m_period, 1);
     m_reset = MoneyParts::iconButton(kClose, QStringLiteral("rankingReset"), AppTheme::inkFaint());
     m_reset->setIconSize(QSize(18, 18));
@@ -95,7 +96,7 @@ RankingScreen::RankingScreen(const QString &objectName, const QString &title, co
     m_empty->setObjectName(QStringLiteral("rankingEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     m_area->addWidget(m_empty);
     m_list = new kit::LazyList;
     m_list->setObjectName(QStringLiteral("rankingList"));
@@ -235,19 +236,19 @@ QWidget *RankingScreen::rowCard(int rank, QWidget *picture, const QString &name,
     auto *title = new ClampedLabel(name, 1);
     title->setObjectName(QStringLiteral("rankingName"));
     title->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(title);
     auto *sub = new QLabel(detail);
     sub->setObjectName(QStringLiteral("rankingDetail"));
     // A line that starts with digits would otherwise sit at the left in Arabic.
     sub->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    sub->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     texts->addWidget(sub);
     line->addLayout(texts, 1);
     auto *total = new QLabel(amount);
     total->setObjectName(QStringLiteral("rankingAmount"));
     total->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     line->addWidget(total);
     return card;
 }

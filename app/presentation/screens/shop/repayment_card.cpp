@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/repayment_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -36,11 +37,11 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
     m_name->setObjectName(QStringLiteral("repaymentName"));
     m_name->setTextFormat(Qt::PlainText);
     m_name->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     m_amount = new QLabel(OrderDetailsSections::amount(m_proof.amount()));
     m_amount->setObjectName(QStringLiteral("repaymentAmount"));
     m_amount->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(AppTheme::accentStrong().name()));
+        AppStyle::text(TextSize::lead, TextWeight::heavy, AppTheme::accentStrong()));
     top->addWidget(m_name, 1);
     top->addWidget(m_amount);
     column->addLayout(top);
@@ -48,7 +49,7 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
                         m_proof.bankPhone());
     m_bank->setObjectName(QStringLiteral("repaymentBank"));
     m_bank->setTextFormat(Qt::PlainText);
-    m_bank->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    m_bank->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     column->addWidget(m_bank);
     m_photo = new NetworkImage;
     m_photo->setObjectName(QStringLiteral("repaymentPhoto"));

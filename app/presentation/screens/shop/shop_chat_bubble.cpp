@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_chat_bubble.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/screens/shop/shop_messages_screen.h"
 #include "presentation/widgets/common/network_image.h"
@@ -48,13 +49,13 @@ ShopChatBubble::ShopChatBubble(const MessageModel &message, bool own, std::funct
         m_text = new QLabel(*message.content());
         m_text->setObjectName(QStringLiteral("bubbleText"));
         m_text->setWordWrap(true);
-        m_text->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
+        m_text->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
         m_text->installEventFilter(this);
         content->addWidget(m_text);
     }
     auto *time = new QLabel(ShopMessagesScreen::clockTime(message.createdAt()));
     time->setObjectName(QStringLiteral("bubbleTime"));
-    time->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(AppTheme::inkFaint().name()));
+    time->setStyleSheet(AppStyle::text(TextSize::caption, AppTheme::inkFaint()));
     content->addWidget(time, 0, Qt::AlignRight);
     m_card->installEventFilter(this);
 

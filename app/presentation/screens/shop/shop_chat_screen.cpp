@@ -3,6 +3,7 @@
 #include "core/services/auth_service.h"
 #include "core/services/storage_service.h"
 #include "core/services/supabase_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -49,7 +50,7 @@ QWidget *makeReadOnlyNotice()
     text->setObjectName(QStringLiteral("chatReadOnlyText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    text->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     row->addWidget(text, 1);
     row->addStretch(1);
     return bar;

@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/shop_dashboard_screen.h"
 
 #include "core/services/whats_new_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
@@ -83,7 +84,7 @@ QLabel *sectionTitle(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
     return label;
 }
 
@@ -184,7 +185,7 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     barRow->addWidget(m_title, 1);
     auto *avatarButton = new TapArea(opener(QStringLiteral("/shop/profile")));
     avatarButton->setObjectName(QStringLiteral("dashboardProfileButton"));
@@ -281,7 +282,7 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     m_periodSubtitle = new QLabel;
     m_periodSubtitle->setObjectName(QStringLiteral("periodSubtitle"));
     m_periodSubtitle->setStyleSheet(
-        QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkFaint().name()));
+        AppStyle::text(TextSize::note, AppTheme::inkFaint()));
     periodTexts->addWidget(m_periodSubtitle);
     periodRow->addLayout(periodTexts, 1);
     m_clear = iconButton(kClose, QString());
@@ -531,7 +532,7 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
     column->setSpacing(0);
     auto *title = new QLabel(Texts::expiringSoon(l));
     title->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
     column->addWidget(title);
     column->addSpacing(10);
     if (products.isEmpty()) {
@@ -539,7 +540,7 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
         empty->setObjectName(QStringLiteral("expiringEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setStyleSheet(
-            QStringLiteral("font-size: 14px; color: %1; padding: 24px;").arg(AppTheme::inkFaint().name()));
+            AppStyle::text(TextSize::body, AppTheme::inkFaint()) + QStringLiteral(" padding: 24px;"));
         column->addWidget(empty);
     }
     auto *rows = new QWidget;
@@ -568,17 +569,17 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto *name = new QLabel(arabic ? product.nameAr() : product.nameFr());
-        name->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
+        name->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
         texts->addWidget(name);
         const QDate expiry = product.expiryDate() ? product.expiryDate()->toLocalTime().date() : QDate();
         auto *subtitle = new QLabel(Texts::expiresOn(l) + u' ' + dayText(expiry));
         subtitle->setStyleSheet(
-            QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+            AppStyle::text(TextSize::small, AppTheme::inkFaint()));
         texts->addWidget(subtitle);
         rowLayout->addLayout(texts, 1);
         auto *stock = new QLabel(Fmt::compact(product.stock()));
         stock->setStyleSheet(
-            QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+            AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
         rowLayout->addWidget(stock);
         rowsColumn->addWidget(row);
     }

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_expenses_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
@@ -136,7 +137,7 @@ QWidget *ShopExpensesScreen::buildCard(int row)
     auto *name = new ClampedLabel(expense.name(), 1);
     name->setObjectName(QStringLiteral("expenseCardName"));
     name->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(name);
     QString detail;
     if (!expense.category().value_or(QString()).isEmpty())
@@ -147,13 +148,13 @@ QWidget *ShopExpensesScreen::buildCard(int row)
         detail += QStringLiteral(" · ") + description;
     auto *sub = new ClampedLabel(detail, 2);
     sub->setObjectName(QStringLiteral("expenseCardDetail"));
-    sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    sub->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     texts->addWidget(sub);
     line->addLayout(texts, 1);
     auto *amount = new QLabel(MoneyParts::wholeUm(expense.amount()));
     amount->setObjectName(QStringLiteral("expenseCardAmount"));
     amount->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::warning().name()));
+        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::warning()));
     line->addWidget(amount);
     const QString receipt = expense.receiptUrl().value_or(QString());
     if (!receipt.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_invite_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/barcodes.h"
 #include "l10n/app_localizations.h"
@@ -90,7 +91,7 @@ ShopInviteCard::ShopInviteCard(std::function<void()> onCopy, std::function<void(
     font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     m_label->setFont(font);
     m_label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 24px; font-weight: 700;").arg(AppTheme::success().name()));
+        AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::success()));
     m_label->installEventFilter(this);
     column->addWidget(m_label, 0, Qt::AlignHCenter);
 

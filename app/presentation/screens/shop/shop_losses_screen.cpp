@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_losses_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "core/utils/units.h"
@@ -54,7 +55,7 @@ QLabel *small(const QString &text, const QColor &colour, const QString &name)
 {
     auto *label = new QLabel(text);
     label->setObjectName(name);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(colour.name()));
+    label->setStyleSheet(AppStyle::text(TextSize::small, colour));
     return label;
 }
 
@@ -243,7 +244,7 @@ QWidget *ShopLossesScreen::lossRow(const LossModel &loss)
     auto *name = new ClampedLabel(loss.productName(), 1);
     name->setObjectName(QStringLiteral("lossRowName"));
     name->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(name);
     texts->addWidget(small(trimNum(loss.quantity()) + QStringLiteral(" · ") +
                                LossFormDialog::reasonLabel(loss.reason()) + QStringLiteral(" · ") +
@@ -253,7 +254,7 @@ QWidget *ShopLossesScreen::lossRow(const LossModel &loss)
     auto *value = new QLabel(QStringLiteral("-") + MoneyParts::wholeUm(loss.quantity() * loss.costPrice()));
     value->setObjectName(QStringLiteral("lossRowValue"));
     value->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::error().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::error()));
     line->addWidget(value);
     QToolButton *archive = MoneyParts::iconButton(loss.isArchived() ? kRestore : kArchive,
                                                   QStringLiteral("lossRowArchive"), AppTheme::warning());
@@ -286,7 +287,7 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
     auto *name = new ClampedLabel(product.localName(interfaceLanguage()), 1);
     name->setObjectName(QStringLiteral("pendingName"));
     name->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(name);
     texts->addWidget(
         small(Texts::expiredOn(l) + QStringLiteral(": ") + OutOfStockScreen::dayText(product.expiryDate()),

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_messages_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -61,7 +62,7 @@ QWidget *emptyView(const QString &text)
     column->addWidget(icon);
     auto *label = new QLabel(text);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::inkFaint().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkFaint()));
     column->addWidget(label);
     column->addStretch(1);
     return view;
@@ -154,10 +155,10 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     auto *title = new QLabel(name);
     title->setObjectName(QStringLiteral("conversationTitle"));
     title->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     auto *preview = new QLabel;
     preview->setObjectName(QStringLiteral("conversationPreview"));
-    preview->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    preview->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     preview->setMinimumWidth(1);
     const QString text = previewOf(message);
     preview->setProperty("fullText", text);
@@ -167,7 +168,7 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     rowLayout->addLayout(texts, 1);
     auto *time = new QLabel(clockTime(message.createdAt()));
     time->setObjectName(QStringLiteral("conversationTime"));
-    time->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    time->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     rowLayout->addWidget(time, 0, Qt::AlignTop);
     return tile;
 }

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_order_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/fmt.h"
@@ -103,7 +104,7 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
     m_age = new QLabel;
     m_age->setObjectName(QStringLiteral("orderAge"));
     m_age->setAlignment(OrderCardParts::startAligned());
-    m_age->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_age->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     who->addWidget(m_age);
     top->addLayout(who, 1);
     column->addLayout(top);

@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/shop_orders_screen.h"
 
 #include "core/services/code_scanner.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/code_gen.h"
@@ -104,12 +105,12 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     boxRow->setContentsMargins(14, 12, 14, 12);
     auto *caption = new QLabel(Texts::completedOrdersTotalPeriod(l));
     caption->setWordWrap(true);
-    caption->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    caption->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     boxRow->addWidget(caption, 1);
     m_total = new QLabel;
     m_total->setObjectName(QStringLiteral("ordersPeriodTotal"));
     m_total->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     boxRow->addWidget(m_total);
     auto *boxHolder = new QWidget;
     auto *holderRow = new QVBoxLayout(boxHolder);

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_payments_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -38,7 +39,7 @@ QWidget *emptyView()
     auto *label = new QLabel(Texts::noPendingPayments(AppLocalizations::current()));
     label->setObjectName(QStringLiteral("paymentsEmptyText"));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     column->addWidget(label);
     column->addStretch(1);
     return view;

@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/shop_profile_screen.h"
 
 #include "core/services/receipt_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
@@ -129,7 +130,7 @@ QWidget *sectionTitle(const QString &title, const QString &helpTopic)
     line->setSpacing(6);
     auto *label = new QLabel(title);
     label->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     line->addWidget(label);
     line->addWidget(new HelpMark(helpTopic, 20));
     line->addStretch(1);
@@ -140,7 +141,7 @@ QLabel *note(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::inkMuted().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     return label;
 }
 
@@ -154,7 +155,7 @@ QWidget *infoTile(const QString &label, QLabel **value)
     auto *caption = new QLabel(label);
     caption->setFixedWidth(120);
     caption->setWordWrap(true);
-    caption->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    caption->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     line->addWidget(caption, 0, Qt::AlignTop);
     *value = new QLabel;
     (*value)->setObjectName(QStringLiteral("infoValue"));
@@ -162,7 +163,7 @@ QWidget *infoTile(const QString &label, QLabel **value)
     // Latin names and numbers keep to the reading side in Arabic too.
     const bool rtl = kit::Locale::instance().direction() == Qt::RightToLeft;
     (*value)->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
-    (*value)->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(AppTheme::ink().name()));
+    (*value)->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::ink()));
     line->addWidget(*value, 1);
     return tile;
 }
@@ -377,7 +378,7 @@ QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QStrin
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     auto *label = new QLabel(title);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::ink().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
     titleLine->addWidget(label);
     if (!helpTopic.isEmpty())
         titleLine->addWidget(new HelpMark(helpTopic, 18));

@@ -2,6 +2,7 @@
 
 #include "core/services/auth_service.h"
 #include "core/services/code_scanner.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
@@ -106,7 +107,7 @@ QPushButton *tallButton(char16_t glyph, const QString &label, const QString &nam
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::ink().name()));
+    text->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::ink()));
     column->addWidget(icon);
     column->addWidget(text);
     return button;
@@ -133,7 +134,7 @@ QPushButton *wideOutlined(const QString &label, char16_t glyph, const QString &n
     auto *text = new QLabel(label);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->setStyleSheet(
-        QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::ink()));
     row->addStretch(1);
     row->addWidget(icon);
     row->addWidget(text);
@@ -174,7 +175,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
 
     auto *heading = new QLabel(Texts::myCustomers(l));
     heading->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     column->addWidget(heading);
 
     m_buyerBox = new QWidget;
@@ -189,7 +190,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     m_banText->setObjectName(QStringLiteral("posBanText"));
     m_banText->setWordWrap(true);
     m_banText->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(AppTheme::error().name()));
+        AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::error()));
     payment->addWidget(m_banText);
     m_chips = new QWidget;
     auto *chipRow = new QHBoxLayout(m_chips);
@@ -230,7 +231,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     m_warning = new QLabel;
     m_warning->setObjectName(QStringLiteral("posCreditWarning"));
     m_warning->setWordWrap(true);
-    m_warning->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(AppTheme::error().name()));
+    m_warning->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
     payment->addWidget(m_warning);
     column->addWidget(m_paymentBox);
 
@@ -266,11 +267,11 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     panelColumn->setSpacing(8);
     auto *totalRow = new QHBoxLayout;
     auto *totalCaption = new QLabel(Texts::total(l));
-    totalCaption->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
+    totalCaption->setStyleSheet(AppStyle::font(TextSize::lead, TextWeight::medium));
     m_totalLabel = new QLabel;
     m_totalLabel->setObjectName(QStringLiteral("posTotal"));
     m_totalLabel->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     totalRow->addWidget(totalCaption);
     totalRow->addStretch(1);
     totalRow->addWidget(m_totalLabel);
@@ -591,7 +592,7 @@ void ShopSellScreen::drawBuyer()
     auto *name = new QLabel(buyerName());
     name->setObjectName(QStringLiteral("posBuyerName"));
     name->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::label, TextWeight::medium, AppTheme::ink()));
     auto *close = iconButton(kClose, AppTheme::inkMuted(), QStringLiteral("posClearBuyer"));
     connect(close, &QToolButton::clicked, this, [this] { _clearCustomer(); });
     row->addWidget(icon);
@@ -649,13 +650,13 @@ QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
         new QLabel(line->product.localName(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar")));
     name->setObjectName(QStringLiteral("posLineName"));
     name->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     auto *detail = new QLabel(unitTypeLabel(line->unitType, l) + QStringLiteral(" · ") +
                               whole(line->unitPrice) + QStringLiteral(" UM × ") + qty +
                               QStringLiteral(" = ") + whole(line->total()) + QStringLiteral(" UM"));
     detail->setObjectName(QStringLiteral("posLineDetail"));
     detail->setWordWrap(true);
-    detail->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    detail->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     texts->addWidget(name);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
@@ -666,7 +667,7 @@ QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
     quantity->setObjectName(QStringLiteral("posLineQty"));
     quantity->setAlignment(Qt::AlignCenter);
     quantity->setMinimumWidth(36);
-    quantity->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+    quantity->setStyleSheet(AppStyle::font(TextSize::body, TextWeight::bold));
     auto *plus = iconButton(kAdd, AppTheme::ink(), QStringLiteral("posLinePlus"));
     connect(plus, &QToolButton::clicked, this, [this, line] { _plus(line); });
     auto *remove = iconButton(kDelete, AppTheme::error(), QStringLiteral("posLineDelete"));

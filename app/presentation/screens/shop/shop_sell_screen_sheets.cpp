@@ -2,6 +2,7 @@
 // the matches when shown, never built one by one, so a shop with thousands opens the sheet at once.
 #include "presentation/screens/shop/shop_sell_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
@@ -117,7 +118,7 @@ QWidget *ShopSellScreen::sheet(const QString &title, const QString &hint, QWidge
     column->setSpacing(10);
     auto *heading = new QLabel(title);
     heading->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
     column->addWidget(heading);
     auto *search = new QLineEdit;
     search->setObjectName(QStringLiteral("posSheetSearch"));
@@ -147,7 +148,7 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
     empty->setObjectName(QStringLiteral("posOfflineEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 14px; padding: 24px;").arg(AppTheme::inkFaint().name()));
+        AppStyle::text(TextSize::body, AppTheme::inkFaint()) + QStringLiteral(" padding: 24px;"));
     auto *body = new QWidget;
     auto *bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/shop_stats_screen.h"
 
 #include "core/services/auth_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "data/repositories/finance_repository.h"
@@ -66,7 +67,7 @@ QLabel *sectionTitle(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/stats_box.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "presentation/widgets/common/clamped_label.h"
@@ -57,7 +58,7 @@ StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, co
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_label = new ClampedLabel(label, 2);
     m_label->setObjectName(QStringLiteral("statsLabel"));
-    m_label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    m_label->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 8);
     column->setSpacing(2);
@@ -100,7 +101,7 @@ void StatsBox::paintAccent()
     const QColor glyph = m_accent == AppTheme::accent() ? AppTheme::accentStrong() : m_accent;
     m_badge->setPixmap(MaterialIcon::pixmap(m_icon, 20, glyph));
     m_value->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(m_accent.name()));
+        AppStyle::text(TextSize::title, TextWeight::bold, m_accent));
 }
 
 void StatsBox::mouseReleaseEvent(QMouseEvent *event)

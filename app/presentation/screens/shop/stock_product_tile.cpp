@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/stock_product_tile.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
@@ -91,7 +92,7 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
     auto *name = new ClampedLabel(product.localName(nameLanguage), 1);
     name->setObjectName(QStringLiteral("tileName"));
     name->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     name->setMinimumWidth(40);
     first->addWidget(name, 1);
     const bool discounted = product.discountActive() && product.discountValue() > 0;
@@ -115,20 +116,19 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
     if (discounted) {
         price->setText(whole(product.effectivePrice()) + QStringLiteral(" UM"));
         price->setStyleSheet(
-            QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(AppTheme::success().name()));
+            AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::success()));
         priceRow->addWidget(price);
         auto *old = new QLabel(whole(product.price()));
         old->setObjectName(QStringLiteral("tileOldPrice"));
-        old->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; text-decoration: line-through;")
-                               .arg(AppTheme::inkFaint().name()));
+        old->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()) + QStringLiteral(" text-decoration: line-through;"));
         priceRow->addWidget(old);
     } else {
         price->setText(whole(product.price()) + QStringLiteral(" UM"));
-        price->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(AppTheme::ink().name()));
+        price->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::ink()));
         priceRow->addWidget(price);
     }
     auto *unit = new QLabel(QStringLiteral("  — ") + unitTypeLabel(product.unitType(), l));
-    unit->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkMuted().name()));
+    unit->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     priceRow->addWidget(unit);
     priceRow->addStretch(1);
     column->addLayout(priceRow);
@@ -140,7 +140,7 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
     stock->setObjectName(QStringLiteral("tileStock"));
     const QColor stockInk = product.stock() <= lowStock ? AppTheme::warning() : AppTheme::inkFaint();
     stock->setProperty("ink", stockInk.name());
-    stock->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(stockInk.name()));
+    stock->setStyleSheet(AppStyle::text(TextSize::small, stockInk));
     stockRow->addWidget(stock);
     if (product.debtBanned()) {
         auto *ban = new QLabel;

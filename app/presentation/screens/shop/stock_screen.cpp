@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/stock_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -117,7 +118,7 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
     m_empty = new QLabel(Texts::noProducts(l));
     m_empty->setObjectName(QStringLiteral("stockEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     m_list->setEmptyView(m_empty);
     QPointer<ShopController> controller = m_controller;
     m_refresh = new PullToRefresh(m_list, [controller]() -> QCoro::Task<> {
@@ -234,7 +235,7 @@ QCoro::Task<> ShopStockScreen::confirmDelete(ProductModel product)
     auto *card = new DialogCard(Texts::deleteProduct(l));
     auto *question = new QLabel(Texts::deleteProductConfirm(l));
     question->setWordWrap(true);
-    question->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(AppTheme::inkMuted().name()));
+    question->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
     card->addContent(question);
     QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("deleteCancel"));

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/bar_chart_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 
 #include <QBarCategoryAxis>
@@ -41,7 +42,7 @@ BarChartCard::BarChartCard(const QString &title, const QColor &color, Style styl
     m_title = new QLabel(title);
     m_title->setObjectName(QStringLiteral("barChartTitle"));
     m_title->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     m_titleRow = new QHBoxLayout;
     m_titleRow->setContentsMargins(0, 0, 0, 0);
     m_titleRow->setSpacing(8);
@@ -96,7 +97,7 @@ BarChartCard::BarChartCard(const QString &title, const QColor &color, Style styl
     auto *dash = new QLabel(QStringLiteral("—"));
     dash->setObjectName(QStringLiteral("barChartDash"));
     dash->setAlignment(Qt::AlignCenter);
-    dash->setStyleSheet(QStringLiteral("font-size: 18px; color: %1;").arg(AppTheme::inkFaint().name()));
+    dash->setStyleSheet(AppStyle::text(TextSize::heading, AppTheme::inkFaint()));
     m_body = new QStackedWidget;
     m_body->setFixedHeight(style.height);
     m_body->addWidget(m_view);

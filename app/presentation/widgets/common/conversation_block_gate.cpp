@@ -1,6 +1,7 @@
 #include "presentation/widgets/common/conversation_block_gate.h"
 
 #include "core/services/supabase_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "data/models/json_reader.h"
 #include "l10n/interface_language.h"
@@ -61,12 +62,12 @@ ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId,
     m_notice->setObjectName(u"blockNoticeText"_s);
     m_notice->setWordWrap(true);
     m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setStyleSheet(u"font-size: 14px; font-weight: 600; color: %1;"_s.arg(AppTheme::ink().name()));
+    m_notice->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     column->addWidget(m_notice);
     m_remaining = new QLabel(m_panel);
     m_remaining->setObjectName(u"blockRemaining"_s);
     m_remaining->setAlignment(Qt::AlignCenter);
-    m_remaining->setStyleSheet(u"font-size: 26px; font-weight: 800; color: %1;"_s.arg(red.name()));
+    m_remaining->setStyleSheet(AppStyle::text(TextSize::displayLarge, TextWeight::heavy, red));
     column->addWidget(m_remaining);
     column->addStretch(1);
     m_stack->addWidget(m_panel);

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/email_status_row.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -55,7 +56,7 @@ EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget
     m_message->setObjectName(u"emailBannerMessage"_s);
     m_message->setWordWrap(true);
     m_message->setStyleSheet(
-        u"font-size: 13px; color: %1; background: transparent; border: none;"_s.arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::note, AppTheme::ink()) + QStringLiteral(" background: transparent; border: none;"));
     row->addWidget(m_message, 1);
     m_action = new QPushButton(tile);
     m_action->setObjectName(u"emailBannerAction"_s);
@@ -71,11 +72,11 @@ EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget
     verified->setContentsMargins(0, 0, 0, 0);
     verified->setSpacing(2);
     m_caption = new QLabel(m_verified);
-    m_caption->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(AppTheme::inkFaint().name()));
+    m_caption->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     verified->addWidget(m_caption);
     m_address = new QLabel(m_verified);
     m_address->setObjectName(u"emailAddress"_s);
-    m_address->setStyleSheet(u"font-size: 15px; color: %1;"_s.arg(AppTheme::ink().name()));
+    m_address->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // At the start edge; the address itself reads left to right in both languages.
     m_address->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -87,7 +88,7 @@ EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget
     markRow->addWidget(markIcon);
     m_verifiedMark = new QLabel(m_verified);
     m_verifiedMark->setStyleSheet(
-        u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(AppTheme::success().name()));
+        AppStyle::text(TextSize::small, TextWeight::medium, AppTheme::success()));
     markRow->addWidget(m_verifiedMark);
     markRow->addStretch(1);
     verified->addLayout(markRow);

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/fake_products_sheet.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/app_button.h"
 
@@ -52,7 +53,7 @@ FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString langu
                                       : u"Sélectionnez les produits fictifs (au moins un)"_s,
                              this);
     title->setWordWrap(true);
-    title->setStyleSheet(u"font-size: 16px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()));
+    title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     layout->addWidget(title);
     layout->addSpacing(10);
 

@@ -2,6 +2,7 @@
 
 #include "core/services/feedback_service.h"
 #include "core/services/storage_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/interface_language.h"
@@ -38,7 +39,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
     auto *title = new QLabel(Texts::reportOrSuggestion(), this);
     title->setObjectName(QStringLiteral("feedbackTitle"));
     title->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+        AppStyle::text(TextSize::lead, TextWeight::medium, AppTheme::ink()));
     layout->addWidget(title);
     layout->addSpacing(12);
 
@@ -65,7 +66,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
     form->addWidget(m_message);
     m_counter = new QLabel(m_form);
     m_counter->setObjectName(QStringLiteral("feedbackCounter"));
-    m_counter->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_counter->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     form->addWidget(m_counter, 0, Qt::AlignTrailing);
     form->addSpacing(10);
 

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/impersonated_shop_sheet.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
 #include "presentation/widgets/common/app_button.h"
@@ -49,7 +50,7 @@ ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *p
     auto *title = new QLabel(
         m_arabic ? u"ما المحل الحقيقي الذي يُنتحل؟"_s : u"Quel est le vrai magasin usurpé ?"_s, this);
     title->setWordWrap(true);
-    title->setStyleSheet(u"font-size: 16px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()));
+    title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     layout->addWidget(title);
     layout->addSpacing(6);
     auto *hint =
@@ -57,7 +58,7 @@ ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *p
                             : u"Choisissez-le dans vos magasins ou saisissez son code d'invitation."_s,
                    this);
     hint->setWordWrap(true);
-    hint->setStyleSheet(u"font-size: 13px; color: %1;"_s.arg(AppTheme::inkMuted().name()));
+    hint->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     layout->addWidget(hint);
     layout->addSpacing(10);
 
@@ -87,7 +88,7 @@ ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *p
             auto *name =
                 new QLabel(row->fontMetrics().elidedText(m_shops.at(i).name, Qt::ElideRight, 380), row);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
-            name->setStyleSheet(u"font-size: 14px; color: %1;"_s.arg(AppTheme::ink().name()));
+            name->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::ink()));
             line->addWidget(name, 1);
             connect(row, &QPushButton::clicked, this, [this, i] { choose(i); });
             rows->addWidget(row);

@@ -1,6 +1,7 @@
 #include "presentation/widgets/common/made_in_tag.h"
 
 #include "core/config/app_config.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/app_logo.h"
 #include "presentation/widgets/common/package_info.h"
@@ -79,7 +80,7 @@ MadeInTag::MadeInTag(QWidget *parent)
     layout->addWidget(m_credit, 0, Qt::AlignHCenter);
 
     m_version->setObjectName(QStringLiteral("madeInVersion"));
-    m_version->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(AppTheme::inkFaint().name()));
+    m_version->setStyleSheet(AppStyle::text(TextSize::caption, AppTheme::inkFaint()));
     // A version reads left to right in both languages.
     m_version->setLayoutDirection(Qt::LeftToRight);
     m_version->setAlignment(Qt::AlignCenter);

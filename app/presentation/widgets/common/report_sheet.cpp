@@ -1,6 +1,7 @@
 #include "presentation/widgets/common/report_sheet.h"
 
 #include "core/services/social_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/interface_language.h"
@@ -44,11 +45,11 @@ ReportSheet::ReportSheet(QList<ReportReason> reasons, QString context, std::opti
     layout->setSpacing(0);
     auto *title = new QLabel(text(u"إبلاغ"_s, u"Signaler"_s), this);
     title->setObjectName(u"reportTitle"_s);
-    title->setStyleSheet(u"font-size: 18px; font-weight: 700; color: %1;"_s.arg(AppTheme::ink().name()));
+    title->setStyleSheet(AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     layout->addWidget(title);
     layout->addSpacing(14);
     auto *label = new QLabel(text(u"السبب"_s, u"Motif"_s), this);
-    label->setStyleSheet(u"font-size: 14px; font-weight: 600; color: %1;"_s.arg(AppTheme::ink().name()));
+    label->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     layout->addWidget(label);
     layout->addSpacing(6);
 
