@@ -1,6 +1,7 @@
 #include "data/repositories/chat_repository.h"
 
 #include "core/services/supabase_service.h"
+#include "data/models/json_reader.h"
 
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
@@ -14,6 +15,7 @@ namespace {
 
 const QString messagesTable = u"messages"_s;
 const QString reportsTable = u"reports"_s;
+const QString blocksTable = u"conversation_blocks"_s;
 
 const supabase::OrderOptions chatNewestFirst{.ascending = false, .nullsFirst = false};
 
@@ -133,6 +135,39 @@ QCoro::Task<> ChatRepository::report(ChatReport report)
                             {u"message_id"_s, messageId},
                             {u"context_snapshot"_s, report.snapshot}})
         .execute();
+}
+
+QCoro::Task<ChatRepository::BlockAnswer> ChatRepository::conversationBlock(QString shopId, QString customerId)
+{
+    const supabase::PostgrestResponse answer = co_await m_client->from(blocksTable)
+                                                   .select(u"blocked_until"_s)
+                                                   .eq(u"shop_id"_s, shopId)
+                                                   .eq(u"customer_id"_s, customerId)
+                                                   .maybeSingle()
+                                                   .execute();
+    BlockAnswer block;
+    if (answer.data.isNull())
+        co_return block;
+    if (!answer.data.isObject()) {
+        block.readable = false;
+        co_return block;
+    }
+    const QJsonValue until = answer.data.toObject().value(u"blocked_until"_s);
+    block.until = until.isString() ? parseIsoTimestamp(until.toString()) : std::nullopt;
+    block.readable = block.until.has_value();
+    co_return block;
+}
+
+supabase::RealtimeChannel *ChatRepository::openConversationBlocks(const QString &shopId,
+                                                                  const QString &customerId,
+                                                                  std::function<void()> onChange)
+{
+    supabase::RealtimeChannel *channel = m_client->channel(u"conv-block-"_s + shopId + u'-' + customerId);
+    channel->onPostgresChanges(
+        u"*"_s, u"public"_s, blocksTable, u"shop_id=eq."_s + shopId,
+        [onChange = std::move(onChange)](const supabase::PostgresChangePayload &) { onChange(); });
+    channel->subscribe();
+    return channel;
 }
 
 supabase::RealtimeChannel *ChatRepository::openShopConversation(const QString &customerId,

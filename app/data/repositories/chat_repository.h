@@ -70,6 +70,18 @@ public:
     supabase::RealtimeChannel *openShopConversation(const QString &customerId, ChangeHandler onChange);
     supabase::RealtimeChannel *openCustomerConversation(const QString &shopId, ChangeHandler onChange);
 
+    // An administrator's suspension of the pair: its end as the row has it, or no row at all.
+    struct BlockAnswer
+    {
+        // False when the row's end cannot be read; the caller then keeps what it knows.
+        bool readable = true;
+        std::optional<QDateTime> until;
+    };
+    QCoro::Task<BlockAnswer> conversationBlock(QString shopId, QString customerId);
+    // Every change of the shop's suspensions, opened (subscribing) on this client; the caller owns it.
+    supabase::RealtimeChannel *openConversationBlocks(const QString &shopId, const QString &customerId,
+                                                      std::function<void()> onChange);
+
     // The customer's inbox channel: its topic and the table and column it follows.
     static QString customerInboxTopic(const QString &customerId);
     static QString table();

@@ -2,6 +2,7 @@
 
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
+#include "data/repositories/notifications_repository.h"
 #include "presentation/controllers/auth/auth_controller.h"
 
 #include "kit/spawn.h"
@@ -10,7 +11,6 @@
 #include "supabase/client.h"
 #include "supabase/realtime.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 
@@ -18,8 +18,6 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcNotify, "korvani.notifications")
-
-const QString kTable = QStringLiteral("notifications");
 
 supabase::Client *backendClient()
 {
@@ -98,17 +96,7 @@ QCoro::Task<> NotificationController::load()
     const bool overlapsWrite = m_writesInFlight > 0;
     QList<NotificationModel> rows;
     try {
-        const supabase::PostgrestResponse response =
-            co_await client->from(kTable)
-                .select(QStringLiteral("*"))
-                .eq(QStringLiteral("user_id"), *userId)
-                .order(QStringLiteral("created_at"), {.ascending = false, .nullsFirst = false})
-                .limit(100)
-                .execute();
-        const QJsonArray array = response.data.toArray();
-        rows.reserve(array.size());
-        for (const QJsonValue &row : array)
-            rows.append(NotificationModel::fromMap(row.toObject()));
+        rows = co_await NotificationsRepository(*client).latest(*userId);
     } catch (...) {
         if (self)
             loading = false;
@@ -133,10 +121,7 @@ QCoro::Task<> NotificationController::markRead(QString id)
     items = std::move(list);
     if (supabase::Client *client = backendClient()) {
         const NotificationWrite write(this);
-        co_await client->from(kTable)
-            .update({{QStringLiteral("is_read"), true}})
-            .eq(QStringLiteral("id"), id)
-            .execute();
+        co_await NotificationsRepository(*client).markRead(id);
     }
 }
 
@@ -152,11 +137,7 @@ QCoro::Task<> NotificationController::markAllRead()
     });
     if (supabase::Client *client = backendClient()) {
         const NotificationWrite write(this);
-        co_await client->from(kTable)
-            .update({{QStringLiteral("is_read"), true}})
-            .eq(QStringLiteral("user_id"), *userId)
-            .eq(QStringLiteral("is_read"), false)
-            .execute();
+        co_await NotificationsRepository(*client).markAllRead(*userId);
     }
 }
 
@@ -168,7 +149,7 @@ QCoro::Task<> NotificationController::remove(QString id)
     });
     if (supabase::Client *client = backendClient()) {
         const NotificationWrite write(this);
-        co_await client->from(kTable).delete_().eq(QStringLiteral("id"), id).execute();
+        co_await NotificationsRepository(*client).remove(id);
     }
 }
 
@@ -181,7 +162,7 @@ QCoro::Task<> NotificationController::clearAll()
     items = QList<NotificationModel>{};
     if (supabase::Client *client = backendClient()) {
         const NotificationWrite write(this);
-        co_await client->from(kTable).delete_().eq(QStringLiteral("user_id"), *userId).execute();
+        co_await NotificationsRepository(*client).removeAll(*userId);
     }
 }
 
@@ -205,28 +186,19 @@ void NotificationController::_subscribe()
     if (!userId || !client)
         return;
     _closeChannel();
-    supabase::RealtimeChannel *channel = client->channel(QStringLiteral("notifications-") + *userId);
-    channel->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), kTable,
-                               QStringLiteral("user_id=eq.") + *userId,
-                               [this](const supabase::PostgresChangePayload &change) { _onChange(change); });
-    m_channel = channel;
-    channel->subscribe();
+    m_channel = NotificationsRepository(*client).open(
+        *userId, [this](const NotificationChange &change) { _onChange(change); });
 }
 
-void NotificationController::_onChange(const supabase::PostgresChangePayload &change)
+void NotificationController::_onChange(const NotificationChange &change)
 {
     kit::spawn(load(), "notifications load");
     kit::spawn(_maybeSessionCheck(change), "session check");
 }
 
-QCoro::Task<> NotificationController::_maybeSessionCheck(supabase::PostgresChangePayload change)
+QCoro::Task<> NotificationController::_maybeSessionCheck(NotificationChange change)
 {
-    if (change.eventType != QLatin1String("INSERT"))
-        co_return;
-    const QJsonObject &row = change.newRecord;
-    const QJsonValue data = row.value(QStringLiteral("data"));
-    if (row.value(QStringLiteral("type")) != QLatin1String("security") || !data.isObject() ||
-        data.toObject().value(QStringLiteral("action")) != QLatin1String("session_check"))
+    if (!change.asksSessionCheck)
         co_return;
     supabase::Client *client = backendClient();
     if (!client)

@@ -2,6 +2,7 @@
 
 #include "core/services/notification_catalogue.h"
 #include "data/models/notification_model.h"
+#include "data/repositories/notifications_repository.h"
 
 #include "kit/lifecycle.h"
 #include "kit/registry.h"
@@ -56,9 +57,9 @@ public:
 
 private:
     void _subscribe();
-    void _onChange(const supabase::PostgresChangePayload &change);
+    void _onChange(const NotificationChange &change);
     // The backend's "security" notice asking for a session check; a failed refresh logs out.
-    QCoro::Task<> _maybeSessionCheck(supabase::PostgresChangePayload change);
+    QCoro::Task<> _maybeSessionCheck(NotificationChange change);
     void _closeChannel();
     void _startLoadAndSubscribe();
 

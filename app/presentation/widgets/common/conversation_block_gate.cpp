@@ -3,7 +3,7 @@
 #include "core/services/supabase_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
-#include "data/models/json_reader.h"
+#include "data/repositories/chat_repository.h"
 #include "l10n/interface_language.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -11,12 +11,10 @@
 #include "kit/spawn.h"
 
 #include "supabase/client.h"
-#include "supabase/postgrest.h"
 #include "supabase/realtime.h"
 
 #include <QEvent>
 #include <QFrame>
-#include <QJsonObject>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -111,21 +109,10 @@ QCoro::Task<> ConversationBlockGate::load()
     // Set only by an answer the gate can use; anything else keeps what it shows.
     std::optional<std::optional<QDateTime>> end;
     try {
-        const supabase::PostgrestResponse answer = co_await client->from(u"conversation_blocks"_s)
-                                                       .select(u"blocked_until"_s)
-                                                       .eq(u"shop_id"_s, m_shopId)
-                                                       .eq(u"customer_id"_s, m_customerId)
-                                                       .maybeSingle()
-                                                       .execute();
-        if (answer.data.isNull()) {
-            end.emplace(std::nullopt);
-        } else if (answer.data.isObject()) {
-            const QJsonValue until = answer.data.toObject().value(u"blocked_until"_s);
-            const std::optional<QDateTime> parsed =
-                until.isString() ? parseIsoTimestamp(until.toString()) : std::nullopt;
-            if (parsed)
-                end.emplace(parsed->toLocalTime());
-        }
+        const ChatRepository::BlockAnswer answer =
+            co_await ChatRepository(*client).conversationBlock(m_shopId, m_customerId);
+        if (answer.readable)
+            end.emplace(answer.until ? std::optional<QDateTime>(answer.until->toLocalTime()) : std::nullopt);
     } catch (const std::exception &) {
         // Silent, as every failure of the gate.
     }
@@ -140,15 +127,11 @@ void ConversationBlockGate::subscribe()
 {
     if (!m_client)
         return;
-    supabase::RealtimeChannel *channel = m_client->channel(u"conv-block-"_s + m_shopId + u'-' + m_customerId);
     QPointer<ConversationBlockGate> self(this);
-    channel->onPostgresChanges(u"*"_s, u"public"_s, u"conversation_blocks"_s, u"shop_id=eq."_s + m_shopId,
-                               [self](const supabase::PostgresChangePayload &) {
-                                   if (self)
-                                       kit::spawn(self->load(), "conversation block");
-                               });
-    m_channel = channel;
-    channel->subscribe();
+    m_channel = ChatRepository(*m_client).openConversationBlocks(m_shopId, m_customerId, [self] {
+        if (self)
+            kit::spawn(self->load(), "conversation block");
+    });
 }
 
 void ConversationBlockGate::apply(const std::optional<QDateTime> &end)

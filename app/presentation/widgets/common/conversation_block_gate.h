@@ -21,8 +21,8 @@ class RealtimeChannel;
 
 // Wraps a chat's composer: while an administrator's suspension of the shop-customer pair is in
 // force it shows a notice with a live countdown instead, and gives the composer back when the
-// suspension ends or is lifted. Reads "conversation_blocks" and follows it live; backend failures
-// are silent and keep the last known state. The pair is the one given at creation.
+// suspension ends or is lifted. Reads the suspension through the chat repository and follows it
+// live; backend failures are silent and keep the last known state. The pair is the one given at creation.
 class ConversationBlockGate : public QWidget
 {
     Q_OBJECT
