@@ -28,6 +28,7 @@ inline constexpr Text ok{u"حسناً", u"OK"};
 inline constexpr Text appName{u"كورفاني", u"Korvani"};
 inline constexpr Text date{u"التاريخ", u"Date"};
 inline constexpr Text allPeople{u"الكل", u"Tous"};
+inline constexpr Text genericErrorTryAgain{u"حدث خطأ، حاول مرة أخرى", u"Une erreur est survenue, réessayez."};
 
 // Orders and products
 inline constexpr Text rateOrder{u"تقييم الطلب", u"Noter la commande"};
@@ -112,6 +113,8 @@ inline constexpr Text messages{u"المحادثات", u"Messages"};
 inline constexpr Text shop{u"محل", u"Boutique"};
 inline constexpr Text myCustomers{u"زبنائي", u"Mes clients"};
 inline constexpr Text inviteCode{u"رمز الدعوة", u"Code d'invitation"};
+inline constexpr Text imageLimitReached{u"بلغت الحد الأقصى: 10 صور خلال 24 ساعة",
+                                        u"Limite atteinte : 10 images par 24h"};
 
 // Statistics and exports
 inline constexpr Text day{u"يوم", u"Jour"};

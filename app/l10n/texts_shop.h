@@ -417,4 +417,8 @@ inline constexpr Text deleteProductConfirm{u"هل تريد حذف هذا الم�
 // Shop chat report dialog
 inline constexpr Text reportConversation{u"الإبلاغ عن المحادثة", u"Signaler la conversation"};
 
+// Shop chat screen
+inline constexpr Text chatEndedWithCustomer{u"انتهت العلاقة مع هذا العميل — المحادثة للقراءة فقط",
+                                            u"Relation terminée avec ce client — conversation en lecture seule"};
+
 } // namespace Texts
