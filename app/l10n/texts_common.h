@@ -122,4 +122,16 @@ inline constexpr Text week{u"أسبوع", u"Semaine"};
 inline constexpr Text month{u"شهر", u"Mois"};
 inline constexpr Text exportFailed{u"تعذّر تجهيز الملف", u"Échec de l'export"};
 
+// Debt entry kinds
+inline constexpr Text debtKindCreditPurchase{u"شراء بالدين (عبر التطبيق)", u"Achat à crédit (via l’app)"};
+inline constexpr Text debtKindPosCredit{u"بيع بالدين (خارج التطبيق)", u"Vente à crédit (hors app)"};
+inline constexpr Text debtKindPosPartial{u"بيع جزئي بالدين (خارج التطبيق)", u"Vente partielle à crédit"};
+inline constexpr Text debtKindOrderPartial{u"شراء جزئي بالدين", u"Achat partiel à crédit"};
+inline constexpr Text debtKindManualDebt{u"أضاف المحل ديناً", u"Dette ajoutée par le magasin"};
+inline constexpr Text debtKindRepayment{u"تسديد دين", u"Remboursement de dette"};
+inline constexpr Text debtKindSettledOutside{u"تسوية خارج التطبيق", u"Réglé hors application"};
+inline constexpr Text debtKindOrderWithdrawn{u"استرداد دين — سحب طلب", u"Remboursement — commande retirée"};
+inline constexpr Text debtKindOrderCancelled{u"استرداد دين — إلغاء طلب", u"Remboursement — commande annulée"};
+inline constexpr Text debtKindManualPayment{u"خصم المحل ديناً", u"Déduit par le magasin"};
+
 } // namespace Texts

@@ -117,8 +117,9 @@ inline constexpr Text paymentMethodTitle{u"طريقة الدفع", u"Méthode de
 inline constexpr Text totalSum{u"المجموع", u"Total"};
 inline constexpr Text fullPayment{u"دفع كامل", u"Paiement total"};
 inline constexpr Text chooseBank{u"اختر البنك", u"Choisir la banque"};
-inline constexpr Text shopHasNoBankAccount{u"لم يُضِف المتجر أي حساب بنكي بعد — تعذّر الدفع عبر التطبيق",
-                                           u"Le magasin n'a ajouté aucun compte bancaire — paiement impossible via l'app"};
+inline constexpr Text shopHasNoBankAccount{
+    u"لم يُضِف المتجر أي حساب بنكي بعد — تعذّر الدفع عبر التطبيق",
+    u"Le magasin n'a ajouté aucun compte bancaire — paiement impossible via l'app"};
 inline constexpr Text shopNumberForBank{u"رقم المتجر لهذا البنك (حوِّل إليه):",
                                         u"Numéro du magasin pour cette banque (transférez-y) :"};
 inline constexpr Text copyAction{u"نسخ", u"Copier"};
@@ -138,5 +139,21 @@ inline constexpr Text receiptSentAwaitingConfirmation{u"تم إرسال الإي
 // Customer chat screen
 inline constexpr Text chatEndedWithShop{u"انتهت العلاقة مع هذا المتجر — المحادثة للقراءة فقط",
                                         u"Relation terminée avec ce magasin — conversation en lecture seule"};
+
+// Customer stats screen figures
+inline constexpr Text pendingOrders{u"طلبات قيد الانتظار", u"Commandes en attente"};
+inline constexpr Text totalOrders{u"إجمالي الطلبات", u"Total commandes"};
+inline constexpr Text completedOrdersFigure{u"طلبات مكتملة", u"Commandes complétées"};
+inline constexpr Text followedShops{u"محلات متابَعة", u"Boutiques suivies"};
+inline constexpr Text shopsWithDebt{u"محلات بدين", u"Boutiques endettées"};
+inline constexpr Text shopsDebtRepaid{u"محلات سُدِّد دينها", u"Dettes remboursées"};
+inline constexpr Text totalDebtsAllShops{u"إجمالي الديون (كل المحلات)", u"Total dettes (toutes boutiques)"};
+inline constexpr Text totalSpentCashAndCredit{u"إجمالي المصروف (نقداً + دين)",
+                                              u"Total dépensé (espèces + crédit)"};
+inline constexpr Text paidInCash{u"مدفوع نقداً", u"Payé en espèces"};
+inline constexpr Text creditPurchases{u"مشتريات بالدين", u"Achats à crédit"};
+inline constexpr Text spentThisMonth{u"مصروف هذا الشهر", u"Dépensé ce mois-ci"};
+inline constexpr Text averageOrderValue{u"متوسط قيمة الطلب", u"Panier moyen"};
+inline constexpr Text ordersPerMonth{u"طلبات في الشهر", u"Commandes / mois"};
 
 } // namespace Texts

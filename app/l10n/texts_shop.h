@@ -418,7 +418,8 @@ inline constexpr Text deleteProductConfirm{u"هل تريد حذف هذا الم�
 inline constexpr Text reportConversation{u"الإبلاغ عن المحادثة", u"Signaler la conversation"};
 
 // Shop chat screen
-inline constexpr Text chatEndedWithCustomer{u"انتهت العلاقة مع هذا العميل — المحادثة للقراءة فقط",
-                                            u"Relation terminée avec ce client — conversation en lecture seule"};
+inline constexpr Text chatEndedWithCustomer{
+    u"انتهت العلاقة مع هذا العميل — المحادثة للقراءة فقط",
+    u"Relation terminée avec ce client — conversation en lecture seule"};
 
 } // namespace Texts

@@ -214,8 +214,7 @@ QCoro::Task<> CustomerChatScreen::sendText()
 QCoro::Task<> CustomerChatScreen::sendImage()
 {
     if (m_view->imageCount() >= maxImages) {
-        AppSnackbar::error(
-            Texts::imageLimitReached(AppLocalizations::current()));
+        AppSnackbar::error(Texts::imageLimitReached(AppLocalizations::current()));
         co_return;
     }
     QPointer<CustomerChatScreen> self(this);

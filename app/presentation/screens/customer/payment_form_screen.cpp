@@ -103,8 +103,8 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_bank = m_request.bank;
     const AppLocalizations &l = AppLocalizations::current();
 
-    m_header = new BackHeader(Texts::paymentMethodTitle(l),
-                              {new HelpMark(QStringLiteral("customer_pay"), 20)});
+    m_header =
+        new BackHeader(Texts::paymentMethodTitle(l), {new HelpMark(QStringLiteral("customer_pay"), 20)});
 
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
@@ -118,8 +118,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
                                .arg(AppTheme::white().name(), AppTheme::outline().name()));
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(16, 14, 16, 14);
-    m_summaryLabel = new QLabel(isOrder() ? Texts::totalSum(l)
-                                          : Texts::pay(l));
+    m_summaryLabel = new QLabel(isOrder() ? Texts::totalSum(l) : Texts::pay(l));
     m_summaryLabel->setStyleSheet(
         AppStyle::text(TextSize::lead, AppTheme::inkMuted()));
     m_summaryAmount = new QLabel(whole(m_amount) + QStringLiteral(" UM"));
@@ -134,10 +133,8 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     if (isOrder() && m_creditAvailable) {
         auto *chips = new QHBoxLayout;
         chips->setSpacing(8);
-        m_fullChip = chip(QStringLiteral("paymentFull"),
-                          Texts::fullPayment(l));
-        m_partialChip = chip(QStringLiteral("paymentPartial"),
-                             Texts::partialPayment(l));
+        m_fullChip = chip(QStringLiteral("paymentFull"), Texts::fullPayment(l));
+        m_partialChip = chip(QStringLiteral("paymentPartial"), Texts::partialPayment(l));
         connect(m_fullChip, &QPushButton::clicked, this, [this] { choose(false); });
         connect(m_partialChip, &QPushButton::clicked, this, [this] { choose(true); });
         chips->addWidget(m_fullChip);
@@ -146,8 +143,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
         column->addLayout(chips);
     }
 
-    column->addWidget(
-        sectionLabel(Texts::chooseBank(l)));
+    column->addWidget(sectionLabel(Texts::chooseBank(l)));
     m_bankStack = new QStackedWidget;
     m_bankProgress = new QProgressBar;
     m_bankProgress->setObjectName(QStringLiteral("paymentBankProgress"));
@@ -168,8 +164,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_bankStack->addWidget(m_noBank);
     m_bankCombo = new QComboBox;
     m_bankCombo->setObjectName(QStringLiteral("paymentBank"));
-    m_bankCombo->setPlaceholderText(
-        Texts::chooseBank(l));
+    m_bankCombo->setPlaceholderText(Texts::chooseBank(l));
     m_bankCombo->setMinimumHeight(44);
     connect(m_bankCombo, &QComboBox::activated, this, [this](int index) {
         m_bank = m_bankCombo->itemData(index).toString();
@@ -191,8 +186,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     panelRow->setContentsMargins(12, 8, 12, 8);
     auto *panelTexts = new QVBoxLayout;
     panelTexts->setSpacing(4);
-    auto *panelCaption =
-        new QLabel(Texts::shopNumberForBank(l));
+    auto *panelCaption = new QLabel(Texts::shopNumberForBank(l));
     panelCaption->setWordWrap(true);
     panelCaption->setStyleSheet(
         AppStyle::text(TextSize::small, AppTheme::inkMuted()));
@@ -225,9 +219,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     senderOptions.hint = Texts::transferSourceNumber(l);
     senderOptions.keyboardType = KvKeyboardType::phone;
     senderOptions.textDirection = Qt::LeftToRight;
-    m_sender = new KvTextField(
-        Texts::yourSenderBankNumber(l),
-        senderOptions);
+    m_sender = new KvTextField(Texts::yourSenderBankNumber(l), senderOptions);
     m_sender->setObjectName(QStringLiteral("paymentSender"));
     if (m_request.bankPhone)
         m_sender->setText(*m_request.bankPhone);
@@ -252,19 +244,16 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_rest->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::warning()));
     column->addWidget(m_rest);
 
-    column->addWidget(
-        sectionLabel(Texts::uploadPaymentReceipt(l)));
-    m_receiptBox = new PaymentReceiptBox(
-        m_request.imageUrl.value_or(QString()),
-        Texts::transferReceiptPhoto(l),
-        [this] { kit::spawn(_pickImage(), "receipt pick"); });
+    column->addWidget(sectionLabel(Texts::uploadPaymentReceipt(l)));
+    m_receiptBox =
+        new PaymentReceiptBox(m_request.imageUrl.value_or(QString()), Texts::transferReceiptPhoto(l),
+                              [this] { kit::spawn(_pickImage(), "receipt pick"); });
     column->addWidget(m_receiptBox);
 
-    m_submit =
-        new AppButton(Texts::sendPaymentReceipt(l), [this] {
-            if (!m_submitting)
-                kit::spawn(_submit(), "payment submit");
-        });
+    m_submit = new AppButton(Texts::sendPaymentReceipt(l), [this] {
+        if (!m_submitting)
+            kit::spawn(_submit(), "payment submit");
+    });
     m_submit->setObjectName(QStringLiteral("paymentSubmit"));
     column->addWidget(m_submit);
     if (m_editing) {
@@ -299,10 +288,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     if (m_request.payDebtFirst) {
         // After the first frame, and only while the form is open (the context object).
         QMetaObject::invokeMethod(
-            this,
-            [] {
-                AppSnackbar::info(Texts::payCurrentDebtToContinue(AppLocalizations::current()));
-            },
+            this, [] { AppSnackbar::info(Texts::payCurrentDebtToContinue(AppLocalizations::current())); },
             Qt::QueuedConnection);
     }
 }
@@ -343,9 +329,7 @@ void PaymentScreen::refreshAmount()
         m_fullChip->setChecked(!m_partial);
         m_partialChip->setChecked(m_partial);
     }
-    m_amountField->setLabel(
-        partialPayment() ? Texts::cashAmount(l)
-                         : Texts::amountUm(l));
+    m_amountField->setLabel(partialPayment() ? Texts::cashAmount(l) : Texts::amountUm(l));
     m_amountField->lineEdit()->setReadOnly(isOrder() && !m_partial);
     refreshRest();
 }
@@ -356,9 +340,8 @@ void PaymentScreen::refreshRest()
     if (!partialPayment())
         return;
     const double rest = std::clamp(m_amount - amountTyped(), 0.0, std::max(m_amount, 0.0));
-    m_rest->setText(
-        Texts::remainderRecordedAsDebt(AppLocalizations::current()) +
-        whole(rest) + QStringLiteral(" UM"));
+    m_rest->setText(Texts::remainderRecordedAsDebt(AppLocalizations::current()) + whole(rest) +
+                    QStringLiteral(" UM"));
 }
 
 void PaymentScreen::refreshBanks()
@@ -395,8 +378,7 @@ void PaymentScreen::copyNumber()
     if (number.isEmpty())
         return;
     QApplication::clipboard()->setText(number);
-    AppSnackbar::success(
-        Texts::copied(AppLocalizations::current()));
+    AppSnackbar::success(Texts::copied(AppLocalizations::current()));
 }
 
 QCoro::Task<> PaymentScreen::loadBanks()
@@ -462,8 +444,7 @@ QCoro::Task<> PaymentScreen::_submit()
             if (!self)
                 co_return;
             kit::Router::instance().back(true);
-            AppSnackbar::success(
-                Texts::paymentEdited(l));
+            AppSnackbar::success(Texts::paymentEdited(l));
         } else {
             std::optional<QString> orderId = m_orderId;
             if (m_draft && isOrder()) {
@@ -521,8 +502,7 @@ QCoro::Task<> PaymentScreen::_submit()
             co_return;
         qCWarning(lcPaymentForm, "payment submission failed: %s", e.what());
         const bool decided = isEdit() && refusalOf(e) == Refusal::AlreadyResolved;
-        AppSnackbar::error(decided ? friendlyError(e)
-                                   : Texts::error(l));
+        AppSnackbar::error(decided ? friendlyError(e) : Texts::error(l));
     }
     if (self)
         setSubmitting(false);
@@ -543,7 +523,6 @@ QCoro::Task<> PaymentScreen::_pickImage()
     } catch (const std::exception &e) {
         qCWarning(lcPaymentForm, "the receipt could not be picked: %s", e.what());
         if (self)
-            AppSnackbar::error(
-                Texts::error(AppLocalizations::current()));
+            AppSnackbar::error(Texts::error(AppLocalizations::current()));
     }
 }
