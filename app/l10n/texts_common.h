@@ -117,6 +117,7 @@ inline constexpr Text imageLimitReached{u"بلغت الحد الأقصى: 10 ص�
                                         u"Limite atteinte : 10 images par 24h"};
 
 // Statistics and exports
+inline constexpr Text averageOrderValue{u"متوسط قيمة الطلب", u"Panier moyen"};
 inline constexpr Text day{u"يوم", u"Jour"};
 inline constexpr Text week{u"أسبوع", u"Semaine"};
 inline constexpr Text month{u"شهر", u"Mois"};

@@ -153,7 +153,6 @@ inline constexpr Text totalSpentCashAndCredit{u"إجمالي المصروف (ن�
 inline constexpr Text paidInCash{u"مدفوع نقداً", u"Payé en espèces"};
 inline constexpr Text creditPurchases{u"مشتريات بالدين", u"Achats à crédit"};
 inline constexpr Text spentThisMonth{u"مصروف هذا الشهر", u"Dépensé ce mois-ci"};
-inline constexpr Text averageOrderValue{u"متوسط قيمة الطلب", u"Panier moyen"};
 inline constexpr Text ordersPerMonth{u"طلبات في الشهر", u"Commandes / mois"};
 
 } // namespace Texts
