@@ -173,4 +173,9 @@ inline constexpr Text enterShopName{u"أدخل اسم متجرك", u"Entrez le n
 inline constexpr Text phoneOptional{u"الهاتف (اختياري)", u"Téléphone (optionnel)"};
 inline constexpr Text createAccount{u"إنشاء حساب", u"Créer un compte"};
 
+// Change pin screen steps
+inline constexpr Text currentPin{u"رمز PIN الحالي", u"PIN actuel"};
+inline constexpr Text newPin{u"رمز PIN الجديد", u"Nouveau PIN"};
+inline constexpr Text confirmNewPinStep{u"تأكيد رمز PIN الجديد", u"Confirmer le nouveau PIN"};
+
 } // namespace Texts

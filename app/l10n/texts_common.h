@@ -28,6 +28,7 @@ inline constexpr Text ok{u"حسناً", u"OK"};
 inline constexpr Text appName{u"كورفاني", u"Korvani"};
 inline constexpr Text date{u"التاريخ", u"Date"};
 inline constexpr Text allPeople{u"الكل", u"Tous"};
+inline constexpr Text genericErrorTryAgain{u"حدث خطأ، حاول مرة أخرى", u"Une erreur est survenue, réessayez."};
 
 // Orders and products
 inline constexpr Text rateOrder{u"تقييم الطلب", u"Noter la commande"};
@@ -112,11 +113,26 @@ inline constexpr Text messages{u"المحادثات", u"Messages"};
 inline constexpr Text shop{u"محل", u"Boutique"};
 inline constexpr Text myCustomers{u"زبنائي", u"Mes clients"};
 inline constexpr Text inviteCode{u"رمز الدعوة", u"Code d'invitation"};
+inline constexpr Text imageLimitReached{u"بلغت الحد الأقصى: 10 صور خلال 24 ساعة",
+                                        u"Limite atteinte : 10 images par 24h"};
 
 // Statistics and exports
+inline constexpr Text averageOrderValue{u"متوسط قيمة الطلب", u"Panier moyen"};
 inline constexpr Text day{u"يوم", u"Jour"};
 inline constexpr Text week{u"أسبوع", u"Semaine"};
 inline constexpr Text month{u"شهر", u"Mois"};
 inline constexpr Text exportFailed{u"تعذّر تجهيز الملف", u"Échec de l'export"};
+
+// Debt entry kinds
+inline constexpr Text debtKindCreditPurchase{u"شراء بالدين (عبر التطبيق)", u"Achat à crédit (via l’app)"};
+inline constexpr Text debtKindPosCredit{u"بيع بالدين (خارج التطبيق)", u"Vente à crédit (hors app)"};
+inline constexpr Text debtKindPosPartial{u"بيع جزئي بالدين (خارج التطبيق)", u"Vente partielle à crédit"};
+inline constexpr Text debtKindOrderPartial{u"شراء جزئي بالدين", u"Achat partiel à crédit"};
+inline constexpr Text debtKindManualDebt{u"أضاف المحل ديناً", u"Dette ajoutée par le magasin"};
+inline constexpr Text debtKindRepayment{u"تسديد دين", u"Remboursement de dette"};
+inline constexpr Text debtKindSettledOutside{u"تسوية خارج التطبيق", u"Réglé hors application"};
+inline constexpr Text debtKindOrderWithdrawn{u"استرداد دين — سحب طلب", u"Remboursement — commande retirée"};
+inline constexpr Text debtKindOrderCancelled{u"استرداد دين — إلغاء طلب", u"Remboursement — commande annulée"};
+inline constexpr Text debtKindManualPayment{u"خصم المحل ديناً", u"Déduit par le magasin"};
 
 } // namespace Texts

@@ -112,4 +112,47 @@ inline constexpr Text joinNow{u"انضم الآن", u"Rejoindre maintenant"};
 inline constexpr Text scanQr{u"مسح QR", u"Scanner QR"};
 inline constexpr Text inviteCodeExample{u"مثال: KV-4829-XKQM", u"Ex: KV-4829-XKQM"};
 
+// Payment form screen
+inline constexpr Text paymentMethodTitle{u"طريقة الدفع", u"Méthode de paiement"};
+inline constexpr Text totalSum{u"المجموع", u"Total"};
+inline constexpr Text fullPayment{u"دفع كامل", u"Paiement total"};
+inline constexpr Text chooseBank{u"اختر البنك", u"Choisir la banque"};
+inline constexpr Text shopHasNoBankAccount{
+    u"لم يُضِف المتجر أي حساب بنكي بعد — تعذّر الدفع عبر التطبيق",
+    u"Le magasin n'a ajouté aucun compte bancaire — paiement impossible via l'app"};
+inline constexpr Text shopNumberForBank{u"رقم المتجر لهذا البنك (حوِّل إليه):",
+                                        u"Numéro du magasin pour cette banque (transférez-y) :"};
+inline constexpr Text copyAction{u"نسخ", u"Copier"};
+inline constexpr Text yourSenderBankNumber{u"رقمك البنكي (المُرسِل)", u"Votre numéro bancaire (expéditeur)"};
+inline constexpr Text uploadPaymentReceipt{u"رفع إيصال الدفع", u"Télécharger le reçu"};
+inline constexpr Text transferReceiptPhoto{u"صورة إيصال التحويل", u"Photo du reçu de virement"};
+inline constexpr Text sendPaymentReceipt{u"إرسال إيصال الدفع", u"Envoyer le reçu"};
+inline constexpr Text payCurrentDebtToContinue{u"سدد دينك الحالي لإتمام العملية",
+                                               u"Payez votre dette actuelle pour continuer"};
+inline constexpr Text remainderRecordedAsDebt{u"سيُسجّل الباقي ديناً: ",
+                                              u"Le reste sera enregistré comme dette : "};
+inline constexpr Text copied{u"تم النسخ", u"Copié"};
+inline constexpr Text paymentEdited{u"تم تعديل الدفعة", u"Paiement modifié"};
+inline constexpr Text receiptSentAwaitingConfirmation{u"تم إرسال الإيصال، بانتظار التأكيد",
+                                                      u"Reçu envoyé, en attente de confirmation"};
+
+// Customer chat screen
+inline constexpr Text chatEndedWithShop{u"انتهت العلاقة مع هذا المتجر — المحادثة للقراءة فقط",
+                                        u"Relation terminée avec ce magasin — conversation en lecture seule"};
+
+// Customer stats screen figures
+inline constexpr Text pendingOrders{u"طلبات قيد الانتظار", u"Commandes en attente"};
+inline constexpr Text totalOrders{u"إجمالي الطلبات", u"Total commandes"};
+inline constexpr Text completedOrdersFigure{u"طلبات مكتملة", u"Commandes complétées"};
+inline constexpr Text followedShops{u"محلات متابَعة", u"Boutiques suivies"};
+inline constexpr Text shopsWithDebt{u"محلات بدين", u"Boutiques endettées"};
+inline constexpr Text shopsDebtRepaid{u"محلات سُدِّد دينها", u"Dettes remboursées"};
+inline constexpr Text totalDebtsAllShops{u"إجمالي الديون (كل المحلات)", u"Total dettes (toutes boutiques)"};
+inline constexpr Text totalSpentCashAndCredit{u"إجمالي المصروف (نقداً + دين)",
+                                              u"Total dépensé (espèces + crédit)"};
+inline constexpr Text paidInCash{u"مدفوع نقداً", u"Payé en espèces"};
+inline constexpr Text creditPurchases{u"مشتريات بالدين", u"Achats à crédit"};
+inline constexpr Text spentThisMonth{u"مصروف هذا الشهر", u"Dépensé ce mois-ci"};
+inline constexpr Text ordersPerMonth{u"طلبات في الشهر", u"Commandes / mois"};
+
 } // namespace Texts

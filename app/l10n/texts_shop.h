@@ -417,4 +417,51 @@ inline constexpr Text deleteProductConfirm{u"هل تريد حذف هذا الم�
 // Shop chat report dialog
 inline constexpr Text reportConversation{u"الإبلاغ عن المحادثة", u"Signaler la conversation"};
 
+// Shop chat screen
+inline constexpr Text chatEndedWithCustomer{
+    u"انتهت العلاقة مع هذا العميل — المحادثة للقراءة فقط",
+    u"Relation terminée avec ce client — conversation en lecture seule"};
+
+// Shop stats screen figures
+inline constexpr Text periodToday{u"اليوم", u"Jour"};
+inline constexpr Text periodWeek{u"الأسبوع", u"Semaine"};
+inline constexpr Text periodMonth{u"الشهر", u"Mois"};
+inline constexpr Text periodYear{u"السنة", u"Année"};
+inline constexpr Text grossProfitFigure{u"الأرباح الإجمالية", u"Bénéfice brut"};
+inline constexpr Text netProfitFigure{u"صافي الأرباح", u"Bénéfice net"};
+inline constexpr Text orderCountFigure{u"عدد الطلبات", u"Commandes"};
+inline constexpr Text stockLossesInclExpired{u"خسائر المخزون (تشمل المنتهية)",
+                                             u"Pertes stock (incl. expirés)"};
+inline constexpr Text outstandingDebts{u"إجمالي الديون القائمة", u"Dettes en cours"};
+inline constexpr Text debtsAddedFigure{u"ديون أضيفت", u"Dettes ajoutées"};
+inline constexpr Text debtsSettledFigure{u"ديون مسددة", u"Dettes réglées"};
+inline constexpr Text totalCustomers{u"إجمالي الزبائن", u"Total clients"};
+inline constexpr Text customersWithDebt{u"زبائن بدين", u"Clients endettés"};
+inline constexpr Text newCustomersInPeriod{u"زبائن جدد في الفترة", u"Nouveaux clients (période)"};
+inline constexpr Text topProductsFigure{u"أفضل المنتجات", u"Meilleurs produits"};
+
+// Loss reasons
+inline constexpr Text lossDamage{u"تلف", u"Dommage"};
+inline constexpr Text lossExpiry{u"انتهاء صلاحية", u"Expiration"};
+inline constexpr Text lossBreakage{u"كسر", u"Casse"};
+inline constexpr Text lossTheft{u"سرقة", u"Vol"};
+inline constexpr Text lossMissing{u"ضياع", u"Perte"};
+inline constexpr Text lossInventoryError{u"خطأ جرد", u"Erreur d'inventaire"};
+inline constexpr Text lossInternalUse{u"استخدام داخلي", u"Usage interne"};
+
+// Expense categories
+inline constexpr Text expenseRent{u"إيجار", u"Loyer"};
+inline constexpr Text expenseSalaries{u"رواتب", u"Salaires"};
+inline constexpr Text expenseElectricity{u"كهرباء", u"Électricité"};
+inline constexpr Text expenseWater{u"ماء", u"Eau"};
+inline constexpr Text expenseInternet{u"إنترنت", u"Internet"};
+inline constexpr Text expenseTransport{u"نقل", u"Transport"};
+inline constexpr Text expenseMaintenance{u"صيانة", u"Maintenance"};
+inline constexpr Text expenseSupplies{u"مستلزمات تشغيلية", u"Fournitures"};
+inline constexpr Text expenseTaxes{u"ضرائب ورسوم", u"Taxes"};
+inline constexpr Text expenseMarketing{u"تسويق", u"Marketing"};
+
+// Shop bottom bar
+inline constexpr Text navDashboard{u"الرئيسية", u"Tableau de bord"};
+
 } // namespace Texts

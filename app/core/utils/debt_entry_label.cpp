@@ -1,47 +1,31 @@
 #include "core/utils/debt_entry_label.h"
 
-#include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
 
 #include <QHash>
 
 namespace {
 
-struct KindLabel
+const QHash<QString, Text> &systemKinds()
 {
-    QString arabic;
-    QString french;
-};
-
-const QHash<QString, KindLabel> &systemKinds()
-{
-    static const QHash<QString, KindLabel> kinds = {
-        {QStringLiteral("credit_purchase"),
-         {QStringLiteral("شراء بالدين (عبر التطبيق)"), QStringLiteral("Achat à crédit (via l’app)")}},
-        {QStringLiteral("pos_credit"),
-         {QStringLiteral("بيع بالدين (خارج التطبيق)"), QStringLiteral("Vente à crédit (hors app)")}},
-        {QStringLiteral("pos_partial"),
-         {QStringLiteral("بيع جزئي بالدين (خارج التطبيق)"), QStringLiteral("Vente partielle à crédit")}},
-        {QStringLiteral("order_partial"),
-         {QStringLiteral("شراء جزئي بالدين"), QStringLiteral("Achat partiel à crédit")}},
-        {QStringLiteral("manual_debt"),
-         {QStringLiteral("أضاف المحل ديناً"), QStringLiteral("Dette ajoutée par le magasin")}},
-        {QStringLiteral("repayment"),
-         {QStringLiteral("تسديد دين"), QStringLiteral("Remboursement de dette")}},
-        {QStringLiteral("settled_outside"),
-         {QStringLiteral("تسوية خارج التطبيق"), QStringLiteral("Réglé hors application")}},
-        {QStringLiteral("order_withdrawn"),
-         {QStringLiteral("استرداد دين — سحب طلب"), QStringLiteral("Remboursement — commande retirée")}},
-        {QStringLiteral("order_cancelled"),
-         {QStringLiteral("استرداد دين — إلغاء طلب"), QStringLiteral("Remboursement — commande annulée")}},
-        {QStringLiteral("manual_payment"),
-         {QStringLiteral("خصم المحل ديناً"), QStringLiteral("Déduit par le magasin")}},
+    static const QHash<QString, Text> kinds = {
+        {QStringLiteral("credit_purchase"), {Texts::debtKindCreditPurchase}},
+        {QStringLiteral("pos_credit"), {Texts::debtKindPosCredit}},
+        {QStringLiteral("pos_partial"), {Texts::debtKindPosPartial}},
+        {QStringLiteral("order_partial"), {Texts::debtKindOrderPartial}},
+        {QStringLiteral("manual_debt"), {Texts::debtKindManualDebt}},
+        {QStringLiteral("repayment"), {Texts::debtKindRepayment}},
+        {QStringLiteral("settled_outside"), {Texts::debtKindSettledOutside}},
+        {QStringLiteral("order_withdrawn"), {Texts::debtKindOrderWithdrawn}},
+        {QStringLiteral("order_cancelled"), {Texts::debtKindOrderCancelled}},
+        {QStringLiteral("manual_payment"), {Texts::debtKindManualPayment}},
     };
     return kinds;
 }
 
-QString pickLabel(const KindLabel &label)
+QString pickLabel(const Text &label)
 {
-    return InterfaceLanguage::pick(label.arabic, label.french);
+    return label();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "data/models/json_reader.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
 
 #include <QLatin1StringView>
 
@@ -223,8 +224,7 @@ const std::vector<Row> &rows()
 
 QString defaultMessage()
 {
-    return InterfaceLanguage::pick(QStringLiteral("حدث خطأ، حاول مرة أخرى"),
-                                   QStringLiteral("Une erreur est survenue, réessayez."));
+    return Texts::genericErrorTryAgain();
 }
 
 QString otherFailure(const QString &errorText)

@@ -107,9 +107,8 @@ void ChangePinScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     m_header->setTitle(Texts::changePin(l));
-    static const char16_t *const arabic[] = {u"رمز PIN الحالي", u"رمز PIN الجديد", u"تأكيد رمز PIN الجديد"};
-    static const char *const french[] = {"PIN actuel", "Nouveau PIN", "Confirmer le nouveau PIN"};
-    m_stepTitle->setText(l.pick(QString::fromUtf16(arabic[m_step]), QString::fromUtf8(french[m_step])));
+    static constexpr Text stepTitles[] = {Texts::currentPin, Texts::newPin, Texts::confirmNewPinStep};
+    m_stepTitle->setText(stepTitles[m_step](l));
     m_confirm->setLabel(Texts::confirm(l));
 }
 

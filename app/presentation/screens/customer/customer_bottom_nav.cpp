@@ -1,6 +1,8 @@
 #include "presentation/screens/customer/customer_bottom_nav.h"
 
 #include "core/services/nav_badge_service.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 
 namespace {
@@ -15,10 +17,10 @@ constexpr int kDebtsIndex = 3;
 const QList<CustomerBottomNav::Entry> &CustomerBottomNav::entries()
 {
     static const QList<Entry> list{
-        {QStringLiteral("/customer/home"), 0xE88A, QStringLiteral("الرئيسية"), QStringLiteral("Accueil")},
-        {QStringLiteral("/customer/shops"), 0xEA12, QStringLiteral("محلاتي"), QStringLiteral("Mes magasins")},
-        {QStringLiteral("/customer/orders"), 0xE8B0, QStringLiteral("الطلبات"), QStringLiteral("Commandes")},
-        {QStringLiteral("/customer/debts"), 0xE850, QStringLiteral("الديون"), QStringLiteral("Dettes")},
+        {QStringLiteral("/customer/home"), 0xE88A, Texts::home},
+        {QStringLiteral("/customer/shops"), 0xEA12, Texts::myShops},
+        {QStringLiteral("/customer/orders"), 0xE8B0, Texts::orders},
+        {QStringLiteral("/customer/debts"), 0xE850, Texts::debts},
     };
     return list;
 }

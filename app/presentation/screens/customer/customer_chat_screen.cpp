@@ -9,6 +9,8 @@
 #include "core/utils/friendly_error.h"
 #include "data/repositories/chat_repository.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
 #include "presentation/screens/customer/customer_chat_input_bar.h"
@@ -42,9 +44,7 @@ QWidget *makeReadOnlyNotice()
     icon->setPixmap(MaterialIcon::pixmap(MaterialIcon::lock, 20, AppTheme::inkMuted()));
     icon->setFixedSize(20, 20);
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto *text = new QLabel(AppLocalizations::current().pick(
-        QStringLiteral("انتهت العلاقة مع هذا المتجر — المحادثة للقراءة فقط"),
-        QStringLiteral("Relation terminée avec ce magasin — conversation en lecture seule")));
+    auto *text = new QLabel(Texts::chatEndedWithShop(AppLocalizations::current()));
     text->setObjectName(QStringLiteral("chatReadOnlyText"));
     text->setWordWrap(true);
     text->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
@@ -214,9 +214,7 @@ QCoro::Task<> CustomerChatScreen::sendText()
 QCoro::Task<> CustomerChatScreen::sendImage()
 {
     if (m_view->imageCount() >= maxImages) {
-        AppSnackbar::error(
-            AppLocalizations::current().pick(QStringLiteral("بلغت الحد الأقصى: 10 صور خلال 24 ساعة"),
-                                             QStringLiteral("Limite atteinte : 10 images par 24h")));
+        AppSnackbar::error(Texts::imageLimitReached(AppLocalizations::current()));
         co_return;
     }
     QPointer<CustomerChatScreen> self(this);

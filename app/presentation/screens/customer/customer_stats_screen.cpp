@@ -118,27 +118,23 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
     struct Figure
     {
         char16_t icon;
-        QString arabic, french;
+        Text label;
         QColor color;
     };
     const QList<Figure> figures{
-        {0xE8B5, QStringLiteral("طلبات قيد الانتظار"), QStringLiteral("Commandes en attente"),
-         AppTheme::warning()},
-        {0xE8B0, QStringLiteral("إجمالي الطلبات"), QStringLiteral("Total commandes"), AppTheme::success()},
-        {0xE86C, QStringLiteral("طلبات مكتملة"), QStringLiteral("Commandes complétées"), darkGreen()},
-        {0xEA12, QStringLiteral("محلات متابَعة"), QStringLiteral("Boutiques suivies"), AppTheme::success()},
-        {0xE25C, QStringLiteral("محلات بدين"), QStringLiteral("Boutiques endettées"), AppTheme::error()},
-        {0xE2E6, QStringLiteral("محلات سُدِّد دينها"), QStringLiteral("Dettes remboursées"), darkGreen()},
-        {0xE850, QStringLiteral("إجمالي الديون (كل المحلات)"),
-         QStringLiteral("Total dettes (toutes boutiques)"), AppTheme::error()},
-        {0xEF63, QStringLiteral("إجمالي المصروف (نقداً + دين)"),
-         QStringLiteral("Total dépensé (espèces + crédit)"), AppTheme::success()},
-        {0xE227, QStringLiteral("مدفوع نقداً"), QStringLiteral("Payé en espèces"), darkGreen()},
-        {0xE870, QStringLiteral("مشتريات بالدين"), QStringLiteral("Achats à crédit"), AppTheme::error()},
-        {0xE935, QStringLiteral("مصروف هذا الشهر"), QStringLiteral("Dépensé ce mois-ci"),
-         AppTheme::warning()},
-        {0xE8CB, QStringLiteral("متوسط قيمة الطلب"), QStringLiteral("Panier moyen"), AppTheme::success()},
-        {0xE8E5, QStringLiteral("طلبات في الشهر"), QStringLiteral("Commandes / mois"), AppTheme::warning()},
+        {0xE8B5, Texts::pendingOrders, AppTheme::warning()},
+        {0xE8B0, Texts::totalOrders, AppTheme::success()},
+        {0xE86C, Texts::completedOrdersFigure, darkGreen()},
+        {0xEA12, Texts::followedShops, AppTheme::success()},
+        {0xE25C, Texts::shopsWithDebt, AppTheme::error()},
+        {0xE2E6, Texts::shopsDebtRepaid, darkGreen()},
+        {0xE850, Texts::totalDebtsAllShops, AppTheme::error()},
+        {0xEF63, Texts::totalSpentCashAndCredit, AppTheme::success()},
+        {0xE227, Texts::paidInCash, darkGreen()},
+        {0xE870, Texts::creditPurchases, AppTheme::error()},
+        {0xE935, Texts::spentThisMonth, AppTheme::warning()},
+        {0xE8CB, Texts::averageOrderValue, AppTheme::success()},
+        {0xE8E5, Texts::ordersPerMonth, AppTheme::warning()},
     };
     for (qsizetype i = 0; i < figures.size(); ++i) {
         const Figure &figure = figures.at(i);
@@ -148,7 +144,7 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
                 kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/debts"))),
                            "debts");
             };
-        m_cards.append(new StatCard(figure.icon, l.pick(figure.arabic, figure.french), figure.color, onTap));
+        m_cards.append(new StatCard(figure.icon, figure.label(l), figure.color, onTap));
     }
 
     auto *chips = new ChipRow;

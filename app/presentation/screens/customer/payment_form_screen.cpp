@@ -7,6 +7,9 @@
 #include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_customer.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
 #include "presentation/widgets/common/app_button.h"
@@ -100,8 +103,8 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_bank = m_request.bank;
     const AppLocalizations &l = AppLocalizations::current();
 
-    m_header = new BackHeader(l.pick(QStringLiteral("طريقة الدفع"), QStringLiteral("Méthode de paiement")),
-                              {new HelpMark(QStringLiteral("customer_pay"), 20)});
+    m_header =
+        new BackHeader(Texts::paymentMethodTitle(l), {new HelpMark(QStringLiteral("customer_pay"), 20)});
 
     auto *form = new QWidget;
     auto *column = new QVBoxLayout(form);
@@ -115,8 +118,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
                                .arg(AppTheme::white().name(), AppTheme::outline().name()));
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(16, 14, 16, 14);
-    m_summaryLabel = new QLabel(isOrder() ? l.pick(QStringLiteral("المجموع"), QStringLiteral("Total"))
-                                          : l.pick(QStringLiteral("سداد الدين"), QStringLiteral("Payer")));
+    m_summaryLabel = new QLabel(isOrder() ? Texts::totalSum(l) : Texts::pay(l));
     m_summaryLabel->setStyleSheet(
         AppStyle::text(TextSize::lead, AppTheme::inkMuted()));
     m_summaryAmount = new QLabel(whole(m_amount) + QStringLiteral(" UM"));
@@ -131,10 +133,8 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     if (isOrder() && m_creditAvailable) {
         auto *chips = new QHBoxLayout;
         chips->setSpacing(8);
-        m_fullChip = chip(QStringLiteral("paymentFull"),
-                          l.pick(QStringLiteral("دفع كامل"), QStringLiteral("Paiement total")));
-        m_partialChip = chip(QStringLiteral("paymentPartial"),
-                             l.pick(QStringLiteral("دفع جزئي"), QStringLiteral("Paiement partiel")));
+        m_fullChip = chip(QStringLiteral("paymentFull"), Texts::fullPayment(l));
+        m_partialChip = chip(QStringLiteral("paymentPartial"), Texts::partialPayment(l));
         connect(m_fullChip, &QPushButton::clicked, this, [this] { choose(false); });
         connect(m_partialChip, &QPushButton::clicked, this, [this] { choose(true); });
         chips->addWidget(m_fullChip);
@@ -143,8 +143,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
         column->addLayout(chips);
     }
 
-    column->addWidget(
-        sectionLabel(l.pick(QStringLiteral("اختر البنك"), QStringLiteral("Choisir la banque"))));
+    column->addWidget(sectionLabel(Texts::chooseBank(l)));
     m_bankStack = new QStackedWidget;
     m_bankProgress = new QProgressBar;
     m_bankProgress->setObjectName(QStringLiteral("paymentBankProgress"));
@@ -156,9 +155,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     progressColumn->setContentsMargins(0, 0, 0, 0);
     progressColumn->addWidget(m_bankProgress, 0, Qt::AlignTop);
     m_bankStack->addWidget(progressPage);
-    m_noBank = new QLabel(l.pick(
-        QStringLiteral("لم يُضِف المتجر أي حساب بنكي بعد — تعذّر الدفع عبر التطبيق"),
-        QStringLiteral("Le magasin n'a ajouté aucun compte bancaire — paiement impossible via l'app")));
+    m_noBank = new QLabel(Texts::shopHasNoBankAccount(l));
     m_noBank->setObjectName(QStringLiteral("paymentNoBank"));
     m_noBank->setWordWrap(true);
     m_noBank->setStyleSheet(
@@ -167,8 +164,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_bankStack->addWidget(m_noBank);
     m_bankCombo = new QComboBox;
     m_bankCombo->setObjectName(QStringLiteral("paymentBank"));
-    m_bankCombo->setPlaceholderText(
-        l.pick(QStringLiteral("اختر البنك"), QStringLiteral("Choisir la banque")));
+    m_bankCombo->setPlaceholderText(Texts::chooseBank(l));
     m_bankCombo->setMinimumHeight(44);
     connect(m_bankCombo, &QComboBox::activated, this, [this](int index) {
         m_bank = m_bankCombo->itemData(index).toString();
@@ -190,9 +186,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     panelRow->setContentsMargins(12, 8, 12, 8);
     auto *panelTexts = new QVBoxLayout;
     panelTexts->setSpacing(4);
-    auto *panelCaption =
-        new QLabel(l.pick(QStringLiteral("رقم المتجر لهذا البنك (حوِّل إليه):"),
-                          QStringLiteral("Numéro du magasin pour cette banque (transférez-y) :")));
+    auto *panelCaption = new QLabel(Texts::shopNumberForBank(l));
     panelCaption->setWordWrap(true);
     panelCaption->setStyleSheet(
         AppStyle::text(TextSize::small, AppTheme::inkMuted()));
@@ -212,7 +206,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_copy = new QToolButton;
     m_copy->setObjectName(QStringLiteral("paymentCopy"));
     m_copy->setAutoRaise(true);
-    m_copy->setToolTip(l.pick(QStringLiteral("نسخ"), QStringLiteral("Copier")));
+    m_copy->setToolTip(Texts::copyAction(l));
     m_copy->setIcon(MaterialIcon::icon(kCopy, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
     m_copy->setIconSize(QSize(22, 22));
     panelRow->addWidget(m_copy);
@@ -222,13 +216,10 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     column->addWidget(m_numberPanel);
 
     KvTextField::Options senderOptions;
-    senderOptions.hint = l.pick(QStringLiteral("الرقم الذي تم التحويل منه"),
-                                QStringLiteral("Numéro depuis lequel le virement a été effectué"));
+    senderOptions.hint = Texts::transferSourceNumber(l);
     senderOptions.keyboardType = KvKeyboardType::phone;
     senderOptions.textDirection = Qt::LeftToRight;
-    m_sender = new KvTextField(
-        l.pick(QStringLiteral("رقمك البنكي (المُرسِل)"), QStringLiteral("Votre numéro bancaire (expéditeur)")),
-        senderOptions);
+    m_sender = new KvTextField(Texts::yourSenderBankNumber(l), senderOptions);
     m_sender->setObjectName(QStringLiteral("paymentSender"));
     if (m_request.bankPhone)
         m_sender->setText(*m_request.bankPhone);
@@ -253,23 +244,20 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_rest->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::warning()));
     column->addWidget(m_rest);
 
-    column->addWidget(
-        sectionLabel(l.pick(QStringLiteral("رفع إيصال الدفع"), QStringLiteral("Télécharger le reçu"))));
-    m_receiptBox = new PaymentReceiptBox(
-        m_request.imageUrl.value_or(QString()),
-        l.pick(QStringLiteral("صورة إيصال التحويل"), QStringLiteral("Photo du reçu de virement")),
-        [this] { kit::spawn(_pickImage(), "receipt pick"); });
+    column->addWidget(sectionLabel(Texts::uploadPaymentReceipt(l)));
+    m_receiptBox =
+        new PaymentReceiptBox(m_request.imageUrl.value_or(QString()), Texts::transferReceiptPhoto(l),
+                              [this] { kit::spawn(_pickImage(), "receipt pick"); });
     column->addWidget(m_receiptBox);
 
-    m_submit =
-        new AppButton(l.pick(QStringLiteral("إرسال إيصال الدفع"), QStringLiteral("Envoyer le reçu")), [this] {
-            if (!m_submitting)
-                kit::spawn(_submit(), "payment submit");
-        });
+    m_submit = new AppButton(Texts::sendPaymentReceipt(l), [this] {
+        if (!m_submitting)
+            kit::spawn(_submit(), "payment submit");
+    });
     m_submit->setObjectName(QStringLiteral("paymentSubmit"));
     column->addWidget(m_submit);
     if (m_editing) {
-        m_cancel = new QPushButton(l.pick(QStringLiteral("إلغاء"), QStringLiteral("Annuler")));
+        m_cancel = new QPushButton(Texts::cancel(l));
         m_cancel->setObjectName(QStringLiteral("paymentCancel"));
         m_cancel->setFlat(true);
         m_cancel->setCursor(Qt::PointingHandCursor);
@@ -300,12 +288,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     if (m_request.payDebtFirst) {
         // After the first frame, and only while the form is open (the context object).
         QMetaObject::invokeMethod(
-            this,
-            [] {
-                AppSnackbar::info(AppLocalizations::current().pick(
-                    QStringLiteral("سدد دينك الحالي لإتمام العملية"),
-                    QStringLiteral("Payez votre dette actuelle pour continuer")));
-            },
+            this, [] { AppSnackbar::info(Texts::payCurrentDebtToContinue(AppLocalizations::current())); },
             Qt::QueuedConnection);
     }
 }
@@ -346,9 +329,7 @@ void PaymentScreen::refreshAmount()
         m_fullChip->setChecked(!m_partial);
         m_partialChip->setChecked(m_partial);
     }
-    m_amountField->setLabel(
-        partialPayment() ? l.pick(QStringLiteral("المبلغ النقدي"), QStringLiteral("Montant en espèces"))
-                         : l.pick(QStringLiteral("المبلغ (UM-N)"), QStringLiteral("Montant (UM-N)")));
+    m_amountField->setLabel(partialPayment() ? Texts::cashAmount(l) : Texts::amountUm(l));
     m_amountField->lineEdit()->setReadOnly(isOrder() && !m_partial);
     refreshRest();
 }
@@ -359,10 +340,8 @@ void PaymentScreen::refreshRest()
     if (!partialPayment())
         return;
     const double rest = std::clamp(m_amount - amountTyped(), 0.0, std::max(m_amount, 0.0));
-    m_rest->setText(
-        AppLocalizations::current().pick(QStringLiteral("سيُسجّل الباقي ديناً: "),
-                                         QStringLiteral("Le reste sera enregistré comme dette : ")) +
-        whole(rest) + QStringLiteral(" UM"));
+    m_rest->setText(Texts::remainderRecordedAsDebt(AppLocalizations::current()) + whole(rest) +
+                    QStringLiteral(" UM"));
 }
 
 void PaymentScreen::refreshBanks()
@@ -399,8 +378,7 @@ void PaymentScreen::copyNumber()
     if (number.isEmpty())
         return;
     QApplication::clipboard()->setText(number);
-    AppSnackbar::success(
-        AppLocalizations::current().pick(QStringLiteral("تم النسخ"), QStringLiteral("Copié")));
+    AppSnackbar::success(Texts::copied(AppLocalizations::current()));
 }
 
 QCoro::Task<> PaymentScreen::loadBanks()
@@ -427,22 +405,19 @@ std::optional<QString> PaymentScreen::firstRefusal() const
     const AppLocalizations &l = AppLocalizations::current();
     const double amount = amountTyped();
     if (!m_bank)
-        return l.pick(QStringLiteral("اختر البنك"), QStringLiteral("Choisir la banque"));
+        return Texts::chooseBank(l);
     if (m_sender->text().trimmed().isEmpty())
-        return l.pick(QStringLiteral("الرقم الذي تم التحويل منه"),
-                      QStringLiteral("Numéro depuis lequel le virement a été effectué"));
+        return Texts::transferSourceNumber(l);
     if (!isEdit() && !m_receipt)
-        return l.pick(QStringLiteral("رفع إيصال الدفع"), QStringLiteral("Télécharger le reçu"));
+        return Texts::uploadPaymentReceipt(l);
     if (amount <= 0)
-        return l.pick(QStringLiteral("المبلغ (UM-N)"), QStringLiteral("Montant (UM-N)"));
+        return Texts::amountUm(l);
     if (!isOrder() && amount > m_amount)
-        return l.pick(QStringLiteral("المبلغ أكبر من الدين المستحق"),
-                      QStringLiteral("Le montant dépasse la dette due"));
+        return Texts::amountExceedsDebt(l);
     if (partialPayment() && !(amount < m_amount))
-        return l.pick(QStringLiteral("المبلغ الجزئي يجب أن يكون أقل من الإجمالي"),
-                      QStringLiteral("Le montant partiel doit être inférieur au total"));
+        return Texts::partialAmountBelowTotal(l);
     if (partialPayment() && m_amount - amount > m_creditRemaining + kCent)
-        return l.pick(QStringLiteral("تجاوزت حد الدين المسموح"), QStringLiteral("Limite de crédit dépassée"));
+        return Texts::creditLimitExceeded(l);
     return std::nullopt;
 }
 
@@ -469,8 +444,7 @@ QCoro::Task<> PaymentScreen::_submit()
             if (!self)
                 co_return;
             kit::Router::instance().back(true);
-            AppSnackbar::success(
-                l.pick(QStringLiteral("تم تعديل الدفعة"), QStringLiteral("Paiement modifié")));
+            AppSnackbar::success(Texts::paymentEdited(l));
         } else {
             std::optional<QString> orderId = m_orderId;
             if (m_draft && isOrder()) {
@@ -521,16 +495,14 @@ QCoro::Task<> PaymentScreen::_submit()
                 follow(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
                                                                   : QStringLiteral("/customer/debts"))),
                 "leaving the payment form");
-            AppSnackbar::success(l.pick(QStringLiteral("تم إرسال الإيصال، بانتظار التأكيد"),
-                                        QStringLiteral("Reçu envoyé, en attente de confirmation")));
+            AppSnackbar::success(Texts::receiptSentAwaitingConfirmation(l));
         }
     } catch (const std::exception &e) {
         if (!self)
             co_return;
         qCWarning(lcPaymentForm, "payment submission failed: %s", e.what());
         const bool decided = isEdit() && refusalOf(e) == Refusal::AlreadyResolved;
-        AppSnackbar::error(decided ? friendlyError(e)
-                                   : l.pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+        AppSnackbar::error(decided ? friendlyError(e) : Texts::error(l));
     }
     if (self)
         setSubmitting(false);
@@ -551,7 +523,6 @@ QCoro::Task<> PaymentScreen::_pickImage()
     } catch (const std::exception &e) {
         qCWarning(lcPaymentForm, "the receipt could not be picked: %s", e.what());
         if (self)
-            AppSnackbar::error(
-                AppLocalizations::current().pick(QStringLiteral("خطأ"), QStringLiteral("Erreur")));
+            AppSnackbar::error(Texts::error(AppLocalizations::current()));
     }
 }

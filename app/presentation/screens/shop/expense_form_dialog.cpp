@@ -36,17 +36,17 @@ constexpr char16_t kAttach = 0xE226;
 constexpr int kThumb = 40;
 
 const MoneyFormDialog::Choice kCategories[] = {
-    {"rent", "إيجار", "Loyer"},
-    {"salaries", "رواتب", "Salaires"},
-    {"electricity", "كهرباء", "Électricité"},
-    {"water", "ماء", "Eau"},
-    {"internet", "إنترنت", "Internet"},
-    {"transport", "نقل", "Transport"},
-    {"maintenance", "صيانة", "Maintenance"},
-    {"supplies", "مستلزمات تشغيلية", "Fournitures"},
-    {"taxes", "ضرائب ورسوم", "Taxes"},
-    {"marketing", "تسويق", "Marketing"},
-    {"other", "أخرى", "Autre"},
+    {"rent", Texts::expenseRent},
+    {"salaries", Texts::expenseSalaries},
+    {"electricity", Texts::expenseElectricity},
+    {"water", Texts::expenseWater},
+    {"internet", Texts::expenseInternet},
+    {"transport", Texts::expenseTransport},
+    {"maintenance", Texts::expenseMaintenance},
+    {"supplies", Texts::expenseSupplies},
+    {"taxes", Texts::expenseTaxes},
+    {"marketing", Texts::expenseMarketing},
+    {"other", Texts::other},
 };
 
 } // namespace

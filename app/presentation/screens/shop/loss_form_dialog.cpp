@@ -39,14 +39,14 @@ constexpr char16_t kInventory = 0xE1A1;
 constexpr char16_t kSearch = 0xE8B6;
 
 const MoneyFormDialog::Choice kReasons[] = {
-    {"damage", "تلف", "Dommage"},
-    {"expiry", "انتهاء صلاحية", "Expiration"},
-    {"breakage", "كسر", "Casse"},
-    {"theft", "سرقة", "Vol"},
-    {"loss", "ضياع", "Perte"},
-    {"inventory_error", "خطأ جرد", "Erreur d'inventaire"},
-    {"internal_use", "استخدام داخلي", "Usage interne"},
-    {"other", "أخرى", "Autre"},
+    {"damage", Texts::lossDamage},
+    {"expiry", Texts::lossExpiry},
+    {"breakage", Texts::lossBreakage},
+    {"theft", Texts::lossTheft},
+    {"loss", Texts::lossMissing},
+    {"inventory_error", Texts::lossInventoryError},
+    {"internal_use", Texts::lossInternalUse},
+    {"other", Texts::other},
 };
 
 KvTextField *makeQuantityField(const QString &label, const QString &suffix,

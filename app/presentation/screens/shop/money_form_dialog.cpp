@@ -48,7 +48,7 @@ QString MoneyFormDialog::choiceLabel(std::span<const Choice> choices, const QStr
 {
     for (const Choice &c : choices) {
         if (code == QLatin1String(c.code))
-            return AppLocalizations::current().pick(QString::fromUtf8(c.arabic), QString::fromUtf8(c.french));
+            return c.label(AppLocalizations::current());
     }
     return code;
 }
@@ -68,7 +68,7 @@ ChipRow *MoneyFormDialog::choiceChips(std::span<const Choice> choices,
     chips->setFixedHeight(48);
     for (const Choice &c : choices) {
         const QString code = QString::fromLatin1(c.code);
-        QPushButton *chip = chips->addChip(l.pick(QString::fromUtf8(c.arabic), QString::fromUtf8(c.french)));
+        QPushButton *chip = chips->addChip(c.label(l));
         connect(chip, &QPushButton::clicked, this, [select, code] { select(code); });
         m_chips.insert(code, chip);
     }

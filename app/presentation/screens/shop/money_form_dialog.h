@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/request_key.h"
+#include "l10n/text.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -31,8 +32,7 @@ public:
     struct Choice
     {
         const char *code;
-        const char *arabic;
-        const char *french;
+        Text label;
     };
 
     QDate date() const { return m_date; }

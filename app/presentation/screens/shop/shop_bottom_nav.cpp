@@ -1,6 +1,8 @@
 #include "presentation/screens/shop/shop_bottom_nav.h"
 
 #include "core/services/nav_badge_service.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
 namespace {
@@ -13,13 +15,12 @@ const QString kDebtsKey = QStringLiteral("shop_debts");
 const QList<ShopBottomNav::Entry> &ShopBottomNav::entries()
 {
     static const QList<Entry> list{
-        {QStringLiteral("/shop/dashboard"), 0xE871, QStringLiteral("الرئيسية"),
-         QStringLiteral("Tableau de bord")},
-        {QStringLiteral("/shop/orders"), 0xEF6E, QStringLiteral("الطلبات"), QStringLiteral("Commandes")},
-        {QStringLiteral("/shop/stock"), 0xE1A1, QStringLiteral("المخزون"), QStringLiteral("Stock")},
-        {QStringLiteral("/shop/clients"), 0xE7FB, QStringLiteral("زبنائي"), QStringLiteral("Mes clients")},
-        {QStringLiteral("/shop/debts"), 0xE850, QStringLiteral("الديون"), QStringLiteral("Dettes")},
-        {QStringLiteral("/shop/pos"), 0xEA12, QStringLiteral("محلي"), QStringLiteral("Ma boutique")},
+        {QStringLiteral("/shop/dashboard"), 0xE871, Texts::navDashboard},
+        {QStringLiteral("/shop/orders"), 0xEF6E, Texts::orders},
+        {QStringLiteral("/shop/stock"), 0xE1A1, Texts::stock},
+        {QStringLiteral("/shop/clients"), 0xE7FB, Texts::myCustomers},
+        {QStringLiteral("/shop/debts"), 0xE850, Texts::debts},
+        {QStringLiteral("/shop/pos"), 0xEA12, Texts::myShop},
     };
     return list;
 }

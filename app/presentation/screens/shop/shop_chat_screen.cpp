@@ -10,6 +10,8 @@
 #include "data/repositories/chat_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
 #include "presentation/screens/shop/shop_chat_input_bar.h"
@@ -44,9 +46,7 @@ QWidget *makeReadOnlyNotice()
     auto *lock = new QLabel;
     lock->setPixmap(MaterialIcon::pixmap(MaterialIcon::lock, 18, AppTheme::inkMuted()));
     row->addWidget(lock, 0, Qt::AlignTop);
-    auto *text = new QLabel(AppLocalizations::current().pick(
-        QStringLiteral("انتهت العلاقة مع هذا العميل — المحادثة للقراءة فقط"),
-        QStringLiteral("Relation terminée avec ce client — conversation en lecture seule")));
+    auto *text = new QLabel(Texts::chatEndedWithCustomer(AppLocalizations::current()));
     text->setObjectName(QStringLiteral("chatReadOnlyText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
@@ -209,8 +209,7 @@ QCoro::Task<> ShopChatScreen::sendImage()
 {
     const AppLocalizations &l = AppLocalizations::current();
     if (m_view->imageCount() >= imageLimit) {
-        AppSnackbar::error(l.pick(QStringLiteral("بلغت الحد الأقصى: 10 صور خلال 24 ساعة"),
-                                  QStringLiteral("Limite atteinte : 10 images par 24h")));
+        AppSnackbar::error(Texts::imageLimitReached(l));
         co_return;
     }
     QPointer<ShopChatScreen> self(this);

@@ -109,9 +109,6 @@ ShopStatsScreen::ShopStatsScreen(QWidget *parent)
     setStyleSheet(
         QStringLiteral("#ShopStatsScreen, #statsBody { background: %1; }").arg(AppTheme::white().name()));
     const AppLocalizations &l = AppLocalizations::current();
-    const auto pick = [&l](const char *arabic, const char *french) {
-        return l.pick(QString::fromUtf8(arabic), QString::fromUtf8(french));
-    };
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("statsBody"));
@@ -121,10 +118,10 @@ ShopStatsScreen::ShopStatsScreen(QWidget *parent)
 
     auto *periodRow = new QHBoxLayout;
     periodRow->setSpacing(8);
-    const QList<QPair<const char *, const char *>> periodTexts{
-        {"اليوم", "Jour"}, {"الأسبوع", "Semaine"}, {"الشهر", "Mois"}, {"السنة", "Année"}};
+    const QList<Text> periodTexts{
+        {Texts::periodToday}, {Texts::periodWeek}, {Texts::periodMonth}, {Texts::periodYear}};
     for (int i = 0; i < periodTexts.size(); ++i) {
-        auto *button = new QPushButton(pick(periodTexts[i].first, periodTexts[i].second));
+        auto *button = new QPushButton(periodTexts[i](l));
         button->setObjectName(QStringLiteral("statsPeriod%1").arg(i));
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, i] { choosePeriod(Period(i)); });
@@ -136,36 +133,34 @@ ShopStatsScreen::ShopStatsScreen(QWidget *parent)
     struct BoxSpec
     {
         char16_t icon;
-        const char *arabic;
-        const char *french;
+        Text label;
         QRgb accent;
         const char *route;
     };
     // In Figure order.
     const BoxSpec specs[] = {
-        {kMoney, "الإيرادات", "Revenus", kMint, ""},
-        {kShowChart, "الأرباح الإجمالية", "Bénéfice brut", kGreen, ""},
-        {kTrendingUp, "صافي الأرباح", "Bénéfice net", kLightGreen, ""},
-        {kCart, "عدد الطلبات", "Commandes", kOrange, ""},
-        {kWallet, "النقد المستلم", "Encaissements", kGreen, ""},
-        {kBasket, "متوسط قيمة الطلب", "Panier moyen", kLightGreen, ""},
-        {kReceipt, "إجمالي المصاريف", "Total des dépenses", kOrange, "/shop/expenses"},
-        {kTrendingDown, "خسائر المخزون (تشمل المنتهية)", "Pertes stock (incl. expirés)", kRed,
-         "/shop/losses"},
-        {kMoneyOff, "إجمالي الديون القائمة", "Dettes en cours", kRed, "/shop/debts"},
-        {kAddCircle, "ديون أضيفت", "Dettes ajoutées", kOrange, ""},
-        {kDoneAll, "ديون مسددة", "Dettes réglées", kGreen, ""},
-        {kStore, "قيمة المخزون الحالية", "Valeur du stock actuelle", kLightGreen, "/shop/stock"},
-        {kHourglass, "تنتهي صلاحيتها قريباً", "Expiration proche", kOrange, "/shop/stock"},
-        {kGroup, "إجمالي الزبائن", "Total clients", kLightGreen, "/shop/clients"},
-        {kMoneyOff, "زبائن بدين", "Clients endettés", kRed, "/shop/debts"},
-        {kPersonAdd, "زبائن جدد في الفترة", "Nouveaux clients (période)", kGreen, ""},
-        {kTrophy, "أفضل الزبائن", "Meilleurs clients", kMint, "/shop/top-customers"},
-        {kStar, "أفضل المنتجات", "Meilleurs produits", kMint, "/shop/top-products"},
+        {kMoney, Texts::revenue, kMint, ""},
+        {kShowChart, Texts::grossProfitFigure, kGreen, ""},
+        {kTrendingUp, Texts::netProfitFigure, kLightGreen, ""},
+        {kCart, Texts::orderCountFigure, kOrange, ""},
+        {kWallet, Texts::receipts, kGreen, ""},
+        {kBasket, Texts::averageOrderValue, kLightGreen, ""},
+        {kReceipt, Texts::expensesTotal, kOrange, "/shop/expenses"},
+        {kTrendingDown, Texts::stockLossesInclExpired, kRed, "/shop/losses"},
+        {kMoneyOff, Texts::outstandingDebts, kRed, "/shop/debts"},
+        {kAddCircle, Texts::debtsAddedFigure, kOrange, ""},
+        {kDoneAll, Texts::debtsSettledFigure, kGreen, ""},
+        {kStore, Texts::currentStockValue, kLightGreen, "/shop/stock"},
+        {kHourglass, Texts::expiringSoon, kOrange, "/shop/stock"},
+        {kGroup, Texts::totalCustomers, kLightGreen, "/shop/clients"},
+        {kMoneyOff, Texts::customersWithDebt, kRed, "/shop/debts"},
+        {kPersonAdd, Texts::newCustomersInPeriod, kGreen, ""},
+        {kTrophy, Texts::topCustomers, kMint, "/shop/top-customers"},
+        {kStar, Texts::topProductsFigure, kMint, "/shop/top-products"},
     };
     for (const BoxSpec &entry : specs)
-        m_boxes.append(new StatsBox(entry.icon, pick(entry.arabic, entry.french), rgb(entry.accent),
-                                    QString::fromLatin1(entry.route)));
+        m_boxes.append(
+            new StatsBox(entry.icon, entry.label(l), rgb(entry.accent), QString::fromLatin1(entry.route)));
     const auto b = [this](Figure figure) { return box(figure); };
 
     column->addWidget(sectionTitle(Texts::salesAndProfits(l)));

@@ -58,7 +58,7 @@ BottomNavBar::BottomNavBar(const QList<Entry> &entries, const QString &cellPrefi
 QString BottomNavBar::label(int index) const
 {
     const Entry &entry = m_entries.at(index);
-    return AppLocalizations::of(this).pick(entry.arabic, entry.french);
+    return entry.label(AppLocalizations::of(this));
 }
 
 QString BottomNavBar::badgeText(int index) const

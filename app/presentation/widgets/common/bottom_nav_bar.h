@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/text.h"
+
 #include <QFrame>
 #include <QList>
 #include <QString>
@@ -18,8 +20,7 @@ public:
     {
         QString route;
         char16_t icon;
-        QString arabic;
-        QString french;
+        Text label;
     };
 
     // The entry whose route was the current route when the bar was built; -1 for none.
