@@ -7,8 +7,8 @@
 #include "korvani_app.h"
 #include "l10n/interface_language.h"
 #include "presentation/screens/customer/code_detector.h"
-#include "presentation/widgets/common/network_image_cache.h"
-#include "presentation/widgets/common/package_info.h"
+#include "core/services/network_image_cache.h"
+#include "core/services/package_info.h"
 #include "routes/app_pages.h"
 
 #include "kit/clock.h"

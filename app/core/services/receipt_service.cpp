@@ -6,7 +6,6 @@
 #include "core/utils/units.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_notices.h"
-#include "presentation/widgets/common/app_logo.h"
 
 #include "korvani/platform.h"
 
@@ -52,7 +51,7 @@ ReceiptService &ReceiptService::instance()
 void ReceiptService::_ensureAssets()
 {
     if (m_logo.isNull()) {
-        QImage logo(AppLogo::path());
+        QImage logo(AppTheme::logoPath());
         if (logo.isNull())
             throw std::runtime_error("receipt: cannot load the logo");
         m_logo = logo;

@@ -224,6 +224,16 @@ QString AppTheme::fontsDir()
 #endif
 }
 
+QString AppTheme::logoPath()
+{
+    // The images sit beside the fonts in every assets folder (the checkout's, or data/ui_assets
+    // beside the program).
+    const QString fonts = fontsDir();
+    if (fonts.isEmpty())
+        return {};
+    return QDir::cleanPath(QDir(fonts).filePath(QStringLiteral("../images/app_logo.png")));
+}
+
 bool AppTheme::loadFonts()
 {
     static bool cairoLoaded = false;

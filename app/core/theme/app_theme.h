@@ -85,6 +85,9 @@ public:
     // "data/ui_assets/fonts") and, for build trees, its parent folders are searched.
     static void setAssetsDir(const QString &assetsDir);
     static QString fontsDir();
+    // The application's logo, "images/app_logo.png" beside the fonts; empty when no assets folder
+    // is known.
+    static QString logoPath();
 
     // Loads the Cairo weights and the icon font once; false when Cairo could not be loaded.
     static bool loadFonts();

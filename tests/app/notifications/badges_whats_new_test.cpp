@@ -5,7 +5,7 @@
 #include "test_environment.h"
 
 #include "core/services/nav_badge_service.h"
-#include "core/services/whats_new_service.h"
+#include "presentation/controllers/gate/whats_new_service.h"
 #include "core/theme/app_theme.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/screens/shared/onboard_screen.h"

@@ -1,5 +1,5 @@
 #include "presentation/widgets/common/network_image.h"
-#include "presentation/widgets/common/network_image_cache.h"
+#include "core/services/network_image_cache.h"
 #include "presentation/widgets/common/photo_picker.h"
 #include "widget_test_support.h"
 #include "test_environment.h"

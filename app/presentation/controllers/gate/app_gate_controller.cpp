@@ -6,7 +6,7 @@
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
-#include "presentation/widgets/common/package_info.h"
+#include "core/services/package_info.h"
 
 #include "kit/spawn.h"
 

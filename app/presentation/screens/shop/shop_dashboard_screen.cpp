@@ -1,7 +1,7 @@
 #include "presentation/screens/shop/shop_dashboard_screen.h"
 
-#include "core/services/whats_new_service.h"
 #include "core/theme/app_style.h"
+#include "presentation/controllers/gate/whats_new_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"

@@ -4,7 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/app_logo.h"
-#include "presentation/widgets/common/package_info.h"
+#include "core/services/package_info.h"
 
 #include <kit/spawn.h>
 

@@ -1,6 +1,6 @@
 #include "presentation/widgets/common/network_image.h"
 
-#include "presentation/widgets/common/network_image_cache.h"
+#include "core/services/network_image_cache.h"
 
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/material_icon.h"

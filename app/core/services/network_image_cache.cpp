@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/network_image_cache.h"
+#include "core/services/network_image_cache.h"
 
 #include <kit/completer.h>
 

@@ -1,4 +1,4 @@
-#include "core/services/whats_new_service.h"
+#include "presentation/controllers/gate/whats_new_service.h"
 
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/screens/shared/onboard_screen.h"

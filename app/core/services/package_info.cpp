@@ -1,4 +1,4 @@
-#include "presentation/widgets/common/package_info.h"
+#include "core/services/package_info.h"
 
 #include <kit/completer.h>
 #include <kit/spawn.h>
