@@ -8,6 +8,7 @@
 #include "data/models/shop_customer_model.h"
 #include "data/models/user_model.h"
 #include "data/repositories/orders_repository.h"
+#include "data/repositories/row_helpers.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
@@ -34,14 +35,8 @@ QString signedInId()
 // The first row of `table` matching `column` = `value`, or a failure naming the table.
 QCoro::Task<QJsonObject> firstRow(QString table, QString columns, QString column, QString value)
 {
-    const supabase::PostgrestResponse response = co_await SupabaseService::instance()
-                                                     .client()
-                                                     .from(table)
-                                                     .select(columns)
-                                                     .eq(column, value)
-                                                     .limit(1)
-                                                     .execute();
-    const QJsonArray rows = response.data.toArray();
+    const QJsonArray rows =
+        co_await repo::firstMatching(&SupabaseService::instance().client(), table, columns, column, value);
     if (rows.isEmpty())
         throw std::runtime_error(
             QStringLiteral("no row of %1 for a sample argument").arg(table).toStdString());

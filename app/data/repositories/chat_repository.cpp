@@ -59,6 +59,11 @@ QString ChatRepository::customerColumn()
     return u"customer_id"_s;
 }
 
+LiveRows ChatRepository::shopInboxLive(const QString &shopId)
+{
+    return {u"shop-msgs-"_s + shopId, messagesTable, u"*"_s, u"shop_id"_s, shopId};
+}
+
 QString ChatRepository::customerInboxTopic(const QString &customerId)
 {
     return u"customer-msgs-"_s + customerId;

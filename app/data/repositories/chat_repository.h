@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/message_model.h"
+#include "data/repositories/backend_values.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -86,6 +87,8 @@ public:
     static QString customerInboxTopic(const QString &customerId);
     static QString table();
     static QString customerColumn();
+    // Every message change of the shop's conversations.
+    static LiveRows shopInboxLive(const QString &shopId);
 
     // A delivered change as a ChatChange; none when the row cannot be read.
     static std::optional<ChatChange> decode(const supabase::PostgresChangePayload &payload);

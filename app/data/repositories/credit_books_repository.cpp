@@ -146,6 +146,20 @@ QCoro::Task<double> CreditBooksRepository::settleDebt(QString customerId, double
     co_return result.isDouble() ? result.toDouble() : 0.0;
 }
 
+QCoro::Task<QList<QVariantMap>> CreditBooksRepository::shopPendingCreditRequests(QString shopId)
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kCreditRequestsTable)
+                                                     .select(u"*, users!customer_id(name, photo_url)"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"status"_s, u"pending"_s)
+                                                     .order(u"created_at"_s, repo::newestFirst())
+                                                     .execute();
+    QList<QVariantMap> list;
+    for (const QJsonValue &row : response.data.toArray())
+        list.append(row.toObject().toVariantMap());
+    co_return list;
+}
+
 QCoro::Task<QList<DebtModel>> CreditBooksRepository::customerDebts(QString shopId, QString customerId)
 {
     QList<DebtModel> list;

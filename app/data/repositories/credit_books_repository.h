@@ -57,6 +57,8 @@ public:
     explicit CreditBooksRepository(supabase::Client &client);
 
     // The shop's side.
+    // The shop's pending credit requests, newest first, each with its customer's name and photo.
+    QCoro::Task<QList<QVariantMap>> shopPendingCreditRequests(QString shopId);
     QCoro::Task<> approveCreditRequest(QString requestId, double limit, std::optional<QDate> expiry);
     QCoro::Task<> rejectCreditRequest(QString requestId);
     // Decides the customer's pending closing requests, stamped `resolvedAt`.

@@ -1,5 +1,6 @@
 #include "data/repositories/memberships_repository.h"
 
+#include "data/models/ledger_balance.h"
 #include "data/repositories/row_helpers.h"
 
 #include "core/services/supabase_service.h"
@@ -7,6 +8,7 @@
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +21,15 @@ const QString kShopCustomersTable = u"shop_customers"_s;
 QString normalisedJoinCode(const QString &code)
 {
     return code.trimmed().toUpper();
+}
+
+// Copies the named keys of the embedded "users" object into the row (null without it).
+void flattenUser(QJsonObject &row, const QList<std::pair<QString, QString>> &keys)
+{
+    const QJsonValue embedded = row.value(u"users"_s);
+    const QJsonObject user = embedded.toObject();
+    for (const auto &[from, to] : keys)
+        row.insert(to, embedded.isObject() && user.contains(from) ? user.value(from) : QJsonValue());
 }
 
 } // namespace
@@ -107,6 +118,51 @@ QCoro::Task<> MembershipsRepository::respondCreditOffer(QString requestId, bool 
 {
     co_await m_client->rpc(u"respond_credit_offer"_s,
                            {{u"p_request_id"_s, requestId}, {u"p_approve"_s, approve}});
+}
+
+QCoro::Task<QList<ShopCustomerModel>> MembershipsRepository::shopClients(QString shopId)
+{
+    // Three requests whatever the number of clients, started together.
+    QCoro::Task<supabase::PostgrestResponse> members =
+        m_client->from(kShopCustomersTable)
+            .select(u"*, users!customer_id(name, phone, photo_url, last_seen)"_s)
+            .eq(u"shop_id"_s, shopId)
+            .eq(u"is_active"_s, true)
+            .order(u"joined_at"_s, repo::newestFirst())
+            .execute();
+    QCoro::Task<supabase::PostgrestResponse> orderRows =
+        m_client->from(u"orders"_s).select(u"customer_id"_s).eq(u"shop_id"_s, shopId).execute();
+    QCoro::Task<supabase::PostgrestResponse> debtRows =
+        m_client->from(u"debts"_s).select(u"customer_id,amount"_s).eq(u"shop_id"_s, shopId).execute();
+    const QJsonArray memberRows = (co_await members).data.toArray();
+    const QJsonArray orderArray = (co_await orderRows).data.toArray();
+    const QJsonArray debtArray = (co_await debtRows).data.toArray();
+
+    QHash<QString, int> orderCounts;
+    for (const QJsonValue &row : orderArray)
+        ++orderCounts[row.toObject().value(u"customer_id"_s).toString()];
+    QHash<QString, LedgerBalance> debts;
+    for (const QJsonValue &value : debtArray) {
+        const QJsonObject row = value.toObject();
+        debts[row.value(u"customer_id"_s).toString()].add(row.value(u"amount"_s).toDouble());
+    }
+
+    QList<ShopCustomerModel> list;
+    for (const QJsonValue &value : memberRows) {
+        QJsonObject row = value.toObject();
+        flattenUser(row, {{u"name"_s, u"name"_s},
+                          {u"phone"_s, u"phone"_s},
+                          {u"photo_url"_s, u"photo_url"_s},
+                          {u"last_seen"_s, u"last_seen"_s}});
+        const QString customerId = row.value(u"customer_id"_s).toString();
+        const auto figures = debts.constFind(customerId);
+        row.insert(u"order_count"_s, orderCounts.value(customerId));
+        row.insert(u"debt_balance"_s, figures == debts.cend() ? 0.0 : figures->balance());
+        row.insert(u"settled_amount"_s, figures == debts.cend() ? 0.0 : figures->repaid());
+        row.insert(u"has_debt_history"_s, figures != debts.cend());
+        list.append(ShopCustomerModel::fromMap(row));
+    }
+    co_return list;
 }
 
 LiveTable MembershipsRepository::shopClientsFeed(const QString &shopId)

@@ -40,6 +40,10 @@ public:
     QCoro::Task<> closeCreditBook(QString shopId);
     QCoro::Task<> respondCreditOffer(QString requestId, bool approve);
 
+    // The shop's active members, newest joined first, each with its customer's name, phone, photo
+    // and last sight, its order count and its credit book's balance and repaid total.
+    QCoro::Task<QList<ShopCustomerModel>> shopClients(QString shopId);
+
     static LiveTable shopClientsFeed(const QString &shopId);
     static LiveTable myMembershipsFeed(const QString &customerId);
 

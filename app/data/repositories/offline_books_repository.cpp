@@ -1,5 +1,6 @@
 #include "data/repositories/offline_books_repository.h"
 
+#include "data/models/ledger_balance.h"
 #include "data/models/order_item_model.h"
 #include "data/repositories/row_helpers.h"
 
@@ -8,6 +9,7 @@
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +38,34 @@ QCoro::Task<QJsonArray> bookRows(supabase::Client *client, QString table, QStrin
 OfflineBooksRepository::OfflineBooksRepository() : m_client(&SupabaseService::instance().client()) {}
 
 OfflineBooksRepository::OfflineBooksRepository(supabase::Client &client) : m_client(&client) {}
+
+QCoro::Task<QList<OfflineCustomerModel>> OfflineBooksRepository::customers(QString shopId)
+{
+    const supabase::PostgrestResponse customers = co_await m_client->from(kOfflineCustomersTable)
+                                                      .select(u"*"_s)
+                                                      .eq(u"shop_id"_s, shopId)
+                                                      .order(u"created_at"_s, repo::newestFirst())
+                                                      .execute();
+    const supabase::PostgrestResponse ledger = co_await m_client->from(kOfflineDebtsTable)
+                                                   .select(u"offline_customer_id, amount"_s)
+                                                   .eq(u"shop_id"_s, shopId)
+                                                   .execute();
+    QHash<QString, LedgerBalance> figures;
+    for (const QJsonValue &value : ledger.data.toArray()) {
+        const QJsonObject row = value.toObject();
+        figures[row.value(u"offline_customer_id"_s).toString()].add(row.value(u"amount"_s).toDouble());
+    }
+    QList<OfflineCustomerModel> list;
+    for (const QJsonValue &value : customers.data.toArray()) {
+        const OfflineCustomerModel customer = OfflineCustomerModel::fromMap(value.toObject());
+        const auto found = figures.constFind(customer.id());
+        if (found == figures.cend())
+            list.append(customer.copyWith(0.0, false, 0.0));
+        else
+            list.append(customer.copyWith(found->balance(), true, found->repaid()));
+    }
+    co_return list;
+}
 
 QCoro::Task<QList<QVariantMap>> OfflineBooksRepository::debts(QString shopId, QString offlineCustomerId)
 {

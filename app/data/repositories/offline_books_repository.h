@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/offline_customer_model.h"
 #include "data/models/order_model.h"
 #include "data/repositories/live_table.h"
 
@@ -21,6 +22,9 @@ public:
     OfflineBooksRepository();
     explicit OfflineBooksRepository(supabase::Client &client);
 
+    // The shop's customers, newest first, each with its book's balance and repaid total (none and
+    // no history without entries).
+    QCoro::Task<QList<OfflineCustomerModel>> customers(QString shopId);
     // The customer's rows in the shop, newest first.
     QCoro::Task<QList<QVariantMap>> debts(QString shopId, QString offlineCustomerId);
     QCoro::Task<QList<QVariantMap>> logs(QString shopId, QString offlineCustomerId);

@@ -55,4 +55,12 @@ QCoro::Task<QList<QVariantMap>> shopRows(supabase::Client *client, QString table
     co_return toMaps(response.data.toArray());
 }
 
+QCoro::Task<QJsonArray> firstMatching(supabase::Client *client, QString table, QString columns,
+                                      QString column, QString value)
+{
+    const supabase::PostgrestResponse response =
+        co_await client->from(table).select(columns).eq(column, value).limit(1).execute();
+    co_return response.data.toArray();
+}
+
 } // namespace repo

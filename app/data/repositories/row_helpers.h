@@ -35,5 +35,8 @@ QJsonObject withShopName(QJsonObject row);
 // The shop's rows of `table` with `columns`, unpaged.
 QCoro::Task<QList<QVariantMap>> shopRows(supabase::Client *client, QString table, QString columns,
                                          QString shopId);
+// At most one row of `table` with `columns` whose `column` equals `value`.
+QCoro::Task<QJsonArray> firstMatching(supabase::Client *client, QString table, QString columns,
+                                      QString column, QString value);
 
 } // namespace repo

@@ -2,20 +2,17 @@
 // customer's whole history with one shop.
 #include "presentation/controllers/customer/customer_controller.h"
 
-#include "data/models/order_item_model.h"
 #include "data/repositories/chat_repository.h"
+#include "data/repositories/credit_books_repository.h"
 
 #include "kit/clock.h"
 
 #include "supabase/client.h"
-#include "supabase/postgrest.h"
 
-#include <QJsonArray>
+#include <QJsonObject>
 #include <QSet>
 
 namespace {
-
-const supabase::OrderOptions newestFirst{.ascending = false, .nullsFirst = false};
 
 QDateTime since24h()
 {
@@ -90,50 +87,40 @@ QCoro::Task<CustomerShopLog> CustomerController::getShopLog(QString shopId)
         qCDebug(lcCustomer, "no shop log without a signed-in customer: %s", e.what());
         co_return log;
     }
-    const auto read = [&](const QString &table, const QString &columns) {
-        return client()
-            .from(table)
-            .select(columns)
-            .eq(QStringLiteral("customer_id"), uid)
-            .eq(QStringLiteral("shop_id"), shopId)
-            .order(QStringLiteral("created_at"), newestFirst)
-            .execute();
-    };
     // Each read stands alone: one that fails leaves only its own list empty.
-    const QStringList tables{QStringLiteral("debts"), QStringLiteral("payment_proofs"),
-                             QStringLiteral("orders"), QStringLiteral("customer_logs")};
-    for (const QString &table : tables) {
-        if (!self)
-            co_return log;
-        try {
-            const bool orders = table == QLatin1String("orders");
-            const QString columns = orders
-                                        ? QStringLiteral("*, order_items(%1)").arg(OrderItemModel::columns())
-                                        : QStringLiteral("*");
-            const supabase::PostgrestResponse response = co_await read(table, columns);
-            for (const QJsonValue &value : response.data.toArray()) {
-                const QJsonObject row = value.toObject();
-                if (table == QLatin1String("debts"))
-                    log.debts.append(DebtModel::fromMap(row));
-                else if (table == QLatin1String("payment_proofs"))
-                    log.payments.append(PaymentProofModel::fromMap(row));
-                else if (orders)
-                    log.orders.append(OrderModel::fromMap(row));
-                else
-                    log.logs.append(row);
-            }
-        } catch (const std::exception &e) {
-            // A row that could not be read drops its whole part, not just the rows after it.
-            if (table == QLatin1String("debts"))
-                log.debts.clear();
-            else if (table == QLatin1String("payment_proofs"))
-                log.payments.clear();
-            else if (table == QLatin1String("orders"))
-                log.orders.clear();
-            else
-                log.logs.clear();
-            qCDebug(lcCustomer, "the shop log's %s could not be read: %s", qPrintable(table), e.what());
-        }
+    CreditBooksRepository book(client());
+    const auto part = [&](const char *name, const std::exception &e) {
+        qCDebug(lcCustomer, "the shop log's %s could not be read: %s", name, e.what());
+    };
+    if (!self)
+        co_return log;
+    try {
+        log.debts = co_await book.customerDebts(shopId, uid);
+    } catch (const std::exception &e) {
+        part("debts", e);
+    }
+    if (!self)
+        co_return log;
+    try {
+        log.payments = co_await book.customerPayments(shopId, uid);
+    } catch (const std::exception &e) {
+        part("payment_proofs", e);
+    }
+    if (!self)
+        co_return log;
+    try {
+        log.orders = co_await book.customerOrders(shopId, uid);
+    } catch (const std::exception &e) {
+        part("orders", e);
+    }
+    if (!self)
+        co_return log;
+    try {
+        for (const QVariantMap &row : co_await book.customerLogs(shopId, uid))
+            log.logs.append(QJsonObject::fromVariantMap(row));
+    } catch (const std::exception &e) {
+        log.logs.clear();
+        part("customer_logs", e);
     }
     co_return log;
 }

@@ -1,10 +1,15 @@
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "data/repositories/accounts_repository.h"
+#include "data/repositories/backend_values.h"
+#include "data/repositories/chat_repository.h"
 #include "data/repositories/credit_books_repository.h"
+#include "data/repositories/finance_repository.h"
 #include "data/repositories/live_channel.h"
 #include "data/repositories/memberships_repository.h"
 #include "data/repositories/offline_books_repository.h"
+#include "data/repositories/orders_repository.h"
+#include "data/repositories/stock_repository.h"
 
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
@@ -114,24 +119,23 @@ void ShopController::_setupRealtime()
             [self, load]() -> QCoro::Task<> { return self ? (self.data()->*load)() : roles::nothing(); },
             QString::fromLatin1(what));
     };
-    // Orders, products, proofs and messages are named here until their areas' repositories name them.
-    const auto shopFeed = [&shopId](const QString &prefix, const QString &table) {
-        return LiveTable{prefix + *shopId, table, u"*"_s, u"shop_id=eq."_s + *shopId};
+    const auto feedOf = [](const LiveRows &rows) {
+        return LiveTable{rows.channel, rows.table, rows.event, rows.filter()};
     };
     const QList<Binding> bindings{
-        {shopFeed(u"shop-orders-"_s, u"orders"_s),
+        {feedOf(OrdersRepository::shopLive(*shopId)),
          spawnReload(&ShopController::loadOrders, "live orders reload")},
-        {shopFeed(u"shop-products-"_s, u"products"_s),
+        {feedOf(StockRepository::shopLive(*shopId)),
          spawnReload(&ShopController::loadProducts, "live products reload")},
         {AccountsRepository::shopRowFeed(*shopId),
          spawnReload(&ShopController::loadShop, "live shop reload")},
-        {shopFeed(u"shop-payments-"_s, u"payment_proofs"_s),
+        {feedOf(FinanceRepository::proofsLive(*shopId)),
          [pending = spawnReload(&ShopController::loadPendingPayments, "live pending proofs reload"),
           all = spawnReload(&ShopController::loadAllPayments, "live proofs reload")] {
              pending();
              all();
          }},
-        {shopFeed(u"shop-msgs-"_s, u"messages"_s),
+        {feedOf(ChatRepository::shopInboxLive(*shopId)),
          spawnReload(&ShopController::loadConversations, "live conversations reload")},
         {CreditBooksRepository::shopCreditRequestsFeed(*shopId),
          spawnReload(&ShopController::loadCreditRequests, "live credit requests reload")},
@@ -210,7 +214,5 @@ QString ShopController::rpcDate(const QDateTime &time)
 
 QString ShopController::isoLocal(const QDateTime &time)
 {
-    const QDateTime local = time.toLocalTime();
-    // Qt::ISODateWithMs writes the offset only for zoned times; fixing the offset makes it explicit.
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    return backend_values::isoLocal(time);
 }
