@@ -40,7 +40,7 @@ namespace {
 
 constexpr char16_t kEmailIcon = 0xE0BE;
 constexpr char16_t kLogoutIcon = 0xE9BA;
-constexpr int kPadding = 24;
+constexpr int kEmailVerifyPadding = 24;
 
 const QString kOnboarding = u"onboarding"_s;
 
@@ -113,7 +113,7 @@ EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
     auto *content = new QWidget;
     content->setObjectName(u"emailVerifyContent"_s);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setContentsMargins(kEmailVerifyPadding, kEmailVerifyPadding, kEmailVerifyPadding, kEmailVerifyPadding);
     column->setSpacing(0);
 
     column->addWidget(iconLabel(kEmailIcon, 64, AppTheme::accent(), content));

@@ -30,7 +30,7 @@
 namespace {
 
 constexpr char16_t kBank = 0xE84F;
-constexpr char16_t kFlag = 0xE153;
+constexpr char16_t kReportFlagIcon = 0xE153;
 
 QLabel *text(const QString &value, int size, int weight, const QColor &color)
 {
@@ -159,7 +159,7 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
     if (m_proof.isPending()) {
         m_flag = new QPushButton(Texts::report(l));
         m_flag->setObjectName(QStringLiteral("paymentReport"));
-        m_flag->setIcon(MaterialIcon::icon(kFlag, 18, AppTheme::error(), AppTheme::outline()));
+        m_flag->setIcon(MaterialIcon::icon(kReportFlagIcon, 18, AppTheme::error(), AppTheme::outline()));
         m_flag->setCursor(Qt::PointingHandCursor);
         m_flag->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
                                              " font-size: 13px; padding: 2px; min-height: 0; }")
