@@ -1,8 +1,7 @@
 #pragma once
 // The gateway's HTTP/1.1 server: accepts connections, serves their requests through the
 // gateway (REST calls on the worker pool), and hands realtime WebSocket requests to Qt's
-// WebSocket server, through a relay that checks the client's frames, once their head has
-// arrived and their key is accepted.
+// WebSocket server once their head has arrived and their key is accepted.
 #include "gateway/http.h"
 #include "gateway/http_request_parser.h"
 
