@@ -102,7 +102,12 @@ CustomerChatScreen::CustomerChatScreen(const QVariant &argument, QWidget *parent
     subscribeToMessages();
 }
 
-CustomerChatScreen::~CustomerChatScreen() = default;
+// The view goes first: its list builds rows through this screen's callbacks, and a scroll
+// settling while QWidget deletes the children would call them on a screen already gone.
+CustomerChatScreen::~CustomerChatScreen()
+{
+    delete m_view;
+}
 
 const QList<MessageModel> &CustomerChatScreen::messages() const
 {

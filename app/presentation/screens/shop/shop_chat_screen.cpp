@@ -102,7 +102,12 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
         m_view->feed()->follow(ChatRepository::current(), ConversationFeed::Side::Shop);
 }
 
-ShopChatScreen::~ShopChatScreen() = default;
+// The view goes first: its list builds rows through this screen's callbacks, and a scroll
+// settling while QWidget deletes the children would call them on a screen already gone.
+ShopChatScreen::~ShopChatScreen()
+{
+    delete m_view;
+}
 
 const QList<MessageModel> &ShopChatScreen::messages() const
 {
