@@ -206,10 +206,7 @@ QCoro::Task<> ShopController::loadBankNumbers()
 
 QString ShopController::rpcDate(const QDateTime &time)
 {
-    const QDate date = time.date();
-    return u"%1-%2-%3"_s.arg(date.year())
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    return backend_values::date(time);
 }
 
 QString ShopController::isoLocal(const QDateTime &time)

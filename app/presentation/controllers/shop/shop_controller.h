@@ -205,8 +205,6 @@ public:
     // Either bound may be absent.
     QCoro::Task<FinanceSummary> computeFinance(std::optional<QDateTime> from = std::nullopt,
                                                std::optional<QDateTime> to = std::nullopt);
-    // "YYYY-MM-DD" of the time in its own zone.
-    static QString dateOnly(const QDateTime &time);
     double totalOutstandingDebt() const;
     int customersInDebt() const;
     int customersSettled() const;

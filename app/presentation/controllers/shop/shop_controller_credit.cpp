@@ -142,7 +142,7 @@ QCoro::Task<> ShopController::updateCreditSettings(QString customerId, double li
     }
     const QString newExpiry = expiry ? expiry->toString(Qt::ISODate) : QString();
     const QString oldExpiry =
-        previous && previous->creditExpiry() ? dateOnly(*previous->creditExpiry()) : QString();
+        previous && previous->creditExpiry() ? rpcDate(*previous->creditExpiry()) : QString();
     if (newExpiry != oldExpiry)
         co_await logCustomerEvent(customerId, u"credit_expiry_changed"_s, expiry ? newExpiry : u"-"_s);
     if (self)

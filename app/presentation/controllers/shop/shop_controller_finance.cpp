@@ -2,17 +2,11 @@
 // lists.
 #include "presentation/controllers/shop/shop_controller.h"
 
-#include "data/repositories/backend_values.h"
 #include "data/repositories/finance_repository.h"
 
 #include "kit/clock.h"
 
 #include <algorithm>
-
-QString ShopController::dateOnly(const QDateTime &time)
-{
-    return backend_values::date(time);
-}
 
 QCoro::Task<FinanceSummary> ShopController::computeFinance(std::optional<QDateTime> from,
                                                            std::optional<QDateTime> to)
