@@ -2,6 +2,7 @@
 
 #include "gateway/gateway.h"
 #include "gateway/http_connection.h"
+#include "gateway/websocket_relay.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -20,6 +21,14 @@ namespace {
 // A WebSocket request's head is a few hundred bytes.
 constexpr qint64 kMaxHandshakeBytes = 16 * 1024;
 constexpr char kDeadlineName[] = "headDeadline";
+
+HttpResponse busyAnswer()
+{
+    HttpResponse busy = HttpResponse::restError(503, QStringLiteral("PGRST503"),
+                                                QStringLiteral("Too many connections, try again shortly"));
+    busy.setHeader("Retry-After", "1");
+    return busy;
+}
 
 } // namespace
 
@@ -75,9 +84,7 @@ void HttpFront::incomingConnection(qintptr handle)
 
 void HttpFront::refuseBusy(int fd)
 {
-    HttpResponse busy = HttpResponse::restError(503, QStringLiteral("PGRST503"),
-                                                QStringLiteral("Too many connections, try again shortly"));
-    busy.setHeader("Retry-After", "1");
+    HttpResponse busy = busyAnswer();
     // The answer goes out and the connection lingers until the client has read it, so closing
     // does not reset it; past a few such, the descriptor is given back at once.
     if (m_refusing < std::max(1, config().descriptorReserve / 4)) {
@@ -170,8 +177,17 @@ void HttpFront::onHandshakeData(QTcpSocket *socket)
         socket->disconnectFromHost();
         return;
     }
+    // Qt reads the frames behind a relay that checks each client frame is masked.
+    auto *relay = new WebSocketRelay(socket, end + 4, config().headerTimeout, this);
+    QTcpSocket *serverSide = relay->takeServerSide();
+    if (!serverSide) {
+        delete relay;
+        socket->write(busyAnswer().toWire(false, true));
+        socket->disconnectFromHost();
+        return;
+    }
     QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    m_webSockets.handleConnection(socket);
+    m_webSockets.handleConnection(serverSide);
 }
 
 } // namespace backend

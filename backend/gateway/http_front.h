@@ -1,7 +1,8 @@
 #pragma once
 // The gateway's HTTP/1.1 server: accepts connections, serves their requests through the
 // gateway (REST calls on the worker pool), and hands realtime WebSocket requests to Qt's
-// WebSocket server once their head has arrived and their key is accepted.
+// WebSocket server, through a relay that checks the client's frames, once their head has
+// arrived and their key is accepted.
 #include "gateway/http.h"
 #include "gateway/http_request_parser.h"
 

@@ -13,12 +13,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QWebSocketProtocol>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -60,30 +63,39 @@ public:
     }
     bool isOpen() const { return m_open; }
 
-    void sendText(const QByteArray &text, bool masked = true)
+    void sendText(const QByteArray &text, bool masked = true) { sendBytes(frame(0x1, text, masked)); }
+    void sendBytes(const QByteArray &bytes) { writeAll(bytes); }
+    void setNoDelay()
     {
-        QByteArray frame;
-        frame.append(char(0x81));
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+
+    // One frame as a client would write it (or, unmasked, as it must not).
+    static QByteArray frame(int opcode, const QByteArray &payload, bool masked = true, bool fin = true)
+    {
+        QByteArray out;
+        out.append(char((fin ? 0x80 : 0) | opcode));
         const quint8 maskBit = masked ? 0x80 : 0;
-        if (text.size() < 126) {
-            frame.append(char(maskBit | quint8(text.size())));
-        } else if (text.size() < 65536) {
-            frame.append(char(maskBit | 126));
-            frame.append(char(text.size() >> 8)).append(char(text.size() & 0xff));
+        if (payload.size() < 126) {
+            out.append(char(maskBit | quint8(payload.size())));
+        } else if (payload.size() < 65536) {
+            out.append(char(maskBit | 126));
+            out.append(char(payload.size() >> 8)).append(char(payload.size() & 0xff));
         } else {
-            frame.append(char(maskBit | 127));
+            out.append(char(maskBit | 127));
             for (int i = 7; i >= 0; --i)
-                frame.append(char((quint64(text.size()) >> (8 * i)) & 0xff));
+                out.append(char((quint64(payload.size()) >> (8 * i)) & 0xff));
         }
-        QByteArray payload = text;
+        QByteArray body = payload;
         if (masked) {
             const quint32 key = QRandomGenerator::global()->generate();
             const char k[4] = {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
-            frame.append(k, 4);
-            for (qsizetype i = 0; i < payload.size(); ++i)
-                payload[i] = char(payload[i] ^ k[i % 4]);
+            out.append(k, 4);
+            for (qsizetype i = 0; i < body.size(); ++i)
+                body[i] = char(body[i] ^ k[i % 4]);
         }
-        writeAll(frame + payload);
+        return out + body;
     }
 
     // The next frame's opcode and payload; opcode -1 when none came in time or the peer closed.
@@ -109,6 +121,8 @@ public:
                     if (m_in.size() >= header + length) {
                         const QByteArray payload = m_in.mid(header, length);
                         m_in.remove(0, header + length);
+                        if (opcode == 8 && payload.size() >= 2)
+                            m_closeCode = (quint8(payload[0]) << 8) | quint8(payload[1]);
                         return {opcode, payload};
                     }
                 }
@@ -147,6 +161,17 @@ public:
         return m_closed;
     }
     int closeCode() const { return m_closeCode; }
+    // Whether the gateway ended the stream in time (reading and dropping what came before).
+    bool waitEnd(int timeoutMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_closed && t.elapsed() < timeoutMs) {
+            receive(100);
+            m_in.clear();
+        }
+        return m_closed;
+    }
 
 private:
     void writeAll(const QByteArray &bytes)
@@ -332,6 +357,110 @@ TEST_F(RealtimeLimitsTest, SilentSocketsAreClosed)
     ASSERT_TRUE(silent.isOpen());
     EXPECT_TRUE(silent.waitClosed(20000));
     EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+}
+
+} // namespace
+
+namespace {
+
+QByteArray heartbeat(const QByteArray &ref, const QByteArray &pad = {})
+{
+    return R"([null,")" + ref + R"(","phoenix","heartbeat",{"pad":")" + pad + R"("}])";
+}
+
+TEST_F(RealtimeLimitsTest, UnmaskedClientFrameFailsTheConnection)
+{
+    RawWebSocket ws;
+    ASSERT_TRUE(ws.isOpen());
+    ws.sendText(heartbeat("1"));
+    ASSERT_EQ(replyStatus(ws), "ok") << "a masked frame is served";
+    ASSERT_EQ(realtimeClients(), 1);
+
+    ws.sendText(heartbeat("2"), false);
+    EXPECT_TRUE(ws.waitClosed());
+    EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodeProtocolError);
+    EXPECT_TRUE(ws.waitEnd()) << "the connection itself is closed";
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+}
+
+TEST_F(RealtimeLimitsTest, UnmaskedFrameAfterMaskedOnesInOneWriteFailsTheConnection)
+{
+    RawWebSocket ws;
+    ASSERT_TRUE(ws.isOpen());
+    // Half of a fragmented message, then an unmasked continuation behind it.
+    ws.sendBytes(RawWebSocket::frame(0x1, heartbeat("1").left(10), true, false) +
+                 RawWebSocket::frame(0x0, heartbeat("1").mid(10), false));
+    EXPECT_TRUE(ws.waitClosed());
+    EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodeProtocolError);
+    EXPECT_TRUE(ws.waitEnd());
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+}
+
+TEST_F(RealtimeLimitsTest, MaskedFramesOfEveryShapeStillWork)
+{
+    RawWebSocket ws;
+    ASSERT_TRUE(ws.isOpen());
+    // A ping is answered with its payload.
+    ws.sendBytes(RawWebSocket::frame(0x9, "are you there"));
+    const auto [opcode, payload] = ws.readFrame();
+    EXPECT_EQ(opcode, 0xA);
+    EXPECT_EQ(payload, "are you there");
+
+    // A message in three fragments, with a ping between them.
+    const QByteArray message = heartbeat("2");
+    ws.sendBytes(RawWebSocket::frame(0x1, message.left(5), true, false) +
+                 RawWebSocket::frame(0x0, message.mid(5, 10), true, false) + RawWebSocket::frame(0x9, "p") +
+                 RawWebSocket::frame(0x0, message.mid(15), true, true));
+    const QJsonArray reply = ws.waitForEvent(QStringLiteral("phx_reply"));
+    EXPECT_EQ(reply.at(1).toString(), "2");
+
+    // Lengths in 16 and in 64 bits.
+    ws.sendText(heartbeat("3", QByteArray(300, 'a')));
+    EXPECT_EQ(ws.waitForEvent(QStringLiteral("phx_reply")).at(1).toString(), "3");
+    ws.sendText(heartbeat("4", QByteArray(200 * 1024, 'b')));
+    EXPECT_EQ(ws.waitForEvent(QStringLiteral("phx_reply")).at(1).toString(), "4");
+
+    // A frame whose header arrives a byte at a time (the pauses only let each byte leave alone).
+    const QByteArray bytes = RawWebSocket::frame(0x1, heartbeat("5", QByteArray(200, 'c')));
+    ws.setNoDelay();
+    for (int i = 0; i < 8; ++i) {
+        ws.sendBytes(bytes.mid(i, 1));
+        std::this_thread::sleep_for(2ms);
+    }
+    ws.sendBytes(bytes.mid(8));
+    EXPECT_EQ(ws.waitForEvent(QStringLiteral("phx_reply")).at(1).toString(), "5");
+    EXPECT_EQ(realtimeClients(), 1);
+
+    // The client's close is answered and ends the connection.
+    ws.sendBytes(RawWebSocket::frame(0x8, QByteArray("\x03\xe8", 2)));
+    EXPECT_TRUE(ws.waitClosed());
+    EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    EXPECT_TRUE(ws.waitEnd());
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+}
+
+TEST_F(RealtimeLimitsTest, ManySocketsStayApart)
+{
+    std::vector<std::unique_ptr<RawWebSocket>> sockets;
+    for (int i = 0; i < 50; ++i) {
+        sockets.push_back(std::make_unique<RawWebSocket>());
+        ASSERT_TRUE(sockets.back()->isOpen()) << i;
+    }
+    ASSERT_TRUE(waitUntil([] { return realtimeClients() == 50; }, 10000));
+    for (int i = 0; i < 50; ++i)
+        sockets[size_t(i)]->sendText(heartbeat(QByteArray::number(i)), i != 7);
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 7) {
+            EXPECT_TRUE(sockets[size_t(i)]->waitClosed());
+            EXPECT_EQ(sockets[size_t(i)]->closeCode(), QWebSocketProtocol::CloseCodeProtocolError);
+        } else {
+            EXPECT_EQ(sockets[size_t(i)]->waitForEvent(QStringLiteral("phx_reply")).at(1).toString(),
+                      QString::number(i));
+        }
+    }
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 49; }, 10000)) << "only the unmasked one went";
 }
 
 } // namespace
