@@ -5,10 +5,12 @@
 // (protocol error) as RFC 6455 requires of a server. Everything else is left to Qt.
 #include "gateway/websocket_frame_scanner.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
 
+class QSocketNotifier;
 class QTcpSocket;
 
 namespace backend {
@@ -38,12 +40,33 @@ private:
     qsizetype responseHeadIn(const QByteArray &chunk);
     // Sends 1002 once the frame Qt may be halfway through writing has gone out, then closes.
     void failWhenAtBoundary();
+    // Ends the client's connection once what it is owed has gone out: a half close, then what
+    // it still sends is read and dropped until it closes, so that its own writes never meet a
+    // reset that would lose the close frame waiting in its queue.
+    void endClient();
     void finishIfDone();
     void abortAll();
 
+    // This side of the pair is a bare descriptor: a Qt socket aborts itself, dropping what Qt's
+    // side wrote last (its close frame), when a write finds Qt's side already closed.
+    void readServer();
+    void writeServer();
+    void sendToServer(const char *data, qsizetype size);
+    void endServer(); // after what is queued has gone
+    void closeServer();
+    bool serverOpen() const { return m_pairFd >= 0; }
+
     QTcpSocket *m_client;
-    QTcpSocket *m_pairEnd = nullptr;    // this side of the pair
     QTcpSocket *m_serverSide = nullptr; // Qt's side, until taken
+    int m_pairFd = -1;
+    QSocketNotifier *m_serverReadable = nullptr;
+    QSocketNotifier *m_serverWritable = nullptr;
+    QByteArray m_fromServer;
+    QByteArray m_toServer;
+    bool m_serverWriteEnded = false;
+    bool m_endServerWhenSent = false;
+    bool m_clientEnding = false;
+    bool m_clientWriteEnded = false;
     qsizetype m_headLeft;
     WebSocketFrameScanner m_fromClient{true};
     WebSocketFrameScanner m_toClient{false};
