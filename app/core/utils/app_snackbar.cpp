@@ -1,5 +1,6 @@
 #include "core/utils/app_snackbar.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 
 #include "kit/overlay.h"
@@ -78,14 +79,13 @@ QWidget *AppSnackbar::createContent(Kind kind, const QString &message, QWidget *
     iconLabel->setFont(AppTheme::iconFont(20));
     iconLabel->setFixedSize(20, 20);
     iconLabel->setAlignment(Qt::AlignCenter);
-    iconLabel->setStyleSheet(QStringLiteral("color: #ffffff; background: transparent; font-family: \"%1\";"
-                                            " font-size: 20px;")
-                                 .arg(AppTheme::iconFontFamily()));
+    iconLabel->setStyleSheet(QStringLiteral("%1 background: transparent; font-family: \"%2\";")
+                                 .arg(AppStyle::text(TextSize::title, AppTheme::white()), AppTheme::iconFontFamily()));
 
     auto *text = new QLabel(message, row);
     text->setObjectName(QStringLiteral("snackbarText"));
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: #ffffff; background: transparent; font-size: 14px;"));
+    text->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::white()) + QStringLiteral(" background: transparent;"));
 
     layout->addWidget(iconLabel, 0, Qt::AlignVCenter);
     layout->addWidget(text, 1);
