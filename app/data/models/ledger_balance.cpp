@@ -1,36 +1,10 @@
 #include "data/models/ledger_balance.h"
 
-#include "core/utils/decimal_text.h"
-
-#include <cmath>
-
-namespace {
-
-constexpr int kLedgerFraction = 6;
-
-// The amount in millionths, read from the shortest decimal that names the double: the decimal
-// the backend sent, not the binary value it became.
-qint64 toMillionths(double amount)
-{
-    if (!std::isfinite(amount))
-        return 0;
-    return DecimalText::fromDouble(amount)
-        .roundedToFraction(kLedgerFraction)
-        .shiftedLeft(-kLedgerFraction)
-        .toText(false)
-        .toLongLong();
-}
-
-double fromMillionths(qint64 value)
-{
-    return DecimalText::fromInteger(value).shiftedLeft(kLedgerFraction).toText(false).toDouble();
-}
-
-} // namespace
+#include "core/utils/decimal.h"
 
 void LedgerBalance::add(double amount)
 {
-    const qint64 value = toMillionths(amount);
+    const qint64 value = Decimal::fromDouble(amount).millionths();
     if (value < 0)
         m_repaid -= value;
     else
@@ -40,10 +14,10 @@ void LedgerBalance::add(double amount)
 
 double LedgerBalance::balance() const
 {
-    return fromMillionths(m_owed - m_repaid);
+    return Decimal::fromMillionths(m_owed - m_repaid).toDouble();
 }
 
 double LedgerBalance::repaid() const
 {
-    return fromMillionths(m_repaid);
+    return Decimal::fromMillionths(m_repaid).toDouble();
 }

@@ -1,0 +1,124 @@
+#include "core/utils/decimal.h"
+
+#include "core/utils/decimal_text.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Past this the millionths of a product or a sum could leave qint64; no amount or stock comes near.
+constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / 4;
+
+// Halves away from zero.
+qint64 divideRounded(__int128 value, __int128 divisor)
+{
+    const __int128 half = divisor / 2;
+    const __int128 q = value >= 0 ? (value + half) / divisor : (value - half) / divisor;
+    return static_cast<qint64>(q);
+}
+
+int digitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= 0x0660 && u <= 0x0669) // Arabic-Indic
+        return u - 0x0660;
+    if (u >= 0x06F0 && u <= 0x06F9) // Eastern Arabic-Indic
+        return u - 0x06F0;
+    return -1;
+}
+
+bool isDecimalMark(QChar c)
+{
+    return c == u'.' || c == u',' || c == QChar(0x066B);
+}
+
+} // namespace
+
+Decimal Decimal::fromInteger(qint64 value)
+{
+    return Decimal(value * kScale);
+}
+
+Decimal Decimal::fromDouble(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= double(kLimit / kScale))
+        return {};
+    return Decimal(DecimalText::fromDouble(value)
+                       .roundedToFraction(kFractionDigits)
+                       .shiftedLeft(-kFractionDigits)
+                       .toText(false)
+                       .toLongLong());
+}
+
+std::optional<Decimal> Decimal::parse(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == QChar(0x2212))) {
+        negative = true;
+        ++i;
+    }
+    qint64 whole = 0;
+    qint64 fraction = 0;
+    int fractionDigits = 0;
+    int wholeDigits = 0;
+    bool mark = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (isDecimalMark(c)) {
+            if (mark)
+                return std::nullopt;
+            mark = true;
+            continue;
+        }
+        const int d = digitValue(c);
+        if (d < 0)
+            return std::nullopt;
+        if (mark) {
+            if (++fractionDigits > kFractionDigits)
+                return std::nullopt;
+            fraction = fraction * 10 + d;
+        } else {
+            ++wholeDigits;
+            whole = whole * 10 + d;
+            if (whole > kLimit / kScale)
+                return std::nullopt;
+        }
+    }
+    if (wholeDigits == 0 && fractionDigits == 0)
+        return std::nullopt;
+    for (int k = fractionDigits; k < kFractionDigits; ++k)
+        fraction *= 10;
+    const qint64 value = whole * kScale + fraction;
+    return Decimal(negative ? -value : value);
+}
+
+double Decimal::toDouble() const
+{
+    // Through the text, so 0.45 becomes the double nearest 0.45, not 45 / 100 computed in binary.
+    return toString().toDouble();
+}
+
+QString Decimal::toString() const
+{
+    return DecimalText::fromInteger(m_value).shiftedLeft(kFractionDigits).toText(false);
+}
+
+Decimal Decimal::rounded(int fractionDigits) const
+{
+    if (fractionDigits >= kFractionDigits)
+        return *this;
+    qint64 unit = 1;
+    for (int k = fractionDigits; k < kFractionDigits; ++k)
+        unit *= 10;
+    return Decimal(divideRounded(m_value, unit) * unit);
+}
+
+Decimal operator*(Decimal a, Decimal b)
+{
+    return Decimal(divideRounded(static_cast<__int128>(a.m_value) * b.m_value, Decimal::kScale));
+}

@@ -1,0 +1,88 @@
+// Exact amounts and quantities: what a person types, what JSON brings, and the arithmetic of the
+// point of sale, without binary rounding.
+#include "core/utils/decimal.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+TEST(DecimalTest, ReadsWhatPeopleType)
+{
+    struct Case
+    {
+        const char16_t *typed;
+        const char *expected; // empty: refused
+    } cases[] = {
+        {u"12,5", "12.5"},
+        {u"12.5", "12.5"},
+        {u" 45 ", "45"},
+        {u"0,25", "0.25"},
+        {u",5", "0.5"},
+        {u"7.", "7"},
+        {u"-3,75", "-3.75"},
+        {u"\u0661\u0662\u066B\u0665", "12.5"}, // ١٢٫٥
+        {u"\u06F4\u06F5", "45"},               // ۴۵
+        {u"\u0663,\u0667\u0665", "3.75"},
+        {u"0.000001", "0.000001"},
+        {u"", ""},
+        {u"   ", ""},
+        {u"abc", ""},
+        {u"12a", ""},
+        {u"1.2.3", ""},
+        {u"1,2,3", ""},
+        {u".", ""},
+        {u"-", ""},
+        {u"0.0000001", ""},
+        {u"1 000", ""},
+        {u"99999999999999999999", ""},
+    };
+    for (const Case &c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        const std::optional<Decimal> value = Decimal::parse(typed);
+        if (*c.expected == '\0') {
+            EXPECT_FALSE(value.has_value());
+        } else {
+            ASSERT_TRUE(value.has_value());
+            EXPECT_EQ(value->toString(), QString::fromLatin1(c.expected));
+        }
+    }
+}
+
+TEST(DecimalTest, ArithmeticIsExact)
+{
+    const auto d = [](const char *text) { return *Decimal::parse(QString::fromLatin1(text)); };
+    // A weight stepped down from 0.7 kg, and a debt of a total less the cash paid.
+    EXPECT_EQ((d("0.7") - d("0.25")).toString(), "0.45");
+    EXPECT_EQ((d("0.7") - d("0.25")).toDouble(), 0.45);
+    EXPECT_EQ((d("0.25") * d("45")).toString(), "11.25");
+    EXPECT_EQ((d("1921.25") - d("1874.75")).toString(), "46.5");
+    Decimal sum;
+    for (int i = 0; i < 10; ++i)
+        sum += d("0.1");
+    EXPECT_EQ(sum, Decimal::fromInteger(1));
+    EXPECT_EQ((d("0.1") + d("0.2")).toDouble(), 0.3);
+    // Products past six places round halves away from zero.
+    EXPECT_EQ((d("0.333333") * d("0.5")).toString(), "0.166667");
+    EXPECT_EQ((d("-0.333333") * d("0.5")).toString(), "-0.166667");
+    EXPECT_EQ(d("2.345").rounded(2).toString(), "2.35");
+    EXPECT_EQ(d("-2.345").rounded(2).toString(), "-2.35");
+    EXPECT_EQ(d("2.344").rounded(0).toString(), "2");
+    EXPECT_TRUE(d("0.5") < d("0.75"));
+    EXPECT_TRUE(d("11.25").hasFraction());
+    EXPECT_FALSE(d("11").hasFraction());
+}
+
+TEST(DecimalTest, DoublesFromJsonAreReadAsTheDecimalTheyName)
+{
+    EXPECT_EQ(Decimal::fromDouble(0.1 + 0.2).toString(), "0.3");
+    EXPECT_EQ(Decimal::fromDouble(0.44999999999999996).toString(), "0.45");
+    EXPECT_EQ(Decimal::fromDouble(1921.25).toString(), "1921.25");
+    EXPECT_EQ(Decimal::fromDouble(-99.9).toString(), "-99.9");
+    EXPECT_EQ(Decimal::fromDouble(0.0000004).toString(), "0");
+    EXPECT_TRUE(Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()).isZero());
+    EXPECT_TRUE(Decimal::fromDouble(std::numeric_limits<double>::infinity()).isZero());
+}
+
+} // namespace
