@@ -50,6 +50,16 @@ public:
     static QColor warning() { return QColor::fromRgba(0xFFFB8C00); }
     static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
 
+    // Shop screens
+    // The band over an app client's book while the client asks to close it.
+    static QColor closeRequestBackground() { return QColor::fromRgba(0xFFFDECEA); }
+    // The dashboard's "closed" beside the open switch.
+    static QColor shopClosedInk() { return QColor::fromRgba(0xFF9E9E9E); }
+    // A destructive menu entry under the pointer: the error red at 8 %.
+    static QColor destructiveHover() { return QColor::fromRgba(0x14E53935); }
+    // One of the three stacked layers of a point-of-sale tile's shadow.
+    static QColor tileShadow() { return QColor::fromRgba(0x08000000); }
+
     // Text styles.
     static TextStyle bodyLarge() { return {16, 400, ink()}; }
     static TextStyle bodyMedium() { return {14, 400, inkMuted()}; }

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/client_detail_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -88,6 +89,44 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     if (m_client.creditExpiry())
         m_expiry = m_client.creditExpiry()->date();
     const AppLocalizations &l = AppLocalizations::current();
+    m_header = buildBackHeader(l);
+
+    // The book controls show whole when the page has room and scroll when it has not; the history
+    // takes what is left, never less than a few rows.
+    auto *top = new QWidget;
+    auto *topColumn = new QVBoxLayout(top);
+    topColumn->setContentsMargins(16, 8, 16, 0);
+    topColumn->setSpacing(8);
+    topColumn->addWidget(buildHeader());
+    topColumn->addLayout(buildReportRow(l));
+    topColumn->addWidget(buildCloseBanner(l));
+    topColumn->addLayout(buildBookActions());
+    topColumn->addWidget(buildCreditControl());
+    topColumn->addSpacing(4);
+
+    QWidget *historyHead = buildHistoryHead();
+    buildHistory();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(m_header);
+    auto *controls = new FittedScrollArea(top);
+    controls->setObjectName(QStringLiteral("clientControls"));
+    column->addWidget(controls);
+    column->addWidget(historyHead);
+    column->addWidget(m_history, 1);
+
+    m_controller->creditRequests.subscribe(this, [this] { refreshPanel(); });
+    refreshBalance();
+    refreshPanel();
+    refreshHistory();
+    kit::spawn(_loadLog(), "client history");
+}
+
+// The back header with the rating and chat actions.
+BackHeader *ShopClientDetailScreen::buildBackHeader(const AppLocalizations &l)
+{
     const QString name = m_client.name().value_or(QString());
 
     m_rate = barAction(QStringLiteral("clientRate"), kStar, Texts::rateCustomer(l));
@@ -105,16 +144,11 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
         kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"), arguments)),
                    "open chat");
     });
-    m_header = new BackHeader(name, {new HelpMark(QStringLiteral("shop_client_detail"), 20), m_rate, m_chat});
+    return new BackHeader(name, {new HelpMark(QStringLiteral("shop_client_detail"), 20), m_rate, m_chat});
+}
 
-    // The book controls show whole when the page has room and scroll when it has not; the history
-    // takes what is left, never less than a few rows.
-    auto *top = new QWidget;
-    auto *topColumn = new QVBoxLayout(top);
-    topColumn->setContentsMargins(16, 8, 16, 0);
-    topColumn->setSpacing(8);
-    topColumn->addWidget(buildHeader());
-
+QHBoxLayout *ShopClientDetailScreen::buildReportRow(const AppLocalizations &l)
+{
     auto *reportRow = new QHBoxLayout;
     reportRow->addStretch(1);
     m_report = new QPushButton(Texts::report(l));
@@ -123,21 +157,28 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     m_report->setCursor(Qt::PointingHandCursor);
     m_report->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
-                       " font-size: 13px; font-weight: 600; padding: 2px 4px; min-height: 28px; }")
-            .arg(AppTheme::error().name()));
+                       " %2 padding: 2px 4px; min-height: 28px; }")
+            .arg(AppTheme::error().name(), AppStyle::font(TextSize::note, TextWeight::medium)));
     connect(m_report, &QPushButton::clicked, this, [this] { kit::spawn(openReport(), "report client"); });
     reportRow->addWidget(m_report);
-    topColumn->addLayout(reportRow);
+    return reportRow;
+}
 
+// Shown while the client asks to close the book, with the refusal.
+QFrame *ShopClientDetailScreen::buildCloseBanner(const AppLocalizations &l)
+{
     m_banner = new QFrame;
     m_banner->setObjectName(QStringLiteral("closeBanner"));
-    m_banner->setStyleSheet(QStringLiteral("#closeBanner { background: #FDECEA; border-radius: 12px; }"));
+    m_banner->setStyleSheet(QStringLiteral("#closeBanner { background: %1; border-radius: 12px; }")
+                                .arg(AppTheme::closeRequestBackground().name()));
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 8, 12, 8);
     auto *bannerIcon = new QLabel;
     bannerIcon->setPixmap(MaterialIcon::icon(kInfo, 20, AppTheme::error(), AppTheme::error()).pixmap(20, 20));
     bannerRow->addWidget(bannerIcon);
-    bannerRow->addWidget(Book::text(Texts::customerAsksToCloseBook(l), 13, 600, AppTheme::error()), 1);
+    bannerRow->addWidget(
+        Book::text(Texts::customerAsksToCloseBook(l), TextSize::note, TextWeight::medium, AppTheme::error()),
+        1);
     m_bannerReject =
         Book::outlined(Texts::refuse(l), QStringLiteral("bannerReject"), AppTheme::error(), false);
     m_bannerReject->setMinimumHeight(34);
@@ -146,8 +187,11 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
             [this] { kit::spawn(_rejectClose(), "refuse closing"); });
     bannerRow->addWidget(m_bannerReject);
     m_banner->hide();
-    topColumn->addWidget(m_banner);
+    return m_banner;
+}
 
+QHBoxLayout *ShopClientDetailScreen::buildBookActions()
+{
     const Book::BookActions actions = Book::bookActions(QStringLiteral("client"));
     m_addDebt = actions.addDebt;
     m_deduct = actions.deduct;
@@ -157,10 +201,11 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     connect(m_deduct, &QToolButton::clicked, this,
             [this] { kit::spawn(_openDebtDialog(true), "deduct debt"); });
     connect(m_remove, &QToolButton::clicked, this, [this] { kit::spawn(_removeClient(), "remove client"); });
-    topColumn->addLayout(actions.row);
-    topColumn->addWidget(buildCreditControl());
-    topColumn->addSpacing(4);
+    return actions.row;
+}
 
+QWidget *ShopClientDetailScreen::buildHistoryHead()
+{
     auto *historyHead = new QWidget;
     auto *headColumn = new QVBoxLayout(historyHead);
     headColumn->setContentsMargins(16, 0, 16, 0);
@@ -168,7 +213,12 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     headColumn->addWidget(Book::historyTitle());
     headColumn->addWidget(
         new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
+    return historyHead;
+}
 
+// The history's pages: loading, the entries with their summary, none.
+void ShopClientDetailScreen::buildHistory()
+{
     m_history = new HistoryStack;
     m_history->setObjectName(QStringLiteral("clientHistory"));
     auto *content = new QWidget;
@@ -190,22 +240,6 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     // The history gives way first: it keeps a few rows and scrolls, the book controls get the rest.
     m_history->setMinimumHeight(220);
     m_history->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(m_header);
-    auto *controls = new FittedScrollArea(top);
-    controls->setObjectName(QStringLiteral("clientControls"));
-    column->addWidget(controls);
-    column->addWidget(historyHead);
-    column->addWidget(m_history, 1);
-
-    m_controller->creditRequests.subscribe(this, [this] { refreshPanel(); });
-    refreshBalance();
-    refreshPanel();
-    refreshHistory();
-    kit::spawn(_loadLog(), "client history");
 }
 
 ShopClientDetailScreen::~ShopClientDetailScreen() = default;
@@ -215,20 +249,20 @@ QWidget *ShopClientDetailScreen::buildHeader()
     const AppLocalizations &l = AppLocalizations::current();
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
-    who->addWidget(Book::text(m_client.name().value_or(QString()), 16, 700, AppTheme::ink(),
-                              QStringLiteral("clientName")));
-    QLabel *phone = Book::text(m_client.phone().value_or(QString()), 13, 400, AppTheme::inkMuted(),
-                               QStringLiteral("clientPhone"));
+    who->addWidget(Book::text(m_client.name().value_or(QString()), TextSize::lead, TextWeight::bold,
+                              AppTheme::ink(), QStringLiteral("clientName")));
+    QLabel *phone = Book::text(m_client.phone().value_or(QString()), TextSize::note, TextWeight::regular,
+                               AppTheme::inkMuted(), QStringLiteral("clientPhone"));
     phone->setHidden(phone->text().isEmpty());
     who->addWidget(phone);
     who->addWidget(new RatingStars(QStringLiteral("customer"), m_client.customerId(), 15));
     const QDate joined = m_client.joinedAt().date();
-    who->addWidget(Book::text(Texts::joinDate(l) + QStringLiteral(": ") +
-                                  (joined.isValid() ? Book::dayText(joined) : QString()),
-                              12, 400, AppTheme::inkMuted(), QStringLiteral("clientJoined")));
-    who->addWidget(Book::text(Texts::orderCount(l) + QStringLiteral(": ") +
-                                  QString::number(m_client.orderCount().value_or(0)),
-                              12, 400, AppTheme::inkMuted(), QStringLiteral("clientOrders")));
+    who->addWidget(Book::text(
+        Texts::joinDate(l) + QStringLiteral(": ") + (joined.isValid() ? Book::dayText(joined) : QString()),
+        TextSize::small, TextWeight::regular, AppTheme::inkMuted(), QStringLiteral("clientJoined")));
+    who->addWidget(Book::text(
+        Texts::orderCount(l) + QStringLiteral(": ") + QString::number(m_client.orderCount().value_or(0)),
+        TextSize::small, TextWeight::regular, AppTheme::inkMuted(), QStringLiteral("clientOrders")));
     const Book::CustomerCard card = Book::customerCard(
         QStringLiteral("clientHeader"),
         new UserAvatar(m_client.photoUrl().value_or(QString()), 64, MaterialIcon::personOutline), who, true,
@@ -242,10 +276,11 @@ QWidget *ShopClientDetailScreen::buildCreditControl()
     const AppLocalizations &l = AppLocalizations::current();
     QFrame *panel = nullptr;
     QVBoxLayout *column = Book::bookPanel(QStringLiteral("creditPanel"), &panel);
-    m_heading = Book::text(QString(), 14, 700, AppTheme::inkFaint(), QStringLiteral("creditHeading"));
+    m_heading = Book::text(QString(), TextSize::body, TextWeight::bold, AppTheme::inkFaint(),
+                           QStringLiteral("creditHeading"));
     column->addWidget(m_heading);
-    m_note = Book::text(Texts::waitingForCustomerBookRequest(l), 12, 400, AppTheme::inkMuted(),
-                        QStringLiteral("creditNote"));
+    m_note = Book::text(Texts::waitingForCustomerBookRequest(l), TextSize::small, TextWeight::regular,
+                        AppTheme::inkMuted(), QStringLiteral("creditNote"));
     column->addWidget(m_note);
 
     const Book::BookFields fields =
@@ -262,7 +297,8 @@ QWidget *ShopClientDetailScreen::buildCreditControl()
     m_fields->setLayout(fields.row);
     column->addWidget(m_fields);
 
-    m_warnings = Book::text(QString(), 12, 700, AppTheme::error(), QStringLiteral("creditWarnings"));
+    m_warnings = Book::text(QString(), TextSize::small, TextWeight::bold, AppTheme::error(),
+                            QStringLiteral("creditWarnings"));
     column->addWidget(m_warnings);
 
     m_buttons = new QWidget;

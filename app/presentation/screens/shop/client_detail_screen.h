@@ -16,10 +16,12 @@
 #include <functional>
 
 class ActivityLogList;
+class AppLocalizations;
 class ActivityLogSummary;
 class BackHeader;
 class KvTextField;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -95,8 +97,14 @@ public:
     QCoro::Task<> _removeClient();
 
 private:
+    BackHeader *buildBackHeader(const AppLocalizations &l);
     QWidget *buildHeader();
+    QHBoxLayout *buildReportRow(const AppLocalizations &l);
+    QFrame *buildCloseBanner(const AppLocalizations &l);
+    QHBoxLayout *buildBookActions();
     QWidget *buildCreditControl();
+    QWidget *buildHistoryHead();
+    void buildHistory();
     void refreshPanel();
     void refreshHistory();
     void refreshBalance();

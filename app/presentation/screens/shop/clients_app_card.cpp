@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/clients_app_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
@@ -20,14 +21,11 @@ namespace {
 constexpr int kAvatar = 48;
 constexpr int kDot = 14;
 
-QLabel *line(const QString &text, const QString &name, int size, int weight, const QColor &color)
+QLabel *line(const QString &text, const QString &name, TextSize size, TextWeight weight, const QColor &color)
 {
     auto *label = new QLabel(text);
     label->setObjectName(name);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3;")
-                             .arg(size)
-                             .arg(weight)
-                             .arg(color.name()));
+    label->setStyleSheet(AppStyle::text(size, weight, color));
     return label;
 }
 
@@ -70,18 +68,20 @@ AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(
-        line(client.name().value_or(QString()), QStringLiteral("clientName"), 15, 700, AppTheme::ink()));
+    texts->addWidget(line(client.name().value_or(QString()), QStringLiteral("clientName"), TextSize::label,
+                          TextWeight::bold, AppTheme::ink()));
     texts->addWidget(line(Texts::joinDate(l) + QStringLiteral(": ") + dayText(client.joinedAt()),
-                          QStringLiteral("clientJoined"), 12, 400, AppTheme::inkMuted()));
+                          QStringLiteral("clientJoined"), TextSize::small, TextWeight::regular,
+                          AppTheme::inkMuted()));
     texts->addWidget(
         line(Texts::orderCount(l) + QStringLiteral(": ") + QString::number(client.orderCount().value_or(0)),
-             QStringLiteral("clientOrders"), 12, 400, AppTheme::inkMuted()));
+             QStringLiteral("clientOrders"), TextSize::small, TextWeight::regular, AppTheme::inkMuted()));
     row->addLayout(texts, 1);
 
     const QString owed = balanceText(client.debtBalance());
     if (!owed.isEmpty()) {
-        m_balance = line(owed, QStringLiteral("clientBalance"), 15, 700, AppTheme::error());
+        m_balance =
+            line(owed, QStringLiteral("clientBalance"), TextSize::label, TextWeight::bold, AppTheme::error());
         row->addWidget(m_balance, 0, Qt::AlignVCenter);
     }
 }

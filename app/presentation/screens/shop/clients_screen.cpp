@@ -61,11 +61,12 @@ QLineEdit *searchField(const QString &name)
                      QLineEdit::LeadingPosition);
     field->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: %3px;"
-                       " padding: 6px 8px; font-size: 14px; }"
+                       " padding: 6px 8px; font-size: %5px; }"
                        "QLineEdit:focus { border: 2px solid %4; padding: 5px 7px; }")
             .arg(AppTheme::white().name(), AppTheme::outline().name())
             .arg(AppTheme::fieldRadius)
-            .arg(AppTheme::accent().name()));
+            .arg(AppTheme::accent().name())
+            .arg(AppStyle::px(TextSize::body)));
     SanitizingFormatter::install(field);
     return field;
 }
@@ -119,6 +120,38 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     const AppLocalizations &l = AppLocalizations::current();
     m_header = ShopBackButton::header(Texts::myCustomers(l));
 
+    QWidget *tabBar = buildTabBar(l);
+    QWidget *appTab = buildAppTab(l);
+    QWidget *offlineTab = buildOfflineTab(l);
+
+    m_tabs = new QStackedWidget;
+    m_tabs->addWidget(appTab);
+    m_tabs->addWidget(offlineTab);
+    m_nav = new ShopBottomNav;
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(tabBar);
+    column->addWidget(m_tabs, 1);
+    column->addWidget(m_nav);
+
+    connect(m_appSearch, &QLineEdit::textChanged, this, [this] { rebuildClients(); });
+    connect(m_offlineSearch, &QLineEdit::textChanged, this, [this] { rebuildOffline(); });
+    m_controller->clients.subscribe(this, [this] { rebuildClients(); });
+    m_controller->loadingClients.subscribe(this, [this] { rebuildClients(); });
+    m_controller->offlineCustomers.subscribe(this, [this] { rebuildOffline(); });
+    m_controller->creditRequests.subscribe(this, [this] { rebuildRequests(); });
+    rebuildClients();
+    rebuildOffline();
+    rebuildRequests();
+    selectTab(0);
+}
+
+// The two underlined tabs, each with its help mark.
+QWidget *ShopClientsScreen::buildTabBar(const AppLocalizations &l)
+{
     auto *tabBar = new QWidget;
     tabBar->setObjectName(QStringLiteral("clientsTabBar"));
     tabBar->setFixedHeight(underlineTabHeight);
@@ -141,9 +174,13 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
         tabRow->addWidget(cell, 1);
         m_tabButtons[i] = button;
     }
-    QPointer<ShopController> controller = m_controller;
+    return tabBar;
+}
 
-    // App clients.
+// App clients: search and scan, the opening requests, the list.
+QWidget *ShopClientsScreen::buildAppTab(const AppLocalizations &l)
+{
+    QPointer<ShopController> controller = m_controller;
     auto *appTab = new QWidget;
     auto *appColumn = new QVBoxLayout(appTab);
     appColumn->setContentsMargins(0, 0, 0, 0);
@@ -181,8 +218,13 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
                                                    co_await controller->loadClients();
                                            }),
                          1);
+    return appTab;
+}
 
-    // Offline customers.
+// Offline customers: search and add, the list.
+QWidget *ShopClientsScreen::buildOfflineTab(const AppLocalizations &l)
+{
+    QPointer<ShopController> controller = m_controller;
     auto *offlineTab = new QWidget;
     auto *offlineColumn = new QVBoxLayout(offlineTab);
     offlineColumn->setContentsMargins(0, 0, 0, 0);
@@ -207,30 +249,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
                                                        co_await controller->loadOfflineCustomers();
                                                }),
                              1);
-
-    m_tabs = new QStackedWidget;
-    m_tabs->addWidget(appTab);
-    m_tabs->addWidget(offlineTab);
-    m_nav = new ShopBottomNav;
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_header);
-    column->addWidget(tabBar);
-    column->addWidget(m_tabs, 1);
-    column->addWidget(m_nav);
-
-    connect(m_appSearch, &QLineEdit::textChanged, this, [this] { rebuildClients(); });
-    connect(m_offlineSearch, &QLineEdit::textChanged, this, [this] { rebuildOffline(); });
-    m_controller->clients.subscribe(this, [this] { rebuildClients(); });
-    m_controller->loadingClients.subscribe(this, [this] { rebuildClients(); });
-    m_controller->offlineCustomers.subscribe(this, [this] { rebuildOffline(); });
-    m_controller->creditRequests.subscribe(this, [this] { rebuildRequests(); });
-    rebuildClients();
-    rebuildOffline();
-    rebuildRequests();
-    selectTab(0);
+    return offlineTab;
 }
 
 ShopClientsScreen::~ShopClientsScreen() = default;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class AppClientCard;
+class AppLocalizations;
 class BackHeader;
 class ProgressSpinner;
 class QLabel;
@@ -66,6 +67,10 @@ public:
     QCoro::Task<> _addOffline();
 
 private:
+    QWidget *buildTabBar(const AppLocalizations &l);
+    QWidget *buildAppTab(const AppLocalizations &l);
+    QWidget *buildOfflineTab(const AppLocalizations &l);
+
     void rebuildClients();
     void rebuildOffline();
     void rebuildRequests();

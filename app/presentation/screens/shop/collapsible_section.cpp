@@ -30,9 +30,8 @@ CollapsibleSection::CollapsibleSection(const QString &title, QWidget *parent) : 
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_toggle->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; background: transparent; padding: 10px 14px;"
-                       " font-size: 14px; font-weight: 700; color: %1; }")
-            .arg(AppTheme::ink().name()));
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 10px 14px; %1 }")
+            .arg(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink())));
     column->addWidget(m_toggle);
     m_body = new QWidget;
     m_lines = new QVBoxLayout(m_body);

@@ -45,6 +45,12 @@ QLabel *CustomerBookParts::text(const QString &value, int size, int weight, cons
     return label;
 }
 
+QLabel *CustomerBookParts::text(const QString &value, TextSize size, TextWeight weight, const QColor &color,
+                                const QString &name)
+{
+    return text(value, AppStyle::px(size), static_cast<int>(weight), color, name);
+}
+
 QPushButton *CustomerBookParts::outlined(const QString &label, const QString &name, const QColor &color,
                                          bool padded)
 {
@@ -53,9 +59,10 @@ QPushButton *CustomerBookParts::outlined(const QString &label, const QString &na
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(42);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %2;"
-                                         " border-radius: 12px; font-size: 14px; font-weight: 600;%4 }"
+                                         " border-radius: 12px; %4%5 }"
                                          "QPushButton:disabled { color: %3; border-color: %3; }")
                               .arg(AppTheme::white().name(), color.name(), AppTheme::outline().name(),
+                                   AppStyle::font(TextSize::body, TextWeight::medium),
                                    padded ? QStringLiteral(" padding: 0 8px;") : QString()));
     return button;
 }
@@ -110,10 +117,11 @@ CustomerBookParts::CustomerCard CustomerBookParts::customerCard(const QString &n
     }
     auto *money = new QVBoxLayout;
     money->setSpacing(2);
-    parts.balance = text(QString(), 18, 800, AppTheme::success(), balanceName);
+    parts.balance = text(QString(), TextSize::heading, TextWeight::heavy, AppTheme::success(), balanceName);
     parts.balance->setAlignment(Qt::AlignCenter);
     money->addWidget(parts.balance);
-    auto *caption = text(Texts::currentBalance(l), 11, 400, AppTheme::inkFaint());
+    auto *caption =
+        text(Texts::currentBalance(l), TextSize::caption, TextWeight::regular, AppTheme::inkFaint());
     caption->setAlignment(Qt::AlignCenter);
     money->addWidget(caption);
     money->addStretch(1);
@@ -124,8 +132,9 @@ CustomerBookParts::CustomerCard CustomerBookParts::customerCard(const QString &n
 void CustomerBookParts::showBalance(QLabel *label, double balance)
 {
     label->setText(QString::number(std::llround(balance)) + QStringLiteral(" UM"));
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 800;")
-                             .arg((balance > 0 ? AppTheme::error() : AppTheme::success()).name()));
+    label->setStyleSheet(QStringLiteral("color: %1; %2")
+                             .arg((balance > 0 ? AppTheme::error() : AppTheme::success()).name(),
+                                  AppStyle::font(TextSize::heading, TextWeight::heavy)));
 }
 
 QVBoxLayout *CustomerBookParts::bookPanel(const QString &name, QFrame **panel)
@@ -155,17 +164,19 @@ CustomerBookParts::bookFields(const QString &limitName, const QString &expiryNam
     parts.row->addWidget(parts.limit, 1);
     auto *expiryColumn = new QVBoxLayout;
     expiryColumn->setSpacing(6);
-    expiryColumn->addWidget(text(Texts::creditExpiryDate(l), 15, 600, AppTheme::ink()));
+    expiryColumn->addWidget(
+        text(Texts::creditExpiryDate(l), TextSize::label, TextWeight::medium, AppTheme::ink()));
     parts.expiry = new QPushButton;
     parts.expiry->setObjectName(expiryName);
     parts.expiry->setCursor(Qt::PointingHandCursor);
     parts.expiry->setMinimumHeight(44);
     parts.expiry->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px;"
-                       " color: %3; font-size: 14px; }")
+                       " color: %3; font-size: %4px; }")
             .arg(AppTheme::fieldFill().name())
             .arg(AppTheme::fieldRadius)
-            .arg(AppTheme::ink().name()));
+            .arg(AppTheme::ink().name())
+            .arg(AppStyle::px(TextSize::body)));
     expiryColumn->addWidget(parts.expiry);
     parts.row->addLayout(expiryColumn, 1);
     return parts;
@@ -197,7 +208,8 @@ CustomerBookParts::BookActions CustomerBookParts::bookActions(const QString &pre
 
 QLabel *CustomerBookParts::historyTitle()
 {
-    return text(Texts::customerLog(AppLocalizations::current()), 16, 700, AppTheme::ink());
+    return text(Texts::customerLog(AppLocalizations::current()), TextSize::lead, TextWeight::bold,
+                AppTheme::ink());
 }
 
 QWidget *CustomerBookParts::spinnerPage()
@@ -210,7 +222,8 @@ QWidget *CustomerBookParts::spinnerPage()
 
 QLabel *CustomerBookParts::emptyHistory(const QString &name)
 {
-    QLabel *label = text(Texts::noDebts(AppLocalizations::current()), 15, 400, AppTheme::inkFaint(), name);
+    QLabel *label = text(Texts::noDebts(AppLocalizations::current()), TextSize::label, TextWeight::regular,
+                         AppTheme::inkFaint(), name);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/app_style.h"
+
 #include <QCoroTask>
 #include <QDate>
 #include <QPointer>
@@ -28,6 +30,9 @@ public:
     CustomerBookParts() = delete;
 
     static QLabel *text(const QString &value, int size, int weight, const QColor &color,
+                        const QString &name = {});
+    // The same at a size and weight of the theme's scale.
+    static QLabel *text(const QString &value, TextSize size, TextWeight weight, const QColor &color,
                         const QString &name = {});
     // An outlined button in `color`; `padded` gives its text a little room on the sides.
     static QPushButton *outlined(const QString &label, const QString &name, const QColor &color, bool padded);

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/debts_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
@@ -38,7 +39,8 @@ QCoro::Task<> leave(QCoro::Task<QVariant> route)
     co_await std::move(route);
 }
 
-QLabel *label(const QString &text, int size, int weight, const QColor &color, const QString &name = {})
+QLabel *label(const QString &text, TextSize size, TextWeight weight, const QColor &color,
+              const QString &name = {})
 {
     auto *result = new QLabel(text);
     result->setObjectName(name);
@@ -46,8 +48,8 @@ QLabel *label(const QString &text, int size, int weight, const QColor &color, co
     result->setStyleSheet(
         QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
             .arg(color.name())
-            .arg(size)
-            .arg(weight));
+            .arg(AppStyle::px(size))
+            .arg(static_cast<int>(weight)));
     return result;
 }
 
@@ -69,25 +71,27 @@ public:
         line->addWidget(new UserAvatar(row.photoUrl, 44, MaterialIcon::personOutline));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(label(row.name, 15, 700, AppTheme::ink(), QStringLiteral("debtName")));
+        texts->addWidget(
+            label(row.name, TextSize::label, TextWeight::bold, AppTheme::ink(), QStringLiteral("debtName")));
         if (settledTab) {
-            texts->addWidget(
-                label(Texts::settled(l), 12, 400, AppTheme::inkMuted(), QStringLiteral("debtCredit")));
+            texts->addWidget(label(Texts::settled(l), TextSize::small, TextWeight::regular,
+                                   AppTheme::inkMuted(), QStringLiteral("debtCredit")));
         } else if (row.creditEnabled) {
             const QString expiry =
                 row.creditExpiry ? OrderDetailsSections::date(*row.creditExpiry) : Texts::noExpiry(l);
             auto *credit = label(Texts::creditLimit(l) + QStringLiteral(": ") +
                                      QString::number(std::llround(row.creditLimit)) + QStringLiteral(" · ") +
                                      Texts::creditExpiryDate(l) + QStringLiteral(": ") + expiry,
-                                 12, 400, row.creditExpired ? AppTheme::error() : AppTheme::inkFaint(),
+                                 TextSize::small, TextWeight::regular,
+                                 row.creditExpired ? AppTheme::error() : AppTheme::inkFaint(),
                                  QStringLiteral("debtCredit"));
             credit->setWordWrap(true);
             texts->addWidget(credit);
         }
         line->addLayout(texts, 1);
         const double amount = settledTab ? row.repaid : row.balance;
-        line->addWidget(label(QString::number(std::llround(amount)) + QStringLiteral(" UM"), 16, 800,
-                              settledTab ? AppTheme::success() : AppTheme::error(),
+        line->addWidget(label(QString::number(std::llround(amount)) + QStringLiteral(" UM"), TextSize::lead,
+                              TextWeight::heavy, settledTab ? AppTheme::success() : AppTheme::error(),
                               QStringLiteral("debtAmount")));
     }
 
@@ -112,7 +116,8 @@ kit::LazyList *makeList(const QString &name, int gap)
     list->setPadding(QMargins(16, 8, 16, 16));
     list->setSpacing(gap);
     list->setEstimatedRowHeight(72);
-    auto *empty = label(Texts::noDebts(l), 15, 400, AppTheme::inkFaint(), name + QStringLiteral("Empty"));
+    auto *empty = label(Texts::noDebts(l), TextSize::label, TextWeight::regular, AppTheme::inkFaint(),
+                        name + QStringLiteral("Empty"));
     empty->setAlignment(Qt::AlignCenter);
     list->setEmptyView(empty);
     return list;
@@ -132,42 +137,8 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     BackHeader *header =
         ShopBackButton::header(Texts::debts(l), {new HelpMark(QStringLiteral("shop_debts"), 20)});
 
-    auto *tabBar = new QWidget;
-    tabBar->setFixedHeight(underlineTabHeight);
-    auto *tabRow = new QHBoxLayout(tabBar);
-    tabRow->setContentsMargins(0, 0, 0, 0);
-    tabRow->setSpacing(0);
-    const QStringList tabTexts{Texts::debtsOutstanding(l), Texts::debtsSettled(l), Texts::repayments(l)};
-    for (int i = 0; i < 3; ++i) {
-        QPushButton *button = underlineTab(tabTexts[i], QStringLiteral("debtsTab%1").arg(i), 14);
-        connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
-        tabRow->addWidget(button, 1);
-        m_tabButtons[i] = button;
-    }
-
-    m_pages = new QStackedWidget;
-    const QStringList totalTexts{Texts::debtsTotal(l), Texts::totalRepaid(l)};
-    for (int tab = 0; tab < 2; ++tab) {
-        auto *page = new QWidget;
-        auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto *banner = new QHBoxLayout;
-        banner->setContentsMargins(16, 10, 16, 4);
-        banner->addWidget(label(totalTexts[tab], 14, 600, AppTheme::inkMuted()), 1);
-        m_totals[tab] = label(QString(), 18, 800, tab == 0 ? AppTheme::error() : AppTheme::success(),
-                              QStringLiteral("debtsTotal%1").arg(tab));
-        banner->addWidget(m_totals[tab]);
-        column->addLayout(banner);
-        m_lists[tab] = makeList(QStringLiteral("debtsList%1").arg(tab), 10);
-        m_lists[tab]->setRowBuilder([this, tab](int row) { return buildCustomerRow(tab, row); });
-        column->addWidget(m_lists[tab], 1);
-        m_pages->addWidget(page);
-    }
-    m_lists[2] = makeList(QStringLiteral("debtsList2"), 12);
-    m_lists[2]->setEstimatedRowHeight(280);
-    m_lists[2]->setRowBuilder([this](int row) { return buildRepayment(row); });
-    m_pages->addWidget(m_lists[2]);
+    QWidget *tabBar = buildTabBar(l);
+    buildPages(l);
     m_nav = new ShopBottomNav;
 
     auto *column = new QVBoxLayout(this);
@@ -186,6 +157,67 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     selectTab(0);
     rebuild();
 
+    startLoads();
+
+    const QVariantMap arguments = argument.toMap();
+    const QString tab = arguments.value(QStringLiteral("tab")).toString();
+    if (tab == QLatin1String("settled"))
+        selectTab(1);
+    if (tab == QLatin1String("pending"))
+        selectTab(2);
+}
+
+QWidget *ShopDebtsScreen::buildTabBar(const AppLocalizations &l)
+{
+    auto *tabBar = new QWidget;
+    tabBar->setFixedHeight(underlineTabHeight);
+    auto *tabRow = new QHBoxLayout(tabBar);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(0);
+    const QStringList tabTexts{Texts::debtsOutstanding(l), Texts::debtsSettled(l), Texts::repayments(l)};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton *button =
+            underlineTab(tabTexts[i], QStringLiteral("debtsTab%1").arg(i), AppStyle::px(TextSize::body));
+        connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
+        tabRow->addWidget(button, 1);
+        m_tabButtons[i] = button;
+    }
+    return tabBar;
+}
+
+// A page per tab: the two customer lists under their totals, then the repayments.
+void ShopDebtsScreen::buildPages(const AppLocalizations &l)
+{
+    m_pages = new QStackedWidget;
+    const QStringList totalTexts{Texts::debtsTotal(l), Texts::totalRepaid(l)};
+    for (int tab = 0; tab < 2; ++tab) {
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *banner = new QHBoxLayout;
+        banner->setContentsMargins(16, 10, 16, 4);
+        banner->addWidget(label(totalTexts[tab], TextSize::body, TextWeight::medium, AppTheme::inkMuted()),
+                          1);
+        m_totals[tab] = label(QString(), TextSize::heading, TextWeight::heavy,
+                              tab == 0 ? AppTheme::error() : AppTheme::success(),
+                              QStringLiteral("debtsTotal%1").arg(tab));
+        banner->addWidget(m_totals[tab]);
+        column->addLayout(banner);
+        m_lists[tab] = makeList(QStringLiteral("debtsList%1").arg(tab), 10);
+        m_lists[tab]->setRowBuilder([this, tab](int row) { return buildCustomerRow(tab, row); });
+        column->addWidget(m_lists[tab], 1);
+        m_pages->addWidget(page);
+    }
+    m_lists[2] = makeList(QStringLiteral("debtsList2"), 12);
+    m_lists[2]->setEstimatedRowHeight(280);
+    m_lists[2]->setRowBuilder([this](int row) { return buildRepayment(row); });
+    m_pages->addWidget(m_lists[2]);
+}
+
+// The lists the page reads, loaded together in the background.
+void ShopDebtsScreen::startLoads()
+{
     QPointer<ShopController> controller = m_controller;
     kit::spawn(
         [](QPointer<ShopController> c) -> QCoro::Task<> {
@@ -206,13 +238,6 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
         }(controller),
         "debts pending proofs");
     kit::spawn(_loadLedgers(), "debts ledgers");
-
-    const QVariantMap arguments = argument.toMap();
-    const QString tab = arguments.value(QStringLiteral("tab")).toString();
-    if (tab == QLatin1String("settled"))
-        selectTab(1);
-    if (tab == QLatin1String("pending"))
-        selectTab(2);
 }
 
 ShopDebtsScreen::~ShopDebtsScreen() = default;

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class AppLocalizations;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -53,6 +54,10 @@ public:
     QCoro::Task<> _loadLedgers();
 
 private:
+    QWidget *buildTabBar(const AppLocalizations &l);
+    void buildPages(const AppLocalizations &l);
+    void startLoads();
+
     void rebuild();
     QWidget *buildCustomerRow(int tab, int row);
     QWidget *buildRepayment(int row);

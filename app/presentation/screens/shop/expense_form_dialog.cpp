@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/expense_form_dialog.h"
 
 #include "core/services/storage_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
@@ -72,19 +73,7 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     column->setContentsMargins(0, 0, 0, 0);
     auto *card = new DialogCard(m_existing ? Texts::edit(l) : Texts::addExpense(l));
 
-    // A stored text outside the keys was typed under "other"; no category at all opens there too,
-    // with nothing typed.
-    QString otherText;
-    m_category = categoryKeys().first();
-    if (m_existing) {
-        const QString stored = m_existing->category().value_or(QString());
-        if (categoryKeys().contains(stored)) {
-            m_category = stored;
-        } else {
-            m_category = QStringLiteral("other");
-            otherText = stored;
-        }
-    }
+    const QString otherText = readStoredCategory();
 
     // Scrolls when the column is too short for the whole form.
     auto *body = new QWidget;
@@ -122,6 +111,42 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     m_description->setObjectName(QStringLiteral("expenseDescription"));
     content->addWidget(m_description);
 
+    content->addWidget(buildReceiptRow(l));
+
+    content->addStretch(1);
+    finish(column, card, body);
+
+    if (m_existing) {
+        m_name->setText(m_existing->name());
+        // The amount as stored: rounding it here would change it on a save that never touched it.
+        m_amount->setText(trimNum(m_existing->amount()));
+        m_description->setText(m_existing->description().value_or(QString()));
+    }
+    setDate(m_existing ? m_existing->expenseDate().date() : kit::Clock::current().now().date());
+    selectCategory(m_category);
+}
+
+// A stored text outside the keys was typed under "other"; no category at all opens there too,
+// with nothing typed.
+QString ExpenseFormDialog::readStoredCategory()
+{
+    QString otherText;
+    m_category = categoryKeys().first();
+    if (m_existing) {
+        const QString stored = m_existing->category().value_or(QString());
+        if (categoryKeys().contains(stored)) {
+            m_category = stored;
+        } else {
+            m_category = QStringLiteral("other");
+            otherText = stored;
+        }
+    }
+    return otherText;
+}
+
+// The attach button, the picked or stored receipt's thumbnail and the upload spinner.
+QWidget *ExpenseFormDialog::buildReceiptRow(const AppLocalizations &l)
+{
     auto *receiptBox = new QWidget;
     auto *receiptRow = new QHBoxLayout(receiptBox);
     receiptRow->setContentsMargins(0, 0, 0, 0);
@@ -131,8 +156,8 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     m_receiptButton->setIcon(MaterialIcon::icon(kAttach, 18, AppTheme::ink(), AppTheme::inkFaint()));
     m_receiptButton->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
-                       " border-radius: 10px; padding: 6px 12px; font-size: 13px; }")
-            .arg(AppTheme::white().name(), AppTheme::outline().name()));
+                       " border-radius: 10px; padding: 6px 12px; %3 }")
+            .arg(AppTheme::white().name(), AppTheme::outline().name(), AppStyle::font(TextSize::note)));
     connect(m_receiptButton, &QPushButton::clicked, this,
             [this] { kit::spawn(pickReceipt(), "expense receipt"); });
     receiptRow->addWidget(m_receiptButton);
@@ -153,19 +178,7 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
     }
     receiptRow->addStretch(1);
     receiptRow->addWidget(makeSpinner());
-    content->addWidget(receiptBox);
-
-    content->addStretch(1);
-    finish(column, card, body);
-
-    if (m_existing) {
-        m_name->setText(m_existing->name());
-        // The amount as stored: rounding it here would change it on a save that never touched it.
-        m_amount->setText(trimNum(m_existing->amount()));
-        m_description->setText(m_existing->description().value_or(QString()));
-    }
-    setDate(m_existing ? m_existing->expenseDate().date() : kit::Clock::current().now().date());
-    selectCategory(m_category);
+    return receiptBox;
 }
 
 QCoro::Task<bool> ExpenseFormDialog::open(std::optional<ExpenseModel> existing)

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class AppLocalizations;
+
 // Adds an expense or edits one: category chips (with a free text under "other"), name, amount,
 // date, description and a receipt picture.
 class ExpenseFormDialog : public MoneyFormDialog
@@ -34,6 +36,9 @@ public:
     QCoro::Task<> save() override;
 
 private:
+    // Sets the category from the stored expense; returns what was typed under "other".
+    QString readStoredCategory();
+    QWidget *buildReceiptRow(const AppLocalizations &l);
     void showThumb();
 
     std::optional<ExpenseModel> m_existing;

@@ -119,8 +119,8 @@ LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral
     m_productButton->setIcon(MaterialIcon::icon(kInventory, 18, AppTheme::ink(), AppTheme::inkFaint()));
     m_productButton->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
-                       " border-radius: 10px; padding: 8px 12px; font-size: 14px; }")
-            .arg(AppTheme::white().name(), AppTheme::outline().name()));
+                       " border-radius: 10px; padding: 8px 12px; %3 }")
+            .arg(AppTheme::white().name(), AppTheme::outline().name(), AppStyle::font(TextSize::body)));
     connect(m_productButton, &QPushButton::clicked, this,
             [this] { kit::spawn(pickProduct(), "loss product"); });
     content->addWidget(m_productButton);
@@ -212,9 +212,10 @@ QCoro::Task<> LossFormDialog::pickProduct()
     search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
                       QLineEdit::LeadingPosition);
     search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: %2px;"
-                                         " padding: 8px; font-size: 14px; }")
+                                         " padding: 8px; font-size: %3px; }")
                               .arg(AppTheme::fieldFill().name())
-                              .arg(AppTheme::fieldRadius));
+                              .arg(AppTheme::fieldRadius)
+                              .arg(AppStyle::px(TextSize::body)));
     column->addWidget(search);
     auto *model = new PosRowsModel(false);
     model->setIcon(MaterialIcon::icon(kInventory, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));

@@ -102,9 +102,9 @@ QHBoxLayout *MoneyFormDialog::dateRow(QWidget *box)
     m_dateButton->setObjectName(m_prefix + QStringLiteral("Date"));
     m_dateButton->setCursor(Qt::PointingHandCursor);
     m_dateButton->setIcon(MaterialIcon::icon(kCalendar, 20, AppTheme::accentStrong(), AppTheme::inkFaint()));
-    m_dateButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent;"
-                                               " font-size: 14px; font-weight: 600; color: %1; }")
-                                    .arg(AppTheme::ink().name()));
+    m_dateButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; %1 }")
+            .arg(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink())));
     connect(m_dateButton, &QPushButton::clicked, this,
             [this] { kit::spawn(pickDate(), (m_prefix + QStringLiteral(" date")).toUtf8().constData()); });
     row->addWidget(m_dateButton);

@@ -24,21 +24,22 @@ OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
     row->setSpacing(8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(
-        CustomerBookParts::text(entry.title, 14, 600, AppTheme::ink(), QStringLiteral("ledgerTitle")));
+    texts->addWidget(CustomerBookParts::text(entry.title, TextSize::body, TextWeight::medium, AppTheme::ink(),
+                                             QStringLiteral("ledgerTitle")));
     if (entry.subtitle && !entry.subtitle->isEmpty())
-        texts->addWidget(CustomerBookParts::text(*entry.subtitle, 12, 400, AppTheme::inkMuted(),
-                                                 QStringLiteral("ledgerSubtitle")));
-    texts->addWidget(CustomerBookParts::text(OrderDetailsSections::date(entry.createdAt), 11, 400,
-                                             AppTheme::inkFaint(), QStringLiteral("ledgerDate")));
+        texts->addWidget(CustomerBookParts::text(*entry.subtitle, TextSize::small, TextWeight::regular,
+                                                 AppTheme::inkMuted(), QStringLiteral("ledgerSubtitle")));
+    texts->addWidget(CustomerBookParts::text(OrderDetailsSections::date(entry.createdAt), TextSize::caption,
+                                             TextWeight::regular, AppTheme::inkFaint(),
+                                             QStringLiteral("ledgerDate")));
     row->addLayout(texts, 1);
     if (entry.amount) {
-        m_value = CustomerBookParts::text(amountText(*entry.amount), 15, 800,
+        m_value = CustomerBookParts::text(amountText(*entry.amount), TextSize::label, TextWeight::heavy,
                                           isRed(*entry.amount) ? AppTheme::error() : AppTheme::success(),
                                           QStringLiteral("ledgerAmount"));
     } else if (entry.amountText) {
-        m_value = CustomerBookParts::text(*entry.amountText, 14, 700, AppTheme::accentStrong(),
-                                          QStringLiteral("ledgerAmount"));
+        m_value = CustomerBookParts::text(*entry.amountText, TextSize::body, TextWeight::bold,
+                                          AppTheme::accentStrong(), QStringLiteral("ledgerAmount"));
     }
     if (m_value) {
         m_value->setWordWrap(false);

@@ -65,8 +65,9 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, co
         m_dateButton->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
                            " border-radius: 10px; padding: 8px 12px; text-align: left;"
-                           " font-size: 14px; color: %3; }")
-                .arg(AppTheme::fieldFill().name(), AppTheme::outline().name(), AppTheme::ink().name()));
+                           " %3 }")
+                .arg(AppTheme::fieldFill().name(), AppTheme::outline().name(),
+                     AppStyle::text(TextSize::body, AppTheme::ink())));
         connect(m_dateButton, &QPushButton::clicked, this,
                 [this] { kit::spawn(pickDate(), "restock date"); });
         card->addContent(m_dateButton);

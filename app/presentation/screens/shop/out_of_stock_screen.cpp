@@ -155,8 +155,9 @@ QWidget *OutOfStockScreen::buildRow(int row)
     restock->setCursor(Qt::PointingHandCursor);
     restock->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                       " padding: 6px 14px; font-size: 13px; font-weight: 600; }")
-            .arg(AppTheme::accent().name(), AppTheme::ink().name()));
+                       " padding: 6px 14px; %3 }")
+            .arg(AppTheme::accent().name(), AppTheme::ink().name(),
+                 AppStyle::font(TextSize::note, TextWeight::medium)));
     connect(restock, &QPushButton::clicked, this,
             [this, product] { kit::spawn(restore(product), "restock"); });
     auto *buttonRow = new QHBoxLayout;

@@ -73,8 +73,8 @@ QCheckBox *toggle(const QString &title, const QString &name)
     auto *box = new QCheckBox(title);
     box->setObjectName(name);
     box->setCursor(Qt::PointingHandCursor);
-    box->setStyleSheet(QStringLiteral("QCheckBox { font-size: 14px; color: %1; spacing: 10px; }")
-                           .arg(AppTheme::ink().name()));
+    box->setStyleSheet(QStringLiteral("QCheckBox { %1 spacing: 10px; }")
+                           .arg(AppStyle::text(TextSize::body, AppTheme::ink())));
     return box;
 }
 
@@ -88,9 +88,10 @@ QToolButton *underButton(char16_t glyph, const QString &label, const QString &na
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; font-size: 11px; color: %1; }"
-                                         "QToolButton:disabled { color: %2; }")
-                              .arg(AppTheme::ink().name(), AppTheme::outline().name()));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; %1 }"
+                       "QToolButton:disabled { color: %2; }")
+            .arg(AppStyle::text(TextSize::caption, AppTheme::ink()), AppTheme::outline().name()));
     return button;
 }
 
@@ -162,6 +163,24 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     form->setContentsMargins(16, 12, 16, 24);
     form->setSpacing(12);
 
+    buildPhotoAndName(form, p);
+    buildSaleMode(form, l);
+    buildPrices(form);
+    buildStock(form, l, p);
+    buildExpiry(form, p);
+    buildOptions(form, l, p);
+    buildBarcode(form, l);
+
+    m_save = new AppButton(m_isEdit ? Texts::save(l) : Texts::addProduct(l),
+                           [this] { kit::spawn(_submit(), "save product"); });
+    m_save->setObjectName(QStringLiteral("productSave"));
+    form->addWidget(m_save);
+    form->addStretch(1);
+    fillFromProduct();
+}
+
+void ShopAddProductScreen::buildPhotoAndName(QVBoxLayout *form, const AppLocalizations &p)
+{
     m_photo = new PhotoPicker(
         QString(), m_product ? m_product->photoUrl().value_or(QString()) : QString(),
         [this](const QString &file) {
@@ -178,7 +197,10 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     m_name = new KvTextField(Texts::productName(p), nameOptions);
     m_name->setObjectName(QStringLiteral("productName"));
     form->addWidget(m_name);
+}
 
+void ShopAddProductScreen::buildSaleMode(QVBoxLayout *form, const AppLocalizations &l)
+{
     auto *modeTitle = new QLabel(Texts::saleMode(l));
     modeTitle->setStyleSheet(
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
@@ -195,11 +217,11 @@ void ShopAddProductScreen::buildForm(QWidget *content)
         chip->setStyleSheet(
             QStringLiteral(
                 "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                " padding: 8px; font-size: 14px; }"
-                "QPushButton:checked { background: %4; color: white; font-weight: 700;"
+                " padding: 8px; %5 }"
+                "QPushButton:checked { background: %4; color: %6; font-weight: 700;"
                 " border-color: %4; }")
                 .arg(AppTheme::fieldFill().name(), AppTheme::ink().name(), AppTheme::outline().name(),
-                     AppTheme::success().name()));
+                     AppTheme::success().name(), AppStyle::font(TextSize::body), AppTheme::white().name()));
         chips->addWidget(chip, 1);
     }
     connect(m_unitChip, &QPushButton::clicked, this, [this] { setUnitType(ProductModel::unitByPiece); });
@@ -207,7 +229,10 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     form->addLayout(chips);
     m_unitNote = note(QString(), QStringLiteral("productUnitNote"));
     form->addWidget(m_unitNote);
+}
 
+void ShopAddProductScreen::buildPrices(QVBoxLayout *form)
+{
     auto *prices = new QHBoxLayout;
     prices->setSpacing(10);
     KvTextField::Options priceOptions = decimalField();
@@ -222,7 +247,10 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     m_margin = new QLabel;
     m_margin->setObjectName(QStringLiteral("productMargin"));
     form->addWidget(m_margin);
+}
 
+void ShopAddProductScreen::buildStock(QVBoxLayout *form, const AppLocalizations &l, const AppLocalizations &p)
+{
     KvTextField::Options stockOptions;
     stockOptions.hint = Texts::availableQuantity(l);
     stockOptions.keyboardType = KvKeyboardType::number;
@@ -238,7 +266,10 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     m_lockedNote = note(Texts::productOutOfStockHint(p), QStringLiteral("productLockedNote"));
     form->addWidget(m_lockedNote);
     form->addWidget(note(Texts::stockAlertHint(p)));
+}
 
+void ShopAddProductScreen::buildExpiry(QVBoxLayout *form, const AppLocalizations &p)
+{
     auto *expiryLabel = new QLabel(Texts::expiryDateOptional(p));
     expiryLabel->setStyleSheet(
         AppStyle::text(TextSize::note, AppTheme::inkMuted()));
@@ -251,9 +282,10 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     m_expiryButton->setIcon(MaterialIcon::icon(kCalendar, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
     m_expiryButton->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius:"
-                       " 10px; padding: 10px 12px; font-size: 14px; color: %3;"
+                       " 10px; padding: 10px 12px; %3"
                        " text-align: left; }")
-            .arg(AppTheme::fieldFill().name(), AppTheme::outline().name(), AppTheme::ink().name()));
+            .arg(AppTheme::fieldFill().name(), AppTheme::outline().name(),
+                 AppStyle::text(TextSize::body, AppTheme::ink())));
     connect(m_expiryButton, &QPushButton::clicked, this, [this] { kit::spawn(pickExpiry(), "expiry"); });
     expiryRow->addWidget(m_expiryButton, 1);
     m_expiryClear = new QToolButton;
@@ -263,7 +295,11 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     connect(m_expiryClear, &QToolButton::clicked, this, [this] { setExpiry(std::nullopt); });
     expiryRow->addWidget(m_expiryClear);
     form->addLayout(expiryRow);
+}
 
+void ShopAddProductScreen::buildOptions(QVBoxLayout *form, const AppLocalizations &l,
+                                        const AppLocalizations &p)
+{
     m_halfRow = new QWidget;
     auto *halfColumn = new QVBoxLayout(m_halfRow);
     halfColumn->setContentsMargins(0, 0, 0, 0);
@@ -291,7 +327,10 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     m_notify = toggle(Texts::notifyShopCustomers(p), QStringLiteral("productNotify"));
     form->addWidget(m_notify);
     form->addWidget(note(Texts::notifyCustomersHint(p)));
+}
 
+void ShopAddProductScreen::buildBarcode(QVBoxLayout *form, const AppLocalizations &l)
+{
     auto *barcodeRow = new QHBoxLayout;
     barcodeRow->setSpacing(6);
     KvTextField::Options barcodeOptions;
@@ -324,13 +363,11 @@ void ShopAddProductScreen::buildForm(QWidget *content)
     under->addWidget(m_print);
     under->addStretch(1);
     form->addLayout(under);
+}
 
-    m_save = new AppButton(m_isEdit ? Texts::save(l) : Texts::addProduct(l),
-                           [this] { kit::spawn(_submit(), "save product"); });
-    m_save->setObjectName(QStringLiteral("productSave"));
-    form->addWidget(m_save);
-    form->addStretch(1);
-
+// The edited product's values in the fields, as stored.
+void ShopAddProductScreen::fillFromProduct()
+{
     if (m_product) {
         const ProductModel &product = *m_product;
         m_prefillName = product.nameAr();
@@ -391,8 +428,8 @@ void ShopAddProductScreen::redraw()
     const double margin = number(m_price->text()) - number(m_cost->text());
     m_margin->setText(Texts::profit(l) + QStringLiteral(": ") +
                       QString::number(qint64(std::llround(margin))) + QStringLiteral(" UM"));
-    m_margin->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
-                                .arg((margin > 0 ? AppTheme::success() : AppTheme::error()).name()));
+    m_margin->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium,
+                                           margin > 0 ? AppTheme::success() : AppTheme::error()));
     m_stock->setLabel(byWeight ? Texts::stockKilos(l) : Texts::stock(l));
     m_lockedNote->setVisible(stockLocked());
     m_expiryButton->setText(m_expiry ? m_expiry->toString(Qt::ISODate) : Texts::noneFeminine(p));
@@ -477,63 +514,16 @@ QCoro::Task<> ShopAddProductScreen::_submit()
         co_return;
     }
 
-    const bool discountOn = m_discountOn->isChecked();
-    const double discount = discountOn ? number(m_discount->text()) : 0;
-    const double price = number(m_price->text());
-    const double cost = number(m_cost->text());
-    const double profit = price - discount - cost;
-    const bool byHalf = m_unitType == ProductModel::unitByPiece && m_half->isChecked();
-    const QString name = m_name->text().trimmed();
-    const std::optional<QString> barcode = barcodeValue();
+    const Draft draft = readDraft(shopId, stock, photoUrl);
     QString productId;
     try {
         if (!m_product) {
-            ProductModel::Fields f;
-            f.id = newUuid();
-            f.shopId = shopId;
-            f.nameAr = name;
-            f.nameFr = name;
-            f.price = price;
-            f.unitType = m_unitType;
-            f.stock = stock;
-            f.photoUrl = photoUrl;
-            f.barcode = barcode;
-            f.capitalCost = cost;
-            f.profit = profit;
-            f.discountActive = discountOn;
-            f.discountValue = discount;
-            f.debtBanned = m_creditBan->isChecked();
-            f.sellByHalf = byHalf;
-            f.lowStockThreshold = 1;
-            if (m_expiry)
-                f.expiryDate = QDateTime(*m_expiry, QTime(0, 0));
-            f.isAvailable = stock > 0;
-            f.createdAt = kit::Clock::current().now();
+            const ProductModel::Fields f = newProductFields(draft);
             productId = f.id;
             co_await controller->addProduct(ProductModel(f));
         } else {
             productId = m_product->id();
-            // An unrenamed product keeps both stored names (a distinct French one included).
-            const bool renamed = name != m_prefillName.trimmed();
-            QJsonObject changes{
-                {QStringLiteral("name_ar"), renamed ? name : m_product->nameAr()},
-                {QStringLiteral("name_fr"), renamed ? name : m_product->nameFr()},
-                {QStringLiteral("price"), price},
-                {QStringLiteral("unit_type"), m_unitType},
-                {QStringLiteral("stock"), stock},
-                {QStringLiteral("barcode"), barcode ? QJsonValue(*barcode) : QJsonValue(QJsonValue::Null)},
-                {QStringLiteral("capital_cost"), cost},
-                {QStringLiteral("profit"), profit},
-                {QStringLiteral("discount_active"), discountOn},
-                {QStringLiteral("discount_value"), discount},
-                {QStringLiteral("debt_banned"), m_creditBan->isChecked()},
-                {QStringLiteral("sell_by_half"), byHalf},
-                {QStringLiteral("low_stock_threshold"), 1},
-                {QStringLiteral("expiry_date"),
-                 m_expiry ? QJsonValue(m_expiry->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
-            };
-            if (photoUrl && !photoUrl->isEmpty())
-                changes.insert(QStringLiteral("photo_url"), *photoUrl);
+            const QJsonObject changes = productChanges(draft);
             co_await controller->updateProduct(productId, changes);
         }
     } catch (const std::exception &error) {
@@ -551,7 +541,7 @@ QCoro::Task<> ShopAddProductScreen::_submit()
     }
     if (m_notify->isChecked() && !productId.isEmpty() && controller) {
         try {
-            co_await controller->notifyCustomersNewProduct(name, name, productId);
+            co_await controller->notifyCustomersNewProduct(draft.name, draft.name, productId);
         } catch (const std::exception &) {
             // The product is saved; a notice that did not go out changes nothing.
         }
@@ -561,6 +551,77 @@ QCoro::Task<> ShopAddProductScreen::_submit()
     m_saving = false;
     if (kit::Router::instance().currentScreen() == this)
         kit::Router::instance().back();
+}
+
+ShopAddProductScreen::Draft ShopAddProductScreen::readDraft(const QString &shopId, double stock,
+                                                            const std::optional<QString> &photoUrl) const
+{
+    Draft draft;
+    draft.shopId = shopId;
+    draft.photoUrl = photoUrl;
+    draft.stock = stock;
+    draft.discountOn = m_discountOn->isChecked();
+    draft.discount = draft.discountOn ? number(m_discount->text()) : 0;
+    draft.price = number(m_price->text());
+    draft.cost = number(m_cost->text());
+    draft.profit = draft.price - draft.discount - draft.cost;
+    draft.byHalf = m_unitType == ProductModel::unitByPiece && m_half->isChecked();
+    draft.name = m_name->text().trimmed();
+    draft.barcode = barcodeValue();
+    return draft;
+}
+
+ProductModel::Fields ShopAddProductScreen::newProductFields(const Draft &draft) const
+{
+    ProductModel::Fields f;
+    f.id = newUuid();
+    f.shopId = draft.shopId;
+    f.nameAr = draft.name;
+    f.nameFr = draft.name;
+    f.price = draft.price;
+    f.unitType = m_unitType;
+    f.stock = draft.stock;
+    f.photoUrl = draft.photoUrl;
+    f.barcode = draft.barcode;
+    f.capitalCost = draft.cost;
+    f.profit = draft.profit;
+    f.discountActive = draft.discountOn;
+    f.discountValue = draft.discount;
+    f.debtBanned = m_creditBan->isChecked();
+    f.sellByHalf = draft.byHalf;
+    f.lowStockThreshold = 1;
+    if (m_expiry)
+        f.expiryDate = QDateTime(*m_expiry, QTime(0, 0));
+    f.isAvailable = draft.stock > 0;
+    f.createdAt = kit::Clock::current().now();
+    return f;
+}
+
+QJsonObject ShopAddProductScreen::productChanges(const Draft &draft) const
+{
+    // An unrenamed product keeps both stored names (a distinct French one included).
+    const bool renamed = draft.name != m_prefillName.trimmed();
+    QJsonObject changes{
+        {QStringLiteral("name_ar"), renamed ? draft.name : m_product->nameAr()},
+        {QStringLiteral("name_fr"), renamed ? draft.name : m_product->nameFr()},
+        {QStringLiteral("price"), draft.price},
+        {QStringLiteral("unit_type"), m_unitType},
+        {QStringLiteral("stock"), draft.stock},
+        {QStringLiteral("barcode"),
+         draft.barcode ? QJsonValue(*draft.barcode) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("capital_cost"), draft.cost},
+        {QStringLiteral("profit"), draft.profit},
+        {QStringLiteral("discount_active"), draft.discountOn},
+        {QStringLiteral("discount_value"), draft.discount},
+        {QStringLiteral("debt_banned"), m_creditBan->isChecked()},
+        {QStringLiteral("sell_by_half"), draft.byHalf},
+        {QStringLiteral("low_stock_threshold"), 1},
+        {QStringLiteral("expiry_date"),
+         m_expiry ? QJsonValue(m_expiry->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+    };
+    if (draft.photoUrl && !draft.photoUrl->isEmpty())
+        changes.insert(QStringLiteral("photo_url"), *draft.photoUrl);
+    return changes;
 }
 
 void ShopAddProductScreen::_generateBarcode()

@@ -15,9 +15,11 @@ class AppLocalizations;
 class KvTextField;
 class PhotoPicker;
 class QCheckBox;
+class QJsonObject;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class ShopController;
 
 // "/shop/stock/add" and "/shop/stock/edit": one product's name, unit, price and cost, stock,
@@ -71,10 +73,38 @@ public:
     void _generateBarcode();
 
 private:
+    // The form, top to bottom; `l` is the interface's language, `p` the profile's.
     void buildForm(QWidget *content);
+    void buildPhotoAndName(QVBoxLayout *form, const AppLocalizations &p);
+    void buildSaleMode(QVBoxLayout *form, const AppLocalizations &l);
+    void buildPrices(QVBoxLayout *form);
+    void buildStock(QVBoxLayout *form, const AppLocalizations &l, const AppLocalizations &p);
+    void buildExpiry(QVBoxLayout *form, const AppLocalizations &p);
+    void buildOptions(QVBoxLayout *form, const AppLocalizations &l, const AppLocalizations &p);
+    void buildBarcode(QVBoxLayout *form, const AppLocalizations &l);
+    void fillFromProduct();
     void redraw();
     void setUnitType(const QString &unitType);
     double stockToSave() const;
+    // What a save writes, read from the form once the photo is uploaded.
+    struct Draft
+    {
+        QString shopId;
+        QString name;
+        std::optional<QString> photoUrl;
+        std::optional<QString> barcode;
+        double stock = 0;
+        double price = 0;
+        double cost = 0;
+        double discount = 0;
+        double profit = 0;
+        bool discountOn = false;
+        bool byHalf = false;
+    };
+    Draft readDraft(const QString &shopId, double stock, const std::optional<QString> &photoUrl) const;
+    ProductModel::Fields newProductFields(const Draft &draft) const;
+    // An edit's columns; an unrenamed product keeps both stored names.
+    QJsonObject productChanges(const Draft &draft) const;
     std::optional<QString> barcodeValue() const;
     const AppLocalizations &profile() const;
 

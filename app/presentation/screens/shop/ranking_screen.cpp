@@ -227,8 +227,7 @@ QWidget *RankingScreen::rowCard(int rank, QWidget *picture, const QString &name,
     rankLabel->setObjectName(QStringLiteral("rankingRank"));
     rankLabel->setMinimumWidth(22);
     rankLabel->setAlignment(Qt::AlignCenter);
-    rankLabel->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(rankColour(rank).name()));
+    rankLabel->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, rankColour(rank)));
     line->addWidget(rankLabel);
     line->addWidget(picture);
     auto *texts = new QVBoxLayout;

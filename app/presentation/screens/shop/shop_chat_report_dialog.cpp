@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -59,10 +60,11 @@ void ShopChatReportDialog::choose(int index)
         m_rows[i]->setText((on ? QStringLiteral("●  ") : QStringLiteral("○  ")) + m_reasons[i]);
         m_rows[i]->setStyleSheet(
             QStringLiteral("QPushButton { text-align: %1; padding: 10px 12px; border-radius: 10px;"
-                           " border: 1px solid %2; background: %3; color: %4; font-size: 14px; }")
+                           " border: 1px solid %2; background: %3; color: %4; %5 }")
                 .arg(layoutDirection() == Qt::RightToLeft ? QStringLiteral("right") : QStringLiteral("left"),
                      on ? AppTheme::accentStrong().name() : AppTheme::outline().name(),
-                     on ? pale.name(QColor::HexArgb) : AppTheme::white().name(), AppTheme::ink().name()));
+                     on ? pale.name(QColor::HexArgb) : AppTheme::white().name(), AppTheme::ink().name(),
+                     AppStyle::font(TextSize::body)));
     }
     m_send->setEnabled(index >= 0);
 }

@@ -41,7 +41,6 @@
 
 namespace {
 
-constexpr QRgb kClosedGrey = 0xFF9E9E9E;
 constexpr char16_t kGroup = 0xE7EF;
 constexpr char16_t kMoneyOff = 0xE25C;
 constexpr char16_t kCheckCircle = 0xE86C;
@@ -154,9 +153,8 @@ QToolButton *iconButton(char16_t glyph, const QString &text)
         button->setText(text);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent;"
-                                         " font-size: 14px; font-weight: 600; color: %1; }")
-                              .arg(AppTheme::ink().name()));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; %1 }")
+                              .arg(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink())));
     return button;
 }
 
@@ -175,161 +173,19 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     m_from = monthStart(now);
     m_to = now;
 
-    // App bar: bell, centred shop name, avatar to the profile.
-    auto *bar = new QWidget;
-    bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 12, 0);
-    barRow->addWidget(new NotificationBell);
-    m_title = new QLabel;
-    m_title->setObjectName(QStringLiteral("dashboardTitle"));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet(
-        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
-    barRow->addWidget(m_title, 1);
-    auto *avatarButton = new TapArea(opener(QStringLiteral("/shop/profile")));
-    avatarButton->setObjectName(QStringLiteral("dashboardProfileButton"));
-    auto *avatarRow = new QHBoxLayout(avatarButton);
-    avatarRow->setContentsMargins(0, 0, 0, 0);
-    m_smallAvatar = new UserAvatar(QString(), 36, MaterialIcon::personOutline);
-    m_smallAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    avatarRow->addWidget(m_smallAvatar);
-    barRow->addWidget(avatarButton);
-
+    QWidget *bar = buildAppBar();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("dashboardBody"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 8, 16, 0);
     column->setSpacing(14);
     column->addWidget(new EmailVerifyReminder);
-
-    m_staff = new QWidget;
-    m_staff->setObjectName(QStringLiteral("staffBanner"));
-    m_staff->setAttribute(Qt::WA_StyledBackground);
-    m_staff->setStyleSheet(QStringLiteral("#staffBanner { background: %1; border-radius: 12px; }")
-                               .arg(AppTheme::accent().lighter(125).name()));
-    auto *staffRow = new QHBoxLayout(m_staff);
-    staffRow->setContentsMargins(12, 8, 12, 8);
-    auto *staffIcon = new QLabel;
-    staffIcon->setPixmap(MaterialIcon::pixmap(kBadge, 20, AppTheme::success()));
-    staffRow->addWidget(staffIcon);
-    auto *staffText = new QLabel(Texts::employeeMode(l));
-    staffText->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
-    staffRow->addWidget(staffText, 1);
-    column->addWidget(m_staff);
-
-    // Status row.
-    auto *statusCard = new QWidget;
-    statusCard->setObjectName(QStringLiteral("statusCard"));
-    statusCard->setAttribute(Qt::WA_StyledBackground);
-    statusCard->setStyleSheet(QStringLiteral("#statusCard { background: %1; border-radius: 16px; }")
-                                  .arg(AppTheme::fieldFill().name()));
-    auto *statusRow = new QHBoxLayout(statusCard);
-    statusRow->setContentsMargins(12, 10, 12, 10);
-    statusRow->setSpacing(10);
-    m_largeAvatar = new UserAvatar(QString(), 52, MaterialIcon::personOutline);
-    statusRow->addWidget(m_largeAvatar);
-    m_status = new QLabel;
-    m_status->setObjectName(QStringLiteral("shopStatus"));
-    statusRow->addWidget(m_status);
-    statusRow->addWidget(new HelpMark(QStringLiteral("shop_open_toggle"), 20));
-    statusRow->addStretch(1);
-    m_switch = new Switch;
-    m_switch->setObjectName(QStringLiteral("openSwitch"));
-    m_switch->setCursor(Qt::PointingHandCursor);
-    m_switch->setFixedSize(m_switch->sizeHint());
-    connect(m_switch, &QCheckBox::clicked, this, [this] {
-        QPointer<ShopDashboardScreen> self(this);
-        kit::spawn(
-            [](QPointer<ShopDashboardScreen> screen) -> QCoro::Task<> {
-                try {
-                    if (screen->m_controller)
-                        co_await screen->m_controller->toggleShopStatus();
-                } catch (...) {
-                    // The stored flag is unchanged; the switch goes back to it.
-                }
-                if (screen)
-                    screen->showShop();
-            }(self),
-            "shop open switch");
-    });
-    statusRow->addWidget(m_switch);
-    column->addWidget(statusCard);
-
-    // Clients.
-    column->addWidget(
-        titleRow(sectionTitle(Texts::customersOverview(l)), QStringLiteral("shop_customers_cards")));
-    m_clientCards = {
-        new DashCard(kGroup, Texts::customerCount(l), opener(QStringLiteral("/shop/clients"))),
-        new DashCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
-        new DashCard(kCheckCircle, Texts::settledCustomerCount(l),
-                     opener(QStringLiteral("/shop/debts"),
-                            QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}})),
-        new DashCard(kHourglass, Texts::awaitingApproval(l),
-                     opener(QStringLiteral("/shop/debts"),
-                            QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}})),
-    };
-    column->addWidget(new CardGrid(m_clientCards));
-
-    // Period header.
-    auto *periodRow = new QHBoxLayout;
-    periodRow->setSpacing(4);
-    auto *periodTexts = new QVBoxLayout;
-    periodTexts->setSpacing(0);
-    m_periodTitle = sectionTitle(QString());
-    m_periodTitle->setObjectName(QStringLiteral("periodTitle"));
-    periodTexts->addWidget(titleRow(m_periodTitle, QStringLiteral("shop_reports")));
-    m_periodSubtitle = new QLabel;
-    m_periodSubtitle->setObjectName(QStringLiteral("periodSubtitle"));
-    m_periodSubtitle->setStyleSheet(
-        AppStyle::text(TextSize::note, AppTheme::inkFaint()));
-    periodTexts->addWidget(m_periodSubtitle);
-    periodRow->addLayout(periodTexts, 1);
-    m_clear = iconButton(kClose, QString());
-    m_clear->setObjectName(QStringLiteral("periodClear"));
-    connect(m_clear, &QToolButton::clicked, this, [this] { resetToThisMonth(); });
-    periodRow->addWidget(m_clear);
-    m_pick = iconButton(kCalendar, Texts::fromWord(l));
-    m_pick->setObjectName(QStringLiteral("periodPick"));
-    connect(m_pick, &QToolButton::clicked, this, [this] { kit::spawn(pickRange(), "dashboard period"); });
-    periodRow->addWidget(m_pick);
-    column->addLayout(periodRow);
-
-    m_periodBody = new QStackedWidget;
-    auto *spinnerBox = new QWidget;
-    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
-    spinnerLayout->addWidget(new ProgressSpinner(32, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
-    m_periodBody->addWidget(spinnerBox);
-    m_periodCards = {
-        new DashCard(kTrendingUp, Texts::netProfit(l)),
-        new DashCard(kShowChart, Texts::grossProfit(l)),
-        new DashCard(kMoney, Texts::revenue(l)),
-        new DashCard(kWallet, Texts::receipts(l)),
-        new DashCard(kTrendingDown, Texts::productLosses(l)),
-        new DashCard(kCart, Texts::completedOrders(l)),
-        new DashCard(kReceipt, Texts::debtsRecordedInPeriod(l)),
-        new DashCard(kDoneAll, Texts::debtsSettledInPeriod(l)),
-        new DashCard(kPayments, Texts::expenses(l)),
-    };
-    m_periodBody->addWidget(new CardGrid(m_periodCards));
-    column->addWidget(m_periodBody);
-
-    m_stockCards = {
-        new DashCard(kStore, Texts::currentStockValue(l)),
-        new DashCard(kHourglass, Texts::expiringSoon(l),
-                     [this] { kit::spawn(showExpiringSheet(), "expiring sheet"); }),
-    };
-    column->addWidget(new CardGrid(m_stockCards));
-
-    m_customers = new TopCustomersPreview;
-    column->addWidget(m_customers);
-    m_products = new TopProductsPreview;
-    column->addWidget(m_products);
-    m_charts = new ChartsSection;
-    column->addWidget(m_charts);
-    m_financeCharts = new FinanceChartsSection;
-    column->addWidget(m_financeCharts);
-    column->addSpacing(80);
+    column->addWidget(buildStaffBanner(l));
+    column->addWidget(buildStatusCard());
+    buildClientCards(column, l);
+    column->addLayout(buildPeriodHeader(l));
+    column->addWidget(buildPeriodBody(l));
+    buildStockAndReports(column, l);
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("dashboardScroll"));
@@ -370,6 +226,174 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     QTimer::singleShot(0, this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
 }
 
+QWidget *ShopDashboardScreen::buildAppBar()
+{
+    // App bar: bell, centred shop name, avatar to the profile.
+    auto *bar = new QWidget;
+    bar->setFixedHeight(56);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 0, 12, 0);
+    barRow->addWidget(new NotificationBell);
+    m_title = new QLabel;
+    m_title->setObjectName(QStringLiteral("dashboardTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet(
+        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    barRow->addWidget(m_title, 1);
+    auto *avatarButton = new TapArea(opener(QStringLiteral("/shop/profile")));
+    avatarButton->setObjectName(QStringLiteral("dashboardProfileButton"));
+    auto *avatarRow = new QHBoxLayout(avatarButton);
+    avatarRow->setContentsMargins(0, 0, 0, 0);
+    m_smallAvatar = new UserAvatar(QString(), 36, MaterialIcon::personOutline);
+    m_smallAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    avatarRow->addWidget(m_smallAvatar);
+    barRow->addWidget(avatarButton);
+    return bar;
+}
+
+QWidget *ShopDashboardScreen::buildStaffBanner(const AppLocalizations &l)
+{
+    m_staff = new QWidget;
+    m_staff->setObjectName(QStringLiteral("staffBanner"));
+    m_staff->setAttribute(Qt::WA_StyledBackground);
+    m_staff->setStyleSheet(QStringLiteral("#staffBanner { background: %1; border-radius: 12px; }")
+                               .arg(AppTheme::accent().lighter(125).name()));
+    auto *staffRow = new QHBoxLayout(m_staff);
+    staffRow->setContentsMargins(12, 8, 12, 8);
+    auto *staffIcon = new QLabel;
+    staffIcon->setPixmap(MaterialIcon::pixmap(kBadge, 20, AppTheme::success()));
+    staffRow->addWidget(staffIcon);
+    auto *staffText = new QLabel(Texts::employeeMode(l));
+    staffText->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
+    staffRow->addWidget(staffText, 1);
+    return m_staff;
+}
+
+QWidget *ShopDashboardScreen::buildStatusCard()
+{
+    auto *statusCard = new QWidget;
+    statusCard->setObjectName(QStringLiteral("statusCard"));
+    statusCard->setAttribute(Qt::WA_StyledBackground);
+    statusCard->setStyleSheet(QStringLiteral("#statusCard { background: %1; border-radius: 16px; }")
+                                  .arg(AppTheme::fieldFill().name()));
+    auto *statusRow = new QHBoxLayout(statusCard);
+    statusRow->setContentsMargins(12, 10, 12, 10);
+    statusRow->setSpacing(10);
+    m_largeAvatar = new UserAvatar(QString(), 52, MaterialIcon::personOutline);
+    statusRow->addWidget(m_largeAvatar);
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("shopStatus"));
+    statusRow->addWidget(m_status);
+    statusRow->addWidget(new HelpMark(QStringLiteral("shop_open_toggle"), 20));
+    statusRow->addStretch(1);
+    m_switch = new Switch;
+    m_switch->setObjectName(QStringLiteral("openSwitch"));
+    m_switch->setCursor(Qt::PointingHandCursor);
+    m_switch->setFixedSize(m_switch->sizeHint());
+    connect(m_switch, &QCheckBox::clicked, this, [this] {
+        QPointer<ShopDashboardScreen> self(this);
+        kit::spawn(
+            [](QPointer<ShopDashboardScreen> screen) -> QCoro::Task<> {
+                try {
+                    if (screen->m_controller)
+                        co_await screen->m_controller->toggleShopStatus();
+                } catch (...) {
+                    // The stored flag is unchanged; the switch goes back to it.
+                }
+                if (screen)
+                    screen->showShop();
+            }(self),
+            "shop open switch");
+    });
+    statusRow->addWidget(m_switch);
+    return statusCard;
+}
+
+void ShopDashboardScreen::buildClientCards(QVBoxLayout *column, const AppLocalizations &l)
+{
+    column->addWidget(
+        titleRow(sectionTitle(Texts::customersOverview(l)), QStringLiteral("shop_customers_cards")));
+    m_clientCards = {
+        new DashCard(kGroup, Texts::customerCount(l), opener(QStringLiteral("/shop/clients"))),
+        new DashCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
+        new DashCard(kCheckCircle, Texts::settledCustomerCount(l),
+                     opener(QStringLiteral("/shop/debts"),
+                            QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}})),
+        new DashCard(kHourglass, Texts::awaitingApproval(l),
+                     opener(QStringLiteral("/shop/debts"),
+                            QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}})),
+    };
+    column->addWidget(new CardGrid(m_clientCards));
+}
+
+QHBoxLayout *ShopDashboardScreen::buildPeriodHeader(const AppLocalizations &l)
+{
+    auto *periodRow = new QHBoxLayout;
+    periodRow->setSpacing(4);
+    auto *periodTexts = new QVBoxLayout;
+    periodTexts->setSpacing(0);
+    m_periodTitle = sectionTitle(QString());
+    m_periodTitle->setObjectName(QStringLiteral("periodTitle"));
+    periodTexts->addWidget(titleRow(m_periodTitle, QStringLiteral("shop_reports")));
+    m_periodSubtitle = new QLabel;
+    m_periodSubtitle->setObjectName(QStringLiteral("periodSubtitle"));
+    m_periodSubtitle->setStyleSheet(
+        AppStyle::text(TextSize::note, AppTheme::inkFaint()));
+    periodTexts->addWidget(m_periodSubtitle);
+    periodRow->addLayout(periodTexts, 1);
+    m_clear = iconButton(kClose, QString());
+    m_clear->setObjectName(QStringLiteral("periodClear"));
+    connect(m_clear, &QToolButton::clicked, this, [this] { resetToThisMonth(); });
+    periodRow->addWidget(m_clear);
+    m_pick = iconButton(kCalendar, Texts::fromWord(l));
+    m_pick->setObjectName(QStringLiteral("periodPick"));
+    connect(m_pick, &QToolButton::clicked, this, [this] { kit::spawn(pickRange(), "dashboard period"); });
+    periodRow->addWidget(m_pick);
+    return periodRow;
+}
+
+QWidget *ShopDashboardScreen::buildPeriodBody(const AppLocalizations &l)
+{
+    m_periodBody = new QStackedWidget;
+    auto *spinnerBox = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
+    spinnerLayout->addWidget(new ProgressSpinner(32, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    m_periodBody->addWidget(spinnerBox);
+    m_periodCards = {
+        new DashCard(kTrendingUp, Texts::netProfit(l)),
+        new DashCard(kShowChart, Texts::grossProfit(l)),
+        new DashCard(kMoney, Texts::revenue(l)),
+        new DashCard(kWallet, Texts::receipts(l)),
+        new DashCard(kTrendingDown, Texts::productLosses(l)),
+        new DashCard(kCart, Texts::completedOrders(l)),
+        new DashCard(kReceipt, Texts::debtsRecordedInPeriod(l)),
+        new DashCard(kDoneAll, Texts::debtsSettledInPeriod(l)),
+        new DashCard(kPayments, Texts::expenses(l)),
+    };
+    m_periodBody->addWidget(new CardGrid(m_periodCards));
+    return m_periodBody;
+}
+
+void ShopDashboardScreen::buildStockAndReports(QVBoxLayout *column, const AppLocalizations &l)
+{
+    m_stockCards = {
+        new DashCard(kStore, Texts::currentStockValue(l)),
+        new DashCard(kHourglass, Texts::expiringSoon(l),
+                     [this] { kit::spawn(showExpiringSheet(), "expiring sheet"); }),
+    };
+    column->addWidget(new CardGrid(m_stockCards));
+
+    m_customers = new TopCustomersPreview;
+    column->addWidget(m_customers);
+    m_products = new TopProductsPreview;
+    column->addWidget(m_products);
+    m_charts = new ChartsSection;
+    column->addWidget(m_charts);
+    m_financeCharts = new FinanceChartsSection;
+    column->addWidget(m_financeCharts);
+    column->addSpacing(80);
+}
+
 ShopDashboardScreen::~ShopDashboardScreen() = default;
 
 QString ShopDashboardScreen::titleText() const
@@ -395,8 +419,8 @@ void ShopDashboardScreen::showShop()
     m_periodTitle->setText(Texts::overviewOf(l) + u' ' + (shop ? shop->shopName() : QString()));
     const bool open = shop && shop->isOpen();
     m_status->setText(open ? Texts::open(l) : Texts::closed(l));
-    m_status->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;")
-                                .arg((open ? AppTheme::success() : QColor::fromRgba(kClosedGrey)).name()));
+    m_status->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold,
+                                           open ? AppTheme::success() : AppTheme::shopClosedInk()));
     m_switch->setChecked(open);
 }
 

@@ -10,15 +10,18 @@
 
 #include <optional>
 
+class AppLocalizations;
 class AuthController;
 class ChartsSection;
 class DashCard;
 class FinanceChartsSection;
 class PullToRefresh;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class ShopBottomNav;
 class ShopController;
 class TopCustomersPreview;
@@ -72,6 +75,16 @@ public:
     QCoro::Task<> refresh();
 
 private:
+    // The parts of the page, top to bottom.
+    QWidget *buildAppBar();
+    QWidget *buildStaffBanner(const AppLocalizations &l);
+    QWidget *buildStatusCard();
+    void buildClientCards(QVBoxLayout *column, const AppLocalizations &l);
+    QHBoxLayout *buildPeriodHeader(const AppLocalizations &l);
+    QWidget *buildPeriodBody(const AppLocalizations &l);
+    // Stock cards, best customers and products, then the charts.
+    void buildStockAndReports(QVBoxLayout *column, const AppLocalizations &l);
+
     void showShop();
     void showUser();
     void showClients();

@@ -86,7 +86,7 @@ ShopInviteCard::ShopInviteCard(std::function<void()> onCopy, std::function<void(
     m_label->setLayoutDirection(Qt::LeftToRight);
     m_label->setCursor(Qt::PointingHandCursor);
     QFont font = m_label->font();
-    font.setPixelSize(24);
+    font.setPixelSize(AppStyle::px(TextSize::display));
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     m_label->setFont(font);

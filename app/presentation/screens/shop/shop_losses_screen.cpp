@@ -75,12 +75,12 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
     m_tabs->setDrawBase(false);
     m_tabs->addTab(Texts::stockLossesShort(l));
     m_tabs->addTab(Texts::expired(l));
-    m_tabs->setStyleSheet(
-        QStringLiteral("QTabBar::tab { padding: 10px; font-size: 14px; color: %1;"
-                       " border-bottom: 2px solid transparent; background: transparent; }"
-                       " QTabBar::tab:selected { color: %2; font-weight: 700;"
-                       " border-bottom: 2px solid %3; }")
-            .arg(AppTheme::inkMuted().name(), AppTheme::ink().name(), AppTheme::accentStrong().name()));
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px; %1 color: %2;"
+                                         " border-bottom: 2px solid transparent; background: transparent; }"
+                                         " QTabBar::tab:selected { color: %3; font-weight: 700;"
+                                         " border-bottom: 2px solid %4; }")
+                              .arg(AppStyle::font(TextSize::body), AppTheme::inkMuted().name(),
+                                   AppTheme::ink().name(), AppTheme::accentStrong().name()));
     column()->addWidget(m_tabs);
     column()->addWidget(dateFilter());
 
@@ -303,8 +303,8 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
     edit->setIcon(MaterialIcon::icon(kEdit, 16, AppTheme::ink(), AppTheme::inkFaint()));
     edit->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; border: 1px solid %1;"
-                       " border-radius: 8px; padding: 5px 12px; font-size: 13px; color: %2; }")
-            .arg(AppTheme::outline().name(), AppTheme::ink().name()));
+                       " border-radius: 8px; padding: 5px 12px; %2 }")
+            .arg(AppTheme::outline().name(), AppStyle::text(TextSize::note, AppTheme::ink())));
     connect(edit, &QPushButton::clicked, this, [product] {
         kit::spawn(
             [](ProductModel p) -> QCoro::Task<> {

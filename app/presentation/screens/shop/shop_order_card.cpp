@@ -131,9 +131,10 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
         lines.append(line);
         m_lines.append(line);
     }
-    column->addLayout(OrderCardParts::linesRow(
-        items, 48, lines,
-        OrderCardParts::amount(m_order.total(), QStringLiteral("orderTotal"), 15, AppTheme::ink())));
+    column->addLayout(
+        OrderCardParts::linesRow(items, 48, lines,
+                                 OrderCardParts::amount(m_order.total(), QStringLiteral("orderTotal"),
+                                                        AppStyle::px(TextSize::label), AppTheme::ink())));
 
     if (m_order.orderStatus() == OrderStatus::Preparing && m_order.prepDeadline())
         column->addLayout(OrderCardParts::countdownRow(m_countdown));
@@ -231,31 +232,7 @@ QWidget *OrderCard::_buildActions()
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(6);
     if (status == OrderStatus::Pending) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto *report = new QToolButton;
-        report->setObjectName(QStringLiteral("orderReport"));
-        report->setToolTip(Texts::reportOrder(l));
-        report->setIcon(MaterialIcon::icon(kFlag, 22, AppTheme::error(), AppTheme::inkFaint()));
-        report->setIconSize(QSize(22, 22));
-        report->setAutoRaise(true);
-        report->setCursor(Qt::PointingHandCursor);
-        report->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-        connect(report, &QToolButton::clicked, this, [this] { kit::spawn(_reportOrder(), "order report"); });
-        row->addWidget(report);
-        QPushButton *reject = actionButton(QStringLiteral("orderReject"), Texts::refuse(l));
-        reject->setProperty("variant", "outlined");
-        reject->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; min-height: 40px; }")
-                                  .arg(AppTheme::error().name()));
-        connect(reject, &QPushButton::clicked, this,
-                [this] { kit::spawn(_rejectDialog(), "order refusal"); });
-        row->addWidget(reject, 1);
-        QPushButton *accept = actionButton(QStringLiteral("orderAccept"), Texts::accept(l));
-        accept->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; }"));
-        connect(accept, &QPushButton::clicked, this,
-                [this] { kit::spawn(_acceptDialog(), "order acceptance"); });
-        row->addWidget(accept, 1);
-        column->addLayout(row);
+        column->addLayout(_pendingRow(l));
         return box;
     }
     if (status == OrderStatus::Accepted) {
@@ -283,25 +260,57 @@ QWidget *OrderCard::_buildActions()
         return box;
     }
     if (status == OrderStatus::Ready) {
-        auto *notice = new QFrame;
-        notice->setObjectName(QStringLiteral("orderReadyNotice"));
-        QColor tint = AppTheme::success();
-        tint.setAlphaF(0.12f);
-        notice->setStyleSheet(
-            QStringLiteral("QFrame#orderReadyNotice { background: %1; border-radius: 10px; }")
-                .arg(tint.name(QColor::HexArgb)));
-        auto *row = new QHBoxLayout(notice);
-        row->setContentsMargins(12, 10, 12, 10);
-        row->addWidget(OrderCardParts::icon(kCheckCircle, 18, AppTheme::success()));
-        auto *text = new QLabel(Texts::awaitingCustomerConfirmation(l));
-        text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::success().name()));
-        row->addWidget(text, 1);
-        column->addWidget(notice);
+        column->addWidget(_readyNotice(l));
         column->addWidget(_returnButton(), 0, Qt::AlignHCenter);
         return box;
     }
     delete box;
     return nullptr;
+}
+
+// Report, refuse and accept, side by side.
+QHBoxLayout *OrderCard::_pendingRow(const AppLocalizations &l)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *report = new QToolButton;
+    report->setObjectName(QStringLiteral("orderReport"));
+    report->setToolTip(Texts::reportOrder(l));
+    report->setIcon(MaterialIcon::icon(kFlag, 22, AppTheme::error(), AppTheme::inkFaint()));
+    report->setIconSize(QSize(22, 22));
+    report->setAutoRaise(true);
+    report->setCursor(Qt::PointingHandCursor);
+    report->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(report, &QToolButton::clicked, this, [this] { kit::spawn(_reportOrder(), "order report"); });
+    row->addWidget(report);
+    QPushButton *reject = actionButton(QStringLiteral("orderReject"), Texts::refuse(l));
+    reject->setProperty("variant", "outlined");
+    reject->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; min-height: 40px; }")
+                              .arg(AppTheme::error().name()));
+    connect(reject, &QPushButton::clicked, this, [this] { kit::spawn(_rejectDialog(), "order refusal"); });
+    row->addWidget(reject, 1);
+    QPushButton *accept = actionButton(QStringLiteral("orderAccept"), Texts::accept(l));
+    accept->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; }"));
+    connect(accept, &QPushButton::clicked, this, [this] { kit::spawn(_acceptDialog(), "order acceptance"); });
+    row->addWidget(accept, 1);
+    return row;
+}
+
+QFrame *OrderCard::_readyNotice(const AppLocalizations &l)
+{
+    auto *notice = new QFrame;
+    notice->setObjectName(QStringLiteral("orderReadyNotice"));
+    QColor tint = AppTheme::success();
+    tint.setAlphaF(0.12f);
+    notice->setStyleSheet(QStringLiteral("QFrame#orderReadyNotice { background: %1; border-radius: 10px; }")
+                              .arg(tint.name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(notice);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->addWidget(OrderCardParts::icon(kCheckCircle, 18, AppTheme::success()));
+    auto *text = new QLabel(Texts::awaitingCustomerConfirmation(l));
+    text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::success().name()));
+    row->addWidget(text, 1);
+    return notice;
 }
 
 QPushButton *OrderCard::_returnButton()

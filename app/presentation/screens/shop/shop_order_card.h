@@ -14,6 +14,7 @@
 #include <memory>
 
 class AppLocalizations;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -64,6 +65,8 @@ protected:
 private:
     void paintBackground(double level);
     QWidget *_buildActions();
+    QHBoxLayout *_pendingRow(const AppLocalizations &l);
+    QFrame *_readyNotice(const AppLocalizations &l);
     QPushButton *_returnButton();
     QPushButton *actionButton(const QString &name, const QString &label);
     void setActionsEnabled(bool enabled);

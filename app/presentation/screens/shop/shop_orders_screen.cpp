@@ -48,42 +48,8 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     OrdersScreenParts::paintBackground(this, AppTheme::white());
     const AppLocalizations &l = AppLocalizations::current();
 
-    m_scan = new QToolButton;
-    m_scan->setObjectName(QStringLiteral("ordersScan"));
-    m_scan->setToolTip(Texts::scanOrder(l));
-    m_scan->setAutoRaise(true);
-    m_scan->setFixedSize(40, 40);
-    m_scan->setIconSize(QSize(24, 24));
-    m_scan->setCursor(Qt::PointingHandCursor);
-    m_scan->setIcon(MaterialIcon::icon(kQrScanner, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    m_scan->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanForOrder(), "order scan"); });
-    auto *actions = new QWidget;
-    auto *actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(2);
-    actionRow->addWidget(new HelpMark(QStringLiteral("shop_scan_order"), 20));
-    actionRow->addWidget(m_scan);
-    m_header = ShopBackButton::header(Texts::orders(l), {actions});
-
-    QHBoxLayout *tabRow = nullptr;
-    QWidget *tabBar = OrdersScreenParts::tabBar(tabRow);
-    const QStringList tabTexts = OrdersScreenParts::tabTexts();
-    const QStringList tabTopics{QStringLiteral("shop_orders_active"), QStringLiteral("shop_orders_history")};
-    for (int i = 0; i < 2; ++i) {
-        auto *cell = new QWidget;
-        auto *cellRow = new QHBoxLayout(cell);
-        cellRow->setContentsMargins(0, 0, 0, 0);
-        cellRow->setSpacing(4);
-        auto *button = OrdersScreenParts::tabButton(tabTexts[i], i);
-        connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
-        cellRow->addStretch(1);
-        cellRow->addWidget(button);
-        cellRow->addWidget(new HelpMark(tabTopics[i], 16));
-        cellRow->addStretch(1);
-        tabRow->addWidget(cell, 1);
-        m_tabButtons[i] = button;
-    }
+    m_header = buildHeader(l);
+    QWidget *tabBar = buildTabBar();
 
     m_tabs = new QStackedWidget;
     m_activeList = OrdersScreenParts::list(QStringLiteral("activeOrdersList"), 300);
@@ -95,27 +61,7 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     }));
 
     m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); });
-    auto *box = new QFrame;
-    box->setObjectName(QStringLiteral("ordersPeriodBox"));
-    QColor tint = AppTheme::accent();
-    tint.setAlphaF(0.25f);
-    box->setStyleSheet(QStringLiteral("QFrame#ordersPeriodBox { background: %1; border-radius: 12px; }")
-                           .arg(tint.name(QColor::HexArgb)));
-    auto *boxRow = new QHBoxLayout(box);
-    boxRow->setContentsMargins(14, 12, 14, 12);
-    auto *caption = new QLabel(Texts::completedOrdersTotalPeriod(l));
-    caption->setWordWrap(true);
-    caption->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
-    boxRow->addWidget(caption, 1);
-    m_total = new QLabel;
-    m_total->setObjectName(QStringLiteral("ordersPeriodTotal"));
-    m_total->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
-    boxRow->addWidget(m_total);
-    auto *boxHolder = new QWidget;
-    auto *holderRow = new QVBoxLayout(boxHolder);
-    holderRow->setContentsMargins(16, 4, 16, 0);
-    holderRow->addWidget(box);
+    QWidget *boxHolder = buildPeriodBox(l);
     m_historyList = OrdersScreenParts::list(QStringLiteral("historyOrdersList"), 110);
     m_historyList->setRowBuilder([this](int row) { return buildHistoryRow(row); });
     m_tabs->addWidget(
@@ -145,6 +91,78 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     OrdersScreenParts::applyArgument(
         argument, this, [this](int tab) { selectTab(tab); },
         [this](const QString &id) { kit::spawn(_openFromNotif(id), "order from notification"); });
+}
+
+// The back header with the help mark and the scan action.
+BackHeader *ShopOrdersScreen::buildHeader(const AppLocalizations &l)
+{
+    m_scan = new QToolButton;
+    m_scan->setObjectName(QStringLiteral("ordersScan"));
+    m_scan->setToolTip(Texts::scanOrder(l));
+    m_scan->setAutoRaise(true);
+    m_scan->setFixedSize(40, 40);
+    m_scan->setIconSize(QSize(24, 24));
+    m_scan->setCursor(Qt::PointingHandCursor);
+    m_scan->setIcon(MaterialIcon::icon(kQrScanner, 24, AppTheme::ink(), AppTheme::inkFaint()));
+    m_scan->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanForOrder(), "order scan"); });
+    auto *actions = new QWidget;
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(2);
+    actionRow->addWidget(new HelpMark(QStringLiteral("shop_scan_order"), 20));
+    actionRow->addWidget(m_scan);
+    return ShopBackButton::header(Texts::orders(l), {actions});
+}
+
+QWidget *ShopOrdersScreen::buildTabBar()
+{
+    QHBoxLayout *tabRow = nullptr;
+    QWidget *tabBar = OrdersScreenParts::tabBar(tabRow);
+    const QStringList tabTexts = OrdersScreenParts::tabTexts();
+    const QStringList tabTopics{QStringLiteral("shop_orders_active"), QStringLiteral("shop_orders_history")};
+    for (int i = 0; i < 2; ++i) {
+        auto *cell = new QWidget;
+        auto *cellRow = new QHBoxLayout(cell);
+        cellRow->setContentsMargins(0, 0, 0, 0);
+        cellRow->setSpacing(4);
+        auto *button = OrdersScreenParts::tabButton(tabTexts[i], i);
+        connect(button, &QPushButton::clicked, this, [this, i] { selectTab(i); });
+        cellRow->addStretch(1);
+        cellRow->addWidget(button);
+        cellRow->addWidget(new HelpMark(tabTopics[i], 16));
+        cellRow->addStretch(1);
+        tabRow->addWidget(cell, 1);
+        m_tabButtons[i] = button;
+    }
+    return tabBar;
+}
+
+// The completed orders' total for the period, above the history.
+QWidget *ShopOrdersScreen::buildPeriodBox(const AppLocalizations &l)
+{
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("ordersPeriodBox"));
+    QColor tint = AppTheme::accent();
+    tint.setAlphaF(0.25f);
+    box->setStyleSheet(QStringLiteral("QFrame#ordersPeriodBox { background: %1; border-radius: 12px; }")
+                           .arg(tint.name(QColor::HexArgb)));
+    auto *boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(14, 12, 14, 12);
+    auto *caption = new QLabel(Texts::completedOrdersTotalPeriod(l));
+    caption->setWordWrap(true);
+    caption->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    boxRow->addWidget(caption, 1);
+    m_total = new QLabel;
+    m_total->setObjectName(QStringLiteral("ordersPeriodTotal"));
+    m_total->setStyleSheet(
+        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    boxRow->addWidget(m_total);
+    auto *boxHolder = new QWidget;
+    auto *holderRow = new QVBoxLayout(boxHolder);
+    holderRow->setContentsMargins(16, 4, 16, 0);
+    holderRow->addWidget(box);
+    return boxHolder;
 }
 
 ShopOrdersScreen::~ShopOrdersScreen() = default;

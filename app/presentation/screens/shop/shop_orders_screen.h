@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class AppLocalizations;
 class BackHeader;
 class DateRangeFilter;
 class OrderCard;
@@ -64,6 +65,10 @@ public:
     static bool isFinished(OrderStatus status);
 
 private:
+    BackHeader *buildHeader(const AppLocalizations &l);
+    QWidget *buildTabBar();
+    QWidget *buildPeriodBox(const AppLocalizations &l);
+
     void tick();
     void rebuildActive();
     void rebuildHistory();

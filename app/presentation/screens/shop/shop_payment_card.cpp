@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_payment_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
@@ -32,14 +33,11 @@ namespace {
 constexpr char16_t kBank = 0xE84F;
 constexpr char16_t kReportFlagIcon = 0xE153;
 
-QLabel *text(const QString &value, int size, int weight, const QColor &color)
+QLabel *text(const QString &value, TextSize size, TextWeight weight, const QColor &color)
 {
     auto *label = new QLabel(value);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3;")
-                             .arg(size)
-                             .arg(weight)
-                             .arg(color.name()));
+    label->setStyleSheet(AppStyle::text(size, weight, color));
     return label;
 }
 
@@ -89,7 +87,6 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
     : QFrame(parent), m_proof(std::move(proof)), m_busy(std::move(busy)), m_controller(ShopController::to())
 {
     const AppLocalizations &l = AppLocalizations::current();
-    const QColor status = statusColor(m_proof.proofStatus());
     setObjectName(QStringLiteral("paymentCard"));
     setStyleSheet(
         QStringLiteral("QFrame#paymentCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
@@ -98,45 +95,8 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
 
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    head->addWidget(
-        new UserAvatar(m_proof.customerPhotoUrl().value_or(QString()), 40, MaterialIcon::personOutline));
-    auto *who = new QVBoxLayout;
-    who->setSpacing(2);
-    QLabel *name = text(m_proof.customerName().value_or(QString()), 15, 700, AppTheme::ink());
-    name->setObjectName(QStringLiteral("paymentCustomer"));
-    who->addWidget(name);
-    who->addWidget(text(Texts::debtRepayment(l), 12, 400, AppTheme::inkFaint()));
-    head->addLayout(who, 1);
-    auto *figures = new QVBoxLayout;
-    figures->setSpacing(4);
-    QLabel *amount = text(QString::number(std::llround(m_proof.amount())) + QStringLiteral(" UM"), 16, 800,
-                          AppTheme::accentStrong());
-    amount->setObjectName(QStringLiteral("paymentAmount"));
-    figures->addWidget(amount, 0, Qt::AlignRight);
-    QLabel *pill = text(statusLabel(m_proof.proofStatus()), 11, 600, status);
-    pill->setObjectName(QStringLiteral("paymentStatus"));
-    QColor tint = status;
-    tint.setAlphaF(0.15f);
-    pill->setStyleSheet(pill->styleSheet() +
-                        QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;")
-                            .arg(tint.name(QColor::HexArgb)));
-    figures->addWidget(pill, 0, Qt::AlignRight);
-    head->addLayout(figures);
-    column->addLayout(head);
-
-    auto *bank = new QHBoxLayout;
-    bank->setSpacing(6);
-    auto *bankIcon = new QLabel;
-    bankIcon->setPixmap(MaterialIcon::pixmap(kBank, 18, AppTheme::inkMuted()));
-    bank->addWidget(bankIcon);
-    QLabel *bankLine =
-        text(OrderDetailsSections::bankName(m_proof.bank()) + QStringLiteral(" — ") + m_proof.bankPhone(), 13,
-             600, AppTheme::ink());
-    bankLine->setObjectName(QStringLiteral("paymentBank"));
-    bank->addWidget(bankLine, 1);
-    column->addLayout(bank);
+    column->addLayout(buildHead(l));
+    column->addLayout(buildBank());
 
     m_photo = new ReceiptPhoto;
     m_photo->setObjectName(QStringLiteral("paymentPhoto"));
@@ -147,52 +107,106 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
     m_photo->setUrl(m_proof.imageUrl());
     column->addWidget(m_photo);
 
-    if (m_proof.isRejected() && m_proof.rejectReason() &&
-        !m_proof.rejectReason()->isEmpty()) {
-        m_reason = text(Texts::refusalReasonOptional(l) + QStringLiteral(": ") + *m_proof.rejectReason(), 12,
-                        400, AppTheme::error());
+    if (m_proof.isRejected() && m_proof.rejectReason() && !m_proof.rejectReason()->isEmpty()) {
+        m_reason = text(Texts::refusalReasonOptional(l) + QStringLiteral(": ") + *m_proof.rejectReason(),
+                        TextSize::small, TextWeight::regular, AppTheme::error());
         m_reason->setObjectName(QStringLiteral("paymentReason"));
         m_reason->setWordWrap(true);
         column->addWidget(m_reason);
     }
 
-    if (m_proof.isPending()) {
-        m_flag = new QPushButton(Texts::report(l));
-        m_flag->setObjectName(QStringLiteral("paymentReport"));
-        m_flag->setIcon(MaterialIcon::icon(kReportFlagIcon, 18, AppTheme::error(), AppTheme::outline()));
-        m_flag->setCursor(Qt::PointingHandCursor);
-        m_flag->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
-                                             " font-size: 13px; padding: 2px; min-height: 0; }")
-                                  .arg(AppTheme::error().name()));
-        connect(m_flag, &QPushButton::clicked, this, [this] { kit::spawn(_report(), "payment report"); });
-        column->addWidget(m_flag, 0, Qt::AlignLeading);
-        auto *actions = new QHBoxLayout;
-        actions->setSpacing(10);
-        m_reject = new QPushButton(Texts::refusePayment(l));
-        m_reject->setObjectName(QStringLiteral("paymentReject"));
-        m_reject->setCursor(Qt::PointingHandCursor);
-        m_reject->setStyleSheet(
-            QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
-                           " border-radius: 10px; padding: 8px 6px; font-size: 13px; }"
-                           "QPushButton:disabled { color: %2; border-color: %2; }")
-                .arg(AppTheme::error().name(), AppTheme::outline().name()));
-        m_confirm = new QPushButton(Texts::confirmPayment(l));
-        m_confirm->setObjectName(QStringLiteral("paymentConfirm"));
-        m_confirm->setCursor(Qt::PointingHandCursor);
-        m_confirm->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                           " border-radius: 10px; padding: 8px 6px; font-size: 13px; font-weight: 700; }"
-                           "QPushButton:disabled { background: %3; }")
-                .arg(AppTheme::accentStrong().name(), AppTheme::white().name(), AppTheme::outline().name()));
-        connect(m_reject, &QPushButton::clicked, this,
-                [this] { kit::spawn(_rejectDialog(), "payment refusal"); });
-        connect(m_confirm, &QPushButton::clicked, this,
-                [this] { kit::spawn(_confirm(), "payment confirmation"); });
-        actions->addWidget(m_reject, 1);
-        actions->addWidget(m_confirm, 1);
-        column->addLayout(actions);
-        setBusy(m_busy->contains(m_proof.id()));
-    }
+    if (m_proof.isPending())
+        buildPendingActions(column, l);
+}
+
+// The customer, the amount and the status pill.
+QHBoxLayout *ShopPaymentCard::buildHead(const AppLocalizations &l)
+{
+    const QColor status = statusColor(m_proof.proofStatus());
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addWidget(
+        new UserAvatar(m_proof.customerPhotoUrl().value_or(QString()), 40, MaterialIcon::personOutline));
+    auto *who = new QVBoxLayout;
+    who->setSpacing(2);
+    QLabel *name =
+        text(m_proof.customerName().value_or(QString()), TextSize::label, TextWeight::bold, AppTheme::ink());
+    name->setObjectName(QStringLiteral("paymentCustomer"));
+    who->addWidget(name);
+    who->addWidget(text(Texts::debtRepayment(l), TextSize::small, TextWeight::regular, AppTheme::inkFaint()));
+    head->addLayout(who, 1);
+    auto *figures = new QVBoxLayout;
+    figures->setSpacing(4);
+    QLabel *amount = text(QString::number(std::llround(m_proof.amount())) + QStringLiteral(" UM"),
+                          TextSize::lead, TextWeight::heavy, AppTheme::accentStrong());
+    amount->setObjectName(QStringLiteral("paymentAmount"));
+    figures->addWidget(amount, 0, Qt::AlignRight);
+    QLabel *pill = text(statusLabel(m_proof.proofStatus()), TextSize::caption, TextWeight::medium, status);
+    pill->setObjectName(QStringLiteral("paymentStatus"));
+    QColor tint = status;
+    tint.setAlphaF(0.15f);
+    pill->setStyleSheet(pill->styleSheet() +
+                        QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;")
+                            .arg(tint.name(QColor::HexArgb)));
+    figures->addWidget(pill, 0, Qt::AlignRight);
+    head->addLayout(figures);
+    return head;
+}
+
+QHBoxLayout *ShopPaymentCard::buildBank()
+{
+    auto *bank = new QHBoxLayout;
+    bank->setSpacing(6);
+    auto *bankIcon = new QLabel;
+    bankIcon->setPixmap(MaterialIcon::pixmap(kBank, 18, AppTheme::inkMuted()));
+    bank->addWidget(bankIcon);
+    QLabel *bankLine =
+        text(OrderDetailsSections::bankName(m_proof.bank()) + QStringLiteral(" — ") + m_proof.bankPhone(),
+             TextSize::note, TextWeight::medium, AppTheme::ink());
+    bankLine->setObjectName(QStringLiteral("paymentBank"));
+    bank->addWidget(bankLine, 1);
+    return bank;
+}
+
+// The report link, then refuse and confirm side by side.
+void ShopPaymentCard::buildPendingActions(QVBoxLayout *column, const AppLocalizations &l)
+{
+    m_flag = new QPushButton(Texts::report(l));
+    m_flag->setObjectName(QStringLiteral("paymentReport"));
+    m_flag->setIcon(MaterialIcon::icon(kReportFlagIcon, 18, AppTheme::error(), AppTheme::outline()));
+    m_flag->setCursor(Qt::PointingHandCursor);
+    m_flag->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
+                                         " %2 padding: 2px; min-height: 0; }")
+                              .arg(AppTheme::error().name(), AppStyle::font(TextSize::note)));
+    connect(m_flag, &QPushButton::clicked, this, [this] { kit::spawn(_report(), "payment report"); });
+    column->addWidget(m_flag, 0, Qt::AlignLeading);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    m_reject = new QPushButton(Texts::refusePayment(l));
+    m_reject->setObjectName(QStringLiteral("paymentReject"));
+    m_reject->setCursor(Qt::PointingHandCursor);
+    m_reject->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
+                       " border-radius: 10px; padding: 8px 6px; %3 }"
+                       "QPushButton:disabled { color: %2; border-color: %2; }")
+            .arg(AppTheme::error().name(), AppTheme::outline().name(), AppStyle::font(TextSize::note)));
+    m_confirm = new QPushButton(Texts::confirmPayment(l));
+    m_confirm->setObjectName(QStringLiteral("paymentConfirm"));
+    m_confirm->setCursor(Qt::PointingHandCursor);
+    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                            " border-radius: 10px; padding: 8px 6px; %4 }"
+                                            "QPushButton:disabled { background: %3; }")
+                                 .arg(AppTheme::accentStrong().name(), AppTheme::white().name(),
+                                      AppTheme::outline().name(),
+                                      AppStyle::font(TextSize::note, TextWeight::bold)));
+    connect(m_reject, &QPushButton::clicked, this,
+            [this] { kit::spawn(_rejectDialog(), "payment refusal"); });
+    connect(m_confirm, &QPushButton::clicked, this,
+            [this] { kit::spawn(_confirm(), "payment confirmation"); });
+    actions->addWidget(m_reject, 1);
+    actions->addWidget(m_confirm, 1);
+    column->addLayout(actions);
+    setBusy(m_busy->contains(m_proof.id()));
 }
 
 void ShopPaymentCard::setBusy(bool busy)
@@ -244,8 +258,8 @@ QCoro::Task<> ShopPaymentCard::_rejectDialog()
     cancel->setObjectName(QStringLiteral("paymentRejectCancel"));
     QPushButton *refuse = card->addRaisedAction(title);
     refuse->setObjectName(QStringLiteral("paymentRejectSend"));
-    refuse->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; }").arg(AppTheme::error().name()));
+    refuse->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                              .arg(AppTheme::error().name(), AppTheme::white().name()));
     connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
     connect(refuse, &QPushButton::clicked, card, [card, field] { kit::Overlay::close(card, field->text()); });
     QPointer<ShopPaymentCard> self(this);

@@ -9,9 +9,12 @@
 #include <memory>
 
 class AppButton;
+class AppLocalizations;
 class NetworkImage;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class ShopController;
 
 // One repayment proof of the payments screen: customer, amount and status, the bank paid, the
@@ -38,6 +41,9 @@ public:
     NetworkImage *photo() const { return m_photo; }
 
 private:
+    QHBoxLayout *buildHead(const AppLocalizations &l);
+    QHBoxLayout *buildBank();
+    void buildPendingActions(QVBoxLayout *column, const AppLocalizations &l);
     void setBusy(bool busy);
 
     PaymentProofModel m_proof;

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_pos_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
@@ -63,7 +64,7 @@ void HubCard::paintEvent(QPaintEvent *event)
     for (int i = 1; i <= 3; ++i) {
         QPainterPath shadow;
         shadow.addRoundedRect(card.translated(0, i), 18, 18);
-        painter.fillPath(shadow, QColor(0, 0, 0, 8));
+        painter.fillPath(shadow, AppTheme::tileShadow());
     }
     QPainterPath path;
     path.addRoundedRect(card, 18, 18);
@@ -71,7 +72,7 @@ void HubCard::paintEvent(QPaintEvent *event)
 
     const qreal disc = 64;
     QFont font(AppTheme::fontFamily());
-    font.setPixelSize(15);
+    font.setPixelSize(AppStyle::px(TextSize::label));
     font.setBold(true);
     const int labelHeight = QFontMetrics(font).height();
     const qreal top = card.center().y() - (disc + 10 + labelHeight) / 2;

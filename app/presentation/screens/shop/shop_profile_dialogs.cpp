@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/shop_profile_dialogs.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -52,11 +53,11 @@ QCoro::Task<std::optional<QString>> ShopProfileDialogs::chooseLanguage()
         row->setObjectName(QStringLiteral("language_") + code);
         row->setFlat(true);
         row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; padding: 12px 8px; font-size: 15px;"
-                                          " color: %2; border: none; }")
-                               .arg(AppLocalizations::current().isFrench() ? QStringLiteral("left")
-                                                                           : QStringLiteral("right"),
-                                    AppTheme::ink().name()));
+        row->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: %1; padding: 12px 8px; %2 border: none; }")
+                .arg(AppLocalizations::current().isFrench() ? QStringLiteral("left")
+                                                            : QStringLiteral("right"),
+                     AppStyle::text(TextSize::label, AppTheme::ink())));
         QObject::connect(row, &QPushButton::clicked, row, [row, code] { kit::Overlay::close(row, code); });
         card->addContent(row);
     }

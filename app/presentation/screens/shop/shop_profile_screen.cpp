@@ -526,8 +526,8 @@ void ShopProfileScreen::refreshUser()
     }
     const bool staffPin = user && user->hasStaffPin();
     m_staffStatus->setText(staffPin ? Texts::enabled() : Texts::disabled());
-    m_staffStatus->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;")
-                                     .arg((staffPin ? AppTheme::success() : AppTheme::inkFaint()).name()));
+    m_staffStatus->setStyleSheet(
+        AppStyle::text(TextSize::note, staffPin ? AppTheme::success() : AppTheme::inkFaint()));
     m_emailSwitch->setChecked(!user || user->emailNotifications());
 }
 

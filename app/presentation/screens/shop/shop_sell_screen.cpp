@@ -182,6 +182,40 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     (new QVBoxLayout(m_buyerBox))->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_buyerBox);
 
+    column->addWidget(buildPaymentBox(l));
+
+    column->addLayout(buildProductRow(l));
+
+    m_linesBox = new QWidget;
+    auto *linesColumn = new QVBoxLayout(m_linesBox);
+    linesColumn->setContentsMargins(0, 0, 0, 0);
+    linesColumn->setSpacing(8);
+    column->addWidget(m_linesBox);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+
+    QFrame *panel = buildTotalPanel(l);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(m_header);
+    page->addWidget(scroll, 1);
+    page->addWidget(panel);
+
+    redraw();
+    if (m_ctrl)
+        m_ctrl->products.subscribe(this, [this] { _reconcileLines(); });
+}
+
+// The ban notice, the payment chips, the cash amount and the credit warning.
+QWidget *ShopSellScreen::buildPaymentBox(const AppLocalizations &l)
+{
     m_paymentBox = new QWidget;
     auto *payment = new QVBoxLayout(m_paymentBox);
     payment->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +226,27 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     m_banText->setStyleSheet(
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::error()));
     payment->addWidget(m_banText);
+    payment->addWidget(buildPaymentChips(l));
+    KvTextField::Options cashOptions;
+    cashOptions.keyboardType = KvKeyboardType::number;
+    cashOptions.inputFormatters = {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
+    cashOptions.textDirection = Qt::LeftToRight;
+    cashOptions.onChanged = [this](const QString &) { drawPayment(); };
+    m_cashAmount = new KvTextField(Texts::cashAmount(l), cashOptions);
+    m_cashAmount->setObjectName(QStringLiteral("posCashAmount"));
+    if (_PosDraft::hasData())
+        m_cashAmount->setText(_PosDraft::cashText);
+    payment->addWidget(m_cashAmount);
+    m_warning = new QLabel;
+    m_warning->setObjectName(QStringLiteral("posCreditWarning"));
+    m_warning->setWordWrap(true);
+    m_warning->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
+    payment->addWidget(m_warning);
+    return m_paymentBox;
+}
+
+QWidget *ShopSellScreen::buildPaymentChips(const AppLocalizations &l)
+{
     m_chips = new QWidget;
     auto *chipRow = new QHBoxLayout(m_chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
@@ -208,33 +263,21 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
         chip->setStyleSheet(
             QStringLiteral(
                 "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-                " font-size: 12px; padding: 6px 8px; min-height: 0; }"
+                " %7 padding: 6px 8px; min-height: 0; }"
                 "QPushButton:checked { background: %5; border-color: %6; font-weight: 700; }")
                 .arg(AppTheme::white().name(), AppTheme::ink().name(), AppTheme::outline().name())
                 .arg(AppTheme::chipRadius)
-                .arg(AppTheme::accent().name(), AppTheme::accentStrong().name()));
+                .arg(AppTheme::accent().name(), AppTheme::accentStrong().name(),
+                     AppStyle::font(TextSize::small)));
         connect(chip, &QPushButton::clicked, this, [this, kind] { _setMode(kind); });
         chipRow->addWidget(chip, 1);
         m_chipButtons.append(chip);
     }
-    payment->addWidget(m_chips);
-    KvTextField::Options cashOptions;
-    cashOptions.keyboardType = KvKeyboardType::number;
-    cashOptions.inputFormatters = {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
-    cashOptions.textDirection = Qt::LeftToRight;
-    cashOptions.onChanged = [this](const QString &) { drawPayment(); };
-    m_cashAmount = new KvTextField(Texts::cashAmount(l), cashOptions);
-    m_cashAmount->setObjectName(QStringLiteral("posCashAmount"));
-    if (_PosDraft::hasData())
-        m_cashAmount->setText(_PosDraft::cashText);
-    payment->addWidget(m_cashAmount);
-    m_warning = new QLabel;
-    m_warning->setObjectName(QStringLiteral("posCreditWarning"));
-    m_warning->setWordWrap(true);
-    m_warning->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
-    payment->addWidget(m_warning);
-    column->addWidget(m_paymentBox);
+    return m_chips;
+}
 
+QHBoxLayout *ShopSellScreen::buildProductRow(const AppLocalizations &l)
+{
     auto *productRow = new QHBoxLayout;
     productRow->setSpacing(8);
     auto *scan = wideOutlined(Texts::addProduct(l), kQrScanner, QStringLiteral("posScanProduct"));
@@ -243,21 +286,12 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     connect(browse, &QPushButton::clicked, this, [this] { kit::spawn(_browseProducts(), "pos browse"); });
     productRow->addWidget(scan, 1);
     productRow->addWidget(browse, 1);
-    column->addLayout(productRow);
+    return productRow;
+}
 
-    m_linesBox = new QWidget;
-    auto *linesColumn = new QVBoxLayout(m_linesBox);
-    linesColumn->setContentsMargins(0, 0, 0, 0);
-    linesColumn->setSpacing(8);
-    column->addWidget(m_linesBox);
-    column->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-
+// The total and the save button under the scrolled sale.
+QFrame *ShopSellScreen::buildTotalPanel(const AppLocalizations &l)
+{
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("posPanel"));
     panel->setStyleSheet(QStringLiteral("#posPanel { background: %1; border-top: 1px solid %2; }")
@@ -279,17 +313,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     m_saveButton = new AppButton(Texts::save(l), [this] { kit::spawn(_save(), "pos save"); });
     m_saveButton->setObjectName(QStringLiteral("posSave"));
     panelColumn->addWidget(m_saveButton);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(m_header);
-    page->addWidget(scroll, 1);
-    page->addWidget(panel);
-
-    redraw();
-    if (m_ctrl)
-        m_ctrl->products.subscribe(this, [this] { _reconcileLines(); });
+    return panel;
 }
 
 ShopSellScreen::~ShopSellScreen()

@@ -11,8 +11,11 @@
 #include <optional>
 
 class AppButton;
+class AppLocalizations;
 class BackHeader;
 class KvTextField;
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -87,6 +90,11 @@ private:
     // The sale's request key, kept by the draft while the sale is unchanged.
     QUuid saleKey(const QString &buyer, const QString &kind, double debt) const;
     QString buyerName() const;
+
+    QWidget *buildPaymentBox(const AppLocalizations &l);
+    QWidget *buildPaymentChips(const AppLocalizations &l);
+    QHBoxLayout *buildProductRow(const AppLocalizations &l);
+    QFrame *buildTotalPanel(const AppLocalizations &l);
 
     void redraw();
     void drawBuyer();

@@ -41,9 +41,10 @@ QListView *makeList(const QString &name, PosRowsModel *model)
     list->setFrameShape(QFrame::NoFrame);
     list->setUniformItemSizes(true);
     list->setIconSize(QSize(22, 22));
-    list->setStyleSheet(QStringLiteral("QListView { background: %1; font-size: 14px; }"
-                                       "QListView::item { padding: 6px 4px; border-bottom: 1px solid %2; }")
-                            .arg(AppTheme::white().name(), AppTheme::surface().name()));
+    list->setStyleSheet(
+        QStringLiteral("QListView { background: %1; %3 }"
+                       "QListView::item { padding: 6px 4px; border-bottom: 1px solid %2; }")
+            .arg(AppTheme::white().name(), AppTheme::surface().name(), AppStyle::font(TextSize::body)));
     return list;
 }
 
@@ -126,9 +127,10 @@ QWidget *ShopSellScreen::sheet(const QString &title, const QString &hint, QWidge
     search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
                       QLineEdit::LeadingPosition);
     search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: %2px;"
-                                         " padding: 8px; font-size: 14px; }")
+                                         " padding: 8px; font-size: %3px; }")
                               .arg(AppTheme::fieldFill().name())
-                              .arg(AppTheme::fieldRadius));
+                              .arg(AppTheme::fieldRadius)
+                              .arg(AppStyle::px(TextSize::body)));
     column->addWidget(search);
     column->addWidget(list, 1);
     if (footer)
@@ -204,11 +206,12 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
     add->setCursor(Qt::PointingHandCursor);
     add->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
-                       " font-size: 15px; font-weight: 700; }"
+                       " %6 }"
                        "QPushButton:disabled { background: %4; color: %5; }")
             .arg(AppTheme::accentStrong().name(), AppTheme::white().name())
             .arg(AppTheme::buttonRadius)
-            .arg(AppTheme::outline().name(), AppTheme::inkFaint().name()));
+            .arg(AppTheme::outline().name(), AppTheme::inkFaint().name(),
+                 AppStyle::font(TextSize::label, TextWeight::bold)));
     auto label = [add, addLabel, model] {
         add->setText(addLabel + QStringLiteral(" (") + QString::number(model->ticked().size()) +
                      QLatin1Char(')'));

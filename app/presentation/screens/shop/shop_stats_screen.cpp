@@ -29,12 +29,6 @@
 
 namespace {
 
-constexpr QRgb kMint = 0xFF98FB98;
-constexpr QRgb kGreen = 0xFF43A047;
-constexpr QRgb kLightGreen = 0xFF6BD96B;
-constexpr QRgb kOrange = 0xFFFB8C00;
-constexpr QRgb kRed = 0xFFE53935;
-
 constexpr char16_t kMoney = 0xE227;
 constexpr char16_t kShowChart = 0xE6E1;
 constexpr char16_t kTrendingUp = 0xE8E5;
@@ -52,11 +46,6 @@ constexpr char16_t kGroup = 0xE7EF;
 constexpr char16_t kPersonAdd = 0xE7FE;
 constexpr char16_t kTrophy = 0xEA23;
 constexpr char16_t kStar = 0xE838;
-
-QColor rgb(QRgb value)
-{
-    return QColor::fromRgba(value);
-}
 
 QDateTime startOf(const QDate &day)
 {
@@ -92,9 +81,10 @@ void styleButton(QPushButton *button, bool selected)
 {
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
-                       " font-size: 14px; font-weight: %3; padding: 8px 4px; }")
+                       " font-size: %3px; font-weight: %4; padding: 8px 4px; }")
             .arg((selected ? AppTheme::accentStrong() : AppTheme::fieldFill()).name(),
                  (selected ? AppTheme::white() : AppTheme::inkMuted()).name())
+            .arg(AppStyle::px(TextSize::body))
             .arg(selected ? 700 : 500));
 }
 
@@ -116,79 +106,9 @@ ShopStatsScreen::ShopStatsScreen(QWidget *parent)
     column->setContentsMargins(16, 8, 16, 24);
     column->setSpacing(12);
 
-    auto *periodRow = new QHBoxLayout;
-    periodRow->setSpacing(8);
-    const QList<Text> periodTexts{
-        {Texts::periodToday}, {Texts::periodWeek}, {Texts::periodMonth}, {Texts::periodYear}};
-    for (int i = 0; i < periodTexts.size(); ++i) {
-        auto *button = new QPushButton(periodTexts[i](l));
-        button->setObjectName(QStringLiteral("statsPeriod%1").arg(i));
-        button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, i] { choosePeriod(Period(i)); });
-        periodRow->addWidget(button, 1);
-        m_periodButtons.append(button);
-    }
-    column->addLayout(periodRow);
-
-    struct BoxSpec
-    {
-        char16_t icon;
-        Text label;
-        QRgb accent;
-        const char *route;
-    };
-    // In Figure order.
-    const BoxSpec specs[] = {
-        {kMoney, Texts::revenue, kMint, ""},
-        {kShowChart, Texts::grossProfitFigure, kGreen, ""},
-        {kTrendingUp, Texts::netProfitFigure, kLightGreen, ""},
-        {kCart, Texts::orderCountFigure, kOrange, ""},
-        {kWallet, Texts::receipts, kGreen, ""},
-        {kBasket, Texts::averageOrderValue, kLightGreen, ""},
-        {kReceipt, Texts::expensesTotal, kOrange, "/shop/expenses"},
-        {kTrendingDown, Texts::stockLossesInclExpired, kRed, "/shop/losses"},
-        {kMoneyOff, Texts::outstandingDebts, kRed, "/shop/debts"},
-        {kAddCircle, Texts::debtsAddedFigure, kOrange, ""},
-        {kDoneAll, Texts::debtsSettledFigure, kGreen, ""},
-        {kStore, Texts::currentStockValue, kLightGreen, "/shop/stock"},
-        {kHourglass, Texts::expiringSoon, kOrange, "/shop/stock"},
-        {kGroup, Texts::totalCustomers, kLightGreen, "/shop/clients"},
-        {kMoneyOff, Texts::customersWithDebt, kRed, "/shop/debts"},
-        {kPersonAdd, Texts::newCustomersInPeriod, kGreen, ""},
-        {kTrophy, Texts::topCustomers, kMint, "/shop/top-customers"},
-        {kStar, Texts::topProductsFigure, kMint, "/shop/top-products"},
-    };
-    for (const BoxSpec &entry : specs)
-        m_boxes.append(
-            new StatsBox(entry.icon, entry.label(l), rgb(entry.accent), QString::fromLatin1(entry.route)));
-    const auto b = [this](Figure figure) { return box(figure); };
-
-    column->addWidget(sectionTitle(Texts::salesAndProfits(l)));
-    column->addWidget(boxRows({{b(revenue), b(grossProfit)},
-                               {b(netProfit), b(completedOrders)},
-                               {b(cashReceived), b(averageBasket)}}));
-    BarChartCard::Style chartStyle;
-    chartStyle.height = 180;
-    chartStyle.barWidth = 16;
-    chartStyle.topFactor = 1.2;
-    chartStyle.emptyTop = 10;
-    chartStyle.dashWhenEmpty = true;
-    m_chartCard = new BarChartCard(Texts::revenue(l), rgb(kMint), chartStyle);
-    m_chartCard->setObjectName(QStringLiteral("statsRevenueChart"));
-    column->addWidget(m_chartCard);
-    column->addWidget(sectionTitle(Texts::expenses(l)));
-    column->addWidget(boxRows({{b(expenses)}}));
-    column->addWidget(sectionTitle(Texts::losses(l)));
-    column->addWidget(boxRows({{b(inventoryLoss)}}));
-    column->addWidget(sectionTitle(Texts::debts(l)));
-    column->addWidget(boxRows({{b(outstandingDebt)}, {b(debtAdded), b(debtSettled)}}));
-    column->addWidget(sectionTitle(Texts::stock(l)));
-    column->addWidget(boxRows({{b(stockValue), b(expiringSoon)}}));
-    column->addWidget(sectionTitle(Texts::customers(l)));
-    column->addWidget(boxRows({{b(totalCustomers), b(customersInDebt)}, {b(newCustomers)}}));
-    column->addWidget(sectionTitle(Texts::detailedReports(l)));
-    column->addWidget(boxRows({{b(topCustomers), b(topProducts)}}));
-    column->addStretch(1);
+    column->addLayout(buildPeriodRow(l));
+    buildBoxes(l);
+    buildSections(column, l);
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("statsScroll"));
@@ -218,6 +138,92 @@ ShopStatsScreen::ShopStatsScreen(QWidget *parent)
     showFigures();
     setLoading(true);
     kit::spawn(loadStats(), "shop statistics");
+}
+
+QHBoxLayout *ShopStatsScreen::buildPeriodRow(const AppLocalizations &l)
+{
+    auto *periodRow = new QHBoxLayout;
+    periodRow->setSpacing(8);
+    const QList<Text> periodTexts{
+        {Texts::periodToday}, {Texts::periodWeek}, {Texts::periodMonth}, {Texts::periodYear}};
+    for (int i = 0; i < periodTexts.size(); ++i) {
+        auto *button = new QPushButton(periodTexts[i](l));
+        button->setObjectName(QStringLiteral("statsPeriod%1").arg(i));
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, i] { choosePeriod(Period(i)); });
+        periodRow->addWidget(button, 1);
+        m_periodButtons.append(button);
+    }
+    return periodRow;
+}
+
+// One box per figure, in Figure order.
+void ShopStatsScreen::buildBoxes(const AppLocalizations &l)
+{
+    struct BoxSpec
+    {
+        char16_t icon;
+        Text label;
+        QColor accent;
+        const char *route;
+    };
+    // In Figure order.
+    const BoxSpec specs[] = {
+        {kMoney, Texts::revenue, AppTheme::accent(), ""},
+        {kShowChart, Texts::grossProfitFigure, AppTheme::success(), ""},
+        {kTrendingUp, Texts::netProfitFigure, AppTheme::accentStrong(), ""},
+        {kCart, Texts::orderCountFigure, AppTheme::warning(), ""},
+        {kWallet, Texts::receipts, AppTheme::success(), ""},
+        {kBasket, Texts::averageOrderValue, AppTheme::accentStrong(), ""},
+        {kReceipt, Texts::expensesTotal, AppTheme::warning(), "/shop/expenses"},
+        {kTrendingDown, Texts::stockLossesInclExpired, AppTheme::error(), "/shop/losses"},
+        {kMoneyOff, Texts::outstandingDebts, AppTheme::error(), "/shop/debts"},
+        {kAddCircle, Texts::debtsAddedFigure, AppTheme::warning(), ""},
+        {kDoneAll, Texts::debtsSettledFigure, AppTheme::success(), ""},
+        {kStore, Texts::currentStockValue, AppTheme::accentStrong(), "/shop/stock"},
+        {kHourglass, Texts::expiringSoon, AppTheme::warning(), "/shop/stock"},
+        {kGroup, Texts::totalCustomers, AppTheme::accentStrong(), "/shop/clients"},
+        {kMoneyOff, Texts::customersWithDebt, AppTheme::error(), "/shop/debts"},
+        {kPersonAdd, Texts::newCustomersInPeriod, AppTheme::success(), ""},
+        {kTrophy, Texts::topCustomers, AppTheme::accent(), "/shop/top-customers"},
+        {kStar, Texts::topProductsFigure, AppTheme::accent(), "/shop/top-products"},
+    };
+    for (const BoxSpec &entry : specs)
+        m_boxes.append(
+            new StatsBox(entry.icon, entry.label(l), entry.accent, QString::fromLatin1(entry.route)));
+}
+
+// The boxes under their section titles, the revenue chart after the sales.
+void ShopStatsScreen::buildSections(QVBoxLayout *column, const AppLocalizations &l)
+{
+    const auto b = [this](Figure figure) { return box(figure); };
+
+    column->addWidget(sectionTitle(Texts::salesAndProfits(l)));
+    column->addWidget(boxRows({{b(revenue), b(grossProfit)},
+                               {b(netProfit), b(completedOrders)},
+                               {b(cashReceived), b(averageBasket)}}));
+    BarChartCard::Style chartStyle;
+    chartStyle.height = 180;
+    chartStyle.barWidth = 16;
+    chartStyle.topFactor = 1.2;
+    chartStyle.emptyTop = 10;
+    chartStyle.dashWhenEmpty = true;
+    m_chartCard = new BarChartCard(Texts::revenue(l), AppTheme::accent(), chartStyle);
+    m_chartCard->setObjectName(QStringLiteral("statsRevenueChart"));
+    column->addWidget(m_chartCard);
+    column->addWidget(sectionTitle(Texts::expenses(l)));
+    column->addWidget(boxRows({{b(expenses)}}));
+    column->addWidget(sectionTitle(Texts::losses(l)));
+    column->addWidget(boxRows({{b(inventoryLoss)}}));
+    column->addWidget(sectionTitle(Texts::debts(l)));
+    column->addWidget(boxRows({{b(outstandingDebt)}, {b(debtAdded), b(debtSettled)}}));
+    column->addWidget(sectionTitle(Texts::stock(l)));
+    column->addWidget(boxRows({{b(stockValue), b(expiringSoon)}}));
+    column->addWidget(sectionTitle(Texts::customers(l)));
+    column->addWidget(boxRows({{b(totalCustomers), b(customersInDebt)}, {b(newCustomers)}}));
+    column->addWidget(sectionTitle(Texts::detailedReports(l)));
+    column->addWidget(boxRows({{b(topCustomers), b(topProducts)}}));
+    column->addStretch(1);
 }
 
 ShopStatsScreen::~ShopStatsScreen() = default;
@@ -346,7 +352,8 @@ void ShopStatsScreen::showFigures()
     const FinanceSummary &f = m_finance;
     box(revenue)->setValue(Fmt::money(f.revenue));
     box(grossProfit)->setValue(Fmt::money(f.grossProfit));
-    box(netProfit)->setValue(Fmt::money(f.netProfit), rgb(f.netProfit >= 0 ? kLightGreen : kRed));
+    box(netProfit)->setValue(Fmt::money(f.netProfit),
+                             f.netProfit >= 0 ? AppTheme::accentStrong() : AppTheme::error());
     box(completedOrders)->setValue(QString::number(f.completedOrders));
     box(cashReceived)->setValue(Fmt::money(f.cashReceived));
     box(averageBasket)->setValue(Fmt::money(f.completedOrders > 0 ? f.revenue / f.completedOrders : 0.0));

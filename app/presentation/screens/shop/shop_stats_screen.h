@@ -10,10 +10,13 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppLocalizations;
 class BarChartCard;
 class PullToRefresh;
+class QHBoxLayout;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class ShopController;
 class StatsBox;
 
@@ -72,6 +75,10 @@ public:
     PullToRefresh *refresher() const { return m_pull; }
 
 private:
+    QHBoxLayout *buildPeriodRow(const AppLocalizations &l);
+    void buildBoxes(const AppLocalizations &l);
+    void buildSections(QVBoxLayout *column, const AppLocalizations &l);
+
     void setLoading(bool loading);
     void showFigures();
 

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/small_button.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -16,8 +17,8 @@ SmallButton::SmallButton(const QString &label, char16_t glyph, bool danger, QWid
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(58);
-    setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3;"
-                       " border-radius: 12px; padding: 4px 2px; font-size: 12px; font-weight: 600; }")
-            .arg(color.name(), AppTheme::white().name(), border.name(QColor::HexArgb)));
+    setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3;"
+                                 " border-radius: 12px; padding: 4px 2px; %4 }")
+                      .arg(color.name(), AppTheme::white().name(), border.name(QColor::HexArgb),
+                           AppStyle::font(TextSize::small, TextWeight::medium)));
 }

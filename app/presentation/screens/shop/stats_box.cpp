@@ -91,11 +91,8 @@ void StatsBox::paintAccent()
 {
     QColor tint = m_accent;
     tint.setAlpha(46);
-    m_badge->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: %5px;")
-                               .arg(tint.red())
-                               .arg(tint.green())
-                               .arg(tint.blue())
-                               .arg(tint.alpha())
+    m_badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                               .arg(tint.name(QColor::HexArgb))
                                .arg(kBadge / 2));
     // The mint accent is too pale on its own tint: the badge's glyph takes the strong green.
     const QColor glyph = m_accent == AppTheme::accent() ? AppTheme::accentStrong() : m_accent;

@@ -37,9 +37,9 @@ QLabel *tag(const QString &text, const QColor &ink, const QColor &fill, const QS
 {
     auto *label = new QLabel(text);
     label->setObjectName(name);
-    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px;"
-                                        " font-size: 11px; font-weight: 600;")
-                             .arg(fill.name(QColor::HexArgb), ink.name()));
+    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 1px 6px; %3")
+                             .arg(fill.name(QColor::HexArgb), ink.name(),
+                                  AppStyle::font(TextSize::caption, TextWeight::medium)));
     return label;
 }
 
@@ -62,7 +62,21 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
     row->setContentsMargins(10, 10, 6, 10);
     row->setSpacing(10);
 
-    // The placeholder stays under the picture and shows whenever it is not loaded.
+    row->addWidget(buildPhoto(product), 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addLayout(buildNameRow(product, nameLanguage, l));
+    column->addLayout(buildPriceRow(product, l));
+    column->addLayout(buildStockRow(product, l));
+    row->addLayout(column, 1);
+
+    row->addWidget(buildMenu(l), 0, Qt::AlignTop);
+}
+
+// The placeholder stays under the picture and shows whenever it is not loaded.
+QWidget *StockProductTile::buildPhoto(const ProductModel &product)
+{
     auto *photoBox = new QWidget;
     photoBox->setFixedSize(kPhoto, kPhoto);
     auto *placeholder = new QLabel(photoBox);
@@ -83,10 +97,13 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
             placeholder->setVisible(state != NetworkImage::State::Loaded);
         });
     }
-    row->addWidget(photoBox, 0, Qt::AlignTop);
+    return photoBox;
+}
 
-    auto *column = new QVBoxLayout;
-    column->setSpacing(4);
+// The name with the discount and availability tags.
+QHBoxLayout *StockProductTile::buildNameRow(const ProductModel &product, const QString &nameLanguage,
+                                            const AppLocalizations &l)
+{
     auto *first = new QHBoxLayout;
     first->setSpacing(6);
     auto *name = new ClampedLabel(product.localName(nameLanguage), 1);
@@ -107,8 +124,12 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
         first->addWidget(tag(Texts::unavailable(l), AppTheme::inkFaint(), AppTheme::surface(),
                              QStringLiteral("tileAvailability")));
     }
-    column->addLayout(first);
+    return first;
+}
 
+QHBoxLayout *StockProductTile::buildPriceRow(const ProductModel &product, const AppLocalizations &l)
+{
+    const bool discounted = product.discountActive() && product.discountValue() > 0;
     auto *priceRow = new QHBoxLayout;
     priceRow->setSpacing(6);
     auto *price = new QLabel;
@@ -120,7 +141,8 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
         priceRow->addWidget(price);
         auto *old = new QLabel(whole(product.price()));
         old->setObjectName(QStringLiteral("tileOldPrice"));
-        old->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()) + QStringLiteral(" text-decoration: line-through;"));
+        old->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()) +
+                           QStringLiteral(" text-decoration: line-through;"));
         priceRow->addWidget(old);
     } else {
         price->setText(whole(product.price()) + QStringLiteral(" UM"));
@@ -131,8 +153,11 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
     unit->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     priceRow->addWidget(unit);
     priceRow->addStretch(1);
-    column->addLayout(priceRow);
+    return priceRow;
+}
 
+QHBoxLayout *StockProductTile::buildStockRow(const ProductModel &product, const AppLocalizations &l)
+{
     auto *stockRow = new QHBoxLayout;
     stockRow->setSpacing(6);
     auto *stock = new QLabel(Texts::stock(l) + QStringLiteral(": ") +
@@ -149,11 +174,14 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
         ban->setToolTip(Texts::creditForbidden(l));
         stockRow->addWidget(ban);
     }
-    stockRow->addWidget(new ExpiryBadge(product.expiryDate(), 10));
+    stockRow->addWidget(new ExpiryBadge(product.expiryDate(), AppStyle::px(TextSize::tiny)));
     stockRow->addStretch(1);
-    column->addLayout(stockRow);
-    row->addLayout(column, 1);
+    return stockRow;
+}
 
+// The menu to edit or delete the product.
+QToolButton *StockProductTile::buildMenu(const AppLocalizations &l)
+{
     m_menu = new QToolButton;
     m_menu->setObjectName(QStringLiteral("tileMenu"));
     m_menu->setAutoRaise(true);
@@ -176,9 +204,10 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
     removeLabel->setCursor(Qt::PointingHandCursor);
     removeLabel->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 6px 20px;"
-                       " text-align: %2; } QPushButton:hover { background: rgba(229, 57, 53, 0.08); }")
+                       " text-align: %2; } QPushButton:hover { background: %3; }")
             .arg(AppTheme::error().name(),
-                 layoutDirection() == Qt::RightToLeft ? QStringLiteral("right") : QStringLiteral("left")));
+                 layoutDirection() == Qt::RightToLeft ? QStringLiteral("right") : QStringLiteral("left"),
+                 AppTheme::destructiveHover().name(QColor::HexArgb)));
     remove->setDefaultWidget(removeLabel);
     menu->addAction(remove);
     connect(removeLabel, &QPushButton::clicked, menu, [menu, remove] {
@@ -188,5 +217,5 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
     connect(edit, &QAction::triggered, this, [this] { emit editRequested(m_product); });
     connect(remove, &QAction::triggered, this, [this] { emit deleteRequested(m_product); });
     m_menu->setMenu(menu);
-    row->addWidget(m_menu, 0, Qt::AlignTop);
+    return m_menu;
 }

@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QString>
 
+class AppLocalizations;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -27,6 +29,13 @@ signals:
     void deleteRequested(const ProductModel &product);
 
 private:
+    static QWidget *buildPhoto(const ProductModel &product);
+    static QHBoxLayout *buildNameRow(const ProductModel &product, const QString &nameLanguage,
+                                     const AppLocalizations &l);
+    static QHBoxLayout *buildPriceRow(const ProductModel &product, const AppLocalizations &l);
+    static QHBoxLayout *buildStockRow(const ProductModel &product, const AppLocalizations &l);
+    QToolButton *buildMenu(const AppLocalizations &l);
+
     ProductModel m_product;
     QToolButton *m_menu;
 };

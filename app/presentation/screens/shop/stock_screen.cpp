@@ -69,32 +69,7 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
                       .arg(AppTheme::surface().name()));
     const AppLocalizations &l = AppLocalizations::current();
 
-    m_outButton = new QToolButton;
-    m_outButton->setObjectName(QStringLiteral("stockOutButton"));
-    m_outButton->setToolTip(Texts::outOfStockProducts(l));
-    m_outButton->setAutoRaise(true);
-    m_outButton->setFixedSize(40, 40);
-    m_outButton->setIconSize(QSize(24, 24));
-    m_outButton->setCursor(Qt::PointingHandCursor);
-    m_outButton->setIcon(MaterialIcon::icon(kRemoveShoppingCart, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    m_outButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    connect(m_outButton, &QToolButton::clicked, this,
-            [this] { kit::spawn(openOutOfStock(), "out of stock"); });
-    m_badge = new QLabel(m_outButton);
-    m_badge->setObjectName(QStringLiteral("stockOutBadge"));
-    m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px; font-size: 10px;"
-                                          " font-weight: 700; padding: 0 4px;")
-                               .arg(AppTheme::error().name()));
-    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_badge->hide();
-    auto *actions = new QWidget;
-    auto *actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(2);
-    actionRow->addWidget(new HelpMark(QStringLiteral("shop_stock"), 20));
-    actionRow->addWidget(m_outButton);
-    m_header = ShopBackButton::header(Texts::stock(l), {actions});
+    m_header = buildHeader(l);
 
     m_body = new QStackedWidget;
     auto *spinnerPage = new QWidget;
@@ -102,31 +77,7 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
     spinnerLayout->addWidget(new ProgressSpinner(36, 3.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
     m_body->addWidget(spinnerPage);
 
-    auto *content = new QWidget;
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
-    m_filter = new ProductFilterBar(m_query, [this] { rebuild(); });
-    contentColumn->addWidget(m_filter);
-    m_list = new kit::LazyList;
-    m_list->setObjectName(QStringLiteral("stockList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setPadding(QMargins(16, 8, 16, kAddSize + 24));
-    m_list->setSpacing(10);
-    m_list->setEstimatedRowHeight(96);
-    m_list->setRowBuilder([this](int row) { return buildRow(row); });
-    m_empty = new QLabel(Texts::noProducts(l));
-    m_empty->setObjectName(QStringLiteral("stockEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
-    m_list->setEmptyView(m_empty);
-    QPointer<ShopController> controller = m_controller;
-    m_refresh = new PullToRefresh(m_list, [controller]() -> QCoro::Task<> {
-        if (controller)
-            co_await controller->loadProducts();
-    });
-    contentColumn->addWidget(m_refresh, 1);
-    m_body->addWidget(content);
+    m_body->addWidget(buildListPage(l));
 
     m_add = new QPushButton(m_body);
     m_add->setObjectName(QStringLiteral("stockAdd"));
@@ -156,6 +107,67 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
     m_controller->loadingProducts.subscribe(this, [this] { rebuild(); });
     refreshBadge();
     rebuild();
+}
+
+// The back header with the help mark and the out-of-stock button and its badge.
+BackHeader *ShopStockScreen::buildHeader(const AppLocalizations &l)
+{
+    m_outButton = new QToolButton;
+    m_outButton->setObjectName(QStringLiteral("stockOutButton"));
+    m_outButton->setToolTip(Texts::outOfStockProducts(l));
+    m_outButton->setAutoRaise(true);
+    m_outButton->setFixedSize(40, 40);
+    m_outButton->setIconSize(QSize(24, 24));
+    m_outButton->setCursor(Qt::PointingHandCursor);
+    m_outButton->setIcon(MaterialIcon::icon(kRemoveShoppingCart, 24, AppTheme::ink(), AppTheme::inkFaint()));
+    m_outButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(m_outButton, &QToolButton::clicked, this,
+            [this] { kit::spawn(openOutOfStock(), "out of stock"); });
+    m_badge = new QLabel(m_outButton);
+    m_badge->setObjectName(QStringLiteral("stockOutBadge"));
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; %3 padding: 0 4px;")
+                               .arg(AppTheme::error().name(), AppTheme::white().name(),
+                                    AppStyle::font(TextSize::tiny, TextWeight::bold)));
+    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_badge->hide();
+    auto *actions = new QWidget;
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(2);
+    actionRow->addWidget(new HelpMark(QStringLiteral("shop_stock"), 20));
+    actionRow->addWidget(m_outButton);
+    return ShopBackButton::header(Texts::stock(l), {actions});
+}
+
+// The filter bar over the product list.
+QWidget *ShopStockScreen::buildListPage(const AppLocalizations &l)
+{
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    m_filter = new ProductFilterBar(m_query, [this] { rebuild(); });
+    contentColumn->addWidget(m_filter);
+    m_list = new kit::LazyList;
+    m_list->setObjectName(QStringLiteral("stockList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setPadding(QMargins(16, 8, 16, kAddSize + 24));
+    m_list->setSpacing(10);
+    m_list->setEstimatedRowHeight(96);
+    m_list->setRowBuilder([this](int row) { return buildRow(row); });
+    m_empty = new QLabel(Texts::noProducts(l));
+    m_empty->setObjectName(QStringLiteral("stockEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    m_list->setEmptyView(m_empty);
+    QPointer<ShopController> controller = m_controller;
+    m_refresh = new PullToRefresh(m_list, [controller]() -> QCoro::Task<> {
+        if (controller)
+            co_await controller->loadProducts();
+    });
+    contentColumn->addWidget(m_refresh, 1);
+    return content;
 }
 
 ShopStockScreen::~ShopStockScreen() = default;

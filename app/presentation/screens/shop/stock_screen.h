@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppLocalizations;
 class BackHeader;
 class ProductFilterBar;
 class PullToRefresh;
@@ -52,6 +53,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    BackHeader *buildHeader(const AppLocalizations &l);
+    QWidget *buildListPage(const AppLocalizations &l);
+
     void rebuild();
     void refreshBadge();
     void placeAddButton();
