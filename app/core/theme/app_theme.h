@@ -50,6 +50,22 @@ public:
     static QColor warning() { return QColor::fromRgba(0xFFFB8C00); }
     static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
 
+    // Customer screens
+    // Behind the "open" pill of a customer's shop card.
+    static QColor shopOpenPillFill() { return QColor::fromRgba(0xFFE8F5E9); }
+    // Behind the "closed" pill of a customer's shop card.
+    static QColor shopClosedPillFill() { return QColor::fromRgba(0xFFEEEEEE); }
+    // A closed shop's status dot and pill text on a customer's shop card.
+    static QColor shopClosedInk() { return QColor::fromRgba(0xFF9E9E9E); }
+    // Behind a shop's credit-book offer on the customer's shop card.
+    static QColor creditOfferFill() { return QColor::fromRgba(0xFFE8F5E9); }
+    // The soft shadow under a catalogue card that can be bought: black at 30/255.
+    static QColor catalogCardShadow() { return QColor::fromRgba(0x1E000000); }
+    // The dark modules of the customer's own QR code.
+    static QColor customerQrModules() { return QColor::fromRgba(0xFF000000); }
+    // The scanner's camera area until a picture arrives.
+    static QColor scannerBackdrop() { return QColor::fromRgba(0xFF000000); }
+
     // Text styles.
     static TextStyle bodyLarge() { return {16, 400, ink()}; }
     static TextStyle bodyMedium() { return {14, 400, inkMuted()}; }
