@@ -53,12 +53,27 @@ public:
     // Shop screens
     // The band over an app client's book while the client asks to close it.
     static QColor closeRequestBackground() { return QColor::fromRgba(0xFFFDECEA); }
-    // The dashboard's "closed" beside the open switch.
+    // A closed shop: the dashboard's "closed" beside the open switch, the status dot and pill
+    // text of a customer's shop card.
     static QColor shopClosedInk() { return QColor::fromRgba(0xFF9E9E9E); }
     // A destructive menu entry under the pointer: the error red at 8 %.
     static QColor destructiveHover() { return QColor::fromRgba(0x14E53935); }
     // One of the three stacked layers of a point-of-sale tile's shadow.
     static QColor tileShadow() { return QColor::fromRgba(0x08000000); }
+
+    // Customer screens
+    // Behind the "open" pill of a customer's shop card.
+    static QColor shopOpenPillFill() { return QColor::fromRgba(0xFFE8F5E9); }
+    // Behind the "closed" pill of a customer's shop card.
+    static QColor shopClosedPillFill() { return QColor::fromRgba(0xFFEEEEEE); }
+    // Behind a shop's credit-book offer on the customer's shop card.
+    static QColor creditOfferFill() { return QColor::fromRgba(0xFFE8F5E9); }
+    // The soft shadow under a catalogue card that can be bought: black at 30/255.
+    static QColor catalogCardShadow() { return QColor::fromRgba(0x1E000000); }
+    // The dark modules of the customer's own QR code.
+    static QColor customerQrModules() { return QColor::fromRgba(0xFF000000); }
+    // The scanner's camera area until a picture arrives.
+    static QColor scannerBackdrop() { return QColor::fromRgba(0xFF000000); }
 
     // Text styles.
     static TextStyle bodyLarge() { return {16, 400, ink()}; }

@@ -54,10 +54,11 @@ QToolButton *textButton(const QString &name, char16_t glyph, const QColor &ink, 
         button->setIconSize(QSize(18, 18));
     }
     button->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; font-size: 14px; font-weight: 600; background: transparent;"
+        QStringLiteral("QToolButton { color: %1; %3 background: transparent;"
                        " padding: 6px 12px; border-radius: 8px; border: %2; }")
             .arg(ink.name(),
-                 outlined ? QStringLiteral("1px solid %1").arg(ink.name()) : QStringLiteral("none")));
+                 outlined ? QStringLiteral("1px solid %1").arg(ink.name()) : QStringLiteral("none"),
+                 AppStyle::font(TextSize::body, TextWeight::medium)));
     return button;
 }
 
@@ -100,6 +101,25 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
     m_header = new BackHeader(Texts::cart(l), {new HelpMark(QStringLiteral("customer_cart"), 20), gap});
 
     m_body = new QStackedWidget;
+    m_body->addWidget(buildEmpty(l));
+    m_body->addWidget(buildContent(l));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_body, 1);
+
+    m_controller->cart.subscribe(this, [this] { rebuild(); });
+    m_controller->catalog.subscribe(this, [this] { rebuild(); });
+    m_controller->editingOrderId.subscribe(this, [this] { rebuild(); });
+    m_controller->isLoading.subscribe(this, [this] { refreshPanel(); });
+    m_controller->error.subscribe(this, [this] { refreshPanel(); });
+    rebuild();
+}
+
+QWidget *CustomerCartScreen::buildEmpty(const AppLocalizations &l)
+{
     m_empty = new QWidget;
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->addStretch(1);
@@ -117,8 +137,11 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
             [this] { kit::spawn(_showAddProduct(), "cart add sheet"); });
     emptyColumn->addWidget(emptyAdd, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_body->addWidget(m_empty);
+    return m_empty;
+}
 
+QWidget *CustomerCartScreen::buildContent(const AppLocalizations &l)
+{
     m_content = new QWidget;
     auto *contentColumn = new QVBoxLayout(m_content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +157,12 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
     m_lines->setSpacing(10);
     scroll->setWidget(linesHost);
     contentColumn->addWidget(scroll, 1);
+    contentColumn->addWidget(buildPanel(l));
+    return m_content;
+}
 
+QWidget *CustomerCartScreen::buildPanel(const AppLocalizations &l)
+{
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("cartPanel"));
     panel->setStyleSheet(QStringLiteral("QFrame#cartPanel { background: %1; border-top: 1px solid %2; }")
@@ -176,21 +204,7 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
     panelColumn->addWidget(m_error);
-    contentColumn->addWidget(panel);
-    m_body->addWidget(m_content);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_header);
-    column->addWidget(m_body, 1);
-
-    m_controller->cart.subscribe(this, [this] { rebuild(); });
-    m_controller->catalog.subscribe(this, [this] { rebuild(); });
-    m_controller->editingOrderId.subscribe(this, [this] { rebuild(); });
-    m_controller->isLoading.subscribe(this, [this] { refreshPanel(); });
-    m_controller->error.subscribe(this, [this] { refreshPanel(); });
-    rebuild();
+    return panel;
 }
 
 CustomerCartScreen::~CustomerCartScreen() = default;
@@ -269,8 +283,8 @@ void CustomerCartScreen::rebuild()
         banner->setObjectName(QStringLiteral("cartEditBanner"));
         banner->setStyleSheet(
             QStringLiteral("QFrame#cartEditBanner { background: %1; border-radius: 10px; }"
-                           " QFrame#cartEditBanner QLabel { color: white; font-size: 14px; }")
-                .arg(AppTheme::warning().name()));
+                           " QFrame#cartEditBanner QLabel { color: %2; %3 }")
+                .arg(AppTheme::warning().name(), AppTheme::white().name(), AppStyle::font(TextSize::body)));
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(12, 6, 6, 6);
         auto *icon = new QLabel;

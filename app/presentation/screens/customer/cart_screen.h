@@ -47,6 +47,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The empty page, and the page with the lines over the note, total and main button.
+    QWidget *buildEmpty(const AppLocalizations &l);
+    QWidget *buildContent(const AppLocalizations &l);
+    QWidget *buildPanel(const AppLocalizations &l);
     void rebuild();
     void refreshPanel();
     void pressMain();

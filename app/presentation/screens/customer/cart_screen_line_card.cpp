@@ -65,67 +65,9 @@ CartLineCard::CartLineCard(const CartItem &line, const QString &profileLanguage,
     const AppLocalizations &l = AppLocalizations::current();
     const ProductModel &product = line.product();
 
-    // Without an address the grey placeholder stands in; a picture that fails shows it too.
-    const auto placeholder = [] {
-        auto *box = new QLabel;
-        box->setAlignment(Qt::AlignCenter);
-        box->setPixmap(MaterialIcon::pixmap(kImage, 24, AppTheme::inkFaint()));
-        box->setFixedSize(photoSize, photoSize);
-        box->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::outline().name()));
-        return box;
-    };
-    QWidget *photo = nullptr;
-    const QString url = product.photoUrl().value_or(QString());
-    if (url.isEmpty()) {
-        photo = placeholder();
-    } else {
-        auto *image = new NetworkImage;
-        image->setFixedSize(photoSize, photoSize);
-        image->setCornerRadius(8);
-        image->setPlaceholder(placeholder());
-        image->setErrorView(placeholder());
-        image->setUrl(url);
-        photo = image;
-    }
-
-    auto *name = new QLabel;
-    name->setObjectName(QStringLiteral("cartLineName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
-    const QString fullName = product.localName(profileLanguage);
-    name->setToolTip(fullName);
-    name->setText(name->fontMetrics().elidedText(fullName, Qt::ElideRight, 170));
-    name->setMinimumWidth(40);
-    auto *unit = new QLabel(unitTypeLabel(line.chosenUnitType(), l));
-    unit->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
-    auto *amount = new QLabel(CustomerCartScreen::wholeAmount(line.subtotal()) + QStringLiteral(" UM"));
-    amount->setObjectName(QStringLiteral("cartLineAmount"));
-    amount->setStyleSheet(
-        AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::success()));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    for (QLabel *label : {name, unit, amount}) {
-        // A Latin name or amount keeps to the start side of an Arabic card.
-        label->setAlignment(startAligned());
-        texts->addWidget(label);
-    }
-
-    m_dec = cartStep(QStringLiteral("cartDec"), kMinus);
-    m_inc = cartStep(QStringLiteral("cartInc"), kPlus);
-    m_quantity = new QLabel(formatQty(line.chosenUnitType(), l, line.quantity()));
-    m_quantity->setObjectName(QStringLiteral("cartQty"));
-    m_quantity->setAlignment(Qt::AlignCenter);
-    m_quantity->setMinimumWidth(34);
-    m_quantity->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
-    m_remove = new QToolButton;
-    m_remove->setObjectName(QStringLiteral("cartRemove"));
-    m_remove->setAutoRaise(true);
-    m_remove->setCursor(Qt::PointingHandCursor);
-    m_remove->setIcon(MaterialIcon::icon(kClose, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
-    m_remove->setIconSize(QSize(20, 20));
-    m_remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    QWidget *photo = buildPhoto(product);
+    QVBoxLayout *texts = buildTexts(profileLanguage, l);
+    buildStepper(l);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -140,20 +82,93 @@ CartLineCard::CartLineCard(const CartItem &line, const QString &profileLanguage,
     column->setContentsMargins(10, 10, 6, 10);
     column->setSpacing(6);
     column->addLayout(row);
-    if (warning) {
-        auto *warningRow = new QHBoxLayout;
-        warningRow->setSpacing(6);
-        warningRow->addWidget(iconLabel(kWarning, 16, AppTheme::warning()), 0, Qt::AlignTop);
-        m_warning = new QLabel(*warning);
-        m_warning->setObjectName(QStringLiteral("cartWarning"));
-        m_warning->setWordWrap(true);
-        m_warning->setStyleSheet(
-            AppStyle::text(TextSize::small, AppTheme::warning()));
-        warningRow->addWidget(m_warning, 1);
-        column->addLayout(warningRow);
-    }
+    if (warning)
+        column->addLayout(buildWarning(*warning));
 
     connect(m_dec, &QToolButton::clicked, this, &CartLineCard::decRequested);
     connect(m_inc, &QToolButton::clicked, this, &CartLineCard::incRequested);
     connect(m_remove, &QToolButton::clicked, this, &CartLineCard::removeRequested);
+}
+
+QWidget *CartLineCard::buildPhoto(const ProductModel &product)
+{
+    // Without an address the grey placeholder stands in; a picture that fails shows it too.
+    const auto placeholder = [] {
+        auto *box = new QLabel;
+        box->setAlignment(Qt::AlignCenter);
+        box->setPixmap(MaterialIcon::pixmap(kImage, 24, AppTheme::inkFaint()));
+        box->setFixedSize(photoSize, photoSize);
+        box->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::outline().name()));
+        return box;
+    };
+    const QString url = product.photoUrl().value_or(QString());
+    if (url.isEmpty())
+        return placeholder();
+    auto *image = new NetworkImage;
+    image->setFixedSize(photoSize, photoSize);
+    image->setCornerRadius(8);
+    image->setPlaceholder(placeholder());
+    image->setErrorView(placeholder());
+    image->setUrl(url);
+    return image;
+}
+
+QVBoxLayout *CartLineCard::buildTexts(const QString &profileLanguage, const AppLocalizations &l)
+{
+    const ProductModel &product = m_line.product();
+    auto *name = new QLabel;
+    name->setObjectName(QStringLiteral("cartLineName"));
+    name->setStyleSheet(
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    const QString fullName = product.localName(profileLanguage);
+    name->setToolTip(fullName);
+    name->setText(name->fontMetrics().elidedText(fullName, Qt::ElideRight, 170));
+    name->setMinimumWidth(40);
+    auto *unit = new QLabel(unitTypeLabel(m_line.chosenUnitType(), l));
+    unit->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    auto *amount = new QLabel(CustomerCartScreen::wholeAmount(m_line.subtotal()) + QStringLiteral(" UM"));
+    amount->setObjectName(QStringLiteral("cartLineAmount"));
+    amount->setStyleSheet(
+        AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::success()));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    for (QLabel *label : {name, unit, amount}) {
+        // A Latin name or amount keeps to the start side of an Arabic card.
+        label->setAlignment(startAligned());
+        texts->addWidget(label);
+    }
+    return texts;
+}
+
+void CartLineCard::buildStepper(const AppLocalizations &l)
+{
+    m_dec = cartStep(QStringLiteral("cartDec"), kMinus);
+    m_inc = cartStep(QStringLiteral("cartInc"), kPlus);
+    m_quantity = new QLabel(formatQty(m_line.chosenUnitType(), l, m_line.quantity()));
+    m_quantity->setObjectName(QStringLiteral("cartQty"));
+    m_quantity->setAlignment(Qt::AlignCenter);
+    m_quantity->setMinimumWidth(34);
+    m_quantity->setStyleSheet(
+        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    m_remove = new QToolButton;
+    m_remove->setObjectName(QStringLiteral("cartRemove"));
+    m_remove->setAutoRaise(true);
+    m_remove->setCursor(Qt::PointingHandCursor);
+    m_remove->setIcon(MaterialIcon::icon(kClose, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
+    m_remove->setIconSize(QSize(20, 20));
+    m_remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+}
+
+QHBoxLayout *CartLineCard::buildWarning(const QString &warning)
+{
+    auto *warningRow = new QHBoxLayout;
+    warningRow->setSpacing(6);
+    warningRow->addWidget(iconLabel(kWarning, 16, AppTheme::warning()), 0, Qt::AlignTop);
+    m_warning = new QLabel(warning);
+    m_warning->setObjectName(QStringLiteral("cartWarning"));
+    m_warning->setWordWrap(true);
+    m_warning->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::warning()));
+    warningRow->addWidget(m_warning, 1);
+    return warningRow;
 }

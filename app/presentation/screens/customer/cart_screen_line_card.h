@@ -8,8 +8,11 @@
 #include <functional>
 #include <optional>
 
+class AppLocalizations;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 
 // One line of the cart: photo, name, unit, amount, the quantity stepper, the remove button and
 // the availability warning under them. It only shows; the screen acts on its signals.
@@ -38,6 +41,12 @@ signals:
     void removeRequested();
 
 private:
+    QWidget *buildPhoto(const ProductModel &product);
+    QVBoxLayout *buildTexts(const QString &profileLanguage, const AppLocalizations &l);
+    // The quantity stepper and the remove button.
+    void buildStepper(const AppLocalizations &l);
+    QHBoxLayout *buildWarning(const QString &warning);
+
     CartItem m_line;
     QToolButton *m_dec;
     QToolButton *m_inc;

@@ -35,9 +35,9 @@ QString whole(double value)
 QLabel *badge(const QColor &fill, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px; padding: 1px 6px;"
-                                        " font-size: 11px; font-weight: 700;")
-                             .arg(fill.name()));
+    label->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 6px; %3")
+            .arg(fill.name(), AppTheme::white().name(), AppStyle::font(TextSize::caption, TextWeight::bold)));
     label->hide();
     return label;
 }
@@ -101,9 +101,9 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
     m_add->setCursor(Qt::PointingHandCursor);
     m_add->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
-                       " min-height: 36px; max-height: 36px; font-size: 13px; font-weight: 600;"
-                       " padding: 0 6px; }")
-            .arg(AppTheme::accent().name(), AppTheme::ink().name()));
+                       " min-height: 36px; max-height: 36px; %3 padding: 0 6px; }")
+            .arg(AppTheme::accent().name(), AppTheme::ink().name(),
+                 AppStyle::font(TextSize::note, TextWeight::medium)));
     connect(m_add, &QPushButton::clicked, this,
             [this] { emit addRequested(m_product, m_unit, m_unitPrice); });
     info->addWidget(m_add);
@@ -147,7 +147,7 @@ void CatalogProductCard::refresh()
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 30));
+        shadow->setColor(AppTheme::catalogCardShadow());
         setGraphicsEffect(shadow);
     } else {
         auto *fade = new QGraphicsOpacityEffect(this);

@@ -90,7 +90,15 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(8);
+    buildIdentity(l);
+    buildFigures(membership, now, l);
+    buildActions(l);
+}
 
+void CatalogShopHeader::buildIdentity(const AppLocalizations &l)
+{
+    const ShopModel &shop = m_shop;
+    const QString id = shop.id();
     auto *avatar = new UserAvatar(shop.photoUrl().value_or(QString()), 84, MaterialIcon::storefront);
     m_column->addWidget(avatar, 0, Qt::AlignHCenter);
     auto *name = new QLabel(shop.shopName());
@@ -127,7 +135,12 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
     m_report->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
     connect(m_report, &QPushButton::clicked, this, [this] { kit::spawn(_report(), "shop report"); });
     m_column->addWidget(m_report, 0, Qt::AlignHCenter);
+}
 
+void CatalogShopHeader::buildFigures(const std::optional<ShopCustomerModel> &membership, const QDateTime &now,
+                                     const AppLocalizations &l)
+{
+    const QString id = m_shop.id();
     m_accepted = addRow(QStringLiteral("headerAccepted"), Texts::acceptedOrders(l),
                         QString::number(m_controller->acceptedOrdersForShop(id)), AppTheme::ink());
     m_debt =
@@ -146,7 +159,10 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
                               expired ? AppTheme::error() : AppTheme::ink());
         }
     }
+}
 
+void CatalogShopHeader::buildActions(const AppLocalizations &l)
+{
     if (m_creditEnabled && m_balance > 0) {
         m_pay = fullButton(QStringLiteral("headerPay"), kPaymentIcon, false);
         m_pay->setText(Texts::settleDebt(l));

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
 
 #include <QCoroTask>
 #include <QFrame>
 #include <QPointer>
 
+class AppLocalizations;
 class CustomerController;
 class QLabel;
 class QPushButton;
@@ -40,6 +42,13 @@ public:
     QPushButton *creditButton() const { return m_credit; }
 
 private:
+    // Photo, name, rating, open state and the report button.
+    void buildIdentity(const AppLocalizations &l);
+    // The customer's figures at the shop and the credit book's.
+    void buildFigures(const std::optional<ShopCustomerModel> &membership, const QDateTime &now,
+                      const AppLocalizations &l);
+    // Paying the debt, and closing or asking for the credit book.
+    void buildActions(const AppLocalizations &l);
     QLabel *addRow(const QString &name, const QString &label, const QString &value, const QColor &color);
     void refreshRequestButton();
 

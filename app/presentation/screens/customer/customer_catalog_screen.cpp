@@ -88,37 +88,7 @@ CustomerCatalogScreen::CustomerCatalogScreen(QWidget *parent)
                       .arg(AppTheme::surface().name()));
     m_language = profileLanguage();
 
-    auto *actions = new QWidget;
-    auto *actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(2);
-    actionRow->addWidget(new HelpMark(QStringLiteral("customer_catalog"), 20));
-    m_chat = barButton(QStringLiteral("catalogChat"), kChatIcon);
-    connect(m_chat, &QToolButton::clicked, this, [this] {
-        const std::optional<ShopModel> &shop = m_controller->activeShop();
-        if (!shop)
-            return;
-        kit::spawn(follow(kit::Router::instance().toNamed(
-                       QStringLiteral("/customer/messages/chat"),
-                       QVariantMap{{QStringLiteral("shop_id"), shop->id()},
-                                   {QStringLiteral("shop_name"), shop->shopName()}})),
-                   "catalogue chat");
-    });
-    actionRow->addWidget(m_chat);
-    m_cart = barButton(QStringLiteral("catalogCart"), kCartIcon);
-    connect(m_cart, &QToolButton::clicked, this, [] {
-        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/cart"))),
-                   "catalogue cart");
-    });
-    m_badge = new QLabel(m_cart);
-    m_badge->setObjectName(QStringLiteral("catalogCartBadge"));
-    m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setMinimumSize(kBadgeSize, kBadgeSize);
-    m_badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; font-size: 10px;"
-                                          " font-weight: 700; padding: 0 4px;")
-                               .arg(AppTheme::success().name()));
-    m_badge->move(40 - kBadgeSize, 0);
-    actionRow->addWidget(m_cart);
+    QWidget *actions = buildActions();
     m_header = new BackHeader(QString(), {actions}, this);
 
     m_body = new QStackedWidget(this);
@@ -126,23 +96,7 @@ CustomerCatalogScreen::CustomerCatalogScreen(QWidget *parent)
     auto *spinnerLayout = new QVBoxLayout(m_spinnerPage);
     spinnerLayout->addWidget(new ProgressSpinner(36, 3.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
     m_body->addWidget(m_spinnerPage);
-
-    m_content = new QWidget;
-    auto *contentColumn = new QVBoxLayout(m_content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
-    m_filter = new ProductFilterBar(m_query, [this] { rebuild(); });
-    contentColumn->addWidget(m_filter);
-    m_list = new kit::LazyList;
-    m_list->setObjectName(QStringLiteral("catalogList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setPadding(QMargins(12, 8, 12, 16));
-    m_list->setSpacing(gridSpacing);
-    m_list->setEstimatedRowHeight(370);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_list->setRowBuilder([this](int row) { return buildRow(row); });
-    contentColumn->addWidget(m_list, 1);
-    m_body->addWidget(m_content);
+    m_body->addWidget(buildContent());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -170,6 +124,62 @@ CustomerCatalogScreen::CustomerCatalogScreen(QWidget *parent)
     rebuild();
     if (const std::optional<ShopModel> &shop = m_controller->activeShop())
         kit::spawn(m_controller->loadCatalog(shop->id()), "catalogue load");
+}
+
+QWidget *CustomerCatalogScreen::buildActions()
+{
+    auto *actions = new QWidget;
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(2);
+    actionRow->addWidget(new HelpMark(QStringLiteral("customer_catalog"), 20));
+    m_chat = barButton(QStringLiteral("catalogChat"), kChatIcon);
+    connect(m_chat, &QToolButton::clicked, this, [this] {
+        const std::optional<ShopModel> &shop = m_controller->activeShop();
+        if (!shop)
+            return;
+        kit::spawn(follow(kit::Router::instance().toNamed(
+                       QStringLiteral("/customer/messages/chat"),
+                       QVariantMap{{QStringLiteral("shop_id"), shop->id()},
+                                   {QStringLiteral("shop_name"), shop->shopName()}})),
+                   "catalogue chat");
+    });
+    actionRow->addWidget(m_chat);
+    m_cart = barButton(QStringLiteral("catalogCart"), kCartIcon);
+    connect(m_cart, &QToolButton::clicked, this, [] {
+        kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/cart"))),
+                   "catalogue cart");
+    });
+    m_badge = new QLabel(m_cart);
+    m_badge->setObjectName(QStringLiteral("catalogCartBadge"));
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setMinimumSize(kBadgeSize, kBadgeSize);
+    m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; %3 padding: 0 4px;")
+                               .arg(AppTheme::success().name(), AppTheme::white().name(),
+                                    AppStyle::font(TextSize::tiny, TextWeight::bold)));
+    m_badge->move(40 - kBadgeSize, 0);
+    actionRow->addWidget(m_cart);
+    return actions;
+}
+
+QWidget *CustomerCatalogScreen::buildContent()
+{
+    m_content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(m_content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    m_filter = new ProductFilterBar(m_query, [this] { rebuild(); });
+    contentColumn->addWidget(m_filter);
+    m_list = new kit::LazyList;
+    m_list->setObjectName(QStringLiteral("catalogList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setPadding(QMargins(12, 8, 12, 16));
+    m_list->setSpacing(gridSpacing);
+    m_list->setEstimatedRowHeight(370);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setRowBuilder([this](int row) { return buildRow(row); });
+    contentColumn->addWidget(m_list, 1);
+    return m_content;
 }
 
 CustomerCatalogScreen::~CustomerCatalogScreen() = default;

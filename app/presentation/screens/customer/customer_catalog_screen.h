@@ -58,6 +58,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The help mark, the chat button and the cart button with its badge.
+    QWidget *buildActions();
+    // The filter bar over the list.
+    QWidget *buildContent();
     void rebuild();
     void refreshTitle();
     void refreshBadge();

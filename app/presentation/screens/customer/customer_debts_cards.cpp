@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_debts_cards.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -20,7 +21,7 @@ constexpr char16_t kPaymentIcon = 0xE8A1;
 constexpr char16_t kEditIcon = 0xE3C9;
 constexpr char16_t kCloseIcon = 0xE5CD;
 
-QLabel *text(const QString &value, int size, int weight, const QColor &color)
+QLabel *text(const QString &value, TextSize size, TextWeight weight, const QColor &color)
 {
     auto *label = new QLabel(value);
     label->setWordWrap(true);
@@ -28,17 +29,13 @@ QLabel *text(const QString &value, int size, int weight, const QColor &color)
     // in an Arabic card.
     const bool rtl = AppLocalizations::current().localeName() == u"ar";
     label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
-    label->setStyleSheet(
-        QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent;")
-            .arg(size)
-            .arg(weight)
-            .arg(color.name()));
+    label->setStyleSheet(AppStyle::text(size, weight, color) + QStringLiteral(" background: transparent;"));
     return label;
 }
 
 QLabel *amount(double value, const QColor &color)
 {
-    QLabel *label = text(plainUm(value), 16, 700, color);
+    QLabel *label = text(plainUm(value), TextSize::lead, TextWeight::bold, color);
     label->setObjectName(QStringLiteral("cardAmount"));
     label->setWordWrap(false);
     label->setLayoutDirection(Qt::LeftToRight);
@@ -80,9 +77,9 @@ ShopDebtCard::ShopDebtCard(ShopDebt debt, bool settled, std::function<void()> on
     auto *row = new QHBoxLayout;
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(text(m_debt.shopName, 15, 700, AppTheme::ink()));
+    names->addWidget(text(m_debt.shopName, TextSize::label, TextWeight::bold, AppTheme::ink()));
     if (settled)
-        names->addWidget(text(Texts::settled(l), 13, 400, AppTheme::inkFaint()));
+        names->addWidget(text(Texts::settled(l), TextSize::note, TextWeight::regular, AppTheme::inkFaint()));
     row->addLayout(names, 1);
     m_amount =
         amount(settled ? m_debt.repaid : m_debt.balance, settled ? AppTheme::success() : AppTheme::error());
@@ -123,13 +120,15 @@ DebtRequestCard::DebtRequestCard(const DebtRequestModel &request, bool busy, QWi
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
     auto *row = new QHBoxLayout;
-    row->addWidget(text(request.shopName().value_or(QString()), 15, 700, AppTheme::ink()), 1);
+    row->addWidget(
+        text(request.shopName().value_or(QString()), TextSize::label, TextWeight::bold, AppTheme::ink()), 1);
     row->addWidget(amount(request.amount(), AppTheme::error()), 0, Qt::AlignVCenter);
     column->addLayout(row);
     if (!request.description().value_or(QString()).isEmpty())
-        column->addWidget(text(*request.description(), 13, 400, AppTheme::inkMuted()));
+        column->addWidget(
+            text(*request.description(), TextSize::note, TextWeight::regular, AppTheme::inkMuted()));
     QLabel *expiry = text(Texts::creditExpiryDate(l) + QStringLiteral(": ") + shortDate(request.expiresAt()),
-                          13, 400, AppTheme::inkFaint());
+                          TextSize::note, TextWeight::regular, AppTheme::inkFaint());
     expiry->setObjectName(QStringLiteral("requestExpiry"));
     column->addWidget(expiry);
     auto *buttons = new QHBoxLayout;
@@ -161,8 +160,8 @@ RepaymentRequestCard::RepaymentRequestCard(const QString &shopName, double value
     auto *row = new QHBoxLayout;
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(text(shopName, 15, 700, AppTheme::ink()));
-    names->addWidget(text(date, 13, 400, AppTheme::inkFaint()));
+    names->addWidget(text(shopName, TextSize::label, TextWeight::bold, AppTheme::ink()));
+    names->addWidget(text(date, TextSize::note, TextWeight::regular, AppTheme::inkFaint()));
     row->addLayout(names, 1);
     row->addWidget(amount(value, AppTheme::success()), 0, Qt::AlignVCenter);
     column->addLayout(row);

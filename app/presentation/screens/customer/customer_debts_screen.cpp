@@ -78,6 +78,39 @@ CustomerDebtsScreen::CustomerDebtsScreen(QWidget *parent)
                       .arg(AppTheme::white().name()));
     const AppLocalizations &l = AppLocalizations::current();
 
+    QWidget *bar = buildBar(l);
+    buildTabs(l);
+    // One filter for the three tabs.
+    m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) {
+        m_range = range;
+        scheduleRebuild();
+    });
+    buildPages();
+
+    m_nav = new CustomerBottomNav;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar);
+    column->addWidget(m_tabs);
+    column->addWidget(m_filter);
+    column->addWidget(m_pages, 1);
+    column->addWidget(m_nav);
+
+    const auto changed = [this] { scheduleRebuild(); };
+    m_controller->debts.subscribe(this, changed);
+    m_controller->myShops.subscribe(this, changed);
+    m_controller->debtRequests.subscribe(this, changed);
+    m_controller->myPayments.subscribe(this, changed);
+    rebuild();
+
+    kit::spawn(m_controller->loadAllDebts(), "customer debts");
+    kit::spawn(m_controller->loadMyPayments(), "customer payments");
+    kit::spawn(m_controller->loadMyShops(), "customer shops");
+}
+
+QWidget *CustomerDebtsScreen::buildBar(const AppLocalizations &l)
+{
     auto *bar = new QWidget;
     bar->setFixedHeight(56);
     auto *barRow = new QHBoxLayout(bar);
@@ -88,7 +121,11 @@ CustomerDebtsScreen::CustomerDebtsScreen(QWidget *parent)
         AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
     barRow->addWidget(title, 1);
     barRow->addWidget(new HelpMark(QStringLiteral("customer_debts"), 20));
+    return bar;
+}
 
+void CustomerDebtsScreen::buildTabs(const AppLocalizations &l)
+{
     m_tabs = new QTabBar;
     m_tabs->setObjectName(QStringLiteral("debtsTabs"));
     m_tabs->setExpanding(false);
@@ -97,19 +134,16 @@ CustomerDebtsScreen::CustomerDebtsScreen(QWidget *parent)
     m_tabs->addTab(Texts::debtsOutstanding(l));
     m_tabs->addTab(Texts::debtsSettled(l));
     m_tabs->addTab(Texts::repaymentRequests(l));
-    m_tabs->setStyleSheet(
-        QStringLiteral("QTabBar::tab { padding: 10px 14px; font-size: 14px; color: %1;"
-                       " background: transparent; border: none; }"
-                       "QTabBar::tab:selected { color: %2; font-weight: 700;"
-                       " border-bottom: 3px solid %3; }")
-            .arg(AppTheme::inkFaint().name(), AppTheme::ink().name(), AppTheme::accentStrong().name()));
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px 14px; %4 color: %1;"
+                                         " background: transparent; border: none; }"
+                                         "QTabBar::tab:selected { color: %2; font-weight: 700;"
+                                         " border-bottom: 3px solid %3; }")
+                              .arg(AppTheme::inkFaint().name(), AppTheme::ink().name(),
+                                   AppTheme::accentStrong().name(), AppStyle::font(TextSize::body)));
+}
 
-    // One filter for the three tabs.
-    m_filter = new DateRangeFilter([this](const std::optional<DateRange> &range) {
-        m_range = range;
-        scheduleRebuild();
-    });
-
+void CustomerDebtsScreen::buildPages()
+{
     m_pages = new QStackedWidget;
     QPointer<CustomerController> controller = m_controller;
     const PullToRefresh::Action reloads[3] = {[controller]() -> QCoro::Task<> {
@@ -150,27 +184,6 @@ CustomerDebtsScreen::CustomerDebtsScreen(QWidget *parent)
         m_pages->addWidget(page);
     }
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
-
-    m_nav = new CustomerBottomNav;
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(bar);
-    column->addWidget(m_tabs);
-    column->addWidget(m_filter);
-    column->addWidget(m_pages, 1);
-    column->addWidget(m_nav);
-
-    const auto changed = [this] { scheduleRebuild(); };
-    m_controller->debts.subscribe(this, changed);
-    m_controller->myShops.subscribe(this, changed);
-    m_controller->debtRequests.subscribe(this, changed);
-    m_controller->myPayments.subscribe(this, changed);
-    rebuild();
-
-    kit::spawn(m_controller->loadAllDebts(), "customer debts");
-    kit::spawn(m_controller->loadMyPayments(), "customer payments");
-    kit::spawn(m_controller->loadMyShops(), "customer shops");
 }
 
 QWidget *CustomerDebtsScreen::tabContent(int tab) const

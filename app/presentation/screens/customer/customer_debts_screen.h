@@ -16,6 +16,7 @@
 
 #include <optional>
 
+class AppLocalizations;
 class CustomerBottomNav;
 class CustomerController;
 class DateRangeFilter;
@@ -50,6 +51,10 @@ public:
     QCoro::Task<> _cancelProof(QString proofId);
 
 private:
+    QWidget *buildBar(const AppLocalizations &l);
+    void buildTabs(const AppLocalizations &l);
+    // A page per tab: its total line (outstanding and settled) over its pulled-to-refresh column.
+    void buildPages();
     void scheduleRebuild();
     void rebuild();
     void fillOutstanding(const QList<ShopDebt> &rows);

@@ -68,6 +68,36 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
         QStringLiteral("#CustomerHomeScreen, #homeBody { background: %1; }").arg(AppTheme::surface().name()));
     const AppLocalizations &l = AppLocalizations::current();
 
+    QWidget *bar = buildBar(l);
+    QWidget *body = buildBody(l);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    QPointer<CustomerHomeScreen> self(this);
+    m_pull = new PullToRefresh(scroll, [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->refresh();
+    });
+
+    m_nav = new CustomerBottomNav;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(bar);
+    page->addWidget(m_pull, 1);
+    page->addWidget(m_nav);
+
+    if (m_auth)
+        m_auth->currentUser.subscribe(this, [this] { showUser(); });
+    showUser();
+
+    // After the first frame; it waits for the slides itself.
+    QTimer::singleShot(0, this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
+}
+
+QWidget *CustomerHomeScreen::buildBar(const AppLocalizations &l)
+{
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("customerTitleBar"));
     bar->setFixedHeight(56);
@@ -90,7 +120,11 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     m_smallAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     avatarRow->addWidget(m_smallAvatar);
     barRow->addWidget(avatarButton);
+    return bar;
+}
 
+QWidget *CustomerHomeScreen::buildBody(const AppLocalizations &l)
+{
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("homeBody"));
     auto *column = new QVBoxLayout(body);
@@ -105,7 +139,13 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     m_name->setStyleSheet(
         AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     column->addWidget(m_name);
+    column->addWidget(buildStatsCard(l));
+    column->addStretch(1);
+    return body;
+}
 
+QWidget *CustomerHomeScreen::buildStatsCard(const AppLocalizations &l)
+{
     m_stats = new Tappable([] { kit::spawn(push(QStringLiteral("/customer/stats")), "statistics"); });
     m_stats->setObjectName(QStringLiteral("homeStatsCard"));
     m_stats->setAttribute(Qt::WA_StyledBackground);
@@ -133,33 +173,7 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     auto *arrow = new QLabel;
     arrow->setPixmap(MaterialIcon::pixmap(kForward, 18, AppTheme::white(), 2.0, l.localeName() == u"ar"));
     statsRow->addWidget(arrow);
-    column->addWidget(m_stats);
-    column->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(body);
-    QPointer<CustomerHomeScreen> self(this);
-    m_pull = new PullToRefresh(scroll, [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->refresh();
-    });
-
-    m_nav = new CustomerBottomNav;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(bar);
-    page->addWidget(m_pull, 1);
-    page->addWidget(m_nav);
-
-    if (m_auth)
-        m_auth->currentUser.subscribe(this, [this] { showUser(); });
-    showUser();
-
-    // After the first frame; it waits for the slides itself.
-    QTimer::singleShot(0, this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
+    return m_stats;
 }
 
 void CustomerHomeScreen::showUser()

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppLocalizations;
 class AuthController;
 class CustomerBottomNav;
 class PullToRefresh;
@@ -30,6 +31,11 @@ public:
     CustomerBottomNav *bottomNav() const { return m_nav; }
 
 private:
+    // The title bar with the help mark, the bell and the small avatar.
+    QWidget *buildBar(const AppLocalizations &l);
+    // The reminder, the large avatar, the name and the statistics card.
+    QWidget *buildBody(const AppLocalizations &l);
+    QWidget *buildStatsCard(const AppLocalizations &l);
     void showUser();
 
     QPointer<AuthController> m_auth;

@@ -163,7 +163,7 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     // One line, cut with an ellipsis.
     const QString full = subtitleOf(message).simplified();
     QFont font = subtitle->font();
-    font.setPixelSize(13);
+    font.setPixelSize(AppStyle::px(TextSize::note));
     const int viewWidth = m_list->viewport()->width() > 0 ? m_list->viewport()->width() : 480;
     // Padding, avatar, gaps and the time take the rest of the line.
     subtitle->setText(QFontMetrics(font).elidedText(full, Qt::ElideRight, std::max(80, viewWidth - 170)));

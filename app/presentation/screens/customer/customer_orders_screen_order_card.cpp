@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_orders_screen_order_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/code_gen.h"
 #include "core/utils/fmt.h"
@@ -100,12 +101,12 @@ QPushButton *CustomerOrderCard::actionButton(const QString &name, const QString 
     button->setMinimumHeight(40);
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3; border-radius: 10px;"
-                       " font-size: 13px; font-weight: 600; padding: 0 8px; }"
+                       " %6 padding: 0 8px; }"
                        "QPushButton:disabled { color: %4; border-color: %4; background: %5; }")
             .arg(filled ? colour.name() : AppTheme::white().name(),
                  filled ? AppTheme::white().name() : colour.name(), colour.name(),
-                 AppTheme::inkFaint().name(),
-                 filled ? AppTheme::outline().name() : AppTheme::white().name()));
+                 AppTheme::inkFaint().name(), filled ? AppTheme::outline().name() : AppTheme::white().name(),
+                 AppStyle::font(TextSize::note, TextWeight::medium)));
     m_actions.append(button);
     return button;
 }

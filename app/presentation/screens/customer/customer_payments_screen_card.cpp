@@ -31,10 +31,10 @@ QString CustomerPaymentCard::_statusLabel(ProofStatus status, bool arabic)
 QColor CustomerPaymentCard::_statusColor(ProofStatus status)
 {
     if (status == ProofStatus::Confirmed)
-        return QColor::fromRgba(0xFF43A047);
+        return AppTheme::success();
     if (status == ProofStatus::Rejected)
-        return QColor::fromRgba(0xFFE53935);
-    return QColor::fromRgba(0xFFFB8C00);
+        return AppTheme::error();
+    return AppTheme::warning();
 }
 
 CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *parent)
@@ -83,9 +83,8 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
         m_modify->setIcon(MaterialIcon::icon(kEdit, 18, AppTheme::accentStrong(), AppTheme::inkFaint()));
         m_modify->setStyleSheet(
             QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
-                           " border-radius: 10px; font-size: 13px; font-weight: 600;"
-                           " padding: 4px 12px; min-height: 0; }")
-                .arg(AppTheme::accentStrong().name()));
+                           " border-radius: 10px; %2 padding: 4px 12px; min-height: 0; }")
+                .arg(AppTheme::accentStrong().name(), AppStyle::font(TextSize::note, TextWeight::medium)));
         connect(m_modify, &QPushButton::clicked, this, &CustomerPaymentCard::modifyRequested);
         auto *row = new QHBoxLayout;
         row->addStretch(1);

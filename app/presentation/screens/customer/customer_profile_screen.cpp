@@ -233,7 +233,19 @@ void CustomerProfileScreen::rebuild()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 16, 20, 24);
     column->setSpacing(8);
+    buildIdentity(column, user, l);
+    buildQrSection(column, user, l);
+    buildEntries(column, l);
+    buildAccountActions(column, l);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    m_bodyHost->addWidget(m_body);
+}
 
+void CustomerProfileScreen::buildIdentity(QVBoxLayout *column, const std::optional<UserModel> &user,
+                                          const AppLocalizations &l)
+{
     const QString photoUrl = user ? user->photoUrl().value_or(QString()) : QString();
     if (m_editing) {
         auto *picker = new PhotoPicker(
@@ -268,7 +280,11 @@ void CustomerProfileScreen::rebuild()
         if (user)
             column->addWidget(new EmailStatusRow(*user));
     }
+}
 
+void CustomerProfileScreen::buildQrSection(QVBoxLayout *column, const std::optional<UserModel> &user,
+                                           const AppLocalizations &l)
+{
     column->addWidget(divider());
     column->addWidget(headingWithHelp(Texts::myQrCode(l), QStringLiteral("customer_my_qr"), 20));
     m_qr = nullptr;
@@ -291,7 +307,10 @@ void CustomerProfileScreen::rebuild()
         column->addWidget(box);
     }
     column->addWidget(divider());
+}
 
+void CustomerProfileScreen::buildEntries(QVBoxLayout *column, const AppLocalizations &l)
+{
     const bool french = kit::Locale::instance().language() == QLatin1String("fr");
     column->addWidget(new Entry(QStringLiteral("profileLanguage"), Texts::language(l),
                                 french ? Texts::french(l) : Texts::arabic(l), 0,
@@ -306,6 +325,13 @@ void CustomerProfileScreen::rebuild()
                           QVariantMap{{QStringLiteral("purpose"), QStringLiteral("change")}}),
                        "change email");
         }));
+    column->addWidget(buildNotifyRow(l));
+    column->addWidget(new Entry(QStringLiteral("profileLegal"), Texts::termsAndHelp(l), {}, kBookIcon,
+                                [] { kit::spawn(go(QStringLiteral("/legal")), "legal"); }));
+}
+
+QWidget *CustomerProfileScreen::buildNotifyRow(const AppLocalizations &l)
+{
     auto *notifyRow = new QWidget;
     auto *notifyLayout = new QHBoxLayout(notifyRow);
     notifyLayout->setContentsMargins(4, 4, 4, 4);
@@ -323,9 +349,11 @@ void CustomerProfileScreen::rebuild()
         syncEmailSwitch();
         kit::spawn(_setEmailNotifications(on), "email notifications");
     });
-    column->addWidget(notifyRow);
-    column->addWidget(new Entry(QStringLiteral("profileLegal"), Texts::termsAndHelp(l), {}, kBookIcon,
-                                [] { kit::spawn(go(QStringLiteral("/legal")), "legal"); }));
+    return notifyRow;
+}
+
+void CustomerProfileScreen::buildAccountActions(QVBoxLayout *column, const AppLocalizations &l)
+{
     column->addSpacing(12);
     AppButton::Options green;
     green.color = AppTheme::accent();
@@ -341,10 +369,6 @@ void CustomerProfileScreen::rebuild()
     remove->setObjectName(QStringLiteral("profileDelete"));
     column->addWidget(remove);
     column->addWidget(new MadeInTag);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
-    m_bodyHost->addWidget(m_body);
 }
 
 void CustomerProfileScreen::syncEmailSwitch()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/models/user_model.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QPointer>
@@ -9,6 +11,7 @@
 #include <optional>
 
 class AppButton;
+class AppLocalizations;
 class AuthController;
 class KvTextField;
 class PhotoPicker;
@@ -53,6 +56,13 @@ protected:
 
 private:
     void rebuild();
+    // The parts of the body, top to bottom.
+    void buildIdentity(QVBoxLayout *column, const std::optional<UserModel> &user, const AppLocalizations &l);
+    void buildQrSection(QVBoxLayout *column, const std::optional<UserModel> &user, const AppLocalizations &l);
+    void buildEntries(QVBoxLayout *column, const AppLocalizations &l);
+    QWidget *buildNotifyRow(const AppLocalizations &l);
+    // Log out, delete the account, and the tag under them.
+    void buildAccountActions(QVBoxLayout *column, const AppLocalizations &l);
     void syncEmailSwitch();
 
     QPointer<AuthController> m_auth;

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_qr_code.h"
 
+#include "core/theme/app_theme.h"
 #include "core/utils/barcodes.h"
 
 #include <QPainter>
@@ -10,11 +11,11 @@ const QString kPrefix = QStringLiteral("KVCUST:");
 
 void draw(QPainter &painter, const QString &payload)
 {
-    painter.fillRect(QRectF(0, 0, CustomerQrCode::side, CustomerQrCode::side), Qt::white);
+    painter.fillRect(QRectF(0, 0, CustomerQrCode::side, CustomerQrCode::side), AppTheme::white());
     const QRectF inner(CustomerQrCode::margin, CustomerQrCode::margin,
                        CustomerQrCode::side - 2 * CustomerQrCode::margin,
                        CustomerQrCode::side - 2 * CustomerQrCode::margin);
-    Barcodes::paintQr(painter, inner, payload, Qt::black, Barcodes::QrLevel::L);
+    Barcodes::paintQr(painter, inner, payload, AppTheme::customerQrModules(), Barcodes::QrLevel::L);
 }
 
 } // namespace
@@ -41,7 +42,7 @@ std::optional<QString> CustomerQrCode::customerIdFrom(const QString &scanned)
 QImage CustomerQrCode::render(int scale) const
 {
     QImage image(side * scale, side * scale, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    image.fill(AppTheme::white());
     QPainter painter(&image);
     painter.scale(scale, scale);
     draw(painter, m_payload);

@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_shop_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -27,10 +28,8 @@ constexpr char16_t kLeaveIcon = 0xE9BA;
 constexpr char16_t kReceiptIcon = 0xE8B0;
 constexpr char16_t kPaymentIcon = 0xE8A1;
 constexpr char16_t kBookIcon = 0xE865;
-constexpr QRgb kOpenDot = 0xFF43A047;
-constexpr QRgb kClosedDot = 0xFF9E9E9E;
 
-QLabel *text(const QString &value, int size, int weight, const QColor &color)
+QLabel *text(const QString &value, TextSize size, TextWeight weight, const QColor &color)
 {
     auto *label = new QLabel(value);
     label->setWordWrap(true);
@@ -38,11 +37,7 @@ QLabel *text(const QString &value, int size, int weight, const QColor &color)
     // in an Arabic card.
     const bool rtl = AppLocalizations::current().localeName() == u"ar";
     label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
-    label->setStyleSheet(
-        QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent;")
-            .arg(size)
-            .arg(weight)
-            .arg(color.name()));
+    label->setStyleSheet(AppStyle::text(size, weight, color) + QStringLiteral(" background: transparent;"));
     return label;
 }
 
@@ -74,10 +69,11 @@ public:
         avatar->setGeometry(0, 0, 56, 56);
         m_dot = new QWidget(this);
         m_dot->setObjectName(QStringLiteral("shopStatusDot"));
-        m_dot->setProperty("dotColor", QColor::fromRgba(m_open ? kOpenDot : kClosedDot).name());
+        const QColor dot = m_open ? AppTheme::success() : AppTheme::shopClosedInk();
+        m_dot->setProperty("dotColor", dot.name());
         m_dot->setAttribute(Qt::WA_StyledBackground);
-        m_dot->setStyleSheet(QStringLiteral("background: %1; border: 2px solid white; border-radius: 8px;")
-                                 .arg(QColor::fromRgba(m_open ? kOpenDot : kClosedDot).name()));
+        m_dot->setStyleSheet(QStringLiteral("background: %1; border: 2px solid %2; border-radius: 8px;")
+                                 .arg(dot.name(), AppTheme::white().name()));
         m_dot->setFixedSize(16, 16);
     }
 
@@ -152,19 +148,20 @@ QWidget *CustomerShopCard::buildHeader()
     row->addWidget(new ShopPhoto(m_state.shop));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    QLabel *name = text(m_state.shop.shopName(), 16, 700, AppTheme::ink());
+    QLabel *name = text(m_state.shop.shopName(), TextSize::lead, TextWeight::bold, AppTheme::ink());
     name->setObjectName(QStringLiteral("shopCardName"));
     names->addWidget(name);
-    names->addWidget(text(Texts::shop(l), 13, 400, AppTheme::inkFaint()));
+    names->addWidget(text(Texts::shop(l), TextSize::note, TextWeight::regular, AppTheme::inkFaint()));
     row->addLayout(names, 1);
 
     const bool open = m_state.shop.isOpen();
     auto *pill = new QLabel(open ? Texts::open(l) : Texts::closed(l));
     pill->setObjectName(QStringLiteral("shopOpenPill"));
-    pill->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1; background: %2;"
-                                       " border-radius: 10px; padding: 3px 10px;")
-                            .arg(open ? AppTheme::success().name() : QColor::fromRgba(kClosedDot).name(),
-                                 open ? QStringLiteral("#E8F5E9") : QStringLiteral("#EEEEEE")));
+    pill->setStyleSheet(
+        AppStyle::text(TextSize::small, TextWeight::medium,
+                       open ? AppTheme::success() : AppTheme::shopClosedInk()) +
+        QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 10px;")
+            .arg(open ? AppTheme::shopOpenPillFill().name() : AppTheme::shopClosedPillFill().name()));
     row->addWidget(pill, 0, Qt::AlignVCenter);
 
     auto *more = new QToolButton;
@@ -201,8 +198,9 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
 
     const double owed = balance();
     auto *balanceRow = new QHBoxLayout;
-    balanceRow->addWidget(text(Texts::debtBook(l), 14, 600, AppTheme::ink()), 1);
-    m_balance = text(wholeUm(owed), 15, 700, owed > 0 ? AppTheme::error() : AppTheme::success());
+    balanceRow->addWidget(text(Texts::debtBook(l), TextSize::body, TextWeight::medium, AppTheme::ink()), 1);
+    m_balance = text(wholeUm(owed), TextSize::label, TextWeight::bold,
+                     owed > 0 ? AppTheme::error() : AppTheme::success());
     m_balance->setObjectName(QStringLiteral("shopBalance"));
     m_balance->setWordWrap(false);
     m_balance->setLayoutDirection(Qt::LeftToRight);
@@ -216,7 +214,8 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
             Texts::creditExpiryDate(l) + QStringLiteral(": ") + dayText(*m_state.membership->creditExpiry());
         if (expired)
             line += Texts::expiredSuffix(l);
-        m_expiry = text(line, 13, 400, expired ? AppTheme::error() : AppTheme::inkFaint());
+        m_expiry = text(line, TextSize::note, TextWeight::regular,
+                        expired ? AppTheme::error() : AppTheme::inkFaint());
         m_expiry->setObjectName(QStringLiteral("shopExpiry"));
         column->addWidget(m_expiry);
     }
@@ -226,7 +225,8 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
         QString line = Texts::creditLimit(l) + QStringLiteral(": ") + wholeUm(limit);
         if (reached)
             line += Texts::ceilingExceededSuffix(l);
-        m_limit = text(line, 13, 400, reached ? AppTheme::error() : AppTheme::inkFaint());
+        m_limit = text(line, TextSize::note, TextWeight::regular,
+                       reached ? AppTheme::error() : AppTheme::inkFaint());
         m_limit->setObjectName(QStringLiteral("shopLimit"));
         column->addWidget(m_limit);
     }
@@ -258,18 +258,18 @@ QWidget *CustomerShopCard::buildOfferBanner()
     const QJsonObject offer = *m_state.offer;
     auto *banner = new QFrame;
     banner->setObjectName(QStringLiteral("creditOfferBanner"));
-    banner->setStyleSheet(
-        QStringLiteral("QFrame#creditOfferBanner { background: #E8F5E9; border-radius: 12px; }"));
+    banner->setStyleSheet(QStringLiteral("QFrame#creditOfferBanner { background: %1; border-radius: 12px; }")
+                              .arg(AppTheme::creditOfferFill().name()));
     auto *column = new QVBoxLayout(banner);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    column->addWidget(text(Texts::debtBookOffer(l), 14, 700, AppTheme::ink()));
+    column->addWidget(text(Texts::debtBookOffer(l), TextSize::body, TextWeight::bold, AppTheme::ink()));
     QString line = Texts::creditLimit(l) + QStringLiteral(": ") +
                    wholeUm(offer.value(QStringLiteral("offer_limit")).toDouble(0));
     const QJsonValue expiry = offer.value(QStringLiteral("offer_expiry"));
     if (expiry.isString())
         line += QStringLiteral(" · ") + Texts::creditExpiryDate(l) + QStringLiteral(": ") + expiry.toString();
-    QLabel *terms = text(line, 13, 400, AppTheme::inkMuted());
+    QLabel *terms = text(line, TextSize::note, TextWeight::regular, AppTheme::inkMuted());
     terms->setObjectName(QStringLiteral("creditOfferTerms"));
     column->addWidget(terms);
     auto *buttons = new QHBoxLayout;

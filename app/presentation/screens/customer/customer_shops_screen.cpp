@@ -55,6 +55,31 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
                       .arg(AppTheme::surface().name()));
     const AppLocalizations &l = AppLocalizations::current();
 
+    QWidget *bar = buildBar(l);
+    buildBody(l);
+    m_nav = new CustomerBottomNav;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(bar);
+    page->addWidget(m_body, 1);
+    page->addWidget(m_nav);
+    buildAddButton();
+
+    const auto changed = [this] { scheduleRebuild(); };
+    m_controller->myShops.subscribe(this, changed);
+    m_controller->memberships.subscribe(this, changed);
+    m_controller->pendingOpenCreditShopIds.subscribe(this, changed);
+    m_controller->creditOffers.subscribe(this, changed);
+    m_controller->isLoading.subscribe(this, changed);
+    rebuild();
+
+    kit::spawn(m_controller->loadMyShops(), "customer shops");
+    kit::spawn(m_controller->loadAllDebts(), "customer debts");
+}
+
+QWidget *CustomerShopsScreen::buildBar(const AppLocalizations &l)
+{
     auto *bar = new QWidget;
     bar->setFixedHeight(56);
     auto *barRow = new QHBoxLayout(bar);
@@ -69,7 +94,11 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
         AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
     barRow->addWidget(title, 1);
     barRow->addWidget(help);
+    return bar;
+}
 
+void CustomerShopsScreen::buildBody(const AppLocalizations &l)
+{
     auto *spinnerPage = new QWidget;
     auto *spinnerBox = new QVBoxLayout(spinnerPage);
     spinnerBox->addWidget(new ProgressSpinner(36, 3, AppTheme::accent()), 0, Qt::AlignCenter);
@@ -87,7 +116,16 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
         if (self)
             co_await self->_refresh();
     });
+    QWidget *emptyPage = buildEmptyPage(l);
 
+    m_body = new QStackedWidget;
+    m_body->addWidget(spinnerPage);
+    m_body->addWidget(pull);
+    m_body->addWidget(emptyPage);
+}
+
+QWidget *CustomerShopsScreen::buildEmptyPage(const AppLocalizations &l)
+{
     auto *emptyPage = new QWidget;
     emptyPage->setObjectName(QStringLiteral("shopsEmpty"));
     auto *emptyBox = new QVBoxLayout(emptyPage);
@@ -106,20 +144,11 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
     emptyLine->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()));
     emptyBox->addWidget(emptyLine);
     emptyBox->addStretch(1);
+    return emptyPage;
+}
 
-    m_body = new QStackedWidget;
-    m_body->addWidget(spinnerPage);
-    m_body->addWidget(pull);
-    m_body->addWidget(emptyPage);
-
-    m_nav = new CustomerBottomNav;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(bar);
-    page->addWidget(m_body, 1);
-    page->addWidget(m_nav);
-
+void CustomerShopsScreen::buildAddButton()
+{
     m_add = new QPushButton(this);
     m_add->setObjectName(QStringLiteral("addShopButton"));
     m_add->setFixedSize(kFabSize, kFabSize);
@@ -135,17 +164,6 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
         kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/join"))), "join");
     });
     m_add->raise();
-
-    const auto changed = [this] { scheduleRebuild(); };
-    m_controller->myShops.subscribe(this, changed);
-    m_controller->memberships.subscribe(this, changed);
-    m_controller->pendingOpenCreditShopIds.subscribe(this, changed);
-    m_controller->creditOffers.subscribe(this, changed);
-    m_controller->isLoading.subscribe(this, changed);
-    rebuild();
-
-    kit::spawn(m_controller->loadMyShops(), "customer shops");
-    kit::spawn(m_controller->loadAllDebts(), "customer debts");
 }
 
 int CustomerShopsScreen::bodyState() const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class AppLocalizations;
 class CustomerBottomNav;
 class CustomerController;
 class CustomerShopCard;
@@ -41,6 +42,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *buildBar(const AppLocalizations &l);
+    // The spinner, list and empty pages of the body.
+    void buildBody(const AppLocalizations &l);
+    QWidget *buildEmptyPage(const AppLocalizations &l);
+    // The floating button over the list.
+    void buildAddButton();
     void scheduleRebuild();
     void rebuild();
     CustomerShopCard *buildCard(int row);

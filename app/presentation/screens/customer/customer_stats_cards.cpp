@@ -165,11 +165,12 @@ void DeltaBadge::setDelta(std::optional<double> delta)
     const QString arrow = QString(QChar(m_rising ? kArrowUp : kArrowDown));
     // The arrow is a Material glyph in its own font; the figure stays in the text font.
     setTextFormat(Qt::RichText);
-    setText(QStringLiteral("<span style=\"font-family: '%1'; font-size: 14px;\">%2</span>&nbsp;%3")
-                .arg(AppTheme::iconFontFamily(), arrow, m_percent));
+    setText(QStringLiteral("<span style=\"font-family: '%1'; %2\">%3</span>&nbsp;%4")
+                .arg(AppTheme::iconFontFamily(), AppStyle::font(TextSize::body), arrow, m_percent));
     setStyleSheet(QStringLiteral("#deltaBadge { color: %1; background: %2; border-radius: 8px;"
-                                 " padding: 1px 8px; font-size: 12px; font-weight: 700; }")
-                      .arg(color.name(), pale.name(QColor::HexArgb)));
+                                 " padding: 1px 8px; %3 }")
+                      .arg(color.name(), pale.name(QColor::HexArgb),
+                           AppStyle::font(TextSize::small, TextWeight::bold)));
     show();
 }
 
@@ -211,8 +212,8 @@ RankedListCard::RankedListCard(const QList<RankRow> &rows, const QColor &color, 
         if (!row.subtitle.isEmpty()) {
             auto *subtitle = new QLabel(row.subtitle);
             subtitle->setObjectName(QStringLiteral("rankSubtitle"));
-            subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                                        .arg(row.subtitleColor.value_or(AppTheme::inkFaint()).name()));
+            subtitle->setStyleSheet(
+                AppStyle::text(TextSize::small, row.subtitleColor.value_or(AppTheme::inkFaint())));
             lineColumn->addWidget(subtitle);
         }
         lineColumn->addWidget(new FillBar(row.fill, color));

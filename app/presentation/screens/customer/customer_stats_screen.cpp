@@ -94,6 +94,41 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
                       .arg(AppTheme::surface().name()));
     const AppLocalizations &l = AppLocalizations::current();
 
+    QWidget *header = buildHeader(l);
+    buildFigures(l);
+    QWidget *chips = buildPeriodChips(l);
+    buildCharts(l);
+    QWidget *body = buildBody(chips);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("statsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(header);
+    page->addWidget(scroll, 1);
+
+    const auto changed = [this] { scheduleRebuild(); };
+    m_controller->myOrders.subscribe(this, changed);
+    m_controller->orderHistory.subscribe(this, changed);
+    m_controller->memberships.subscribe(this, changed);
+    m_controller->debts.subscribe(this, changed);
+    m_controller->myShops.subscribe(this, changed);
+    setPeriod(ChartPeriod::week);
+
+    kit::spawn(m_controller->loadMyShops(), "customer shops");
+    kit::spawn(m_controller->loadMyOrders(), "customer orders");
+    kit::spawn(m_controller->loadOrderHistory(), "customer order history");
+    kit::spawn(m_controller->loadAllDebts(), "customer debts");
+}
+
+QWidget *CustomerStatsScreen::buildHeader(const AppLocalizations &l)
+{
     auto *exportBox = new QWidget;
     auto *exportRow = new QHBoxLayout(exportBox);
     exportRow->setContentsMargins(0, 0, 0, 0);
@@ -111,9 +146,11 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
     m_exportSpinner->hide();
     exportRow->addWidget(m_exportButton);
     exportRow->addWidget(m_exportSpinner);
-    auto *header =
-        new BackHeader(Texts::myStats(l), {exportBox, new HelpMark(QStringLiteral("customer_stats"), 20)});
+    return new BackHeader(Texts::myStats(l), {exportBox, new HelpMark(QStringLiteral("customer_stats"), 20)});
+}
 
+void CustomerStatsScreen::buildFigures(const AppLocalizations &l)
+{
     // Figures, in grid order.
     struct Figure
     {
@@ -146,7 +183,10 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
             };
         m_cards.append(new StatCard(figure.icon, figure.label(l), figure.color, onTap));
     }
+}
 
+QWidget *CustomerStatsScreen::buildPeriodChips(const AppLocalizations &l)
+{
     auto *chips = new ChipRow;
     chips->setObjectName(QStringLiteral("statsPeriods"));
     const QList<QPair<ChartPeriod, QString>> periods{{ChartPeriod::day, Texts::day(l)},
@@ -157,14 +197,21 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
         connect(chip, &QPushButton::clicked, this, [this, period = period] { setPeriod(period); });
         m_chips.append(chip);
     }
+    return chips;
+}
 
+void CustomerStatsScreen::buildCharts(const AppLocalizations &l)
+{
     m_ordersChart = new BarChartCard(Texts::orders(l), AppTheme::accentStrong());
     m_ordersDelta = new DeltaBadge;
     m_ordersChart->setTitleAccessory(m_ordersDelta);
     m_debtsChart = new BarChartCard(Texts::debtsAdded(l), AppTheme::error());
     m_debtsDelta = new DeltaBadge;
     m_debtsChart->setTitleAccessory(m_debtsDelta);
+}
 
+QWidget *CustomerStatsScreen::buildBody(QWidget *chips)
+{
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 12, 16, 0);
@@ -179,32 +226,7 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
     column->addLayout(m_sections);
     column->addSpacing(80);
     column->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("statsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(header);
-    page->addWidget(scroll, 1);
-
-    const auto changed = [this] { scheduleRebuild(); };
-    m_controller->myOrders.subscribe(this, changed);
-    m_controller->orderHistory.subscribe(this, changed);
-    m_controller->memberships.subscribe(this, changed);
-    m_controller->debts.subscribe(this, changed);
-    m_controller->myShops.subscribe(this, changed);
-    setPeriod(ChartPeriod::week);
-
-    kit::spawn(m_controller->loadMyShops(), "customer shops");
-    kit::spawn(m_controller->loadMyOrders(), "customer orders");
-    kit::spawn(m_controller->loadOrderHistory(), "customer order history");
-    kit::spawn(m_controller->loadAllDebts(), "customer debts");
+    return body;
 }
 
 QList<ChartRange> CustomerStatsScreen::_ranges() const

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppLocalizations;
 class BarChartCard;
 class CustomerController;
 class ProgressSpinner;
@@ -44,6 +45,14 @@ public:
     QCoro::Task<> _exportStatement();
 
 private:
+    // The title bar with the export button and its spinner.
+    QWidget *buildHeader(const AppLocalizations &l);
+    // The figure cards, in grid order.
+    void buildFigures(const AppLocalizations &l);
+    QWidget *buildPeriodChips(const AppLocalizations &l);
+    void buildCharts(const AppLocalizations &l);
+    // The grid, the chips, the charts and the ranked sections, in one scrolling column.
+    QWidget *buildBody(QWidget *chips);
     void setPeriod(ChartPeriod period);
     void scheduleRebuild();
     void rebuild();

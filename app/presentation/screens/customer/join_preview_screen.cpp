@@ -67,7 +67,31 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
     auto *card = new QVBoxLayout(content);
     card->setContentsMargins(24, 24, 24, 24);
     card->setSpacing(12);
+    buildIdentity(card);
+    buildDetails(card);
+    card->addSpacing(12);
 
+    m_join = new IconTextButton(QStringLiteral("joinNowButton"), kAddIcon, AppTheme::ink());
+    m_join->setMinimumHeight(AppTheme::buttonHeight);
+    connect(m_join, &QPushButton::clicked, this, [this] { kit::spawn(_joinNow(), "join now"); });
+    card->addWidget(m_join);
+    card->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(scroll, 1);
+    retranslate();
+}
+
+void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
+{
     const QString photoUrl = text(m_preview, "photo_url");
     if (!photoUrl.isEmpty()) {
         m_photo = new UserAvatar(photoUrl, kPhotoSize, MaterialIcon::storefront);
@@ -104,7 +128,10 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
         QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 4px 16px; font-weight: 600;")
             .arg(pillInk.name(), pillFill.name(QColor::HexArgb)));
     card->addWidget(m_open, 0, Qt::AlignHCenter);
+}
 
+void JoinPreviewScreen::buildDetails(QVBoxLayout *card)
+{
     const QString phone = text(m_preview, "phone");
     if (!phone.isEmpty()) {
         auto *row = new QHBoxLayout;
@@ -115,8 +142,8 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
         row->addWidget(icon);
         m_phone = new QLabel(phone);
         m_phone->setObjectName(QStringLiteral("previewPhone"));
-        m_phone->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 15px; color: %1;")
-                                   .arg(AppTheme::ink().name()));
+        m_phone->setStyleSheet(QStringLiteral("font-family: monospace; ") +
+                               AppStyle::text(TextSize::label, AppTheme::ink()));
         row->addWidget(m_phone);
         row->addStretch(1);
         card->addLayout(row);
@@ -133,25 +160,6 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
                           true);
     m_stars->setObjectName(QStringLiteral("previewStars"));
     card->addWidget(m_stars, 0, Qt::AlignHCenter);
-    card->addSpacing(12);
-
-    m_join = new IconTextButton(QStringLiteral("joinNowButton"), kAddIcon, AppTheme::ink());
-    m_join->setMinimumHeight(AppTheme::buttonHeight);
-    connect(m_join, &QPushButton::clicked, this, [this] { kit::spawn(_joinNow(), "join now"); });
-    card->addWidget(m_join);
-    card->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_header);
-    column->addWidget(scroll, 1);
-    retranslate();
 }
 
 QCoro::Task<> JoinPreviewScreen::_joinNow()

@@ -12,6 +12,7 @@ class IconTextButton;
 class CustomerController;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class StarRow;
 
 // "/customer/join/preview" {"code", "preview", "isQr"}: the shop's card before joining, and the
@@ -42,6 +43,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The photo (or its placeholder), the name and the open-state pill.
+    void buildIdentity(QVBoxLayout *card);
+    // The phone, the number of customers and the rating.
+    void buildDetails(QVBoxLayout *card);
     void retranslate();
     void refreshButton();
 

@@ -70,10 +70,10 @@ QPushButton *chip(const QString &name, const QString &text)
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 16px; padding: 6px 16px; font-size: 14px; }"
+                       " border-radius: 16px; padding: 6px 16px; %6 }"
                        " QPushButton:checked { background: %4; border-color: %5; font-weight: 700; }")
             .arg(AppTheme::white().name(), AppTheme::ink().name(), AppTheme::outline().name(),
-                 AppTheme::accent().name(), AppTheme::accentStrong().name()));
+                 AppTheme::accent().name(), AppTheme::accentStrong().name(), AppStyle::font(TextSize::body)));
     return button;
 }
 
@@ -110,7 +110,46 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(12);
+    column->addWidget(buildSummary(l));
+    if (isOrder() && m_creditAvailable)
+        column->addLayout(buildChips(l));
+    column->addWidget(sectionLabel(Texts::chooseBank(l)));
+    column->addWidget(buildBankChoice(l));
+    column->addWidget(buildNumberPanel(l));
+    buildAmountFields(column, l);
+    column->addWidget(sectionLabel(Texts::uploadPaymentReceipt(l)));
+    m_receiptBox =
+        new PaymentReceiptBox(m_request.imageUrl.value_or(QString()), Texts::transferReceiptPhoto(l),
+                              [this] { kit::spawn(_pickImage(), "receipt pick"); });
+    column->addWidget(m_receiptBox);
+    buildActions(column, l);
+    column->addStretch(1);
 
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(form);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_header);
+    outer->addWidget(scroll, 1);
+
+    refreshAmount();
+    refreshBanks();
+    if (!m_shopId.isEmpty())
+        kit::spawn(loadBanks(), "shop bank numbers");
+    if (m_request.payDebtFirst) {
+        // After the first frame, and only while the form is open (the context object).
+        QMetaObject::invokeMethod(
+            this, [] { AppSnackbar::info(Texts::payCurrentDebtToContinue(AppLocalizations::current())); },
+            Qt::QueuedConnection);
+    }
+}
+
+QWidget *PaymentScreen::buildSummary(const AppLocalizations &l)
+{
     auto *summary = new QFrame;
     summary->setObjectName(QStringLiteral("paymentSummary"));
     summary->setStyleSheet(QStringLiteral("QFrame#paymentSummary { background: %1; border: 1px solid %2;"
@@ -128,22 +167,25 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     summaryRow->addWidget(m_summaryLabel);
     summaryRow->addStretch(1);
     summaryRow->addWidget(m_summaryAmount);
-    column->addWidget(summary);
+    return summary;
+}
 
-    if (isOrder() && m_creditAvailable) {
-        auto *chips = new QHBoxLayout;
-        chips->setSpacing(8);
-        m_fullChip = chip(QStringLiteral("paymentFull"), Texts::fullPayment(l));
-        m_partialChip = chip(QStringLiteral("paymentPartial"), Texts::partialPayment(l));
-        connect(m_fullChip, &QPushButton::clicked, this, [this] { choose(false); });
-        connect(m_partialChip, &QPushButton::clicked, this, [this] { choose(true); });
-        chips->addWidget(m_fullChip);
-        chips->addWidget(m_partialChip);
-        chips->addStretch(1);
-        column->addLayout(chips);
-    }
+QHBoxLayout *PaymentScreen::buildChips(const AppLocalizations &l)
+{
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    m_fullChip = chip(QStringLiteral("paymentFull"), Texts::fullPayment(l));
+    m_partialChip = chip(QStringLiteral("paymentPartial"), Texts::partialPayment(l));
+    connect(m_fullChip, &QPushButton::clicked, this, [this] { choose(false); });
+    connect(m_partialChip, &QPushButton::clicked, this, [this] { choose(true); });
+    chips->addWidget(m_fullChip);
+    chips->addWidget(m_partialChip);
+    chips->addStretch(1);
+    return chips;
+}
 
-    column->addWidget(sectionLabel(Texts::chooseBank(l)));
+QWidget *PaymentScreen::buildBankChoice(const AppLocalizations &l)
+{
     m_bankStack = new QStackedWidget;
     m_bankProgress = new QProgressBar;
     m_bankProgress->setObjectName(QStringLiteral("paymentBankProgress"));
@@ -159,8 +201,8 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_noBank->setObjectName(QStringLiteral("paymentNoBank"));
     m_noBank->setWordWrap(true);
     m_noBank->setStyleSheet(
-        QStringLiteral("font-size: 13px; color: %1; background: %2; border-radius: 8px; padding: 10px;")
-            .arg(AppTheme::error().name(), AppTheme::white().name()));
+        AppStyle::text(TextSize::note, AppTheme::error()) +
+        QStringLiteral(" background: %1; border-radius: 8px; padding: 10px;").arg(AppTheme::white().name()));
     m_bankStack->addWidget(m_noBank);
     m_bankCombo = new QComboBox;
     m_bankCombo->setObjectName(QStringLiteral("paymentBank"));
@@ -172,8 +214,11 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     });
     m_bankStack->addWidget(m_bankCombo);
     m_bankStack->setFixedHeight(48);
-    column->addWidget(m_bankStack);
+    return m_bankStack;
+}
 
+QWidget *PaymentScreen::buildNumberPanel(const AppLocalizations &l)
+{
     auto *panel = new QPushButton;
     panel->setObjectName(QStringLiteral("paymentNumberPanel"));
     panel->setCursor(Qt::PointingHandCursor);
@@ -213,8 +258,11 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     connect(panel, &QPushButton::clicked, this, [this] { copyNumber(); });
     connect(m_copy, &QToolButton::clicked, this, [this] { copyNumber(); });
     m_numberPanel = panel;
-    column->addWidget(m_numberPanel);
+    return m_numberPanel;
+}
 
+void PaymentScreen::buildAmountFields(QVBoxLayout *column, const AppLocalizations &l)
+{
     KvTextField::Options senderOptions;
     senderOptions.hint = Texts::transferSourceNumber(l);
     senderOptions.keyboardType = KvKeyboardType::phone;
@@ -243,54 +291,27 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_rest->setWordWrap(true);
     m_rest->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::warning()));
     column->addWidget(m_rest);
+}
 
-    column->addWidget(sectionLabel(Texts::uploadPaymentReceipt(l)));
-    m_receiptBox =
-        new PaymentReceiptBox(m_request.imageUrl.value_or(QString()), Texts::transferReceiptPhoto(l),
-                              [this] { kit::spawn(_pickImage(), "receipt pick"); });
-    column->addWidget(m_receiptBox);
-
+void PaymentScreen::buildActions(QVBoxLayout *column, const AppLocalizations &l)
+{
     m_submit = new AppButton(Texts::sendPaymentReceipt(l), [this] {
         if (!m_submitting)
             kit::spawn(_submit(), "payment submit");
     });
     m_submit->setObjectName(QStringLiteral("paymentSubmit"));
     column->addWidget(m_submit);
-    if (m_editing) {
-        m_cancel = new QPushButton(Texts::cancel(l));
-        m_cancel->setObjectName(QStringLiteral("paymentCancel"));
-        m_cancel->setFlat(true);
-        m_cancel->setCursor(Qt::PointingHandCursor);
-        m_cancel->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                           " font-size: 14px; padding: 8px; }")
-                .arg(AppTheme::inkMuted().name()));
-        connect(m_cancel, &QPushButton::clicked, this, [] { kit::Router::instance().back(); });
-        column->addWidget(m_cancel);
-    }
-    column->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(form);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(m_header);
-    outer->addWidget(scroll, 1);
-
-    refreshAmount();
-    refreshBanks();
-    if (!m_shopId.isEmpty())
-        kit::spawn(loadBanks(), "shop bank numbers");
-    if (m_request.payDebtFirst) {
-        // After the first frame, and only while the form is open (the context object).
-        QMetaObject::invokeMethod(
-            this, [] { AppSnackbar::info(Texts::payCurrentDebtToContinue(AppLocalizations::current())); },
-            Qt::QueuedConnection);
-    }
+    if (!m_editing)
+        return;
+    m_cancel = new QPushButton(Texts::cancel(l));
+    m_cancel->setObjectName(QStringLiteral("paymentCancel"));
+    m_cancel->setFlat(true);
+    m_cancel->setCursor(Qt::PointingHandCursor);
+    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                           " %2 padding: 8px; }")
+                                .arg(AppTheme::inkMuted().name(), AppStyle::font(TextSize::body)));
+    connect(m_cancel, &QPushButton::clicked, this, [] { kit::Router::instance().back(); });
+    column->addWidget(m_cancel);
 }
 
 PaymentScreen::~PaymentScreen() = default;
@@ -446,56 +467,9 @@ QCoro::Task<> PaymentScreen::_submit()
             kit::Router::instance().back(true);
             AppSnackbar::success(Texts::paymentEdited(l));
         } else {
-            std::optional<QString> orderId = m_orderId;
-            if (m_draft && isOrder()) {
-                orderId = co_await c->placeCashOrderForPayment();
-                if (!self || !c)
-                    co_return;
-                if (!orderId) {
-                    AppSnackbar::error(friendlyError(c->error()));
-                    setSubmitting(false);
-                    co_return;
-                }
-            }
-            // A retried draft carries the part an earlier attempt recorded: set it to this one's.
-            const bool recordPart = m_draft ? orderId && creditPart != c->draftCreditPart() : partial;
-            if (recordPart) {
-                const bool recorded = co_await c->recordPurchaseDebt(orderId.value_or(QString()), creditPart);
-                if (!self || !c)
-                    co_return;
-                if (!recorded) {
-                    const QString code = c->error();
-                    if (m_draft) {
-                        try {
-                            co_await c->cancelOrder(*orderId);
-                        } catch (const std::exception &e) {
-                            qCWarning(lcPaymentForm, "the draft order could not be cancelled: %s", e.what());
-                        }
-                        if (!self)
-                            co_return;
-                    }
-                    AppSnackbar::error(friendlyError(code));
-                    setSubmitting(false);
-                    co_return;
-                }
-            }
-            const std::optional<QString> proofOrder = isOrder() ? orderId : m_orderId;
-            const QString type = paymentKindName(m_request.kind);
-            const QUuid key =
-                m_proofKey.forDraft(QJsonArray{bank, sender, proofOrder.value_or(QString()),
-                                               m_receipt.value_or(QString()), m_shopId, amount, type});
-            co_await c->submitPaymentProof(bank, sender, proofOrder, m_receipt.value_or(QString()), m_shopId,
-                                           amount, type, key);
-            if (!self || !c)
+            const bool sent = co_await sendProof(c, bank, sender, amount, partial, creditPart);
+            if (!sent)
                 co_return;
-            m_proofKey.done();
-            if (m_draft)
-                c->clearCart();
-            kit::spawn(
-                follow(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
-                                                                  : QStringLiteral("/customer/debts"))),
-                "leaving the payment form");
-            AppSnackbar::success(Texts::receiptSentAwaitingConfirmation(l));
         }
     } catch (const std::exception &e) {
         if (!self)
@@ -506,6 +480,62 @@ QCoro::Task<> PaymentScreen::_submit()
     }
     if (self)
         setSubmitting(false);
+}
+
+QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QString bank, QString sender,
+                                           double amount, bool partial, double creditPart)
+{
+    QPointer<PaymentScreen> self(this);
+    const AppLocalizations &l = AppLocalizations::current();
+    std::optional<QString> orderId = m_orderId;
+    if (m_draft && isOrder()) {
+        orderId = co_await c->placeCashOrderForPayment();
+        if (!self || !c)
+            co_return false;
+        if (!orderId) {
+            AppSnackbar::error(friendlyError(c->error()));
+            setSubmitting(false);
+            co_return false;
+        }
+    }
+    // A retried draft carries the part an earlier attempt recorded: set it to this one's.
+    const bool recordPart = m_draft ? orderId && creditPart != c->draftCreditPart() : partial;
+    if (recordPart) {
+        const bool recorded = co_await c->recordPurchaseDebt(orderId.value_or(QString()), creditPart);
+        if (!self || !c)
+            co_return false;
+        if (!recorded) {
+            const QString code = c->error();
+            if (m_draft) {
+                try {
+                    co_await c->cancelOrder(*orderId);
+                } catch (const std::exception &e) {
+                    qCWarning(lcPaymentForm, "the draft order could not be cancelled: %s", e.what());
+                }
+                if (!self)
+                    co_return false;
+            }
+            AppSnackbar::error(friendlyError(code));
+            setSubmitting(false);
+            co_return false;
+        }
+    }
+    const std::optional<QString> proofOrder = isOrder() ? orderId : m_orderId;
+    const QString type = paymentKindName(m_request.kind);
+    const QUuid key = m_proofKey.forDraft(QJsonArray{bank, sender, proofOrder.value_or(QString()),
+                                                     m_receipt.value_or(QString()), m_shopId, amount, type});
+    co_await c->submitPaymentProof(bank, sender, proofOrder, m_receipt.value_or(QString()), m_shopId, amount,
+                                   type, key);
+    if (!self || !c)
+        co_return false;
+    m_proofKey.done();
+    if (m_draft)
+        c->clearCart();
+    kit::spawn(follow(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
+                                                                 : QStringLiteral("/customer/debts"))),
+               "leaving the payment form");
+    AppSnackbar::success(Texts::receiptSentAwaitingConfirmation(l));
+    co_return true;
 }
 
 QCoro::Task<> PaymentScreen::_pickImage()

@@ -16,14 +16,17 @@
 class AppButton;
 class AppLocalizations;
 class BackHeader;
+class CustomerController;
 class KvTextField;
 class PaymentReceiptBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 // "/customer/payment": the one form through which a customer hands a shop the proof of a bank
 // transfer, for a new cash order (fully or partly on credit), an edited order, a debt repayment
@@ -81,6 +84,18 @@ private:
     void copyNumber();
     void setSubmitting(bool submitting);
     QCoro::Task<> loadBanks();
+    // The new proof, after the cash order and the credit part a draft needs; false when it ended
+    // early (the screen or the controller gone, or a refusal shown).
+    QCoro::Task<bool> sendProof(QPointer<CustomerController> c, QString bank, QString sender, double amount,
+                                bool partial, double creditPart);
+
+    // The parts of the form, built once in order.
+    QWidget *buildSummary(const AppLocalizations &l);
+    QHBoxLayout *buildChips(const AppLocalizations &l);
+    QWidget *buildBankChoice(const AppLocalizations &l);
+    QWidget *buildNumberPanel(const AppLocalizations &l);
+    void buildAmountFields(QVBoxLayout *column, const AppLocalizations &l);
+    void buildActions(QVBoxLayout *column, const AppLocalizations &l);
 
     const PaymentRequest m_request;
     QString m_shopId;

@@ -33,7 +33,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillRect(rect(), Qt::black);
+        painter.fillRect(rect(), AppTheme::scannerBackdrop());
         if (!m_image.isNull()) {
             const QSize covered = m_image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
             const QRect target(QPoint((width() - covered.width()) / 2, (height() - covered.height()) / 2),
