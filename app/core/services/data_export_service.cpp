@@ -169,6 +169,104 @@ QString itemsText(const QJsonObject &order)
     return items.join(u" ، "_s);
 }
 
+Sheet profileSheet(const QJsonObject &profile)
+{
+    return kvSheet(t(u"معلوماتي"_s, u"Mes informations"_s),
+                   {{t(u"الاسم"_s, u"Nom"_s), text(profile.value("name"_L1))},
+                    {t(u"الهاتف"_s, u"Téléphone"_s), text(profile.value("phone"_L1))},
+                    {t(u"النوع"_s, u"Type"_s), text(profile.value("role"_L1))},
+                    {t(u"اللغة"_s, u"Langue"_s), text(profile.value("language"_L1))},
+                    {t(u"تاريخ التسجيل"_s, u"Inscription"_s), date(profile.value("created_at"_L1))}});
+}
+
+Sheet ordersSheet(const QList<QJsonObject> &orders)
+{
+    return tableSheet(t(u"الطلبات"_s, u"Commandes"_s),
+                      {t(u"التاريخ"_s, u"Date"_s), t(u"الطرف الآخر"_s, u"Partie"_s),
+                       t(u"الحالة"_s, u"Statut"_s), t(u"الإجمالي"_s, u"Total"_s), t(u"مدفوع"_s, u"Payé"_s),
+                       t(u"المنتجات"_s, u"Produits"_s)},
+                      orders, [](const QJsonObject &o) {
+                          return QStringList{date(o.value("date"_L1)),   text(o.value("counterparty"_L1)),
+                                             text(o.value("status"_L1)), text(o.value("total"_L1)),
+                                             yesNo(o.value("paid"_L1)),  itemsText(o)};
+                      });
+}
+
+Sheet debtsSheet(const QList<QJsonObject> &debts)
+{
+    return tableSheet(t(u"الديون"_s, u"Dettes"_s),
+                      {t(u"التاريخ"_s, u"Date"_s), t(u"الطرف الآخر"_s, u"Partie"_s),
+                       t(u"المبلغ"_s, u"Montant"_s), t(u"الوصف"_s, u"Description"_s)},
+                      debts, [](const QJsonObject &d) {
+                          return QStringList{date(d.value("date"_L1)), text(d.value("counterparty"_L1)),
+                                             text(d.value("amount"_L1)), text(d.value("description"_L1))};
+                      });
+}
+
+Sheet paymentsSheet(const QList<QJsonObject> &payments)
+{
+    return tableSheet(t(u"المدفوعات"_s, u"Paiements"_s),
+                      {t(u"التاريخ"_s, u"Date"_s), t(u"النوع"_s, u"Type"_s), t(u"البنك"_s, u"Banque"_s),
+                       t(u"المبلغ"_s, u"Montant"_s), t(u"الحالة"_s, u"Statut"_s)},
+                      payments, [](const QJsonObject &p) {
+                          return QStringList{date(p.value("date"_L1)), text(p.value("type"_L1)),
+                                             text(p.value("bank"_L1)), text(p.value("amount"_L1)),
+                                             text(p.value("status"_L1))};
+                      });
+}
+
+Sheet messagesSheet(const QList<QJsonObject> &messages)
+{
+    return tableSheet(
+        t(u"المحادثات"_s, u"Messages"_s),
+        {t(u"التاريخ"_s, u"Date"_s), t(u"المرسل"_s, u"Expéditeur"_s), t(u"النص"_s, u"Message"_s)}, messages,
+        [](const QJsonObject &m) {
+            const QString sender =
+                isTrue(m.value("from_me"_L1)) ? t(u"أنا"_s, u"Moi"_s) : t(u"الطرف الآخر"_s, u"Autre"_s);
+            const QString image =
+                isTrue(m.value("has_image"_L1)) ? t(u"[صورة] "_s, u"[image] "_s) : QString();
+            return QStringList{date(m.value("date"_L1)), sender, image + text(m.value("content"_L1))};
+        });
+}
+
+// The Arabic name in both languages: it is the one every product has.
+Sheet productsSheet(const QList<QJsonObject> &products)
+{
+    return tableSheet(t(u"المنتجات"_s, u"Produits"_s),
+                      {t(u"الاسم"_s, u"Nom"_s), t(u"السعر"_s, u"Prix"_s), t(u"المخزون"_s, u"Stock"_s),
+                       t(u"متوفر"_s, u"Disponible"_s)},
+                      products, [](const QJsonObject &p) {
+                          return QStringList{text(p.value("name_ar"_L1)), text(p.value("price"_L1)),
+                                             text(p.value("stock"_L1)), yesNo(p.value("available"_L1))};
+                      });
+}
+
+Sheet membershipsSheet(const QList<QJsonObject> &memberships)
+{
+    return tableSheet(t(u"المتاجر"_s, u"Boutiques"_s),
+                      {t(u"المتجر"_s, u"Boutique"_s), t(u"تاريخ الانضمام"_s, u"Adhésion"_s),
+                       t(u"الدين مفعّل"_s, u"Crédit activé"_s), t(u"حد الدين"_s, u"Plafond"_s)},
+                      memberships, [](const QJsonObject &m) {
+                          return QStringList{text(m.value("shop"_L1)), date(m.value("joined_at"_L1)),
+                                             yesNo(m.value("credit_enabled"_L1)),
+                                             text(m.value("credit_limit"_L1))};
+                      });
+}
+
+// The counts, 0 for any the backend left out.
+Sheet summarySheet(const QJsonObject &summary)
+{
+    const auto count = [&summary](const char *key) {
+        const QJsonValue value = summary.value(QLatin1String(key));
+        return isAbsent(value) ? u"0"_s : text(value);
+    };
+    return kvSheet(t(u"ملخص"_s, u"Résumé"_s),
+                   {{t(u"عدد الطلبات"_s, u"Commandes"_s), count("orders_total")},
+                    {t(u"عدد الديون"_s, u"Dettes"_s), count("debts_count")},
+                    {t(u"مجموع الديون"_s, u"Total dettes"_s), count("debts_sum")},
+                    {t(u"عدد الرسائل"_s, u"Messages"_s), count("messages_total")}});
+}
+
 QList<Sheet> sheetsOf(const QJsonObject &data)
 {
     // Every shape is checked before anything is written.
@@ -182,85 +280,16 @@ QList<Sheet> sheetsOf(const QJsonObject &data)
     const std::optional<QList<QJsonObject>> memberships = optListAt(data, u"memberships"_s);
 
     QList<Sheet> sheets;
-    sheets.append(kvSheet(t(u"معلوماتي"_s, u"Mes informations"_s),
-                          {{t(u"الاسم"_s, u"Nom"_s), text(profile.value("name"_L1))},
-                           {t(u"الهاتف"_s, u"Téléphone"_s), text(profile.value("phone"_L1))},
-                           {t(u"النوع"_s, u"Type"_s), text(profile.value("role"_L1))},
-                           {t(u"اللغة"_s, u"Langue"_s), text(profile.value("language"_L1))},
-                           {t(u"تاريخ التسجيل"_s, u"Inscription"_s), date(profile.value("created_at"_L1))}}));
-
-    sheets.append(
-        tableSheet(t(u"الطلبات"_s, u"Commandes"_s),
-                   {t(u"التاريخ"_s, u"Date"_s), t(u"الطرف الآخر"_s, u"Partie"_s), t(u"الحالة"_s, u"Statut"_s),
-                    t(u"الإجمالي"_s, u"Total"_s), t(u"مدفوع"_s, u"Payé"_s), t(u"المنتجات"_s, u"Produits"_s)},
-                   orders, [](const QJsonObject &o) {
-                       return QStringList{date(o.value("date"_L1)),   text(o.value("counterparty"_L1)),
-                                          text(o.value("status"_L1)), text(o.value("total"_L1)),
-                                          yesNo(o.value("paid"_L1)),  itemsText(o)};
-                   }));
-
-    sheets.append(tableSheet(t(u"الديون"_s, u"Dettes"_s),
-                             {t(u"التاريخ"_s, u"Date"_s), t(u"الطرف الآخر"_s, u"Partie"_s),
-                              t(u"المبلغ"_s, u"Montant"_s), t(u"الوصف"_s, u"Description"_s)},
-                             debts, [](const QJsonObject &d) {
-                                 return QStringList{
-                                     date(d.value("date"_L1)), text(d.value("counterparty"_L1)),
-                                     text(d.value("amount"_L1)), text(d.value("description"_L1))};
-                             }));
-
-    sheets.append(tableSheet(
-        t(u"المدفوعات"_s, u"Paiements"_s),
-        {t(u"التاريخ"_s, u"Date"_s), t(u"النوع"_s, u"Type"_s), t(u"البنك"_s, u"Banque"_s),
-         t(u"المبلغ"_s, u"Montant"_s), t(u"الحالة"_s, u"Statut"_s)},
-        payments, [](const QJsonObject &p) {
-            return QStringList{date(p.value("date"_L1)), text(p.value("type"_L1)), text(p.value("bank"_L1)),
-                               text(p.value("amount"_L1)), text(p.value("status"_L1))};
-        }));
-
-    sheets.append(tableSheet(
-        t(u"المحادثات"_s, u"Messages"_s),
-        {t(u"التاريخ"_s, u"Date"_s), t(u"المرسل"_s, u"Expéditeur"_s), t(u"النص"_s, u"Message"_s)}, messages,
-        [](const QJsonObject &m) {
-            const QString sender =
-                isTrue(m.value("from_me"_L1)) ? t(u"أنا"_s, u"Moi"_s) : t(u"الطرف الآخر"_s, u"Autre"_s);
-            const QString image =
-                isTrue(m.value("has_image"_L1)) ? t(u"[صورة] "_s, u"[image] "_s) : QString();
-            return QStringList{date(m.value("date"_L1)), sender, image + text(m.value("content"_L1))};
-        }));
-
-    if (products) {
-        // The Arabic name in both languages: it is the one every product has.
-        sheets.append(tableSheet(t(u"المنتجات"_s, u"Produits"_s),
-                                 {t(u"الاسم"_s, u"Nom"_s), t(u"السعر"_s, u"Prix"_s),
-                                  t(u"المخزون"_s, u"Stock"_s), t(u"متوفر"_s, u"Disponible"_s)},
-                                 *products, [](const QJsonObject &p) {
-                                     return QStringList{text(p.value("name_ar"_L1)),
-                                                        text(p.value("price"_L1)), text(p.value("stock"_L1)),
-                                                        yesNo(p.value("available"_L1))};
-                                 }));
-    }
-
-    if (memberships) {
-        sheets.append(tableSheet(t(u"المتاجر"_s, u"Boutiques"_s),
-                                 {t(u"المتجر"_s, u"Boutique"_s), t(u"تاريخ الانضمام"_s, u"Adhésion"_s),
-                                  t(u"الدين مفعّل"_s, u"Crédit activé"_s), t(u"حد الدين"_s, u"Plafond"_s)},
-                                 *memberships, [](const QJsonObject &m) {
-                                     return QStringList{text(m.value("shop"_L1)),
-                                                        date(m.value("joined_at"_L1)),
-                                                        yesNo(m.value("credit_enabled"_L1)),
-                                                        text(m.value("credit_limit"_L1))};
-                                 }));
-    }
-
-    const auto count = [&summary](const char *key) {
-        const QJsonValue value = summary.value(QLatin1String(key));
-        return isAbsent(value) ? u"0"_s : text(value);
-    };
-    sheets.append(
-        kvSheet(t(u"ملخص"_s, u"Résumé"_s), {{t(u"عدد الطلبات"_s, u"Commandes"_s), count("orders_total")},
-                                            {t(u"عدد الديون"_s, u"Dettes"_s), count("debts_count")},
-                                            {t(u"مجموع الديون"_s, u"Total dettes"_s), count("debts_sum")},
-                                            {t(u"عدد الرسائل"_s, u"Messages"_s), count("messages_total")}}));
+    sheets.append(profileSheet(profile));
+    sheets.append(ordersSheet(orders));
+    sheets.append(debtsSheet(debts));
+    sheets.append(paymentsSheet(payments));
+    sheets.append(messagesSheet(messages));
+    if (products)
+        sheets.append(productsSheet(*products));
+    if (memberships)
+        sheets.append(membershipsSheet(*memberships));
+    sheets.append(summarySheet(summary));
     return sheets;
 }
 

@@ -75,6 +75,29 @@ public:
     // The scanner's camera area until a picture arrives.
     static QColor scannerBackdrop() { return QColor::fromRgba(0xFF000000); }
 
+    // Auth and shared screens
+    // The round backdrop of the ban screen's block sign: the error colour at alpha 30.
+    static QColor banSignBackground() { return QColor::fromRgba(0x1EE53935); }
+    // The icon square of a role tile: the accent at alpha 70.
+    static QColor roleIconBackground() { return QColor::fromRgba(0x4698FB98); }
+    // The support request panel of the PIN reset: the accent at 8 %.
+    static QColor supportPanelBackground() { return QColor::fromRgba(0x1498FB98); }
+    // The icon disc of a legal section: the accent at alpha 60.
+    static QColor legalBadgeBackground() { return QColor::fromRgba(0x3C98FB98); }
+    // The shade behind the notifications menu.
+    static QColor notificationsMenuBarrier() { return QColor::fromRgba(0x3C000000); }
+    // An unread notification card: the accent at 8 % inside (set as a fraction, to the same
+    // fine alpha it was always painted with), at 40 % around.
+    static QColor unreadNotificationFill()
+    {
+        QColor color = accent();
+        color.setAlphaF(0.08f);
+        return color;
+    }
+    static QColor unreadNotificationOutline() { return QColor::fromRgba(0x6698FB98); }
+    // The icon square of a notification card: the accent at a quarter.
+    static QColor notificationIconBackground() { return QColor::fromRgba(0x4098FB98); }
+
     // Text styles.
     static TextStyle bodyLarge() { return {16, 400, ink()}; }
     static TextStyle bodyMedium() { return {14, 400, inkMuted()}; }

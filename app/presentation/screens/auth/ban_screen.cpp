@@ -77,8 +77,7 @@ QFrame *card(char16_t icon, QLabel **caption, QWidget *parent)
     iconLabel->setPixmap(MaterialIcon::pixmap(icon, 18, AppTheme::inkMuted()));
     header->addWidget(iconLabel);
     *caption = new QLabel(frame);
-    (*caption)->setStyleSheet(
-        AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::inkMuted()));
+    (*caption)->setStyleSheet(AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::inkMuted()));
     header->addWidget(*caption, 1);
     layout->addLayout(header);
     return frame;
@@ -160,13 +159,39 @@ BanScreen::BanScreen(QWidget *parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
 
-    QColor pale = AppTheme::error();
-    pale.setAlpha(30);
+    buildHeading(content, column);
+    if (user && user->banReason() && !user->banReason()->isEmpty())
+        buildReasonCard(*user->banReason(), content, column);
+    if (!isPermanent())
+        buildTimeCard(content, column);
+    buildActivityCard(content, column);
+    buildActions(content, column);
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    kit::spawn(_loadAppealState(), "ban appeal state");
+    kit::spawn(_loadChart(), "ban activity");
+    // The end read now is kept, whatever a later reload of the profile says.
+    if (user && user->bannedUntil()) {
+        m_end = user->bannedUntil();
+        m_left = std::chrono::seconds(kit::Clock::current().now().secsTo(*m_end));
+        m_timer = kit::Clock::current().createTimer(this);
+        connect(m_timer, &kit::ClockTimer::timeout, this, &BanScreen::tick);
+        m_timer->start(std::chrono::seconds(1));
+    }
+    retranslate();
+}
+
+BanScreen::~BanScreen() = default;
+
+// The block sign in its pale disc, the title and the line under it.
+void BanScreen::buildHeading(QWidget *content, QVBoxLayout *column)
+{
     auto *disc = new QLabel(content);
     disc->setFixedSize(110, 110);
     disc->setAlignment(Qt::AlignCenter);
     disc->setPixmap(MaterialIcon::pixmap(kBlock, 64, AppTheme::error()));
-    disc->setStyleSheet(u"background: %1; border-radius: 55px;"_s.arg(css(pale)));
+    disc->setStyleSheet(u"background: %1; border-radius: 55px;"_s.arg(css(AppTheme::banSignBackground())));
     column->addWidget(disc, 0, Qt::AlignHCenter);
     column->addSpacing(20);
 
@@ -184,40 +209,49 @@ BanScreen::BanScreen(QWidget *parent)
     m_subtitle->setStyleSheet(u"color: %1;"_s.arg(css(AppTheme::inkMuted())));
     column->addWidget(m_subtitle);
     column->addSpacing(20);
+}
 
-    if (user && user->banReason() && !user->banReason()->isEmpty()) {
-        QFrame *reason = card(kInfo, &m_reasonCaption, content);
-        auto *text = new QLabel(*user->banReason(), reason);
-        text->setObjectName(u"banReason"_s);
-        text->setWordWrap(true);
-        text->setFont(AppTheme::bodyLarge().font());
-        reason->layout()->addWidget(text);
-        m_reasonCard = reason;
-        column->addWidget(reason);
-        column->addSpacing(12);
-    }
+void BanScreen::buildReasonCard(const QString &reason, QWidget *content, QVBoxLayout *column)
+{
+    QFrame *frame = card(kInfo, &m_reasonCaption, content);
+    auto *text = new QLabel(reason, frame);
+    text->setObjectName(u"banReason"_s);
+    text->setWordWrap(true);
+    text->setFont(AppTheme::bodyLarge().font());
+    frame->layout()->addWidget(text);
+    m_reasonCard = frame;
+    column->addWidget(frame);
+    column->addSpacing(12);
+}
 
-    if (!isPermanent()) {
-        QFrame *time = card(kTimer, &m_timeCaption, content);
-        m_timeLeft = new QLabel(time);
-        m_timeLeft->setObjectName(u"banTimeLeft"_s);
-        m_timeLeft->setLayoutDirection(Qt::LeftToRight);
-        m_timeLeft->setAlignment(Qt::AlignCenter);
-        m_timeLeft->setStyleSheet(
-            AppStyle::text(TextSize::hero, TextWeight::bold, AppTheme::error()));
-        time->layout()->addWidget(m_timeLeft);
-        m_timeCard = time;
-        column->addWidget(time);
-        column->addSpacing(12);
-    }
+void BanScreen::buildTimeCard(QWidget *content, QVBoxLayout *column)
+{
+    QFrame *time = card(kTimer, &m_timeCaption, content);
+    m_timeLeft = new QLabel(time);
+    m_timeLeft->setObjectName(u"banTimeLeft"_s);
+    m_timeLeft->setLayoutDirection(Qt::LeftToRight);
+    m_timeLeft->setAlignment(Qt::AlignCenter);
+    m_timeLeft->setStyleSheet(AppStyle::text(TextSize::hero, TextWeight::bold, AppTheme::error()));
+    time->layout()->addWidget(m_timeLeft);
+    m_timeCard = time;
+    column->addWidget(time);
+    column->addSpacing(12);
+}
 
+// The card of the 14 days' orders; its body is filled once they are loaded.
+void BanScreen::buildActivityCard(QWidget *content, QVBoxLayout *column)
+{
     QFrame *activity = card(kBarChart, &m_activityTitle, content);
     m_activityBody = new QVBoxLayout;
     m_activityBody->setContentsMargins(0, 0, 0, 0);
     static_cast<QVBoxLayout *>(activity->layout())->addLayout(m_activityBody);
     column->addWidget(activity);
     column->addSpacing(20);
+}
 
+// Download the data, contest the ban, log out.
+void BanScreen::buildActions(QWidget *content, QVBoxLayout *column)
+{
     m_export = actionButton(kDownload, AppTheme::ink(), content);
     m_export->setObjectName(u"banExport"_s);
     connect(m_export, &QPushButton::clicked, this, [this] { kit::spawn(_exportData(), "ban data export"); });
@@ -237,23 +271,7 @@ BanScreen::BanScreen(QWidget *parent)
             kit::spawn(m_auth->logout(), "logout from the ban screen");
     });
     column->addWidget(m_logout);
-    column->addStretch(1);
-    scroll->setWidget(content);
-
-    kit::spawn(_loadAppealState(), "ban appeal state");
-    kit::spawn(_loadChart(), "ban activity");
-    // The end read now is kept, whatever a later reload of the profile says.
-    if (user && user->bannedUntil()) {
-        m_end = user->bannedUntil();
-        m_left = std::chrono::seconds(kit::Clock::current().now().secsTo(*m_end));
-        m_timer = kit::Clock::current().createTimer(this);
-        connect(m_timer, &kit::ClockTimer::timeout, this, &BanScreen::tick);
-        m_timer->start(std::chrono::seconds(1));
-    }
-    retranslate();
 }
-
-BanScreen::~BanScreen() = default;
 
 QString BanScreen::_fmt(std::chrono::seconds left, const AppLocalizations &l)
 {

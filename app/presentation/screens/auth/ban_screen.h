@@ -67,6 +67,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildHeading(QWidget *content, QVBoxLayout *column);
+    void buildReasonCard(const QString &reason, QWidget *content, QVBoxLayout *column);
+    void buildTimeCard(QWidget *content, QVBoxLayout *column);
+    void buildActivityCard(QWidget *content, QVBoxLayout *column);
+    void buildActions(QWidget *content, QVBoxLayout *column);
     void tick();
     void rebuildActivity();
     void refreshButtons();

@@ -85,8 +85,7 @@ ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
     layout->addSpacing(16);
 
     m_title = new QLabel(this);
-    m_title->setStyleSheet(
-        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    m_title->setStyleSheet(AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     m_title->setWordWrap(true);
     layout->addWidget(m_title);
     layout->addSpacing(8);
@@ -99,7 +98,31 @@ ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
     layout->addWidget(m_current);
     layout->addSpacing(16);
 
-    // The form.
+    layout->addWidget(buildForm());
+    layout->addWidget(buildWaitingPanel());
+
+    if (m_auth) {
+        m_auth->currentUser.subscribe(this, [this] { rebuild(); });
+        m_auth->isLoading.subscribe(this, [this](bool loading) { m_submit->setLoading(loading); });
+        m_submit->setLoading(m_auth->isLoading());
+    }
+
+    m_timer = kit::Clock::current().createTimer(this);
+    connect(m_timer, &kit::ClockTimer::timeout, this, [this] {
+        if (m_auth && m_auth->currentUser() &&
+            m_auth->currentUser()->nextUsernameChangeAt(kit::Clock::current().now()))
+            rebuild();
+    });
+    m_timer->start(std::chrono::seconds(1));
+
+    retranslate();
+}
+
+ChangeUsernameSheet::~ChangeUsernameSheet() = default;
+
+// The form: the naming rule, the new name (lower-cased as typed), the PIN, a note and the button.
+QWidget *ChangeUsernameSheet::buildForm()
+{
     m_form = new QWidget(this);
     auto *form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
@@ -153,9 +176,12 @@ ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
     m_submit = new AppButton(QString(), {}, m_form);
     m_submit->setObjectName(QStringLiteral("changeUsernameSubmit"));
     form->addWidget(m_submit);
-    layout->addWidget(m_form);
+    return m_form;
+}
 
-    // The waiting panel.
+// The waiting panel: the once-in-60-days rule and the countdown to the next allowed change.
+QWidget *ChangeUsernameSheet::buildWaitingPanel()
+{
     m_waiting = new QFrame(this);
     m_waiting->setObjectName(QStringLiteral("changeUsernameWaiting"));
     m_waiting->setAttribute(Qt::WA_StyledBackground);
@@ -177,29 +203,10 @@ ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
     m_countdown->setObjectName(QStringLiteral("changeUsernameCountdown"));
     m_countdown->setAlignment(Qt::AlignCenter);
     m_countdown->setLayoutDirection(Qt::LeftToRight);
-    m_countdown->setStyleSheet(
-        AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::success()));
+    m_countdown->setStyleSheet(AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::success()));
     panel->addWidget(m_countdown);
-    layout->addWidget(m_waiting);
-
-    if (m_auth) {
-        m_auth->currentUser.subscribe(this, [this] { rebuild(); });
-        m_auth->isLoading.subscribe(this, [this](bool loading) { m_submit->setLoading(loading); });
-        m_submit->setLoading(m_auth->isLoading());
-    }
-
-    m_timer = kit::Clock::current().createTimer(this);
-    connect(m_timer, &kit::ClockTimer::timeout, this, [this] {
-        if (m_auth && m_auth->currentUser() &&
-            m_auth->currentUser()->nextUsernameChangeAt(kit::Clock::current().now()))
-            rebuild();
-    });
-    m_timer->start(std::chrono::seconds(1));
-
-    retranslate();
+    return m_waiting;
 }
-
-ChangeUsernameSheet::~ChangeUsernameSheet() = default;
 
 QString ChangeUsernameSheet::_countdown(const QDateTime &now, const QDateTime &target,
                                         const AppLocalizations &l)

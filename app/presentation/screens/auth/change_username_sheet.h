@@ -47,6 +47,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QWidget *buildForm();
+    QWidget *buildWaitingPanel();
     void rebuild();
     void refreshButton();
     void retranslate();

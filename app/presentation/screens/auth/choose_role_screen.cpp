@@ -88,10 +88,8 @@ QPushButton *ChooseRoleScreen::card(char16_t icon, const char *name)
     auto *square = new QLabel(tile);
     square->setFixedSize(kTileSize, kTileSize);
     square->setAlignment(Qt::AlignCenter);
-    QColor tint = AppTheme::accent();
-    tint.setAlpha(70);
-    square->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 14px;").arg(tint.name(QColor::HexArgb)));
+    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;")
+                              .arg(AppTheme::roleIconBackground().name(QColor::HexArgb)));
     square->setPixmap(MaterialIcon::pixmap(icon, 34, AppTheme::accentStrong()));
     row->addWidget(square);
 

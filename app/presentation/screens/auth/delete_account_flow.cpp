@@ -3,6 +3,7 @@
 #include "data/repositories/accounts_repository.h"
 
 #include "core/services/data_export_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
@@ -45,9 +46,10 @@ QCoro::Task<QVariant> ask(const QString &title, const QString &text, const QList
         QPushButton *button =
             choice.raised ? card->addRaisedAction(choice.label) : card->addTextAction(choice.label);
         if (choice.danger)
-            button->setStyleSheet(u"QPushButton#dialogRaisedAction { min-height: 40px; padding: 0 20px;"
-                                  " font-size: 14px; font-weight: 600; background: %1; color: %2; }"_s.arg(
-                                      AppTheme::error().name(), AppTheme::white().name()));
+            button->setStyleSheet(
+                u"QPushButton#dialogRaisedAction { min-height: 40px; padding: 0 20px;"
+                " %1 background: %2; color: %3; }"_s.arg(AppStyle::font(TextSize::body, TextWeight::medium),
+                                                         AppTheme::error().name(), AppTheme::white().name()));
         QObject::connect(button, &QPushButton::clicked, button,
                          [button, result = choice.result] { kit::Overlay::close(button, result); });
     }

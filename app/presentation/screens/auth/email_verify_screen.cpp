@@ -110,10 +110,36 @@ EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
+    scroll->setWidget(buildContent(address));
+
+    if (m_auth) {
+        const auto busy = [this](bool loading) {
+            m_sendButton->setLoading(loading);
+            m_confirmButton->setLoading(loading);
+        };
+        busy(m_auth->isLoading());
+        m_auth->isLoading.subscribe(this, busy);
+    }
+    // The switch is complete (the kit's language set) only once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { refresh(); });
+    refresh();
+
+    // 4. after the first frame, with the address on file.
+    if (!m_needsEmailInput)
+        QTimer::singleShot(0, this, [this] { kit::spawn(_sendUnlessWaiting(), "e-mail code at opening"); });
+}
+
+EmailVerifyScreen::~EmailVerifyScreen() = default;
+
+// The scrolling part: the icon and intro, the address (typed, or the one on file), the code
+// section shown once a code went out, the send button, and for onboarding the way out.
+QWidget *EmailVerifyScreen::buildContent(const std::optional<QString> &address)
+{
     auto *content = new QWidget;
     content->setObjectName(u"emailVerifyContent"_s);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(kEmailVerifyPadding, kEmailVerifyPadding, kEmailVerifyPadding, kEmailVerifyPadding);
+    column->setContentsMargins(kEmailVerifyPadding, kEmailVerifyPadding, kEmailVerifyPadding,
+                               kEmailVerifyPadding);
     column->setSpacing(0);
 
     column->addWidget(iconLabel(kEmailIcon, 64, AppTheme::accent(), content));
@@ -122,6 +148,26 @@ EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
     column->addWidget(m_intro);
     column->addSpacing(24);
 
+    buildAddress(content, column, address);
+    column->addSpacing(24);
+
+    column->addWidget(buildCodeSection(content));
+
+    m_sendButton = new AppButton(
+        QString(), [this] { kit::spawn(_send(), "e-mail code"); }, content);
+    m_sendButton->setObjectName(u"emailSendButton"_s);
+    column->addWidget(m_sendButton);
+
+    if (m_purpose == kOnboarding)
+        buildOnboardingFooter(content, column);
+    column->addStretch(1);
+    return content;
+}
+
+// The address to prove: a field to type it in, or the one on file, read only.
+void EmailVerifyScreen::buildAddress(QWidget *content, QVBoxLayout *column,
+                                     const std::optional<QString> &address)
+{
     if (m_needsEmailInput) {
         KvTextField::Options options;
         options.hint = u"exemple@mail.com"_s;
@@ -131,15 +177,16 @@ EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
         m_emailField->setObjectName(u"emailField"_s);
         column->addWidget(m_emailField);
     } else {
-        m_address = centredLabel(
-            AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()), content);
+        m_address = centredLabel(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()), content);
         m_address->setObjectName(u"emailAddress"_s);
         m_address->setLayoutDirection(Qt::LeftToRight);
         m_address->setText(*address);
         column->addWidget(m_address);
     }
-    column->addSpacing(24);
+}
 
+QWidget *EmailVerifyScreen::buildCodeSection(QWidget *content)
+{
     m_codeSection = new QWidget(content);
     auto *code = new QVBoxLayout(m_codeSection);
     code->setContentsMargins(0, 0, 0, 0);
@@ -160,51 +207,27 @@ EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
     m_resendButton->setProperty("variant", "text");
     connect(m_resendButton, &QPushButton::clicked, this, [this] { kit::spawn(_send(), "e-mail code"); });
     code->addWidget(m_resendButton, 0, Qt::AlignHCenter);
-    column->addWidget(m_codeSection);
-
-    m_sendButton = new AppButton(
-        QString(), [this] { kit::spawn(_send(), "e-mail code"); }, content);
-    m_sendButton->setObjectName(u"emailSendButton"_s);
-    column->addWidget(m_sendButton);
-
-    if (m_purpose == kOnboarding) {
-        column->addSpacing(24);
-        m_mandatory =
-            centredLabel(AppStyle::text(TextSize::small, AppTheme::inkFaint()), content);
-        column->addWidget(m_mandatory);
-        column->addSpacing(8);
-        m_logoutButton = new QPushButton(content);
-        m_logoutButton->setObjectName(u"emailLogoutButton"_s);
-        m_logoutButton->setProperty("variant", "text");
-        m_logoutButton->setIcon(MaterialIcon::icon(kLogoutIcon, 20, AppTheme::error(), AppTheme::inkFaint()));
-        m_logoutButton->setStyleSheet(u"color: %1;"_s.arg(AppTheme::error().name()));
-        connect(m_logoutButton, &QPushButton::clicked, this, [this] {
-            if (m_auth)
-                kit::spawn(m_auth->logout(), "logout");
-        });
-        column->addWidget(m_logoutButton, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
-    scroll->setWidget(content);
-
-    if (m_auth) {
-        const auto busy = [this](bool loading) {
-            m_sendButton->setLoading(loading);
-            m_confirmButton->setLoading(loading);
-        };
-        busy(m_auth->isLoading());
-        m_auth->isLoading.subscribe(this, busy);
-    }
-    // The switch is complete (the kit's language set) only once this notifies.
-    kit::Locale::instance().languageRx().subscribe(this, [this] { refresh(); });
-    refresh();
-
-    // 4. after the first frame, with the address on file.
-    if (!m_needsEmailInput)
-        QTimer::singleShot(0, this, [this] { kit::spawn(_sendUnlessWaiting(), "e-mail code at opening"); });
+    return m_codeSection;
 }
 
-EmailVerifyScreen::~EmailVerifyScreen() = default;
+// Onboarding cannot be left by going back: it says the address is required and offers to log out.
+void EmailVerifyScreen::buildOnboardingFooter(QWidget *content, QVBoxLayout *column)
+{
+    column->addSpacing(24);
+    m_mandatory = centredLabel(AppStyle::text(TextSize::small, AppTheme::inkFaint()), content);
+    column->addWidget(m_mandatory);
+    column->addSpacing(8);
+    m_logoutButton = new QPushButton(content);
+    m_logoutButton->setObjectName(u"emailLogoutButton"_s);
+    m_logoutButton->setProperty("variant", "text");
+    m_logoutButton->setIcon(MaterialIcon::icon(kLogoutIcon, 20, AppTheme::error(), AppTheme::inkFaint()));
+    m_logoutButton->setStyleSheet(u"color: %1;"_s.arg(AppTheme::error().name()));
+    connect(m_logoutButton, &QPushButton::clicked, this, [this] {
+        if (m_auth)
+            kit::spawn(m_auth->logout(), "logout");
+    });
+    column->addWidget(m_logoutButton, 0, Qt::AlignHCenter);
+}
 
 bool EmailVerifyScreen::allowBack()
 {

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class AppButton;
 class AuthController;
 class BackHeader;
@@ -58,6 +59,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QWidget *buildContent(const std::optional<QString> &address);
+    void buildAddress(QWidget *content, QVBoxLayout *column, const std::optional<QString> &address);
+    QWidget *buildCodeSection(QWidget *content);
+    void buildOnboardingFooter(QWidget *content, QVBoxLayout *column);
     // After the first frame when the address on file is used: a code, unless the wait still runs.
     QCoro::Task<> _sendUnlessWaiting();
     void _startCountdown(int seconds);

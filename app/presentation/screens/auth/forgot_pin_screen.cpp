@@ -123,32 +123,46 @@ ForgotPinScreen::ForgotPinScreen(QWidget *parent)
 
     column->addWidget(iconLabel(kLockResetIcon, 64, AppTheme::accentStrong(), content));
     column->addSpacing(12);
-    m_title =
-        centredLabel(AppStyle::text(TextSize::titleLarge, TextWeight::bold, AppTheme::ink()), content);
+    m_title = centredLabel(AppStyle::text(TextSize::titleLarge, TextWeight::bold, AppTheme::ink()), content);
     column->addWidget(m_title);
     column->addSpacing(8);
     m_subtitle = centredLabel(u"color: %1;"_s.arg(AppTheme::inkMuted().name()), content);
     column->addWidget(m_subtitle);
     column->addSpacing(24);
 
-    // Support mode.
+    column->addWidget(buildSupportSection(content));
+    column->addWidget(buildCodeSection(content));
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    if (m_auth) {
+        m_confirmButton->setLoading(m_auth->isLoading());
+        m_auth->isLoading.subscribe(this, [this](bool loading) { m_confirmButton->setLoading(loading); });
+    }
+    // The switch is complete (the kit's language set) only once this notifies.
+    kit::Locale::instance().languageRx().subscribe(this, [this] { refresh(); });
+    refresh();
+    QTimer::singleShot(0, this, [this] { kit::spawn(_firstSend(), "reset code at opening"); });
+}
+
+ForgotPinScreen::~ForgotPinScreen() = default;
+
+// Support mode: the explanation panel and the request button.
+QWidget *ForgotPinScreen::buildSupportSection(QWidget *content)
+{
     m_supportSection = new QWidget(content);
     auto *support = new QVBoxLayout(m_supportSection);
     support->setContentsMargins(0, 0, 0, 0);
     support->setSpacing(20);
     auto *panel = new QFrame(m_supportSection);
     panel->setObjectName(u"supportPanel"_s);
-    QColor tint = AppTheme::accent();
-    tint.setAlphaF(0.08);
-    panel->setStyleSheet(u"#supportPanel { background: rgba(%1, %2, %3, %4); border-radius: 16px; }"_s.arg(
-        QString::number(tint.red()), QString::number(tint.green()), QString::number(tint.blue()),
-        QString::number(tint.alphaF(), 'f', 2)));
+    panel->setStyleSheet(u"#supportPanel { background: %1; border-radius: 16px; }"_s.arg(
+        AppTheme::supportPanelBackground().name(QColor::HexArgb)));
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(16, 16, 16, 16);
     panelColumn->setSpacing(8);
     panelColumn->addWidget(iconLabel(kSupportIcon, 40, AppTheme::accentStrong(), panel));
-    m_supportHeading =
-        centredLabel(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()), panel);
+    m_supportHeading = centredLabel(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()), panel);
     panelColumn->addWidget(m_supportHeading);
     m_supportText = centredLabel(u"color: %1;"_s.arg(AppTheme::inkMuted().name()), panel);
     panelColumn->addWidget(m_supportText);
@@ -157,9 +171,12 @@ ForgotPinScreen::ForgotPinScreen(QWidget *parent)
         QString(), [this] { kit::spawn(_requestSupport(), "support request"); }, m_supportSection);
     m_supportButton->setObjectName(u"supportButton"_s);
     support->addWidget(m_supportButton);
-    column->addWidget(m_supportSection);
+    return m_supportSection;
+}
 
-    // Code mode.
+// Code mode: the e-mailed code with its live check, the new PIN twice, confirm and resend.
+QWidget *ForgotPinScreen::buildCodeSection(QWidget *content)
+{
     m_codeSection = new QWidget(content);
     auto *form = new QVBoxLayout(m_codeSection);
     form->setContentsMargins(0, 0, 0, 0);
@@ -213,21 +230,8 @@ ForgotPinScreen::ForgotPinScreen(QWidget *parent)
     m_resendButton->setProperty("variant", "text");
     connect(m_resendButton, &QPushButton::clicked, this, [this] { kit::spawn(_resend(), "reset code"); });
     form->addWidget(m_resendButton, 0, Qt::AlignHCenter);
-    column->addWidget(m_codeSection);
-    column->addStretch(1);
-    scroll->setWidget(content);
-
-    if (m_auth) {
-        m_confirmButton->setLoading(m_auth->isLoading());
-        m_auth->isLoading.subscribe(this, [this](bool loading) { m_confirmButton->setLoading(loading); });
-    }
-    // The switch is complete (the kit's language set) only once this notifies.
-    kit::Locale::instance().languageRx().subscribe(this, [this] { refresh(); });
-    refresh();
-    QTimer::singleShot(0, this, [this] { kit::spawn(_firstSend(), "reset code at opening"); });
+    return m_codeSection;
 }
-
-ForgotPinScreen::~ForgotPinScreen() = default;
 
 QString ForgotPinScreen::_cooldownKey() const
 {
@@ -437,8 +441,10 @@ void ForgotPinScreen::refresh()
     m_checkMark->setVisible(marked);
     m_codeMessageLabel->setText(m_codeMessage);
     m_codeMessageLabel->setVisible(!m_codeMessage.isEmpty());
-    m_codeMessageLabel->setStyleSheet(u"font-size: 12pt; font-weight: 600; color: %1;"_s.arg(
-        (m_codeState == CodeState::valid ? AppTheme::success() : AppTheme::error()).name()));
+    // 16 px: what the 12 pt it was once given came to at 96 dpi.
+    m_codeMessageLabel->setStyleSheet(
+        AppStyle::text(TextSize::lead, TextWeight::medium,
+                       m_codeState == CodeState::valid ? AppTheme::success() : AppTheme::error()));
 
     m_newPinLabel->setText(Texts::newAccountPin(l));
     m_confirmLabel->setText(Texts::confirmNewPin(l));

@@ -58,6 +58,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QWidget *buildSupportSection(QWidget *content);
+    QWidget *buildCodeSection(QWidget *content);
     QCoro::Task<> _firstSend();
     void _startCooldown(int seconds);
     void _tick();

@@ -48,12 +48,11 @@ QColor mix(const QColor &from, const QColor &to, double t)
 QString chipStyle(double level)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: %3px solid %4;"
-                          " border-radius: 16px; min-height: 30px; padding: 0 14px; font-size: 13px;"
-                          " font-weight: %5; }")
+                          " border-radius: 16px; min-height: 30px; padding: 0 14px; %5 }")
         .arg(mix(AppTheme::fieldFill(), AppTheme::accent(), level).name(),
              mix(AppTheme::inkFaint(), AppTheme::ink(), level).name(), QString::number(1.0 + 0.5 * level),
              mix(AppTheme::outline(), AppTheme::accentStrong(), level).name(),
-             level >= 0.5 ? QStringLiteral("700") : QStringLiteral("400"));
+             AppStyle::font(TextSize::note, level >= 0.5 ? TextWeight::bold : TextWeight::regular));
 }
 
 } // namespace
@@ -65,27 +64,7 @@ PhoneScreen::PhoneScreen(QWidget *parent)
     setObjectName(QStringLiteral("PhoneScreen"));
     QVBoxLayout *column = AuthScreenParts::scrollingPage(this, QMargins(kMargin, 16, kMargin, kMargin));
 
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    top->addWidget(new HelpMark(QStringLiteral("auth_welcome"), 20));
-    top->addStretch(1);
-    m_arabic = new QPushButton(QStringLiteral("عربي"));
-    m_arabic->setObjectName(QStringLiteral("languageChipAr"));
-    m_french = new QPushButton(QStringLiteral("FR"));
-    m_french->setObjectName(QStringLiteral("languageChipFr"));
-    for (QPushButton *chip : {m_arabic, m_french})
-        chip->setCursor(Qt::PointingHandCursor);
-    m_chipLevel = m_lang == QStringLiteral("ar") ? 1.0 : 0.0;
-    m_chipTween = new kit::Tween(std::chrono::milliseconds(chipFadeMs), this);
-    connect(m_chipTween, &kit::Tween::progressed, this,
-            [this](double t) { paintChips(m_chipFrom + (m_chipTo - m_chipFrom) * t); });
-    connect(m_arabic, &QPushButton::clicked, this, [this] { chooseLanguage(QStringLiteral("ar")); });
-    connect(m_french, &QPushButton::clicked, this, [this] { chooseLanguage(QStringLiteral("fr")); });
-    top->addWidget(m_arabic);
-    top->addSpacing(6);
-    top->addWidget(m_french);
-    column->addLayout(top);
+    column->addLayout(buildTopBar());
     column->addSpacing(24);
 
     auto *logoRow = new QHBoxLayout;
@@ -103,19 +82,7 @@ PhoneScreen::PhoneScreen(QWidget *parent)
     column->addWidget(m_lead);
     column->addSpacing(28);
 
-    KvTextField::Options options;
-    options.hint = QStringLiteral("username");
-    options.keyboardType = KvKeyboardType::text;
-    options.textDirection = Qt::LeftToRight;
-    options.inputFormatters = {
-        TextInputFormatters::allow(QRegularExpression(QStringLiteral("[a-zA-Z0-9._]"))),
-        TextInputFormatters::lengthLimit(kUsernameLength)};
-    options.validator = [this](const QString &text) {
-        return validateUsername(text, AppLocalizations::of(this).isFrench());
-    };
-    m_username = new KvTextField(QString(), options, this);
-    m_username->setObjectName(QStringLiteral("usernameField"));
-    column->addWidget(m_username);
+    column->addWidget(buildUsernameField());
     column->addSpacing(20);
 
     m_signIn = new AppButton(
@@ -138,20 +105,7 @@ PhoneScreen::PhoneScreen(QWidget *parent)
     column->addWidget(m_error);
     column->addSpacing(20);
 
-    m_consent = AuthScreenParts::textLabel("bodySmall", this);
-    column->addWidget(m_consent);
-    column->addSpacing(4);
-    m_legal = new QPushButton(this);
-    m_legal->setObjectName(QStringLiteral("legalButton"));
-    m_legal->setProperty("variant", "text");
-    m_legal->setCursor(Qt::PointingHandCursor);
-    connect(m_legal, &QPushButton::clicked, this,
-            [] { kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/legal"))), "legal"); });
-    auto *legalRow = new QHBoxLayout;
-    legalRow->addStretch(1);
-    legalRow->addWidget(m_legal);
-    legalRow->addStretch(1);
-    column->addLayout(legalRow);
+    buildLegalFooter(column);
     column->addStretch(1);
 
     if (m_auth) {
@@ -169,6 +123,69 @@ PhoneScreen::PhoneScreen(QWidget *parent)
 }
 
 PhoneScreen::~PhoneScreen() = default;
+
+// The help mark, then the two language chips at the end of the line.
+QHBoxLayout *PhoneScreen::buildTopBar()
+{
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(new HelpMark(QStringLiteral("auth_welcome"), 20));
+    top->addStretch(1);
+    m_arabic = new QPushButton(QStringLiteral("عربي"));
+    m_arabic->setObjectName(QStringLiteral("languageChipAr"));
+    m_french = new QPushButton(QStringLiteral("FR"));
+    m_french->setObjectName(QStringLiteral("languageChipFr"));
+    for (QPushButton *chip : {m_arabic, m_french})
+        chip->setCursor(Qt::PointingHandCursor);
+    m_chipLevel = m_lang == QStringLiteral("ar") ? 1.0 : 0.0;
+    m_chipTween = new kit::Tween(std::chrono::milliseconds(chipFadeMs), this);
+    connect(m_chipTween, &kit::Tween::progressed, this,
+            [this](double t) { paintChips(m_chipFrom + (m_chipTo - m_chipFrom) * t); });
+    connect(m_arabic, &QPushButton::clicked, this, [this] { chooseLanguage(QStringLiteral("ar")); });
+    connect(m_french, &QPushButton::clicked, this, [this] { chooseLanguage(QStringLiteral("fr")); });
+    top->addWidget(m_arabic);
+    top->addSpacing(6);
+    top->addWidget(m_french);
+    return top;
+}
+
+// Latin letters, digits, dot and underscore, up to 20, checked as typed.
+KvTextField *PhoneScreen::buildUsernameField()
+{
+    KvTextField::Options options;
+    options.hint = QStringLiteral("username");
+    options.keyboardType = KvKeyboardType::text;
+    options.textDirection = Qt::LeftToRight;
+    options.inputFormatters = {
+        TextInputFormatters::allow(QRegularExpression(QStringLiteral("[a-zA-Z0-9._]"))),
+        TextInputFormatters::lengthLimit(kUsernameLength)};
+    options.validator = [this](const QString &text) {
+        return validateUsername(text, AppLocalizations::of(this).isFrench());
+    };
+    m_username = new KvTextField(QString(), options, this);
+    m_username->setObjectName(QStringLiteral("usernameField"));
+    return m_username;
+}
+
+// The consent line and the button to the legal texts.
+void PhoneScreen::buildLegalFooter(QVBoxLayout *column)
+{
+    m_consent = AuthScreenParts::textLabel("bodySmall", this);
+    column->addWidget(m_consent);
+    column->addSpacing(4);
+    m_legal = new QPushButton(this);
+    m_legal->setObjectName(QStringLiteral("legalButton"));
+    m_legal->setProperty("variant", "text");
+    m_legal->setCursor(Qt::PointingHandCursor);
+    connect(m_legal, &QPushButton::clicked, this,
+            [] { kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/legal"))), "legal"); });
+    auto *legalRow = new QHBoxLayout;
+    legalRow->addStretch(1);
+    legalRow->addWidget(m_legal);
+    legalRow->addStretch(1);
+    column->addLayout(legalRow);
+}
 
 QString PhoneScreen::validateUsername(const QString &text, bool french)
 {

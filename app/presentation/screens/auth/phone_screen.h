@@ -7,8 +7,10 @@
 class AppButton;
 class AuthController;
 class KvTextField;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kit {
 class Tween;
@@ -39,6 +41,9 @@ public:
     QPushButton *legalButton() const { return m_legal; }
 
 private:
+    QHBoxLayout *buildTopBar();
+    KvTextField *buildUsernameField();
+    void buildLegalFooter(QVBoxLayout *column);
     QCoro::Task<> fillLastUsername();
     void submit(bool create);
     void chooseLanguage(const QString &code);

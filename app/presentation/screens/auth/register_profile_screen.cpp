@@ -1,5 +1,6 @@
 #include "presentation/screens/auth/register_profile_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
@@ -51,78 +52,16 @@ RegisterProfileScreen::RegisterProfileScreen(const QVariant &argument, QWidget *
     column->addWidget(m_title);
     column->addSpacing(20);
 
-    m_picker = new PhotoPicker(
-        QString(), QString(),
-        [this](const QString &file) {
-            m_photo = file;
-            m_picker->setFile(file);
-        },
-        kPhotoSize, this);
-    m_picker->setObjectName(QStringLiteral("registerPhoto"));
-    auto *photoRow = new QHBoxLayout;
-    photoRow->addStretch(1);
-    photoRow->addWidget(m_picker);
-    photoRow->addStretch(1);
-    column->addLayout(photoRow);
+    column->addLayout(buildPhotoRow());
     column->addSpacing(24);
 
-    KvTextField::Options nameOptions;
-    nameOptions.validator = [this](const QString &text) -> QString {
-        if (!text.trimmed().isEmpty())
-            return {};
-        return Texts::enterFullName(AppLocalizations::of(this));
-    };
-    m_name = new KvTextField(QString(), nameOptions, this);
-    m_name->setObjectName(QStringLiteral("registerName"));
-    column->addWidget(m_name);
+    column->addWidget(buildNameField());
     column->addSpacing(16);
 
-    KvTextField::Options phoneOptions;
-    phoneOptions.hint = QStringLiteral("XX XX XX XX");
-    phoneOptions.keyboardType = KvKeyboardType::phone;
-    phoneOptions.inputFormatters = {TextInputFormatters::digitsOnly(),
-                                    TextInputFormatters::lengthLimit(phoneDigits)};
-    phoneOptions.textDirection = Qt::LeftToRight;
-    phoneOptions.prefix = phonePrefix;
-    m_phone = new KvTextField(QString(), phoneOptions, this);
-    m_phone->setObjectName(QStringLiteral("registerPhone"));
-    if (QLabel *prefix = m_phone->prefixLabel()) {
-        prefix->setStyleSheet(prefix->styleSheet() + QStringLiteral(" font-size: 15px; font-weight: 600;"));
-        prefix->setLayoutDirection(Qt::LeftToRight); // "+222", not "222+", in Arabic too
-    }
-    column->addWidget(m_phone);
+    column->addWidget(buildPhoneField());
 
-    if (shop) {
-        column->addSpacing(16);
-        KvTextField::Options shopOptions;
-        shopOptions.validator = [this](const QString &text) -> QString {
-            if (!text.trimmed().isEmpty())
-                return {};
-            return Texts::enterShopName(AppLocalizations::of(this));
-        };
-        m_shopName = new KvTextField(QString(), shopOptions, this);
-        m_shopName->setObjectName(QStringLiteral("registerShopName"));
-        column->addWidget(m_shopName);
-        column->addSpacing(16);
-
-        m_typeLabel = AuthScreenParts::textLabel("labelLarge", this, false);
-        column->addWidget(m_typeLabel);
-        column->addSpacing(8);
-        // The only type offered, always shown chosen.
-        m_typeChip = new QPushButton(this);
-        m_typeChip->setObjectName(QStringLiteral("shopTypeChip"));
-        m_typeChip->setCursor(Qt::PointingHandCursor);
-        m_typeChip->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3;"
-                           " border-radius: 16px; min-height: 32px; padding: 0 16px;"
-                           " font-size: 13px; font-weight: 700; }")
-                .arg(AppTheme::accent().name(), AppTheme::ink().name(), AppTheme::accentStrong().name()));
-        connect(m_typeChip, &QPushButton::clicked, this, [this] { m_shopType = groceryType; });
-        auto *chipRow = new QHBoxLayout;
-        chipRow->addWidget(m_typeChip);
-        chipRow->addStretch(1);
-        column->addLayout(chipRow);
-    }
+    if (shop)
+        buildShopFields(column);
     column->addSpacing(28);
 
     m_create = new AppButton(
@@ -142,6 +81,90 @@ RegisterProfileScreen::RegisterProfileScreen(const QVariant &argument, QWidget *
 }
 
 RegisterProfileScreen::~RegisterProfileScreen() = default;
+
+QHBoxLayout *RegisterProfileScreen::buildPhotoRow()
+{
+    m_picker = new PhotoPicker(
+        QString(), QString(),
+        [this](const QString &file) {
+            m_photo = file;
+            m_picker->setFile(file);
+        },
+        kPhotoSize, this);
+    m_picker->setObjectName(QStringLiteral("registerPhoto"));
+    auto *photoRow = new QHBoxLayout;
+    photoRow->addStretch(1);
+    photoRow->addWidget(m_picker);
+    photoRow->addStretch(1);
+    return photoRow;
+}
+
+KvTextField *RegisterProfileScreen::buildNameField()
+{
+    KvTextField::Options nameOptions;
+    nameOptions.validator = [this](const QString &text) -> QString {
+        if (!text.trimmed().isEmpty())
+            return {};
+        return Texts::enterFullName(AppLocalizations::of(this));
+    };
+    m_name = new KvTextField(QString(), nameOptions, this);
+    m_name->setObjectName(QStringLiteral("registerName"));
+    return m_name;
+}
+
+// Eight digits after the country code, which reads "+222" in both directions.
+KvTextField *RegisterProfileScreen::buildPhoneField()
+{
+    KvTextField::Options phoneOptions;
+    phoneOptions.hint = QStringLiteral("XX XX XX XX");
+    phoneOptions.keyboardType = KvKeyboardType::phone;
+    phoneOptions.inputFormatters = {TextInputFormatters::digitsOnly(),
+                                    TextInputFormatters::lengthLimit(phoneDigits)};
+    phoneOptions.textDirection = Qt::LeftToRight;
+    phoneOptions.prefix = phonePrefix;
+    m_phone = new KvTextField(QString(), phoneOptions, this);
+    m_phone->setObjectName(QStringLiteral("registerPhone"));
+    if (QLabel *prefix = m_phone->prefixLabel()) {
+        prefix->setStyleSheet(prefix->styleSheet() + QLatin1Char(' ') +
+                              AppStyle::font(TextSize::label, TextWeight::medium));
+        prefix->setLayoutDirection(Qt::LeftToRight); // "+222", not "222+", in Arabic too
+    }
+    return m_phone;
+}
+
+// A shop's name and its type.
+void RegisterProfileScreen::buildShopFields(QVBoxLayout *column)
+{
+    column->addSpacing(16);
+    KvTextField::Options shopOptions;
+    shopOptions.validator = [this](const QString &text) -> QString {
+        if (!text.trimmed().isEmpty())
+            return {};
+        return Texts::enterShopName(AppLocalizations::of(this));
+    };
+    m_shopName = new KvTextField(QString(), shopOptions, this);
+    m_shopName->setObjectName(QStringLiteral("registerShopName"));
+    column->addWidget(m_shopName);
+    column->addSpacing(16);
+
+    m_typeLabel = AuthScreenParts::textLabel("labelLarge", this, false);
+    column->addWidget(m_typeLabel);
+    column->addSpacing(8);
+    // The only type offered, always shown chosen.
+    m_typeChip = new QPushButton(this);
+    m_typeChip->setObjectName(QStringLiteral("shopTypeChip"));
+    m_typeChip->setCursor(Qt::PointingHandCursor);
+    m_typeChip->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1.5px solid %3;"
+                       " border-radius: 16px; min-height: 32px; padding: 0 16px; %4 }")
+            .arg(AppTheme::accent().name(), AppTheme::ink().name(), AppTheme::accentStrong().name(),
+                 AppStyle::font(TextSize::note, TextWeight::bold)));
+    connect(m_typeChip, &QPushButton::clicked, this, [this] { m_shopType = groceryType; });
+    auto *chipRow = new QHBoxLayout;
+    chipRow->addWidget(m_typeChip);
+    chipRow->addStretch(1);
+    column->addLayout(chipRow);
+}
 
 QCoro::Task<> RegisterProfileScreen::submit()
 {

@@ -9,8 +9,10 @@ class AppButton;
 class AuthController;
 class KvTextField;
 class PhotoPicker;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 // The last step of registration: name, optional phone and photo, and for a shop its name and
 // type; after the terms are accepted the controller creates the account with the pending
@@ -37,6 +39,10 @@ public:
     AppButton *createButton() const { return m_create; }
 
 private:
+    QHBoxLayout *buildPhotoRow();
+    KvTextField *buildNameField();
+    KvTextField *buildPhoneField();
+    void buildShopFields(QVBoxLayout *column);
     QCoro::Task<> submit();
     void retranslate();
 

@@ -101,12 +101,8 @@ LegalSectionCard::LegalSectionCard(Section section, QWidget *parent)
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QColor tint = AppTheme::accent();
-    tint.setAlpha(60);
-    badge->setStyleSheet(u"background: rgba(%1, %2, %3, %4); border-radius: 20px;"_s.arg(tint.red())
-                             .arg(tint.green())
-                             .arg(tint.blue())
-                             .arg(tint.alpha()));
+    badge->setStyleSheet(u"background: %1; border-radius: 20px;"_s.arg(
+        AppTheme::legalBadgeBackground().name(QColor::HexArgb)));
     badge->setPixmap(MaterialIcon::pixmap(m_section.icon, 22, AppTheme::accentStrong()));
     row->addWidget(badge);
     auto *title = new QLabel(m_section.title, m_tile);
@@ -166,8 +162,7 @@ QList<QWidget *> LegalSectionCard::_renderMarkup(const QString &text)
             label->setObjectName(u"markupHeading"_s);
             label->setText(line.mid(2));
             label->setContentsMargins(0, 4, 0, 2);
-            label->setStyleSheet(
-                AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::success()));
+            label->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::success()));
         } else {
             label->setObjectName(u"markupParagraph"_s);
             label->setText(line);

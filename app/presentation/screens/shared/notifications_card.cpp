@@ -18,12 +18,6 @@ constexpr int kRadius = 14;
 constexpr int kIconBox = 40;
 constexpr int kDragStart = 8;
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 // The card itself, drawn over the red delete background.
 class CardFace : public QWidget
 {
@@ -40,8 +34,8 @@ protected:
         painter.setBrush(AppTheme::white());
         painter.setPen(Qt::NoPen);
         painter.drawRoundedRect(box, kRadius, kRadius);
-        painter.setBrush(m_unread ? withAlpha(AppTheme::accent(), 0.08) : QColor(Qt::transparent));
-        painter.setPen(QPen(m_unread ? withAlpha(AppTheme::accent(), 0.4) : AppTheme::outline(), 1));
+        painter.setBrush(m_unread ? AppTheme::unreadNotificationFill() : QColor(Qt::transparent));
+        painter.setPen(QPen(m_unread ? AppTheme::unreadNotificationOutline() : AppTheme::outline(), 1));
         painter.drawRoundedRect(box, kRadius, kRadius);
     }
 
@@ -71,7 +65,7 @@ NotificationCard::NotificationCard(const NotificationModel &notification, const 
     iconBox->setAlignment(Qt::AlignCenter);
     iconBox->setPixmap(MaterialIcon::pixmap(icon, 22, AppTheme::accentStrong()));
     iconBox->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                               .arg(withAlpha(AppTheme::accent(), 0.25).name(QColor::HexArgb)));
+                               .arg(AppTheme::notificationIconBackground().name(QColor::HexArgb)));
     row->addWidget(iconBox, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
@@ -79,8 +73,7 @@ NotificationCard::NotificationCard(const NotificationModel &notification, const 
     auto *title = new QLabel(notification.title(), face);
     title->setObjectName(QStringLiteral("notificationTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
+    title->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     auto *body = new QLabel(notification.body(), face);
     body->setObjectName(QStringLiteral("notificationBody"));
     body->setWordWrap(true);

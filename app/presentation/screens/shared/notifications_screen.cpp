@@ -46,10 +46,10 @@ QPushButton *menuEntry(const QString &name, const QString &text, QWidget *parent
     entry->setCursor(Qt::PointingHandCursor);
     entry->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; padding: 0 16px;"
-                       " text-align: left; font-size: 15px; font-weight: 400; color: %1;"
-                       " min-height: 48px; max-height: 48px; border-radius: 0; }"
+                       " text-align: left; %1 min-height: 48px; max-height: 48px; border-radius: 0; }"
                        "QPushButton:hover { background: %2; }")
-            .arg(AppTheme::ink().name(), AppTheme::surface().name()));
+            .arg(AppStyle::text(TextSize::label, TextWeight::regular, AppTheme::ink()),
+                 AppTheme::surface().name()));
     return entry;
 }
 
@@ -63,6 +63,38 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
                                  " #NotificationsScreen QAbstractScrollArea > QWidget { background: %1; }")
                       .arg(AppTheme::white().name()));
 
+    buildHeader();
+
+    m_body = new QStackedWidget(this);
+
+    m_spinnerPage = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(m_spinnerPage);
+    spinnerLayout->addWidget(new ProgressSpinner(36, 3.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    m_body->addWidget(m_spinnerPage);
+
+    m_body->addWidget(buildList());
+
+    m_body->addWidget(buildEmptyView());
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_body, 1);
+
+    NotificationController *notifications = controller();
+    notifications->items.subscribe(this, [this] { rebuild(); });
+    notifications->loading.subscribe(this, [this] { rebuild(); });
+    retranslate();
+    rebuild();
+    kit::spawn(_openingLoad(), "notifications opening");
+}
+
+NotificationsScreen::~NotificationsScreen() = default;
+
+// The title bar, with the help mark and the menu (shown while there are notifications).
+void NotificationsScreen::buildHeader()
+{
     auto *actions = new QWidget;
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
@@ -79,14 +111,11 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
             [this] { kit::spawn(openMenu(), "notifications menu"); });
     actionRow->addWidget(m_menuButton);
     m_header = new BackHeader(QString(), {actions}, this);
+}
 
-    m_body = new QStackedWidget(this);
-
-    m_spinnerPage = new QWidget;
-    auto *spinnerLayout = new QVBoxLayout(m_spinnerPage);
-    spinnerLayout->addWidget(new ProgressSpinner(36, 3.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
-    m_body->addWidget(m_spinnerPage);
-
+// The notifications as cards built for the rows in view, inside a pull to refresh.
+QWidget *NotificationsScreen::buildList()
+{
     m_list = new kit::LazyList;
     m_list->setObjectName(QStringLiteral("notificationsList"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -111,8 +140,12 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     });
     m_refresh = new PullToRefresh(m_list, [] { return controller()->load(); });
     m_refresh->setIndicatorColor(AppTheme::accentStrong());
-    m_body->addWidget(m_refresh);
+    return m_refresh;
+}
 
+// A crossed-out bell and the line saying there is none.
+QWidget *NotificationsScreen::buildEmptyView()
+{
     m_empty = new QWidget;
     m_empty->setObjectName(QStringLiteral("notificationsEmpty"));
     auto *emptyLayout = new QVBoxLayout(m_empty);
@@ -125,27 +158,11 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     m_emptyText = new QLabel;
     m_emptyText->setObjectName(QStringLiteral("notificationsEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setStyleSheet(
-        AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    m_emptyText->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     emptyLayout->addWidget(m_emptyText);
     emptyLayout->addStretch(1);
-    m_body->addWidget(m_empty);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_header);
-    column->addWidget(m_body, 1);
-
-    NotificationController *notifications = controller();
-    notifications->items.subscribe(this, [this] { rebuild(); });
-    notifications->loading.subscribe(this, [this] { rebuild(); });
-    retranslate();
-    rebuild();
-    kit::spawn(_openingLoad(), "notifications opening");
+    return m_empty;
 }
-
-NotificationsScreen::~NotificationsScreen() = default;
 
 QCoro::Task<> NotificationsScreen::_openingLoad()
 {
@@ -227,7 +244,7 @@ QCoro::Task<> NotificationsScreen::openMenu()
     connect(deleteAll, &QPushButton::clicked, menu, [menu] { kit::Overlay::close(menu, 2); });
 
     kit::DialogOptions options;
-    options.barrier = QColor(0, 0, 0, 60);
+    options.barrier = AppTheme::notificationsMenuBarrier();
     const QVariant choice = co_await kit::Overlay::instance().dialog(menu, options);
     // The controller outlives the screen; the choice stands even when the screen is gone.
     if (choice.toInt() == 1)

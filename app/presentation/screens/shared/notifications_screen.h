@@ -45,6 +45,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildHeader();
+    QWidget *buildList();
+    QWidget *buildEmptyView();
     QCoro::Task<> _openingLoad();
     void rebuild();
     void retranslate();

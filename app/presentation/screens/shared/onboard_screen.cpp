@@ -67,26 +67,55 @@ OnboardScreen::OnboardScreen(OnboardConfig onboardConfig, std::function<void()> 
     outer->setContentsMargins(0, 8, 0, 0);
     outer->setSpacing(0);
 
+    outer->addLayout(buildTopBar());
+
+    auto *scroll = new QScrollArea(m_sheet);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(buildContent());
+    outer->addWidget(scroll, 1);
+
+    outer->addLayout(buildConfirmRow());
+
+    m_slideIn = new QVariantAnimation(this);
+    m_slideIn->setDuration(300);
+    m_slideIn->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slideIn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_slide = value.toReal();
+        placeSheet();
+    });
+
+    retranslate();
+    updatePage(0);
+    _startAutoScroll();
+}
+
+OnboardScreen::~OnboardScreen() = default;
+
+// The skip button, at the end of the top line.
+QHBoxLayout *OnboardScreen::buildTopBar()
+{
     auto *top = new QHBoxLayout;
     top->setContentsMargins(kSide - 8, 0, kSide - 8, 0);
     top->addStretch(1);
     m_skip = new QPushButton(m_sheet);
     m_skip->setObjectName(QStringLiteral("onboardSkip"));
     m_skip->setCursor(Qt::PointingHandCursor);
-    m_skip->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 8px;"
-                                         " font-size: 15px; color: %1; }")
-                              .arg(AppTheme::inkFaint().name()));
+    m_skip->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 8px; %1 }")
+            .arg(AppStyle::text(TextSize::label, AppTheme::inkFaint())));
     connect(m_skip, &QPushButton::clicked, this, [this] {
         if (m_onDone)
             m_onDone();
     });
     top->addWidget(m_skip);
-    outer->addLayout(top);
+    return top;
+}
 
-    auto *scroll = new QScrollArea(m_sheet);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+// The scrolling part: logo, title, and the carousel when the setting has slides.
+QWidget *OnboardScreen::buildContent()
+{
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("onboardContent"));
     auto *column = new QVBoxLayout(content);
@@ -110,10 +139,17 @@ OnboardScreen::OnboardScreen(OnboardConfig onboardConfig, std::function<void()> 
     m_title->setObjectName(QStringLiteral("onboardTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(
-        AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::ink()));
+    m_title->setStyleSheet(AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::ink()));
     column->addWidget(m_title);
 
+    buildCarousel(content, column);
+    column->addStretch(1);
+    return content;
+}
+
+// The slides with their captions; with more than one, the arrows over it and the dots below.
+void OnboardScreen::buildCarousel(QWidget *content, QVBoxLayout *column)
+{
     QStringList images;
     for (const OnboardSlide &slide : config.slides)
         images.append(slide.url);
@@ -130,8 +166,8 @@ OnboardScreen::OnboardScreen(OnboardConfig onboardConfig, std::function<void()> 
         m_caption->setObjectName(QStringLiteral("onboardCaption"));
         m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         m_caption->setWordWrap(true);
-        m_caption->setStyleSheet(
-            QStringLiteral("font-size: 14px; line-height: 1.4; color: %1;").arg(AppTheme::inkMuted().name()));
+        m_caption->setStyleSheet(QStringLiteral("%1 line-height: 1.4; color: %2;")
+                                     .arg(AppStyle::font(TextSize::body), AppTheme::inkMuted().name()));
         frameColumn->addWidget(m_caption, 1);
         connect(m_carousel, &UpdateCarousel::pageChanged, this, &OnboardScreen::updatePage);
         column->addWidget(frame);
@@ -155,10 +191,11 @@ OnboardScreen::OnboardScreen(OnboardConfig onboardConfig, std::function<void()> 
             column->addWidget(m_dots, 0, Qt::AlignHCenter);
         }
     }
-    column->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+}
 
+// The confirm button along the bottom.
+QHBoxLayout *OnboardScreen::buildConfirmRow()
+{
     AppButton::Options options;
     options.color = AppTheme::accent();
     m_confirm = new AppButton(
@@ -173,22 +210,8 @@ OnboardScreen::OnboardScreen(OnboardConfig onboardConfig, std::function<void()> 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(kSide, 0, kSide, 16);
     bottom->addWidget(m_confirm);
-    outer->addLayout(bottom);
-
-    m_slideIn = new QVariantAnimation(this);
-    m_slideIn->setDuration(300);
-    m_slideIn->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_slideIn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_slide = value.toReal();
-        placeSheet();
-    });
-
-    retranslate();
-    updatePage(0);
-    _startAutoScroll();
+    return bottom;
 }
-
-OnboardScreen::~OnboardScreen() = default;
 
 QSize OnboardScreen::sizeHint() const
 {

@@ -8,9 +8,11 @@
 #include <functional>
 
 class AppButton;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class QVariantAnimation;
 class UpdateCarousel;
 class UpdatePageDots;
@@ -55,6 +57,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QHBoxLayout *buildTopBar();
+    QWidget *buildContent();
+    void buildCarousel(QWidget *content, QVBoxLayout *column);
+    QHBoxLayout *buildConfirmRow();
     void _startAutoScroll();
     void retranslate();
     void updatePage(int page);

@@ -46,8 +46,7 @@ QLabel *OrderCardParts::title(const QString &text, const QString &objectName)
     auto *label = new QLabel(text);
     label->setObjectName(objectName);
     label->setAlignment(startAligned());
-    label->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    label->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     return label;
 }
 
@@ -55,9 +54,8 @@ QString OrderCardParts::pillStyle(const QColor &colour)
 {
     QColor tint = colour;
     tint.setAlphaF(0.15f);
-    return QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px;"
-                          " font-size: 12px; font-weight: 600;")
-        .arg(tint.name(QColor::HexArgb), colour.name());
+    return QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px; %3")
+        .arg(tint.name(QColor::HexArgb), colour.name(), AppStyle::font(TextSize::small, TextWeight::medium));
 }
 
 QLabel *OrderCardParts::pill(const QString &text, const QColor &colour, const QString &objectName)
@@ -158,8 +156,7 @@ QHBoxLayout *OrderCardParts::countdownRow(QLabel *&countdown)
     countdown = new QLabel;
     countdown->setObjectName(QStringLiteral("orderCountdown"));
     countdown->setAlignment(startAligned());
-    countdown->setStyleSheet(
-        AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::warning()));
+    countdown->setStyleSheet(AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::warning()));
     row->addWidget(countdown, 1);
     return row;
 }

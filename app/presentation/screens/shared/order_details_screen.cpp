@@ -1,6 +1,7 @@
 #include "presentation/screens/shared/order_details_screen.h"
 
 #include "core/services/receipt_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/code_gen.h"
@@ -253,12 +254,11 @@ QWidget *OrderDetailsScreen::buildReturnButton()
     m_return->setMinimumHeight(AppTheme::buttonHeight);
     m_return->setStyleSheet(
         QStringLiteral("QPushButton#returnOrder { background: transparent; color: %1;"
-                       " border: 1.5px solid %1; border-radius: %2px; font-size: 15px;"
-                       " font-weight: 600; }"
-                       "QPushButton#returnOrder:disabled { color: %3; border-color: %3; }")
+                       " border: 1.5px solid %1; border-radius: %2px; %3 }"
+                       "QPushButton#returnOrder:disabled { color: %4; border-color: %4; }")
             .arg(AppTheme::error().name())
             .arg(AppTheme::buttonRadius)
-            .arg(AppTheme::outline().name()));
+            .arg(AppStyle::font(TextSize::label, TextWeight::medium), AppTheme::outline().name()));
     connect(m_return, &QPushButton::clicked, this, [this] { kit::spawn(_confirmReturn(), "return sale"); });
     return m_return;
 }

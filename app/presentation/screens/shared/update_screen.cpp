@@ -106,47 +106,9 @@ UpdateScreen::UpdateScreen(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(0);
 
-    auto *logo = new QLabel(content);
-    logo->setObjectName(QStringLiteral("updateLogo"));
-    const QImage &logoImage = AppLogo::image();
-    if (!logoImage.isNull()) {
-        const qreal ratio = 2.0;
-        QPixmap pixmap =
-            QPixmap::fromImage(logoImage.scaledToWidth(int(kLogoWidth * ratio), Qt::SmoothTransformation));
-        pixmap.setDevicePixelRatio(ratio);
-        logo->setPixmap(pixmap);
-    }
-    logo->setAlignment(Qt::AlignCenter);
-    column->addWidget(logo);
-    column->addSpacing(20);
-
-    m_title = new QLabel(content);
-    m_title->setObjectName(QStringLiteral("updateTitle"));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet(
-        AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::ink()));
-    column->addWidget(m_title);
-    column->addSpacing(10);
-
-    m_message = new QLabel(content);
-    m_message->setObjectName(QStringLiteral("updateMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
-    column->addWidget(m_message);
-    column->addSpacing(20);
-
-    if (!m_images.isEmpty()) {
-        m_carousel = new UpdateCarousel(m_images, content);
-        column->addWidget(m_carousel);
-        if (m_images.size() > 1) {
-            m_dots = new UpdatePageDots(int(m_images.size()), content);
-            column->addSpacing(10);
-            column->addWidget(m_dots);
-            connect(m_carousel, &UpdateCarousel::pageChanged, m_dots, &UpdatePageDots::setCurrent);
-        }
-        column->addSpacing(20);
-    }
+    buildHeading(content, column);
+    if (!m_images.isEmpty())
+        buildCarousel(content, column);
 
     // The video view joins here once a video address is set (made later: creating one picks the
     // media backend).
@@ -174,6 +136,53 @@ UpdateScreen::~UpdateScreen()
 {
     // The player goes first: a video start waiting on it ends before the screen's members do.
     delete m_player;
+}
+
+// The logo, the title and the request to update.
+void UpdateScreen::buildHeading(QWidget *content, QVBoxLayout *column)
+{
+    auto *logo = new QLabel(content);
+    logo->setObjectName(QStringLiteral("updateLogo"));
+    const QImage &logoImage = AppLogo::image();
+    if (!logoImage.isNull()) {
+        const qreal ratio = 2.0;
+        QPixmap pixmap =
+            QPixmap::fromImage(logoImage.scaledToWidth(int(kLogoWidth * ratio), Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(ratio);
+        logo->setPixmap(pixmap);
+    }
+    logo->setAlignment(Qt::AlignCenter);
+    column->addWidget(logo);
+    column->addSpacing(20);
+
+    m_title = new QLabel(content);
+    m_title->setObjectName(QStringLiteral("updateTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet(AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::ink()));
+    column->addWidget(m_title);
+    column->addSpacing(10);
+
+    m_message = new QLabel(content);
+    m_message->setObjectName(QStringLiteral("updateMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+    column->addWidget(m_message);
+    column->addSpacing(20);
+}
+
+// The setting's images; with more than one, the dots under them.
+void UpdateScreen::buildCarousel(QWidget *content, QVBoxLayout *column)
+{
+    m_carousel = new UpdateCarousel(m_images, content);
+    column->addWidget(m_carousel);
+    if (m_images.size() > 1) {
+        m_dots = new UpdatePageDots(int(m_images.size()), content);
+        column->addSpacing(10);
+        column->addWidget(m_dots);
+        connect(m_carousel, &UpdateCarousel::pageChanged, m_dots, &UpdatePageDots::setCurrent);
+    }
+    column->addSpacing(20);
 }
 
 int UpdateScreen::currentPage() const

@@ -49,6 +49,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void buildHeading(QWidget *content, QVBoxLayout *column);
+    void buildCarousel(QWidget *content, QVBoxLayout *column);
     void _startAutoScroll();
     QCoro::Task<> _initVideo();
     void retranslate();
