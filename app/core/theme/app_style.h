@@ -20,6 +20,9 @@ enum class TextSize : int {
     display = 24,
     displayLarge = 26,
     hero = 28,
+    // Common widgets
+    // Chart labels and the smallest badges.
+    micro = 9,
 };
 
 enum class TextWeight : int {

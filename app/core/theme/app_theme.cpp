@@ -261,3 +261,43 @@ void AppTheme::apply(QApplication &app)
     app.setPalette(theme.palette);
     app.setStyleSheet(theme.styleSheet);
 }
+
+// Common widgets
+
+QColor AppTheme::activityIconDisc(QColor kind)
+{
+    kind.setAlpha(0x1F);
+    return kind;
+}
+
+QColor AppTheme::emailBannerFill(QColor tone)
+{
+    tone.setAlpha(0x19);
+    return tone;
+}
+
+QColor AppTheme::emailBannerBorder(QColor tone)
+{
+    tone.setAlpha(0x59);
+    return tone;
+}
+
+QColor AppTheme::emailReminderBorder(QColor tone)
+{
+    tone.setAlpha(0x4C);
+    return tone;
+}
+
+QColor AppTheme::orderBannerFill()
+{
+    QColor fill = error();
+    fill.setAlphaF(0.10);
+    return fill;
+}
+
+QColor AppTheme::helpBubble()
+{
+    QColor bubble = ink();
+    bubble.setAlphaF(0.92);
+    return bubble;
+}

@@ -49,6 +49,23 @@ public:
     static QColor success() { return QColor::fromRgba(0xFF43A047); }
     static QColor warning() { return QColor::fromRgba(0xFFFB8C00); }
     static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
+    // Common widgets
+    // The disc behind an activity log icon: the kind's colour at 12 %.
+    static QColor activityIconDisc(QColor kind);
+    // An e-mail banner's fill, in its error or warning tone at 10 %.
+    static QColor emailBannerFill(QColor tone);
+    // An e-mail banner's border, in its tone at 35 %.
+    static QColor emailBannerBorder(QColor tone);
+    // The e-mail reminder card's border, in its tone at 30 %.
+    static QColor emailReminderBorder(QColor tone);
+    // A cancelled or withdrawn order's banner behind the stepper: the error colour at 10 %.
+    static QColor orderBannerFill();
+    // A help mark's hint bubble: ink at 92 %.
+    static QColor helpBubble();
+    // The darkest row of the bottom bar's top shadow; each row below it is 2 alpha lighter.
+    static QColor bottomBarShadow() { return QColor::fromRgba(0x0A000000); }
+    // Behind a chat picture opened over the whole window: black at 87 %.
+    static QColor imageViewerBarrier() { return QColor::fromRgba(0xDE000000); }
 
     // Shop screens
     // The band over an app client's book while the client asks to close it.

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/activity_log_summary.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
@@ -89,16 +90,15 @@ ActivityLogSummary::ActivityLogSummary(QList<ActivityLogEntry> entries, QWidget 
     QString style = QStringLiteral("QFrame#activitySummary { background: %1; border: 1px solid %2;"
                                    " border-radius: %3px; }\n"
                                    "QFrame#activitySummaryRule { background: %2; border: none;"
-                                   " min-width: 1px; max-width: 1px; }\n"
-                                   "#activitySummaryLabel { font-size: 12px; color: %4; }\n")
+                                   " min-width: 1px; max-width: 1px; }\n")
                         .arg(css(AppTheme::white()), css(AppTheme::outline()))
-                        .arg(AppTheme::cardRadius)
-                        .arg(css(AppTheme::inkFaint()));
+                        .arg(AppTheme::cardRadius);
+    style += QStringLiteral("#activitySummaryLabel { %1 }\n")
+                 .arg(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
     for (int i = 0; i < 3; ++i)
-        style +=
-            QStringLiteral("#activitySummaryAmount%1 { font-size: 16px; font-weight: 700; color: %2; }\n")
-                .arg(i)
-                .arg(css(colors[i]));
+        style += QStringLiteral("#activitySummaryAmount%1 { %2 }\n")
+                     .arg(i)
+                     .arg(AppStyle::text(TextSize::lead, TextWeight::bold, colors[i]));
     setStyleSheet(style);
 
     auto *row = new QHBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/activity_log_tile.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "presentation/widgets/common/clamped_label.h"
@@ -38,11 +39,6 @@ QString kindKey(ActivityKind kind)
 QString css(const QColor &color)
 {
     return color.name(QColor::HexRgb);
-}
-
-QString tint(const QColor &color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, 12%)").arg(color.red()).arg(color.green()).arg(color.blue());
 }
 
 } // namespace
@@ -121,17 +117,20 @@ QString ActivityLogTile::styleSheet()
           ActivityKind::cashPayment, ActivityKind::bookEvent, ActivityKind::posSale}) {
         const QColor color = activityKindColor(kind);
         s += QStringLiteral("QLabel#activityIcon[kind=\"%1\"] { background: %2; color: %3;"
-                            " border-radius: %4px; font-family: \"%5\"; font-size: 22px; }\n")
-                 .arg(kindKey(kind), tint(color), css(color))
+                            " border-radius: %4px; font-family: \"%5\"; %6 }\n")
+                 .arg(kindKey(kind), AppTheme::activityIconDisc(color).name(QColor::HexArgb), css(color))
                  .arg(iconCircle / 2)
-                 .arg(AppTheme::iconFontFamily());
+                 .arg(AppTheme::iconFontFamily(), AppStyle::font(TextSize::titleLarge));
     }
-    s += QStringLiteral("#activityTitle { font-size: 14px; font-weight: 700; color: %1; }\n"
-                        "#activityDescription { font-size: 12px; color: %2; }\n"
-                        "QLabel#activityTime { font-size: 12px; color: %3; }\n")
-             .arg(css(AppTheme::ink()), css(AppTheme::inkMuted()), css(AppTheme::inkFaint()));
+    s += QStringLiteral("#activityTitle { %1 }\n"
+                        "#activityDescription { %2 }\n"
+                        "QLabel#activityTime { %3 }\n")
+             .arg(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()),
+                  AppStyle::text(TextSize::small, AppTheme::inkMuted()),
+                  AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    s +=
+        QStringLiteral("QLabel#activityValue { %1 }\n").arg(AppStyle::font(TextSize::body, TextWeight::bold));
     s += QStringLiteral(
-             "QLabel#activityValue { font-size: 14px; font-weight: 700; }\n"
              "QLabel#activityValue[tone=\"debt\"] { color: %1; }\n"
              "QLabel#activityValue[tone=\"paid\"] { color: %2; }\n"
              "QLabel#activityValue[tone=\"cancelled\"] { color: %3; text-decoration: line-through; }\n"
@@ -139,9 +138,10 @@ QString ActivityLogTile::styleSheet()
              .arg(css(activityKindColor(ActivityKind::debtAdded)),
                   css(activityKindColor(ActivityKind::debtPaid)), css(AppTheme::inkFaint()),
                   css(AppTheme::accentStrong()));
-    s += QStringLiteral("QLabel#activityDay { font-size: 12px; font-weight: 800; color: %1; }\n"
-                        "QFrame#activityDayRule { background: %2; border: none; min-height: 1px;"
+    s += QStringLiteral("QLabel#activityDay { %1 }\n")
+             .arg(AppStyle::text(TextSize::small, TextWeight::heavy, AppTheme::inkFaint()));
+    s += QStringLiteral("QFrame#activityDayRule { background: %1; border: none; min-height: 1px;"
                         " max-height: 1px; }\n")
-             .arg(css(AppTheme::inkFaint()), css(AppTheme::outline()));
+             .arg(css(AppTheme::outline()));
     return s;
 }

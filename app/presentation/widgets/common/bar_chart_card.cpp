@@ -39,16 +39,33 @@ BarChartCard::BarChartCard(const QString &title, const QColor &color, Style styl
             .arg(AppTheme::white().name(), AppTheme::outline().name())
             .arg(AppTheme::cardRadius));
 
+    buildTitleRow(title);
+    buildChart(color);
+    buildBody();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 12);
+    column->setSpacing(14);
+    column->addLayout(m_titleRow);
+    column->addWidget(m_body);
+
+    setBars({}, {});
+}
+
+void BarChartCard::buildTitleRow(const QString &title)
+{
     m_title = new QLabel(title);
     m_title->setObjectName(QStringLiteral("barChartTitle"));
-    m_title->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    m_title->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     m_titleRow = new QHBoxLayout;
     m_titleRow->setContentsMargins(0, 0, 0, 0);
     m_titleRow->setSpacing(8);
     m_titleRow->addWidget(m_title);
     m_titleRow->addStretch(1);
+}
 
+void BarChartCard::buildChart(const QColor &color)
+{
     m_chart = new QChart;
     m_chart->legend()->hide();
     m_chart->setBackgroundVisible(false);
@@ -75,7 +92,7 @@ BarChartCard::BarChartCard(const QString &title, const QColor &color, Style styl
     m_axisX->setGridLineVisible(false);
     m_axisX->setLabelsColor(AppTheme::inkFaint());
     QFont labelFont(AppTheme::fontFamily());
-    labelFont.setPixelSize(9);
+    labelFont.setPixelSize(AppStyle::px(TextSize::micro));
     m_axisX->setLabelsFont(labelFont);
     m_chart->addAxis(m_axisX, Qt::AlignBottom);
     m_series->attachAxis(m_axisX);
@@ -83,13 +100,17 @@ BarChartCard::BarChartCard(const QString &title, const QColor &color, Style styl
     m_axisY->setVisible(false);
     m_chart->addAxis(m_axisY, Qt::AlignLeft);
     m_series->attachAxis(m_axisY);
+}
 
+// The chart, or a dash in its place, at the style's height.
+void BarChartCard::buildBody()
+{
     m_view = new QChartView(m_chart);
     m_view->setObjectName(QStringLiteral("barChartView"));
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_view->setFixedHeight(style.height);
+    m_view->setFixedHeight(m_style.height);
     m_view->setInteractive(false);
     // Time runs left to right whatever the reading direction.
     m_view->setLayoutDirection(Qt::LeftToRight);
@@ -99,17 +120,9 @@ BarChartCard::BarChartCard(const QString &title, const QColor &color, Style styl
     dash->setAlignment(Qt::AlignCenter);
     dash->setStyleSheet(AppStyle::text(TextSize::heading, AppTheme::inkFaint()));
     m_body = new QStackedWidget;
-    m_body->setFixedHeight(style.height);
+    m_body->setFixedHeight(m_style.height);
     m_body->addWidget(m_view);
     m_body->addWidget(dash);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 12);
-    column->setSpacing(14);
-    column->addLayout(m_titleRow);
-    column->addWidget(m_body);
-
-    setBars({}, {});
 }
 
 double BarChartCard::scaleTop(const QList<double> &values, double topFactor, double emptyTop)

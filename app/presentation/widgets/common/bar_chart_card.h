@@ -57,6 +57,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildTitleRow(const QString &title);
+    void buildChart(const QColor &color);
+    void buildBody();
     void fitBarWidth();
 
     QColor m_color;

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/bottom_nav_bar.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
@@ -105,8 +106,11 @@ void BottomNavBar::paintEvent(QPaintEvent *event)
     Q_UNUSED(event);
     QPainter painter(this);
     // A soft shadow and a thin line along the top edge.
-    for (int i = 0; i < 4; ++i)
-        painter.fillRect(QRect(0, i, width(), 1), QColor(0, 0, 0, 10 - 2 * i));
+    for (int i = 0; i < 4; ++i) {
+        QColor shade = AppTheme::bottomBarShadow();
+        shade.setAlpha(shade.alpha() - 2 * i);
+        painter.fillRect(QRect(0, i, width(), 1), shade);
+    }
     painter.fillRect(rect().adjusted(0, 1, 0, 0), AppTheme::white());
     painter.fillRect(QRect(0, 0, width(), 1), AppTheme::outline());
 }
@@ -162,7 +166,7 @@ void NavIcon::paintEvent(QPaintEvent *event)
     MaterialIcon::paint(painter, m_icon, icon, kIconSize, colour);
 
     QFont font(AppTheme::fontFamily());
-    font.setPixelSize(10);
+    font.setPixelSize(AppStyle::px(TextSize::tiny));
     font.setWeight(m_current ? QFont::Bold : QFont::Normal);
     painter.setFont(font);
     painter.setPen(colour);
@@ -181,7 +185,7 @@ void NavIcon::paintEvent(QPaintEvent *event)
 void NavIcon::_countBadge(QPainter &painter, const QRectF &icon) const
 {
     QFont font(AppTheme::fontFamily());
-    font.setPixelSize(9);
+    font.setPixelSize(AppStyle::px(TextSize::micro));
     font.setBold(true);
     painter.setFont(font);
     const QString text = badgeText();

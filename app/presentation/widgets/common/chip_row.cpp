@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/chip_row.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 
 #include <QFrame>
@@ -21,8 +22,7 @@ QString chipStyle()
     return QStringLiteral(
                "QScrollArea#chipRow, QWidget#chipRowBody { background: transparent; border: none; }\n"
                "QPushButton#choiceChip { background: %1; color: %2; border: 1px solid %3;"
-               " border-radius: 16px; min-height: 30px; max-height: 30px; padding: 0 12px;"
-               " font-size: 13px; font-weight: 400; }\n"
+               " border-radius: 16px; min-height: 30px; max-height: 30px; padding: 0 12px; %5 }\n"
                "QPushButton#choiceChip[selected=\"true\"] { background: %4; border-color: %4;"
                " font-weight: 700; }\n"
                "QFrame#chipSeparator { background: %3; border: none; min-width: 1px; max-width: 1px;"
@@ -31,7 +31,7 @@ QString chipStyle()
                "QScrollBar::handle:horizontal { background: %3; border-radius: 1px; min-width: 24px; }\n"
                "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }\n")
         .arg(css(AppTheme::surface()), css(AppTheme::ink()), css(AppTheme::outline()),
-             css(AppTheme::accent()));
+             css(AppTheme::accent()), AppStyle::font(TextSize::note, TextWeight::regular));
 }
 
 } // namespace

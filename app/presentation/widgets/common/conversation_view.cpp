@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/conversation_view.h"
 
+#include "core/theme/app_theme.h"
 #include "presentation/screens/shared/order_details_zoom_view.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/conversation_block_gate.h"
@@ -167,7 +168,7 @@ void ConversationView::scrollToBottom()
 void ConversationView::openImage(const QString &url)
 {
     kit::DialogOptions options;
-    options.barrier = QColor(0, 0, 0, 222); // 87 % black
+    options.barrier = AppTheme::imageViewerBarrier();
     options.horizontalInset = 0;
     options.verticalInset = 0;
     kit::spawn(

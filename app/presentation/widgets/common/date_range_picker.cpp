@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/date_range_picker.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -91,8 +92,8 @@ DateRangePicker::DateRangePicker(const QDate &first, const QDate &last,
     setStyleSheet(
         QStringLiteral(
             "QWidget#dateRangePicker { background: %1; border-radius: %2px; }\n"
-            "QLabel#rangeTitle { font-size: 18px; font-weight: 700; color: %3; }\n"
-            "QLabel#rangeCaption { font-size: 13px; font-weight: 600; color: %4; }\n"
+            "QLabel#rangeTitle { %7 color: %3; }\n"
+            "QLabel#rangeCaption { %8 color: %4; }\n"
             "QCalendarWidget QToolButton { color: %3; background: transparent; font-weight: 600; }\n"
             "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %5; }\n"
             "QCalendarWidget QAbstractItemView { selection-background-color: %6;"
@@ -100,7 +101,8 @@ DateRangePicker::DateRangePicker(const QDate &first, const QDate &last,
             .arg(css(AppTheme::white()))
             .arg(AppTheme::dialogRadius)
             .arg(css(AppTheme::ink()), css(AppTheme::inkMuted()), css(AppTheme::surface()),
-                 css(AppTheme::accent())));
+                 css(AppTheme::accent()), AppStyle::font(TextSize::heading, TextWeight::bold),
+                 AppStyle::font(TextSize::note, TextWeight::medium)));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 14);

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/dialog_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -52,8 +53,9 @@ QPushButton *DialogCard::addRaisedAction(const QString &label)
     button->setObjectName(QStringLiteral("dialogRaisedAction"));
     button->setCursor(Qt::PointingHandCursor);
     // The theme's filled button, at the height of a dialog's row of actions.
-    button->setStyleSheet(QStringLiteral("QPushButton#dialogRaisedAction { min-height: 40px; padding: 0 20px;"
-                                         " font-size: 14px; font-weight: 600; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton#dialogRaisedAction { min-height: 40px; padding: 0 20px; %1 }")
+            .arg(AppStyle::font(TextSize::body, TextWeight::medium)));
     m_actions->addWidget(button);
     return button;
 }

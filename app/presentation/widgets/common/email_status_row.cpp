@@ -26,12 +26,6 @@ constexpr char16_t kUnreadIcon = 0xF18A;
 constexpr char16_t kVerifiedIcon = 0xEF76;
 constexpr int kGapAfterBanner = 12;
 
-QString rgba(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
 } // namespace
 
 EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget(parent), m_user(user)
@@ -55,8 +49,8 @@ EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget
     m_message = new QLabel(tile);
     m_message->setObjectName(u"emailBannerMessage"_s);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(
-        AppStyle::text(TextSize::note, AppTheme::ink()) + QStringLiteral(" background: transparent; border: none;"));
+    m_message->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::ink()) +
+                             QStringLiteral(" background: transparent; border: none;"));
     row->addWidget(m_message, 1);
     m_action = new QPushButton(tile);
     m_action->setObjectName(u"emailBannerAction"_s);
@@ -87,8 +81,7 @@ EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget
     markIcon->setPixmap(MaterialIcon::pixmap(kVerifiedIcon, 14, AppTheme::success()));
     markRow->addWidget(markIcon);
     m_verifiedMark = new QLabel(m_verified);
-    m_verifiedMark->setStyleSheet(
-        AppStyle::text(TextSize::small, TextWeight::medium, AppTheme::success()));
+    m_verifiedMark->setStyleSheet(AppStyle::text(TextSize::small, TextWeight::medium, AppTheme::success()));
     markRow->addWidget(m_verifiedMark);
     markRow->addStretch(1);
     verified->addLayout(markRow);
@@ -123,7 +116,8 @@ void EmailStatusRow::refresh()
     m_banner->findChild<QFrame *>(u"emailBannerTile"_s)
         ->setStyleSheet(
             u"#emailBannerTile { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-                rgba(color, 0.10), rgba(color, 0.35)));
+                AppTheme::emailBannerFill(color).name(QColor::HexArgb),
+                AppTheme::emailBannerBorder(color).name(QColor::HexArgb)));
     m_icon->setPixmap(MaterialIcon::pixmap(unverified ? kErrorIcon : kUnreadIcon, 22, color));
     m_action->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(color.name()));
     if (unverified) {

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/email_verify_reminder.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shared.h"
@@ -29,12 +30,6 @@ constexpr char16_t kCloseIcon = 0xE5CD;
 // Closed for the rest of the run, for every reminder and every user.
 bool closedFlag = false;
 
-QString rgba(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
 } // namespace
 
 EmailVerifyReminder::EmailVerifyReminder(QWidget *parent)
@@ -53,8 +48,8 @@ EmailVerifyReminder::EmailVerifyReminder(QWidget *parent)
     m_message = new QLabel(m_card);
     m_message->setObjectName(u"emailReminderMessage"_s);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(u"font-size: 12.5px; font-weight: 600; color: %1; background: transparent;"
-                             " border: none;"_s.arg(AppTheme::ink().name()));
+    m_message->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()) +
+                             u" background: transparent; border: none;"_s);
     row->addWidget(m_message, 1);
     m_action = new QPushButton(m_card);
     m_action->setObjectName(u"emailReminderAction"_s);
@@ -104,7 +99,8 @@ void EmailVerifyReminder::rebuild()
     const QColor color = user->needsEmailVerification() ? AppTheme::error() : AppTheme::warning();
     m_card->setStyleSheet(
         u"#emailReminderCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-            rgba(color, 0.10), rgba(color, 0.30)));
+            AppTheme::emailBannerFill(color).name(QColor::HexArgb),
+            AppTheme::emailReminderBorder(color).name(QColor::HexArgb)));
     m_icon->setPixmap(MaterialIcon::pixmap(kUnreadIcon, 20, color));
     m_action->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(color.name()));
     if (m_add) {

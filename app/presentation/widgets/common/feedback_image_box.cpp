@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/feedback_image_box.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_shared.h"
@@ -94,7 +95,7 @@ void FeedbackImageBox::paintEvent(QPaintEvent *)
         const QColor grey = AppTheme::inkFaint();
         MaterialIcon::paint(painter, kAddPhotoGlyph, QRectF(0, height() / 2.0 - 30, width(), 32), 28, grey);
         QFont font = painter.font();
-        font.setPixelSize(12);
+        font.setPixelSize(AppStyle::px(TextSize::small));
         painter.setFont(font);
         painter.setPen(grey);
         const QString label = Texts::addImageOptional();

@@ -38,8 +38,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
 
     auto *title = new QLabel(Texts::reportOrSuggestion(), this);
     title->setObjectName(QStringLiteral("feedbackTitle"));
-    title->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::medium, AppTheme::ink()));
+    title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::medium, AppTheme::ink()));
     layout->addWidget(title);
     layout->addSpacing(12);
 
@@ -55,11 +54,11 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
     m_message->setPlaceholderText(Texts::describeProblemOrSuggestion());
     m_message->setTabChangesFocus(true);
     // Dense and outlined, at most four lines high.
-    m_message->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2;"
-                       " border-radius: 12px; padding: 6px 10px; font-size: 14px; }"
-                       " QPlainTextEdit:focus { border: 2px solid %3; }")
-            .arg(AppTheme::white().name(), AppTheme::outline().name(), AppTheme::accentStrong().name()));
+    m_message->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2;"
+                                            " border-radius: 12px; padding: 6px 10px; %4 }"
+                                            " QPlainTextEdit:focus { border: 2px solid %3; }")
+                                 .arg(AppTheme::white().name(), AppTheme::outline().name(),
+                                      AppTheme::accentStrong().name(), AppStyle::font(TextSize::body)));
     const int line = QFontMetrics(m_message->font()).lineSpacing();
     m_message->setFixedHeight(std::max(line, 20) * kVisibleLines + 24);
     connect(m_message, &QPlainTextEdit::textChanged, this, &FeedbackSection::capLength);
@@ -94,8 +93,8 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
     limit->setAlignment(Qt::AlignCenter);
     limit->setStyleSheet(
         QStringLiteral("QLabel#feedbackLimit { background: %1; border-radius: 14px; padding: 14px;"
-                       " color: %2; font-size: 13px; }")
-            .arg(AppTheme::surface().name(), AppTheme::inkFaint().name()));
+                       " %2 }")
+            .arg(AppTheme::surface().name(), AppStyle::text(TextSize::note, AppTheme::inkFaint())));
     layout->addWidget(m_limit);
     layout->addStretch(1);
 

@@ -2,6 +2,7 @@
 
 #include "core/help/help_seen_store.h"
 #include "core/help/help_texts.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
 #include "presentation/widgets/common/help_sheet.h"
@@ -39,7 +40,7 @@ public:
         setObjectName(QLatin1String(kBubbleName));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         m_font = QFont(AppTheme::fontFamily());
-        m_font.setPixelSize(12);
+        m_font.setPixelSize(AppStyle::px(TextSize::small));
     }
 
     void setText(const QString &text, Qt::LayoutDirection direction)
@@ -57,10 +58,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor box = AppTheme::ink();
-        box.setAlphaF(0.92);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(box);
+        painter.setBrush(AppTheme::helpBubble());
         painter.drawRoundedRect(QRectF(rect()), kBubbleRadius, kBubbleRadius);
         painter.setFont(m_font);
         painter.setPen(AppTheme::white());

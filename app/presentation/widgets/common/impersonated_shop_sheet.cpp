@@ -47,6 +47,16 @@ ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *p
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 18, 16, 16);
     layout->setSpacing(0);
+    buildHeader(layout);
+    if (!m_shops.isEmpty())
+        buildShopList(layout);
+    buildCodeField(layout);
+    buildConfirm(layout);
+    refresh();
+}
+
+void ImpersonatedShopSheet::buildHeader(QVBoxLayout *layout)
+{
     auto *title = new QLabel(
         m_arabic ? u"ما المحل الحقيقي الذي يُنتحل؟"_s : u"Quel est le vrai magasin usurpé ?"_s, this);
     title->setWordWrap(true);
@@ -61,45 +71,54 @@ ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *p
     hint->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     layout->addWidget(hint);
     layout->addSpacing(10);
+}
 
-    if (!m_shops.isEmpty()) {
-        auto *scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *list = new QWidget(scroll);
-        auto *rows = new QVBoxLayout(list);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
-        for (int i = 0; i < m_shops.size(); ++i) {
-            auto *row = new QPushButton(list);
-            row->setProperty("shopRow", true);
-            row->setCursor(Qt::PointingHandCursor);
-            row->setToolTip(m_shops.at(i).name);
-            // The mark at the start edge and the name after it, in either direction.
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(4, 0, 4, 0);
-            line->setSpacing(10);
-            auto *mark = new QLabel(row);
-            mark->setObjectName(u"shopRowMark"_s);
-            mark->setFixedSize(22, 22);
-            mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-            line->addWidget(mark);
-            auto *name =
-                new QLabel(row->fontMetrics().elidedText(m_shops.at(i).name, Qt::ElideRight, 380), row);
-            name->setAttribute(Qt::WA_TransparentForMouseEvents);
-            name->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::ink()));
-            line->addWidget(name, 1);
-            connect(row, &QPushButton::clicked, this, [this, i] { choose(i); });
-            rows->addWidget(row);
-            m_rows.append(row);
-        }
-        rows->addStretch(1);
-        scroll->setWidget(list);
-        layout->addWidget(scroll, 1);
-        layout->addSpacing(10);
+void ImpersonatedShopSheet::buildShopList(QVBoxLayout *layout)
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget(scroll);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (int i = 0; i < m_shops.size(); ++i) {
+        QPushButton *row = buildShopRow(i, list);
+        rows->addWidget(row);
+        m_rows.append(row);
     }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    layout->addSpacing(10);
+}
 
+QPushButton *ImpersonatedShopSheet::buildShopRow(int index, QWidget *list)
+{
+    auto *row = new QPushButton(list);
+    row->setProperty("shopRow", true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setToolTip(m_shops.at(index).name);
+    // The mark at the start edge and the name after it, in either direction.
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(4, 0, 4, 0);
+    line->setSpacing(10);
+    auto *mark = new QLabel(row);
+    mark->setObjectName(u"shopRowMark"_s);
+    mark->setFixedSize(22, 22);
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(mark);
+    auto *name = new QLabel(row->fontMetrics().elidedText(m_shops.at(index).name, Qt::ElideRight, 380), row);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    name->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::ink()));
+    line->addWidget(name, 1);
+    connect(row, &QPushButton::clicked, this, [this, index] { choose(index); });
+    return row;
+}
+
+void ImpersonatedShopSheet::buildCodeField(QVBoxLayout *layout)
+{
     KvTextField::Options field;
     field.textDirection = Qt::LeftToRight;
     field.onChanged = [this](const QString &text) {
@@ -114,7 +133,10 @@ ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *p
     m_code->setObjectName(u"impersonatedShopCode"_s);
     layout->addWidget(m_code);
     layout->addSpacing(14);
+}
 
+void ImpersonatedShopSheet::buildConfirm(QVBoxLayout *layout)
+{
     m_confirm = new AppButton(
         m_arabic ? u"تأكيد"_s : u"Confirmer"_s,
         [this] {
@@ -124,7 +146,6 @@ ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *p
         this);
     m_confirm->setObjectName(u"impersonatedShopConfirm"_s);
     layout->addWidget(m_confirm);
-    refresh();
 }
 
 void ImpersonatedShopSheet::choose(int index)

@@ -11,6 +11,7 @@
 class AppButton;
 class KvTextField;
 class QPushButton;
+class QVBoxLayout;
 
 // A genuine shop the user may name as the one being impersonated.
 struct ShopChoice
@@ -39,6 +40,11 @@ public:
     std::optional<QJsonObject> evidence() const;
 
 private:
+    void buildHeader(QVBoxLayout *layout);
+    void buildShopList(QVBoxLayout *layout);
+    QPushButton *buildShopRow(int index, QWidget *list);
+    void buildCodeField(QVBoxLayout *layout);
+    void buildConfirm(QVBoxLayout *layout);
     void choose(int index);
     void refresh();
 

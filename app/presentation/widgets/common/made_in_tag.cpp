@@ -1,10 +1,10 @@
 #include "presentation/widgets/common/made_in_tag.h"
 
 #include "core/config/app_config.h"
+#include "core/services/package_info.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/app_logo.h"
-#include "core/services/package_info.h"
 
 #include <kit/spawn.h>
 
@@ -74,8 +74,8 @@ MadeInTag::MadeInTag(QWidget *parent)
     m_credit->setObjectName(QStringLiteral("madeInCredit"));
     m_credit->setProperty("variant", "text");
     m_credit->setCursor(Qt::PointingHandCursor);
-    m_credit->setStyleSheet(
-        QStringLiteral("QPushButton#madeInCredit { font-size: 12px; font-weight: 600; padding: 2px 8px; }"));
+    m_credit->setStyleSheet(QStringLiteral("QPushButton#madeInCredit { %1 padding: 2px 8px; }")
+                                .arg(AppStyle::font(TextSize::small, TextWeight::medium)));
     connect(m_credit, &QPushButton::clicked, this, [this] { kit::spawn(openCredit(), "credit link"); });
     layout->addWidget(m_credit, 0, Qt::AlignHCenter);
 

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/notification_bell.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr char16_t kBell = 0xE7F5;
 constexpr int kSize = 44;
 constexpr int kBadge = 16;
-const QColor kBadgeColour = QColor::fromRgba(0xFFE53935);
 
 QCoro::Task<> openNotifications()
 {
@@ -65,15 +65,15 @@ void NotificationBell::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font = painter.font();
-    font.setPixelSize(9);
+    font.setPixelSize(AppStyle::px(TextSize::micro));
     font.setBold(true);
     painter.setFont(font);
     const int width = std::max(kBadge, painter.fontMetrics().horizontalAdvance(m_badge) + 6);
     // Top right corner, whatever the layout direction.
     const QRectF badge(this->width() - width - 2, 2, width, kBadge);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kBadgeColour);
+    painter.setBrush(AppTheme::error());
     painter.drawRoundedRect(badge, kBadge / 2.0, kBadge / 2.0);
-    painter.setPen(Qt::white);
+    painter.setPen(AppTheme::white());
     painter.drawText(badge, Qt::AlignCenter, m_badge);
 }

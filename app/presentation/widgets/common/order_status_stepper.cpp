@@ -17,11 +17,11 @@ constexpr char16_t kCheck = 0xE5CA;
 constexpr char16_t kCancel = 0xE5C9; // cancel mark in a circle
 constexpr char16_t kUndo = 0xE166;
 
-const QColor kDone = QColor::fromRgba(0xFF43A047);
-const QColor kCurrent = QColor::fromRgba(0xFF6BD96B);
-const QColor kGrey = QColor::fromRgba(0xFFE0E0E0);
-const QColor kInk = QColor::fromRgba(0xFF1A1A1A);
-const QColor kMuted = QColor::fromRgba(0xFF888888);
+const QColor kDone = AppTheme::success();
+const QColor kCurrent = AppTheme::accentStrong();
+const QColor kGrey = AppTheme::outline();
+const QColor kInk = AppTheme::ink();
+const QColor kMuted = AppTheme::inkFaint();
 
 // At most two lines of `text` in `width`, the second cut with an ellipsis.
 QStringList twoLines(const QString &text, const QFont &font, qreal width)
@@ -131,7 +131,7 @@ bool OrderStatusStepper::isBanner() const
 QSize OrderStatusStepper::sizeHint() const
 {
     if (isBanner()) {
-        TextStyle style{m_compact ? 12 : 14, 600, AppTheme::error()};
+        TextStyle style{bannerTextSize(), 600, AppTheme::error()};
         const int text = QFontMetrics(style.font()).height();
         return {200, qMax(text, m_compact ? 16 : 20) + 16};
     }
@@ -158,16 +158,14 @@ void OrderStatusStepper::paintEvent(QPaintEvent *)
 
 void OrderStatusStepper::paintBanner(QPainter &painter)
 {
-    QColor tint = AppTheme::error();
-    tint.setAlphaF(0.10);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(tint);
+    painter.setBrush(AppTheme::orderBannerFill());
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
 
     const bool withdrawn = m_order.isWithdrawn();
     const QString text = bannerText(m_order.orderStatus(), arabic());
     const int icon = m_compact ? 16 : 20;
-    const QFont font = TextStyle{m_compact ? 12 : 14, 600, AppTheme::error()}.font();
+    const QFont font = TextStyle{bannerTextSize(), 600, AppTheme::error()}.font();
     const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
     const qreal total = icon + 8 + textWidth;
     const qreal left = (width() - total) / 2;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_style.h"
 #include "data/models/order_model.h"
 
 #include <QList>
@@ -54,7 +55,8 @@ private:
     bool isBanner() const;
     int circleDiameter() const { return m_compact ? 18 : 26; }
     int iconSize() const { return m_compact ? 11 : 16; }
-    int labelSize() const { return m_compact ? 9 : 11; }
+    int labelSize() const { return AppStyle::px(m_compact ? TextSize::micro : TextSize::caption); }
+    int bannerTextSize() const { return AppStyle::px(m_compact ? TextSize::small : TextSize::body); }
     void paintBanner(QPainter &painter);
     void paintSteps(QPainter &painter);
 

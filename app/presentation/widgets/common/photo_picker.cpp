@@ -1,6 +1,7 @@
 #include "presentation/widgets/common/photo_picker.h"
 
 #include "core/services/storage_service.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -173,16 +174,15 @@ QCoro::Task<std::optional<bool>> PhotoPicker::chooseSource()
     sheet->setObjectName(QStringLiteral("photoSourceSheet"));
     sheet->setAttribute(Qt::WA_StyledBackground);
     sheet->setStyleSheet(
-        QStringLiteral(
-            "QFrame#photoSourceSheet { background: %1; border-top-left-radius: %2px;"
-            " border-top-right-radius: %2px; }\n"
-            "QFrame#photoSourceSheet QPushButton { background: transparent; border-radius: 0;"
-            " min-height: 56px; padding: 0; }\n"
-            "QFrame#photoSourceSheet QPushButton:hover { background: %3; }\n"
-            "QFrame#photoSourceSheet QLabel { font-size: 16px; color: %4; background: transparent; }\n")
+        QStringLiteral("QFrame#photoSourceSheet { background: %1; border-top-left-radius: %2px;"
+                       " border-top-right-radius: %2px; }\n"
+                       "QFrame#photoSourceSheet QPushButton { background: transparent; border-radius: 0;"
+                       " min-height: 56px; padding: 0; }\n"
+                       "QFrame#photoSourceSheet QPushButton:hover { background: %3; }\n"
+                       "QFrame#photoSourceSheet QLabel { %4 background: transparent; }\n")
             .arg(AppTheme::white().name())
             .arg(AppTheme::dialogRadius)
-            .arg(AppTheme::surface().name(), AppTheme::ink().name()));
+            .arg(AppTheme::surface().name(), AppStyle::text(TextSize::lead, AppTheme::ink())));
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 12, 0, 12);
     layout->setSpacing(0);

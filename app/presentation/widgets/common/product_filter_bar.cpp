@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/product_filter_bar.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
@@ -49,11 +50,11 @@ ProductFilterBar::ProductFilterBar(ProductQuery &query, std::function<void()> on
     setStyleSheet(
         QStringLiteral("QWidget#productFilterBar { background: %1; }\n"
                        "QLineEdit#productSearch { background: %1; border: 1px solid %2;"
-                       " border-radius: %3px; padding: 6px 8px; font-size: 14px; }\n"
+                       " border-radius: %3px; padding: 6px 8px; %5 }\n"
                        "QLineEdit#productSearch:focus { border: 2px solid %4; padding: 5px 7px; }\n")
             .arg(css(AppTheme::white()), css(AppTheme::outline()))
             .arg(AppTheme::fieldRadius)
-            .arg(css(AppTheme::accent())));
+            .arg(css(AppTheme::accent()), AppStyle::font(TextSize::body)));
 
     // The chip row reaches the panel's edges; the field keeps a margin.
     auto *layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "presentation/widgets/common/terms_consent_sheet.h"
 
 #include "core/config/app_config.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
@@ -27,6 +28,26 @@ namespace {
 QString css(const QColor &color)
 {
     return color.name(QColor::HexRgb);
+}
+
+QString termsCardStyle()
+{
+    return QStringLiteral(
+               "QFrame#termsCard { background: %1; border-radius: %2px; }\n"
+               "QLabel#termsTitle { %9 color: %3; }\n"
+               "QLabel#termsText { %10 color: %4; }\n"
+               "QPushButton[termsLink=\"true\"] { background: %5; border-radius: 12px; min-height: 48px;"
+               " padding: 0; }\n"
+               "QPushButton[termsLink=\"true\"] QLabel { color: %6; %11 background: transparent; }\n"
+               "QPushButton#termsAccept { background: %7; color: %1; %12 padding: 0 12px; }\n"
+               "QPushButton#termsRefuse { color: %8; %13 }\n")
+        .arg(css(AppTheme::white()))
+        .arg(AppTheme::dialogRadius)
+        .arg(css(AppTheme::ink()), css(AppTheme::inkMuted()), css(AppTheme::surface()),
+             css(AppTheme::accentStrong()), css(AppTheme::accent()), css(AppTheme::error()),
+             AppStyle::font(TextSize::heading, TextWeight::heavy), AppStyle::font(TextSize::note),
+             AppStyle::font(TextSize::body, TextWeight::medium),
+             AppStyle::font(TextSize::note, TextWeight::bold), AppStyle::font(TextSize::body));
 }
 
 QLabel *iconLabel(char16_t glyph, int size, const QColor &color, QWidget *parent)
@@ -99,30 +120,22 @@ TermsConsentSheet::TermsConsentSheet(QWidget *parent) : QWidget(parent)
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("termsCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    const QColor green = AppTheme::accentStrong();
-    card->setStyleSheet(
-        QStringLiteral(
-            "QFrame#termsCard { background: %1; border-radius: %2px; }\n"
-            "QLabel#termsTitle { font-size: 18px; font-weight: 800; color: %3; }\n"
-            "QLabel#termsText { font-size: 13px; color: %4; }\n"
-            "QPushButton[termsLink=\"true\"] { background: %5; border-radius: 12px; min-height: 48px;"
-            " padding: 0; }\n"
-            "QPushButton[termsLink=\"true\"] QLabel { color: %6; font-size: 14px; font-weight: 600;"
-            " background: transparent; }\n"
-            "QPushButton#termsAccept { background: %7; color: %1; font-size: 13px; font-weight: 700;"
-            " padding: 0 12px; }\n"
-            "QPushButton#termsRefuse { color: %8; font-size: 14px; }\n")
-            .arg(css(AppTheme::white()))
-            .arg(AppTheme::dialogRadius)
-            .arg(css(AppTheme::ink()), css(AppTheme::inkMuted()), css(AppTheme::surface()), css(green),
-                 css(AppTheme::accent()), css(AppTheme::error())));
+    card->setStyleSheet(termsCardStyle());
     outer->addWidget(card);
 
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 24, 20, 12);
     layout->setSpacing(0);
+    buildIntro(card, layout);
+    buildLinks(layout);
+    buildAnswers(card, layout);
+}
 
-    layout->addWidget(iconLabel(MaterialIcon::gavel, 40, green, card), 0, Qt::AlignHCenter);
+// The gavel, the title and the explanation.
+void TermsConsentSheet::buildIntro(QWidget *card, QVBoxLayout *layout)
+{
+    layout->addWidget(iconLabel(MaterialIcon::gavel, 40, AppTheme::accentStrong(), card), 0,
+                      Qt::AlignHCenter);
     layout->addSpacing(12);
 
     auto *title = new QLabel(Texts::termsAcceptance(), card);
@@ -146,14 +159,20 @@ TermsConsentSheet::TermsConsentSheet(QWidget *parent) : QWidget(parent)
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
     layout->addSpacing(16);
+}
 
+void TermsConsentSheet::buildLinks(QVBoxLayout *layout)
+{
     m_terms = linkRow(MaterialIcon::description, Texts::termsOfUse(), termsAddress());
     layout->addWidget(m_terms);
     layout->addSpacing(8);
     m_privacy = linkRow(MaterialIcon::privacyTip, Texts::privacyPolicy(), privacyAddress());
     layout->addWidget(m_privacy);
     layout->addSpacing(20);
+}
 
+void TermsConsentSheet::buildAnswers(QWidget *card, QVBoxLayout *layout)
+{
     m_accept = new QPushButton(Texts::acceptTermsAndPolicy(), card);
     m_accept->setObjectName(QStringLiteral("termsAccept"));
     m_accept->setCursor(Qt::PointingHandCursor);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QPushButton;
+class QVBoxLayout;
 
 // Asks for consent to the terms of use and the privacy policy. Neither a tap outside nor a drag
 // closes it; the system's back (Escape) closes it without an answer. The two rows open the
@@ -27,6 +28,9 @@ public:
 
 private:
     explicit TermsConsentSheet(QWidget *parent = nullptr);
+    void buildIntro(QWidget *card, QVBoxLayout *layout);
+    void buildLinks(QVBoxLayout *layout);
+    void buildAnswers(QWidget *card, QVBoxLayout *layout);
     QPushButton *linkRow(char16_t icon, const QString &label, const QString &address);
 
     QPushButton *m_terms;
