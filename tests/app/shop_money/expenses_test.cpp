@@ -117,7 +117,7 @@ protected:
 TEST_F(ExpensesTest, EditingWithoutTouchingTheAmountKeepsItsFraction)
 {
     expense(QStringLiteral("name, amount, expense_date, category"),
-            QStringLiteral("'Loyer mars', 12.5, current_date, 'rent'"));
+            QStringLiteral("'Loyer mars', 12.5, ") + localDay(0) + QStringLiteral(", 'rent'"));
     ShopExpensesScreen *s = open();
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->listItems().size(), 1);
@@ -202,11 +202,11 @@ TEST_F(ExpensesTest, RefusedInputKeepsTheFormOpenAndOtherWithoutTextStoresNoCate
 TEST_F(ExpensesTest, ArchivedExpensesCountInBothViewsAndDeletionLeavesBoth)
 {
     expense(QStringLiteral("name, amount, expense_date, category"),
-            QStringLiteral("'Courant', 300, current_date, 'electricity'"));
+            QStringLiteral("'Courant', 300, ") + localDay(0) + QStringLiteral(", 'electricity'"));
     expense(QStringLiteral("name, amount, expense_date, category, is_archived, description"),
-            QStringLiteral("'Ancien', 200, current_date - 1, 'rent', true, 'janvier'"));
+            QStringLiteral("'Ancien', 200, ") + localDay(-1) + QStringLiteral(", 'rent', true, 'janvier'"));
     expense(QStringLiteral("name, amount, expense_date, is_deleted"),
-            QStringLiteral("'Effacé', 999, current_date, true"));
+            QStringLiteral("'Effacé', 999, ") + localDay(0) + QStringLiteral(", true"));
     ShopExpensesScreen *s = open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->header()->title(), QStringLiteral("Dépenses"));
@@ -320,9 +320,9 @@ TEST_F(ExpensesTest, ArabicScreenAndForm)
 {
     language(QStringLiteral("ar"));
     expense(QStringLiteral("name, amount, expense_date, category, description"),
-            QStringLiteral("'إيجار المحل', 15000, current_date, 'rent', 'شهر مارس'"));
+            QStringLiteral("'إيجار المحل', 15000, ") + localDay(0) + QStringLiteral(", 'rent', 'شهر مارس'"));
     expense(QStringLiteral("name, amount, expense_date, category, receipt_url"),
-            QStringLiteral("'كهرباء', 2300.5, current_date - 2, 'electricity', 'http://127.0.0.1:9/x.png'"));
+            QStringLiteral("'كهرباء', 2300.5, ") + localDay(-2) + QStringLiteral(", 'electricity', 'http://127.0.0.1:9/x.png'"));
     ShopExpensesScreen *s = open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->header()->title(), QStringLiteral("المصاريف"));

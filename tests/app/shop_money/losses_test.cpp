@@ -204,9 +204,9 @@ TEST_F(LossesTest, UndoGivesTheStockBackAndArchivedLossesStillCount)
     const QString glass = product(QStringLiteral("name_ar, name_fr, price, stock, capital_cost"),
                                   QStringLiteral("'كأس', 'Verre', 10, 10, 500"));
     const QString milk = product(QStringLiteral("name_ar, name_fr, price, stock, capital_cost, expiry_date"),
-                                 QStringLiteral("'حليب', 'Lait', 10, 4, 25, current_date - 2"));
+                                 QStringLiteral("'حليب', 'Lait', 10, 4, 25, ") + localDay(-2));
     product(QStringLiteral("name_ar, name_fr, price, stock, capital_cost, expiry_date"),
-            QStringLiteral("'لبن', 'Yaourt', 10, 4, 25, current_date"));
+            QStringLiteral("'لبن', 'Yaourt', 10, 4, 25, ") + localDay(0));
     insertLoss(glass, 3, QStringLiteral("breakage"));
     insertLoss(glass, 1, QStringLiteral("theft"), true);
     insertLoss(milk, 2, QStringLiteral("expiry"), true);
@@ -267,7 +267,7 @@ TEST_F(LossesTest, ArabicScreen)
     const QString glass = product(QStringLiteral("name_ar, name_fr, price, stock, capital_cost"),
                                   QStringLiteral("'كأس زجاج', 'Verre', 10, 10, 500"));
     product(QStringLiteral("name_ar, name_fr, price, stock, capital_cost, expiry_date"),
-            QStringLiteral("'حليب', 'Lait', 10, 4, 25, current_date - 2"));
+            QStringLiteral("'حليب', 'Lait', 10, 4, 25, ") + localDay(-2));
     insertLoss(glass, 3, QStringLiteral("breakage"));
     insertLoss(glass, 2, QStringLiteral("internal_use"));
     ShopLossesScreen *s = open();

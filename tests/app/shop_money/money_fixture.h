@@ -20,6 +20,12 @@ protected:
     QString expense(const QString &columns, const QString &values);
     // Runs the entry of that name in the menu of a row's "more" button.
     static void runMenuEntry(QWidget *row, const QString &menuButton, const QString &entry);
+    // A date literal for the day `offset` days from the app's today: the screens count days in
+    // the local zone, the database's current_date in UTC, and the two differ for hours each day.
+    QString localDay(int offset) const
+    {
+        return QStringLiteral("'%1'::date").arg(clock.now().date().addDays(offset).toString(Qt::ISODate));
+    }
     // Answers the current confirmation with yes or no.
     void answerConfirm(bool yes);
     // The text of the label (plain or clamped) of that name inside `row`.
