@@ -82,7 +82,7 @@ QByteArray ReceiptService::orderReceipt(const OrderModel &order, const QString &
     _ensureAssets();
     const bool ar = language == QLatin1String("ar");
     const QString ref = CodeGen::refFromId(order.id());
-    const QDate day = order.createdAt().date();
+    const QDate day = order.createdAt().toLocalTime().date();
 
     ReceiptServicePage page(ar);
     page.imageRow(m_logo, 38, QStringLiteral("Korvani"), font(18, true), 8);

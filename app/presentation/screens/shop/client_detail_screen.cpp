@@ -222,7 +222,7 @@ QWidget *ShopClientDetailScreen::buildHeader()
     phone->setHidden(phone->text().isEmpty());
     who->addWidget(phone);
     who->addWidget(new RatingStars(QStringLiteral("customer"), m_client.customerId(), 15));
-    const QDate joined = m_client.joinedAt().date();
+    const QDate joined = m_client.joinedAt().toLocalTime().date();
     who->addWidget(Book::text(Texts::joinDate(l) + QStringLiteral(": ") +
                                   (joined.isValid() ? Book::dayText(joined) : QString()),
                               12, 400, AppTheme::inkMuted(), QStringLiteral("clientJoined")));
