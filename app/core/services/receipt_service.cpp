@@ -155,12 +155,16 @@ QCoro::Task<> ReceiptService::printOrderReceipt(OrderModel order, QString langua
 
 QCoro::Task<> ReceiptService::printStoreLabel(QString inviteCode)
 {
+    if (inviteCode.trimmed().isEmpty())
+        throw NothingToPrint();
     QByteArray pdf = storeLabel(inviteCode);
     co_await print(std::move(pdf), QStringLiteral("label_") + inviteCode);
 }
 
 QCoro::Task<> ReceiptService::printProductBarcode(QString barcode, double price)
 {
+    if (barcode.trimmed().isEmpty())
+        throw NothingToPrint();
     QByteArray pdf = productLabel(barcode, price);
     co_await print(std::move(pdf), QStringLiteral("barcode_") + barcode);
 }
