@@ -4,6 +4,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -122,6 +123,7 @@ QWidget *ShopSellScreen::sheet(const QString &title, const QString &hint, QWidge
     column->addWidget(heading);
     auto *search = new QLineEdit;
     search->setObjectName(QStringLiteral("posSheetSearch"));
+    SanitizingFormatter::install(search);
     search->setPlaceholderText(hint);
     search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
                       QLineEdit::LeadingPosition);
