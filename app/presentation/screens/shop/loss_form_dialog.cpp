@@ -240,7 +240,8 @@ QCoro::Task<> LossFormDialog::pickProduct()
                           {}});
     };
     fill(QString());
-    connect(search, &QLineEdit::textChanged, list, fill);
+    // The field's text as it is now: the cleaner may have changed it since this change was announced.
+    connect(search, &QLineEdit::textChanged, list, [search, fill] { fill(search->text()); });
     connect(list, &QListView::clicked, list,
             [list](const QModelIndex &index) { kit::Overlay::close(list, index.data(Qt::UserRole)); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);

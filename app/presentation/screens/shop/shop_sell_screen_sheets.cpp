@@ -177,7 +177,8 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
     };
     fill(QString());
     auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
-    connect(search, &QLineEdit::textChanged, list, fill);
+    // The field's text as it is now: the cleaner may have changed it since this change was announced.
+    connect(search, &QLineEdit::textChanged, list, [search, fill] { fill(search->text()); });
     connect(list, &QListView::clicked, list,
             [list](const QModelIndex &index) { kit::Overlay::close(list, index.data(Qt::UserRole)); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
@@ -240,7 +241,8 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
     };
     fill(QString());
     auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
-    connect(search, &QLineEdit::textChanged, list, fill);
+    // The field's text as it is now: the cleaner may have changed it since this change was announced.
+    connect(search, &QLineEdit::textChanged, list, [search, fill] { fill(search->text()); });
     connect(add, &QPushButton::clicked, list, [list, model] { kit::Overlay::close(list, model->ticked()); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
     if (!self || !m_ctrl || !chosen.isValid())
