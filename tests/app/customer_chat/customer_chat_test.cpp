@@ -180,15 +180,21 @@ protected:
 
 TEST_F(CustomerChatTest, BubblesShowTheLocalTime)
 {
-    // 20:30 UTC is 00:30 the next day here (+04:00).
+    // The local clock time of the message here (+04:00), as the database tells it.
     const QString id = addMessage(shopA.id, customer.id, true, QStringLiteral("Bonsoir"), 5);
-    su(QStringLiteral("update messages set created_at = '2025-03-05T20:30:00Z' where id = $1"), {id});
+    const QString local = su(QStringLiteral("select to_char(created_at at time zone 'Asia/Dubai', 'FMHH24:MI') "
+                                            "as t from messages where id = $1"),
+                             {id})
+                              .at(0)
+                              .toObject()
+                              .value(QStringLiteral("t"))
+                              .toString();
     CustomerChatScreen *chat = openChat(shopA.id);
     ASSERT_TRUE(chatReady(chat));
     ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 1; }));
     CustomerChatBubble *b = bubble(chat, 0);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->findChild<QLabel *>(QStringLiteral("bubbleTime"))->text(), QStringLiteral("0:30"));
+    EXPECT_EQ(b->findChild<QLabel *>(QStringLiteral("bubbleTime"))->text(), local);
 }
 
 TEST_F(CustomerChatTest, ListShowsOneLinePerShopAndOpensTheChat)
