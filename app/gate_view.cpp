@@ -3,6 +3,8 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/screens/shared/update_screen.h"
 
+#include "kit/overlay.h"
+
 #include <QStackedLayout>
 
 GateView::GateView(QWidget *navigator, QWidget *parent)
@@ -30,8 +32,11 @@ void GateView::rebuild()
         QStringLiteral("%1|%2|%3").arg(config.minVersion).arg(config.images.size()).arg(config.videoUrl);
     if (m_update && key == m_updateKey)
         return;
+    const bool takingOver = !m_update;
     dropUpdateScreen();
     m_updateKey = key;
+    if (takingOver)
+        closeOverlays();
     m_update = new UpdateScreen(this);
     m_stack->addWidget(m_update);
     m_stack->setCurrentWidget(m_update);
@@ -48,4 +53,13 @@ void GateView::dropUpdateScreen()
     old->hide();
     // Not at once: the change may arrive while one of its own handlers runs.
     old->deleteLater();
+}
+
+void GateView::closeOverlays()
+{
+    // A dialog or sheet of the screens below would stay drawn and usable over the update screen.
+    // Closing one may let its caller open the next: bounded, so such a chain cannot spin.
+    kit::Overlay &overlay = kit::Overlay::instance();
+    for (int closed = 0; closed < 64 && overlay.closeTop(); ++closed) {
+    }
 }

@@ -10,7 +10,8 @@ class QStackedLayout;
 
 // Shows the navigator, or the update screen in its place while the gate says an update is
 // required. Rebuilt on every change of the forced-update setting; a change of its minimum
-// version, number of images or video address builds a fresh update screen.
+// version, number of images or video address builds a fresh update screen. Taking over closes the
+// dialogs and sheets open over the navigator.
 class GateView : public QWidget
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
 private:
     void rebuild();
     void dropUpdateScreen();
+    // Closes every dialog and sheet open over the app.
+    void closeOverlays();
 
     QStackedLayout *m_stack;
     QWidget *m_navigator;

@@ -33,6 +33,7 @@ inline constexpr Text genericErrorTryAgain{u"حدث خطأ، حاول مرة أ�
 // Orders and products
 inline constexpr Text rateOrder{u"تقييم الطلب", u"Noter la commande"};
 inline constexpr Text printReceipt{u"طباعة الإيصال", u"Imprimer le reçu"};
+inline constexpr Text nothingToPrint{u"لا يوجد رمز للطباعة", u"Aucun code à imprimer"};
 inline constexpr Text returnOrder{u"إرجاع الطلب", u"Retourner la commande"};
 inline constexpr Text partialPayment{u"دفع جزئي", u"Paiement partiel"};
 inline constexpr Text onCreditUnpaid{u"بالدين — غير مدفوع", u"À crédit — non payé"};

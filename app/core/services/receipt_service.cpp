@@ -82,7 +82,7 @@ QByteArray ReceiptService::orderReceipt(const OrderModel &order, const QString &
     _ensureAssets();
     const bool ar = language == QLatin1String("ar");
     const QString ref = CodeGen::refFromId(order.id());
-    const QDate day = order.createdAt().date();
+    const QDate day = order.createdAt().toLocalTime().date();
 
     ReceiptServicePage page(ar);
     page.imageRow(m_logo, 38, QStringLiteral("Korvani"), font(18, true), 8);
@@ -155,12 +155,16 @@ QCoro::Task<> ReceiptService::printOrderReceipt(OrderModel order, QString langua
 
 QCoro::Task<> ReceiptService::printStoreLabel(QString inviteCode)
 {
+    if (inviteCode.trimmed().isEmpty())
+        throw NothingToPrint();
     QByteArray pdf = storeLabel(inviteCode);
     co_await print(std::move(pdf), QStringLiteral("label_") + inviteCode);
 }
 
 QCoro::Task<> ReceiptService::printProductBarcode(QString barcode, double price)
 {
+    if (barcode.trimmed().isEmpty())
+        throw NothingToPrint();
     QByteArray pdf = productLabel(barcode, price);
     co_await print(std::move(pdf), QStringLiteral("barcode_") + barcode);
 }

@@ -8,12 +8,20 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 // The three documents printed on an 80-mm roll (the order receipt, the shop's invitation label, a
 // product's label), each one PDF page built in memory and handed to the platform print dialog.
 class ReceiptService
 {
 public:
+    // A label asked for without its code: there is nothing to print.
+    class NothingToPrint : public std::runtime_error
+    {
+    public:
+        NothingToPrint() : std::runtime_error("print: nothing to print") {}
+    };
+
     // The optional texts of an order receipt; an empty text counts as none.
     struct Parties
     {
@@ -25,7 +33,8 @@ public:
     static ReceiptService &instance();
 
     // Each completes when the print dialog is done; fails when an asset cannot be loaded, the page
-    // cannot be laid out or no print dialog is available.
+    // cannot be laid out or no print dialog is available, and a label with NothingToPrint when its
+    // code is blank.
     QCoro::Task<> printOrderReceipt(OrderModel order, QString language, QString shopName,
                                     Parties parties = {});
     QCoro::Task<> printStoreLabel(QString inviteCode);

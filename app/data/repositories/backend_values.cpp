@@ -9,6 +9,16 @@ QString isoLocal(const QDateTime &time)
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
+QString dayStart(const QDateTime &time)
+{
+    return isoLocal(QDateTime(time.toLocalTime().date(), QTime(0, 0)));
+}
+
+QString dayAfter(const QDateTime &time)
+{
+    return isoLocal(QDateTime(time.toLocalTime().date().addDays(1), QTime(0, 0)));
+}
+
 QString date(const QDateTime &time)
 {
     const QDate day = time.date();

@@ -38,10 +38,8 @@ supabase::QueryBuilder stampedRows(supabase::Client &client, const QString &tabl
     supabase::QueryBuilder query = client.from(table).select(columns).eq(u"shop_id"_s, shopId);
     if (from)
         query.gte(u"created_at"_s, backend_values::isoLocal(*from));
-    if (to) {
-        const QDateTime end(to->toLocalTime().date().addDays(1), QTime(0, 0));
-        query.lt(u"created_at"_s, backend_values::isoLocal(end));
-    }
+    if (to)
+        query.lt(u"created_at"_s, backend_values::dayAfter(*to));
     return query;
 }
 
@@ -277,8 +275,8 @@ QCoro::Task<QList<TopCustomerStat>>
 FinanceRepository::topCustomers(QDateTime from, QDateTime to, QString payment, QString kind, int limit) const
 {
     const QJsonArray rows = co_await rankingRows(*m_client, u"top_customers_by_purchases"_s,
-                                                 {{u"p_from"_s, backend_values::date(from)},
-                                                  {u"p_to"_s, backend_values::date(to)},
+                                                 {{u"p_start"_s, backend_values::dayStart(from)},
+                                                  {u"p_end"_s, backend_values::dayAfter(to)},
                                                   {u"p_payment"_s, payment},
                                                   {u"p_kind"_s, kind},
                                                   {u"p_limit"_s, limit}});
@@ -292,8 +290,8 @@ QCoro::Task<QList<TopProductStat>> FinanceRepository::topProducts(QDateTime from
                                                                   QString payment, int limit) const
 {
     const QJsonArray rows = co_await rankingRows(*m_client, u"top_products_by_sales"_s,
-                                                 {{u"p_from"_s, backend_values::date(from)},
-                                                  {u"p_to"_s, backend_values::date(to)},
+                                                 {{u"p_start"_s, backend_values::dayStart(from)},
+                                                  {u"p_end"_s, backend_values::dayAfter(to)},
                                                   {u"p_payment"_s, payment},
                                                   {u"p_limit"_s, limit}});
     QList<TopProductStat> list;

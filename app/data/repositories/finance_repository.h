@@ -62,7 +62,8 @@ public:
     QCoro::Task<> archiveLoss(QString shopId, QString id, bool archived) const;
     QCoro::Task<> undoLoss(QString id) const;
 
-    // The period's completed sales ranked by the backend, best first.
+    // The completed sales of the local days of `from` to `to`, both included, ranked by the backend,
+    // best first.
     QCoro::Task<QList<TopCustomerStat>> topCustomers(QDateTime from, QDateTime to, QString payment,
                                                      QString kind, int limit) const;
     QCoro::Task<QList<TopProductStat>> topProducts(QDateTime from, QDateTime to, QString payment,

@@ -1,6 +1,7 @@
 #include "data/repositories/orders_repository.h"
 
 #include "data/models/order_item_model.h"
+#include "data/repositories/backend_values.h"
 
 #include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
@@ -150,14 +151,11 @@ QCoro::Task<std::optional<QString>> OrdersRepository::newestId(Side side, QStrin
 QCoro::Task<QList<QDateTime>> OrdersRepository::creationTimes(Side side, QString callerId, QDateTime from,
                                                               QDateTime to) const
 {
-    const auto zoneless = [](const QDateTime &time) {
-        return time.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
-    };
     const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
                                                      .select(u"created_at"_s)
                                                      .eq(callerColumn(side), callerId)
-                                                     .gte(u"created_at"_s, zoneless(from))
-                                                     .lte(u"created_at"_s, zoneless(to))
+                                                     .gte(u"created_at"_s, backend_values::isoLocal(from))
+                                                     .lte(u"created_at"_s, backend_values::isoLocal(to))
                                                      .execute();
     QList<QDateTime> times;
     for (const QJsonValue &row : response.data.toArray()) {

@@ -289,6 +289,27 @@ TEST_F(CartScreenTest, NoteStopsAtAThousandCharacters)
     EXPECT_EQ(customer()->cartNote().size(), 1000) << "every change reaches the controller";
 }
 
+TEST_F(CartScreenTest, TheNoteAndTheSheetsSearchDropMarkupCharacters)
+{
+    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    CustomerCartScreen *cart = open();
+    ASSERT_NE(cart, nullptr);
+    QLineEdit *note = cart->noteField();
+    note->setFocus();
+    typeText(note, QStringLiteral("<i>vite</i>"));
+    EXPECT_EQ(note->text(), QStringLiteral("ivite/i"));
+    EXPECT_EQ(customer()->cartNote(), QStringLiteral("ivite/i"));
+
+    click(window->findChild<QToolButton *>(QStringLiteral("cartAdd")));
+    ASSERT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 1; }));
+    auto *sheet = window->findChild<CartAddProductSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    typeText(sheet->searchField(), QStringLiteral("<Su>"));
+    EXPECT_EQ(sheet->searchField()->text(), QStringLiteral("Su"));
+    ASSERT_EQ(sheet->products().size(), 1);
+    EXPECT_EQ(sheet->products().first().nameFr(), QStringLiteral("Sucre"));
+}
+
 TEST_F(CartScreenTest, SheetAddsOneToALineAndStopsAtTheStock)
 {
     customer()->addToCart(product(QStringLiteral("Lait")), 3);

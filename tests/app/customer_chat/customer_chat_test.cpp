@@ -178,6 +178,25 @@ protected:
     std::shared_ptr<CountingFileDialog> files = std::make_shared<CountingFileDialog>();
 };
 
+TEST_F(CustomerChatTest, BubblesShowTheLocalTime)
+{
+    // The local clock time of the message here (+04:00), as the database tells it.
+    const QString id = addMessage(shopA.id, customer.id, true, QStringLiteral("Bonsoir"), 5);
+    const QString local = su(QStringLiteral("select to_char(created_at at time zone 'Asia/Dubai', 'FMHH24:MI') "
+                                            "as t from messages where id = $1"),
+                             {id})
+                              .at(0)
+                              .toObject()
+                              .value(QStringLiteral("t"))
+                              .toString();
+    CustomerChatScreen *chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 1; }));
+    CustomerChatBubble *b = bubble(chat, 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->findChild<QLabel *>(QStringLiteral("bubbleTime"))->text(), local);
+}
+
 TEST_F(CustomerChatTest, ListShowsOneLinePerShopAndOpensTheChat)
 {
     addMessage(shopA.id, customer.id, true, QStringLiteral("Old"), 30);
@@ -189,12 +208,12 @@ TEST_F(CustomerChatTest, ListShowsOneLinePerShopAndOpensTheChat)
     ASSERT_TRUE(waitFor([&] { return messages->list()->rowCount() == 2; }));
     QWidget *first = messages->list()->rowWidget(0);
     ASSERT_NE(first, nullptr);
-    // Newest first: Beta's image, then Alpha's last text; the time as parsed, "H:MM".
+    // Newest first: Beta's image, then Alpha's last text; the local time, "H:MM".
     EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("conversationTitle"))->text(),
               QStringLiteral("Beta"));
     EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("conversationSubtitle"))->text(),
               QStringLiteral("📷 Image"));
-    const QDateTime at = messages->conversations().at(0).createdAt();
+    const QDateTime at = messages->conversations().at(0).createdAt().toLocalTime();
     EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("conversationTime"))->text(),
               QStringLiteral("%1:%2").arg(at.time().hour()).arg(at.time().minute(), 2, 10, QLatin1Char('0')));
     QWidget *second = messages->list()->rowWidget(1);

@@ -11,10 +11,13 @@
 #include "presentation/widgets/common/rating_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/friendly_error.h"
 #include "data/models/order_model.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
+
+#include "korvani/platform.h"
 
 #include <QLabel>
 #include <QTest>
@@ -113,6 +116,22 @@ TEST_F(CustomerOrdersScreenTest, ActionsFollowTheStatus)
         ASSERT_NE(c, nullptr) << cases[i].status;
         EXPECT_EQ(actionNames(c), cases[i].actions) << cases[i].status;
     }
+}
+
+TEST_F(CustomerOrdersScreenTest, AReceiptThatCannotBePrintedIsSaid)
+{
+    platform::install(std::shared_ptr<platform::PrintDialog>());
+    const QString id = addOrder(QStringLiteral("pending"));
+    servicetest::await(controller->loadMyOrders());
+    CustomerOrdersScreen *s = openOrders();
+    ASSERT_NE(s, nullptr);
+    CustomerOrderCard *c = card(s, id);
+    ASSERT_NE(c, nullptr);
+    bars.clear();
+    click(c->printButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.first().first, AppSnackbar::Kind::Error);
+    EXPECT_EQ(bars.first().second, friendlyError(QStringLiteral("print dialog unavailable")));
 }
 
 TEST_F(CustomerOrdersScreenTest, ConfirmingAReadyOrderCompletesItAndAsksForARating)

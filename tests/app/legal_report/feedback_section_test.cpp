@@ -164,6 +164,18 @@ TEST_F(FeedbackSectionTest, AnImageThatCannotBeUsedIsDroppedSilently)
     EXPECT_TRUE(bars.isEmpty());
 }
 
+TEST_F(FeedbackSectionTest, TheMessageIsCleanedAsItIsTypedAndSentClean)
+{
+    FeedbackSection *section = open();
+    send(section, QStringLiteral("<b>Bien</b>\u0007 vu"));
+    ASSERT_TRUE(waitFor([&] { return !section->isSending(); }));
+    const QJsonArray rows = b.sql(
+        QStringLiteral("SELECT message FROM public.user_feedback WHERE user_id = $1 AND message <> 'earlier'"),
+        {user.id});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0)[QStringLiteral("message")].toString(), QStringLiteral("bBien/b vu"));
+}
+
 TEST_F(FeedbackSectionTest, TheMessageStopsAtAThousandCharacters)
 {
     FeedbackSection *section = open();

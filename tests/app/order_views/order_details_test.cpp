@@ -98,7 +98,7 @@ TEST_F(OrderDetailsTest, PaymentAndBuyerTexts)
             EXPECT_TRUE(has(texts, text)) << text.toStdString() << " in " << texts.join(" | ").toStdString();
         for (const QString &text : c.absent)
             EXPECT_FALSE(has(texts, text)) << text.toStdString();
-        EXPECT_TRUE(has(texts, QStringLiteral("5/3/2026"))); // as stored, not in Dubai time
+        EXPECT_TRUE(has(texts, QStringLiteral("6/3/2026"))); // 22:00 UTC is the next day in Dubai
         router.back();
     }
 }

@@ -135,12 +135,12 @@ TEST_F(ReceiptTest, RowsComeInOrderWithTheOptionalOnesOnlyWhenGiven)
         QStringList rows;
     } cases[] = {
         {"fr", true, {"Korvani",  "Boutique Nour", "+22236000001", "Commande",  kRef,           "Date",
-                      "5/3/2026", "Client",        "Ali",          "Téléphone", "+22246000002", "Paiement",
+                      "6/3/2026", "Client",        "Ali",          "Téléphone", "+22246000002", "Paiement",
                       "Espèces",  "Riz",           "x0.25",        "10 UM",     "Thé",          "x3",
                       "180 UM",   "Total",         "1250 UM",      kRef}},
         {"ar",
          false,
-         {"Korvani", "Boutique Nour", "+22236000001", "رقم الطلب", kRef, "التاريخ", "5/3/2026", "الزبون",
+         {"Korvani", "Boutique Nour", "+22236000001", "رقم الطلب", kRef, "التاريخ", "6/3/2026", "الزبون",
           "Ali", "الهاتف", "22246000002", "الدفع", "نقدًا", "أرز", "x0.25", "Thé", "x3", "الإجمالي",
           "1250 UM"}},
     };

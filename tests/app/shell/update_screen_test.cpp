@@ -16,10 +16,12 @@
 
 #include "kit/clock.h"
 #include "kit/navigator_view.h"
+#include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
+#include <QLabel>
 #include <QMediaPlayer>
 #include <QTest>
 #include <QVideoWidget>
@@ -311,6 +313,30 @@ TEST_F(GateViewTest, TheUpdateScreenTakesThePlaceOfTheNavigatorWhileRequired)
     off.enabled = false;
     gate->forceUpdate = off;
     EXPECT_EQ(view->updateScreen(), nullptr);
+}
+
+TEST_F(GateViewTest, TakingOverClosesTheOpenDialogsAndSheets)
+{
+    kit::Overlay &overlay = kit::Overlay::instance();
+    std::optional<QVariant> dialogAnswer, sheetAnswer;
+    auto answer = [](QCoro::Task<QVariant> shown, std::optional<QVariant> *out) -> QCoro::Task<> {
+        *out = co_await std::move(shown);
+    };
+    auto *dialogText = new QLabel(QStringLiteral("dialog"));
+    auto *sheetText = new QLabel(QStringLiteral("sheet"));
+    kit::spawn(answer(overlay.dialog(dialogText), &dialogAnswer));
+    kit::spawn(answer(overlay.bottomSheet(sheetText), &sheetAnswer));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(overlay.openCount(), 2);
+
+    gate->forceUpdate = required();
+    ASSERT_NE(view->updateScreen(), nullptr);
+    EXPECT_EQ(overlay.openCount(), 0);
+    EXPECT_TRUE(dialogAnswer.has_value());
+    EXPECT_TRUE(sheetAnswer.has_value());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view->updateScreen()->isVisible());
 }
 
 TEST_F(GateViewTest, BackDoesNothingOnTheUpdateScreen)

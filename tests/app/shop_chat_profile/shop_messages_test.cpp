@@ -38,12 +38,14 @@ QList<Row> rowsOf(ShopMessagesScreen *screen)
     return rows;
 }
 
-TEST(ShopMessagesText, ClockTimeAsTheBackendWroteIt)
+TEST(ShopMessagesText, ClockTimeIsLocal)
 {
+    // The program runs at UTC+4.
     const QList<QPair<QString, QString>> cases{
-        {QStringLiteral("2025-03-05T09:05:00+00:00"), QStringLiteral("9:05")},
-        {QStringLiteral("2025-03-05T23:59:59Z"), QStringLiteral("23:59")},
-        {QStringLiteral("2025-03-05T00:00:00+00:00"), QStringLiteral("0:00")}};
+        {QStringLiteral("2025-03-05T09:05:00+00:00"), QStringLiteral("13:05")},
+        {QStringLiteral("2025-03-05T23:59:59Z"), QStringLiteral("3:59")},
+        {QStringLiteral("2025-03-05T20:30:00+00:00"), QStringLiteral("0:30")},
+        {QStringLiteral("2025-03-05T01:00:00+05:00"), QStringLiteral("0:00")}};
     for (const auto &[stamp, shown] : cases) {
         const MessageModel message =
             MessageModel::fromMap({{QStringLiteral("id"), QStringLiteral("m")},

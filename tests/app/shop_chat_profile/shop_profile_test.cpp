@@ -8,6 +8,7 @@
 
 #include "core/services/auth_service.h"
 #include "core/services/receipt_service.h"
+#include "core/utils/friendly_error.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/shop/shop_invite_card.h"
 #include "presentation/screens/shop/shop_profile_screen.h"
@@ -347,6 +348,28 @@ TEST_F(ProfileTest, TheCodeIsCopiedAndPrinted)
     push(QStringLiteral("/shop/profile"));
     EXPECT_FALSE(screen<ShopProfileScreen>()->nameField()->text().isEmpty());
     shot(QStringLiteral("shop_profile_ar"));
+}
+
+TEST_F(ProfileTest, ALabelThatCannotBePrintedIsSaid)
+{
+    ShopProfileScreen *view = openProfile();
+    ASSERT_FALSE(view->inviteCard()->code().isEmpty());
+    platform::install(std::shared_ptr<platform::PrintDialog>());
+    bars.clear();
+    click(view->inviteCard()->printButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    EXPECT_EQ(bars.last().second, friendlyError(QStringLiteral("print dialog unavailable")));
+
+    // No code yet: nothing is handed to the printer, and that is said.
+    platform::install<platform::PrintDialog>(printer);
+    view->inviteCard()->setCode(QString());
+    bars.clear();
+    click(view->inviteCard()->printButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
+    EXPECT_EQ(bars.last().second, QStringLiteral("Aucun code à imprimer"));
+    EXPECT_TRUE(printer->documents.isEmpty());
 }
 
 } // namespace

@@ -19,7 +19,7 @@ QJsonObject lastBody(const servicetest::ScriptedBackend &scripted, const QByteAr
     return body;
 }
 
-TEST(ShopBooksRequests, RankingsSendDatesAndDefaultsAndKeepTheBackendsOrder)
+TEST(ShopBooksRequests, RankingsSendLocalDayBoundsAndDefaultsAndKeepTheBackendsOrder)
 {
     kit::ScopedClock scoped(nullptr);
     servicetest::ScriptedBackend scripted;
@@ -33,8 +33,8 @@ TEST(ShopBooksRequests, RankingsSendDatesAndDefaultsAndKeepTheBackendsOrder)
     const QList<TopCustomerStat> customers =
         servicetest::await(shop.topCustomers(QDateTime(QDate(2026, 3, 1), QTime(0, 0)),
                                              QDateTime(QDate(2026, 3, 15), QTime(23, 50)), "all", "all", 5));
-    EXPECT_EQ(lastBody(scripted, "/rpc/top_customers_by_purchases"), (QJsonObject{{"p_from", "2026-03-01"},
-                                                                                  {"p_to", "2026-03-15"},
+    EXPECT_EQ(lastBody(scripted, "/rpc/top_customers_by_purchases"), (QJsonObject{{"p_start", "2026-03-01T00:00:00.000+04:00"},
+                                                                                  {"p_end", "2026-03-16T00:00:00.000+04:00"},
                                                                                   {"p_payment", "all"},
                                                                                   {"p_kind", "all"},
                                                                                   {"p_limit", 5}}));
@@ -49,7 +49,10 @@ TEST(ShopBooksRequests, RankingsSendDatesAndDefaultsAndKeepTheBackendsOrder)
                     .isEmpty());
     EXPECT_EQ(lastBody(scripted, "/rpc/top_products_by_sales"),
               (QJsonObject{
-                  {"p_from", "2026-03-01"}, {"p_to", "2026-03-02"}, {"p_payment", "all"}, {"p_limit", 50}}));
+                  {"p_start", "2026-03-01T00:00:00.000+04:00"},
+                  {"p_end", "2026-03-03T00:00:00.000+04:00"},
+                  {"p_payment", "all"},
+                  {"p_limit", 50}}));
     answer = R"({"rows":[]})";
     EXPECT_THROW(
         servicetest::await(shop.topCustomers(QDateTime::currentDateTime(), QDateTime::currentDateTime())),

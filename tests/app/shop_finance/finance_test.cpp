@@ -76,6 +76,44 @@ TEST_F(ShopControllerTest, AMidnightOrderCountsInItsOwnDayOnlyAndDatedRowsKeepTh
     EXPECT_EQ(servicetest::await(shop.computeFinance()).completedOrders, 3);
 }
 
+TEST_F(ShopControllerTest, RankingsCountAnOrderOnItsLocalDay)
+{
+    // Local time is +04:00: the first order is on D here but on D-1 in UTC, the last on D+1 here
+    // but on D in UTC.
+    su("insert into orders (id, shop_id, customer_id, status, total, credit_amount, created_at) values"
+       " ('00000000-0000-4000-8000-000000000001', '{A}', '{U}', 'completed', 100, 0, "
+       "'2026-03-10T00:30:00+04:00'),"
+       " ('00000000-0000-4000-8000-000000000002', '{A}', '{U}', 'completed', 50, 0, "
+       "'2026-03-10T23:59:59+04:00'),"
+       " ('00000000-0000-4000-8000-000000000003', '{A}', '{U}', 'completed', 1000, 0, "
+       "'2026-03-11T00:00:00+04:00');"
+       "insert into order_items (order_id, product_name_ar, product_name_fr, unit_type, quantity, unit_price,"
+       "                         subtotal, profit) values"
+       " ('00000000-0000-4000-8000-000000000001', 'a', 'a', 'par_unite', 2, 50, 100, 5),"
+       " ('00000000-0000-4000-8000-000000000002', 'b', 'b', 'par_unite', 1, 50, 50, 10),"
+       " ('00000000-0000-4000-8000-000000000003', 'c', 'c', 'par_unite', 1, 1000, 1000, 10)");
+    ShopController shop;
+    const QList<TopCustomerStat> day =
+        servicetest::await(shop.topCustomers(localMidnight(kDay), localMidnight(kDay)));
+    ASSERT_EQ(day.size(), 1);
+    EXPECT_EQ(day[0].totalPurchases(), 150);
+    EXPECT_EQ(day[0].ordersCount(), 2);
+    const QList<TopCustomerStat> next = servicetest::await(
+        shop.topCustomers(localMidnight(kDay.addDays(1)), QDateTime(kDay.addDays(1), QTime(23, 0))));
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_EQ(next[0].totalPurchases(), 1000);
+    EXPECT_EQ(next[0].ordersCount(), 1);
+
+    const QList<TopProductStat> products =
+        servicetest::await(shop.topProducts(localMidnight(kDay), localMidnight(kDay)));
+    QStringList names;
+    for (const TopProductStat &p : products)
+        names << p.nameFr();
+    EXPECT_EQ(names, (QStringList{"a", "b"}));
+    const QDateTime before = localMidnight(kDay.addDays(-1));
+    EXPECT_TRUE(servicetest::await(shop.topProducts(before, before)).isEmpty());
+}
+
 TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndEachSumFailsOnItsOwn)
 {
     kit::ScopedClock scoped(nullptr);

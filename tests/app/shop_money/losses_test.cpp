@@ -199,6 +199,28 @@ TEST_F(LossesTest, KilogramsTakeDecimalsUnitsTakeDigitsAndOtherKeepsItsText)
     EXPECT_EQ(s->lossesTotal()->text(), QStringLiteral("150 UM"));
 }
 
+TEST_F(LossesTest, TheProductSearchDropsMarkupCharacters)
+{
+    product(QStringLiteral("name_ar, name_fr, price, stock, capital_cost"),
+            QStringLiteral("'جبن', 'Fromage', 10, 5, 200"));
+    product(QStringLiteral("name_ar, name_fr, price, stock, capital_cost"),
+            QStringLiteral("'كأس', 'Verre', 10, 20, 30"));
+    ShopLossesScreen *s = open();
+    ASSERT_NE(s, nullptr);
+    click(s->addButton());
+    LossFormDialog *dialog = form();
+    ASSERT_NE(dialog, nullptr);
+    click(dialog->productButton());
+    QCoreApplication::processEvents();
+    auto *field = shown<QLineEdit>(QStringLiteral("lossProductSearch"));
+    ASSERT_NE(field, nullptr);
+    type(field, QStringLiteral("<Fro>"));
+    EXPECT_EQ(field->text(), QStringLiteral("Fro"));
+    auto *list = shown<QListView>(QStringLiteral("lossProductList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->rowCount(), 1);
+}
+
 TEST_F(LossesTest, UndoGivesTheStockBackAndArchivedLossesStillCount)
 {
     const QString glass = product(QStringLiteral("name_ar, name_fr, price, stock, capital_cost"),

@@ -19,17 +19,21 @@ namespace moneytest {
 namespace {
 
 // The ranking procedures are wrapped so each call is logged with its arguments and answers
-// canned rows chosen by the payment filter ("cash" answers late, kind "offline" fails).
+// canned rows chosen by the payment filter ("cash" answers late, kind "offline" fails). The bounds
+// are logged in UTC: local midnight here (+04:00) is 20:00 UTC the day before.
 constexpr const char *kWrapRankings = R"sql(
 create table public.rpc_calls (n serial, body text);
+create function public.utc_minute(t timestamptz) returns text language sql immutable
+    as $$ select to_char(t at time zone 'UTC', 'YYYY-MM-DD"T"HH24:MI') $$;
 grant insert on public.rpc_calls to authenticated;
 grant usage on sequence public.rpc_calls_n_seq to authenticated;
-alter function public.top_customers_by_purchases(date, date, text, text, integer) rename to real_top_customers;
-create function public.top_customers_by_purchases(p_from date, p_to date, p_payment text default 'all',
+alter function public.top_customers_by_purchases(timestamptz, timestamptz, text, text, integer)
+    rename to real_top_customers;
+create function public.top_customers_by_purchases(p_start timestamptz, p_end timestamptz, p_payment text default 'all',
                                                   p_kind text default 'all', p_limit integer default 50)
 returns json language plpgsql volatile as $$
 begin
-    insert into public.rpc_calls (body) values (json_build_object('p_from', p_from, 'p_to', p_to,
+    insert into public.rpc_calls (body) values (json_build_object('p_start', public.utc_minute(p_start), 'p_end', public.utc_minute(p_end),
         'p_payment', p_payment, 'p_kind', p_kind, 'p_limit', p_limit)::text);
     if p_kind = 'offline' then raise exception 'ranking_failed'; end if;
     if p_payment = 'cash' then
@@ -45,20 +49,21 @@ begin
              {"customer_name": "Moussa Ould Ahmed Ould Mohamed Lemine Ould Sidi Mahmoud", "total_purchases": 10,
               "orders_count": 1, "is_offline": true}]'::json;
 end $$;
-grant execute on function public.top_customers_by_purchases(date, date, text, text, integer) to authenticated;
-alter function public.top_products_by_sales(date, date, text, integer) rename to real_top_products;
-create function public.top_products_by_sales(p_from date, p_to date, p_payment text default 'all',
+grant execute on function public.top_customers_by_purchases(timestamptz, timestamptz, text, text, integer)
+    to authenticated;
+alter function public.top_products_by_sales(timestamptz, timestamptz, text, integer) rename to real_top_products;
+create function public.top_products_by_sales(p_start timestamptz, p_end timestamptz, p_payment text default 'all',
                                              p_limit integer default 50)
 returns json language plpgsql volatile as $$
 begin
-    insert into public.rpc_calls (body) values (json_build_object('p_from', p_from, 'p_to', p_to,
+    insert into public.rpc_calls (body) values (json_build_object('p_start', public.utc_minute(p_start), 'p_end', public.utc_minute(p_end),
         'p_payment', p_payment, 'p_limit', p_limit)::text);
     return '[{"product_id": null, "name_ar": "", "name_fr": "Riz", "total_qty": 2.5, "total_amount": 1200,
               "orders_count": 3},
              {"product_id": null, "name_ar": "زيت", "name_fr": "", "total_qty": 4, "total_amount": 800,
               "orders_count": 2}]'::json;
 end $$;
-grant execute on function public.top_products_by_sales(date, date, text, integer) to authenticated;
+grant execute on function public.top_products_by_sales(timestamptz, timestamptz, text, integer) to authenticated;
 )sql";
 
 class RankingsTest : public MoneyTest
@@ -109,8 +114,8 @@ TEST_F(RankingsTest, OpensOnThisMonthAndShowsRowsInTheirOrderWithRanksAndFallbac
     clock.setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
     auto *s = open<ShopTopCustomersScreen>(QStringLiteral("/shop/top-customers"), 1);
     ASSERT_NE(s, nullptr);
-    const QJsonObject expected{{"p_from", "2026-03-01"},
-                               {"p_to", "2026-03-15"},
+    const QJsonObject expected{{"p_start", "2026-02-28T20:00"},
+                               {"p_end", "2026-03-15T20:00"},
                                {"p_payment", "all"},
                                {"p_kind", "all"},
                                {"p_limit", 50}};
@@ -141,16 +146,16 @@ TEST_F(RankingsTest, OpensOnThisMonthAndShowsRowsInTheirOrderWithRanksAndFallbac
     // A picked period shows its days and a way back; the marked chip reloads when tapped again.
     s->setRange(QDate(2026, 2, 1), QDate(2026, 2, 10));
     ASSERT_TRUE(waitFor([&] { return !s->isLoading() && calls().size() == 2; }));
-    EXPECT_EQ(call(1).value(QStringLiteral("p_from")).toString(), QStringLiteral("2026-02-01"));
-    EXPECT_EQ(call(1).value(QStringLiteral("p_to")).toString(), QStringLiteral("2026-02-10"));
+    EXPECT_EQ(call(1).value(QStringLiteral("p_start")).toString(), QStringLiteral("2026-01-31T20:00"));
+    EXPECT_EQ(call(1).value(QStringLiteral("p_end")).toString(), QStringLiteral("2026-02-10T20:00"));
     EXPECT_EQ(s->periodLabel()->text(), QStringLiteral("1/2/2026 → 10/2/2026"));
     EXPECT_TRUE(s->resetButton()->isVisible());
     click(s->chip(ShopTopCustomersScreen::Payment, QStringLiteral("all")));
     ASSERT_TRUE(waitFor([&] { return !s->isLoading() && calls().size() == 3; }));
-    EXPECT_EQ(call(2).value(QStringLiteral("p_from")).toString(), QStringLiteral("2026-02-01"));
+    EXPECT_EQ(call(2).value(QStringLiteral("p_start")).toString(), QStringLiteral("2026-01-31T20:00"));
     click(s->resetButton());
     ASSERT_TRUE(waitFor([&] { return !s->isLoading() && calls().size() == 4; }));
-    EXPECT_EQ(call(3).value(QStringLiteral("p_from")).toString(), QStringLiteral("2026-03-01"));
+    EXPECT_EQ(call(3).value(QStringLiteral("p_start")).toString(), QStringLiteral("2026-02-28T20:00"));
     EXPECT_EQ(s->periodLabel()->text(), QStringLiteral("Ce mois-ci"));
     EXPECT_FALSE(s->resetButton()->isVisible());
 
@@ -185,7 +190,7 @@ TEST_F(RankingsTest, ProductsFallBackToTheOtherNameAndShowTheStockIcon)
     auto *s = open<ShopTopProductsScreen>(QStringLiteral("/shop/top-products"), 1);
     ASSERT_NE(s, nullptr);
     const QJsonObject expected{
-        {"p_from", "2026-03-01"}, {"p_to", "2026-03-15"}, {"p_payment", "all"}, {"p_limit", 50}};
+        {"p_start", "2026-02-28T20:00"}, {"p_end", "2026-03-15T20:00"}, {"p_payment", "all"}, {"p_limit", 50}};
     EXPECT_EQ(call(0), expected);
     ASSERT_EQ(s->rows().size(), 2);
     EXPECT_EQ(rowText(s, 0, QStringLiteral("rankingName")), QStringLiteral("Riz"));

@@ -119,6 +119,22 @@ TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)
     EXPECT_EQ(sell->mode(), "cash");
 }
 
+TEST_F(ShopPosTest, TheSheetsSearchDropsMarkupCharacters)
+{
+    offline("Hélène", "36000000");
+    offline("Zeinebé", "44");
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    kit::spawn(sell->_pickOfflineCustomer(), "test pick");
+    QListView *list = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));
+    auto *search = window->findChild<QLineEdit *>("posSheetSearch");
+    QTest::keyClicks(search, "<hel>");
+    EXPECT_EQ(search->text(), "hel");
+    EXPECT_EQ(list->model()->rowCount(), 1);
+}
+
 TEST_F(ShopPosTest, ScanningAClientTakesTheTextAfterTheLastColon)
 {
     ShopSellScreen *sell = open();

@@ -202,21 +202,30 @@ TEST_F(ActivityLogListTest, HeaderBeforeEveryChangeOfDayInTheGivenOrder)
     }
 }
 
-TEST_F(ActivityLogListTest, DayAndTimeAreReadAsHeldWithoutZoneConversion)
+TEST_F(ActivityLogListTest, DayAndTimeAreShownInLocalTime)
 {
     LanguageColumn column(QStringLiteral("fr"));
-    // 00:05 today is today; 22:30 in UTC is 02:30 tomorrow here, but the log shows what it holds.
-    ActivityLogList list({entry(at(today, 0, 5), ActivityKind::order, {}, {}, QStringLiteral("early")),
-                          entry(QDateTime(today.addDays(-2), QTime(22, 30), Qt::UTC), ActivityKind::order, {},
-                                {}, QStringLiteral("utc"))});
+    // Here is UTC+4: 20:30 UTC yesterday is 00:30 today, 22:30 UTC two days ago is 02:30 yesterday,
+    // and 23:00 at UTC+1 on the 12th is 02:00 on the 13th.
+    ActivityLogList list(
+        {entry(at(today, 0, 5), ActivityKind::order, {}, {}, QStringLiteral("early")),
+         entry(QDateTime(today.addDays(-1), QTime(20, 30), Qt::UTC), ActivityKind::order, {}, {},
+               QStringLiteral("utc")),
+         entry(QDateTime(today.addDays(-2), QTime(22, 30), Qt::UTC), ActivityKind::order, {}, {},
+               QStringLiteral("late")),
+         entry(QDateTime::fromString(QStringLiteral("2025-10-12T23:00:00+01:00"), Qt::ISODate),
+               ActivityKind::order, {}, {}, QStringLiteral("offset"))});
     list.resize(480, 600);
     list.show();
-    EXPECT_EQ(shownRows(list), (QStringList{"#Aujourd'hui", "early", "#13/10/2025", "utc"}));
+    EXPECT_EQ(shownRows(list), (QStringList{"#Aujourd'hui", "early", "utc", "#Hier", "late", "#13/10/2025",
+                                            "offset"}));
     auto timeOf = [&](int row) {
         return list.list()->rowWidget(row)->findChild<QLabel *>(QStringLiteral("activityTime"))->text();
     };
     EXPECT_EQ(timeOf(1), QStringLiteral("00:05"));
-    EXPECT_EQ(timeOf(3), QStringLiteral("22:30"));
+    EXPECT_EQ(timeOf(2), QStringLiteral("00:30"));
+    EXPECT_EQ(timeOf(4), QStringLiteral("02:30"));
+    EXPECT_EQ(timeOf(6), QStringLiteral("02:00"));
 }
 
 TEST_F(ActivityLogListTest, TileValueSignColourAndStrike)

@@ -400,8 +400,8 @@ QCoro::Task<> BanScreen::_loadChart()
             shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer, *userId, start, end);
         QList<int> counts(kDays, 0);
         for (const QDateTime &at : placed) {
-            // The date as written by the server, at local midnight.
-            const QDateTime midnight(at.date(), QTime(0, 0));
+            // Counted on the local day the order was placed.
+            const QDateTime midnight(at.toLocalTime().date(), QTime(0, 0));
             const qint64 secs = start.secsTo(midnight);
             const qint64 index = secs >= 0 ? secs / 86400 : -1;
             if (index >= 0 && index < kDays)

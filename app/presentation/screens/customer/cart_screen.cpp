@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
+#include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -172,15 +173,17 @@ QWidget *CustomerCartScreen::buildPanel(const AppLocalizations &l)
     panelColumn->setSpacing(10);
     m_note = new QLineEdit;
     m_note->setObjectName(QStringLiteral("cartNote"));
+    SanitizingFormatter::install(m_note);
     m_note->setMaxLength(kNoteMax);
     m_note->setMinimumHeight(44);
     m_note->setPlaceholderText(Texts::noteForShopOptional(l));
     m_note->addAction(MaterialIcon::icon(kNote, 20, AppTheme::inkMuted(), AppTheme::inkFaint()),
                       QLineEdit::LeadingPosition);
     m_note->setText(m_controller->cartNote());
-    connect(m_note, &QLineEdit::textEdited, this, [this](const QString &text) {
+    // The field's text, as the cleaning left it.
+    connect(m_note, &QLineEdit::textEdited, this, [this] {
         if (m_controller)
-            m_controller->setCartNote(text);
+            m_controller->setCartNote(m_note->text());
     });
     panelColumn->addWidget(m_note);
     auto *totalRow = new QHBoxLayout;

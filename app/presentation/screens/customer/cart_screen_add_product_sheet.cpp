@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/input_sanitizer.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "presentation/screens/customer/cart_screen.h"
@@ -74,6 +75,7 @@ CartAddProductSheet::CartAddProductSheet(QList<ProductModel> catalog, QString pr
         AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("cartAddSearch"));
+    SanitizingFormatter::install(m_search);
     m_search->setPlaceholderText(Texts::searchProduct(l));
     m_search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkMuted(), AppTheme::inkFaint()),
                         QLineEdit::LeadingPosition);

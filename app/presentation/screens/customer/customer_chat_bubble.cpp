@@ -115,7 +115,7 @@ CustomerChatBubble::CustomerChatBubble(const MessageModel &message, bool own, in
 
 QString CustomerChatBubble::timeText(const QDateTime &at)
 {
-    const QTime t = at.time();
+    const QTime t = at.toLocalTime().time();
     return QString::number(t.hour()) + QLatin1Char(':') +
            QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
 }

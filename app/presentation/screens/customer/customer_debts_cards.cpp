@@ -59,7 +59,7 @@ QString plainUm(double value)
 
 QString shortDate(const QDateTime &at)
 {
-    const QDate d = at.date();
+    const QDate d = at.toLocalTime().date();
     return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
 }
 

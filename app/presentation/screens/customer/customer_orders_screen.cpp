@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/print_report.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -261,5 +262,6 @@ QCoro::Task<> CustomerOrdersScreen::_confirm(OrderModel order)
 QCoro::Task<> CustomerOrdersScreen::_printOrder(OrderModel order)
 {
     const QString shopName = order.shopName().value_or(QString());
-    co_await ReceiptService::instance().printOrderReceipt(std::move(order), m_lineLanguage, shopName);
+    co_await printReporting(
+        ReceiptService::instance().printOrderReceipt(std::move(order), m_lineLanguage, shopName));
 }

@@ -53,7 +53,7 @@ IconTextButton *fullButton(const QString &name, const QString &label, char16_t i
 
 QString dayText(const QDateTime &at)
 {
-    const QDate d = at.date();
+    const QDate d = at.toLocalTime().date();
     return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
 }
 

@@ -93,7 +93,7 @@ QString OrderDetailsSections::amount(double value)
 
 QString OrderDetailsSections::date(const QDateTime &createdAt)
 {
-    const QDate day = createdAt.date();
+    const QDate day = createdAt.toLocalTime().date();
     return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
 }
 

@@ -256,7 +256,7 @@ QWidget *ShopClientDetailScreen::buildHeader()
     phone->setHidden(phone->text().isEmpty());
     who->addWidget(phone);
     who->addWidget(new RatingStars(QStringLiteral("customer"), m_client.customerId(), 15));
-    const QDate joined = m_client.joinedAt().date();
+    const QDate joined = m_client.joinedAt().toLocalTime().date();
     who->addWidget(Book::text(
         Texts::joinDate(l) + QStringLiteral(": ") + (joined.isValid() ? Book::dayText(joined) : QString()),
         TextSize::small, TextWeight::regular, AppTheme::inkMuted(), QStringLiteral("clientJoined")));

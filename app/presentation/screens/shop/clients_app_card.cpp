@@ -95,7 +95,7 @@ QString AppClientCard::balanceText(std::optional<double> balance)
 
 QString AppClientCard::dayText(const QDateTime &time)
 {
-    const QDate date = time.date();
+    const QDate date = time.toLocalTime().date();
     return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
 }
 

@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -208,6 +209,7 @@ QCoro::Task<> LossFormDialog::pickProduct()
     column->setSpacing(10);
     auto *search = new QLineEdit;
     search->setObjectName(QStringLiteral("lossProductSearch"));
+    SanitizingFormatter::install(search);
     search->setPlaceholderText(Texts::chooseProduct(l));
     search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
                       QLineEdit::LeadingPosition);
@@ -239,7 +241,8 @@ QCoro::Task<> LossFormDialog::pickProduct()
                           {}});
     };
     fill(QString());
-    connect(search, &QLineEdit::textChanged, list, fill);
+    // The field's text as it is now: the cleaner may have changed it since this change was announced.
+    connect(search, &QLineEdit::textChanged, list, [search, fill] { fill(search->text()); });
     connect(list, &QListView::clicked, list,
             [list](const QModelIndex &index) { kit::Overlay::close(list, index.data(Qt::UserRole)); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);

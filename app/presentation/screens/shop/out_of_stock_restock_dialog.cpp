@@ -100,7 +100,7 @@ void OutOfStockRestockDialog::setChosenDate(const std::optional<QDate> &date)
 QCoro::Task<> OutOfStockRestockDialog::pickDate()
 {
     QPointer<OutOfStockRestockDialog> self(this);
-    const QDateTime now = kit::Clock::current().now();
+    const QDateTime now = kit::Clock::current().now().toLocalTime();
     const QDate first = now.date().addDays(1);
     const QDate initial = m_date ? *m_date : now.addSecs(2'592'000).date();
     const QDate last = now.addSecs(315'360'000).date();

@@ -657,7 +657,7 @@ QCoro::Task<> ShopAddProductScreen::_printBarcode()
 QCoro::Task<> ShopAddProductScreen::pickExpiry()
 {
     QPointer<ShopAddProductScreen> self(this);
-    const QDateTime now = kit::Clock::current().now();
+    const QDateTime now = kit::Clock::current().now().toLocalTime();
     const QDate tomorrow = now.date().addDays(1);
     const QDate initial = m_expiry && *m_expiry >= tomorrow ? *m_expiry : now.addSecs(2'592'000).date();
     const QDate last(now.date().year() + 10, 1, 1);

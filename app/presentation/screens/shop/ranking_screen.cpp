@@ -32,7 +32,8 @@ constexpr char16_t kCalendar = 0xE916;
 
 QDateTime monthStart(const QDateTime &now)
 {
-    return QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
+    const QDate today = now.toLocalTime().date();
+    return QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0));
 }
 
 } // namespace

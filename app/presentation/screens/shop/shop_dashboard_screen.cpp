@@ -76,7 +76,8 @@ QString dayText(const QDate &day)
 
 QDateTime monthStart(const QDateTime &now)
 {
-    return QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0));
+    const QDate today = now.toLocalTime().date();
+    return QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0));
 }
 
 QLabel *sectionTitle(const QString &text)

@@ -129,7 +129,7 @@ QString ShopMessagesScreen::previewOf(const MessageModel &message)
 
 QString ShopMessagesScreen::clockTime(const QDateTime &time)
 {
-    const QTime t = time.time();
+    const QTime t = time.toLocalTime().time();
     return QStringLiteral("%1:%2").arg(t.hour()).arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 

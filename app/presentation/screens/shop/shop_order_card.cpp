@@ -197,7 +197,8 @@ QString OrderCard::_ago(const QDateTime &createdAt, const QDateTime &now, const 
         return QString::number(std::max<qint64>(0, minutes)) + QStringLiteral(" min");
     if (minutes < 24 * 60)
         return QString::number(minutes / 60) + QStringLiteral("h");
-    return QStringLiteral("%1/%2").arg(createdAt.date().day()).arg(createdAt.date().month());
+    const QDate day = createdAt.toLocalTime().date();
+    return QStringLiteral("%1/%2").arg(day.day()).arg(day.month());
 }
 
 QString OrderCard::_fmtRemaining(qint64 seconds, const AppLocalizations &l)

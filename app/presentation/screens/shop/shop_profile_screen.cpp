@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/print_report.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -330,7 +331,8 @@ QWidget *ShopProfileScreen::buildInvite()
         },
         [self] {
             if (self)
-                kit::spawn(ReceiptService::instance().printStoreLabel(self->m_invite->code()), "store label");
+                kit::spawn(printReporting(ReceiptService::instance().printStoreLabel(self->m_invite->code())),
+                           "store label");
         });
     column->addWidget(m_invite);
     return box;

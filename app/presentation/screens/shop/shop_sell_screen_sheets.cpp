@@ -4,6 +4,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -123,6 +124,7 @@ QWidget *ShopSellScreen::sheet(const QString &title, const QString &hint, QWidge
     column->addWidget(heading);
     auto *search = new QLineEdit;
     search->setObjectName(QStringLiteral("posSheetSearch"));
+    SanitizingFormatter::install(search);
     search->setPlaceholderText(hint);
     search->addAction(MaterialIcon::icon(kSearch, 20, AppTheme::inkFaint(), AppTheme::inkFaint()),
                       QLineEdit::LeadingPosition);
@@ -177,7 +179,8 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
     };
     fill(QString());
     auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
-    connect(search, &QLineEdit::textChanged, list, fill);
+    // The field's text as it is now: the cleaner may have changed it since this change was announced.
+    connect(search, &QLineEdit::textChanged, list, [search, fill] { fill(search->text()); });
     connect(list, &QListView::clicked, list,
             [list](const QModelIndex &index) { kit::Overlay::close(list, index.data(Qt::UserRole)); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
@@ -241,7 +244,8 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
     };
     fill(QString());
     auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
-    connect(search, &QLineEdit::textChanged, list, fill);
+    // The field's text as it is now: the cleaner may have changed it since this change was announced.
+    connect(search, &QLineEdit::textChanged, list, [search, fill] { fill(search->text()); });
     connect(add, &QPushButton::clicked, list, [list, model] { kit::Overlay::close(list, model->ticked()); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
     if (!self || !m_ctrl || !chosen.isValid())

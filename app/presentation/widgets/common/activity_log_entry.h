@@ -13,7 +13,7 @@ enum class ActivityKind { order, orderCancelled, debtAdded, debtPaid, cashPaymen
 // One line of the dealings between a shop and a customer.
 struct ActivityLogEntry
 {
-    // Shown by its calendar day and its hour and minute as held (no zone conversion).
+    // Shown by its local calendar day and local hour and minute, whatever zone it was read in.
     QDateTime at;
     QString title;
     std::optional<QString> description;

@@ -61,7 +61,7 @@ void ActivityLogList::setEntries(QList<ActivityLogEntry> entries)
     m_rows.reserve(size_t(m_entries.size()) * 2);
     QDate previous;
     for (int i = 0; i < m_entries.size(); ++i) {
-        const QDate day = m_entries[i].at.date();
+        const QDate day = m_entries[i].at.toLocalTime().date();
         if (i == 0 || day != previous)
             m_rows.push_back({i, true});
         m_rows.push_back({i, false});
@@ -82,7 +82,7 @@ QWidget *ActivityLogList::buildRow(int row)
     const Row &r = m_rows[size_t(row)];
     const ActivityLogEntry &entry = m_entries[r.entry];
     if (r.header)
-        return dayHeader(dayLabel(entry.at.date(), AppLocalizations::of(this)));
+        return dayHeader(dayLabel(entry.at.toLocalTime().date(), AppLocalizations::of(this)));
     return new ActivityLogTile(entry);
 }
 

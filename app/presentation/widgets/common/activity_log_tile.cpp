@@ -102,7 +102,7 @@ QString ActivityLogTile::amountText(double amount)
 
 QString ActivityLogTile::timeText(const QDateTime &at)
 {
-    return at.time().toString(QStringLiteral("HH:mm"));
+    return at.toLocalTime().time().toString(QStringLiteral("HH:mm"));
 }
 
 QString ActivityLogTile::styleSheet()

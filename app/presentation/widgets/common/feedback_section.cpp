@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/input_sanitizer.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
@@ -51,6 +52,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
     form->setSpacing(0);
     m_message = new QPlainTextEdit(m_form);
     m_message->setObjectName(QStringLiteral("feedbackMessage"));
+    SanitizingFormatter::install(m_message);
     m_message->setPlaceholderText(Texts::describeProblemOrSuggestion());
     m_message->setTabChangesFocus(true);
     // Dense and outlined, at most four lines high.

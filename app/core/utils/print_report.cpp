@@ -1,0 +1,17 @@
+#include "core/utils/print_report.h"
+
+#include "core/services/receipt_service.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "l10n/texts_common.h"
+
+QCoro::Task<> printReporting(QCoro::Task<> print)
+{
+    try {
+        co_await std::move(print);
+    } catch (const ReceiptService::NothingToPrint &) {
+        AppSnackbar::error(Texts::nothingToPrint());
+    } catch (const std::exception &error) {
+        AppSnackbar::error(friendlyError(error));
+    }
+}
