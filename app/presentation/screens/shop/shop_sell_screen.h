@@ -88,6 +88,9 @@ private:
     QUuid saleKey(const QString &buyer, const QString &kind, double debt) const;
     QString buyerName() const;
 
+    // The chosen buyer's book as the controller's lists now hold it: a balance that moved since
+    // the choice (a repayment confirmed, a debt accepted) changes the credit left.
+    void _followBuyer();
     void redraw();
     void drawBuyer();
     void drawPayment();
