@@ -324,6 +324,11 @@ LiveTable CreditBooksRepository::shopCreditRequestsFeed(const QString &shopId)
     return {u"shop-credit-"_s + shopId, kCreditRequestsTable, u"*"_s, u"shop_id=eq."_s + shopId};
 }
 
+LiveTable CreditBooksRepository::shopDebtsFeed(const QString &shopId)
+{
+    return {u"shop-debts-"_s + shopId, kDebtsTable, u"*"_s, u"shop_id=eq."_s + shopId};
+}
+
 LiveTable CreditBooksRepository::myDebtsFeed(const QString &customerId)
 {
     return creditCustomerFeed(u"customer-debts-"_s, kDebtsTable, customerId);

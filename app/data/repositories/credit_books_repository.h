@@ -101,6 +101,8 @@ public:
 
     // What the live lists follow.
     static LiveTable shopCreditRequestsFeed(const QString &shopId);
+    // Every debt entry of the shop's app customers: repayments, reversals, accepted debts, sales.
+    static LiveTable shopDebtsFeed(const QString &shopId);
     static LiveTable myDebtsFeed(const QString &customerId);
     static LiveTable myDebtRequestsFeed(const QString &customerId);
     static LiveTable myCreditRequestsFeed(const QString &customerId);

@@ -2,6 +2,7 @@
 
 #include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
+#include "core/utils/decimal.h"
 #include "core/utils/request_key.h"
 #include "data/models/json_reader.h"
 
@@ -57,20 +58,29 @@ supabase::QueryBuilder datedRows(supabase::Client &client, const QString &table,
     return query;
 }
 
+// A negative entry the backend wrote to give back an order's credit (returned, rejected,
+// cancelled, partly paid), named "order_<what happened>": no money came in.
+bool isCreditReversal(const QJsonObject &row)
+{
+    return row.value(u"description"_s).toString().startsWith(u"order_"_s);
+}
+
 // Adds the table's entries to (added, settled) as it goes, so a failure keeps what came before it.
+// Only repayments settle: a reversal lowers the balance without any cash received.
 QCoro::Task<> addMovement(supabase::Client &client, QString table, QString shopId,
                           std::optional<QDateTime> from, std::optional<QDateTime> to,
-                          std::pair<double, double> *movement)
+                          std::pair<Decimal, Decimal> *movement)
 {
     try {
         const supabase::PostgrestResponse response =
-            co_await stampedRows(client, table, u"amount"_s, shopId, from, to).execute();
+            co_await stampedRows(client, table, u"amount, description"_s, shopId, from, to).execute();
         for (const QJsonValue &value : response.data.toArray()) {
-            const double amount = number(value.toObject(), u"amount"_s, false);
-            if (amount >= 0)
+            const QJsonObject row = value.toObject();
+            const Decimal amount = Decimal::fromDouble(number(row, u"amount"_s, false));
+            if (!amount.isNegative())
                 movement->first += amount;
-            else
-                movement->second += -amount;
+            else if (!isCreditReversal(row))
+                movement->second -= amount;
         }
     } catch (...) {
         // The figures show what could be read.
@@ -182,10 +192,10 @@ QCoro::Task<std::pair<double, double>> FinanceRepository::debtMovement(QString s
                                                                        std::optional<QDateTime> to) const
 {
     supabase::Client &client = *m_client;
-    std::pair<double, double> movement{0, 0};
+    std::pair<Decimal, Decimal> movement;
     co_await addMovement(client, u"debts"_s, shopId, from, to, &movement);
     co_await addMovement(client, u"offline_debts"_s, shopId, from, to, &movement);
-    co_return movement;
+    co_return std::pair{movement.first.toDouble(), movement.second.toDouble()};
 }
 
 QCoro::Task<QList<ExpenseModel>> FinanceRepository::expenses(QString shopId) const

@@ -41,7 +41,8 @@ public:
     // 0 on any failure.
     QCoro::Task<double> sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
                                            std::optional<QDateTime> to) const;
-    // (added, settled) of app and offline debt entries; a failing table adds what it summed before.
+    // (added, settled) of app and offline debt entries, settled being the repayments alone (not the
+    // credit given back by a returned or cancelled order); a failing table adds what it summed before.
     QCoro::Task<std::pair<double, double>> debtMovement(QString shopId, std::optional<QDateTime> from,
                                                         std::optional<QDateTime> to) const;
 

@@ -57,13 +57,16 @@ TEST(CustomerDebtsRows, SumsThePeriodPerShopInTheOrderOfTheNewestEntry)
         EXPECT_EQ(all[i].balance, expected[i].balance);
         EXPECT_EQ(all[i].repaid, expected[i].repaid);
     }
-    // Only the period's entries count: the range ends before the repayments.
+    // The period chooses the shops and the repaid shown; what is owed is the whole book: Alpha's
+    // 500 of the period was repaid after it.
     const DateRange range{QDateTime(QDate(2026, 5, 15), QTime(0, 0)),
                           QDateTime(QDate(2026, 5, 18), QTime(23, 59))};
     const QList<ShopDebt> period = CustomerDebtsScreen::_shopRows(debts, {}, range);
     ASSERT_EQ(period.size(), 3);
     EXPECT_EQ(period[0].shopId, QStringLiteral("c"));
-    EXPECT_EQ(period[1].balance, 500);
+    EXPECT_EQ(period[1].balance, 0);
+    EXPECT_EQ(period[2].shopId, QStringLiteral("b"));
+    EXPECT_EQ(period[2].balance, 200);
     EXPECT_EQ(period[2].repaid, 0);
 }
 
@@ -169,6 +172,30 @@ TEST_F(CustomerDebtsScreenTest, AnOlderPendingRepaymentTurnsPayIntoModifyButStay
     EXPECT_TRUE(texts(s, 2).contains(QStringLiteral("Aucune demande de remboursement")));
     ASSERT_EQ(cards<ShopDebtCard>(s, 0).size(), 1);
     EXPECT_EQ(cards<ShopDebtCard>(s, 0).first()->actionButton()->text(), QStringLiteral("Modifier"));
+}
+
+TEST_F(CustomerDebtsScreenTest, ARepaymentInThePeriodLeavesAShopStillOwedOutstandingWithItsWholeBalance)
+{
+    su(QStringLiteral("insert into debts (customer_id, shop_id, amount, created_at) values "
+                      "('{U}', '{B}', 300, $1::timestamptz), ('{U}', '{B}', -100, now())"),
+       {ago(3)});
+    CustomerDebtsScreen *s = openDebts();
+    ASSERT_TRUE(waitFor([&] { return cards<ShopDebtCard>(s, 0).size() == 1; }));
+    s->dateFilter()->chip(DatePreset::today)->click();
+    ASSERT_TRUE(waitFor([&] { return texts(s, 1).contains(QStringLiteral("Aucune dette")); }, 3000));
+    ASSERT_EQ(cards<ShopDebtCard>(s, 0).size(), 1);
+    ShopDebtCard *owing = cards<ShopDebtCard>(s, 0).first();
+    EXPECT_EQ(owing->debt().shopId, shopB.id);
+    EXPECT_EQ(owing->amountLabel()->text(), QStringLiteral("200 UM"));
+    ASSERT_NE(owing->actionButton(), nullptr);
+    EXPECT_EQ(owing->actionButton()->text(), QStringLiteral("Payer"));
+    EXPECT_TRUE(cards<ShopDebtCard>(s, 1).isEmpty());
+    EXPECT_EQ(s->totalLabel(0)->text(), QStringLiteral("Total des dettes: ") + Fmt::money(200.0));
+
+    // Pay offers the whole balance, not the period's sum.
+    QTest::mouseClick(owing->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return routeIs(QStringLiteral("/customer/payment")); }, 3000));
+    EXPECT_EQ(router.currentArgument().toMap().value(QStringLiteral("amount")).toDouble(), 200);
 }
 
 TEST_F(CustomerDebtsScreenTest, ApprovingARequestWritesTheDebtAndRemovesTheCard)

@@ -1,4 +1,4 @@
-// The controller's life: one per session, eight channels only after a full reload succeeded,
+// The controller's life: one per session, nine channels only after a full reload succeeded,
 // everything it owns closed at logout.
 #include "shop_fixture.h"
 
@@ -21,8 +21,9 @@ using namespace shoptest;
 
 namespace {
 
-const QStringList kChannelPrefixes{"shop-clients-", "shop-credit-", "shop-data-",     "shop-msgs-",
-                                   "shop-offline-", "shop-orders-", "shop-payments-", "shop-products-"};
+const QStringList kChannelPrefixes{"shop-clients-", "shop-credit-",   "shop-data-",
+                                   "shop-debts-",   "shop-msgs-",     "shop-offline-",
+                                   "shop-orders-",  "shop-payments-", "shop-products-"};
 
 QStringList expectedChannels(const QString &shopId)
 {
@@ -48,7 +49,7 @@ TEST_F(ShopControllerTest, TheDashboardBindingKeepsOneControllerAndLogoutClosesI
     AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
     EXPECT_EQ(registry.find<ShopController>(), first);
     EXPECT_EQ(first->products().size(), 1);
-    EXPECT_EQ(channelNames().size(), 8);
+    EXPECT_EQ(channelNames().size(), 9);
 
     registry.remove<ShopController>(true);
     EXPECT_TRUE(!sweep || !sweep->isActive());
@@ -79,7 +80,7 @@ TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
     su("grant select on public.credit_requests to authenticated");
     servicetest::await(controller->refresh());
     servicetest::await(controller->refresh());
-    EXPECT_TRUE(waitFor([this] { return channelNames(true).size() == 8; }));
+    EXPECT_TRUE(waitFor([this] { return channelNames(true).size() == 9; }));
     EXPECT_EQ(channelNames(), expectedChannels(shopA.id));
 
     // A further refresh keeps the joined channels: a fresh join would miss the changes made meanwhile.
@@ -87,7 +88,7 @@ TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
     servicetest::await(controller->refresh());
     servicetest::settle(client.get());
     EXPECT_EQ(client->realtime().channels(), live);
-    EXPECT_EQ(channelNames(true).size(), 8);
+    EXPECT_EQ(channelNames(true).size(), 9);
 }
 
 TEST_F(ShopControllerTest, AProductPhotoEmbedFailureStillLoadsTheOrders)

@@ -47,7 +47,7 @@ ShopController *ShopControllerTest::startController()
 {
     AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
     controller = registry.find<ShopController>();
-    const auto isLive = [this] { return channelNames(true).size() == 8 && controller->shop(); };
+    const auto isLive = [this] { return channelNames(true).size() == 9 && controller->shop(); };
     // What the link and each channel were doing, to tell a silent server from a stalled client.
     const auto describe = [this] {
         QStringList states;

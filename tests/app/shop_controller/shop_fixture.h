@@ -31,7 +31,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Registers the controller as the dashboard's binding does and waits for its eight channels.
+    // Registers the controller as the dashboard's binding does and waits for its nine channels.
     ShopController *startController();
 
     // As the database superuser; {A}, {B} (shops), {U} and {S} (customers of A) are replaced by

@@ -6,8 +6,11 @@
 #include "presentation/screens/shop/debts_screen.h"
 #include "presentation/screens/shop/repayment_card.h"
 
+#include "gateway_client.h"
+
 #include "kit/lazy_list.h"
 
+#include <QJsonDocument>
 #include <QLabel>
 
 namespace shopscreens {
@@ -194,6 +197,34 @@ TEST_F(DebtsScreenTest, RepaymentCardsConfirmAndRefuse)
     EXPECT_EQ(one(QStringLiteral("select sum(amount) from debts where customer_id = '{U}'")),
               QStringLiteral("60"));
     EXPECT_TRUE(testsupport::waitFor([&] { return debts->repaymentsShown().isEmpty(); }));
+}
+
+TEST_F(DebtsScreenTest, ADebtTheCustomerAcceptsShowsWithoutReopening)
+{
+    su(QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 100);"
+                      "update shop_customers set credit_enabled = true, credit_limit = 1000"
+                      " where customer_id = '{U}'"));
+    const QString request = one(QStringLiteral("insert into debt_requests (shop_id, customer_id, amount)"
+                                               " values ('{A}', '{U}', 50) returning id::text"));
+    ShopDebtsScreen *debts = openDebts();
+    ASSERT_NE(debts, nullptr);
+    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("100 UM"));
+    const QDate day = clock.now().date();
+    debts->setRange(
+        DateRange{QDateTime(day.addDays(-1), QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
+    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("100 UM"));
+
+    // The customer accepts on their own device: the screen stays open.
+    const QJsonObject answer{{"p_request_id", request}, {"p_approve", true}};
+    const Reply reply = call("POST", QStringLiteral("/rest/v1/rpc/respond_debt_request"),
+                             QJsonDocument(answer).toJson(), customer.accessToken);
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    const auto owed = [&] { return debts->totalLabel(0)->text(); };
+    EXPECT_TRUE(testsupport::waitFor([&] { return owed() == QStringLiteral("150 UM"); }))
+        << owed().toStdString();
+    debts->setRange(std::nullopt);
+    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("150 UM"));
+    EXPECT_EQ(clientModel(customer.id).debtBalance().value_or(0), 150);
 }
 
 TEST_F(DebtsScreenTest, ArabicRendering)

@@ -114,6 +114,27 @@ TEST_F(ShopControllerTest, RankingsCountAnOrderOnItsLocalDay)
     EXPECT_TRUE(servicetest::await(shop.topProducts(before, before)).isEmpty());
 }
 
+TEST_F(ShopControllerTest, ACreditSaleReturnedIsNoCashReceivedButARepaymentIs)
+{
+    su("update shop_customers set credit_enabled = true, credit_limit = 2000 where customer_id = '{U}'");
+    const QString sale =
+        one("insert into orders (shop_id, customer_id, status, total, credit_amount, is_credit)"
+            " values ('{A}', '{U}', 'preparing', 500, 500, true) returning id::text");
+    su("insert into debts (customer_id, shop_id, amount, description) values"
+       " ('{U}', '{A}', 500, 'credit_purchase'), ('{U}', '{A}', 100, 'manual_debt')");
+    ShopController shop;
+    servicetest::await(shop.returnOrder(sale, QString::fromUtf8("abîmé")));
+    ASSERT_EQ(one("select count(*)::text from debts where amount = -500"), "1");
+    servicetest::await(shop.recordManualPayment(customer.id, 40));
+
+    const QDateTime today(clock.now().date(), QTime(0, 0));
+    const FinanceSummary f = servicetest::await(shop.computeFinance(today, today));
+    EXPECT_EQ(f.revenue, 0);
+    EXPECT_EQ(f.debtAdded, 600);
+    EXPECT_EQ(f.debtSettled, 40);
+    EXPECT_EQ(f.cashReceived, 40);
+}
+
 TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndEachSumFailsOnItsOwn)
 {
     kit::ScopedClock scoped(nullptr);

@@ -212,6 +212,25 @@ TEST_F(ShopPosSaleTest, ADebtAboveTheRemainingCreditAsks)
     EXPECT_EQ(sell->mode(), "debt");
 }
 
+TEST_F(ShopPosSaleTest, ARepaymentRecordedMeanwhileRaisesTheCreditLeft)
+{
+    ShopSellScreen *sell = ready(201);
+    ASSERT_NE(sell, nullptr);
+    clientWith(sell, 1000, 800);
+    sell->_setMode("debt");
+    auto *warning = sell->findChild<QLabel *>("posCreditWarning");
+    ASSERT_TRUE(waitFor([&] { return warning->isVisible(); }));
+
+    // Another device records a repayment while the sale is open: the credit left follows.
+    su(QStringLiteral("insert into debts (customer_id, shop_id, amount, description) values "
+                      "('{U}', '{A}', -100, 'manual_payment')"));
+    ASSERT_TRUE(waitFor([&] { return !warning->isVisible(); }));
+    save(sell);
+    ASSERT_TRUE(saved(1));
+    EXPECT_EQ(orderRow(), "201 true");
+    EXPECT_EQ(window->findChildren<QLabel *>("posConfirmText").size(), 0);
+}
+
 TEST_F(ShopPosSaleTest, PartPaymentAsksForTheRestOverTheLimit)
 {
     ShopSellScreen *sell = ready(1000);

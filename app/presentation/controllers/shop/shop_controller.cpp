@@ -35,6 +35,9 @@ ShopController::ShopController(QObject *parent) : kit::Controller(parent)
     m_reloadAfterRefusedReady = roles::coalescedReload(
         [self]() -> QCoro::Task<> { return self ? self->loadOrders() : roles::nothing(); },
         QStringLiteral("orders reload after a refused ready"));
+    m_reloadClients = roles::coalescedReload(
+        [self]() -> QCoro::Task<> { return self ? self->loadClients() : roles::nothing(); },
+        QStringLiteral("clients reload after a debt change"));
 }
 
 ShopController::~ShopController() = default;
@@ -143,6 +146,12 @@ void ShopController::_setupRealtime()
          spawnReload(&ShopController::loadClients, "live clients reload")},
         {OfflineBooksRepository::shopCustomersFeed(*shopId),
          spawnReload(&ShopController::loadOfflineCustomers, "live offline customers reload")},
+        // Balances live in the debt entries, not in the memberships: follow them too.
+        {CreditBooksRepository::shopDebtsFeed(*shopId),
+         [self] {
+             if (self)
+                 self->_debtEntriesChanged();
+         }},
     };
     // Channels still joined stay: joining them again would lose the changes made meanwhile.
     bool allLive = m_channels.size() == bindings.size();
@@ -155,6 +164,20 @@ void ShopController::_setupRealtime()
     supabase::Client &client = SupabaseService::instance().client();
     for (const Binding &binding : bindings)
         own(openLiveChannel(client, binding.feed, binding.reload));
+}
+
+void ShopController::_debtEntriesChanged()
+{
+    m_reloadClients();
+    debtEntriesVersion.update([](int &version) { ++version; });
+}
+
+QCoro::Task<> ShopController::_reloadBalances()
+{
+    QPointer<ShopController> self(this);
+    co_await roles::awaitAllSettled(roles::taskList(loadClients()));
+    if (self)
+        self->debtEntriesVersion.update([](int &version) { ++version; });
 }
 
 int ShopController::channelCount() const

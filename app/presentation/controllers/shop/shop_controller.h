@@ -74,6 +74,9 @@ public:
     kit::Rx<QList<QVariantMap>> creditRequests;
     // Bank key -> account number.
     kit::Rx<QMap<QString, QString>> bankNumbers;
+    // Counts the changes seen to the shop's debt entries (live, or by its own decisions); views that
+    // read the ledgers themselves read them again on it. The clients' balances reload by themselves.
+    kit::Rx<int> debtEntriesVersion{0};
     kit::Rx<bool> loadingProducts{false};
     kit::Rx<bool> loadingClients{false};
 
@@ -86,7 +89,7 @@ public:
     void onInit() override;
     void onClose() override;
 
-    // The ten loads together, then the eight channels once all succeeded; the first failure by
+    // The ten loads together, then the nine channels once all succeeded; the first failure by
     // time is rethrown.
     QCoro::Task<> refresh();
 
@@ -248,6 +251,10 @@ protected:
     void _notifyCustomerOfStatus(const QString &customerId, const QString &orderId, const QString &status,
                                  int prepMinutes = 0);
     void _notifyPaymentResult(const PaymentProofModel &proof, bool confirmed);
+    // A debt entry was written: balances reload, ledger readers are told.
+    void _debtEntriesChanged();
+    // The same after the shop's own write, awaited; never fails.
+    QCoro::Task<> _reloadBalances();
 
 private:
     // Each list keeps the result of its most recently started load: a load takes a ticket when it
@@ -267,5 +274,6 @@ private:
     QSet<QString> m_autoReadyInFlight;
     // One orders reload for any number of refused automatic readies (a sweep may refuse many).
     std::function<void()> m_reloadAfterRefusedReady;
+    std::function<void()> m_reloadClients;
     QPointer<kit::ClockTimer> m_autoReadyTimer;
 };

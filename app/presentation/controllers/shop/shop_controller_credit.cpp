@@ -168,10 +168,13 @@ QCoro::Task<> ShopController::recordManualPayment(QString customerId, double amo
                                                   std::optional<QString> description, QUuid requestKey)
 {
     _shopId();
+    QPointer<ShopController> self(this);
     const double deducted =
         co_await CreditBooksRepository().settleDebt(customerId, amount, description, requestKey);
     if (deducted > 0)
         send(notification_catalogue::debtDeducted(customerId, deducted));
+    if (self)
+        co_await self->_reloadBalances();
 }
 
 QCoro::Task<QList<DebtModel>> ShopController::getClientDebts(QString customerId)

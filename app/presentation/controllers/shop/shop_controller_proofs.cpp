@@ -41,6 +41,8 @@ QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
     });
     co_await roles::awaitAllSettled(roles::taskList(self->loadAllPayments()));
     if (self)
+        co_await self->_reloadBalances();
+    if (self)
         self->_notifyPaymentResult(proof, true);
 }
 
@@ -55,6 +57,8 @@ QCoro::Task<> ShopController::rejectPayment(PaymentProofModel proof, std::option
         list.removeIf([&](const PaymentProofModel &pending) { return pending.id() == proof.id(); });
     });
     co_await roles::awaitAllSettled(roles::taskList(self->loadAllPayments()));
+    if (self)
+        co_await self->_reloadBalances();
     if (self)
         self->_notifyPaymentResult(proof, false);
 }

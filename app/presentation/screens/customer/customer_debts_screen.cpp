@@ -197,7 +197,10 @@ QList<ShopDebt> CustomerDebtsScreen::_shopRows(const QList<DebtModel> &debts, co
     QList<ShopDebt> rows;
     QList<LedgerBalance> sums;
     QHash<QString, qsizetype> index;
+    // What is owed is the whole book's; the period only chooses the shops and the repaid shown.
+    QHash<QString, LedgerBalance> books;
     for (const DebtModel &debt : debts) {
+        books[debt.shopId()].add(debt.amount());
         if (!dateInRange(debt.createdAt(), range))
             continue;
         auto found = index.constFind(debt.shopId());
@@ -208,11 +211,12 @@ QList<ShopDebt> CustomerDebtsScreen::_shopRows(const QList<DebtModel> &debts, co
         }
         ShopDebt &row = rows[*found];
         sums[*found].add(debt.amount());
-        row.balance = sums.at(*found).balance();
         row.repaid = sums.at(*found).repaid();
         if (!debt.shopName().value_or(QString()).isEmpty())
             row.shopName = *debt.shopName();
     }
+    for (ShopDebt &row : rows)
+        row.balance = books.value(row.shopId).balance();
     for (const ShopModel &shop : shops) {
         const auto found = index.constFind(shop.id());
         if (found != index.constEnd() && rows[*found].shopName.isEmpty())

@@ -154,6 +154,8 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     m_controller->clients.subscribe(this, [this] { rebuild(); });
     m_controller->offlineCustomers.subscribe(this, [this] { rebuild(); });
     m_controller->pendingPayments.subscribe(this, [this] { rebuild(); });
+    m_controller->debtEntriesVersion.subscribe(this,
+                                               [this] { kit::spawn(_loadLedgers(), "debts ledgers"); });
     selectTab(0);
     rebuild();
 
@@ -260,13 +262,14 @@ QCoro::Task<> ShopDebtsScreen::_loadLedgers()
 {
     QPointer<ShopDebtsScreen> self(this);
     QPointer<ShopController> controller = m_controller;
+    const quint64 read = ++m_ledgerReads;
     // A failure leaves both empty: the period views show nothing rather than half the shop.
     try {
         const QList<QVariantMap> clients = co_await controller->fetchShopDebtLedger();
         if (!self || !controller)
             co_return;
         const QList<QVariantMap> offline = co_await controller->fetchOfflineDebtLedger();
-        if (!self)
+        if (!self || read != m_ledgerReads)
             co_return;
         m_clientLedger = clients;
         m_offlineLedger = offline;

@@ -67,6 +67,8 @@ private:
     std::optional<DateRange> m_range;
     bool m_ledgersLoaded = false;
     bool m_ledgersSettled = false;
+    // Only the newest of overlapping ledger reads is kept.
+    quint64 m_ledgerReads = 0;
     QList<QVariantMap> m_clientLedger;
     QList<QVariantMap> m_offlineLedger;
     QList<DebtRow> m_outstanding;

@@ -209,8 +209,12 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     page->addWidget(panel);
 
     redraw();
-    if (m_ctrl)
+    if (m_ctrl) {
         m_ctrl->products.subscribe(this, [this] { _reconcileLines(); });
+        m_ctrl->clients.subscribe(this, [this] { _followBuyer(); });
+        m_ctrl->offlineCustomers.subscribe(this, [this] { _followBuyer(); });
+        _followBuyer();
+    }
 }
 
 // The ban notice, the payment chips, the cash amount and the credit warning.

@@ -96,6 +96,9 @@ private:
     QHBoxLayout *buildProductRow(const AppLocalizations &l);
     QFrame *buildTotalPanel(const AppLocalizations &l);
 
+    // The chosen buyer's book as the controller's lists now hold it: a balance that moved since
+    // the choice (a repayment confirmed, a debt accepted) changes the credit left.
+    void _followBuyer();
     void redraw();
     void drawBuyer();
     void drawPayment();

@@ -95,6 +95,24 @@ std::optional<QString> ShopSellScreen::_creditBlockText() const
     return std::nullopt;
 }
 
+void ShopSellScreen::_followBuyer()
+{
+    if (!m_ctrl || (!m_client && !m_offlineCustomer))
+        return;
+    if (m_client) {
+        for (const ShopCustomerModel &client : m_ctrl->clients()) {
+            if (client.customerId() == m_client->customerId())
+                m_client = client;
+        }
+    } else {
+        for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
+            if (customer.id() == m_offlineCustomer->id())
+                m_offlineCustomer = customer;
+        }
+    }
+    drawPayment();
+}
+
 void ShopSellScreen::drawPayment()
 {
     const bool shown = !m_anonymous && (m_client || m_offlineCustomer);
