@@ -14,6 +14,7 @@
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -273,10 +274,7 @@ void PaymentScreen::buildAmountFields(QVBoxLayout *column, const AppLocalization
         m_sender->setText(*m_request.bankPhone);
     column->addWidget(m_sender);
 
-    KvTextField::Options amountOptions;
-    amountOptions.keyboardType = KvKeyboardType::number;
-    amountOptions.inputFormatters = {
-        TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
+    KvTextField::Options amountOptions = DecimalField::options();
     amountOptions.textDirection = Qt::LeftToRight;
     amountOptions.onChanged = [this](const QString &) { refreshRest(); };
     m_amountField = new KvTextField(QString(), amountOptions);
@@ -331,9 +329,7 @@ QString PaymentScreen::bankLabel(const QString &key)
 
 double PaymentScreen::amountTyped() const
 {
-    bool ok = false;
-    const double value = m_amountField->text().trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    return DecimalField::value(m_amountField->text()).value_or(Decimal()).toDouble();
 }
 
 void PaymentScreen::choose(bool partial)
@@ -445,6 +441,8 @@ std::optional<QString> PaymentScreen::firstRefusal() const
 QCoro::Task<> PaymentScreen::_submit()
 {
     if (m_submitting)
+        co_return;
+    if (!m_amountField->validate())
         co_return;
     if (const std::optional<QString> refusal = firstRefusal()) {
         AppSnackbar::error(*refusal);

@@ -29,6 +29,8 @@ double ShopOfflineDetailScreen::typedLimit() const
 
 QString ShopOfflineDetailScreen::_validate() const
 {
+    if (!m_limit->validate())
+        return m_limit->errorText();
     return Book::validateBook(typedLimit(), m_expiry);
 }
 

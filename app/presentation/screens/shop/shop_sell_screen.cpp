@@ -12,6 +12,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -227,9 +228,7 @@ QWidget *ShopSellScreen::buildPaymentBox(const AppLocalizations &l)
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::error()));
     payment->addWidget(m_banText);
     payment->addWidget(buildPaymentChips(l));
-    KvTextField::Options cashOptions;
-    cashOptions.keyboardType = KvKeyboardType::number;
-    cashOptions.inputFormatters = {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
+    KvTextField::Options cashOptions = DecimalField::options();
     cashOptions.textDirection = Qt::LeftToRight;
     cashOptions.onChanged = [this](const QString &) { drawPayment(); };
     m_cashAmount = new KvTextField(Texts::cashAmount(l), cashOptions);

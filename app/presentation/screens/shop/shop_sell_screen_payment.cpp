@@ -11,6 +11,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
@@ -67,9 +68,7 @@ ShopSellScreen::Credit ShopSellScreen::credit() const
 
 double ShopSellScreen::cashValue() const
 {
-    bool ok = false;
-    const double value = m_cashAmount->text().trimmed().toDouble(&ok);
-    return ok ? value : 0;
+    return DecimalField::value(m_cashAmount->text()).value_or(Decimal()).toDouble();
 }
 
 std::optional<QString> ShopSellScreen::_creditBlockText() const
@@ -175,6 +174,8 @@ QCoro::Task<std::optional<std::pair<QString, double>>> ShopSellScreen::decidePay
     const double total = _total();
     double debt = total;
     if (m_mode == QLatin1String("part")) {
+        if (!m_cashAmount->validate())
+            co_return std::nullopt;
         const double cash = cashValue();
         if (cash <= 0 || cash >= total) {
             AppSnackbar::error(Texts::partialAmountBelowTotal(AppLocalizations::current()));
