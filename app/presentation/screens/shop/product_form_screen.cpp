@@ -102,7 +102,7 @@ KvTextField::Options decimalField(const QString &hint = {})
 }
 
 // A typed amount exactly; 0 when the text is none (the checks then say what is missing).
-Decimal exact(const KvTextField *field)
+Decimal typedDecimal(const KvTextField *field)
 {
     return DecimalField::value(field->text()).value_or(Decimal());
 }
@@ -426,7 +426,7 @@ void ShopAddProductScreen::redraw()
     m_unitNote->setText(byWeight ? Texts::pricesPerKilo(p) : Texts::pricesPerUnit(p));
     m_price->setLabel(byWeight ? Texts::pricePerKilo(l) : Texts::price(l));
     m_cost->setLabel(byWeight ? Texts::costPerKilo(l) : Texts::productCost(l));
-    const Decimal margin = exact(m_price) - exact(m_cost);
+    const Decimal margin = typedDecimal(m_price) - typedDecimal(m_cost);
     m_margin->setText(Texts::profit(l) + QStringLiteral(": ") + margin.rounded(0).toString() +
                       QStringLiteral(" UM"));
     m_margin->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium,
@@ -569,11 +569,11 @@ ShopAddProductScreen::Draft ShopAddProductScreen::readDraft(const QString &shopI
     draft.photoUrl = photoUrl;
     draft.stock = stock;
     draft.discountOn = m_discountOn->isChecked();
-    const Decimal discount = draft.discountOn ? exact(m_discount) : Decimal();
+    const Decimal discount = draft.discountOn ? typedDecimal(m_discount) : Decimal();
     draft.discount = discount.toDouble();
-    draft.price = exact(m_price).toDouble();
-    draft.cost = exact(m_cost).toDouble();
-    draft.profit = (exact(m_price) - discount - exact(m_cost)).toDouble();
+    draft.price = typedDecimal(m_price).toDouble();
+    draft.cost = typedDecimal(m_cost).toDouble();
+    draft.profit = (typedDecimal(m_price) - discount - typedDecimal(m_cost)).toDouble();
     draft.byHalf = m_unitType == ProductModel::unitByPiece && m_half->isChecked();
     draft.name = m_name->text().trimmed();
     draft.barcode = barcodeValue();

@@ -6,13 +6,13 @@
 namespace DecimalField {
 namespace {
 
-bool isDigit(QChar c)
+bool isTypedDigit(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= QChar(0x0660) && c <= QChar(0x0669))
         || (c >= QChar(0x06F0) && c <= QChar(0x06F9));
 }
 
-bool isMark(QChar c)
+bool isDecimalMark(QChar c)
 {
     return c == u'.' || c == u',' || c == QChar(0x066B);
 }
@@ -23,7 +23,7 @@ TextInputFormatter characters(Kind kind)
 {
     return [kind](const TextEditingValue &oldValue, const TextEditingValue &newValue) {
         for (const QChar c : newValue.text) {
-            if (!isDigit(c) && !(kind == Kind::decimal && isMark(c)))
+            if (!isTypedDigit(c) && !(kind == Kind::decimal && isDecimalMark(c)))
                 return oldValue;
         }
         return newValue;
@@ -53,12 +53,12 @@ QString problem(const QString &text, Kind kind)
 
 KvTextFieldOptions options(const QString &hint, Kind kind)
 {
-    KvTextFieldOptions options;
-    options.hint = hint;
-    options.keyboardType = KvKeyboardType::number;
-    options.inputFormatters = {characters(kind)};
-    options.validator = [kind](const QString &text) { return problem(text, kind); };
-    return options;
+    KvTextFieldOptions result;
+    result.hint = hint;
+    result.keyboardType = KvKeyboardType::number;
+    result.inputFormatters = {characters(kind)};
+    result.validator = [kind](const QString &text) { return problem(text, kind); };
+    return result;
 }
 
 std::optional<Decimal> read(KvTextField *field, Kind kind)
