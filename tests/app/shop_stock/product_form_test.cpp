@@ -220,7 +220,7 @@ TEST_F(ProductFormTest, EditingKeepsDecimalsAndTheFrenchNameAndWritesTheListedCo
 
 TEST_F(ProductFormTest, ADecimalCommaAndArabicDigitsAreSavedAsTypedInBothLanguages)
 {
-    for (const QString code : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+    for (const QString &code : {QStringLiteral("fr"), QStringLiteral("ar")}) {
         language(code);
         ShopAddProductScreen *form = openAdd();
         ASSERT_NE(form, nullptr);
