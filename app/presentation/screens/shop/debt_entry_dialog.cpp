@@ -47,8 +47,8 @@ double DebtEntryDialog::readAmount(const QString &text)
 
 void DebtEntryDialog::confirm()
 {
-    if (!m_amount->validate())
-        return;
+    // An unreadable amount says so under the field, and is judged below as no amount.
+    m_amount->validate();
     const double amount = readAmount(m_amount->text());
     if (m_accept && !m_accept(amount))
         return;

@@ -228,8 +228,8 @@ QCoro::Task<> ExpenseFormDialog::save()
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
     const QString name = m_name->text().trimmed();
-    if (!m_amount->validate())
-        co_return;
+    // An unreadable number says so under its field, and is refused below as no number.
+    m_amount->validate();
     const double amount = DecimalField::value(m_amount->text()).value_or(Decimal()).toDouble();
     if (name.isEmpty() || amount <= 0) {
         AppSnackbar::error(Texts::error(l));

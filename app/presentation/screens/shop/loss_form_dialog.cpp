@@ -254,8 +254,8 @@ QCoro::Task<> LossFormDialog::save()
     if (m_saving)
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
-    if (!quantityField()->validate())
-        co_return;
+    // An unreadable number says so under its field, and is refused below as no number.
+    quantityField()->validate();
     const auto kind =
         quantityField() == m_unitQuantity ? DecimalField::Kind::whole : DecimalField::Kind::decimal;
     const double quantity =

@@ -114,8 +114,8 @@ QCoro::Task<> OutOfStockRestockDialog::save()
     if (m_saving)
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
-    if (!m_quantity->validate())
-        co_return;
+    // An unreadable number says so under its field, and is refused below as no number.
+    m_quantity->validate();
     const std::optional<Decimal> typed = DecimalField::value(m_quantity->text());
     const double quantity = typed ? typed->toDouble() : 0;
     if (quantity <= 0) {
