@@ -92,6 +92,11 @@ inline constexpr Text credit{u"دين", u"Crédit"};
 inline constexpr Text profile{u"الملف الشخصي", u"Profil"};
 inline constexpr Text username{u"اسم المستخدم", u"Nom d'utilisateur"};
 inline constexpr Text fullName{u"الاسم الكامل", u"Nom complet"};
+// Typed amounts, prices, quantities and limits
+inline constexpr Text notANumber{u"أدخل رقماً صالحاً، مثل 12.5 أو 12,5",
+                                 u"Saisissez un nombre, par exemple 12.5 ou 12,5"};
+inline constexpr Text notAWholeNumber{u"أدخل عدداً صحيحاً بدون كسور",
+                                      u"Saisissez un nombre entier, sans décimales"};
 inline constexpr Text phoneNumber{u"رقم الهاتف", u"Numéro de téléphone"};
 inline constexpr Text language{u"اللغة", u"Langue"};
 inline constexpr Text french{u"الفرنسية", u"Français"};

@@ -124,6 +124,8 @@ inline constexpr Text shopNumberForBank{u"رقم المتجر لهذا البن�
                                         u"Numéro du magasin pour cette banque (transférez-y) :"};
 inline constexpr Text copyAction{u"نسخ", u"Copier"};
 inline constexpr Text yourSenderBankNumber{u"رقمك البنكي (المُرسِل)", u"Votre numéro bancaire (expéditeur)"};
+inline constexpr Text senderNumberDigitsOnly{u"الرقم البنكي يتكون من أرقام فقط",
+                                             u"Le numéro bancaire ne contient que des chiffres"};
 inline constexpr Text uploadPaymentReceipt{u"رفع إيصال الدفع", u"Télécharger le reçu"};
 inline constexpr Text transferReceiptPhoto{u"صورة إيصال التحويل", u"Photo du reçu de virement"};
 inline constexpr Text sendPaymentReceipt{u"إرسال إيصال الدفع", u"Envoyer le reçu"};

@@ -158,6 +158,8 @@ inline constexpr Text quantityAtCreation{u"الكمية عند الإنشاء", 
 inline constexpr Text choosePrepTime{u"اختر وقت التحضير", u"Choisir le temps de préparation"};
 inline constexpr Text minutes{u"دقيقة", u"minutes"};
 inline constexpr Text customDurationMinutes{u"مدة مخصصة (دقائق)", u"Durée personnalisée (min)"};
+inline constexpr Text prepMinutesAtLeastOne{u"أدخل عدداً صحيحاً من الدقائق، 1 على الأقل",
+                                            u"Saisissez un nombre entier de minutes, au moins 1"};
 inline constexpr Text accept{u"قبول الطلب", u"Accepter"};
 
 // Product form checks

@@ -1,5 +1,6 @@
 #include "data/models/shop_customer_model.h"
 
+#include "core/utils/decimal.h"
 #include "data/models/json_reader.h"
 
 #include <algorithm>
@@ -8,7 +9,8 @@ double creditRoom(double limit, double owed)
 {
     if (!(limit > 0))
         return 0;
-    return std::clamp(limit - owed, 0.0, limit);
+    const Decimal exactLimit = Decimal::fromDouble(limit);
+    return std::clamp(exactLimit - Decimal::fromDouble(owed), Decimal(), exactLimit).toDouble();
 }
 
 ShopCustomerModel ShopCustomerModel::fromMap(const QJsonObject &row)

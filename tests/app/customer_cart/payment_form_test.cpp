@@ -307,6 +307,35 @@ TEST_F(PaymentFormTest, EditedOrderAndDebtRepaymentSendTheirProofs)
         1);
 }
 
+TEST_F(PaymentFormTest, TheSenderTakesDigitsOnlyAndACommaAmountIsSentAsTyped)
+{
+    PaymentRequest debt = debtArgs(20);
+    debt.bankPhone = QStringLiteral("46a1");
+    PaymentScreen *form = openForm(debt);
+    ASSERT_NE(form, nullptr);
+    chooseBank(form, QStringLiteral("sedad"));
+    pickReceipt(form);
+    typeAmount(form, QStringLiteral("12,5"));
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("12,5"));
+    bars.clear();
+    click(form->submitButton());
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Le numéro bancaire ne contient que des chiffres"));
+    EXPECT_EQ(form->senderField()->errorText(), QStringLiteral("Le numéro bancaire ne contient que des chiffres"));
+    EXPECT_FALSE(form->isSubmitting());
+
+    form->senderField()->setText(QString());
+    typeText(form->senderField()->lineEdit(), QStringLiteral("46ab00"));
+    EXPECT_EQ(form->senderField()->text(), QStringLiteral("4600")) << "letters never enter";
+    form->senderField()->setText(QString());
+    typeText(form->senderField()->lineEdit(), QStringLiteral("\u0664\u0666\u0660\u0660"));
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/debts"); }));
+    EXPECT_EQ(one(QStringLiteral("select string_agg(amount::text || ' ' || bank, ',') from payment_proofs"
+                                 " where customer_id = $1 and type = 'debt' and bank_phone = '4600'"),
+                  {customerId}),
+              QStringLiteral("12.5 sedad"));
+}
+
 TEST_F(PaymentFormTest, ProofEditKeepsOrReplacesTheReceiptAndMeetsADecidedProof)
 {
     const QString proof =

@@ -54,15 +54,40 @@ TEST(OrderCardText, Age)
 
 TEST(PrepTime, CustomValueWinsOnlyAsAWholeNumberOfAtLeastOne)
 {
-    const QList<std::tuple<QString, int, int>> cases{{QString(), 30, 30},
-                                                     {QString(), 90, 90},
-                                                     {QStringLiteral(" 45 "), 90, 45},
-                                                     {QStringLiteral("0"), 60, 60},
-                                                     {QStringLiteral("-3"), 60, 60},
-                                                     {QStringLiteral("abc"), 15, 15},
-                                                     {QStringLiteral("600"), 30, 600}};
+    const QList<std::tuple<QString, int, std::optional<int>>> cases{
+        {QString(), 30, 30},
+        {QString(), 90, 90},
+        {QStringLiteral(" 45 "), 90, 45},
+        {QStringLiteral("\u0664\u0665"), 90, 45},
+        {QStringLiteral("600"), 30, 600},
+        // Anything else typed is refused, never replaced by the chip.
+        {QStringLiteral("0"), 60, std::nullopt},
+        {QStringLiteral("-3"), 60, std::nullopt},
+        {QStringLiteral("abc"), 15, std::nullopt},
+        {QStringLiteral("12.5"), 15, std::nullopt},
+        {QStringLiteral("99999999999"), 15, std::nullopt}};
     for (const auto &[text, chip, minutes] : cases)
         EXPECT_EQ(PrepTimeDialog::minutesFor(text, chip), minutes) << text.toStdString();
+    LanguageGuard french(QStringLiteral("fr"));
+    EXPECT_EQ(PrepTimeDialog::customProblem(QStringLiteral("0")),
+              QStringLiteral("Saisissez un nombre entier de minutes, au moins 1"));
+    EXPECT_EQ(PrepTimeDialog::customProblem(QStringLiteral("45")), QString());
+}
+
+TEST_F(OrdersScreenTest, DialogRefusesLettersAndZeroWithAMessage)
+{
+    PrepTimeDialog dialog;
+    typeText(dialog.customField()->lineEdit(), QStringLiteral("abc"));
+    EXPECT_EQ(dialog.customText(), QString()) << "letters never enter";
+    click(dialog.chip(15));
+    typeText(dialog.customField()->lineEdit(), QStringLiteral("0"));
+    EXPECT_EQ(dialog.result(), std::nullopt) << "not the chip's 15";
+    click(dialog.acceptButton());
+    EXPECT_EQ(dialog.customField()->errorText(),
+              QStringLiteral("Saisissez un nombre entier de minutes, au moins 1"));
+    click(dialog.chip(45));
+    EXPECT_EQ(dialog.customField()->errorText(), QString());
+    EXPECT_EQ(dialog.result(), 45);
 }
 
 TEST_F(OrdersScreenTest, DialogChipsAndTypingDeselect)
@@ -182,11 +207,26 @@ TEST_F(OrdersScreenTest, AcceptStoresPreparingAndADoubleTapCallsOnce)
     EXPECT_FALSE(accept->isEnabled());
     QPushButton *confirm = shownButton(QStringLiteral("prepAccept"));
     ASSERT_NE(confirm, nullptr);
+    auto *custom = confirm->window()->findChild<KvTextField *>(QStringLiteral("prepCustom"));
+    ASSERT_NE(custom, nullptr);
+    typeText(custom->lineEdit(), QStringLiteral("0"));
+    click(confirm);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kit::Overlay::instance().openCount(), 1) << "a zero keeps the dialog open";
+    EXPECT_EQ(custom->errorText(), QStringLiteral("Saisissez un nombre entier de minutes, au moins 1"));
+    EXPECT_EQ(one(QStringLiteral("select status from orders where id = '%1'").arg(id)), QStringLiteral("pending"));
+    custom->setText(QString());
+    typeText(custom->lineEdit(), QStringLiteral("\u0664\u0665"));
     click(confirm);
     ASSERT_TRUE(waitFor([&] {
         return one(QStringLiteral("select status from orders where id = '%1'").arg(id)) ==
                QLatin1String("preparing");
     }));
+    EXPECT_EQ(one(QStringLiteral("select (prep_deadline - now() between interval '44 minutes' and"
+                                 " interval '45 minutes')::text from orders where id = '%1'")
+                      .arg(id)),
+              QStringLiteral("true"))
+        << "the typed 45 minutes";
     EXPECT_EQ(
         one(QStringLiteral("select (prep_deadline is not null)::text from orders where id = '%1'").arg(id)),
         QStringLiteral("true"));

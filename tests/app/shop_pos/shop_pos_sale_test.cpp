@@ -280,6 +280,29 @@ TEST_F(ShopPosSaleTest, WrongPartAmountsSendNothing)
     EXPECT_EQ(one("select description from debts"), "pos_partial");
 }
 
+TEST_F(ShopPosSaleTest, AWeighedLineAndAPartPaymentAreSentAsExactDecimals)
+{
+    const QString meat = product("Viande", "par_kg", 45, 0.7);
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    sell->_addProduct(productOf(meat));
+    ASSERT_EQ(sell->lines().size(), 1);
+    EXPECT_EQ(sell->lines().at(0)->quantity, 0.7);
+    click(sell->findChild<QToolButton *>("posLineMinus"));
+    ASSERT_EQ(sell->lines().size(), 1);
+    EXPECT_EQ(sell->lines().at(0)->quantity, 0.45) << "one step of 0.25 kg, nothing more";
+    clientWith(sell, 1000, 0);
+    sell->_setMode("part");
+    sell->cashField()->setText("5,1");
+    sell->_setMode("part");
+    save(sell);
+    ASSERT_TRUE(saved(1));
+    EXPECT_EQ(one("select quantity::text || ' ' || subtotal::text from order_items"), "0.45 20.25");
+    EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(meat)), "0.25");
+    EXPECT_EQ(orderRow(), "15.15 true");
+    EXPECT_EQ(one("select amount::text from debts"), "15.15");
+}
+
 TEST_F(ShopPosSaleTest, ABookExpiredEarlierTodayAsks)
 {
     ShopSellScreen *sell = ready(10);

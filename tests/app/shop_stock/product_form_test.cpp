@@ -218,6 +218,53 @@ TEST_F(ProductFormTest, EditingKeepsDecimalsAndTheFrenchNameAndWritesTheListedCo
     EXPECT_EQ(written.value("name_fr").toString(), QStringLiteral("Blé")) << "a new name goes into both";
 }
 
+TEST_F(ProductFormTest, ADecimalCommaAndArabicDigitsAreSavedAsTypedInBothLanguages)
+{
+    for (const QString &code : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        language(code);
+        ShopAddProductScreen *form = openAdd();
+        ASSERT_NE(form, nullptr);
+        set(form->nameField(), QStringLiteral("Riz ") + code);
+        click(form->kgChip());
+        set(form->priceField(), QStringLiteral("12,5"));
+        EXPECT_EQ(form->priceField()->text(), QStringLiteral("12,5")) << "the comma is kept";
+        // ١٠٫٢٥ and ٢٫٥ in Arabic-Indic digits with the Arabic decimal separator.
+        set(form->costField(), QStringLiteral("\u0661\u0660\u066B\u0662\u0665"));
+        set(form->stockField(), QStringLiteral("\u0662\u066B\u0665"));
+        ASSERT_TRUE(saved(form)) << code.toStdString();
+        const QJsonObject written = row(QStringLiteral("name_fr = 'Riz %1'").arg(code));
+        EXPECT_EQ(written.value("price").toDouble(), 12.5) << code.toStdString();
+        EXPECT_EQ(written.value("cost").toDouble(), 10.25);
+        EXPECT_EQ(written.value("stock").toDouble(), 2.5);
+        EXPECT_EQ(written.value("profit").toDouble(), 2.25);
+    }
+}
+
+TEST_F(ProductFormTest, AMalformedNumberIsRefusedUnderItsFieldAndNothingIsWritten)
+{
+    ShopAddProductScreen *form = openAdd();
+    ASSERT_NE(form, nullptr);
+    set(form->nameField(), QStringLiteral("Riz"));
+    set(form->priceField(), QStringLiteral("12a,5"));
+    EXPECT_EQ(form->priceField()->text(), QStringLiteral("12,5")) << "a letter is refused, the rest stays";
+    set(form->priceField(), QStringLiteral("1,2,5"));
+    set(form->costField(), QStringLiteral("10"));
+    set(form->stockField(), QStringLiteral("3"));
+    click(form->saveButton());
+    EXPECT_EQ(form->priceField()->errorText(),
+              QStringLiteral("Saisissez un nombre, par exemple 12.5 ou 12,5"));
+    EXPECT_EQ(row(), QJsonObject()) << "never saved as another number";
+
+    language(QStringLiteral("ar"));
+    click(form->saveButton());
+    EXPECT_EQ(form->priceField()->errorText(), QString::fromUtf8("أدخل رقماً صالحاً، مثل 12.5 أو 12,5"));
+    EXPECT_EQ(row(), QJsonObject());
+
+    set(form->priceField(), QStringLiteral("12.5"));
+    ASSERT_TRUE(saved(form));
+    EXPECT_EQ(row().value("price").toDouble(), 12.5);
+}
+
 TEST_F(ProductFormTest, AWeighedStockSwitchedToPiecesIsRounded)
 {
     const QString id = product(QStringLiteral("name_ar, name_fr, price, capital_cost, stock, unit_type"),

@@ -1,5 +1,6 @@
 #include "presentation/controllers/customer/cart_item.h"
 
+#include "core/utils/decimal.h"
 #include "data/models/json_reader.h"
 
 #include <QJsonArray>
@@ -20,6 +21,11 @@ CartItem::CartItem(ProductModel product, double quantity, std::optional<QString>
       m_chosenUnitType(unitType.value_or(m_product.unitType())),
       m_chosenUnitPrice(unitPrice.value_or(m_product.effectivePrice()))
 {}
+
+double CartItem::subtotal() const
+{
+    return (Decimal::fromDouble(m_chosenUnitPrice) * Decimal::fromDouble(m_quantity)).rounded(2).toDouble();
+}
 
 double CartItem::step() const
 {

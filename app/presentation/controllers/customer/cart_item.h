@@ -30,7 +30,8 @@ public:
 
     // How far one press of the cart's steppers moves the quantity.
     double step() const;
-    double subtotal() const { return m_chosenUnitPrice * m_quantity; }
+    // Exact, rounded to the cent as the backend stores a line's subtotal.
+    double subtotal() const;
 
     // Same product and same chosen unit: never two such lines in one cart.
     bool isSameLine(const CartItem &other) const;

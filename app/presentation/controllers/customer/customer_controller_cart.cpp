@@ -2,6 +2,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include "core/services/auth_service.h"
+#include "core/utils/decimal.h"
 
 #include <QJsonDocument>
 #include <QSettings>
@@ -48,10 +49,10 @@ void CustomerController::clearCart()
 
 double CustomerController::cartTotal() const
 {
-    double total = 0;
+    Decimal total;
     for (const CartItem &line : cart())
-        total += line.subtotal();
-    return total;
+        total += Decimal::fromDouble(line.subtotal());
+    return total.toDouble();
 }
 
 std::optional<QString> CustomerController::_cartKey() const

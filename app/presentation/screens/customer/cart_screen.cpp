@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/decimal.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
@@ -246,9 +247,9 @@ QString CustomerCartScreen::_stockLeftMsg(const ProductModel &product, const App
 
 void CustomerCartScreen::_incCartItem(CustomerController &c, const CartItem &line, const AppLocalizations &l)
 {
-    const double step = line.product().qtyStep();
+    const Decimal step = Decimal::fromDouble(line.product().qtyStep());
     const ProductModel reference = c.liveProduct(line.product().id()).value_or(line.product());
-    const double quantity = line.quantity() + step;
+    const double quantity = (Decimal::fromDouble(line.quantity()) + step).toDouble();
     if (reference.stock() < quantity) {
         AppSnackbar::error(_stockLeftMsg(reference, l));
         return;
@@ -258,10 +259,11 @@ void CustomerCartScreen::_incCartItem(CustomerController &c, const CartItem &lin
 
 void CustomerCartScreen::_decCartItem(CustomerController &c, const CartItem &line)
 {
-    const double step = line.product().qtyStep();
-    const double quantity = line.quantity() - step;
-    if (quantity < step)
+    const Decimal step = Decimal::fromDouble(line.product().qtyStep());
+    const Decimal less = Decimal::fromDouble(line.quantity()) - step;
+    if (less < step)
         return;
+    const double quantity = less.toDouble();
     c.addToCart(line.product(), quantity, line.chosenUnitPrice(), line.chosenUnitType());
 }
 

@@ -14,6 +14,7 @@
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -267,16 +268,24 @@ void PaymentScreen::buildAmountFields(QVBoxLayout *column, const AppLocalization
     senderOptions.hint = Texts::transferSourceNumber(l);
     senderOptions.keyboardType = KvKeyboardType::phone;
     senderOptions.textDirection = Qt::LeftToRight;
+    // Digits (and the blanks some write between groups) only: an edit bringing a letter is refused.
+    senderOptions.inputFormatters = {[](const TextEditingValue &oldValue, const TextEditingValue &newValue) {
+        for (const QChar c : newValue.text) {
+            if (!c.isDigit() && c != u' ')
+                return oldValue;
+        }
+        return newValue;
+    }};
+    senderOptions.validator = [](const QString &text) {
+        return senderNumber(text) ? QString() : Texts::senderNumberDigitsOnly(AppLocalizations::current());
+    };
     m_sender = new KvTextField(Texts::yourSenderBankNumber(l), senderOptions);
     m_sender->setObjectName(QStringLiteral("paymentSender"));
     if (m_request.bankPhone)
         m_sender->setText(*m_request.bankPhone);
     column->addWidget(m_sender);
 
-    KvTextField::Options amountOptions;
-    amountOptions.keyboardType = KvKeyboardType::number;
-    amountOptions.inputFormatters = {
-        TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
+    KvTextField::Options amountOptions = DecimalField::options();
     amountOptions.textDirection = Qt::LeftToRight;
     amountOptions.onChanged = [this](const QString &) { refreshRest(); };
     m_amountField = new KvTextField(QString(), amountOptions);
@@ -329,11 +338,24 @@ QString PaymentScreen::bankLabel(const QString &key)
     return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
 }
 
+std::optional<QString> PaymentScreen::senderNumber(const QString &text)
+{
+    // Arabic-Indic digits are sent as the same digits in ASCII.
+    QString number;
+    for (const QChar c : text.trimmed()) {
+        if (c == u' ')
+            number.append(c);
+        else if (c.isDigit() && c.digitValue() >= 0)
+            number.append(QChar(u'0' + c.digitValue()));
+        else
+            return std::nullopt;
+    }
+    return number;
+}
+
 double PaymentScreen::amountTyped() const
 {
-    bool ok = false;
-    const double value = m_amountField->text().trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    return DecimalField::value(m_amountField->text()).value_or(Decimal()).toDouble();
 }
 
 void PaymentScreen::choose(bool partial)
@@ -429,6 +451,8 @@ std::optional<QString> PaymentScreen::firstRefusal() const
         return Texts::chooseBank(l);
     if (m_sender->text().trimmed().isEmpty())
         return Texts::transferSourceNumber(l);
+    if (!senderNumber(m_sender->text()))
+        return Texts::senderNumberDigitsOnly(l);
     if (!isEdit() && !m_receipt)
         return Texts::uploadPaymentReceipt(l);
     if (amount <= 0)
@@ -446,6 +470,9 @@ QCoro::Task<> PaymentScreen::_submit()
 {
     if (m_submitting)
         co_return;
+    // Each unreadable field says so under itself; the first refusal is still told in the bar.
+    m_sender->validate();
+    m_amountField->validate();
     if (const std::optional<QString> refusal = firstRefusal()) {
         AppSnackbar::error(*refusal);
         co_return;
@@ -454,7 +481,7 @@ QCoro::Task<> PaymentScreen::_submit()
     QPointer<CustomerController> c = CustomerController::to();
     const AppLocalizations &l = AppLocalizations::current();
     const QString bank = *m_bank;
-    const QString sender = m_sender->text().trimmed();
+    const QString sender = *senderNumber(m_sender->text());
     const double amount = amountTyped();
     const bool partial = partialPayment();
     const double creditPart = partial ? m_amount - amount : 0.0;

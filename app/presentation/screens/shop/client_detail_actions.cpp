@@ -10,6 +10,7 @@
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/debt_entry_dialog.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/report_sheet.h"
 
 #include "kit/clock.h"
@@ -25,6 +26,8 @@ using Book = CustomerBookParts;
 
 QString ShopClientDetailScreen::_validateCreditInputs() const
 {
+    if (!m_limit->validate())
+        return m_limit->errorText();
     return Book::validateBook(typedLimit(), m_expiry);
 }
 

@@ -18,6 +18,7 @@
 #include "presentation/widgets/common/activity_log_summary.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/fitted_scroll_area.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -380,9 +381,8 @@ void ShopClientDetailScreen::refreshPanel()
     if (m_creditEnabled && state != PanelState::disabled) {
         if (m_expiry && m_expiry->startOfDay() < kit::Clock::current().now())
             warnings.append(Texts::debtOverdue(l));
-        bool isNumber = false;
-        const double typed = m_limit->text().trimmed().toDouble(&isNumber);
-        const double limit = isNumber ? typed : m_client.creditLimit();
+        const std::optional<Decimal> typed = DecimalField::value(m_limit->text());
+        const double limit = typed ? typed->toDouble() : m_client.creditLimit();
         if (limit > 0 && m_balance >= limit)
             warnings.append(Texts::ceilingExceeded(l));
     }

@@ -9,6 +9,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/small_button.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/text_input_formatter.h"
@@ -154,10 +155,8 @@ CustomerBookParts::bookFields(const QString &limitName, const QString &expiryNam
     BookFields parts;
     parts.row = new QHBoxLayout;
     parts.row->setSpacing(8);
-    KvTextField::Options limit;
-    limit.keyboardType = KvKeyboardType::number;
+    KvTextField::Options limit = DecimalField::options();
     limit.textDirection = Qt::LeftToRight;
-    limit.inputFormatters.append(TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]"))));
     limit.onChanged = std::move(onLimitChanged);
     parts.limit = new KvTextField(Texts::creditLimit(l), limit);
     parts.limit->setObjectName(limitName);
@@ -184,9 +183,7 @@ CustomerBookParts::bookFields(const QString &limitName, const QString &expiryNam
 
 double CustomerBookParts::typedLimit(const KvTextField *field)
 {
-    bool ok = false;
-    const double value = field->text().trimmed().toDouble(&ok);
-    return ok ? value : 0;
+    return DecimalField::value(field->text()).value_or(Decimal()).toDouble();
 }
 
 CustomerBookParts::BookActions CustomerBookParts::bookActions(const QString &prefix)

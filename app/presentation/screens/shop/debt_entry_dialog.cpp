@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/text_input_formatter.h"
@@ -20,11 +21,8 @@ DebtEntryDialog::DebtEntryDialog(bool deduct, Accept accept) : m_accept(std::mov
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto *card = new DialogCard(deduct ? Texts::deductDebt(l) : Texts::addDebt(l));
-    KvTextField::Options amount;
-    amount.hint = Texts::amountUm(l);
-    amount.keyboardType = KvKeyboardType::number;
+    KvTextField::Options amount = DecimalField::options(Texts::amountUm(l));
     amount.textDirection = Qt::LeftToRight;
-    amount.inputFormatters.append(TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]"))));
     m_amount = new KvTextField(QString(), amount);
     m_amount->setObjectName(QStringLiteral("debtAmount"));
     card->addContent(m_amount);
@@ -44,13 +42,13 @@ DebtEntryDialog::DebtEntryDialog(bool deduct, Accept accept) : m_accept(std::mov
 
 double DebtEntryDialog::readAmount(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0;
+    return DecimalField::value(text).value_or(Decimal()).toDouble();
 }
 
 void DebtEntryDialog::confirm()
 {
+    // An unreadable amount says so under the field, and is judged below as no amount.
+    m_amount->validate();
     const double amount = readAmount(m_amount->text());
     if (m_accept && !m_accept(amount))
         return;

@@ -10,6 +10,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -93,8 +94,8 @@ ExpenseFormDialog::ExpenseFormDialog(std::optional<ExpenseModel> existing, QWidg
 
     KvTextField::Options amountOptions;
     amountOptions.keyboardType = KvKeyboardType::number;
-    amountOptions.inputFormatters = {
-        TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
+    amountOptions.inputFormatters = {DecimalField::characters()};
+    amountOptions.validator = [](const QString &text) { return DecimalField::problem(text); };
     m_amount = new KvTextField(Texts::amount(l), amountOptions);
     m_amount->setObjectName(QStringLiteral("expenseAmount"));
     content->addWidget(m_amount);
@@ -227,10 +228,9 @@ QCoro::Task<> ExpenseFormDialog::save()
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
     const QString name = m_name->text().trimmed();
-    bool readable = false;
-    double amount = m_amount->text().trimmed().toDouble(&readable);
-    if (!readable)
-        amount = 0;
+    // An unreadable number says so under its field, and is refused below as no number.
+    m_amount->validate();
+    const double amount = DecimalField::value(m_amount->text()).value_or(Decimal()).toDouble();
     if (name.isEmpty() || amount <= 0) {
         AppSnackbar::error(Texts::error(l));
         co_return;

@@ -11,6 +11,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/pos_rows_model.h"
 #include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -51,11 +52,9 @@ const MoneyFormDialog::Choice kReasons[] = {
 };
 
 KvTextField *makeQuantityField(const QString &label, const QString &suffix,
-                               const QList<TextInputFormatter> &formatters, const QString &name)
+                               DecimalField::Kind kind, const QString &name)
 {
-    KvTextField::Options options;
-    options.keyboardType = KvKeyboardType::number;
-    options.inputFormatters = formatters;
+    KvTextField::Options options = DecimalField::options({}, kind);
     if (!suffix.isEmpty()) {
         auto *unit = new QLabel(suffix);
         unit->setStyleSheet(QStringLiteral("color: %1; padding: 0 8px;").arg(AppTheme::inkMuted().name()));
@@ -128,13 +127,13 @@ LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral
 
     const QString quantityLabel = Texts::damagedQuantity(l);
     m_quantities = new QStackedWidget;
-    m_noQuantity = makeQuantityField(quantityLabel, {}, {}, QStringLiteral("lossQuantityNone"));
+    m_noQuantity = makeQuantityField(quantityLabel, {}, DecimalField::Kind::decimal,
+                                     QStringLiteral("lossQuantityNone"));
     m_noQuantity->setEnabled(false);
     m_kgQuantity =
-        makeQuantityField(quantityLabel, Texts::kilogram(l),
-                          {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))},
+        makeQuantityField(quantityLabel, Texts::kilogram(l), DecimalField::Kind::decimal,
                           QStringLiteral("lossQuantityKg"));
-    m_unitQuantity = makeQuantityField(quantityLabel, Texts::unitWord(l), {TextInputFormatters::digitsOnly()},
+    m_unitQuantity = makeQuantityField(quantityLabel, Texts::unitWord(l), DecimalField::Kind::whole,
                                        QStringLiteral("lossQuantityUnit"));
     m_quantities->addWidget(m_noQuantity);
     m_quantities->addWidget(m_kgQuantity);
@@ -258,10 +257,12 @@ QCoro::Task<> LossFormDialog::save()
     if (m_saving)
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
-    bool readable = false;
-    double quantity = quantityField()->text().trimmed().toDouble(&readable);
-    if (!readable)
-        quantity = 0;
+    // An unreadable number says so under its field, and is refused below as no number.
+    quantityField()->validate();
+    const auto kind =
+        quantityField() == m_unitQuantity ? DecimalField::Kind::whole : DecimalField::Kind::decimal;
+    const double quantity =
+        DecimalField::value(quantityField()->text(), kind).value_or(Decimal()).toDouble();
     if (!m_product || quantity <= 0) {
         AppSnackbar::error(Texts::error(l));
         co_return;

@@ -11,6 +11,7 @@
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/debt_entry_dialog.h"
+#include "presentation/widgets/common/kv_text_field.h"
 
 #include "kit/router.h"
 
@@ -29,6 +30,8 @@ double ShopOfflineDetailScreen::typedLimit() const
 
 QString ShopOfflineDetailScreen::_validate() const
 {
+    if (!m_limit->validate())
+        return m_limit->errorText();
     return Book::validateBook(typedLimit(), m_expiry);
 }
 

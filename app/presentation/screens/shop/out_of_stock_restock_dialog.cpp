@@ -10,6 +10,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/stock_date_picker.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -47,8 +48,7 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, co
     text->setWordWrap(true);
     text->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
     card->addContent(text);
-    KvTextField::Options options;
-    options.keyboardType = KvKeyboardType::number;
+    KvTextField::Options options = DecimalField::options();
     options.maxLength = 1000;
     m_quantity = new KvTextField(Texts::stock(l), options);
     m_quantity->setObjectName(QStringLiteral("restockQuantity"));
@@ -114,9 +114,11 @@ QCoro::Task<> OutOfStockRestockDialog::save()
     if (m_saving)
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
-    bool readable = false;
-    const double quantity = m_quantity->text().trimmed().toDouble(&readable);
-    if (!readable || quantity <= 0) {
+    // An unreadable number says so under its field, and is refused below as no number.
+    m_quantity->validate();
+    const std::optional<Decimal> typed = DecimalField::value(m_quantity->text());
+    const double quantity = typed ? typed->toDouble() : 0;
+    if (quantity <= 0) {
         AppSnackbar::error(Texts::error(l));
         co_return;
     }

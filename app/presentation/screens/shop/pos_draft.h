@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/decimal.h"
 #include "core/utils/request_key.h"
 #include "data/models/offline_customer_model.h"
 #include "data/models/product_model.h"
@@ -12,7 +13,8 @@
 #include <optional>
 
 // One line of a sale at the counter. The screen and the draft share the same records, so a
-// reconciliation that runs while the draft holds them changes both.
+// reconciliation that runs while the draft holds them changes both. The quantity and the price
+// hold decimals (as the models do); every step and sum on them is done in Decimal.
 struct _PosLine
 {
     ProductModel product;
@@ -20,8 +22,10 @@ struct _PosLine
     QString unitType;
     double unitPrice = 0;
 
-    double step() const { return product.qtyStep(); }
-    double total() const { return unitPrice * quantity; }
+    Decimal exactQuantity() const { return Decimal::fromDouble(quantity); }
+    Decimal step() const { return Decimal::fromDouble(product.qtyStep()); }
+    // Rounded to the cent, as the backend stores the line's subtotal.
+    Decimal total() const { return (Decimal::fromDouble(unitPrice) * exactQuantity()).rounded(2); }
 };
 using PosLinePtr = std::shared_ptr<_PosLine>;
 

@@ -5,6 +5,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
 #include "kit/overlay.h"
@@ -12,6 +13,8 @@
 #include <QGridLayout>
 #include <QPointer>
 #include <QPushButton>
+
+#include <climits>
 
 PrepTimeDialog::PrepTimeDialog(QWidget *parent)
     : DialogCard(Texts::choosePrepTime(AppLocalizations::current()), parent)
@@ -33,8 +36,8 @@ PrepTimeDialog::PrepTimeDialog(QWidget *parent)
     }
     addContent(chips);
 
-    KvTextField::Options options;
-    options.keyboardType = KvKeyboardType::number;
+    KvTextField::Options options = DecimalField::options({}, DecimalField::Kind::whole);
+    options.validator = &PrepTimeDialog::customProblem;
     options.onChanged = [this](const QString &) { redraw(); };
     m_custom = new KvTextField(Texts::customDurationMinutes(l), options);
     m_custom->setObjectName(QStringLiteral("prepCustom"));
@@ -45,7 +48,7 @@ PrepTimeDialog::PrepTimeDialog(QWidget *parent)
     connect(m_cancel, &QPushButton::clicked, this, [this] { kit::Overlay::close(this); });
     m_accept = addRaisedAction(Texts::accept(l));
     m_accept->setObjectName(QStringLiteral("prepAccept"));
-    connect(m_accept, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, result()); });
+    connect(m_accept, &QPushButton::clicked, this, [this] { accept(); });
     redraw();
 }
 
@@ -55,11 +58,29 @@ const QList<int> &PrepTimeDialog::choices()
     return list;
 }
 
-int PrepTimeDialog::minutesFor(const QString &customText, int chosen)
+std::optional<int> PrepTimeDialog::minutesFor(const QString &customText, int chosen)
 {
-    bool ok = false;
-    const int custom = customText.trimmed().toInt(&ok);
-    return ok && custom >= 1 ? custom : chosen;
+    if (customText.trimmed().isEmpty())
+        return chosen;
+    const std::optional<Decimal> custom = DecimalField::value(customText, DecimalField::Kind::whole);
+    if (!custom || *custom < Decimal::fromInteger(1) || *custom > Decimal::fromInteger(INT_MAX))
+        return std::nullopt;
+    return int(custom->millionths() / Decimal::fromInteger(1).millionths());
+}
+
+QString PrepTimeDialog::customProblem(const QString &customText)
+{
+    if (minutesFor(customText, 0))
+        return {};
+    return Texts::prepMinutesAtLeastOne(AppLocalizations::current());
+}
+
+void PrepTimeDialog::accept()
+{
+    if (!m_custom->validate())
+        return;
+    if (const std::optional<int> minutes = result())
+        kit::Overlay::close(this, *minutes);
 }
 
 QCoro::Task<std::optional<int>> PrepTimeDialog::ask()
@@ -90,6 +111,7 @@ void PrepTimeDialog::choose(int minutes)
 {
     m_chosen = minutes;
     m_custom->setText(QString());
+    m_custom->clearError();
     redraw();
 }
 

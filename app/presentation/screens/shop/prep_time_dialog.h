@@ -11,7 +11,8 @@ class KvTextField;
 class QPushButton;
 
 // The preparation time chosen when an order is accepted: a chip of 15 to 120 minutes or a
-// custom whole number of minutes (at least 1, no upper bound); 30 when nothing is touched.
+// custom whole number of minutes (at least 1, no upper bound); 30 when nothing is touched. A custom
+// text that is no such number keeps the dialog open with its message under the field.
 class PrepTimeDialog : public DialogCard
 {
     Q_OBJECT
@@ -22,11 +23,14 @@ public:
     static QCoro::Task<std::optional<int>> ask();
 
     static const QList<int> &choices();
-    // The custom text when it reads as a whole number >= 1, else the chosen chip's minutes.
-    static int minutesFor(const QString &customText, int chosen);
+    // The chosen chip's minutes when the custom text is empty, the custom text when it reads as
+    // a whole number >= 1, else none.
+    static std::optional<int> minutesFor(const QString &customText, int chosen);
+    // The message for a custom text that is no whole number of at least one minute; empty if fine.
+    static QString customProblem(const QString &customText);
 
     int chosen() const { return m_chosen; }
-    int result() const { return minutesFor(customText(), m_chosen); }
+    std::optional<int> result() const { return minutesFor(customText(), m_chosen); }
     QString customText() const;
     QPushButton *chip(int minutes) const;
     bool isChipSelected(int minutes) const;
@@ -36,6 +40,7 @@ public:
 
 private:
     void choose(int minutes);
+    void accept();
     void redraw();
 
     int m_chosen = 30;

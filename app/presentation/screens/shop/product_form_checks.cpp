@@ -2,14 +2,14 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
+#include "presentation/widgets/common/decimal_field.h"
 
 namespace ProductFormChecks {
 
 double number(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0;
+    // Compared only: the amounts saved are read exactly by the form.
+    return DecimalField::value(text).value_or(Decimal()).toDouble();
 }
 
 std::optional<QString> problem(const Input &in, const AppLocalizations &l)

@@ -19,6 +19,7 @@
 #include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -97,11 +98,13 @@ QToolButton *underButton(char16_t glyph, const QString &label, const QString &na
 
 KvTextField::Options decimalField(const QString &hint = {})
 {
-    KvTextField::Options options;
-    options.hint = hint;
-    options.keyboardType = KvKeyboardType::number;
-    options.inputFormatters = {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
-    return options;
+    return DecimalField::options(hint);
+}
+
+// A typed amount exactly; 0 when the text is none (the checks then say what is missing).
+Decimal typedDecimal(const KvTextField *field)
+{
+    return DecimalField::value(field->text()).value_or(Decimal());
 }
 
 } // namespace
@@ -251,14 +254,12 @@ void ShopAddProductScreen::buildPrices(QVBoxLayout *form)
 
 void ShopAddProductScreen::buildStock(QVBoxLayout *form, const AppLocalizations &l, const AppLocalizations &p)
 {
-    KvTextField::Options stockOptions;
-    stockOptions.hint = Texts::availableQuantity(l);
-    stockOptions.keyboardType = KvKeyboardType::number;
+KvTextField::Options stockOptions = DecimalField::options(Texts::availableQuantity(l));
     // The accepted characters follow the unit chosen at the time of the edit.
     stockOptions.inputFormatters = {[this](const TextEditingValue &before, const TextEditingValue &after) {
-        if (m_unitType == ProductModel::unitByWeight)
-            return TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))(before, after);
-        return TextInputFormatters::digitsOnly()(before, after);
+        const auto kind = m_unitType == ProductModel::unitByWeight ? DecimalField::Kind::decimal
+                                                                   : DecimalField::Kind::whole;
+        return DecimalField::characters(kind)(before, after);
     }};
     m_stock = new KvTextField(QString(), stockOptions);
     m_stock->setObjectName(QStringLiteral("productStock"));
@@ -425,11 +426,11 @@ void ShopAddProductScreen::redraw()
     m_unitNote->setText(byWeight ? Texts::pricesPerKilo(p) : Texts::pricesPerUnit(p));
     m_price->setLabel(byWeight ? Texts::pricePerKilo(l) : Texts::price(l));
     m_cost->setLabel(byWeight ? Texts::costPerKilo(l) : Texts::productCost(l));
-    const double margin = number(m_price->text()) - number(m_cost->text());
-    m_margin->setText(Texts::profit(l) + QStringLiteral(": ") +
-                      QString::number(qint64(std::llround(margin))) + QStringLiteral(" UM"));
+    const Decimal margin = typedDecimal(m_price) - typedDecimal(m_cost);
+    m_margin->setText(Texts::profit(l) + QStringLiteral(": ") + margin.rounded(0).toString() +
+                      QStringLiteral(" UM"));
     m_margin->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium,
-                                           margin > 0 ? AppTheme::success() : AppTheme::error()));
+                                           margin > Decimal() ? AppTheme::success() : AppTheme::error()));
     m_stock->setLabel(byWeight ? Texts::stockKilos(l) : Texts::stock(l));
     m_lockedNote->setVisible(stockLocked());
     m_expiryButton->setText(m_expiry ? m_expiry->toString(Qt::ISODate) : Texts::noneFeminine(p));
@@ -469,16 +470,23 @@ double ShopAddProductScreen::stockToSave() const
     // Untouched text under the unit it was stored with: the stored stock as it is.
     if (m_product && text == m_prefillStock && m_unitType == m_product->unitType())
         return m_product->stock();
-    bool ok = false;
-    const double stock = text.toDouble(&ok);
-    if (!ok)
+    const std::optional<Decimal> stock = DecimalField::value(text);
+    if (!stock)
         throw std::invalid_argument("invalid stock");
-    return m_unitType == ProductModel::unitByWeight ? stock : std::round(stock);
+    return (m_unitType == ProductModel::unitByWeight ? *stock : stock->rounded(0)).toDouble();
 }
 
 QCoro::Task<> ShopAddProductScreen::_submit()
 {
     if (m_saving)
+        co_return;
+    // A typed number that does not read says so under its field, before any other check.
+    bool numbersRead = true;
+    for (KvTextField *field : {m_price, m_cost, m_stock, m_discount}) {
+        if (field != m_discount || m_discountOn->isChecked())
+            numbersRead = field->validate() && numbersRead;
+    }
+    if (!numbersRead)
         co_return;
     if (const std::optional<QString> message = problem()) {
         AppSnackbar::error(*message);
@@ -561,10 +569,11 @@ ShopAddProductScreen::Draft ShopAddProductScreen::readDraft(const QString &shopI
     draft.photoUrl = photoUrl;
     draft.stock = stock;
     draft.discountOn = m_discountOn->isChecked();
-    draft.discount = draft.discountOn ? number(m_discount->text()) : 0;
-    draft.price = number(m_price->text());
-    draft.cost = number(m_cost->text());
-    draft.profit = draft.price - draft.discount - draft.cost;
+    const Decimal discount = draft.discountOn ? typedDecimal(m_discount) : Decimal();
+    draft.discount = discount.toDouble();
+    draft.price = typedDecimal(m_price).toDouble();
+    draft.cost = typedDecimal(m_cost).toDouble();
+    draft.profit = (typedDecimal(m_price) - discount - typedDecimal(m_cost)).toDouble();
     draft.byHalf = m_unitType == ProductModel::unitByPiece && m_half->isChecked();
     draft.name = m_name->text().trimmed();
     draft.barcode = barcodeValue();

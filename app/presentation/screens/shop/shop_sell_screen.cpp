@@ -12,6 +12,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -231,9 +232,7 @@ QWidget *ShopSellScreen::buildPaymentBox(const AppLocalizations &l)
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::error()));
     payment->addWidget(m_banText);
     payment->addWidget(buildPaymentChips(l));
-    KvTextField::Options cashOptions;
-    cashOptions.keyboardType = KvKeyboardType::number;
-    cashOptions.inputFormatters = {TextInputFormatters::allow(QRegularExpression(QStringLiteral("[0-9.]")))};
+    KvTextField::Options cashOptions = DecimalField::options();
     cashOptions.textDirection = Qt::LeftToRight;
     cashOptions.onChanged = [this](const QString &) { drawPayment(); };
     m_cashAmount = new KvTextField(Texts::cashAmount(l), cashOptions);
@@ -399,13 +398,13 @@ void ShopSellScreen::_addProduct(const ProductModel &product)
 
 void ShopSellScreen::_addLine(const ProductModel &product, const QString &unitType, double unitPrice)
 {
-    const double step = product.qtyStep();
-    const double stock = product.stock();
+    const Decimal step = Decimal::fromDouble(product.qtyStep());
+    const Decimal stock = Decimal::fromDouble(product.stock());
     for (const PosLinePtr &line : std::as_const(m_lines)) {
         if (line->product.id() != product.id() || line->unitType != unitType)
             continue;
-        if (line->quantity + step <= stock) {
-            line->quantity += step;
+        if (line->exactQuantity() + step <= stock) {
+            line->quantity = (line->exactQuantity() + step).toDouble();
             redraw();
         } else {
             AppSnackbar::error(_stockLeftMsg(product));
@@ -417,24 +416,26 @@ void ShopSellScreen::_addLine(const ProductModel &product, const QString &unitTy
         return;
     }
     m_lines.append(std::make_shared<_PosLine>(
-        _PosLine{product, std::min(stock, product.qtyDefault()), unitType, unitPrice}));
+        _PosLine{product, std::min(product.stock(), product.qtyDefault()), unitType, unitPrice}));
     redraw();
 }
 
 void ShopSellScreen::_plus(const PosLinePtr &line)
 {
-    if (line->quantity + line->step() > line->product.stock()) {
+    const Decimal more = line->exactQuantity() + line->step();
+    if (more > Decimal::fromDouble(line->product.stock())) {
         AppSnackbar::error(_stockLeftMsg(line->product));
         return;
     }
-    line->quantity += line->step();
+    line->quantity = more.toDouble();
     redraw();
 }
 
 void ShopSellScreen::_minus(const PosLinePtr &line)
 {
-    if (line->quantity - line->step() >= line->step())
-        line->quantity -= line->step();
+    const Decimal less = line->exactQuantity() - line->step();
+    if (less >= line->step())
+        line->quantity = less.toDouble();
     else
         m_lines.removeOne(line);
     redraw();
@@ -475,9 +476,9 @@ void ShopSellScreen::_reconcileLines()
         redraw();
 }
 
-double ShopSellScreen::_total() const
+Decimal ShopSellScreen::_total() const
 {
-    double total = 0;
+    Decimal total;
     for (const PosLinePtr &line : m_lines)
         total += line->total();
     return total;
@@ -634,7 +635,7 @@ void ShopSellScreen::drawLines()
     clearBox(m_linesBox);
     for (const PosLinePtr &line : std::as_const(m_lines))
         m_linesBox->layout()->addWidget(lineTile(line));
-    m_totalLabel->setText(whole(_total()) + QStringLiteral(" UM"));
+    m_totalLabel->setText(whole(_total().toDouble()) + QStringLiteral(" UM"));
 }
 
 QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
@@ -681,7 +682,7 @@ QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     auto *detail = new QLabel(unitTypeLabel(line->unitType, l) + QStringLiteral(" · ") +
                               whole(line->unitPrice) + QStringLiteral(" UM × ") + qty +
-                              QStringLiteral(" = ") + whole(line->total()) + QStringLiteral(" UM"));
+                              QStringLiteral(" = ") + whole(line->total().toDouble()) + QStringLiteral(" UM"));
     detail->setObjectName(QStringLiteral("posLineDetail"));
     detail->setWordWrap(true);
     detail->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));

@@ -41,7 +41,7 @@ public:
     void _minus(const PosLinePtr &line);
     void _remove(const PosLinePtr &line);
     void _reconcileLines();
-    double _total() const;
+    Decimal _total() const;
     bool _hasDebtBanned() const;
     QString _stockLeftMsg(const ProductModel &product) const;
 
@@ -83,7 +83,7 @@ private:
     Credit credit() const;
     bool hasBuyer() const { return m_anonymous || m_client || m_offlineCustomer; }
     // The cash amount typed, 0 when empty or unreadable.
-    double cashValue() const;
+    Decimal cashValue() const;
     // None when the save stops (a question declined, a wrong part amount); else the kind and debt.
     QCoro::Task<std::optional<std::pair<QString, double>>> decidePayment();
     QJsonArray orderLines() const;

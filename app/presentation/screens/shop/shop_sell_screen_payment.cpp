@@ -11,6 +11,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
@@ -65,11 +66,9 @@ ShopSellScreen::Credit ShopSellScreen::credit() const
     return {};
 }
 
-double ShopSellScreen::cashValue() const
+Decimal ShopSellScreen::cashValue() const
 {
-    bool ok = false;
-    const double value = m_cashAmount->text().trimmed().toDouble(&ok);
-    return ok ? value : 0;
+    return DecimalField::value(m_cashAmount->text()).value_or(Decimal());
 }
 
 std::optional<QString> ShopSellScreen::_creditBlockText() const
@@ -81,17 +80,18 @@ std::optional<QString> ShopSellScreen::_creditBlockText() const
         return noBookText();
     if (c.expired)
         return expiredText();
-    const double total = _total();
-    double debt = 0;
+    const Decimal total = _total();
+    Decimal debt;
     if (m_mode == QLatin1String("debt")) {
         debt = total;
     } else if (m_mode == QLatin1String("part")) {
-        const double cash = cashValue();
-        debt = cash > 0 && cash < total ? total - cash : 0;
+        const Decimal cash = cashValue();
+        debt = cash > Decimal() && cash < total ? total - cash : Decimal();
     }
-    if (debt > 0 && debt > c.remaining)
+    const Decimal remaining = Decimal::fromDouble(c.remaining);
+    if (debt > Decimal() && debt > remaining)
         return Texts::creditLimitExceededDetail(AppLocalizations::current())
-            .arg(whole(c.remaining), whole(debt));
+            .arg(whole(c.remaining), whole(debt.toDouble()));
     return std::nullopt;
 }
 
@@ -190,25 +190,28 @@ QCoro::Task<std::optional<std::pair<QString, double>>> ShopSellScreen::decidePay
     }
     if (m_mode == kCash)
         co_return std::pair(kCash, 0.0);
-    const double total = _total();
-    double debt = total;
+    const Decimal total = _total();
+    Decimal debt = total;
     if (m_mode == QLatin1String("part")) {
-        const double cash = cashValue();
-        if (cash <= 0 || cash >= total) {
+        // An unreadable amount says so under the field, and is refused below as no amount.
+        m_cashAmount->validate();
+        const Decimal cash = cashValue();
+        if (cash <= Decimal() || cash >= total) {
             AppSnackbar::error(Texts::partialAmountBelowTotal(AppLocalizations::current()));
             co_return std::nullopt;
         }
         debt = total - cash;
     }
     const double remaining = credit().remaining;
-    if (debt > remaining) {
-        const bool accepted = co_await _confirmCash(overLimitReason(remaining, debt));
+    if (debt > Decimal::fromDouble(remaining)) {
+        const bool accepted = co_await _confirmCash(overLimitReason(remaining, debt.toDouble()));
         if (!self || !accepted)
             co_return std::nullopt;
         _setMode(kCash);
         co_return std::pair(kCash, 0.0);
     }
-    co_return std::pair(m_mode, debt);
+    // Sent as JSON: the double that names the exact decimal.
+    co_return std::pair(m_mode, debt.toDouble());
 }
 
 QCoro::Task<> ShopSellScreen::_save()
