@@ -14,7 +14,7 @@ namespace {
 
 constexpr char16_t kBell = 0xE7F5;
 constexpr int kSize = 44;
-constexpr int kBadge = 16;
+constexpr int kBellBadge = 16;
 
 QCoro::Task<> openNotifications()
 {
@@ -68,12 +68,12 @@ void NotificationBell::paintEvent(QPaintEvent *event)
     font.setPixelSize(AppStyle::px(TextSize::micro));
     font.setBold(true);
     painter.setFont(font);
-    const int width = std::max(kBadge, painter.fontMetrics().horizontalAdvance(m_badge) + 6);
+    const int width = std::max(kBellBadge, painter.fontMetrics().horizontalAdvance(m_badge) + 6);
     // Top right corner, whatever the layout direction.
-    const QRectF badge(this->width() - width - 2, 2, width, kBadge);
+    const QRectF badge(this->width() - width - 2, 2, width, kBellBadge);
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppTheme::error());
-    painter.drawRoundedRect(badge, kBadge / 2.0, kBadge / 2.0);
+    painter.drawRoundedRect(badge, kBellBadge / 2.0, kBellBadge / 2.0);
     painter.setPen(AppTheme::white());
     painter.drawText(badge, Qt::AlignCenter, m_badge);
 }
