@@ -135,6 +135,8 @@ inline constexpr Text remainderRecordedAsDebt{u"سيُسجّل الباقي دي
                                               u"Le reste sera enregistré comme dette : "};
 inline constexpr Text copied{u"تم النسخ", u"Copié"};
 inline constexpr Text paymentEdited{u"تم تعديل الدفعة", u"Paiement modifié"};
+inline constexpr Text orderEditedOnCredit{u"تم تعديل الطلب، ويبقى مبلغه ديناً",
+                                          u"Commande modifiée, son montant reste à crédit"};
 inline constexpr Text receiptSentAwaitingConfirmation{u"تم إرسال الإيصال، بانتظار التأكيد",
                                                       u"Reçu envoyé, en attente de confirmation"};
 

@@ -54,6 +54,8 @@ QVariantMap PaymentRequest::toMap() const
         map.insert(QStringLiteral("creditAvailable"), creditAvailable);
         map.insert(QStringLiteral("creditRemaining"), creditRemaining);
     }
+    if (creditHeld > 0)
+        map.insert(QStringLiteral("creditHeld"), creditHeld);
     if (draft)
         map.insert(QStringLiteral("draft"), true);
     if (editing)

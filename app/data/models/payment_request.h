@@ -22,6 +22,9 @@ struct PaymentRequest
     // Part of an order may go on the customer's credit, up to what remains of it.
     bool creditAvailable = false;
     double creditRemaining = 0;
+    // What an edited order already has on credit: the form asks only for the rest, and a part
+    // paid now adds its credit to this.
+    double creditHeld = 0;
     // The order is placed only when the proof is sent.
     bool draft = false;
     // The customer changed an order the shop had already accepted.

@@ -3,6 +3,7 @@
 #include "cart_fixture.h"
 
 #include "presentation/screens/customer/cart_screen.h"
+#include "presentation/screens/customer/cart_screen_line_card.h"
 #include "presentation/screens/customer/payment_form_screen.h"
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
 #include "presentation/widgets/common/app_button.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace carttest {
 namespace {
@@ -119,6 +121,36 @@ protected:
         request.shopId = shop;
         request.amount = amount;
         return request;
+    }
+    // Opens the order in the cart for editing, adds one of `nameFr` with its plus button and saves.
+    void editAddingOne(const QString &orderId, const QString &nameFr)
+    {
+        servicetest::await(customer()->loadMyOrders());
+        std::optional<OrderModel> order;
+        for (const OrderModel &found : customer()->myOrders())
+            if (found.id() == orderId)
+                order = found;
+        ASSERT_TRUE(order.has_value());
+        servicetest::await(customer()->startEditOrder(*order));
+        ASSERT_TRUE(waitFor([&] { return screen<CustomerCartScreen>() != nullptr; }));
+        settle();
+        flushDeletes();
+        CartLineCard *line = nullptr;
+        for (CartLineCard *found : window->findChildren<CartLineCard *>())
+            if (found->line().product().nameFr() == nameFr)
+                line = found;
+        ASSERT_NE(line, nullptr);
+        click(line->incButton());
+        click(screen<CustomerCartScreen>()->mainButton());
+    }
+    // The payment form the route shows once its banks are read.
+    PaymentScreen *shownForm()
+    {
+        EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/payment"); }));
+        PaymentScreen *form = screen<PaymentScreen>();
+        if (form)
+            EXPECT_TRUE(waitFor([&] { return form->banksLoaded(); }));
+        return form;
     }
     void revokeUploads() { su(QStringLiteral("revoke insert on storage.objects from authenticated")); }
     void restoreUploads() { su(QStringLiteral("grant insert on storage.objects to authenticated")); }
@@ -423,6 +455,72 @@ TEST_F(PaymentFormTest, RetriesNeverPlaceASecondOrder)
         << "the part is set back to 0";
     EXPECT_EQ(one(QStringLiteral("select amount::text from payment_proofs where order_id = $1"), {order}),
               QStringLiteral("100"));
+}
+
+TEST_F(PaymentFormTest, AnEditedCreditOrderAsksForNoMoney)
+{
+    customer()->addToCart(product(QStringLiteral("Lait")), 2);
+    servicetest::await(customer()->placeOrder(QStringLiteral("debt")));
+    ASSERT_EQ(customer()->error(), QString());
+    const QString order = newestOrder();
+    ASSERT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 25);
+    openOnly(QStringLiteral("/home"));
+    bars.clear();
+    editAddingOne(order, QStringLiteral("Lait"));
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    EXPECT_EQ(screen<PaymentScreen>(), nullptr);
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Success),
+              QStringLiteral("Commande modifiée, son montant reste à crédit"));
+    EXPECT_EQ(orderField(order, QStringLiteral("total")).toDouble(), 37.5);
+    EXPECT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 37.5);
+    EXPECT_EQ(proofsOf(order), 0);
+}
+
+TEST_F(PaymentFormTest, AnEditedPartCreditOrderAsksOnlyForItsCashPart)
+{
+    customer()->addToCart(product(QStringLiteral("Lait")), 2);
+    PaymentScreen *form = checkOutInCash();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->partialChip(), nullptr) << "the demo customer has credit room";
+    fill(form);
+    click(form->partialChip());
+    typeAmount(form, QStringLiteral("5"));
+    submit(form);
+    ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    const QString order = newestOrder();
+    ASSERT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 20);
+
+    // Its proof still pending: corrected to the new cash part, the credit left as it is.
+    openOnly(QStringLiteral("/home"));
+    editAddingOne(order, QStringLiteral("Lait"));
+    form = shownForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("17.5"));
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/home"); }));
+    EXPECT_EQ(one(QStringLiteral("select amount::text from payment_proofs where order_id = $1"), {order}),
+              QStringLiteral("17.5"));
+    EXPECT_EQ(orderField(order, QStringLiteral("total")).toDouble(), 37.5);
+    EXPECT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 20);
+
+    // Without a proof: the cash part again, and a part paid now adds its rest to the credit held.
+    su(QStringLiteral("delete from payment_proofs where order_id = '%1'").arg(order));
+    openOnly(QStringLiteral("/home"));
+    editAddingOne(order, QStringLiteral("Lait"));
+    form = shownForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("30"));
+    ASSERT_NE(form->fullChip(), nullptr);
+    EXPECT_TRUE(form->fullChip()->isChecked());
+    fill(form);
+    click(form->partialChip());
+    typeAmount(form, QStringLiteral("10"));
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    EXPECT_EQ(orderField(order, QStringLiteral("total")).toDouble(), 50);
+    EXPECT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 40);
+    EXPECT_EQ(one(QStringLiteral("select amount::text from payment_proofs where order_id = $1"), {order}),
+              QStringLiteral("10"));
 }
 
 TEST_F(PaymentFormTest, ClosingMidSubmitAppliesNothing)

@@ -4,6 +4,7 @@
 #include "presentation/controllers/customer/customer_shop_log.h"
 
 #include "core/services/notification_catalogue.h"
+#include "core/utils/decimal.h"
 #include "core/utils/request_key.h"
 #include "data/models/debt_model.h"
 #include "data/models/debt_request_model.h"
@@ -220,6 +221,13 @@ protected:
         double creditPart = 0;
     };
     std::optional<Draft> m_draft;
+    // An edited order's total and the part of it on credit, as the backend now holds them.
+    struct EditedPart
+    {
+        Decimal total;
+        Decimal onCredit;
+    };
+    QCoro::Task<EditedPart> _editedPart(QString orderId, std::optional<OrderModel> before, Decimal total);
     // The checkout of the cart: pressed again after a failure, the same key.
     RequestKey m_orderKey;
 

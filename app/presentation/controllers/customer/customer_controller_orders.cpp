@@ -2,8 +2,12 @@
 // cancelling a pending order, delivery, and the reads of current and finished orders.
 #include "presentation/controllers/customer/customer_controller.h"
 
+#include "core/utils/app_snackbar.h"
+#include "core/utils/decimal.h"
 #include "data/refusal.h"
 #include "data/repositories/orders_repository.h"
+#include "l10n/app_localizations.h"
+#include "l10n/texts_customer.h"
 
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -12,6 +16,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -234,12 +240,19 @@ QCoro::Task<> CustomerController::editOrder()
     const QString orderId = *editingOrderId();
     error = QString();
     isLoading = true;
-    const double total = cartTotal();
+    const Decimal total = Decimal::fromDouble(cartTotal());
+    std::optional<OrderModel> before;
+    for (const OrderModel &order : myOrders()) {
+        if (order.id() == orderId) {
+            before = order;
+            break;
+        }
+    }
     try {
         co_await OrdersRepository(client()).edit(orderId, _cartItemsJson(), cartNote());
         if (!self)
             co_return;
-        // The edit stands from here on: failing reloads still lead to the payment form.
+        // The edit stands from here on: failing reloads still lead on.
         co_await reloadQuietly(loadMyPayments(), "reloading the proofs after an edit");
         if (!self)
             co_return;
@@ -255,16 +268,54 @@ QCoro::Task<> CustomerController::editOrder()
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after an edit");
         if (!self)
             co_return;
-        replaceRoute(QStringLiteral("/customer/payment"),
-                     (proof ? paymentArguments(PaymentCase::EditedOrderWithProof, total, orderId, proof)
-                            : paymentArguments(PaymentCase::EditedOrder, total, orderId))
-                         .toVariant());
+        const EditedPart part = co_await _editedPart(orderId, before, total);
+        if (!self)
+            co_return;
+        const Decimal cash = part.total - part.onCredit;
+        if (cash <= Decimal()) {
+            // All of it stays on credit: nothing is asked for.
+            replaceRoute(QStringLiteral("/customer/shops"));
+            AppSnackbar::success(Texts::orderEditedOnCredit(AppLocalizations::current()));
+        } else if (proof) {
+            replaceRoute(QStringLiteral("/customer/payment"),
+                         paymentArguments(PaymentCase::EditedOrderWithProof, cash.toDouble(), orderId, proof)
+                             .toVariant());
+        } else {
+            PaymentRequest request = paymentArguments(PaymentCase::EditedOrder, cash.toDouble(), orderId);
+            request.creditHeld = part.onCredit.toDouble();
+            replaceRoute(QStringLiteral("/customer/payment"), request.toVariant());
+        }
     } catch (const std::exception &e) {
         if (!self)
             co_return;
         error = refusalCodeOrMessage(e);
     }
     isLoading = false;
+}
+
+QCoro::Task<CustomerController::EditedPart>
+CustomerController::_editedPart(QString orderId, std::optional<OrderModel> before, Decimal total)
+{
+    // Nothing of this controller is touched after the read.
+    const QString customerId = _customerId();
+    try {
+        const std::optional<OrderModel> edited =
+            co_await OrdersRepository(client()).find(OrdersRepository::Side::Customer, customerId, orderId);
+        if (edited) {
+            co_return EditedPart{Decimal::fromDouble(edited->total()),
+                                 Decimal::fromDouble(edited->creditAmount())};
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcCustomer, "the edited order could not be read back: %s", e.what());
+    }
+    // Unread, the backend's rule decides: a credit order's credit follows its total, a part stays
+    // and is capped at the total.
+    if (!before || !(before->creditAmount() > 0))
+        co_return EditedPart{total, Decimal()};
+    const Decimal held = Decimal::fromDouble(before->creditAmount());
+    if (held == Decimal::fromDouble(before->total()))
+        co_return EditedPart{total, total};
+    co_return EditedPart{total, std::min(held, total)};
 }
 
 void CustomerController::cancelEdit()

@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/decimal.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
@@ -99,6 +100,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_amount = std::isfinite(m_request.amount) ? m_request.amount : 0.0;
     m_creditAvailable = m_request.creditAvailable;
     m_creditRemaining = std::isfinite(m_request.creditRemaining) ? m_request.creditRemaining : 0.0;
+    m_creditHeld = std::isfinite(m_request.creditHeld) ? m_request.creditHeld : 0.0;
     m_draft = m_request.draft;
     m_editing = m_request.editing;
     m_bank = m_request.bank;
@@ -484,7 +486,9 @@ QCoro::Task<> PaymentScreen::_submit()
     const QString sender = *senderNumber(m_sender->text());
     const double amount = amountTyped();
     const bool partial = partialPayment();
-    const double creditPart = partial ? m_amount - amount : 0.0;
+    // The credit an edited order already holds stays; a part paid now adds its rest to it.
+    const Decimal rest = Decimal::fromDouble(m_amount) - Decimal::fromDouble(amount);
+    const double creditPart = partial ? (Decimal::fromDouble(m_creditHeld) + rest).toDouble() : 0.0;
     setSubmitting(true);
     try {
         if (isEdit()) {

@@ -106,6 +106,7 @@ private:
     double m_amount = 0;
     bool m_creditAvailable = false;
     double m_creditRemaining = 0;
+    double m_creditHeld = 0;
     bool m_draft = false;
     bool m_editing = false;
     bool m_partial = false;
