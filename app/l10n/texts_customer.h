@@ -129,6 +129,9 @@ inline constexpr Text senderNumberDigitsOnly{u"الرقم البنكي يتكو�
 inline constexpr Text uploadPaymentReceipt{u"رفع إيصال الدفع", u"Télécharger le reçu"};
 inline constexpr Text transferReceiptPhoto{u"صورة إيصال التحويل", u"Photo du reçu de virement"};
 inline constexpr Text sendPaymentReceipt{u"إرسال إيصال الدفع", u"Envoyer le reçu"};
+inline constexpr Text awaitingPaymentReceipt{
+    u"بانتظار إيصال الدفع — لم يصل الطلب إلى المتجر بعد",
+    u"En attente du reçu — la commande n'est pas encore au magasin"};
 inline constexpr Text payCurrentDebtToContinue{u"سدد دينك الحالي لإتمام العملية",
                                                u"Payez votre dette actuelle pour continuer"};
 inline constexpr Text remainderRecordedAsDebt{u"سيُسجّل الباقي ديناً: ",

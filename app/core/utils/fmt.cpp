@@ -57,6 +57,13 @@ QString Fmt::compact(qint64 value)
     return compactForm(DecimalText::fromInteger(value));
 }
 
+QString Fmt::exact(Decimal value)
+{
+    // Money is stored to the cent; "-0" never shows.
+    const Decimal cents = value.rounded(2);
+    return cents.isZero() ? QStringLiteral("0") : cents.toString();
+}
+
 QString Fmt::qty(double value)
 {
     if (std::isfinite(value) && value == std::trunc(value))

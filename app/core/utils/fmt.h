@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +25,14 @@ public:
     static QString money(double value) { return compact(value) + QStringLiteral(" UM"); }
     static QString money(qint64 value) { return compact(value) + QStringLiteral(" UM"); }
     static QString money(int value) { return money(qint64(value)); }
+
+    // Where money changes hands (totals to pay, pre-filled amounts, confirmations): the amount
+    // as recorded, to the cent, without grouping or trailing zeros ("11.25", "11.5", "11"), so
+    // what is shown is what is stored.
+    static QString exact(Decimal value);
+    static QString exact(double value) { return exact(Decimal::fromDouble(value)); }
+    static QString exactMoney(Decimal value) { return exact(value) + QStringLiteral(" UM"); }
+    static QString exactMoney(double value) { return exact(value) + QStringLiteral(" UM"); }
 
     // Whole quantities without separators ("1500"), others as amount ("1,500.5").
     static QString qty(double value);

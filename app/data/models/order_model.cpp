@@ -19,6 +19,7 @@ OrderModel OrderModel::fromMap(const QJsonObject &row)
     f.isCredit = r.boolean("is_credit", false);
     f.isManual = r.boolean("is_manual", false);
     f.creditAmount = r.number("credit_amount", 0);
+    f.awaitingProof = r.boolean("awaiting_proof", false);
     f.prepDeadline = r.optTimestamp("prep_deadline");
     f.cancelReason = r.optText("cancel_reason");
     f.cancelNote = r.optText("cancel_note");
@@ -79,6 +80,12 @@ double OrderModel::paidAmount() const
 {
     // min then max rather than std::clamp: a negative total must not make the bounds cross.
     return std::max(0.0, std::min(m.total - m.creditAmount, m.total));
+}
+
+Decimal OrderModel::cashPart() const
+{
+    const Decimal total = Decimal::fromDouble(m.total);
+    return std::max(Decimal(), std::min(total - Decimal::fromDouble(m.creditAmount), total));
 }
 
 std::optional<QString> OrderModel::displayCustomerName() const

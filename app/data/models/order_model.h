@@ -3,6 +3,8 @@
 #include "data/models/order_item_model.h"
 #include "data/models/order_status.h"
 
+#include "core/utils/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -28,6 +30,7 @@ public:
         bool isCredit = false;
         bool isManual = false;
         double creditAmount = 0;
+        bool awaitingProof = false;
         std::optional<QDateTime> prepDeadline;
         std::optional<QString> cancelReason;
         std::optional<QString> cancelNote;
@@ -58,6 +61,9 @@ public:
     bool isCredit() const { return m.isCredit; }
     bool isManual() const { return m.isManual; }
     double creditAmount() const { return m.creditAmount; }
+    // A cash order placed for a transfer whose receipt has not arrived yet: only its customer
+    // sees it, to send the receipt again or cancel it.
+    bool awaitingProof() const { return m.awaitingProof; }
     const std::optional<QDateTime> &prepDeadline() const { return m.prepDeadline; }
     const std::optional<QString> &cancelReason() const { return m.cancelReason; }
     const std::optional<QString> &cancelNote() const { return m.cancelNote; }
@@ -78,6 +84,8 @@ public:
     // Finished: completed, cancelled or withdrawn.
     bool isHistory() const;
     double paidAmount() const;
+    // What a receipt for this order pays: the total less its credit part, to the cent.
+    Decimal cashPart() const;
     std::optional<QString> displayCustomerName() const;
     OrderModel copyWith(const QString &status) const;
     OrderModel copyWith(OrderStatus status) const;

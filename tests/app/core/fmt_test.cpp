@@ -58,6 +58,35 @@ TEST(Fmt, AmountGroupsAndKeepsAtMostTwoDecimals)
         EXPECT_EQ(Fmt::amount(c.value), QString::fromUtf8(c.expected)) << c.value;
 }
 
+// Totals to pay, pre-filled amounts and confirmations: to the cent, never rounded to a whole
+// number nor shortened, so the amount shown is the amount recorded.
+TEST(Fmt, ExactMoneyShowsTheRecordedAmount)
+{
+    struct ExactCase
+    {
+        const char *typed; // the value as Decimal reads it
+        const char *expected;
+    };
+    const ExactCase cases[] = {
+        {"11.25", "11.25 UM"},   {"11", "11 UM"},         {"11.50", "11.5 UM"},
+        {"1921.25", "1921.25 UM"}, {"12500", "12500 UM"}, {"0", "0 UM"},
+        {"99.9", "99.9 UM"},     {"0.005", "0.01 UM"},    {"-0.004", "0 UM"},
+        {"-3.5", "-3.5 UM"},     {"1234567.891", "1234567.89 UM"}, {"9.375", "9.38 UM"},
+    };
+    for (const ExactCase &c : cases) {
+        const std::optional<Decimal> value = Decimal::parse(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(value) << c.typed;
+        EXPECT_EQ(Fmt::exactMoney(*value), QString::fromUtf8(c.expected)) << c.typed;
+        EXPECT_EQ(Fmt::exact(*value) + QStringLiteral(" UM"), QString::fromUtf8(c.expected)) << c.typed;
+    }
+    // A weight times a price: 0.25 kg at 45 is 11.25, not the 11 a whole-number card shows.
+    EXPECT_EQ(Fmt::exactMoney(*Decimal::parse(QStringLiteral("0.25")) * Decimal::fromInteger(45)),
+              QStringLiteral("11.25 UM"));
+    // From a double read off JSON, the same text.
+    EXPECT_EQ(Fmt::exactMoney(0.1 + 0.2), QStringLiteral("0.3 UM"));
+    EXPECT_EQ(Fmt::exactMoney(1921.25), QStringLiteral("1921.25 UM"));
+}
+
 TEST(Fmt, QtyWholeWithoutSeparatorsElseGrouped)
 {
     EXPECT_EQ(Fmt::qty(1500.0), QStringLiteral("1500"));

@@ -107,7 +107,7 @@ TEST_F(CartScreenTest, StepsStayWithinStockAndNeverDropBelowOneStep)
     EXPECT_EQ(card(QStringLiteral("Sucre"))->quantityLabel()->text(), QStringLiteral("0.25 kg"));
     click(card(QStringLiteral("Sucre"))->decButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 0.25);
-    EXPECT_EQ(cart->totalLabel()->text(), QStringLiteral("323 UM")) << "300 + 10 + 12.5, rounded";
+    EXPECT_EQ(cart->totalLabel()->text(), QStringLiteral("322.5 UM")) << "300 + 10 + 12.5, to the cent";
 
     click(card(QStringLiteral("Lait"))->removeButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Lait")), -1) << "removed without confirmation";

@@ -161,7 +161,7 @@ TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
     PaymentScreen *form = openForm(debtArgs(12.5));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("12.5")) << "prefilled exactly";
-    EXPECT_EQ(form->summaryAmount()->text(), QStringLiteral("13 UM"));
+    EXPECT_EQ(form->summaryAmount()->text(), QStringLiteral("12.5 UM")) << "the amount prefilled";
     EXPECT_EQ(form->summaryLabel()->text(), QStringLiteral("Payer"));
     EXPECT_EQ(form->fullChip(), nullptr);
     shot(QStringLiteral("payment_debt_fr"));
@@ -220,6 +220,8 @@ TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
          QStringLiteral("Le reste sera enregistré comme dette : 0 UM")},
         {"40", QStringLiteral("Limite de crédit dépassée"),
          QStringLiteral("Le reste sera enregistré comme dette : 60 UM")},
+        {"40,75", QStringLiteral("Limite de crédit dépassée"),
+         QStringLiteral("Le reste sera enregistré comme dette : 59.25 UM")},
         {"50", QString(), QStringLiteral("Le reste sera enregistré comme dette : 50 UM")},
     };
     for (const auto &row : partial) {
@@ -248,6 +250,7 @@ TEST_F(PaymentFormTest, DraftPaidInFullPlacesOneOrderWithItsProof)
     PaymentScreen *form = checkOutInCash();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("112.5"));
+    EXPECT_EQ(form->summaryAmount()->text(), QStringLiteral("112.5 UM")) << "the header says what is paid";
     EXPECT_TRUE(form->numberPanel()->isHidden());
     fill(form);
     EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("36000001"));

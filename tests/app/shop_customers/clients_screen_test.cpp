@@ -106,7 +106,10 @@ TEST(ClientsText, SearchScanAndAmounts)
         {std::nullopt, QString()},       {0.5, QStringLiteral("1 UM")}};
     for (const auto &[balance, text] : amounts)
         EXPECT_EQ(AppClientCard::balanceText(balance), text) << balance.value_or(-99);
-    EXPECT_EQ(OfflineClientCard::balanceText(12.9), QStringLiteral("12 UM"));
+    // Rounded as every other balance, not cut to its whole part.
+    EXPECT_EQ(OfflineClientCard::balanceText(12.9), QStringLiteral("13 UM"));
+    EXPECT_EQ(OfflineClientCard::balanceText(99.9), QStringLiteral("100 UM"));
+    EXPECT_EQ(OfflineClientCard::balanceText(12.4), QStringLiteral("12 UM"));
     EXPECT_EQ(OfflineClientCard::balanceText(0), QString());
 }
 
@@ -206,6 +209,21 @@ TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].first, QStringLiteral("/shop/clients/detail"));
     EXPECT_EQ(opened[0].second.value<ShopCustomerModel>().customerId(), customer.id);
+
+    // An offline customer owing 99.9 reads 100, as an app client's balance would.
+    su(QStringLiteral("insert into offline_customers (id, shop_id, name) values"
+                      " ('00000000-0000-4000-8000-0000000099f9', '{A}', 'Karim');"
+                      "insert into offline_debts (offline_customer_id, shop_id, amount) values"
+                      " ('00000000-0000-4000-8000-0000000099f9', '{A}', 100.4),"
+                      " ('00000000-0000-4000-8000-0000000099f9', '{A}', -0.5)"));
+    reloadClients();
+    click(clients->tabButton(1));
+    ASSERT_TRUE(waitFor([&] { return clients->shownOffline().size() == 1; }));
+    clients->offlineList()->reload();
+    auto *karim = qobject_cast<OfflineClientCard *>(clients->offlineList()->rowWidget(0));
+    ASSERT_NE(karim, nullptr);
+    ASSERT_NE(karim->balanceLabel(), nullptr);
+    EXPECT_EQ(karim->balanceLabel()->text(), QStringLiteral("100 UM"));
 }
 
 TEST_F(ClientsScreenTest, RequestTilesAreNeverFilteredAndOpenOnlyListedClients)

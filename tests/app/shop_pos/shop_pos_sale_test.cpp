@@ -303,6 +303,38 @@ TEST_F(ShopPosSaleTest, AWeighedLineAndAPartPaymentAreSentAsExactDecimals)
     EXPECT_EQ(one("select amount::text from debts"), "15.15");
 }
 
+// What is shown is what is recorded: a quarter kilo at 45 is 11.25 on the line, in the total, in
+// the warning and in the question, and 11.25 is what the sale stores.
+TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
+{
+    const QString meat = product("Viande", "par_kg", 45, 5);
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    sell->_addProduct(productOf(meat));
+    ASSERT_EQ(sell->lines().size(), 1);
+    for (int i = 0; i < 3; ++i)
+        click(sell->findChild<QToolButton *>("posLineMinus"));
+    ASSERT_EQ(sell->lines().size(), 1);
+    EXPECT_EQ(sell->lines().at(0)->quantity, 0.25);
+    EXPECT_EQ(sell->findChild<QLabel *>("posTotal")->text(), "11.25 UM");
+    EXPECT_EQ(sell->findChild<QLabel *>("posLineDetail")->text(), "Au kilo · 45 UM × 0.25 kg = 11.25 UM");
+
+    clientWith(sell, 10.5, 0);
+    sell->_setMode("debt");
+    auto *warning = sell->findChild<QLabel *>("posCreditWarning");
+    ASSERT_TRUE(waitFor([&] { return warning->isVisible(); }));
+    EXPECT_EQ(warning->text(), "Limite de crédit dépassée — restant : 10.5 UM, requis : 11.25 UM.");
+    save(sell);
+    QPushButton *pay = waitButton("posConfirmPay");
+    ASSERT_NE(pay, nullptr);
+    EXPECT_EQ(window->findChild<QLabel *>("posConfirmText")->text(),
+              "Limite de crédit de ce client dépassée.\nCrédit restant : 10.5 UM — requis : 11.25 UM."
+              "\n\nLa vente sera complétée en espèces.");
+    click(pay);
+    ASSERT_TRUE(saved(1));
+    EXPECT_EQ(one("select total::text || ' ' || credit_amount::text from orders"), "11.25 0");
+}
+
 TEST_F(ShopPosSaleTest, ABookExpiredEarlierTodayAsks)
 {
     ShopSellScreen *sell = ready(10);

@@ -238,6 +238,45 @@ TEST_F(CustomerOrders, AnEditBelowAPartlyPaidCreditPartGivesTheExcessBack)
         "40 order_partial,-10 order_cancelled");
 }
 
+// A cash order waits for its transfer's receipt: only its customer sees it until the receipt is
+// filed, then the shop sees that same order; cancelled before, the shop never sees it.
+TEST_F(CustomerOrders, ACashOrderReachesTheShopWithItsReceipt)
+{
+    const QString shopPending = QStringLiteral("/rest/v1/orders?shop_id=eq.{A}&status=eq.pending&select=id");
+    const int pendingBefore = count("shopA", shopPending);
+    ASSERT_GE(pendingBefore, 0);
+    const QString cash = idFrom(rpc("customer", "place_order", place(line("{PA}", 2), "cash")));
+    const QString credit = idFrom(rpc("customer", "place_order", place(line("{PA}", 1), "debt")));
+    const QString byId = QStringLiteral("/rest/v1/orders?id=eq.%1&select=id,awaiting_proof");
+    EXPECT_EQ(count("customer", byId.arg(cash)), 1) << "its customer lists it";
+    EXPECT_EQ(count("shopA", byId.arg(cash)), 0) << "the shop does not, before its receipt";
+    EXPECT_EQ(count("shopA", QStringLiteral("/rest/v1/order_items?order_id=eq.%1").arg(cash)), 0);
+    EXPECT_EQ(count("shopA", byId.arg(credit)), 1) << "a credit order needs no receipt";
+    EXPECT_EQ(count("shopA", shopPending), pendingBefore + 1);
+    EXPECT_EQ(one(QStringLiteral("select awaiting_proof::text from orders where id = '%1'").arg(cash)),
+              "true");
+
+    const QString receipt = QStringLiteral(
+        R"({"shop_id":"{A}","customer_id":"{CUST}","type":"order","order_id":"%1","bank":"sedad",)"
+        R"("image_url":"http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/x/r.jpg",)"
+        R"("amount":20})");
+    EXPECT_LT(write("customer", "POST", "/rest/v1/payment_proofs", receipt.arg(cash)).reply.status, 300);
+    EXPECT_EQ(count("shopA", byId.arg(cash)), 1) << "the receipt brings the same order to the shop";
+    EXPECT_EQ(count("shopA", shopPending), pendingBefore + 2);
+    EXPECT_EQ(one(QStringLiteral("select count(*)::text || ' ' || bool_or(awaiting_proof)::text from orders"
+                                 " where customer_id = '{CUST}' and id = '%1'")
+                      .arg(cash)),
+              "1 false");
+
+    // Cancelled while waiting: the customer's own, the shop never sees it.
+    const QString dropped = idFrom(rpc("customer", "place_order", place(line("{PA}", 1), "cash")));
+    const QString pendingOne =
+        QStringLiteral("/rest/v1/orders?id=eq.%1&customer_id=eq.{CUST}&status=eq.pending");
+    EXPECT_EQ(write("customer", "PATCH", pendingOne.arg(dropped), R"({"status": "cancelled"})").rows, 1);
+    EXPECT_EQ(count("shopA", byId.arg(dropped)), 0);
+    EXPECT_EQ(count("customer", byId.arg(dropped)), 1);
+}
+
 TEST_F(CustomerOrders, DeliveryCancelAndMessagesFollowTheirRules)
 {
     su("update orders set status = 'ready' where id = '{O2}'");

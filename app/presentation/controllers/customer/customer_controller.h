@@ -145,6 +145,7 @@ public:
     // Orders. `paymentKind` "debt" checks out on credit; any other value opens the payment form.
     QCoro::Task<> placeOrder(QString paymentKind);
     // The cash order the payment form pays; the same pending draft again for an unchanged cart.
+    // Until its receipt arrives it is listed for the customer only (OrderModel::awaitingProof).
     QCoro::Task<std::optional<QString>> placeCashOrderForPayment();
     // The credit part recorded on the remembered draft (0 when none).
     double draftCreditPart() const;
@@ -154,6 +155,10 @@ public:
     void cancelEdit();
     bool isEditingOrder() const { return editingOrderId().has_value(); }
     QCoro::Task<> cancelOrder(QString orderId);
+    // Opens the payment form for a placed cash order still waiting for its receipt: the receipt
+    // is attached to that order, nothing new is placed.
+    void sendProofFor(const OrderModel &order);
+    static PaymentRequest proofRequestFor(const OrderModel &order);
     QCoro::Task<bool> confirmDelivery(QString orderId);
     QCoro::Task<> loadMyOrders();
     QCoro::Task<> loadOrderHistory();

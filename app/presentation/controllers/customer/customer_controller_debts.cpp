@@ -128,6 +128,10 @@ QCoro::Task<> CustomerController::submitPaymentProof(QString bank, QString bankP
     if (!self)
         co_return;
     co_await loadMyPayments();
+    if (!self || !orderId)
+        co_return;
+    // The order leaves "waiting for its receipt" with it.
+    co_await reloadQuietly(loadMyOrders(), "reloading the orders after a receipt");
 }
 
 QCoro::Task<> CustomerController::updatePendingPayment(QString bank, QString bankPhone,

@@ -335,6 +335,22 @@ QCoro::Task<> CustomerController::cancelOrder(QString orderId)
     co_await loadMyOrders();
 }
 
+PaymentRequest CustomerController::proofRequestFor(const OrderModel &order)
+{
+    PaymentRequest request;
+    request.shopId = order.shopId();
+    request.shopName = order.shopName();
+    request.orderId = order.id();
+    // Its credit part was recorded when it was placed: the receipt pays the rest.
+    request.amount = order.cashPart().toDouble();
+    return request;
+}
+
+void CustomerController::sendProofFor(const OrderModel &order)
+{
+    pushRoute(QStringLiteral("/customer/payment"), proofRequestFor(order).toVariant());
+}
+
 QCoro::Task<bool> CustomerController::confirmDelivery(QString orderId)
 {
     QPointer<CustomerController> self(this);

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/decimal.h"
+#include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
@@ -235,7 +236,7 @@ std::optional<QString> CustomerCartScreen::_availabilityWarning(const CustomerCo
         return Texts::onlyLeftAdjustQuantity(l).arg(q);
     }
     if (std::abs(live->effectivePrice() - line.chosenUnitPrice()) > 0.001)
-        return Texts::priceChanged(l).arg(wholeAmount(live->effectivePrice()));
+        return Texts::priceChanged(l).arg(Fmt::exact(live->effectivePrice()));
     return std::nullopt;
 }
 
@@ -337,7 +338,7 @@ void CustomerCartScreen::refreshPanel()
     if (!m_controller)
         return;
     const AppLocalizations &l = AppLocalizations::current();
-    m_total->setText(wholeAmount(m_controller->cartTotal()) + QStringLiteral(" UM"));
+    m_total->setText(Fmt::exactMoney(m_controller->cartTotal()));
     m_main->setLabel(m_controller->isEditingOrder() ? Texts::save(l) : Texts::placeOrder(l));
     m_main->setLoading(m_controller->isLoading());
     const QString error = m_controller->error();

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "presentation/screens/customer/cart_screen.h"
@@ -127,7 +128,7 @@ QVBoxLayout *CartLineCard::buildTexts(const QString &profileLanguage, const AppL
     name->setMinimumWidth(40);
     auto *unit = new QLabel(unitTypeLabel(m_line.chosenUnitType(), l));
     unit->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
-    auto *amount = new QLabel(CustomerCartScreen::wholeAmount(m_line.subtotal()) + QStringLiteral(" UM"));
+    auto *amount = new QLabel(Fmt::exactMoney(m_line.subtotal()));
     amount->setObjectName(QStringLiteral("cartLineAmount"));
     amount->setStyleSheet(
         AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::success()));

@@ -156,6 +156,10 @@ QWidget *CustomerOrdersScreen::buildActiveRow(int row)
             [order] { kit::spawn(OrdersScreenParts::openDetails(order), "customer order details"); });
     connect(card, &CustomerOrderCard::editRequested, this,
             [this, order] { kit::spawn(_edit(order), "edit order"); });
+    connect(card, &CustomerOrderCard::proofRequested, this, [this, order] {
+        if (m_controller)
+            m_controller->sendProofFor(order);
+    });
     connect(card, &CustomerOrderCard::cancelRequested, this,
             [this, order] { kit::spawn(_cancel(order), "cancel order"); });
     connect(card, &CustomerOrderCard::confirmRequested, this,

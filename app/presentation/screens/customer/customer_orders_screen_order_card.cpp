@@ -43,6 +43,15 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
     column->addWidget(
         OrderCardParts::title(m_order.shopName().value_or(QString()), QStringLiteral("orderShop")));
     column->addWidget(new OrderStatusStepper(m_order, true));
+    if (m_order.isPending() && m_order.awaitingProof()) {
+        // Not at the shop yet: the order reaches it with its receipt.
+        m_awaitingProof = new QLabel(Texts::awaitingPaymentReceipt(l));
+        m_awaitingProof->setObjectName(QStringLiteral("orderAwaitingProof"));
+        m_awaitingProof->setWordWrap(true);
+        m_awaitingProof->setStyleSheet(
+            AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::warning()));
+        column->addWidget(m_awaitingProof);
+    }
 
     const QList<OrderItemModel> &items = m_order.orderItems();
     QList<QWidget *> lines;
@@ -119,11 +128,16 @@ QWidget *CustomerOrderCard::_buildActions()
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
-        QPushButton *edit =
-            actionButton(QStringLiteral("orderEdit"), Texts::editOrder(l), AppTheme::accentStrong(), false);
+        // An order waiting for its receipt offers to send it, in place of editing it.
+        const bool awaiting = m_order.awaitingProof();
+        QPushButton *edit = awaiting ? actionButton(QStringLiteral("orderSendProof"), Texts::sendPaymentReceipt(l),
+                                                    AppTheme::accentStrong(), true)
+                                     : actionButton(QStringLiteral("orderEdit"), Texts::editOrder(l),
+                                                    AppTheme::accentStrong(), false);
         QPushButton *cancel =
             actionButton(QStringLiteral("orderCancel"), Texts::cancelOrder(l), AppTheme::error(), false);
-        connect(edit, &QPushButton::clicked, this, &CustomerOrderCard::editRequested);
+        connect(edit, &QPushButton::clicked, this,
+                awaiting ? &CustomerOrderCard::proofRequested : &CustomerOrderCard::editRequested);
         connect(cancel, &QPushButton::clicked, this, &CustomerOrderCard::cancelRequested);
         layout->addWidget(edit, 1);
         layout->addWidget(cancel, 1);

@@ -30,10 +30,14 @@ public:
     // The buttons of the status, by object name.
     QList<QPushButton *> actions() const { return m_actions; }
     QPushButton *printButton() const { return m_print; }
+    // "Waiting for its receipt", shown only on such an order.
+    QLabel *awaitingProofLabel() const { return m_awaitingProof; }
 
 signals:
     void openRequested();
     void editRequested();
+    // Send the receipt of a cash order still waiting for it.
+    void proofRequested();
     void cancelRequested();
     void confirmRequested();
     void printRequested();
@@ -50,5 +54,6 @@ private:
     QList<ClampedLabel *> m_lines;
     QLabel *m_countdown = nullptr;
     QPushButton *m_print = nullptr;
+    QLabel *m_awaitingProof = nullptr;
     QList<QPushButton *> m_actions;
 };

@@ -5,8 +5,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/decimal.h"
+#include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
-#include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -50,11 +50,6 @@ namespace {
 constexpr char16_t kCopy = 0xE14D;
 // Differences below this are the binary noise of a subtraction, not money.
 constexpr double kCent = 1e-9;
-
-QString whole(double value)
-{
-    return QString::number(qRound64(value));
-}
 
 QLabel *sectionLabel(const QString &text)
 {
@@ -163,7 +158,8 @@ QWidget *PaymentScreen::buildSummary(const AppLocalizations &l)
     m_summaryLabel = new QLabel(isOrder() ? Texts::totalSum(l) : Texts::pay(l));
     m_summaryLabel->setStyleSheet(
         AppStyle::text(TextSize::lead, AppTheme::inkMuted()));
-    m_summaryAmount = new QLabel(whole(m_amount) + QStringLiteral(" UM"));
+    // The amount as it will be recorded, the same the amount field is filled with.
+    m_summaryAmount = new QLabel(Fmt::exactMoney(m_amount));
     m_summaryAmount->setObjectName(QStringLiteral("paymentSummaryAmount"));
     m_summaryAmount->setStyleSheet(
         AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::success()));
@@ -295,7 +291,7 @@ void PaymentScreen::buildAmountFields(QVBoxLayout *column, const AppLocalization
     // Decimal digits, no sign.
     m_amountField->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // The exact amount: a due 12.5 is paid 12.5, never a rounded neighbour.
-    m_amountField->setText(trimNum(m_amount));
+    m_amountField->setText(Fmt::exact(m_amount));
     column->addWidget(m_amountField);
     m_rest = new QLabel;
     m_rest->setObjectName(QStringLiteral("paymentRest"));
@@ -363,7 +359,7 @@ double PaymentScreen::amountTyped() const
 void PaymentScreen::choose(bool partial)
 {
     m_partial = partial;
-    m_amountField->setText(partial ? QString() : trimNum(m_amount));
+    m_amountField->setText(partial ? QString() : Fmt::exact(m_amount));
     refreshAmount();
 }
 
@@ -384,9 +380,10 @@ void PaymentScreen::refreshRest()
     m_rest->setVisible(partialPayment());
     if (!partialPayment())
         return;
-    const double rest = std::clamp(m_amount - amountTyped(), 0.0, std::max(m_amount, 0.0));
-    m_rest->setText(Texts::remainderRecordedAsDebt(AppLocalizations::current()) + whole(rest) +
-                    QStringLiteral(" UM"));
+    const Decimal total = std::max(Decimal::fromDouble(m_amount), Decimal());
+    const Decimal typed = DecimalField::value(m_amountField->text()).value_or(Decimal());
+    const Decimal rest = std::clamp(total - typed, Decimal(), total);
+    m_rest->setText(Texts::remainderRecordedAsDebt(AppLocalizations::current()) + Fmt::exactMoney(rest));
 }
 
 void PaymentScreen::refreshBanks()
@@ -519,25 +516,32 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
     QPointer<PaymentScreen> self(this);
     const AppLocalizations &l = AppLocalizations::current();
     std::optional<QString> orderId = m_orderId;
+    bool placedNow = false;
     if (m_draft && isOrder()) {
-        orderId = co_await c->placeCashOrderForPayment();
-        if (!self || !c)
-            co_return false;
+        orderId = m_placedOrder;
         if (!orderId) {
-            AppSnackbar::error(friendlyError(c->error()));
-            setSubmitting(false);
-            co_return false;
+            orderId = co_await c->placeCashOrderForPayment();
+            if (!self || !c)
+                co_return false;
+            if (!orderId) {
+                AppSnackbar::error(friendlyError(c->error()));
+                setSubmitting(false);
+                co_return false;
+            }
+            placedNow = true;
         }
     }
-    // A retried draft carries the part an earlier attempt recorded: set it to this one's.
-    const bool recordPart = m_draft ? orderId && creditPart != c->draftCreditPart() : partial;
+    // A draft's order carries the part an earlier attempt recorded: set it to this one's.
+    const bool recordPart = m_draft ? creditPart != m_recordedPart : partial;
     if (recordPart) {
         const bool recorded = co_await c->recordPurchaseDebt(orderId.value_or(QString()), creditPart);
         if (!self || !c)
             co_return false;
         if (!recorded) {
             const QString code = c->error();
-            if (m_draft) {
+            // Only an order placed by this very attempt is taken back: the cart still holds it.
+            // One placed before stays, with its earlier part, among the customer's orders.
+            if (placedNow) {
                 try {
                     co_await c->cancelOrder(*orderId);
                 } catch (const std::exception &e) {
@@ -550,6 +554,13 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
             setSubmitting(false);
             co_return false;
         }
+        m_recordedPart = creditPart;
+    }
+    if (placedNow) {
+        // The order holds the lines now: the cart is emptied before the receipt goes, so a failed
+        // upload leaves one order waiting for its receipt, and no cart to place a second time.
+        m_placedOrder = orderId;
+        c->clearCart();
     }
     const std::optional<QString> proofOrder = isOrder() ? orderId : m_orderId;
     const QString type = paymentKindName(m_request.kind);
@@ -560,8 +571,6 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
     if (!self || !c)
         co_return false;
     m_proofKey.done();
-    if (m_draft)
-        c->clearCart();
     kit::spawn(follow(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
                                                                  : QStringLiteral("/customer/debts"))),
                "leaving the payment form");

@@ -55,6 +55,7 @@ public:
     bool banksLoaded() const { return m_banksLoaded; }
     std::optional<QString> bank() const { return m_bank; }
     std::optional<QString> receipt() const { return m_receipt; }
+    const std::optional<QString> &placedOrder() const { return m_placedOrder; }
     double amountTyped() const;
 
     BackHeader *header() const { return m_header; }
@@ -108,6 +109,10 @@ private:
     double m_creditRemaining = 0;
     double m_creditHeld = 0;
     bool m_draft = false;
+    // The cash order this draft form placed, and the credit part recorded on it: a later attempt
+    // pays that order again, never places another (the cart was emptied once it stood).
+    std::optional<QString> m_placedOrder;
+    double m_recordedPart = 0;
     bool m_editing = false;
     bool m_partial = false;
     std::optional<QString> m_bank;

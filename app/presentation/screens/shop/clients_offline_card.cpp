@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
 #include "presentation/screens/shop/clients_app_card.h"
+#include "presentation/screens/shop/money_parts.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/user_avatar.h"
 
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidget *parent)
     : QFrame(parent), m_customer(customer)
@@ -58,7 +57,8 @@ QString OfflineClientCard::balanceText(double balance)
 {
     if (balance <= 0)
         return {};
-    return QString::number(qint64(std::trunc(balance))) + QStringLiteral(" UM");
+    // Rounded as every other balance is: 99.9 owed reads 100, not 99.
+    return MoneyParts::wholeUm(balance);
 }
 
 void OfflineClientCard::mouseReleaseEvent(QMouseEvent *event)

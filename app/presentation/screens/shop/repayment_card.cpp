@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -38,7 +39,8 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
     m_name->setTextFormat(Qt::PlainText);
     m_name->setStyleSheet(
         AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
-    m_amount = new QLabel(OrderDetailsSections::amount(m_proof.amount()));
+    // The amount a confirmation deducts, to the cent.
+    m_amount = new QLabel(Fmt::exactMoney(m_proof.amount()));
     m_amount->setObjectName(QStringLiteral("repaymentAmount"));
     m_amount->setStyleSheet(
         AppStyle::text(TextSize::lead, TextWeight::heavy, AppTheme::accentStrong()));

@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -137,7 +138,8 @@ QHBoxLayout *ShopPaymentCard::buildHead(const AppLocalizations &l)
     head->addLayout(who, 1);
     auto *figures = new QVBoxLayout;
     figures->setSpacing(4);
-    QLabel *amount = text(QString::number(std::llround(m_proof.amount())) + QStringLiteral(" UM"),
+    // The amount a confirmation deducts, to the cent.
+    QLabel *amount = text(Fmt::exactMoney(m_proof.amount()),
                           TextSize::lead, TextWeight::heavy, AppTheme::accentStrong());
     amount->setObjectName(QStringLiteral("paymentAmount"));
     figures->addWidget(amount, 0, Qt::AlignRight);

@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/fmt.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -42,11 +43,6 @@ constexpr char16_t kViewList = 0xE8EF;
 const AppLocalizations &l10n()
 {
     return AppLocalizations::current();
-}
-
-QString whole(double value)
-{
-    return QString::number(qRound64(value));
 }
 
 // Empties a layout: widgets leave the tree at once (a button may be inside its own click) and are
@@ -635,7 +631,8 @@ void ShopSellScreen::drawLines()
     clearBox(m_linesBox);
     for (const PosLinePtr &line : std::as_const(m_lines))
         m_linesBox->layout()->addWidget(lineTile(line));
-    m_totalLabel->setText(whole(_total().toDouble()) + QStringLiteral(" UM"));
+    // The total as the sale records it: 0.25 kg at 45 is 11.25, never 11.
+    m_totalLabel->setText(Fmt::exactMoney(_total()));
 }
 
 QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
@@ -681,8 +678,8 @@ QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
     name->setStyleSheet(
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     auto *detail = new QLabel(unitTypeLabel(line->unitType, l) + QStringLiteral(" · ") +
-                              whole(line->unitPrice) + QStringLiteral(" UM × ") + qty +
-                              QStringLiteral(" = ") + whole(line->total().toDouble()) + QStringLiteral(" UM"));
+                              Fmt::exactMoney(line->unitPrice) + QStringLiteral(" × ") + qty +
+                              QStringLiteral(" = ") + Fmt::exactMoney(line->total()));
     detail->setObjectName(QStringLiteral("posLineDetail"));
     detail->setWordWrap(true);
     detail->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));

@@ -4,6 +4,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "data/models/order_line.h"
 #include "l10n/app_localizations.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-QString whole(double value)
-{
-    return QString::number(qRound64(value));
-}
-
 QString noBookText()
 {
     return Texts::customerHasNoCreditAccount(AppLocalizations::current());
@@ -47,7 +43,7 @@ QString banText()
 QString overLimitReason(double remaining, double debt)
 {
     return Texts::customerCreditLimitExceededDetail(AppLocalizations::current())
-        .arg(whole(remaining), whole(debt));
+        .arg(Fmt::exact(remaining), Fmt::exact(debt));
 }
 
 const QString kCash = QStringLiteral("cash");
@@ -91,7 +87,7 @@ std::optional<QString> ShopSellScreen::_creditBlockText() const
     const Decimal remaining = Decimal::fromDouble(c.remaining);
     if (debt > Decimal() && debt > remaining)
         return Texts::creditLimitExceededDetail(AppLocalizations::current())
-            .arg(whole(c.remaining), whole(debt.toDouble()));
+            .arg(Fmt::exact(c.remaining), Fmt::exact(debt));
     return std::nullopt;
 }
 
