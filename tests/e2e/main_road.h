@@ -179,6 +179,9 @@ protected:
         return m_backend.sql(query, params);
     }
     double number(const QString &query, const QVariantList &params = {});
+    // The first column of the first row as the database writes it ("<none>" without one): money
+    // compared as text or Decimal, never through a double.
+    QString exactText(const QString &query, const QVariantList &params = {});
     // A printed document's text, normalised so that shaped Arabic reads as typed.
     static QString pdfText(const QByteArray &pdf);
     static QString normalisedPdfText(QString text);
@@ -193,6 +196,7 @@ public:
     void shopSellsAtTheCounter();
     void customerRepaysAndBooksAgree();
     void chatLossAndExpense();
+    void weighedSaleRepaidToZero();
     // Picks the fake gallery's image from the source sheet the tap on `target` opens.
     void pickImage(QWidget *target, const QString &file);
 

@@ -28,6 +28,8 @@ TEST_P(MainRoad, AShopAndACustomerGoTheWholeWay)
          &MainRoad::customerRepaysAndBooksAgree},
         {"a chat with a picture, a loss, an expense and a suspended conversation",
          &MainRoad::chatLossAndExpense},
+        {"a weighed sale priced with a decimal comma, part cash part credit, repaid to exactly zero",
+         &MainRoad::weighedSaleRepaidToZero},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);

@@ -21,6 +21,7 @@ void CartTest::SetUp()
         {QStringLiteral("/customer/cart"), [](const QVariant &) { return new CustomerCartScreen; }, {}, {}},
         // The application's own entry: the form gets the typed request the route carries.
         AppPages::page(*AppPages::route(QStringLiteral("/customer/payment"))),
+        AppPages::page(*AppPages::route(QStringLiteral("/customer/orders"))),
     };
     for (const char *name : {"/home", "/customer/shops", "/customer/debts"})
         pages.append(testsupport::standIn(QString::fromLatin1(name)));

@@ -4,6 +4,8 @@
 
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/cart_screen_line_card.h"
+#include "presentation/screens/customer/customer_orders_screen.h"
+#include "presentation/screens/customer/customer_orders_screen_order_card.h"
 #include "presentation/screens/customer/payment_form_screen.h"
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
 #include "presentation/widgets/common/app_button.h"
@@ -415,6 +417,8 @@ TEST_F(PaymentFormTest, ProofEditKeepsOrReplacesTheReceiptAndMeetsADecidedProof)
     EXPECT_EQ(route(), QStringLiteral("/customer/payment"));
 }
 
+// A receipt that fails to go leaves one placed order waiting for it, the cart emptied (the
+// order holds the lines); sending again from the same form attaches the receipt to that order.
 TEST_F(PaymentFormTest, RetriesNeverPlaceASecondOrder)
 {
     customer()->addToCart(product(QStringLiteral("Riz")), 1);
@@ -427,14 +431,18 @@ TEST_F(PaymentFormTest, RetriesNeverPlaceASecondOrder)
     submit(form);
     EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Erreur"));
     EXPECT_EQ(customerOrders(), before + 1);
-    EXPECT_EQ(customer()->cart().size(), 1);
+    const QString order = newestOrder();
+    EXPECT_EQ(form->placedOrder(), std::optional<QString>(order));
+    EXPECT_TRUE(customer()->cart().isEmpty()) << "the order holds the lines";
+    EXPECT_EQ(orderField(order, QStringLiteral("awaiting_proof")), QStringLiteral("true"));
     restoreUploads();
     submit(form);
     EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
-    EXPECT_EQ(customerOrders(), before + 1) << "the same pending draft";
-    EXPECT_EQ(proofsOf(newestOrder()), 1);
+    EXPECT_EQ(customerOrders(), before + 1) << "the same order";
+    EXPECT_EQ(proofsOf(order), 1);
+    EXPECT_EQ(orderField(order, QStringLiteral("awaiting_proof")), QStringLiteral("false"));
 
-    // A partial attempt that failed, retried as a full payment after checking out again.
+    // A partial attempt that failed, sent again from the same form as a full payment.
     customer()->addToCart(product(QStringLiteral("Riz")), 1);
     openOnly(QStringLiteral("/home"));
     form = checkOutInCash();
@@ -444,20 +452,87 @@ TEST_F(PaymentFormTest, RetriesNeverPlaceASecondOrder)
     typeAmount(form, QStringLiteral("40"));
     revokeUploads();
     submit(form);
-    const QString order = newestOrder();
-    EXPECT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 60);
+    const QString second = newestOrder();
+    EXPECT_NE(second, order);
+    EXPECT_EQ(orderField(second, QStringLiteral("credit_amount")).toDouble(), 60);
+    EXPECT_TRUE(customer()->cart().isEmpty());
     restoreUploads();
-    openOnly(QStringLiteral("/home"));
-    form = checkOutInCash();
+    click(form->fullChip());
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    EXPECT_EQ(customerOrders(), before + 2);
+    EXPECT_EQ(newestOrder(), second);
+    EXPECT_EQ(orderField(second, QStringLiteral("credit_amount")).toDouble(), 0)
+        << "the part is set back to 0";
+    EXPECT_EQ(one(QStringLiteral("select amount::text from payment_proofs where order_id = $1"), {second}),
+              QStringLiteral("100"));
+}
+
+// The customer left the form after a failed receipt: the order is among the customer's orders,
+// marked as waiting for its receipt, which can be sent to that same order, or the order cancelled.
+TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromTheOrders)
+{
+    const int before = customerOrders();
+    const auto failedCheckout = [&](const QString &nameFr, double qty) {
+        openOnly(QStringLiteral("/home"));
+        customer()->addToCart(product(nameFr), qty);
+        PaymentScreen *form = checkOutInCash();
+        ASSERT_NE(form, nullptr);
+        fill(form);
+        revokeUploads();
+        submit(form);
+        restoreUploads();
+        openOnly(QStringLiteral("/home"));
+    };
+    const auto openCard = [&](const QString &orderId) -> CustomerOrderCard * {
+        servicetest::await(customer()->loadMyOrders());
+        push(QStringLiteral("/customer/orders"));
+        CustomerOrderCard *card = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            auto *orders = screen<CustomerOrdersScreen>();
+            return orders && (card = orders->cardOf(orderId)) != nullptr;
+        }));
+        return card;
+    };
+    const auto action = [](CustomerOrderCard *card, const QString &name) -> QPushButton * {
+        for (QPushButton *button : card->actions())
+            if (button->objectName() == name)
+                return button;
+        return nullptr;
+    };
+
+    failedCheckout(QStringLiteral("Lait"), 2);
+    const QString order = newestOrder();
+    EXPECT_EQ(customerOrders(), before + 1);
+    CustomerOrderCard *card = openCard(order);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->awaitingProofLabel(), nullptr);
+    EXPECT_EQ(card->awaitingProofLabel()->text(),
+              QStringLiteral("En attente du reçu — la commande n'est pas encore au magasin"));
+    EXPECT_EQ(action(card, QStringLiteral("orderEdit")), nullptr);
+    shot(QStringLiteral("orders_awaiting_receipt_fr"));
+    click(action(card, QStringLiteral("orderSendProof")));
+    PaymentScreen *form = shownForm();
     ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->summaryAmount()->text(), QStringLiteral("25 UM"));
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("25"));
+    EXPECT_EQ(form->partialChip(), nullptr);
     fill(form);
     submit(form);
     EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
-    EXPECT_EQ(newestOrder(), order);
-    EXPECT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 0)
-        << "the part is set back to 0";
-    EXPECT_EQ(one(QStringLiteral("select amount::text from payment_proofs where order_id = $1"), {order}),
-              QStringLiteral("100"));
+    EXPECT_EQ(customerOrders(), before + 1) << "nothing new placed";
+    EXPECT_EQ(proofsOf(order), 1);
+    EXPECT_EQ(orderField(order, QStringLiteral("awaiting_proof")), QStringLiteral("false"));
+
+    failedCheckout(QStringLiteral("Riz"), 1);
+    const QString dropped = newestOrder();
+    ASSERT_NE(dropped, order);
+    card = openCard(dropped);
+    ASSERT_NE(card, nullptr);
+    click(action(card, QStringLiteral("orderCancel")));
+    EXPECT_TRUE(waitFor([&] { return orderField(dropped, QStringLiteral("status")) == "cancelled"; }));
+    EXPECT_EQ(proofsOf(dropped), 0);
+    EXPECT_EQ(customerOrders(), before + 2);
 }
 
 TEST_F(PaymentFormTest, AnEditedCreditOrderAsksForNoMoney)

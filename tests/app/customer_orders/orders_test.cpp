@@ -184,7 +184,7 @@ TEST_F(CustomerOrdersTest, ACashCheckoutPlacesOneDraftPerCart)
     EXPECT_EQ(c->draftCreditPart(), 40.0);
     EXPECT_EQ(servicetest::await(c->placeCashOrderForPayment()), first);
     EXPECT_EQ(one(QStringLiteral("select count(*) from orders")), QStringLiteral("1"));
-    EXPECT_EQ(c->cart().size(), 1); // the form clears it after the proof
+    EXPECT_EQ(c->cart().size(), 1); // the form empties it once the order stands
 
     c->addToCart(*c->liveProduct(kProduct), 3);
     const std::optional<QString> second = servicetest::await(c->placeCashOrderForPayment());
