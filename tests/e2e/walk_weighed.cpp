@@ -195,8 +195,9 @@ void MainRoad::weighedSaleRepaidToZero()
     shot(QStringLiteral("09_repay_all"));
     click(pay->submitButton());
     ASSERT_TRUE(waitForRoute(QStringLiteral("/customer/debts")));
-    const QString proofQuery = QStringLiteral("SELECT status FROM public.payment_proofs WHERE customer_id = $1"
-                                              " AND type = 'debt' AND amount::text = $2");
+    const QString proofQuery =
+        QStringLiteral("SELECT status FROM public.payment_proofs WHERE customer_id = $1 AND type = 'debt'"
+                       " AND amount::text = $2");
     ASSERT_TRUE(waitFor([&] {
         return exactText(proofQuery, {m_walk.customerId, owedText}) == QLatin1String("pending");
     }));

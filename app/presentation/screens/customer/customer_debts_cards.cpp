@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -33,9 +34,11 @@ QLabel *text(const QString &value, TextSize size, TextWeight weight, const QColo
     return label;
 }
 
-QLabel *amount(double value, const QColor &color)
+// `exact`: an amount the customer is asked to accept, to the cent; otherwise a balance, whole.
+QLabel *amount(double value, const QColor &color, bool exact = false)
 {
-    QLabel *label = text(plainUm(value), TextSize::lead, TextWeight::bold, color);
+    QLabel *label =
+        text(exact ? Fmt::exactMoney(value) : plainUm(value), TextSize::lead, TextWeight::bold, color);
     label->setObjectName(QStringLiteral("cardAmount"));
     label->setWordWrap(false);
     label->setLayoutDirection(Qt::LeftToRight);
@@ -122,7 +125,7 @@ DebtRequestCard::DebtRequestCard(const DebtRequestModel &request, bool busy, QWi
     auto *row = new QHBoxLayout;
     row->addWidget(
         text(request.shopName().value_or(QString()), TextSize::label, TextWeight::bold, AppTheme::ink()), 1);
-    row->addWidget(amount(request.amount(), AppTheme::error()), 0, Qt::AlignVCenter);
+    row->addWidget(amount(request.amount(), AppTheme::error(), true), 0, Qt::AlignVCenter);
     column->addLayout(row);
     if (!request.description().value_or(QString()).isEmpty())
         column->addWidget(
