@@ -250,7 +250,8 @@ TEST_F(CustomerOrders, ACashOrderReachesTheShopWithItsReceipt)
     const QString byId = QStringLiteral("/rest/v1/orders?id=eq.%1&select=id,awaiting_proof");
     EXPECT_EQ(count("customer", byId.arg(cash)), 1) << "its customer lists it";
     EXPECT_EQ(count("shopA", byId.arg(cash)), 0) << "the shop does not, before its receipt";
-    EXPECT_EQ(count("shopA", QStringLiteral("/rest/v1/order_items?order_id=eq.%1").arg(cash)), 0);
+    const QString lines = QStringLiteral("/rest/v1/order_items?order_id=eq.%1&select=id");
+    EXPECT_EQ(count("shopA", lines.arg(cash)), 0);
     EXPECT_EQ(count("shopA", byId.arg(credit)), 1) << "a credit order needs no receipt";
     EXPECT_EQ(count("shopA", shopPending), pendingBefore + 1);
     EXPECT_EQ(one(QStringLiteral("select awaiting_proof::text from orders where id = '%1'").arg(cash)),
@@ -262,6 +263,7 @@ TEST_F(CustomerOrders, ACashOrderReachesTheShopWithItsReceipt)
         R"("amount":20})");
     EXPECT_LT(write("customer", "POST", "/rest/v1/payment_proofs", receipt.arg(cash)).reply.status, 300);
     EXPECT_EQ(count("shopA", byId.arg(cash)), 1) << "the receipt brings the same order to the shop";
+    EXPECT_EQ(count("shopA", lines.arg(cash)), 1);
     EXPECT_EQ(count("shopA", shopPending), pendingBefore + 2);
     EXPECT_EQ(one(QStringLiteral("select count(*)::text || ' ' || bool_or(awaiting_proof)::text from orders"
                                  " where customer_id = '{CUST}' and id = '%1'")
