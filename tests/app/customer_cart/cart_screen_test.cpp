@@ -136,7 +136,7 @@ TEST_F(CartScreenTest, WarningsFollowTheirPrecedence)
         {"price moved by 0.0005", changed(rice, [](ProductModel::Fields &f) { f.price = 100.0005; }),
          QString()},
         {"price moved by 0.01", changed(rice, [](ProductModel::Fields &f) { f.price = 100.01; }),
-         QStringLiteral("Le prix a changé : 100 UM")},
+         QStringLiteral("Le prix a changé : 100.01 UM")}, // the new price, as it will be charged
         {"unchanged", rice, QString()},
     };
     for (const auto &row : cases) {
