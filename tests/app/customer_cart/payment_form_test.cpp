@@ -511,6 +511,18 @@ TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromThe
               QStringLiteral("En attente du reçu — la commande n'est pas encore au magasin"));
     EXPECT_EQ(action(card, QStringLiteral("orderEdit")), nullptr);
     shot(QStringLiteral("orders_awaiting_receipt_fr"));
+    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+    openOnly(QStringLiteral("/home"));
+    card = openCard(order);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->awaitingProofLabel(), nullptr);
+    EXPECT_EQ(card->awaitingProofLabel()->text(),
+              QStringLiteral("بانتظار إيصال الدفع — لم يصل الطلب إلى المتجر بعد"));
+    shot(QStringLiteral("orders_awaiting_receipt_ar"));
+    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
+    openOnly(QStringLiteral("/home"));
+    card = openCard(order);
+    ASSERT_NE(card, nullptr);
     click(action(card, QStringLiteral("orderSendProof")));
     PaymentScreen *form = shownForm();
     ASSERT_NE(form, nullptr);
