@@ -60,6 +60,7 @@ const Spelling kSpellings[] = {
     {Refusal::ShopClosed, L("shop_closed")},
     {Refusal::ShopOnly, L("shop_only")},
     {Refusal::ShopUnavailable, L("shop_unavailable")},
+    {Refusal::StockChanged, L("stock_changed")},
     {Refusal::Unauthorized, L("unauthorized")},
     {Refusal::UsernameInvalid, L("username_invalid")},
     {Refusal::CodeExpired, L("code_expired")},

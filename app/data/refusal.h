@@ -52,6 +52,7 @@ enum class Refusal {
     ShopClosed,
     ShopOnly,
     ShopUnavailable,
+    StockChanged,
     Unauthorized,
     UsernameInvalid,
     // answered by the server functions

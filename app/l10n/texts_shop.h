@@ -181,6 +181,7 @@ inline constexpr Text expiryMustBeInFuture{u"تاريخ انتهاء الصلا�
 inline constexpr Text productName{u"اسم المنتج", u"Nom du produit"};
 inline constexpr Text saleMode{u"طريقة البيع", u"Mode de vente"};
 inline constexpr Text availableQuantity{u"أدخل الكمية المتوفرة", u"Quantité disponible"};
+inline constexpr Text currentStock{u"المخزون الحالي", u"Stock actuel"};
 inline constexpr Text productOutOfStockHint{
     u"هذا المنتج نفد مخزونه — أعِد توفيره من قسم «المنتجات المنتهية» عبر «إرجاع للمخزون».",
     u"Produit en rupture — réapprovisionnez-le depuis « Produits en rupture » via « Restaurer le "

@@ -3,43 +3,76 @@
 #include "dialog_result.h"
 #include "korvani/plugins.h"
 
+#include <poppler-qt6.h>
+
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTemporaryFile>
+
+#include <algorithm>
+#include <memory>
 
 namespace plugins {
 
-void DesktopPrintDialog::printDocument(QPdfDocument &document, QPrinter &printer)
+namespace {
+
+platform::PlatformException printFailed(const QString &why)
 {
+    return platform::PlatformException(QStringLiteral("print_failed"), why);
+}
+
+// The printer takes the page's own size, upright, turned as the page is shown. Set before the
+// page begins: the PDF engine starts each new page with the layout it holds then.
+void takePageSize(QPrinter &printer, const Poppler::Page &page)
+{
+    const QSizeF shown = page.pageSizeF();
+    if (shown.isEmpty())
+        return;
+    const QSizeF upright(std::min(shown.width(), shown.height()), std::max(shown.width(), shown.height()));
+    printer.setPageOrientation(shown.width() > shown.height() ? QPageLayout::Landscape
+                                                              : QPageLayout::Portrait);
+    printer.setPageSize(QPageSize(upright, QPageSize::Point));
+}
+
+} // namespace
+
+void DesktopPrintDialog::printDocument(Poppler::Document &document, QPrinter &printer)
+{
+    // Drawn through QPainter the pages reach the printer as paths and text, not as a bitmap.
+    document.setRenderBackend(Poppler::Document::QPainterBackend);
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     QPainter painter;
-    if (!painter.begin(&printer))
-        throw platform::PlatformException(QStringLiteral("print_failed"),
-                                          QStringLiteral("the printer cannot be opened"));
-    const QRect area = painter.viewport();
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        const QSize page = document.pagePointSize(i).toSize().scaled(area.size(), Qt::KeepAspectRatio);
-        if (page.isEmpty())
+    for (int i = 0; i < document.numPages(); ++i) {
+        const std::unique_ptr<Poppler::Page> page = document.page(i);
+        if (!page)
             continue;
-        const QImage image = document.render(i, page);
-        painter.drawImage(QRect(area.topLeft(), page), image);
+        takePageSize(printer, *page);
+        if (!painter.isActive()) {
+            if (!painter.begin(&printer))
+                throw printFailed(QStringLiteral("the printer cannot be opened"));
+        } else if (!printer.newPage()) {
+            printer.abort();
+            throw printFailed(QStringLiteral("the printer refused a new page"));
+        }
+        const double dpi = printer.resolution();
+        if (!page->renderToPainter(&painter, dpi, dpi)) {
+            printer.abort();
+            throw printFailed(QStringLiteral("a page cannot be drawn"));
+        }
     }
-    painter.end();
+    if (painter.isActive())
+        painter.end();
 }
 
 QCoro::Task<bool> DesktopPrintDialog::printPdf(QByteArray pdf, QString jobName)
 {
-    // Qt PDF reads from a file; the bytes are checked before any dialog opens.
-    QTemporaryFile file;
-    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())
-        throw platform::PlatformException(QStringLiteral("print_failed"),
-                                          QStringLiteral("cannot stage the document"));
-    QPdfDocument document;
-    if (document.load(file.fileName()) != QPdfDocument::Error::None || document.pageCount() < 1)
+    // The bytes are checked before any dialog opens.
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
+    if (!document || document->isLocked() || document->numPages() < 1)
         throw platform::PlatformException(QStringLiteral("invalid_pdf"),
                                           QStringLiteral("the document is not a readable PDF"));
 
@@ -53,7 +86,7 @@ QCoro::Task<bool> DesktopPrintDialog::printPdf(QByteArray pdf, QString jobName)
         dialog->deleteLater();
     if (result != QDialog::Accepted)
         co_return false;
-    printDocument(document, printer);
+    printDocument(*document, printer);
     co_return true;
 }
 

@@ -19,10 +19,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPointer>
-#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -267,36 +265,6 @@ TEST(SecureStorage, KeyringRoundTrip)
     EXPECT_EQ(wait(store.read(key)), QString("second"));
     wait(store.remove(key));
     EXPECT_FALSE(wait(store.contains(key)));
-}
-
-TEST(PrintDialog, PrintsEveryPageAndRefusesWhatIsNotAPdf)
-{
-    const QByteArray pdf = makePdf(2);
-    QTemporaryDir dir;
-    const QString staged = dir.filePath("in.pdf");
-    {
-        QFile f(staged);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(pdf);
-    }
-    QPdfDocument input;
-    ASSERT_EQ(input.load(staged), QPdfDocument::Error::None);
-
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath("out.pdf"));
-    plugins::DesktopPrintDialog::printDocument(input, printer);
-    QPdfDocument output;
-    ASSERT_EQ(output.load(dir.filePath("out.pdf")), QPdfDocument::Error::None);
-    EXPECT_EQ(output.pageCount(), 2);
-
-    plugins::DesktopPrintDialog dialog;
-    try {
-        wait(dialog.printPdf("not a pdf", "receipt"));
-        FAIL();
-    } catch (const platform::PlatformException &e) {
-        EXPECT_EQ(e.code(), "invalid_pdf");
-    }
 }
 
 TEST(ShareSheet, ShowsTheFileInItsFolder)

@@ -75,6 +75,9 @@ const RefusalText kRefusalTexts[] = {
     {Refusal::ShopOnly, u"هذه الميزة للمحلات فقط", u"Fonction réservée aux boutiques"},
     {Refusal::ShopUnavailable, u"هذا المتجر غير متاح حالياً",
      u"Cette boutique n'est pas disponible actuellement"},
+    {Refusal::StockChanged, u"تغيّر المخزون منذ فتح النموذج (بيع أو طلب) — راجع الكمية ثم احفظ من جديد",
+     u"Le stock a changé depuis l'ouverture du formulaire (vente ou commande) — vérifiez la quantité "
+     u"puis enregistrez à nouveau"},
     {Refusal::Unauthorized, u"لا تملك صلاحية لهذه العملية",
      u"Vous n'avez pas la permission pour cette opération"},
     {Refusal::UsernameInvalid, u"اسم مستخدم غير صحيح (٣-٢٠ حرفاً لاتينياً/رقماً)",

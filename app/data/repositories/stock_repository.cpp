@@ -1,6 +1,7 @@
 #include "data/repositories/stock_repository.h"
 
 #include "core/services/supabase_service.h"
+#include "data/models/json_reader.h"
 
 #include "supabase/client.h"
 
@@ -67,6 +68,24 @@ QCoro::Task<> StockRepository::update(QString shopId, QString productId, QJsonOb
 QCoro::Task<> StockRepository::remove(QString shopId, QString productId) const
 {
     co_await m_client->from(kProducts).delete_().eq(u"id"_s, productId).eq(u"shop_id"_s, shopId).execute();
+}
+
+QCoro::Task<> StockRepository::setStock(QString productId, StockChange change) const
+{
+    co_await m_client->rpc(u"set_product_stock"_s, QJsonObject{{u"p_product_id"_s, productId},
+                                                                {u"p_expected"_s, change.seen.toDouble()},
+                                                                {u"p_stock"_s, change.stock.toDouble()}});
+}
+
+QCoro::Task<Decimal> StockRepository::stockOf(QString shopId, QString productId) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kProducts)
+                                                     .select(u"stock"_s)
+                                                     .eq(u"id"_s, productId)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .single()
+                                                     .execute();
+    co_return Decimal::fromDouble(JsonReader(response.data.toObject(), "ProductModel").number("stock"));
 }
 
 QCoro::Task<> StockRepository::restore(QString productId, std::optional<QDate> expiry, double quantity) const

@@ -1,7 +1,9 @@
 #pragma once
 // The stock area: the shop's products (its own view carries cost and profit), the customers'
 // catalogue, restocking, and who is told of a new product.
+#include "core/utils/decimal.h"
 #include "data/models/product_model.h"
+#include "data/models/stock_change.h"
 #include "data/repositories/backend_values.h"
 
 #include <QCoroTask>
@@ -33,6 +35,11 @@ public:
     // Writes name the shop as well as the product, so a foreign id changes nothing.
     QCoro::Task<> update(QString shopId, QString productId, QJsonObject changes) const;
     QCoro::Task<> remove(QString shopId, QString productId) const;
+    // Sets the typed stock only while the stored one is still the one seen; a sale, an accepted
+    // order or a loss since then is refused (Refusal::StockChanged) instead of written over.
+    QCoro::Task<> setStock(QString productId, StockChange change) const;
+    // The product's stock as stored now.
+    QCoro::Task<Decimal> stockOf(QString shopId, QString productId) const;
     // The expiry is sent only when there is a new one.
     QCoro::Task<> restore(QString productId, std::optional<QDate> expiry, double quantity) const;
 

@@ -69,6 +69,16 @@ const Refusal kRefusals[] = {
      R"({"p_product_id":"{PA}","p_qty":2,"p_expiry":"2000-01-01"})", "expiry_in_past"},
     {"shop B restocks", "shopB", "restore_stock", R"({"p_product_id":"{PA}","p_qty":2})", "unauthorized"},
     {"a customer restocks", "customer", "restore_stock", R"({"p_product_id":"{PA}","p_qty":2})", "shop_only"},
+    {"a stock that moved since it was seen", "shopA", "set_product_stock",
+     R"({"p_product_id":"{PA}","p_expected":4,"p_stock":8})", "stock_changed"},
+    {"a negative stock", "shopA", "set_product_stock", R"({"p_product_id":"{PA}","p_expected":5,"p_stock":-1})",
+     "invalid_quantity"},
+    {"shop B sets A's stock", "shopB", "set_product_stock",
+     R"({"p_product_id":"{PA}","p_expected":5,"p_stock":8})", "unauthorized"},
+    {"a stock of an unknown product", "shopA", "set_product_stock",
+     R"({"p_product_id":"{NEW}","p_expected":5,"p_stock":8})", "unauthorized"},
+    {"a customer sets a stock", "customer", "set_product_stock",
+     R"({"p_product_id":"{PA}","p_expected":5,"p_stock":8})", "shop_only"},
     {"removing a stranger", "shopA", "remove_customer", R"({"p_customer_id":"{STR}"})", "not_member"},
     {"shop B removes A's client", "shopB", "remove_customer", R"({"p_customer_id":"{CUST}"})", "not_member"},
     {"removing a client who owes", "shopA", "remove_customer", R"({"p_customer_id":"{CUST}"})", "has_debt"},
@@ -106,6 +116,7 @@ TEST_F(ShopProceduresTest, ABannedShopIsRefusedEveryProcedure)
         {"reject_order", R"({"p_order_id":"{O1}","p_reason":""})"},
         {"shop_return_order", R"({"p_order_id":"{O2}","p_reason":""})"},
         {"restore_stock", R"({"p_product_id":"{PA}","p_qty":1})"},
+        {"set_product_stock", R"({"p_product_id":"{PA}","p_expected":5,"p_stock":8})"},
         {"remove_customer", R"({"p_customer_id":"{CUST}"})"},
         {"confirm_payment_proof", R"({"p_proof_id":"{PP}"})"},
         {"reject_payment_proof", R"({"p_proof_id":"{PP}","p_reason":null})"}};
@@ -185,6 +196,22 @@ TEST_F(ShopProceduresTest, RestockAddsTheLotAndKeepsTheExpiryWithoutADate)
     EXPECT_EQ(
         one("select stock || '/' || created_stock || '/' || expiry_date from products where id = '{PA}'"),
         "8.5/1/2032-02-03");
+}
+
+TEST_F(ShopProceduresTest, AStockIsSetOnlyOverTheStockSeenByTheOwnerOrItsStaff)
+{
+    ASSERT_EQ(refusalOf("staffA", "set_product_stock",
+                        R"({"p_product_id":"{PA}","p_expected":5,"p_stock":7.5004})"),
+              "");
+    EXPECT_EQ(one("select stock from products where id = '{PA}'"), "7.5");
+    EXPECT_EQ(refusalOf("shopA", "set_product_stock", R"({"p_product_id":"{PA}","p_expected":5,"p_stock":9})"),
+              "stock_changed")
+        << "the stock seen before the staff's change";
+    EXPECT_EQ(one("select stock from products where id = '{PA}'"), "7.5");
+    ASSERT_EQ(refusalOf("shopA", "set_product_stock", R"({"p_product_id":"{PA}","p_expected":7.5,"p_stock":0})"),
+              "");
+    EXPECT_EQ(one("select stock from products where id = '{PA}'"), "0");
+    EXPECT_EQ(one("select is_available from products where id = '{PA}'"), "false");
 }
 
 TEST_F(ShopProceduresTest, RemovalCodesComeInOrderUntilNothingIsLeft)

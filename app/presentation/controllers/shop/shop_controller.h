@@ -11,6 +11,7 @@
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
+#include "data/models/stock_change.h"
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
 
@@ -122,7 +123,12 @@ public:
 
     // Products.
     QCoro::Task<> addProduct(ProductModel product);
-    QCoro::Task<> updateProduct(QString productId, QJsonObject changes);
+    // With a stock change the stock is written first, and only over the stock the form showed: a
+    // refused change (Refusal::StockChanged) writes nothing and still reloads the products.
+    QCoro::Task<> updateProduct(QString productId, QJsonObject changes,
+                                std::optional<StockChange> stock = std::nullopt);
+    // The product's stock as stored now.
+    QCoro::Task<Decimal> productStock(QString productId);
     QCoro::Task<> deleteProduct(QString productId);
     // "p_expiry" is sent only with a new expiry date.
     QCoro::Task<> restoreStock(QString productId, std::optional<QDate> expiry, double qty);

@@ -8,6 +8,8 @@
 
 #include <QJsonObject>
 
+#include <exception>
+
 QCoro::Task<> ShopController::addProduct(ProductModel product)
 {
     _shopId();
@@ -17,13 +19,39 @@ QCoro::Task<> ShopController::addProduct(ProductModel product)
         co_await self->loadProducts();
 }
 
-QCoro::Task<> ShopController::updateProduct(QString productId, QJsonObject changes)
+QCoro::Task<> ShopController::updateProduct(QString productId, QJsonObject changes,
+                                            std::optional<StockChange> stock)
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    co_await StockRepository().update(shopId, productId, changes);
-    if (self)
+    std::exception_ptr refused;
+    if (stock) {
+        // First, so a refused stock leaves the other columns as they were too.
+        try {
+            co_await StockRepository().setStock(productId, *stock);
+        } catch (...) {
+            refused = std::current_exception();
+        }
+    }
+    if (!refused)
+        co_await StockRepository().update(shopId, productId, changes);
+    if (!self)
+        co_return;
+    if (!refused) {
         co_await self->loadProducts();
+        co_return;
+    }
+    // The lists show the stock that moved; the refusal is what the caller hears.
+    try {
+        co_await self->loadProducts();
+    } catch (const std::exception &) {
+    }
+    std::rethrow_exception(refused);
+}
+
+QCoro::Task<Decimal> ShopController::productStock(QString productId)
+{
+    co_return co_await StockRepository().stockOf(_shopId(), productId);
 }
 
 QCoro::Task<> ShopController::deleteProduct(QString productId)

@@ -1,9 +1,7 @@
 #include "presentation/screens/shop/product_form_screen.h"
 
-#include "core/services/auth_service.h"
 #include "core/services/code_scanner.h"
 #include "core/services/receipt_service.h"
-#include "core/services/storage_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -28,22 +26,16 @@
 
 #include "kit/clock.h"
 #include "kit/registry.h"
-#include "kit/router.h"
 #include "kit/spawn.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
-
-#include <cmath>
-#include <stdexcept>
 
 namespace {
 
@@ -54,11 +46,6 @@ constexpr char16_t kQrScanner = 0xF206;
 constexpr char16_t kPrint = 0xE8AD;
 
 using ProductFormChecks::number;
-
-QString newUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 QLabel *note(const QString &text, const QString &name = {})
 {
@@ -266,6 +253,11 @@ KvTextField::Options stockOptions = DecimalField::options(Texts::availableQuanti
     form->addWidget(m_stock);
     m_lockedNote = note(Texts::productOutOfStockHint(p), QStringLiteral("productLockedNote"));
     form->addWidget(m_lockedNote);
+    // Shown once a save found the stock moved since the form opened.
+    m_stockNow = new QLabel;
+    m_stockNow->setObjectName(QStringLiteral("productStockNow"));
+    m_stockNow->setStyleSheet(AppStyle::text(TextSize::small, TextWeight::medium, AppTheme::warning()));
+    form->addWidget(m_stockNow);
     form->addWidget(note(Texts::stockAlertHint(p)));
 }
 
@@ -378,6 +370,7 @@ void ShopAddProductScreen::fillFromProduct()
         m_cost->setText(trimNum(product.capitalCost()));
         m_discount->setText(trimNum(product.discountValue()));
         m_prefillStock = trimNum(product.stock());
+        m_seenStock = Decimal::fromDouble(product.stock());
         m_stock->setText(m_prefillStock);
         m_barcode->setText(product.barcode().value_or(QString()));
         m_unitType = product.unitType() == ProductModel::unitByWeight ? ProductModel::unitByWeight
@@ -433,6 +426,11 @@ void ShopAddProductScreen::redraw()
                                            margin > Decimal() ? AppTheme::success() : AppTheme::error()));
     m_stock->setLabel(byWeight ? Texts::stockKilos(l) : Texts::stock(l));
     m_lockedNote->setVisible(stockLocked());
+    m_stockNow->setVisible(m_stockMoved && m_product);
+    if (m_stockMoved && m_product) {
+        m_stockNow->setText(Texts::currentStock(l) + QStringLiteral(": ") +
+                            formatQty(m_product->unitType(), l, m_seenStock.toDouble()));
+    }
     m_expiryButton->setText(m_expiry ? m_expiry->toString(Qt::ISODate) : Texts::noneFeminine(p));
     m_expiryClear->setVisible(m_expiry.has_value());
     m_halfRow->setVisible(!byWeight);
@@ -462,175 +460,6 @@ std::optional<QString> ShopAddProductScreen::problem() const
         input.storedExpiry = m_product->expiryDate()->date();
     input.tomorrow = kit::Clock::current().now().date().addDays(1);
     return ProductFormChecks::problem(input, AppLocalizations::current());
-}
-
-double ShopAddProductScreen::stockToSave() const
-{
-    const QString text = m_stock->text().trimmed();
-    // Untouched text under the unit it was stored with: the stored stock as it is.
-    if (m_product && text == m_prefillStock && m_unitType == m_product->unitType())
-        return m_product->stock();
-    const std::optional<Decimal> stock = DecimalField::value(text);
-    if (!stock)
-        throw std::invalid_argument("invalid stock");
-    return (m_unitType == ProductModel::unitByWeight ? *stock : stock->rounded(0)).toDouble();
-}
-
-QCoro::Task<> ShopAddProductScreen::_submit()
-{
-    if (m_saving)
-        co_return;
-    // A typed number that does not read says so under its field, before any other check.
-    bool numbersRead = true;
-    for (KvTextField *field : {m_price, m_cost, m_stock, m_discount}) {
-        if (field != m_discount || m_discountOn->isChecked())
-            numbersRead = field->validate() && numbersRead;
-    }
-    if (!numbersRead)
-        co_return;
-    if (const std::optional<QString> message = problem()) {
-        AppSnackbar::error(*message);
-        co_return;
-    }
-    QPointer<ShopAddProductScreen> self(this);
-    QPointer<ShopController> controller = m_controller;
-    m_saving = true;
-    redraw();
-    const QString shopId = AuthService::instance().currentUserId().value_or(QString());
-    std::optional<QString> photoUrl = m_product ? m_product->photoUrl() : std::nullopt;
-    double stock = 0;
-    bool failed = false;
-    try {
-        if (!m_pickedPhoto.isEmpty()) {
-            const QString uploadId = m_product ? m_product->id() : newUuid();
-            const QString url =
-                co_await StorageService::instance().uploadProductPhoto(m_pickedPhoto, uploadId, shopId);
-            if (!self)
-                co_return;
-            photoUrl = url;
-        }
-        stock = stockToSave();
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        AppSnackbar::error(friendlyError(error));
-        failed = true;
-    }
-    if (failed || !controller) {
-        m_saving = false;
-        redraw();
-        co_return;
-    }
-
-    const Draft draft = readDraft(shopId, stock, photoUrl);
-    QString productId;
-    try {
-        if (!m_product) {
-            const ProductModel::Fields f = newProductFields(draft);
-            productId = f.id;
-            co_await controller->addProduct(ProductModel(f));
-        } else {
-            productId = m_product->id();
-            const QJsonObject changes = productChanges(draft);
-            co_await controller->updateProduct(productId, changes);
-        }
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        AppSnackbar::error(friendlyError(error));
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed) {
-        m_saving = false;
-        redraw();
-        co_return;
-    }
-    if (m_notify->isChecked() && !productId.isEmpty() && controller) {
-        try {
-            co_await controller->notifyCustomersNewProduct(draft.name, draft.name, productId);
-        } catch (const std::exception &) {
-            // The product is saved; a notice that did not go out changes nothing.
-        }
-        if (!self)
-            co_return;
-    }
-    m_saving = false;
-    if (kit::Router::instance().currentScreen() == this)
-        kit::Router::instance().back();
-}
-
-ShopAddProductScreen::Draft ShopAddProductScreen::readDraft(const QString &shopId, double stock,
-                                                            const std::optional<QString> &photoUrl) const
-{
-    Draft draft;
-    draft.shopId = shopId;
-    draft.photoUrl = photoUrl;
-    draft.stock = stock;
-    draft.discountOn = m_discountOn->isChecked();
-    const Decimal discount = draft.discountOn ? typedDecimal(m_discount) : Decimal();
-    draft.discount = discount.toDouble();
-    draft.price = typedDecimal(m_price).toDouble();
-    draft.cost = typedDecimal(m_cost).toDouble();
-    draft.profit = (typedDecimal(m_price) - discount - typedDecimal(m_cost)).toDouble();
-    draft.byHalf = m_unitType == ProductModel::unitByPiece && m_half->isChecked();
-    draft.name = m_name->text().trimmed();
-    draft.barcode = barcodeValue();
-    return draft;
-}
-
-ProductModel::Fields ShopAddProductScreen::newProductFields(const Draft &draft) const
-{
-    ProductModel::Fields f;
-    f.id = newUuid();
-    f.shopId = draft.shopId;
-    f.nameAr = draft.name;
-    f.nameFr = draft.name;
-    f.price = draft.price;
-    f.unitType = m_unitType;
-    f.stock = draft.stock;
-    f.photoUrl = draft.photoUrl;
-    f.barcode = draft.barcode;
-    f.capitalCost = draft.cost;
-    f.profit = draft.profit;
-    f.discountActive = draft.discountOn;
-    f.discountValue = draft.discount;
-    f.debtBanned = m_creditBan->isChecked();
-    f.sellByHalf = draft.byHalf;
-    f.lowStockThreshold = 1;
-    if (m_expiry)
-        f.expiryDate = QDateTime(*m_expiry, QTime(0, 0));
-    f.isAvailable = draft.stock > 0;
-    f.createdAt = kit::Clock::current().now();
-    return f;
-}
-
-QJsonObject ShopAddProductScreen::productChanges(const Draft &draft) const
-{
-    // An unrenamed product keeps both stored names (a distinct French one included).
-    const bool renamed = draft.name != m_prefillName.trimmed();
-    QJsonObject changes{
-        {QStringLiteral("name_ar"), renamed ? draft.name : m_product->nameAr()},
-        {QStringLiteral("name_fr"), renamed ? draft.name : m_product->nameFr()},
-        {QStringLiteral("price"), draft.price},
-        {QStringLiteral("unit_type"), m_unitType},
-        {QStringLiteral("stock"), draft.stock},
-        {QStringLiteral("barcode"),
-         draft.barcode ? QJsonValue(*draft.barcode) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("capital_cost"), draft.cost},
-        {QStringLiteral("profit"), draft.profit},
-        {QStringLiteral("discount_active"), draft.discountOn},
-        {QStringLiteral("discount_value"), draft.discount},
-        {QStringLiteral("debt_banned"), m_creditBan->isChecked()},
-        {QStringLiteral("sell_by_half"), draft.byHalf},
-        {QStringLiteral("low_stock_threshold"), 1},
-        {QStringLiteral("expiry_date"),
-         m_expiry ? QJsonValue(m_expiry->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
-    };
-    if (draft.photoUrl && !draft.photoUrl->isEmpty())
-        changes.insert(QStringLiteral("photo_url"), *draft.photoUrl);
-    return changes;
 }
 
 void ShopAddProductScreen::_generateBarcode()

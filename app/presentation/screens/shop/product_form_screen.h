@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/utils/decimal.h"
 #include "data/models/product_model.h"
+#include "data/models/stock_change.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -24,6 +26,8 @@ class ShopController;
 
 // "/shop/stock/add" and "/shop/stock/edit": one product's name, unit, price and cost, stock,
 // expiry, discount, credit ban, notice to the customers, barcode and photo, checked and saved.
+// An edit writes the stock only when the person changed it, and only over the stock the form
+// showed; the saving lives in product_form_screen_save.cpp.
 class ShopAddProductScreen : public QWidget
 {
     Q_OBJECT
@@ -46,6 +50,8 @@ public:
     QPushButton *kgChip() const { return m_kgChip; }
     QLabel *marginLabel() const { return m_margin; }
     QLabel *lockedNote() const { return m_lockedNote; }
+    // The stock stored now, shown after a save found it moved since the form opened.
+    QLabel *stockNowNote() const { return m_stockNow; }
     QPushButton *expiryButton() const { return m_expiryButton; }
     QToolButton *expiryClear() const { return m_expiryClear; }
     QCheckBox *halfSwitch() const { return m_half; }
@@ -85,7 +91,13 @@ private:
     void fillFromProduct();
     void redraw();
     void setUnitType(const QString &unitType);
-    double stockToSave() const;
+    Decimal stockToSave() const;
+    // An edit's stock when it differs from the one the form goes by; none otherwise.
+    std::optional<StockChange> stockChange(Decimal stock) const;
+    // After a failed edit that carried a stock: a refused stock is replaced by the stored one,
+    // which is shown; after any other failure the stored stock is taken only when it is the one
+    // sent (that part landed), so a retry does not send it again.
+    QCoro::Task<> takeStoredStock(bool refused, Decimal sent);
     // What a save writes, read from the form once the photo is uploaded.
     struct Draft
     {
@@ -93,7 +105,7 @@ private:
         QString name;
         std::optional<QString> photoUrl;
         std::optional<QString> barcode;
-        double stock = 0;
+        Decimal stock;
         double price = 0;
         double cost = 0;
         double discount = 0;
@@ -101,9 +113,9 @@ private:
         bool discountOn = false;
         bool byHalf = false;
     };
-    Draft readDraft(const QString &shopId, double stock, const std::optional<QString> &photoUrl) const;
+    Draft readDraft(const QString &shopId, Decimal stock, const std::optional<QString> &photoUrl) const;
     ProductModel::Fields newProductFields(const Draft &draft) const;
-    // An edit's columns; an unrenamed product keeps both stored names.
+    // An edit's columns but the stock; an unrenamed product keeps both stored names.
     QJsonObject productChanges(const Draft &draft) const;
     std::optional<QString> barcodeValue() const;
     const AppLocalizations &profile() const;
@@ -114,6 +126,10 @@ private:
     QString m_profileLanguage;
     QString m_prefillName;
     QString m_prefillStock;
+    // The stock a save expects to find stored: the edited product's, or the one read after a
+    // refusal found it moved.
+    Decimal m_seenStock;
+    bool m_stockMoved = false;
     QString m_unitType = ProductModel::unitByPiece;
     std::optional<QDate> m_expiry;
     QString m_pickedPhoto;
@@ -129,6 +145,7 @@ private:
     QLabel *m_margin = nullptr;
     KvTextField *m_stock = nullptr;
     QLabel *m_lockedNote = nullptr;
+    QLabel *m_stockNow = nullptr;
     QPushButton *m_expiryButton = nullptr;
     QToolButton *m_expiryClear = nullptr;
     QWidget *m_halfRow = nullptr;
