@@ -60,8 +60,12 @@ protected:
         click(form->saveButton());
         return waitFor([&] { return watched.isNull() || router.currentScreen() != watched.data(); });
     }
-    QString stockInDb() { return one(QStringLiteral("select stock from products where id = '%1'").arg(m_id)); }
-    QString priceInDb() { return one(QStringLiteral("select price from products where id = '%1'").arg(m_id)); }
+    QString stockInDb() { return column(QStringLiteral("stock")); }
+    QString priceInDb() { return column(QStringLiteral("price")); }
+    QString column(const QString &name)
+    {
+        return one(QStringLiteral("select %1 from products where id = '%2'").arg(name, m_id));
+    }
 
     QString m_id;
 };

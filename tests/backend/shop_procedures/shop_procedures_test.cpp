@@ -71,8 +71,8 @@ const Refusal kRefusals[] = {
     {"a customer restocks", "customer", "restore_stock", R"({"p_product_id":"{PA}","p_qty":2})", "shop_only"},
     {"a stock that moved since it was seen", "shopA", "set_product_stock",
      R"({"p_product_id":"{PA}","p_expected":4,"p_stock":8})", "stock_changed"},
-    {"a negative stock", "shopA", "set_product_stock", R"({"p_product_id":"{PA}","p_expected":5,"p_stock":-1})",
-     "invalid_quantity"},
+    {"a negative stock", "shopA", "set_product_stock",
+     R"({"p_product_id":"{PA}","p_expected":5,"p_stock":-1})", "invalid_quantity"},
     {"shop B sets A's stock", "shopB", "set_product_stock",
      R"({"p_product_id":"{PA}","p_expected":5,"p_stock":8})", "unauthorized"},
     {"a stock of an unknown product", "shopA", "set_product_stock",
@@ -204,11 +204,13 @@ TEST_F(ShopProceduresTest, AStockIsSetOnlyOverTheStockSeenByTheOwnerOrItsStaff)
                         R"({"p_product_id":"{PA}","p_expected":5,"p_stock":7.5004})"),
               "");
     EXPECT_EQ(one("select stock from products where id = '{PA}'"), "7.5");
-    EXPECT_EQ(refusalOf("shopA", "set_product_stock", R"({"p_product_id":"{PA}","p_expected":5,"p_stock":9})"),
+    EXPECT_EQ(refusalOf("shopA", "set_product_stock",
+                        R"({"p_product_id":"{PA}","p_expected":5,"p_stock":9})"),
               "stock_changed")
         << "the stock seen before the staff's change";
     EXPECT_EQ(one("select stock from products where id = '{PA}'"), "7.5");
-    ASSERT_EQ(refusalOf("shopA", "set_product_stock", R"({"p_product_id":"{PA}","p_expected":7.5,"p_stock":0})"),
+    ASSERT_EQ(refusalOf("shopA", "set_product_stock",
+                        R"({"p_product_id":"{PA}","p_expected":7.5,"p_stock":0})"),
               "");
     EXPECT_EQ(one("select stock from products where id = '{PA}'"), "0");
     EXPECT_EQ(one("select is_available from products where id = '{PA}'"), "false");
