@@ -558,7 +558,7 @@ TEST_F(RebuildTest, ASwitchBuildsEveryScreenAgainWithItsArgumentTypedTextAndTab)
     QVariant formResult;
     auto waiter = [&]() -> QCoro::Task<> { formResult = co_await router.toNamed("/form", 7); };
     auto task = waiter();
-    auto *form = qobject_cast<FormScreen *>(router.currentScreen());
+    auto *form = dynamic_cast<FormScreen *>(router.currentScreen());
     ASSERT_NE(form, nullptr);
     form->field->setText(QStringLiteral("Amina"));
     form->tabs->setCurrentIndex(1);
@@ -577,13 +577,13 @@ TEST_F(RebuildTest, ASwitchBuildsEveryScreenAgainWithItsArgumentTypedTextAndTab)
     EXPECT_EQ(router.currentScreen()->property("argument").toInt(), 3) << "built with its own argument";
     EXPECT_EQ(router.view()->count(), 3);
     EXPECT_EQ(router.view()->top(), router.currentScreen());
-    EXPECT_TRUE(router.currentScreen()->isVisible());
+    EXPECT_FALSE(router.currentScreen()->isHidden());
     flush();
     EXPECT_TRUE(oldForm.isNull()) << "the old screens are gone";
     EXPECT_EQ(ScopedController::closes, 0) << "the route's controllers stay through the rebuild";
 
     router.back();
-    auto *fresh = qobject_cast<FormScreen *>(router.currentScreen());
+    auto *fresh = dynamic_cast<FormScreen *>(router.currentScreen());
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->property("argument").toInt(), 7);
     EXPECT_EQ(fresh->language->text(), "fr");

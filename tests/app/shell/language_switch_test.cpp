@@ -17,6 +17,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/gate/whats_new_service.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/bottom_nav_bar.h"
 #include "presentation/widgets/common/help_bubble_placement.h"
@@ -39,6 +40,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,14 @@ protected:
         }
     }
 
+    // The home screens show the what's-new slides until they are seen.
+    void markWhatsNewSeen()
+    {
+        AppGateController *gate = AppGateController::to();
+        ASSERT_TRUE(testsupport::waitFor([gate] { return !gate->whatsNew().rev.isEmpty(); }));
+        QSettings().setValue(QLatin1String(WhatsNewService::seenPreference), gate->whatsNew().rev);
+    }
+
     void open(const QString &name, const QVariant &argument = {})
     {
         testsupport::navigate(router.offAllNamed(name, argument));
@@ -235,7 +245,7 @@ TEST_F(LanguageSwitchTest, EveryRouteIsShownWhollyInTheNewLanguageBothWays)
             ASSERT_NE(after, nullptr);
             EXPECT_TRUE(before.isNull()) << "the screen was built again";
             EXPECT_EQ(QByteArray(after->metaObject()->className()), kind) << "with its argument";
-            EXPECT_EQ(kit::Overlay::instance().openCount(), 0);
+            // A home may open its what's-new slides again: they are checked with the rest.
             EXPECT_EQ(strays(language), QStringList());
         }
     }
@@ -248,8 +258,8 @@ TEST_F(LanguageSwitchTest, TheWholeStackIsRebuiltWithItsArgumentsAndWhatWasTyped
     const AppRoute *detail = AppPages::route(QStringLiteral("/shop/clients/detail"));
     ASSERT_TRUE(detail && detail->sample);
     const QVariant client = servicetest::await(detail->sample());
+    markWhatsNewSeen();
     open(QStringLiteral("/shop/dashboard"));
-    testsupport::dismissOverlays();
     push(QStringLiteral("/shop/clients/detail"), client);
     const QByteArray detailKind = router.currentScreen()->metaObject()->className();
     ASSERT_EQ(detailKind, "ShopClientDetailScreen");
@@ -292,8 +302,8 @@ TEST_F(LanguageSwitchTest, TheWholeStackIsRebuiltWithItsArgumentsAndWhatWasTyped
 TEST_F(LanguageSwitchTest, TheProfileDialogMarksTheLanguageAndTheSwitchReachesEveryScreen)
 {
     signInAs(QStringLiteral("customer"));
+    markWhatsNewSeen();
     open(QStringLiteral("/customer/home"));
-    testsupport::dismissOverlays();
     push(QStringLiteral("/customer/profile"));
     for (const QString &from : {QStringLiteral("ar"), QStringLiteral("fr")}) {
         SCOPED_TRACE(from.toStdString());

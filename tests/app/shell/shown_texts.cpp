@@ -42,9 +42,9 @@ QString unescape(const QString &literal)
 // The catalogue's pairs, each as {arabic, french}.
 QList<QStringList> cataloguePairs(const QString &sourceDir)
 {
-    static const QRegularExpression entry(QStringLiteral(R"(inline constexpr Text (\w+)\{(.*?)\};)"),
+    static const QRegularExpression entry(QStringLiteral(R"re(inline constexpr Text (\w+)\{(.*?)\};)re"),
                                           QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression piece(QStringLiteral(R"((u?)"((?:[^"\\]|\\.)*)")"));
+    static const QRegularExpression piece(QStringLiteral(R"re((u?)"((?:[^"\\]|\\.)*)")re"));
     QList<QStringList> pairs;
     const QDir l10n(sourceDir + QStringLiteral("/app/l10n"));
     for (const QString &name : l10n.entryList({QStringLiteral("texts_*.h")}, QDir::Files, QDir::Name)) {

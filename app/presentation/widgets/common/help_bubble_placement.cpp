@@ -28,33 +28,44 @@ QRect visibleInHost(const QWidget *widget, QRect rect, const QWidget *host)
     return rect.intersected(host->rect());
 }
 
+// Where the letters of a text laid out in `box` are: the lines' box, cut on a single line to the
+// height of the ink (a line's box is much taller than its letters in Cairo).
+QRect inkRect(const QFontMetrics &metrics, const QString &text, int flags, Qt::Alignment alignment,
+              const QRect &box)
+{
+    const QSize size = metrics.boundingRect(box, flags, text).size().boundedTo(box.size());
+    const QRect lines = QStyle::alignedRect(Qt::LeftToRight, alignment, size, box);
+    const bool oneLine = !text.contains(u'\n') && metrics.horizontalAdvance(text) <= box.width();
+    if (!oneLine)
+        return lines;
+    const QRect ink = metrics.tightBoundingRect(text);
+    const int baseline = lines.top() + metrics.ascent();
+    return QRect(lines.left(), baseline + ink.top(), lines.width(), ink.height());
+}
+
 QRect labelTextRect(const QLabel *label)
 {
     if (label->text().isEmpty())
         return {};
-    const QRect box =
-        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
-    const QFontMetrics metrics(label->font());
-    const QString plain = Qt::mightBeRichText(label->text())
-                              ? QString(label->text()).remove(QRegularExpression(QStringLiteral("<[^>]*>")))
-                              : label->text();
-    const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
-    const QSize size = metrics.boundingRect(box, flags, plain).size().boundedTo(box.size());
+    const int margin = label->margin();
+    const QRect box = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    const bool rich = Qt::mightBeRichText(label->text());
+    const QString plain = rich ? QString(label->text()).remove(tag) : label->text();
     // As QLabel draws it: a plain text is aligned by its own direction.
-    const Qt::LayoutDirection direction = plain == label->text()
-                                              ? (plain.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight)
-                                              : label->layoutDirection();
+    const Qt::LayoutDirection direction =
+        rich ? label->layoutDirection() : (plain.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     const Qt::Alignment alignment = QStyle::visualAlignment(direction, label->alignment());
-    return QStyle::alignedRect(Qt::LeftToRight, alignment, size, box);
+    const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+    return inkRect(QFontMetrics(label->font()), plain, flags, alignment, box);
 }
 
 QRect buttonTextRect(const QAbstractButton *button)
 {
     if (button->text().isEmpty())
         return {};
-    const QFontMetrics metrics(button->font());
-    const QSize size = metrics.size(Qt::TextShowMnemonic, button->text()).boundedTo(button->size());
-    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, button->rect());
+    return inkRect(QFontMetrics(button->font()), button->text(), int(Qt::TextShowMnemonic), Qt::AlignCenter,
+                   button->rect());
 }
 
 qint64 overlapScore(const QRect &candidate, const QList<HelpBubblePlacement::Obstacle> &obstacles)
@@ -122,7 +133,9 @@ QRect HelpBubblePlacement::place(const QRect &mark, const QList<QSize> &sizes, c
     auto candidate = [&](Side side, const QSize &size) -> QRect {
         const int centredX = std::clamp(mark.center().x() - size.width() / 2, inner.left(),
                                         std::max(inner.left(), inner.right() + 1 - size.width()));
-        const int middleY = mark.center().y() - size.height() / 2;
+        // Beside the mark, as near its middle as the host allows.
+        const int middleY = std::clamp(mark.center().y() - size.height() / 2, bounds.top(),
+                                       std::max(bounds.top(), bounds.bottom() + 1 - size.height()));
         const bool endIsRight = direction == Qt::LeftToRight;
         switch (side) {
         case Side::Above:

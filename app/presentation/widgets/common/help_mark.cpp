@@ -55,7 +55,8 @@ public:
     QList<QSize> shapes() const
     {
         const QFontMetrics metrics(m_font);
-        const QSize padding(2 * kBubblePadX, 2 * kBubblePadY);
+        // A pixel of slack on each side: drawn text wraps when its advance only just fits.
+        const QSize padding(2 * kBubblePadX + 2, 2 * kBubblePadY);
         const QSize oneLine(metrics.horizontalAdvance(m_text), metrics.height());
         const int half = oneLine.width() / 2 + 4 * metrics.averageCharWidth();
         const QSize twoLines =
