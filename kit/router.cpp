@@ -316,6 +316,17 @@ QCoro::Task<QVariant> Router::replaceTop(size_t count, const QString &name, cons
     return entry->result.task();
 }
 
+void Router::clear()
+{
+    if (m_stack.empty())
+        return;
+    const QString before = currentRoute();
+    std::vector<std::shared_ptr<Entry>> finished;
+    while (!m_stack.empty())
+        removeAt(qsizetype(m_stack.size()) - 1, {}, finished);
+    finish(finished, before);
+}
+
 bool Router::back(const QVariant &result)
 {
     if (m_stack.size() < 2)

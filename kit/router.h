@@ -112,6 +112,8 @@ public:
                                         const QVariant &argument = {});
     // A binding or builder that throws opens nothing: the stack, its controllers and the callers
     // waiting on its routes stay as they were, and the exception reaches the caller.
+    // Removes every route, the last one too; whoever waits on one gets nothing.
+    void clear();
     // Close the top route with a result. The last route stays (nothing to go back to).
     bool back(const QVariant &result = {});
     // The user's back: the top screen is asked first (a BackGuard may refuse, even as the last

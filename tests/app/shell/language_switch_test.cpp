@@ -86,6 +86,11 @@ QString demoAccountFor(const AppRoute &route)
     return {};
 }
 
+std::string rectText(const QRect &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
 class LanguageSwitchTest : public ::testing::Test
 {
 protected:
@@ -106,8 +111,9 @@ protected:
     void TearDown() override
     {
         testsupport::dismissOverlays();
+        router.clear();
+        flushDeletes();
         signInAs({});
-        testsupport::navigate(router.offAllNamed(QStringLiteral("/legal")));
         settle();
         registry.clear();
         settle();
@@ -185,9 +191,10 @@ protected:
         settle();
     }
 
+    // As the app switches: the preference, the interface, then the profile's language.
     void switchTo(const QString &language)
     {
-        kit::Locale::instance().setLanguage(language);
+        servicetest::await(auth->setLanguage(language));
         settle();
     }
 
@@ -369,7 +376,8 @@ TEST_F(LanguageSwitchTest, HelpBubblesKeepClearOfTitlesTabsAndEachOther)
                         << "two bubbles overlap at " << step.count();
                 for (const QRect &text : keepClear)
                     EXPECT_FALSE(bubbles[i].intersects(text))
-                        << "a bubble covers a title or tab at " << step.count();
+                        << "a bubble covers a title or tab at " << step.count() << " ms: "
+                        << rectText(bubbles[i]) << " over " << rectText(text);
             }
         }
         EXPECT_GE(mostAtOnce, 2) << "the two tabs' bubbles show together";

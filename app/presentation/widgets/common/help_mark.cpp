@@ -51,19 +51,20 @@ public:
     }
     QString text() const { return m_text; }
 
-    // Its shapes in order of preference: one line, then two.
+    // Its shapes in order of preference: one line, then the narrowest on two, then on three.
     QList<QSize> shapes() const
     {
         const QFontMetrics metrics(m_font);
         // A pixel of slack on each side: drawn text wraps when its advance only just fits.
         const QSize padding(2 * kBubblePadX + 2, 2 * kBubblePadY);
-        const QSize oneLine(metrics.horizontalAdvance(m_text), metrics.height());
-        const int half = oneLine.width() / 2 + 4 * metrics.averageCharWidth();
-        const QSize twoLines =
-            metrics.boundingRect(QRect(0, 0, half, 4 * metrics.height()), kWrapFlags, m_text).size();
-        if (twoLines.height() <= oneLine.height())
-            return {oneLine + padding};
-        return {oneLine + padding, twoLines + padding};
+        const int width = metrics.horizontalAdvance(m_text);
+        QList<QSize> shapes{QSize(width, metrics.height()) + padding};
+        for (const int lines : {2, 3}) {
+            const QSize wrapped = narrowest(metrics, lines, width);
+            if (wrapped.width() < shapes.last().width() - 2 * kBubblePadX - 2)
+                shapes.append(wrapped + padding);
+        }
+        return shapes;
     }
 
 protected:
@@ -82,6 +83,19 @@ protected:
 
 private:
     static constexpr int kWrapFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+    // The text wrapped on at most `lines` lines in the least width.
+    QSize narrowest(const QFontMetrics &metrics, int lines, int width) const
+    {
+        const int tallest = lines * metrics.lineSpacing();
+        for (int w = width / lines; w < width; w += 2) {
+            const QSize size = metrics.boundingRect(QRect(0, 0, w, 8 * tallest), kWrapFlags, m_text).size();
+            if (size.height() <= tallest && size.width() <= w)
+                return size;
+        }
+        return {width, metrics.height()};
+    }
+
     QString m_text;
     QFont m_font;
 };
