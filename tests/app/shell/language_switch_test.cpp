@@ -359,6 +359,8 @@ TEST_F(LanguageSwitchTest, HelpBubblesKeepClearOfTitlesTabsAndEachOther)
             for (QWidget *bubble : window->findChildren<QWidget *>(QStringLiteral("helpMarkBubble")))
                 if (bubble->isVisible())
                     bubbles.append(bubble->geometry());
+            if (bubbles.size() > mostAtOnce)
+                saveShot(window.get(), QStringLiteral("help_bubbles_") + language);
             mostAtOnce = std::max(mostAtOnce, int(bubbles.size()));
             QList<QRect> keepClear;
             for (QWidget *widget : router.currentScreen()->findChildren<QWidget *>()) {
@@ -381,7 +383,6 @@ TEST_F(LanguageSwitchTest, HelpBubblesKeepClearOfTitlesTabsAndEachOther)
             }
         }
         EXPECT_GE(mostAtOnce, 2) << "the two tabs' bubbles show together";
-        saveShot(window.get(), QStringLiteral("help_bubbles_") + language);
     }
 }
 
