@@ -165,7 +165,7 @@ protected:
     {
         const QNetworkAccessManager *network = SupabaseService::instance().client().network();
         int quiet = 0;
-        for (int waited = 0; waited < 8000 * testsupport::waitScale() && quiet < 3; waited += 100) {
+        for (int waited = 0; waited < 8000 * testsupport::waitScale() && quiet < 2; waited += 100) {
             QTest::qWait(100);
             quiet = network->findChildren<QNetworkReply *>().isEmpty() ? quiet + 1 : 0;
         }

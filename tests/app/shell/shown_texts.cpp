@@ -168,8 +168,9 @@ QString LanguageCheck::arabicStray(const QString &text) const
         if (!isArabicLetter(text[i]))
             continue;
         const QString run = runAround(text, i, true);
-        // The French catalogue writes a few Arabic words itself (the language chip's "عربي").
-        if (!isUserData(run) && !m_frenchRenderings.contains(run))
+        // The French catalogue writes a few Arabic words itself; the language chip names Arabic
+        // in its own script in both languages.
+        if (!isUserData(run) && !m_frenchRenderings.contains(run) && run != QStringLiteral("عربي"))
             return run;
         i += run.size();
     }
@@ -196,6 +197,10 @@ QStringList LanguageCheck::strays(const QList<ShownText> &shown, const QString &
 {
     QStringList found;
     for (const ShownText &item : shown) {
+        // A notification is shown as it was sent, in its sender's language.
+        if (item.where.endsWith(QLatin1String("#notificationTitle")) ||
+            item.where.endsWith(QLatin1String("#notificationBody")))
+            continue;
         const QString stray =
             language == QLatin1String("fr") ? arabicStray(item.text) : frenchStray(item.text);
         if (!stray.isEmpty())

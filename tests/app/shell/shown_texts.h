@@ -2,7 +2,8 @@
 
 // What a screen shows in words, read off its widget tree, and the checks that none of it is in
 // the language not in use: Arabic script in French, a French text of the catalogue in Arabic.
-// Runs of words found in the demo data are the users' own (names, notes) and never count.
+// Runs of words found in the demo data are the users' own (names, notes) and never count, nor do
+// notifications, which show in their sender's language.
 #include <QList>
 #include <QString>
 #include <QStringList>
