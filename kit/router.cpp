@@ -126,10 +126,11 @@ std::shared_ptr<Router::Entry> Router::build(const RoutePage &page, const RouteS
     entry->id = m_nextId++;
     entry->name = route.name;
     entry->argument = route.argument;
-    // What the binding and the screen register belongs to this route.
+    // Kept to build the screen again on a language switch.
     entry->make = [builder = page.builder, argument = route.argument]() -> QWidget * {
         return builder ? builder(argument) : new QWidget;
     };
+    // What the binding and the screen register belongs to this route.
     const quint64 previousScope = m_registry.scope();
     m_registry.setScope(entry->id);
     try {

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -60,8 +59,11 @@ void Locale::loadQtTranslations(const QString &code)
         m_qtTranslationFile.clear();
     }
     auto *translator = new QTranslator(this);
+    const QString file = QStringLiteral("qtbase_") + code;
     const QString folder = qtTranslationsPath();
-    if (!translator->load(QStringLiteral("qtbase_") + code, folder)) {
+    // Qt's folder, else a "translations" folder beside the program (where a host ships them).
+    if (!translator->load(file, folder) &&
+        !translator->load(file, QCoreApplication::applicationDirPath() + QStringLiteral("/translations"))) {
         qCDebug(lcKit) << "no Qt translations for" << code << "in" << folder;
         delete translator;
         return;

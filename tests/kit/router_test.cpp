@@ -645,6 +645,22 @@ TEST_F(RebuildTest, AScreenThatFailsToBuildAgainKeepsItsOldOne)
     EXPECT_EQ(builds["/home"], 2) << "the others are still rebuilt";
 }
 
+TEST_F(RebuildTest, ClearRemovesEveryRouteSoASwitchBuildsNothing)
+{
+    router.offAllNamed("/home");
+    QVariant result = QStringLiteral("unset");
+    auto waiter = [&]() -> QCoro::Task<> { result = co_await router.toNamed("/detail"); };
+    auto task = waiter();
+    router.clear();
+    EXPECT_TRUE(router.stack().isEmpty());
+    EXPECT_FALSE(result.isValid()) << "the waiter got nothing";
+    EXPECT_EQ(ScopedController::closes, 1) << "the routes' controllers closed";
+    EXPECT_EQ(router.view()->count(), 0);
+    locale.setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(builds["/home"], 1);
+    EXPECT_EQ(builds["/detail"], 1);
+}
+
 TEST(ViewState, TypedTextGoesBackToTheFieldAtTheSamePlaceOnly)
 {
     auto make = [](bool extra) {
