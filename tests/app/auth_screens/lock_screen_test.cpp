@@ -95,6 +95,8 @@ TEST_F(AuthScreensTest, TheSystemVerificationComesFirstAndItsRefusalShowsThePin)
     auto verification = std::make_shared<FakeVerification>();
     platform::install<platform::UserVerification>(verification);
     for (const char *language : {"ar", "fr"}) {
+        // Not with the last lock screen open: a switch would build it again, and it would ask too.
+        router.clear();
         kit::Locale::instance().setLanguage(QString::fromLatin1(language));
         openOnly(QStringLiteral("/auth/lock"));
         auto *lock = screen<LockScreen>();
