@@ -96,7 +96,8 @@ TEST_F(AuthScreensTest, TheSystemVerificationComesFirstAndItsRefusalShowsThePin)
     platform::install<platform::UserVerification>(verification);
     for (const char *language : {"ar", "fr"}) {
         // Not with the last lock screen open: a switch would build it again, and it would ask too.
-        router.clear();
+        // Away by a route the lock lets go to without an unlock.
+        openOnly(QStringLiteral("/auth/banned"));
         kit::Locale::instance().setLanguage(QString::fromLatin1(language));
         openOnly(QStringLiteral("/auth/lock"));
         auto *lock = screen<LockScreen>();
