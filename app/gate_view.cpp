@@ -58,8 +58,5 @@ void GateView::dropUpdateScreen()
 void GateView::closeOverlays()
 {
     // A dialog or sheet of the screens below would stay drawn and usable over the update screen.
-    // Closing one may let its caller open the next: bounded, so such a chain cannot spin.
-    kit::Overlay &overlay = kit::Overlay::instance();
-    for (int closed = 0; closed < 64 && overlay.closeTop(); ++closed) {
-    }
+    kit::Overlay::instance().closeAll();
 }

@@ -42,6 +42,20 @@ void NavigatorView::remove(QWidget *screen)
     focusTopIfLost();
 }
 
+void NavigatorView::replace(QWidget *old, QWidget *fresh)
+{
+    const int index = old ? m_stack->indexOf(old) : -1;
+    if (index < 0) {
+        push(fresh);
+        return;
+    }
+    const bool shown = m_stack->currentWidget() == old;
+    m_stack->insertWidget(index, fresh);
+    if (shown)
+        m_stack->setCurrentWidget(fresh);
+    remove(old);
+}
+
 QWidget *NavigatorView::top() const
 {
     return m_stack->count() ? m_stack->widget(m_stack->count() - 1) : nullptr;

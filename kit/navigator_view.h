@@ -18,6 +18,8 @@ public:
     // Takes the screen out and deletes it once control returns to the event loop (it may be
     // the one whose button asked to leave).
     void remove(QWidget *screen);
+    // Puts `fresh` at the place of `old`, shown when `old` was; `old` goes as with remove().
+    void replace(QWidget *old, QWidget *fresh);
     QWidget *top() const;
     int count() const;
 

@@ -1,6 +1,7 @@
 #include "kit/overlay.h"
 
 #include "kit/completer.h"
+#include "kit/ui_locale.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -124,7 +125,13 @@ private:
     Completer<QVariant> m_result;
 };
 
-Overlay::Overlay(QObject *parent) : QObject(parent) {}
+Overlay::Overlay(QObject *parent) : QObject(parent)
+{
+    connect(&Locale::instance(), &Locale::changed, this, [this] {
+        cancelMessageBars();
+        closeAll();
+    });
+}
 
 Overlay::~Overlay()
 {
@@ -229,6 +236,13 @@ bool Overlay::closeTop(const QVariant &result)
         }
     }
     return false;
+}
+
+void Overlay::closeAll()
+{
+    // Closing one may let its caller open the next: bounded, so such a chain cannot spin.
+    for (int closed = 0; closed < 64 && closeTop(); ++closed) {
+    }
 }
 
 int Overlay::openCount() const

@@ -36,6 +36,8 @@ struct SheetOptions
 // Dialogs, bottom sheets and message bars drawn inside the window's column (the host), opened
 // from anywhere without a view. A dialog or sheet answers its caller through a task: the value
 // given to close(), or nothing (an invalid QVariant) when dismissed by a tap outside it.
+// A switch of the interface language closes every dialog and sheet (answering nothing, as a
+// dismissal) and cancels the message bars: what they say was written in the old language.
 class Overlay : public QObject
 {
     Q_OBJECT
@@ -57,6 +59,8 @@ public:
     static bool close(QWidget *inside, const QVariant &result = {});
     // Closes the topmost dialog or sheet.
     bool closeTop(const QVariant &result = {});
+    // Closes every dialog and sheet, topmost first, each answering nothing.
+    void closeAll();
     int openCount() const;
 
     // Takes ownership of `content`. One bar at a time: see MessageBarOptions::replace.

@@ -3,6 +3,8 @@
 #include "kit/log.h"
 #include "kit/navigator_view.h"
 #include "kit/registry.h"
+#include "kit/ui_locale.h"
+#include "kit/view_state.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -26,8 +28,14 @@ QCoro::Task<QVariant> answered(const QVariant &value = {})
 } // namespace
 
 BackGuard::~BackGuard() = default;
+ScreenState::~ScreenState() = default;
 
-Router::Router(Registry &registry, QObject *parent) : QObject(parent), m_registry(registry) {}
+Router::Router(Registry &registry, QObject *parent) : QObject(parent), m_registry(registry)
+{
+    // Every screen picks its texts and direction when built: building it again is the one way
+    // to be sure none of the old language stays.
+    connect(&Locale::instance(), &Locale::changed, this, &Router::rebuildScreens);
+}
 
 Router::~Router()
 {
@@ -118,19 +126,79 @@ std::shared_ptr<Router::Entry> Router::build(const RoutePage &page, const RouteS
     entry->id = m_nextId++;
     entry->name = route.name;
     entry->argument = route.argument;
+    // Kept to build the screen again on a language switch.
+    entry->make = [builder = page.builder, argument = route.argument]() -> QWidget * {
+        return builder ? builder(argument) : new QWidget;
+    };
     // What the binding and the screen register belongs to this route.
     const quint64 previousScope = m_registry.scope();
     m_registry.setScope(entry->id);
     try {
         if (page.binding)
             page.binding();
-        entry->screen = page.builder ? page.builder(route.argument) : new QWidget;
+        entry->screen = entry->make();
     } catch (...) {
         m_registry.closeScope(entry->id);
         m_registry.setScope(previousScope);
         throw;
     }
     return entry;
+}
+
+QWidget *Router::buildIn(quint64 scope, const std::function<QWidget *()> &make)
+{
+    const quint64 previousScope = m_registry.scope();
+    m_registry.setScope(scope);
+    QWidget *screen = nullptr;
+    try {
+        screen = make();
+    } catch (...) {
+        m_registry.setScope(previousScope);
+        throw;
+    }
+    m_registry.setScope(previousScope);
+    return screen;
+}
+
+void Router::rebuild(Entry &entry)
+{
+    QWidget *old = entry.screen;
+    if (!old || !entry.make)
+        return;
+    QWidget *fresh = nullptr;
+    try {
+        fresh = buildIn(entry.id, entry.make);
+    } catch (const std::exception &e) {
+        qCWarning(lcKit) << "screen of" << entry.name << "kept, its rebuild failed:" << e.what();
+        return;
+    } catch (...) {
+        qCWarning(lcKit) << "screen of" << entry.name << "kept, its rebuild failed";
+        return;
+    }
+    if (!fresh)
+        return;
+    const ViewState typed = ViewState::capture(old);
+    QVariant own;
+    if (const auto *keeper = dynamic_cast<const ScreenState *>(old))
+        own = keeper->saveState();
+    entry.screen = fresh;
+    if (m_view)
+        m_view->replace(old, fresh);
+    else
+        old->deleteLater();
+    typed.apply(fresh);
+    if (auto *keeper = dynamic_cast<ScreenState *>(fresh); keeper && own.isValid())
+        keeper->restoreState(own);
+}
+
+void Router::rebuildScreens()
+{
+    // A screen built afresh may navigate while it opens: only routes still on the stack count.
+    const auto entries = m_stack;
+    for (const auto &entry : entries) {
+        if (std::find(m_stack.begin(), m_stack.end(), entry) != m_stack.end())
+            rebuild(*entry);
+    }
 }
 
 void Router::push(const std::shared_ptr<Entry> &entry)
@@ -177,6 +245,14 @@ QCoro::Task<QVariant> Router::toNamed(const QString &name, const QVariant &argum
     std::vector<std::shared_ptr<Entry>> none;
     finish(none, before);
     return entry->result.task();
+}
+
+QCoro::Task<QVariant> Router::push(std::function<QWidget *()> make)
+{
+    QWidget *screen = buildIn(m_stack.empty() ? 0 : m_stack.back()->id, make);
+    QCoro::Task<QVariant> result = push(screen);
+    m_stack.back()->make = std::move(make);
+    return result;
 }
 
 QCoro::Task<QVariant> Router::push(QWidget *screen)
@@ -239,6 +315,17 @@ QCoro::Task<QVariant> Router::replaceTop(size_t count, const QString &name, cons
     push(entry);
     finish(finished, before);
     return entry->result.task();
+}
+
+void Router::clear()
+{
+    if (m_stack.empty())
+        return;
+    const QString before = currentRoute();
+    std::vector<std::shared_ptr<Entry>> finished;
+    while (!m_stack.empty())
+        removeAt(qsizetype(m_stack.size()) - 1, {}, finished);
+    finish(finished, before);
 }
 
 bool Router::back(const QVariant &result)

@@ -31,6 +31,17 @@ public:
     virtual bool allowBack() = 0;
 };
 
+// A screen that carries more of itself across a rebuild (a language switch) than the typed text
+// and chosen tabs the router keeps by itself: a selected tab of its own, an editing mode.
+class ScreenState
+{
+public:
+    virtual ~ScreenState();
+    virtual QVariant saveState() const = 0;
+    // Called on the fresh screen, once it is in the navigator, with what the old one saved.
+    virtual void restoreState(const QVariant &state) = 0;
+};
+
 // A route being opened: its name and the argument its screen reads once.
 struct RouteSettings
 {
@@ -63,6 +74,10 @@ struct RoutePage
 //
 // Every opening answers a task that ends with the route's result: the value given to back(),
 // or nothing (an invalid QVariant) when the route is removed any other way.
+//
+// A switch of the interface language (kit::Locale) rebuilds every screen on the stack from its
+// route's builder and argument, so nothing stays in the old language; the routes, their waiting
+// callers and their controllers stay as they were.
 class Router : public QObject
 {
     Q_OBJECT
@@ -83,8 +98,10 @@ public:
     // Push. Opening the route that is already on top does nothing (and answers nothing).
     QCoro::Task<QVariant> toNamed(const QString &name, const QVariant &argument = {});
     // Push a screen that has no route name (a page only its opener knows); the router owns it.
-    // Its route name is empty; it closes like any other route.
+    // Its route name is empty; it closes like any other route. Built by `make`, it is rebuilt on
+    // a language switch like a named route; pushed as a widget, it is kept and retranslates itself.
     QCoro::Task<QVariant> push(QWidget *screen);
+    QCoro::Task<QVariant> push(std::function<QWidget *()> make);
     // Replace the top route.
     QCoro::Task<QVariant> offNamed(const QString &name, const QVariant &argument = {});
     // Remove every route, then open `name`.
@@ -95,6 +112,8 @@ public:
                                         const QVariant &argument = {});
     // A binding or builder that throws opens nothing: the stack, its controllers and the callers
     // waiting on its routes stay as they were, and the exception reaches the caller.
+    // Removes every route, the last one too; whoever waits on one gets nothing.
+    void clear();
     // Close the top route with a result. The last route stays (nothing to go back to).
     bool back(const QVariant &result = {});
     // The user's back: the top screen is asked first (a BackGuard may refuse, even as the last
@@ -107,6 +126,11 @@ public:
     // The argument the top route was opened with.
     QVariant currentArgument() const;
     QWidget *currentScreen() const;
+
+    // Builds every screen on the stack afresh, bottom to top, each in its route's controller
+    // scope, and puts it in place of the old one with what the user typed and chose (see
+    // ScreenState). A builder that throws leaves that route's old screen.
+    void rebuildScreens();
 
 signals:
     // Observers: a route entered or left the stack (left before the next one enters).
@@ -121,6 +145,8 @@ private:
         QString name;
         QVariant argument;
         QPointer<QWidget> screen;
+        // Builds the screen again; empty for a screen pushed as a widget.
+        std::function<QWidget *()> make;
         Completer<QVariant> result;
     };
 
@@ -131,6 +157,8 @@ private:
     QCoro::Task<QVariant> replaceTop(size_t count, const QString &name, const QVariant &argument);
     void removeAt(qsizetype index, const QVariant &result, std::vector<std::shared_ptr<Entry>> &finished);
     void finish(std::vector<std::shared_ptr<Entry>> &finished, const QString &before);
+    QWidget *buildIn(quint64 scope, const std::function<QWidget *()> &make);
+    void rebuild(Entry &entry);
 
     Registry &m_registry;
     QList<RoutePage> m_pages;

@@ -6,11 +6,15 @@
 #include <QObject>
 #include <QString>
 
+class QTranslator;
+
 namespace kit {
 
-// The interface language. Switching it sets the default QLocale, turns the whole application
-// right to left for "ar" (left to right otherwise) and sends every widget a LanguageChange so
-// views re-pick their texts; layouts re-lay themselves for the new direction.
+// The interface language. Switching it sets the default QLocale, loads Qt's own translations for
+// it (the file and print dialogs' texts), turns the whole application right to left for "ar"
+// (left to right otherwise) and sends every widget a LanguageChange so views re-pick their
+// texts; layouts re-lay themselves for the new direction. The router then builds its screens
+// again and the overlay closes its dialogs and sheets.
 class Locale : public QObject
 {
     Q_OBJECT
@@ -29,12 +33,21 @@ public:
     void setLanguage(const QString &code);
 
     static Qt::LayoutDirection directionOf(const QString &code);
+    // Where Qt's translations are read ("qtbase_<code>.qm"): Qt's own folder unless set.
+    static QString qtTranslationsPath();
+    static void setQtTranslationsPath(const QString &path);
+    // The file of Qt's translations installed for the language, empty when none is.
+    QString qtTranslationFile() const { return m_qtTranslationFile; }
 
 signals:
     void changed(const QString &language);
 
 private:
+    void loadQtTranslations(const QString &code);
+
     Rx<QString> m_language;
+    QTranslator *m_qtTranslator = nullptr;
+    QString m_qtTranslationFile;
 };
 
 } // namespace kit

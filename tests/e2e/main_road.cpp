@@ -99,6 +99,9 @@ void MainRoad::TearDown()
     kit::Overlay::instance().cancelMessageBars();
     while (kit::Overlay::instance().closeTop())
         ;
+    // The screens go with their run: the next run's language would otherwise build them again.
+    kit::Router::instance().clear();
+    flushDeletes();
     if (SupabaseService::instance().hasClient()) {
         supabase::Client *client = &SupabaseService::instance().client();
         servicetest::settle(client);

@@ -75,3 +75,59 @@ TEST(Locale, SwitchRelaysEveryViewRightToLeftForArabic)
 }
 
 } // namespace
+
+namespace {
+
+// Qt's own texts (standard buttons, the file and print dialogs) follow the interface language.
+TEST(Locale, QtsOwnTranslationsFollowTheLanguage)
+{
+    kit::Locale &locale = kit::Locale::instance();
+    const struct
+    {
+        const char *language;
+        QString yes;
+        QString cancel;
+    } cases[] = {
+        {"fr", QStringLiteral("&Oui"), QStringLiteral("Annuler")},
+        {"ar", QStringLiteral("&نعم"), QStringLiteral("ألغِ")},
+        {"fr", QStringLiteral("&Oui"), QStringLiteral("Annuler")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        locale.setLanguage(QString::fromLatin1(c.language));
+        EXPECT_TRUE(locale.qtTranslationFile().endsWith(QStringLiteral("qtbase_%1.qm").arg(c.language)))
+            << locale.qtTranslationFile().toStdString();
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), c.yes);
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), c.cancel)
+            << "the previous language's translator is gone";
+    }
+
+    // Without Qt's files the interface still switches, in Qt's English.
+    kit::Locale::setQtTranslationsPath(QStringLiteral("/nonexistent"));
+    locale.setLanguage(QStringLiteral("ar"));
+    EXPECT_TRUE(locale.qtTranslationFile().isEmpty());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Yes");
+    kit::Locale::setQtTranslationsPath({});
+    locale.setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Oui");
+}
+
+// The translator's own LanguageChange is not delivered a second time after the kit's.
+TEST(Locale, ViewsHearOfASwitchOnce)
+{
+    kit::Locale &locale = kit::Locale::instance();
+    locale.setLanguage(QStringLiteral("ar"));
+    QWidget window;
+    auto *greeting = new Greeting(&locale);
+    auto *row = new QHBoxLayout(&window);
+    row->addWidget(greeting);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    locale.setLanguage(QStringLiteral("fr"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(greeting->retranslations, 1);
+    EXPECT_EQ(greeting->text(), "Bonjour");
+}
+
+} // namespace

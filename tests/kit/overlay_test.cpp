@@ -1,5 +1,6 @@
 #include "kit/clock.h"
 #include "kit/overlay.h"
+#include "kit/ui_locale.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -200,6 +201,43 @@ TEST_F(OverlayTest, OneMessageBarAtATimeAndANewOneReplacesIt)
     // A tap dismisses it.
     QTest::mouseClick(after, Qt::LeftButton);
     EXPECT_EQ(overlay.currentMessageBar(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OverlayTest, ALanguageSwitchClosesEveryDialogAndSheetAndCancelsTheBars)
+{
+    kit::ManualClock clock;
+    kit::ScopedClock scoped(&clock);
+    kit::Locale &locale = kit::Locale::instance();
+    locale.setLanguage(QStringLiteral("ar"));
+    QPushButton *ok = nullptr;
+    Answer dialogAnswer, sheetAnswer;
+    auto dialog = collect(overlay.dialog(confirmBody(&ok), {.dismissible = false}), &dialogAnswer);
+    auto sheet = collect(overlay.bottomSheet(new QLabel(QStringLiteral("sheet"))), &sheetAnswer);
+    kit::MessageBarOptions still;
+    still.animation = 0ms;
+    QPointer<kit::MessageBar> bar = overlay.showMessageBar(new QLabel(QStringLiteral("bar")), still);
+    overlay.showMessageBar(new QLabel(QStringLiteral("waiting")), {.replace = false});
+    ASSERT_EQ(overlay.openCount(), 2);
+
+    locale.setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(overlay.openCount(), 0) << "even a dialog a tap outside cannot close";
+    EXPECT_TRUE(dialogAnswer.done);
+    EXPECT_FALSE(dialogAnswer.value.isValid()) << "answered as a dismissal";
+    EXPECT_TRUE(sheetAnswer.done);
+    EXPECT_FALSE(sheetAnswer.value.isValid());
+    EXPECT_EQ(overlay.currentMessageBar(), nullptr);
+    EXPECT_EQ(overlay.waitingMessageBars(), 0);
+
+    Answer after;
+    auto next = collect(overlay.dialog(confirmBody(&ok)), &after);
+    locale.setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(overlay.openCount(), 1) << "the same language again closes nothing";
+    locale.setLanguage(QStringLiteral("ar"));
+    EXPECT_TRUE(after.done);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "kit/navigator_view.h"
 #include "kit/registry.h"
 #include "kit/router.h"
+#include "kit/ui_locale.h"
+#include "kit/view_state.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -496,6 +499,197 @@ TEST_F(BackRequestTest, EscapeTheBackKeyAndTheMouseBackButtonAskTheRouter)
     QTest::mouseClick(&elsewhere, Qt::BackButton);
     EXPECT_EQ(guarded->asked, 0);
     EXPECT_EQ(router.currentRoute(), "/guarded");
+}
+
+// A screen that shows the language it was built in, with a field, a tab bar and a mode of its
+// own that it carries through a rebuild.
+class FormScreen : public QWidget, public kit::ScreenState
+{
+public:
+    explicit FormScreen(const QVariant &argument)
+    {
+        setProperty("argument", argument);
+        auto *layout = new QVBoxLayout(this);
+        language = new QLabel(kit::Locale::instance().language(), this);
+        field = new QLineEdit(this);
+        field->setObjectName(QStringLiteral("name"));
+        note = new QLineEdit(this);
+        tabs = new QTabBar(this);
+        tabs->addTab(QStringLiteral("one"));
+        tabs->addTab(QStringLiteral("two"));
+        for (QWidget *w : {static_cast<QWidget *>(language), static_cast<QWidget *>(field),
+                           static_cast<QWidget *>(note), static_cast<QWidget *>(tabs)})
+            layout->addWidget(w);
+    }
+    QVariant saveState() const override { return editing; }
+    void restoreState(const QVariant &state) override { editing = state.toBool(); }
+
+    QLabel *language;
+    QLineEdit *field;
+    QLineEdit *note;
+    QTabBar *tabs;
+    bool editing = false;
+};
+
+class RebuildTest : public RouterTest
+{
+protected:
+    void SetUp() override
+    {
+        RouterTest::SetUp();
+        locale.setLanguage(QStringLiteral("ar"));
+        router.addPage({"/form",
+                        [this](const QVariant &argument) -> QWidget * {
+                            ++builds["/form"];
+                            registry.put(new ScopedController);
+                            return new FormScreen(argument);
+                        },
+                        {},
+                        {}});
+    }
+    void TearDown() override { locale.setLanguage(QStringLiteral("ar")); }
+
+    kit::Locale &locale = kit::Locale::instance();
+};
+
+TEST_F(RebuildTest, ASwitchBuildsEveryScreenAgainWithItsArgumentTypedTextAndTab)
+{
+    router.offAllNamed("/home", QStringLiteral("first"));
+    QVariant formResult;
+    auto waiter = [&]() -> QCoro::Task<> { formResult = co_await router.toNamed("/form", 7); };
+    auto task = waiter();
+    auto *form = dynamic_cast<FormScreen *>(router.currentScreen());
+    ASSERT_NE(form, nullptr);
+    form->field->setText(QStringLiteral("Amina"));
+    form->tabs->setCurrentIndex(1);
+    form->editing = true;
+    QPointer<QWidget> oldForm = form;
+    router.toNamed("/list", 3);
+    ASSERT_EQ(builds["/form"], 1);
+    ASSERT_TRUE(registry.isRegistered<ScopedController>());
+
+    locale.setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(router.stack(), (QStringList{"/home", "/form", "/list"}));
+    EXPECT_EQ(builds["/home"], 2);
+    EXPECT_EQ(builds["/form"], 2);
+    EXPECT_EQ(builds["/list"], 2);
+    EXPECT_EQ(router.currentArgument().toInt(), 3);
+    EXPECT_EQ(router.currentScreen()->property("argument").toInt(), 3) << "built with its own argument";
+    EXPECT_EQ(router.view()->count(), 3);
+    EXPECT_EQ(router.view()->top(), router.currentScreen());
+    EXPECT_FALSE(router.currentScreen()->isHidden());
+    flush();
+    EXPECT_TRUE(oldForm.isNull()) << "the old screens are gone";
+    EXPECT_EQ(ScopedController::closes, 0) << "the route's controllers stay through the rebuild";
+
+    router.back();
+    auto *fresh = dynamic_cast<FormScreen *>(router.currentScreen());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->property("argument").toInt(), 7);
+    EXPECT_EQ(fresh->language->text(), "fr");
+    EXPECT_EQ(fresh->field->text(), "Amina") << "typed text is kept";
+    EXPECT_TRUE(fresh->note->text().isEmpty());
+    EXPECT_EQ(fresh->tabs->currentIndex(), 1) << "the chosen tab is kept";
+    EXPECT_TRUE(fresh->editing) << "the screen's own state is handed over";
+
+    EXPECT_TRUE(router.back(5));
+    EXPECT_EQ(formResult.toInt(), 5) << "the opener still gets the route's result";
+    EXPECT_EQ(ScopedController::closes, 1) << "closed with its route, once";
+    EXPECT_EQ(router.currentScreen()->property("argument").toString(), "first");
+}
+
+TEST_F(RebuildTest, PushedScreensAreRebuiltWhenMadeByAFunctionAndKeptOtherwise)
+{
+    router.offAllNamed("/home");
+    int made = 0;
+    auto pageMaker = [&made]() -> QWidget * {
+        ++made;
+        return new QLabel(kit::Locale::instance().language());
+    };
+    router.push(pageMaker);
+    QPointer<QWidget> kept = new QLabel(QStringLiteral("kept"));
+    router.push(kept);
+    ASSERT_EQ(made, 1);
+
+    locale.setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(made, 2);
+    flush();
+    ASSERT_FALSE(kept.isNull()) << "a screen pushed as a widget cannot be built again";
+    EXPECT_EQ(router.currentScreen(), kept.data());
+    router.back();
+    EXPECT_EQ(qobject_cast<QLabel *>(router.currentScreen())->text(), "fr");
+    EXPECT_EQ(router.view()->top(), router.currentScreen());
+}
+
+TEST_F(RebuildTest, AScreenThatFailsToBuildAgainKeepsItsOldOne)
+{
+    int attempts = 0;
+    router.addPage({"/fragile",
+                    [&attempts](const QVariant &) -> QWidget * {
+                        if (++attempts > 1)
+                            throw std::runtime_error("gone");
+                        return new QLabel(QStringLiteral("fragile"));
+                    },
+                    {},
+                    {}});
+    router.offAllNamed("/home");
+    router.toNamed("/fragile");
+    QPointer<QWidget> fragile = router.currentScreen();
+
+    locale.setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(attempts, 2);
+    flush();
+    EXPECT_FALSE(fragile.isNull());
+    EXPECT_EQ(router.currentScreen(), fragile.data());
+    EXPECT_EQ(router.view()->top(), fragile.data());
+    EXPECT_EQ(builds["/home"], 2) << "the others are still rebuilt";
+}
+
+TEST_F(RebuildTest, ClearRemovesEveryRouteSoASwitchBuildsNothing)
+{
+    router.offAllNamed("/home");
+    QVariant result = QStringLiteral("unset");
+    auto waiter = [&]() -> QCoro::Task<> { result = co_await router.toNamed("/detail"); };
+    auto task = waiter();
+    router.clear();
+    EXPECT_TRUE(router.stack().isEmpty());
+    EXPECT_FALSE(result.isValid()) << "the waiter got nothing";
+    EXPECT_EQ(ScopedController::closes, 1) << "the routes' controllers closed";
+    EXPECT_EQ(router.view()->count(), 0);
+    locale.setLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(builds["/home"], 1);
+    EXPECT_EQ(builds["/detail"], 1);
+}
+
+TEST(ViewState, TypedTextGoesBackToTheFieldAtTheSamePlaceOnly)
+{
+    auto make = [](bool extra) {
+        auto *screen = new QWidget;
+        auto *layout = new QVBoxLayout(screen);
+        if (extra)
+            layout->addWidget(new QLabel(QStringLiteral("loading")));
+        auto *name = new QLineEdit;
+        name->setObjectName(QStringLiteral("name"));
+        layout->addWidget(name);
+        auto *readOnly = new QLineEdit(QStringLiteral("fixed"));
+        readOnly->setReadOnly(true);
+        layout->addWidget(readOnly);
+        layout->addWidget(new QLineEdit);
+        return screen;
+    };
+    std::unique_ptr<QWidget> old(make(false));
+    auto fields = old->findChildren<QLineEdit *>();
+    fields[0]->setText(QStringLiteral("Amina"));
+    fields[2]->setText(QStringLiteral("note"));
+    const kit::ViewState state = kit::ViewState::capture(old.get());
+    EXPECT_EQ(state.size(), 2) << "neither a read-only field nor an empty one";
+
+    std::unique_ptr<QWidget> fresh(make(true));
+    state.apply(fresh.get());
+    auto freshFields = fresh->findChildren<QLineEdit *>();
+    EXPECT_EQ(freshFields[0]->text(), "Amina");
+    EXPECT_EQ(freshFields[1]->text(), "fixed");
+    EXPECT_EQ(freshFields[2]->text(), "note");
 }
 
 } // namespace

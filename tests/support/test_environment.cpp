@@ -87,6 +87,8 @@ void TestEnvironment::restore()
     kit::Overlay &overlay = kit::Overlay::instance();
     overlay.cancelMessageBars();
     overlay.setHost(s.overlayHost);
+    // The screens go with their test: a language put back below must not build them again.
+    kit::Router::instance().clear();
     kit::Router::instance().setPages({});
     // Controllers belong to the test that registered them.
     if (kit::Registry::instance().size() > 0)

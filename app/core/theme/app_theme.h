@@ -114,6 +114,8 @@ public:
     static QColor unreadNotificationOutline() { return QColor::fromRgba(0x6698FB98); }
     // The icon square of a notification card: the accent at a quarter.
     static QColor notificationIconBackground() { return QColor::fromRgba(0x4098FB98); }
+    // The chosen line of a list of choices (the current language): the accent at a quarter.
+    static QColor selectedChoiceFill() { return QColor::fromRgba(0x4098FB98); }
 
     // Text styles.
     static TextStyle bodyLarge() { return {16, 400, ink()}; }

@@ -95,6 +95,9 @@ TEST_F(AuthScreensTest, TheSystemVerificationComesFirstAndItsRefusalShowsThePin)
     auto verification = std::make_shared<FakeVerification>();
     platform::install<platform::UserVerification>(verification);
     for (const char *language : {"ar", "fr"}) {
+        // Not with the last lock screen open: a switch would build it again, and it would ask too.
+        // Away by a route the lock lets go to without an unlock.
+        openOnly(QStringLiteral("/auth/banned"));
         kit::Locale::instance().setLanguage(QString::fromLatin1(language));
         openOnly(QStringLiteral("/auth/lock"));
         auto *lock = screen<LockScreen>();

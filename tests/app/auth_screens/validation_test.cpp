@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QSettings>
 #include <QTest>
 
@@ -97,7 +98,14 @@ TEST_F(AuthScreensTest, TheLastUsernameFillsOnlyAnEmptyFieldAndTheChipHighlightM
 
     EXPECT_EQ(phone->highlightedLanguage(), QStringLiteral("ar"));
     EXPECT_EQ(phone->chipHighlight(QStringLiteral("ar")), 1.0);
+    phone->usernameField()->lineEdit()->setText(QStringLiteral("typed.name"));
+    QPointer<PhoneScreen> before = phone;
     click(phone->languageChip(QStringLiteral("fr")));
+    // The switch builds the screen again in French, with what was typed.
+    phone = screen<PhoneScreen>();
+    ASSERT_TRUE(phone);
+    EXPECT_NE(phone, before.data());
+    EXPECT_EQ(phone->usernameField()->text(), QStringLiteral("typed.name"));
     EXPECT_EQ(phone->highlightedLanguage(), QStringLiteral("fr"));
     // The highlight moves over 180 ms.
     clock.advance(std::chrono::milliseconds(PhoneScreen::chipFadeMs / 2));
@@ -107,7 +115,7 @@ TEST_F(AuthScreensTest, TheLastUsernameFillsOnlyAnEmptyFieldAndTheChipHighlightM
     EXPECT_EQ(phone->chipHighlight(QStringLiteral("ar")), 0.0);
     ASSERT_TRUE(waitFor([] { return QSettings().value(QStringLiteral("lang")) == QStringLiteral("fr"); }));
     EXPECT_EQ(kit::Locale::instance().language(), QStringLiteral("fr"));
-    EXPECT_TRUE(waitFor([&] { return phone->signInButton()->label() == QStringLiteral("Se connecter"); }));
+    EXPECT_EQ(phone->signInButton()->label(), QStringLiteral("Se connecter"));
     EXPECT_EQ(phone->createButton()->text(), QStringLiteral("Créer un nouveau compte"));
 }
 

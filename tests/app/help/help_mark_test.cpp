@@ -4,6 +4,7 @@
 #include "test_environment.h"
 
 #include "core/help/help_texts.h"
+#include "presentation/widgets/common/help_bubble_placement.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/help_sheet.h"
 
@@ -394,6 +395,109 @@ TEST_F(HelpMarkTest, RendersMarkBubbleAndSheet)
         m_column.reset();
         HelpSeenStore::reset();
     }
+}
+
+std::string rectText(const QRect &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// A screen's top: a centred title with a mark at its end, then two tabs each with a mark beside
+// its label, all three due at 7 s. No bubble covers the title, a tab label or another bubble.
+TEST_F(HelpMarkTest, BubblesShownTogetherKeepClearOfTitleTabsAndEachOther)
+{
+    for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")}) {
+        SCOPED_TRACE(language.toStdString());
+        QWidget &host = column(language, 640);
+        auto *header = new QWidget(&host);
+        header->setFixedHeight(56);
+        auto *headerRow = new QHBoxLayout(header);
+        headerRow->setContentsMargins(16, 0, 16, 0);
+        auto *title = new QLabel(language == QLatin1String("fr") ? QStringLiteral("Commandes")
+                                                                 : QString::fromUtf8("الطلبات"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setFont(AppTheme::appBarTitle().font());
+        headerRow->addWidget(title, 1);
+        headerRow->addWidget(new HelpMark(QStringLiteral("shop_customers_cards"), 20));
+        static_cast<QVBoxLayout *>(host.layout())->addWidget(header);
+
+        auto *tabs = new QWidget(&host);
+        tabs->setFixedHeight(46);
+        auto *tabRow = new QHBoxLayout(tabs);
+        tabRow->setContentsMargins(0, 0, 0, 0);
+        QList<QPushButton *> tabButtons;
+        for (const QString &topic : {kOrders, QStringLiteral("shop_orders_history")}) {
+            auto *cell = new QWidget(tabs);
+            auto *cellRow = new QHBoxLayout(cell);
+            cellRow->setContentsMargins(0, 0, 0, 0);
+            cellRow->addStretch(1);
+            auto *tab = new QPushButton(topic == kOrders ? QStringLiteral("En cours")
+                                                         : QStringLiteral("Historique"));
+            tab->setCheckable(true);
+            tab->setFlat(true);
+            cellRow->addWidget(tab);
+            cellRow->addWidget(new HelpMark(topic, 16));
+            cellRow->addStretch(1);
+            tabRow->addWidget(cell, 1);
+            tabButtons.append(tab);
+        }
+        static_cast<QVBoxLayout *>(host.layout())->addWidget(tabs);
+        showColumn();
+
+        clock.advance(7s);
+        QList<QRect> bubbles;
+        for (QWidget *bubble : host.findChildren<QWidget *>(QStringLiteral("helpMarkBubble")))
+            if (bubble->isVisible())
+                bubbles.append(bubble->geometry());
+        ASSERT_EQ(bubbles.size(), 3) << "all three at once";
+        QList<QRect> keepClear{HelpBubblePlacement::shownTextRect(title, &host)};
+        for (QPushButton *tab : tabButtons)
+            keepClear.append(HelpBubblePlacement::shownTextRect(tab, &host));
+        for (const QRect &text : keepClear)
+            ASSERT_FALSE(text.isEmpty());
+        for (qsizetype i = 0; i < bubbles.size(); ++i) {
+            EXPECT_TRUE(host.rect().contains(bubbles[i]));
+            for (qsizetype j = i + 1; j < bubbles.size(); ++j)
+                EXPECT_FALSE(bubbles[i].intersects(bubbles[j])) << i << " and " << j;
+            for (const QRect &text : keepClear)
+                EXPECT_FALSE(bubbles[i].intersects(text)) << "bubble " << i << " " << rectText(bubbles[i])
+                                                          << " over " << rectText(text);
+        }
+        saveShot(&host, QStringLiteral("help_bubbles_together_") + language);
+        m_column.reset();
+        flushDeletes();
+    }
+}
+
+TEST(HelpBubblePlacement, AboveWhenItFitsElseBesideThenBelow)
+{
+    const QRect bounds(0, 0, 480, 800);
+    const QRect mark(200, 100, 24, 24);
+    const QList<QSize> shapes{QSize(180, 26), QSize(100, 44)};
+    using Placement = HelpBubblePlacement;
+    const QRect above = Placement::place(mark, shapes, bounds, {}, Qt::LeftToRight);
+    EXPECT_EQ(above, QRect(mark.center().x() - 90, 100 - 6 - 26, 180, 26)) << "centred above the mark";
+
+    // Something written above: one line still fits above? No, so beside on the end side (right).
+    const QList<Placement::Obstacle> textAbove{{QRect(0, 60, 480, 34), Placement::headingWeight}};
+    const QRect beside = Placement::place(mark, shapes, bounds, textAbove, Qt::LeftToRight);
+    EXPECT_EQ(beside.left(), mark.right() + 1 + 6);
+    EXPECT_LE(std::abs(beside.center().y() - mark.center().y()), 1);
+    const QRect besideRtl = Placement::place(mark, shapes, bounds, textAbove, Qt::RightToLeft);
+    EXPECT_EQ(besideRtl.right(), mark.left() - 6 - 1) << "the end is on the left right to left";
+
+    // Text above and on both sides: below.
+    const QList<Placement::Obstacle> walled{textAbove[0], {QRect(0, 100, 480, 24), Placement::textWeight}};
+    const QRect below = Placement::place(mark, shapes, bounds, walled, Qt::LeftToRight);
+    EXPECT_EQ(below.top(), mark.bottom() + 1 + 6);
+
+    // At the top of the host there is no above: a bubble covers plain text before a heading.
+    const QRect top(440, 10, 24, 24);
+    const QList<Placement::Obstacle> crowded{{QRect(0, 0, 480, 40), Placement::headingWeight},
+                                             {QRect(0, 40, 480, 60), Placement::textWeight}};
+    const QRect least = Placement::place(top, shapes, bounds, crowded, Qt::LeftToRight);
+    EXPECT_FALSE(least.intersects(crowded[0].rect)) << least.x() << "," << least.y();
+    EXPECT_TRUE(bounds.contains(least));
 }
 
 } // namespace

@@ -256,6 +256,10 @@ TEST_F(ProductFormTest, AMalformedNumberIsRefusedUnderItsFieldAndNothingIsWritte
     EXPECT_EQ(row(), QJsonObject()) << "never saved as another number";
 
     language(QStringLiteral("ar"));
+    // The switch builds the form again in Arabic, with what was typed.
+    form = screen<ShopAddProductScreen>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->priceField()->text(), QStringLiteral("1,2,5"));
     click(form->saveButton());
     EXPECT_EQ(form->priceField()->errorText(), QString::fromUtf8("أدخل رقماً صالحاً، مثل 12.5 أو 12,5"));
     EXPECT_EQ(row(), QJsonObject());

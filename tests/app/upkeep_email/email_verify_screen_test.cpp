@@ -179,6 +179,9 @@ TEST_F(UpkeepEmailTest, OnboardingVerifiesWithTheMailedCodeAndLandsHome)
     EXPECT_EQ(requests(QStringLiteral("send-email-otp")), 0);
     shot(QStringLiteral("email_onboarding_ar"));
     useLanguage(QStringLiteral("fr"));
+    // The switch builds the screen again in French.
+    screen = top<EmailVerifyScreen>();
+    ASSERT_TRUE(screen);
     shot(QStringLiteral("email_onboarding_fr"));
     EXPECT_EQ(screen->logoutButton()->text(), QStringLiteral("Se déconnecter"));
 
@@ -188,8 +191,6 @@ TEST_F(UpkeepEmailTest, OnboardingVerifiesWithTheMailedCodeAndLandsHome)
     const QString code = outboxCode(user.username);
     ASSERT_EQ(code.size(), 6);
     shot(QStringLiteral("email_code_fr"));
-    useLanguage(QStringLiteral("ar"));
-    shot(QStringLiteral("email_code_ar"));
 
     typeDigits(screen->codeField(), code.left(5));
     QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);

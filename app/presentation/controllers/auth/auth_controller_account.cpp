@@ -127,7 +127,15 @@ QCoro::Task<> AuthController::setLanguage(QString language)
         preferences.setValue(languagePreference, language);
         preferences.sync();
     }
-    kit::Locale::instance().setLanguage(language == "ar"_L1 ? u"ar"_s : u"fr"_s);
+    const QString code = language == "ar"_L1 ? u"ar"_s : u"fr"_s;
+    // The profile's language is the one written below: taken at once, so the screens built again
+    // for the new language pick their (profile) texts in it too, not in the one being left.
+    if (currentUser() && currentUser()->language() != code && authService().currentUserId()) {
+        UserModel::Fields fields = currentUser()->fields();
+        fields.language = code;
+        currentUser = UserModel(std::move(fields));
+    }
+    kit::Locale::instance().setLanguage(code);
     const std::optional<QString> userId = authService().currentUserId();
     if (!userId)
         co_return;

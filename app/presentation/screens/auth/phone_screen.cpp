@@ -246,6 +246,12 @@ void PhoneScreen::refreshChips()
     m_chipTween->start();
 }
 
+void PhoneScreen::restoreState(const QVariant &state)
+{
+    paintChips(state.toDouble());
+    refreshChips();
+}
+
 void PhoneScreen::paintChips(double arabicLevel)
 {
     m_chipLevel = arabicLevel;

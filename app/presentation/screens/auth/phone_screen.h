@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/router.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +20,7 @@ class Tween;
 
 // The first screen of a signed-out user: the interface language, the username, and the choice
 // between signing in and creating an account (which the account controller then follows).
-class PhoneScreen : public QWidget
+class PhoneScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
 public:
@@ -31,6 +33,10 @@ public:
     static QString validateUsername(const QString &text, bool french);
 
     QString highlightedLanguage() const { return m_lang; }
+    // The chips' highlight as it was when the screen is built again for the new language, so
+    // the move to the chosen chip still animates.
+    QVariant saveState() const override { return m_chipLevel; }
+    void restoreState(const QVariant &state) override;
     KvTextField *usernameField() const { return m_username; }
     QPushButton *languageChip(const QString &code) const;
     // How far a chip is highlighted: 0 plain, 1 highlighted, between while the change animates.

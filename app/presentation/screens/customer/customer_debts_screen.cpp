@@ -365,7 +365,8 @@ QWidget *CustomerDebtsScreen::shopCard(const ShopDebt &row, bool settled)
 
 void CustomerDebtsScreen::openLog(const QString &shopId, const QString &shopName)
 {
-    kit::spawn(follow(kit::Router::instance().push(new CustomerShopLogScreen(shopId, shopName))), "shop log");
+    kit::spawn(follow(kit::Router::instance().push(
+              [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); })), "shop log");
 }
 
 QCoro::Task<> CustomerDebtsScreen::_respond(DebtRequestModel request, bool approve)

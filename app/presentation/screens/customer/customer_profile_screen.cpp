@@ -20,6 +20,7 @@
 #include "presentation/widgets/common/email_status_row.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/language_dialog.h"
 #include "presentation/widgets/common/made_in_tag.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/photo_picker.h"
@@ -445,23 +446,10 @@ QCoro::Task<> CustomerProfileScreen::_save()
 QCoro::Task<> CustomerProfileScreen::_chooseLanguage()
 {
     QPointer<AuthController> auth = m_auth;
-    const AppLocalizations &l = AppLocalizations::current();
-    auto *card = new DialogCard(Texts::language(l));
-    card->setObjectName(QStringLiteral("languageDialog"));
-    const QList<QPair<QString, QString>> choices{{QStringLiteral("ar"), Texts::arabic(l)},
-                                                 {QStringLiteral("fr"), Texts::french(l)}};
-    for (const auto &[code, label] : choices) {
-        auto *line = new QPushButton(label);
-        line->setObjectName(QStringLiteral("language_") + code);
-        line->setFlat(true);
-        QObject::connect(line, &QPushButton::clicked, card,
-                         [card, code] { kit::Overlay::close(card, code); });
-        card->addContent(line);
-    }
-    const QVariant chosen = co_await kit::Overlay::instance().dialog(card);
-    if (chosen.typeId() != QMetaType::QString || !auth)
+    const std::optional<QString> chosen = co_await LanguageDialog::choose();
+    if (!chosen || !auth)
         co_return;
-    co_await auth->setLanguage(chosen.toString());
+    co_await auth->setLanguage(*chosen);
 }
 
 QCoro::Task<> CustomerProfileScreen::_confirmLogout()

@@ -247,7 +247,8 @@ CustomerShopCard *CustomerShopsScreen::buildCard(int row)
         kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/catalog"))), "catalogue");
     });
     connect(card, &CustomerShopCard::journalRequested, this, [id, name] {
-        kit::spawn(follow(kit::Router::instance().push(new CustomerShopLogScreen(id, name))), "shop log");
+        kit::spawn(follow(kit::Router::instance().push(
+                        [id, name] { return new CustomerShopLogScreen(id, name); })), "shop log");
     });
     connect(card, &CustomerShopCard::payRequested, this, [id, name](double balance) {
         const QVariant arguments = PaymentRequest::debtRepayment(id, name, balance).toVariant();

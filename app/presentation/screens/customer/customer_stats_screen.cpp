@@ -382,7 +382,8 @@ void CustomerStatsScreen::showExporting(bool exporting)
 
 void CustomerStatsScreen::openLog(const QString &shopId, const QString &shopName)
 {
-    kit::spawn(follow(kit::Router::instance().push(new CustomerShopLogScreen(shopId, shopName))), "shop log");
+    kit::spawn(follow(kit::Router::instance().push(
+              [shopId, shopName] { return new CustomerShopLogScreen(shopId, shopName); })), "shop log");
 }
 
 QCoro::Task<> CustomerStatsScreen::_exportStatement()

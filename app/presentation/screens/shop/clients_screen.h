@@ -3,6 +3,8 @@
 #include "data/models/offline_customer_model.h"
 #include "data/models/shop_customer_model.h"
 
+#include "kit/router.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -29,7 +31,7 @@ class LazyList;
 // name search. The app tab shows the pending credit-book requests and finds a client by scanning
 // the code of the customer's application; the offline tab adds offline customers. Everything is
 // read live from ShopController.
-class ShopClientsScreen : public QWidget
+class ShopClientsScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
 public:
@@ -38,6 +40,9 @@ public:
 
     int currentTab() const { return m_tab; }
     void selectTab(int index);
+    // The chosen tab outlives a rebuild of the screen.
+    QVariant saveState() const override { return m_tab; }
+    void restoreState(const QVariant &state) override { selectTab(state.toInt()); }
 
     // What each list shows after the search.
     const QList<ShopCustomerModel> &shownClients() const { return m_shownClients; }

@@ -4,6 +4,8 @@
 #include "data/models/payment_proof_model.h"
 #include "presentation/screens/shop/debt_rows.h"
 
+#include "kit/router.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -24,7 +26,7 @@ class LazyList;
 
 // "/shop/debts": who owes the shop, who has paid back and which repayment proofs wait, over all
 // time or a chosen period. The period sums come from the raw ledgers, read once per opening.
-class ShopDebtsScreen : public QWidget
+class ShopDebtsScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
 public:
@@ -33,6 +35,9 @@ public:
 
     int currentTab() const { return m_tab; }
     void selectTab(int index);
+    // The chosen tab outlives a rebuild of the screen.
+    QVariant saveState() const override { return m_tab; }
+    void restoreState(const QVariant &state) override { selectTab(state.toInt()); }
     void setRange(const std::optional<DateRange> &range);
     const std::optional<DateRange> &range() const { return m_range; }
     bool ledgersLoaded() const { return m_ledgersLoaded; }

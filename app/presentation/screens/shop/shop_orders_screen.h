@@ -3,6 +3,8 @@
 #include "core/utils/date_range.h"
 #include "data/models/order_model.h"
 
+#include "kit/router.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -33,7 +35,7 @@ class LazyList;
 // orders with a period filter and the period's completed total. Ticks every second while open:
 // the countdowns advance and overdue preparing orders are moved to ready. An order is found by
 // scanning its reference. Optional map argument: "openHistory", "highlightOrderId".
-class ShopOrdersScreen : public QWidget
+class ShopOrdersScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
 public:
@@ -42,6 +44,9 @@ public:
 
     int currentTab() const { return m_tab; }
     void selectTab(int index);
+    // The chosen tab outlives a rebuild of the screen.
+    QVariant saveState() const override { return m_tab; }
+    void restoreState(const QVariant &state) override { selectTab(state.toInt()); }
 
     QCoro::Task<> _openFromNotif(QString orderId);
     QCoro::Task<> _scanForOrder();

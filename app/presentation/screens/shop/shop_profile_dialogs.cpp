@@ -7,6 +7,7 @@
 #include "l10n/texts_shop.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/language_dialog.h"
 
 #include "kit/overlay.h"
 
@@ -44,27 +45,7 @@ QPushButton *closingAction(DialogCard *card, const QString &label, const QVarian
 
 QCoro::Task<std::optional<QString>> ShopProfileDialogs::chooseLanguage()
 {
-    auto *card = new DialogCard(Texts::language());
-    card->setObjectName(QStringLiteral("languageDialog"));
-    const QList<QPair<QString, QString>> rows{{QStringLiteral("ar"), Texts::arabic()},
-                                              {QStringLiteral("fr"), Texts::french()}};
-    for (const auto &[code, label] : rows) {
-        auto *row = new QPushButton(label);
-        row->setObjectName(QStringLiteral("language_") + code);
-        row->setFlat(true);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(
-            QStringLiteral("QPushButton { text-align: %1; padding: 12px 8px; %2 border: none; }")
-                .arg(AppLocalizations::current().isFrench() ? QStringLiteral("left")
-                                                            : QStringLiteral("right"),
-                     AppStyle::text(TextSize::label, AppTheme::ink())));
-        QObject::connect(row, &QPushButton::clicked, row, [row, code] { kit::Overlay::close(row, code); });
-        card->addContent(row);
-    }
-    const QVariant answer = co_await kit::Overlay::instance().dialog(card);
-    if (!answer.isValid())
-        co_return std::nullopt;
-    co_return answer.toString();
+    return LanguageDialog::choose();
 }
 
 QCoro::Task<ShopProfileDialogs::StaffPinAction> ShopProfileDialogs::manageStaffPin(bool hasStaffPin)

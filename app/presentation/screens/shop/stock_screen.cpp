@@ -237,7 +237,7 @@ void ShopStockScreen::placeAddButton()
 
 QCoro::Task<> ShopStockScreen::openOutOfStock()
 {
-    co_await kit::Router::instance().push(new OutOfStockScreen);
+    co_await kit::Router::instance().push([] { return new OutOfStockScreen; });
 }
 
 QCoro::Task<> ShopStockScreen::confirmDelete(ProductModel product)

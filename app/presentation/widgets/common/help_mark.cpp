@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
+#include "presentation/widgets/common/help_bubble_placement.h"
 #include "presentation/widgets/common/help_sheet.h"
 
 #include "kit/clock.h"
@@ -24,14 +25,13 @@
 namespace {
 
 constexpr std::chrono::milliseconds kWiggleFrame{16};
-constexpr int kBubbleGap = 6;
 constexpr int kBubbleRadius = 8;
 constexpr int kBubblePadX = 10;
 constexpr int kBubblePadY = 5;
 constexpr const char *kBubbleName = "helpMarkBubble";
 
-// The hint bubble: white 12 px text on a near-black rounded box, above the mark (below it when
-// there is no room above). It never takes a tap.
+// The hint bubble: white 12 px text on a near-black rounded box, on one line or wrapped on two
+// where one line has no room. It never takes a tap.
 class HintBubble : public QWidget
 {
 public:
@@ -47,11 +47,25 @@ public:
     {
         m_text = text;
         setLayoutDirection(direction);
-        const QFontMetrics metrics(m_font);
-        resize(metrics.horizontalAdvance(m_text) + 2 * kBubblePadX, metrics.height() + 2 * kBubblePadY);
         update();
     }
     QString text() const { return m_text; }
+
+    // Its shapes in order of preference: one line, then the narrowest on two, then on three.
+    QList<QSize> shapes() const
+    {
+        const QFontMetrics metrics(m_font);
+        // A pixel of slack on each side: drawn text wraps when its advance only just fits.
+        const QSize padding(2 * kBubblePadX + 2, 2 * kBubblePadY);
+        const int width = metrics.horizontalAdvance(m_text);
+        QList<QSize> shapes{QSize(width, metrics.height()) + padding};
+        for (const int lines : {2, 3}) {
+            const QSize wrapped = narrowest(metrics, lines, width);
+            if (wrapped.width() < shapes.last().width() - 2 * kBubblePadX - 2)
+                shapes.append(wrapped + padding);
+        }
+        return shapes;
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -63,10 +77,25 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), kBubbleRadius, kBubbleRadius);
         painter.setFont(m_font);
         painter.setPen(AppTheme::white());
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        painter.drawText(rect().adjusted(kBubblePadX, kBubblePadY, -kBubblePadX, -kBubblePadY), kWrapFlags,
+                         m_text);
     }
 
 private:
+    static constexpr int kWrapFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+    // The text wrapped on at most `lines` lines in the least width.
+    QSize narrowest(const QFontMetrics &metrics, int lines, int width) const
+    {
+        const int tallest = lines * metrics.lineSpacing();
+        for (int w = width / lines; w < width; w += 2) {
+            const QSize size = metrics.boundingRect(QRect(0, 0, w, 8 * tallest), kWrapFlags, m_text).size();
+            if (size.height() <= tallest && size.width() <= w)
+                return size;
+        }
+        return {width, metrics.height()};
+    }
+
     QString m_text;
     QFont m_font;
 };
@@ -213,16 +242,15 @@ void HelpMark::showBubble()
         m_bubble = new HintBubble(host);
     }
     const QString language = InterfaceLanguage::code();
+    const Qt::LayoutDirection direction = kit::Locale::directionOf(language);
     auto *bubble = static_cast<HintBubble *>(m_bubble.data());
-    bubble->setText(HelpTexts::nudge(language), kit::Locale::directionOf(language));
+    bubble->setText(HelpTexts::nudge(language), direction);
 
-    const QPoint markTop = mapTo(host, QPoint(width() / 2, 0));
-    int x = markTop.x() - bubble->width() / 2;
-    x = std::clamp(x, 4, std::max(4, host->width() - bubble->width() - 4));
-    int y = markTop.y() - kBubbleGap - bubble->height();
-    if (y < 0)
-        y = markTop.y() + height() + kBubbleGap;
-    bubble->move(x, y);
+    // Clear of the titles, tab labels and other bubbles around the mark.
+    const QRect mark(mapTo(host, QPoint(0, 0)), size());
+    const auto obstacles = HelpBubblePlacement::obstacles(host, bubble);
+    bubble->setGeometry(
+        HelpBubblePlacement::place(mark, bubble->shapes(), host->rect(), obstacles, direction));
     bubble->show();
     bubble->raise();
 }

@@ -20,6 +20,7 @@ constexpr char16_t description = 0xE873;
 constexpr char16_t privacyTip = 0xF0DC;
 constexpr char16_t openInNew = 0xE89E;
 constexpr char16_t lock = 0xE897;
+constexpr char16_t check = 0xE5CA;
 
 // Draws `glyph` centred in `box` at `size` pixels; `mirrored` flips it left to right (arrows in a
 // right-to-left layout).

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <Qt>
+
+class QWidget;
+
+// Where a help mark's hint bubble goes: above the mark when it fits there, else beside it (on the
+// end side first), else below it; at each place first on one line, then wrapped on two. A place
+// fits when it lies inside the host and covers no other bubble, no help mark and no text the
+// screen shows. When none fits, the place that hides least wins: another bubble weighs most, then
+// a heading, a tab label or a mark, then any other text.
+class HelpBubblePlacement
+{
+public:
+    HelpBubblePlacement() = delete;
+
+    struct Obstacle
+    {
+        QRect rect;
+        int weight = 1;
+    };
+
+    static constexpr int bubbleWeight = 1000;
+    static constexpr int headingWeight = 20;
+    static constexpr int textWeight = 1;
+    static constexpr int gap = 6;
+    static constexpr int margin = 4;
+
+    // What a bubble in `host` should keep clear of, in the host's coordinates: the shown bubbles
+    // (all but `ignore`), the help marks and the drawn text of every shown label and button.
+    static QList<Obstacle> obstacles(const QWidget *host, const QWidget *ignore);
+
+    // The bubble's rectangle for a mark at `mark` within `bounds`; `sizes` are its shapes in order
+    // of preference, `direction` says which side is the end.
+    static QRect place(const QRect &mark, const QList<QSize> &sizes, const QRect &bounds,
+                       const QList<Obstacle> &obstacles, Qt::LayoutDirection direction);
+
+    // The part of `widget`'s text that shows inside `host`, in the host's coordinates; empty for
+    // a widget without text or out of sight (hidden, scrolled away).
+    static QRect shownTextRect(const QWidget *widget, const QWidget *host);
+    // A screen title, a section heading or a tab label: bold or semi-bold text, or a checkable
+    // button (the tabs).
+    static bool isHeading(const QWidget *widget);
+};

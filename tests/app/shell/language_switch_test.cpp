@@ -1,0 +1,389 @@
+// A language switch over the real screens: every route of the table opened with the demo data,
+// switched from Arabic to French and back, shows nothing of the other language and runs in the
+// new direction; a whole stack is rebuilt with its arguments and typed text; the profile's language
+// dialog marks the current language; the help bubbles of a screen keep clear of its titles, tab
+// labels and of each other.
+#include "shown_texts.h"
+
+#include "services_test_support.h"
+#include "widget_test_support.h"
+
+#include "app_harness.h"
+#include "backend_fixture.h"
+#include "test_environment.h"
+
+#include "core/services/auth_service.h"
+#include "core/services/supabase_service.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/gate/whats_new_service.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/widgets/common/bottom_nav_bar.h"
+#include "presentation/widgets/common/help_bubble_placement.h"
+#include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/language_dialog.h"
+#include "routes/app_pages.h"
+
+#include "kit/clock.h"
+#include "kit/navigator_view.h"
+#include "kit/overlay.h"
+#include "kit/registry.h"
+#include "kit/router.h"
+#include "kit/ui_locale.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSourceDir = QStringLiteral(KORVANI_SOURCE_DIR);
+
+QString sourceText(const QString &path)
+{
+    QFile file(kSourceDir + u'/' + path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+// "<account> <username> <pin> ..." of backend/seed/accounts.
+QPair<QString, QString> demoCredentials(const QString &account)
+{
+    for (const QString &raw : sourceText(QStringLiteral("backend/seed/accounts")).split(u'\n')) {
+        const QStringList parts = raw.trimmed().split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() >= 3 && parts[0] == account)
+            return {parts[1], parts[2]};
+    }
+    throw std::runtime_error("no demo account " + account.toStdString());
+}
+
+// The demo account a route is shown with, as the screen gallery picks it.
+QString demoAccountFor(const AppRoute &route)
+{
+    if (route.name == QLatin1String("/auth/banned"))
+        return QStringLiteral("banned");
+    if (route.name == QLatin1String("/auth/email"))
+        return QStringLiteral("unverified");
+    if (route.role == RouteRole::Shop || route.role == RouteRole::SignedIn)
+        return QStringLiteral("shop");
+    if (route.role == RouteRole::Customer)
+        return QStringLiteral("customer");
+    return {};
+}
+
+std::string rectText(const QRect &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+class LanguageSwitchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        applyTheme();
+        backend.resetDatabase();
+        loadDemoData();
+        kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+        platform::install<platform::SecureStore>(secure);
+        ASSERT_TRUE(testsupport::showRouterWindow(window, AppPages::pages()));
+        client = testsupport::startAppClient(backend.url(), backend.publishableKey(),
+                                             std::make_shared<supabase::MemoryLocalStorage>());
+        auth = registry.put(new AuthController, true);
+        registry.put(new AppGateController, true);
+    }
+
+    void TearDown() override
+    {
+        testsupport::dismissOverlays();
+        router.clear();
+        flushDeletes();
+        signInAs({});
+        settle();
+        registry.clear();
+        settle();
+        environment.restore();
+        testsupport::closeRouterWindow(window);
+        client.reset();
+        flushDeletes();
+    }
+
+    // The demo data as scripts/backend loads it: the accounts setting, demo.sql, then demo.d.
+    void loadDemoData()
+    {
+        backend.sql(QStringLiteral("SELECT set_config('korvani.seed_accounts', $1, false) AS accounts, "
+                                   "set_config('korvani.seed_base_url', $2, false) AS base"),
+                    {sourceText(QStringLiteral("backend/seed/accounts")), backend.url().toString()});
+        QStringList parts{QStringLiteral("backend/seed/demo.sql")};
+        const QDir more(kSourceDir + QStringLiteral("/backend/seed/demo.d"));
+        for (const QString &name : more.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+            parts.append(QStringLiteral("backend/seed/demo.d/") + name);
+        for (const QString &part : parts)
+            backend.sql(sourceText(part));
+    }
+
+    // Signs in as a demo account, kept while the account stays the same; empty signs out.
+    void signInAs(const QString &account)
+    {
+        if (account == m_signedInAs)
+            return;
+        if (!m_signedInAs.isEmpty()) {
+            auth->currentUser = std::nullopt;
+            auth->staffMode = false;
+            servicetest::await(AuthService::instance().logout());
+            registry.remove<ShopController>(true);
+            registry.remove<CustomerController>(true);
+            m_signedInAs.clear();
+        }
+        if (account.isEmpty())
+            return;
+        const auto [username, pin] = demoCredentials(account);
+        const AuthService::SignIn signIn = servicetest::await(AuthService::instance().login(username, pin));
+        auth->pendingUsername = username;
+        auth->currentUser = signIn.user;
+        auth->staffMode = signIn.isStaff;
+        m_signedInAs = account;
+    }
+
+    // Until no request has been in flight for a while (bounded), the event loop turning.
+    void settle()
+    {
+        const QNetworkAccessManager *network = SupabaseService::instance().client().network();
+        int quiet = 0;
+        for (int waited = 0; waited < 8000 * testsupport::waitScale() && quiet < 2; waited += 100) {
+            QTest::qWait(100);
+            quiet = network->findChildren<QNetworkReply *>().isEmpty() ? quiet + 1 : 0;
+        }
+    }
+
+    // The home screens show the what's-new slides until they are seen.
+    void markWhatsNewSeen()
+    {
+        AppGateController *gate = AppGateController::to();
+        ASSERT_TRUE(testsupport::waitFor([gate] { return !gate->whatsNew().rev.isEmpty(); }));
+        QSettings().setValue(QLatin1String(WhatsNewService::seenPreference), gate->whatsNew().rev);
+    }
+
+    void open(const QString &name, const QVariant &argument = {})
+    {
+        testsupport::navigate(router.offAllNamed(name, argument));
+        settle();
+    }
+
+    void push(const QString &name, const QVariant &argument = {})
+    {
+        testsupport::navigate(router.toNamed(name, argument));
+        settle();
+    }
+
+    // As the app switches: the preference, the interface, then the profile's language.
+    void switchTo(const QString &language)
+    {
+        servicetest::await(auth->setLanguage(language));
+        settle();
+    }
+
+    // What the window shows of the other language, and a wrong direction, as readable lines.
+    QStringList strays(const QString &language) const
+    {
+        QStringList found = check.strays(shelltest::shownTexts(window.get()), language);
+        const Qt::LayoutDirection expected = kit::Locale::directionOf(language);
+        if (QWidget *screen = router.currentScreen(); screen && screen->layoutDirection() != expected)
+            found << QStringLiteral("the screen runs in the other direction");
+        for (const auto *bar : window->findChildren<BottomNavBar *>())
+            if (bar->isVisible() && bar->layoutDirection() != expected)
+                found << QStringLiteral("the bottom bar runs in the other direction");
+        return found;
+    }
+
+    testsupport::TestEnvironment environment;
+    testsupport::Backend &backend = testsupport::Backend::instance();
+    servicetest::ScopedPreferences preferences;
+    std::shared_ptr<servicetest::MemorySecureStore> secure =
+        std::make_shared<servicetest::MemorySecureStore>();
+    std::unique_ptr<supabase::Client> client;
+    kit::Registry &registry = kit::Registry::instance();
+    kit::Router &router = kit::Router::instance();
+    QPointer<AuthController> auth;
+    std::unique_ptr<QWidget> window;
+    const shelltest::LanguageCheck check{kSourceDir};
+    QString m_signedInAs;
+};
+
+TEST_F(LanguageSwitchTest, EveryRouteIsShownWhollyInTheNewLanguageBothWays)
+{
+    ASSERT_GT(check.catalogueSize(), 300) << "the catalogue was read";
+    int routes = 0;
+    for (const AppRoute &route : AppPages::routes()) {
+        if (!route.builder)
+            continue;
+        SCOPED_TRACE(route.name.toStdString());
+        ++routes;
+        signInAs(demoAccountFor(route));
+        switchTo(QStringLiteral("ar"));
+        const QVariant argument = route.sample ? servicetest::await(route.sample()) : QVariant();
+        open(route.name, argument);
+        ASSERT_EQ(router.currentRoute(), route.name);
+        testsupport::dismissOverlays();
+        EXPECT_EQ(strays(QStringLiteral("ar")), QStringList()) << "before any switch";
+
+        for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+            SCOPED_TRACE(language.toStdString());
+            QPointer<QWidget> before = router.currentScreen();
+            const QByteArray kind = before->metaObject()->className();
+            switchTo(language);
+            EXPECT_EQ(router.stack(), QStringList{route.name});
+            QWidget *after = router.currentScreen();
+            ASSERT_NE(after, nullptr);
+            EXPECT_TRUE(before.isNull()) << "the screen was built again";
+            EXPECT_EQ(QByteArray(after->metaObject()->className()), kind) << "with its argument";
+            // A home may open its what's-new slides again: they are checked with the rest.
+            EXPECT_EQ(strays(language), QStringList());
+        }
+    }
+    EXPECT_GE(routes, 40);
+}
+
+TEST_F(LanguageSwitchTest, TheWholeStackIsRebuiltWithItsArgumentsAndWhatWasTyped)
+{
+    signInAs(QStringLiteral("shop"));
+    const AppRoute *detail = AppPages::route(QStringLiteral("/shop/clients/detail"));
+    ASSERT_TRUE(detail && detail->sample);
+    const QVariant client = servicetest::await(detail->sample());
+    markWhatsNewSeen();
+    open(QStringLiteral("/shop/dashboard"));
+    push(QStringLiteral("/shop/clients/detail"), client);
+    const QByteArray detailKind = router.currentScreen()->metaObject()->className();
+    ASSERT_EQ(detailKind, "ShopClientDetailScreen");
+    push(QStringLiteral("/shop/stock/add"));
+    auto *name = router.currentScreen()->findChild<QLineEdit *>();
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    typeText(name, QStringLiteral("حليب"));
+    const QString typed = name->text();
+    ASSERT_FALSE(typed.isEmpty());
+    QList<QPointer<QWidget>> before;
+    for (QWidget *screen : router.view()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        before.append(screen);
+
+    switchTo(QStringLiteral("fr"));
+    flushDeletes();
+    for (const QPointer<QWidget> &screen : before)
+        EXPECT_TRUE(screen.isNull()) << "every screen of the stack was built again";
+    EXPECT_EQ(router.stack(), (QStringList{"/shop/dashboard", "/shop/clients/detail", "/shop/stock/add"}));
+    EXPECT_EQ(router.currentScreen()->findChild<QLineEdit *>()->text(), typed) << "what was typed stays";
+    EXPECT_EQ(strays(QStringLiteral("fr")), QStringList());
+
+    router.back();
+    settle();
+    EXPECT_EQ(QByteArray(router.currentScreen()->metaObject()->className()), detailKind)
+        << "built with its client";
+    EXPECT_EQ(strays(QStringLiteral("fr")), QStringList()) << "the client's page, rebuilt below";
+    router.back();
+    settle();
+    testsupport::dismissOverlays();
+    EXPECT_EQ(router.currentRoute(), "/shop/dashboard");
+    EXPECT_EQ(strays(QStringLiteral("fr")), QStringList()) << "the dashboard and its bottom bar";
+    auto *bar = window->findChild<BottomNavBar *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->currentIndex(), 0) << "the bar marks its own route, not the one on top at the switch";
+}
+
+// The reported case: the customer switches from the profile; the profile, the home below it and
+// the bottom bar all follow, and the dialog marks the language in use.
+TEST_F(LanguageSwitchTest, TheProfileDialogMarksTheLanguageAndTheSwitchReachesEveryScreen)
+{
+    signInAs(QStringLiteral("customer"));
+    markWhatsNewSeen();
+    open(QStringLiteral("/customer/home"));
+    push(QStringLiteral("/customer/profile"));
+    for (const QString &from : {QStringLiteral("ar"), QStringLiteral("fr")}) {
+        SCOPED_TRACE(from.toStdString());
+        const QString to = from == QLatin1String("ar") ? QStringLiteral("fr") : QStringLiteral("ar");
+        QWidget *entry = window->findChild<QWidget *>(QStringLiteral("profileLanguage"));
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        ASSERT_TRUE(testsupport::waitFor([&] { return window->findChild<LanguageDialog *>() != nullptr; }));
+        auto *dialog = window->findChild<LanguageDialog *>();
+        EXPECT_TRUE(dialog->line(from)->property("current").toBool());
+        EXPECT_FALSE(dialog->line(to)->property("current").toBool());
+        EXPECT_TRUE(dialog->lineCheck(from)->isVisible());
+        EXPECT_FALSE(dialog->lineCheck(to)->isVisible());
+
+        QPushButton *line = dialog->line(to);
+        QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+        ASSERT_TRUE(testsupport::waitFor([&] { return kit::Locale::instance().language() == to; }));
+        settle();
+        EXPECT_EQ(kit::Overlay::instance().openCount(), 0);
+        EXPECT_EQ(router.stack(), (QStringList{"/customer/home", "/customer/profile"}));
+        EXPECT_EQ(strays(to), QStringList());
+        router.back();
+        settle();
+        testsupport::dismissOverlays();
+        EXPECT_EQ(strays(to), QStringList()) << "the home below the profile";
+        push(QStringLiteral("/customer/profile"));
+    }
+}
+
+// The shop's orders: a mark beside the title and one beside each tab, the two tabs' bubbles due
+// at the same moment. No bubble covers a title, a tab label or another bubble, in either language.
+TEST_F(LanguageSwitchTest, HelpBubblesKeepClearOfTitlesTabsAndEachOther)
+{
+    kit::ManualClock clock;
+    kit::ScopedClock scoped(&clock);
+    signInAs(QStringLiteral("shop"));
+    for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")}) {
+        SCOPED_TRACE(language.toStdString());
+        switchTo(language);
+        open(QStringLiteral("/shop/orders"));
+        testsupport::dismissOverlays();
+        int mostAtOnce = 0;
+        for (auto step = 0ms; step <= 42s; step += 250ms) {
+            clock.advance(250ms);
+            QList<QRect> bubbles;
+            for (QWidget *bubble : window->findChildren<QWidget *>(QStringLiteral("helpMarkBubble")))
+                if (bubble->isVisible())
+                    bubbles.append(bubble->geometry());
+            if (bubbles.size() > mostAtOnce)
+                saveShot(window.get(), QStringLiteral("help_bubbles_") + language);
+            mostAtOnce = std::max(mostAtOnce, int(bubbles.size()));
+            QList<QRect> keepClear;
+            for (QWidget *widget : router.currentScreen()->findChildren<QWidget *>()) {
+                const bool title = widget->objectName() == QLatin1String("backHeaderTitle");
+                const auto *button = qobject_cast<QPushButton *>(widget);
+                if (title || (button && button->isCheckable()))
+                    keepClear.append(HelpBubblePlacement::shownTextRect(widget, window.get()));
+            }
+            keepClear.removeAll(QRect());
+            ASSERT_GE(keepClear.size(), 3) << "the title and the two tab labels";
+            for (qsizetype i = 0; i < bubbles.size(); ++i) {
+                EXPECT_TRUE(window->rect().contains(bubbles[i]));
+                for (qsizetype j = i + 1; j < bubbles.size(); ++j)
+                    EXPECT_FALSE(bubbles[i].intersects(bubbles[j]))
+                        << "two bubbles overlap at " << step.count();
+                for (const QRect &text : keepClear)
+                    EXPECT_FALSE(bubbles[i].intersects(text))
+                        << "a bubble covers a title or tab at " << step.count() << " ms: "
+                        << rectText(bubbles[i]) << " over " << rectText(text);
+            }
+        }
+        EXPECT_GE(mostAtOnce, 2) << "the two tabs' bubbles show together";
+    }
+}
+
+} // namespace
