@@ -285,8 +285,9 @@ TEST_F(OrderDetailsTest, TheProofsReceiptShowsThePictureOrTheBrokenSign)
                 QFile::copy(QStringLiteral(KORVANI_SOURCE_DIR "/backend/seed/images/receipt.png"), stored));
         }
         push(QStringLiteral("/order/details"), QVariant::fromValue(order));
-        ASSERT_NE(screen<OrderDetailsScreen>(), nullptr);
-        auto *receipt = window->findChild<NetworkImage *>(QStringLiteral("proofImage"));
+        auto *details = screen<OrderDetailsScreen>();
+        ASSERT_NE(details, nullptr);
+        auto *receipt = details->findChild<NetworkImage *>(QStringLiteral("proofImage"));
         ASSERT_NE(receipt, nullptr);
         EXPECT_EQ(receipt->url(), url.toString());
         ASSERT_TRUE(waitFor([&] {
@@ -301,6 +302,7 @@ TEST_F(OrderDetailsTest, TheProofsReceiptShowsThePictureOrTheBrokenSign)
                  QStringLiteral("order_details_receipt_%1").arg(QLatin1String(present ? "stored" : "missing")));
         router.back();
         settle();
+        flushDeletes(); // the closed screen and its picture go before the next one opens
     }
 }
 
