@@ -28,6 +28,7 @@ inline constexpr Text ok{u"حسناً", u"OK"};
 inline constexpr Text appName{u"كورفاني", u"Korvani"};
 inline constexpr Text date{u"التاريخ", u"Date"};
 inline constexpr Text allPeople{u"الكل", u"Tous"};
+inline constexpr Text imageUnavailable{u"تعذّر تحميل الصورة", u"Image indisponible"};
 inline constexpr Text genericErrorTryAgain{u"حدث خطأ، حاول مرة أخرى", u"Une erreur est survenue, réessayez."};
 
 // Orders and products

@@ -121,7 +121,7 @@ language sql
 as $$
     select coalesce(nullif(current_setting('korvani.seed_base_url', true), ''), 'http://127.0.0.1:54321')
            || '/storage/v1/object/public/payment-receipts/customers/' || p_customer || '/receipts/'
-           || (extract(epoch from p_at) * 1000)::bigint || '.jpg';
+           || (extract(epoch from p_at) * 1000)::bigint || '.png';
 $$;
 
 create or replace function pg_temp.seed_notice(p_user uuid, p_type text, p_title text, p_body text,

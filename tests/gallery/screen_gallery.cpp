@@ -267,7 +267,7 @@ private:
         }
     }
 
-    // The seeded what's-new slides, their pictures replaced by one the local backend serves.
+    // The seeded what's-new slides, with the pictures the seeding placed in the local storage.
     QCoro::Task<> renderWhatsNew(const QString &language)
     {
         const QString path = QDir(m_folder).filePath(QStringLiteral("whats_new_%1.png").arg(language));
@@ -276,9 +276,6 @@ private:
             OnboardConfig config = AppGateController::to()->whatsNew();
             if (!config.hasContent())
                 throw std::runtime_error("the demo data has no what's-new slides");
-            const QString picture = co_await samplePicture();
-            for (OnboardSlide &slide : config.slides)
-                slide.url = picture;
             OnboardScreen screen(config, [] {});
             screen.setFixedSize(kWidth, kHeight);
             screen.show();

@@ -1,5 +1,7 @@
 #include "core/theme/app_theme.h"
 
+#include "core/theme/fading_scroll_bars.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -128,6 +130,23 @@ QString buildStyleSheet()
     s += QStringLiteral("QFrame[variant=\"dialog\"] { background: %1; border-radius: %2px; }\n")
              .arg(css(AppTheme::white()))
              .arg(AppTheme::dialogRadius);
+
+    // One scroll bar everywhere: a thin rounded thumb on no track, without arrows.
+    s += QStringLiteral(
+             "QScrollBar:vertical { width: %1px; background: transparent; border: none; margin: 0; }\n"
+             "QScrollBar:horizontal { height: %1px; background: transparent; border: none; margin: 0; }\n"
+             "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }\n"
+             "QScrollBar::handle:horizontal { background: %2; border-radius: %3px; min-width: 32px; }\n"
+             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none;"
+             " background: none; }\n"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+             .arg(AppTheme::scrollBarWidth)
+             .arg(QStringLiteral("rgba(%1, %2, %3, %4)")
+                      .arg(AppTheme::scrollBarHandle().red())
+                      .arg(AppTheme::scrollBarHandle().green())
+                      .arg(AppTheme::scrollBarHandle().blue())
+                      .arg(AppTheme::scrollBarHandle().alpha()))
+             .arg(AppTheme::scrollBarWidth / 2);
 
     s += textStyleRule("bodyLarge", AppTheme::bodyLarge());
     s += textStyleRule("bodyMedium", AppTheme::bodyMedium());
@@ -260,6 +279,7 @@ void AppTheme::apply(QApplication &app)
     app.setFont(theme.font);
     app.setPalette(theme.palette);
     app.setStyleSheet(theme.styleSheet);
+    FadingScrollBars::install();
 }
 
 // Common widgets

@@ -64,6 +64,8 @@ public:
     static QColor helpBubble();
     // The darkest row of the bottom bar's top shadow; each row below it is 2 alpha lighter.
     static QColor bottomBarShadow() { return QColor::fromRgba(0x0A000000); }
+    // The thumb of a scroll bar: ink at 40 %.
+    static QColor scrollBarHandle() { return QColor::fromRgba(0x661A1A1A); }
     // Behind a chat picture opened over the whole window: black at 87 %.
     static QColor imageViewerBarrier() { return QColor::fromRgba(0xDE000000); }
 
@@ -139,6 +141,9 @@ public:
     static constexpr int chipRadius = 20;
     static constexpr int messageBarRadius = 10;
     static constexpr int dialogRadius = 20;
+    // Scroll bars: thin, drawn over the content, shown while it moves and this long after.
+    static constexpr int scrollBarWidth = 6;
+    static constexpr int scrollBarLingerMs = 900;
 
     static QString fontFamily() { return QStringLiteral("Cairo"); }
     static QString iconFontFamily() { return QStringLiteral("Material Icons"); }
@@ -159,6 +164,7 @@ public:
     // Loads the Cairo weights and the icon font once; false when Cairo could not be loaded.
     static bool loadFonts();
 
-    // Fonts, palette, base font and style sheet on the application.
+    // Fonts, palette, base font and style sheet on the application, and the thin bars that
+    // show while scrolling (FadingScrollBars).
     static void apply(QApplication &app);
 };

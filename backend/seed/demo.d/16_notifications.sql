@@ -7,6 +7,9 @@ declare
     t constant timestamptz := now();
     shop uuid;
     cust uuid;
+    -- The slides' pictures live in the local storage (backend/seed/images, placed by the seeding).
+    slides text := coalesce(nullif(current_setting('korvani.seed_base_url', true), ''),
+                            'http://127.0.0.1:54321') || '/storage/v1/object/public/app-content/whats-new/';
     accounts jsonb := '{}';
     line text;
     parts text[];
@@ -54,10 +57,10 @@ begin
             'enabled', true, 'rev', '1',
             'title_ar', 'ما الجديد في كورفاني', 'title_fr', 'Nouveautés de Korvani',
             'slides', jsonb_build_array(
-                jsonb_build_object('url', 'https://korvani.app/whats-new/1.png',
+                jsonb_build_object('url', slides || '1.png',
                                    'caption_ar', 'إشعارات فورية لكل طلب ودين',
                                    'caption_fr', 'Des notifications pour chaque commande et dette'),
-                jsonb_build_object('url', 'https://korvani.app/whats-new/2.png',
+                jsonb_build_object('url', slides || '2.png',
                                    'caption_ar', 'عدّادات جديدة على أزرار التنقل',
                                    'caption_fr', 'Des compteurs sur les onglets de navigation'))))
     on conflict (key) do update set value = excluded.value;

@@ -81,7 +81,7 @@ begin
     values (shop, cust, oid, 'order', 'sedad', '46000002',
             coalesce(nullif(current_setting('korvani.seed_base_url', true), ''), 'http://127.0.0.1:54321')
             || '/storage/v1/object/public/payment-receipts/customers/' || cust || '/receipts/'
-            || (extract(epoch from t - interval '11 minutes') * 1000)::bigint || '.jpg',
+            || (extract(epoch from t - interval '11 minutes') * 1000)::bigint || '.png',
             110, 'pending', t - interval '11 minutes');
 end
 $$;

@@ -1,4 +1,4 @@
--- A photo in the demo shop's chat with its customer (the conversation list shows "📷 Image" and
+-- A photo in the demo shop's chat with its customer (the conversation list shows "Image" and
 -- the chat its picture), sent by the customer and not yet read. The demo accounts are found by
 -- username.
 do $$

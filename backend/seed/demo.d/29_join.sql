@@ -27,7 +27,7 @@ begin
     insert into public.shops (id, shop_name, shop_type, is_open, photo_url, invite_code, created_at)
     values (nord, 'Marché du Nord', 'grocery', true,
             coalesce(nullif(current_setting('korvani.seed_base_url', true), ''), 'http://127.0.0.1:54321')
-                || '/storage/v1/object/public/profile-photos/shops/' || nord || '/photo.jpg',
+                || '/storage/v1/object/public/profile-photos/shops/' || nord || '/photo.png',
             'KV-NORD-2929', t - interval '120 days');
 
     insert into public.products (shop_id, name_ar, name_fr, price, unit_type, stock, capital_cost, profit,

@@ -24,8 +24,10 @@ begin
     insert into public.shop_expenses (shop_id, name, amount, expense_date, description, category, receipt_url,
                                       is_archived)
     values (shop, 'Peinture vitrine', 1200, current_date - 4, 'Façade', 'Vitrine', null, false),
-           (shop, 'Internet', 500, current_date - 15, null, 'internet', '/storage/v1/object/public/'
-            'payment-receipts/shops/demo/expenses/receipt.png', false);
+           (shop, 'Internet', 500, current_date - 15, null, 'internet',
+            coalesce(nullif(current_setting('korvani.seed_base_url', true), ''), 'http://127.0.0.1:54321')
+                || '/storage/v1/object/public/payment-receipts/shops/' || shop || '/expenses/'
+                || (extract(epoch from now() - interval '15 days') * 1000)::bigint || '.png', false);
 
     yoghurt := gen_random_uuid();
     insert into public.products (id, shop_id, name_ar, name_fr, price, unit_type, stock, capital_cost, profit,

@@ -12,6 +12,7 @@
 #include "presentation/widgets/common/conversation_block_gate.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/material_icon.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
@@ -211,8 +212,16 @@ TEST_F(CustomerChatTest, ListShowsOneLinePerShopAndOpensTheChat)
     // Newest first: Beta's image, then Alpha's last text; the local time, "H:MM".
     EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("conversationTitle"))->text(),
               QStringLiteral("Beta"));
+    // The camera is a sign of the icon font beside the word, not an emoji the fonts lack.
     EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("conversationSubtitle"))->text(),
-              QStringLiteral("📷 Image"));
+              QStringLiteral("Image"));
+    const QLabel *sign = first->findChild<QLabel *>(QStringLiteral("conversationImageSign"));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->property("glyph").toInt(), int(MaterialIcon::photoCamera));
+    EXPECT_FALSE(sign->pixmap().isNull());
+    EXPECT_EQ(messages->list()->rowWidget(1)->findChild<QLabel *>(QStringLiteral("conversationImageSign")),
+              nullptr)
+        << "a text line has no sign";
     const QDateTime at = messages->conversations().at(0).createdAt().toLocalTime();
     EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("conversationTime"))->text(),
               QStringLiteral("%1:%2").arg(at.time().hour()).arg(at.time().minute(), 2, 10, QLatin1Char('0')));

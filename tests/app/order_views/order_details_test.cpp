@@ -1,6 +1,7 @@
 // The order details screen for both roles against the real gateway and the demo data: payment
 // and party texts, which actions each role and status offer, taking back an in-shop sale, printing,
-// the shop card of the customer, arguments that are not an order, and the seeded receipts.
+// the shop card of the customer, arguments that are not an order, the receipt picture of a proof
+// and the seeded receipts.
 #include "order_details_fixture.h"
 
 #include "core/services/receipt_service.h"
@@ -10,6 +11,8 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_card.h"
 #include "presentation/screens/shared/order_details_screen.h"
+#include "presentation/widgets/common/image_state_view.h"
+#include "presentation/widgets/common/network_image.h"
 
 #include "widget_test_support.h"
 
@@ -18,8 +21,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 namespace orderviews {
 namespace {
@@ -251,6 +256,54 @@ TEST_F(OrderDetailsTest, TheCustomersShopCardOpensTheCatalogueOfThatShop)
     ASSERT_TRUE(waitFor([&] { return customer->activeShop() && !customer->catalog().isEmpty(); }));
     EXPECT_EQ(customer->activeShop()->id(), order.shopId());
     EXPECT_EQ(customer->catalog().first().shopId(), order.shopId());
+}
+
+// The receipt of the order's proof, from the backend's storage: the picture when the object is
+// stored, else the broken-picture sign; never an empty block.
+TEST_F(OrderDetailsTest, TheProofsReceiptShowsThePictureOrTheBrokenSign)
+{
+    signIn(QStringLiteral("shop"));
+    servicetest::await(ShopController::to()->loadAllPayments());
+    const QString orderId = one(QStringLiteral("select o.id::text from orders o join payment_proofs p "
+                                               "on p.order_id = o.id where o.shop_id = $1::uuid "
+                                               "order by p.created_at desc limit 1"),
+                                {idOf(QStringLiteral("shop"))});
+    const OrderModel order = orderAs(orderId);
+    const QUrl url(one(QStringLiteral("select image_url from payment_proofs where order_id = $1::uuid "
+                                      "order by created_at desc limit 1"),
+                       {orderId}));
+    const QString prefix = QStringLiteral("/storage/v1/object/public/");
+    ASSERT_TRUE(url.path().startsWith(prefix)) << url.toString().toStdString();
+    const QString stored = QDir(backend.storageDir()).filePath(url.path().mid(prefix.size()));
+    // Missing first: a failure is not remembered, a picture once loaded is.
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "stored" : "missing");
+        QFile::remove(stored);
+        if (present) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).absolutePath()));
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(KORVANI_SOURCE_DIR "/backend/seed/images/receipt.png"), stored));
+        }
+        push(QStringLiteral("/order/details"), QVariant::fromValue(order));
+        auto *details = screen<OrderDetailsScreen>();
+        ASSERT_NE(details, nullptr);
+        auto *receipt = details->findChild<NetworkImage *>(QStringLiteral("proofImage"));
+        ASSERT_NE(receipt, nullptr);
+        EXPECT_EQ(receipt->url(), url.toString());
+        ASSERT_TRUE(waitFor([&] {
+            return receipt->state() == NetworkImage::State::Loaded ||
+                   receipt->state() == NetworkImage::State::Failed;
+        }));
+        EXPECT_EQ(receipt->state(), present ? NetworkImage::State::Loaded : NetworkImage::State::Failed);
+        auto *broken = receipt->findChild<ImageStateView *>(QStringLiteral("imageBroken"));
+        EXPECT_EQ(broken && broken->isVisible(), !present);
+        EXPECT_EQ(receipt->height(), 150);
+        saveShot(window.get(),
+                 QStringLiteral("order_details_receipt_%1").arg(QLatin1String(present ? "stored" : "missing")));
+        router.back();
+        settle();
+        flushDeletes(); // the closed screen and its picture go before the next one opens
+    }
 }
 
 TEST_F(OrderDetailsTest, PicturesOfBothRolesAndTheSeededReceipts)

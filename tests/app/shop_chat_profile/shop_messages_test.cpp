@@ -6,6 +6,7 @@
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/screens/shop/shop_chat_screen.h"
 #include "presentation/screens/shop/shop_messages_screen.h"
+#include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/back_header.h"
 
 #include "kit/lazy_list.h"
@@ -81,7 +82,15 @@ TEST_F(MessagesScreenTest, NewestConversationFirstWithItsPreviewAndTitle)
     const QList<Row> rows = rowsOf(view);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].title, QStringLiteral("Ali"));
-    EXPECT_EQ(rows[0].preview, QStringLiteral("📷 Image"));
+    // The camera is a sign of the icon font beside the word, not an emoji the fonts lack.
+    EXPECT_EQ(rows[0].preview, QStringLiteral("Image"));
+    const QString signName = QStringLiteral("conversationImageSign");
+    const QLabel *sign = view->list()->rowWidget(0)->findChild<QLabel *>(signName);
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->property("glyph").toInt(), int(MaterialIcon::photoCamera));
+    EXPECT_FALSE(sign->pixmap().isNull());
+    EXPECT_EQ(view->list()->rowWidget(1)->findChild<QLabel *>(signName), nullptr)
+        << "a text message has no sign";
     EXPECT_EQ(rows[1].title, QStringLiteral("Sara"));
     EXPECT_EQ(rows[1].preview, QStringLiteral("shop reply"));
     EXPECT_EQ(rows[2].title, QString());

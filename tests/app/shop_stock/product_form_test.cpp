@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "presentation/screens/shop/product_form_checks.h"
 #include "presentation/screens/shop/product_form_screen.h"
+#include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/photo_picker.h"
@@ -146,6 +147,7 @@ TEST_F(ProductFormTest, AddingWritesOneNameTwiceLevelOneAndAFreshIdBesideThePhot
     ShopAddProductScreen *form = openAdd();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->title(), QStringLiteral("Ajouter un produit"));
+    EXPECT_EQ(form->photoPicker()->fallbackGlyph(), MaterialIcon::inventory2) << "a product, not a person";
     shot(QStringLiteral("product_add_fr"));
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(Qt::red);

@@ -1,12 +1,20 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 #include "core/services/network_image_cache.h"
+#include "data/models/message_model.h"
+#include "l10n/texts_common.h"
+#include "presentation/screens/customer/customer_chat_bubble.h"
+#include "presentation/screens/shared/order_details_zoom_view.h"
+#include "presentation/screens/shop/shop_chat_bubble.h"
+#include "presentation/widgets/common/image_state_view.h"
+#include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "scripted_server.h"
 #include "widget_test_support.h"
 
 #include <QBuffer>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -47,6 +55,11 @@ protected:
                 return image(pngOf(Qt::red));
             if (path == "/text")
                 return ScriptedResponse::text(200, "not a picture");
+            if (path == "/pending.png") {
+                ScriptedResponse never;
+                never.silent = true;
+                return never;
+            }
             return ScriptedResponse::text(404, "missing", "Not Found");
         };
     }
@@ -165,6 +178,118 @@ TEST_F(NetworkImageTest, UserAvatarShowsThePhotoOrTheFallbackAtTheIconSize)
     EXPECT_TRUE(fallback->isVisible());
     EXPECT_EQ(fallback->pixmap().deviceIndependentSize().toSize(), QSize(24, 24)) << "the icon's own size";
     saveShot(&column.column, QStringLiteral("user_avatars_fr"));
+}
+
+bool imageViewShown(const QWidget *view)
+{
+    return view && view->isVisible();
+}
+
+// A picture without views of the caller's: a loading box at once, then the picture or the broken
+// sign with its line in the interface language; never an empty block.
+TEST_F(NetworkImageTest, ItsOwnStatesAreALoadingBoxThenThePictureOrABrokenSign)
+{
+    struct Case
+    {
+        const char *what;
+        const char *path;
+        const char *language;
+        QSize size;
+        NetworkImage::State state;
+        bool line; // the broken sign has room for its words
+    };
+    const Case cases[] = {
+        {"found", "/red/states.png", "fr", {240, 150}, NetworkImage::State::Loaded, false},
+        {"missing, French", "/missing.png", "fr", {240, 150}, NetworkImage::State::Failed, true},
+        {"missing, Arabic", "/missing.png", "ar", {240, 150}, NetworkImage::State::Failed, true},
+        {"missing, a thumb", "/missing.png", "fr", {44, 44}, NetworkImage::State::Failed, false},
+        {"not a picture", "/text", "ar", {200, 200}, NetworkImage::State::Failed, true},
+        {"still coming", "/pending.png", "fr", {240, 150}, NetworkImage::State::Loading, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LanguageColumn column(QString::fromLatin1(c.language), 300);
+        auto *image = new NetworkImage(&column.column);
+        image->resize(c.size);
+        image->setCornerRadius(8);
+        ASSERT_TRUE(column.show());
+        image->setUrl(at(c.path));
+
+        EXPECT_EQ(image->state(), NetworkImage::State::Loading);
+        auto *loading = image->findChild<ImageStateView *>(QStringLiteral("imageLoading"));
+        ASSERT_TRUE(imageViewShown(loading)) << "a box from the first frame";
+        EXPECT_EQ(loading->geometry(), image->rect()) << "it fills the view";
+        EXPECT_TRUE(imageViewShown(loading->findChild<ProgressSpinner *>()));
+
+        if (c.state == NetworkImage::State::Loading) {
+            QTest::qWait(100);
+            EXPECT_EQ(image->state(), NetworkImage::State::Loading);
+            EXPECT_TRUE(imageViewShown(loading));
+            saveShot(&column.column, QStringLiteral("network_image_loading"));
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(image); }, 5000));
+        EXPECT_EQ(image->state(), c.state);
+        EXPECT_FALSE(imageViewShown(loading));
+        auto *broken = image->findChild<ImageStateView *>(QStringLiteral("imageBroken"));
+        if (c.state == NetworkImage::State::Loaded) {
+            EXPECT_FALSE(imageViewShown(broken));
+            EXPECT_EQ(image->grab().toImage().pixelColor(120, 75), QColor(Qt::red));
+            continue;
+        }
+        ASSERT_TRUE(imageViewShown(broken));
+        EXPECT_EQ(broken->geometry(), image->rect());
+        auto *sign = broken->findChild<QLabel *>(QStringLiteral("imageBrokenIcon"));
+        ASSERT_TRUE(imageViewShown(sign));
+        EXPECT_EQ(sign->property("glyph").toInt(), int(MaterialIcon::brokenImage));
+        EXPECT_FALSE(sign->pixmap().isNull());
+        auto *line = broken->findChild<QLabel *>(QStringLiteral("imageBrokenText"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(imageViewShown(line), c.line);
+        if (c.line)
+            EXPECT_EQ(line->text(), ::Texts::imageUnavailable.pick(qstrcmp(c.language, "ar") == 0));
+        // The box is painted: the view is not left blank.
+        EXPECT_EQ(image->grab().toImage().pixelColor(c.size.width() / 2, 3), AppTheme::surface());
+        saveShot(&column.column, QStringLiteral("network_image_broken_%1").arg(QLatin1String(c.language)));
+    }
+}
+
+// The pictures of the chat bubbles and of the full-screen viewer are the same view with the same
+// states: a missing one shows the broken sign (in the viewer, a card rather than a wall).
+TEST_F(NetworkImageTest, ChatPicturesAndTheViewerShowTheBrokenSignOfAMissingPicture)
+{
+    LanguageColumn column(QStringLiteral("fr"), 700);
+    auto *layout = new QVBoxLayout(&column.column);
+    const QString missing = at("/missing.png");
+    const MessageModel message = MessageModel::fromMap(
+        {{"id", "m1"}, {"shop_id", "s1"}, {"customer_id", "c1"}, {"sender_id", "c1"},
+         {"image_url", missing}, {"created_at", "2026-03-05T10:00:00Z"}});
+    auto *customerBubble = new CustomerChatBubble(message, true, 330);
+    auto *shopBubble = new ShopChatBubble(message, false, {}, {});
+    auto *viewer = new OrderDetailsZoomView(missing);
+    viewer->setMinimumSize(480, 420);
+    layout->addWidget(customerBubble);
+    layout->addWidget(shopBubble);
+    layout->addWidget(viewer);
+    ASSERT_TRUE(column.show());
+    const std::pair<const char *, NetworkImage *> views[] = {
+        {"customer's bubble", customerBubble->image()},
+        {"shop's bubble", shopBubble->image()},
+        {"viewer", viewer->image()},
+    };
+    for (const auto &[what, image] : views) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(image); }, 5000));
+        EXPECT_EQ(image->state(), NetworkImage::State::Failed);
+        auto *broken = image->findChild<ImageStateView *>(QStringLiteral("imageBroken"));
+        ASSERT_TRUE(imageViewShown(broken));
+        EXPECT_TRUE(imageViewShown(broken->findChild<QLabel *>(QStringLiteral("imageBrokenIcon"))));
+    }
+    const QSize card = viewer->image()->findChild<ImageStateView *>(QStringLiteral("imageBroken"))->size();
+    EXPECT_LE(card.width(), NetworkImage::viewerStateBox.width());
+    EXPECT_LE(card.height(), NetworkImage::viewerStateBox.height());
+    saveShot(&column.column, QStringLiteral("network_image_chat_broken_fr"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/network_image.h"
 #include "core/services/network_image_cache.h"
+#include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/photo_picker.h"
 #include "widget_test_support.h"
 #include "test_environment.h"
@@ -93,6 +94,34 @@ TEST_F(PhotoPickerTest, TheFileBeatsTheAddressAndNeitherShowsThePerson)
     }
     EXPECT_GT(grey, 4);
     saveShot(&column.column, QStringLiteral("photo_picker_ar"));
+}
+
+// A form may show another sign than the person (a product's form shows a product); an address
+// that cannot be loaded leaves the plain circle, without the broken-picture sign.
+TEST_F(PhotoPickerTest, TheSignWithoutAPictureIsTheFormsAndABrokenAddressLeavesThePlainCircle)
+{
+    LanguageColumn column(QStringLiteral("fr"), 300);
+    ASSERT_TRUE(column.show());
+    auto *person = new PhotoPicker(QString(), QString(), {}, 100, &column.column);
+    auto *product = new PhotoPicker(QString(), QString(), {}, 100, &column.column);
+    product->setFallbackGlyph(MaterialIcon::inventory2);
+    auto *broken = new PhotoPicker(QString(), QStringLiteral("http://127.0.0.1:9/photo.png"), {}, 100,
+                                   &column.column);
+    person->move(10, 10);
+    product->move(130, 10);
+    broken->move(250, 10);
+    person->show();
+    product->show();
+    broken->show();
+    EXPECT_EQ(person->fallbackGlyph(), MaterialIcon::personOutline);
+    EXPECT_EQ(product->fallbackGlyph(), MaterialIcon::inventory2);
+    // The drawn sign is the product's, not the person.
+    const QImage drawn = product->grab().toImage().copy(25, 25, 50, 50);
+    EXPECT_NE(drawn, person->grab().toImage().copy(25, 25, 50, 50));
+    NetworkImage *address = broken->networkImage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return address->state() == NetworkImage::State::Failed; }, 10000));
+    EXPECT_EQ(broken->networkImage()->findChild<QWidget *>(QStringLiteral("imageBroken")), nullptr);
+    saveShot(&column.column, QStringLiteral("photo_picker_signs_fr"));
 }
 
 TEST_F(PhotoPickerTest, APickGoesToTheFormAndEveryFailureIsSilent)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -66,6 +67,25 @@ void loadDemoData()
         if (script.contains(QLatin1String("returning"), Qt::CaseInsensitive))
             throw std::runtime_error(part.toStdString() + " must not use \"returning\" (see loadDemoData)");
         backend.sql(script);
+    }
+}
+
+void placeDemoImages()
+{
+    auto &backend = testsupport::Backend::instance();
+    const QDir images(QStringLiteral(KORVANI_SOURCE_DIR "/backend/seed/images"));
+    const QDir storage(backend.storageDir());
+    const QJsonArray objects = backend.sql(QStringLiteral(
+        "select bucket_id, name, metadata ->> 'seed_image' as image from storage.objects "
+        "where metadata ? 'seed_image'"));
+    for (const QJsonValue &object : objects) {
+        const QString target = storage.filePath(object[QLatin1String("bucket_id")].toString() +
+                                                QLatin1Char('/') + object[QLatin1String("name")].toString());
+        const QString source = images.filePath(object[QLatin1String("image")].toString());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        if (!QFile::copy(source, target))
+            throw std::runtime_error("cannot place " + source.toStdString() + " at " + target.toStdString());
     }
 }
 

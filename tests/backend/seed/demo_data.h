@@ -30,6 +30,10 @@ DemoAccount demoAccount(const QString &key);
 // Runs backend/seed/demo.sql on the fixture's database, as the superuser.
 void loadDemoData();
 
+// Copies the demo pictures of backend/seed/images into the fixture's storage folder at the objects
+// the demo data names, as scripts/backend seed does.
+void placeDemoImages();
+
 // POST /functions/v1/login with the publishable key only.
 Reply login(const QString &username, const QString &pin);
 // The access token of the session a login answered (exchanged at /auth/v1/token).

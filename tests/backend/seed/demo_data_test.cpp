@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -457,6 +458,43 @@ TEST_F(DemoData, TheBannedCustomerHasAnOpenTemporaryBanAndTwoWeeksOfOrdersBefore
     EXPECT_GE(days.size(), 5) << "a chart of several days";
 }
 
+// Every picture the demo rows name is served by this backend's storage once scripts/backend seed has
+// placed the pictures: nothing is fetched from another host and no picture is missing.
+TEST_F(DemoData, EveryPictureOfTheDemoRowsIsAnImageTheLocalStorageServes)
+{
+    placeDemoImages();
+    const QJsonArray pictures = testsupport::Backend::instance().sql(QStringLiteral(
+        "select 'product' as kind, photo_url as url from products where photo_url is not null "
+        "union all select 'order line', photo_url from order_items where photo_url is not null "
+        "union all select 'shop', photo_url from shops where photo_url is not null "
+        "union all select 'user', photo_url from users where photo_url is not null "
+        "union all select 'payment proof', image_url from payment_proofs "
+        "union all select 'expense', receipt_url from shop_expenses where receipt_url is not null "
+        "union all select 'chat', image_url from messages where image_url is not null "
+        "union all select 'feedback', image_url from user_feedback where image_url is not null "
+        "union all select 'slide', slide ->> 'url' from app_settings a, "
+        "  jsonb_array_elements(a.value -> 'slides') slide where a.key = 'whats_new'"));
+    const QSet<QString> loopback{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
+                                 QStringLiteral("::1")};
+    QHash<QString, int> kinds;
+    for (const QJsonValue &picture : pictures) {
+        const QString kind = picture[QLatin1String("kind")].toString();
+        const QUrl url(picture[QLatin1String("url")].toString());
+        SCOPED_TRACE(kind.toStdString() + " " + url.toString().toStdString());
+        ++kinds[kind];
+        EXPECT_TRUE(loopback.contains(url.host())) << "on this machine";
+        EXPECT_EQ(url.port(), testsupport::Backend::instance().url().port()) << "at the backend's storage";
+        ASSERT_TRUE(url.path().startsWith(QLatin1String("/storage/v1/object/public/")));
+        const Reply r = call("GET", url.path(QUrl::FullyEncoded), {}, {}, {}, false);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_TRUE(r.header("Content-Type").startsWith("image/")) << r.header("Content-Type").constData();
+        EXPECT_TRUE(r.body.startsWith("\x89PNG\r\n\x1a\n") || r.body.startsWith("\xff\xd8\xff"))
+            << "picture bytes";
+    }
+    for (const char *kind : {"product", "order line", "shop", "payment proof", "expense", "chat", "slide"})
+        EXPECT_GT(kinds.value(QLatin1String(kind)), 0) << kind << " pictures are seeded";
+}
+
 // Loading again (scripts/run --reseed) replaces the demo accounts and all they own, and nothing else.
 TEST(DemoDataReload, ReplacesTheDemoAccountsAndKeepsEveryOtherAccount)
 {
@@ -471,7 +509,7 @@ TEST(DemoDataReload, ReplacesTheDemoAccountsAndKeepsEveryOtherAccount)
         "(select count(*) from payment_proofs) as proofs, (select count(*) from messages) as messages, "
         "(select count(*) from notifications) as notes, (select count(*) from offline_debts) as ledger, "
         "(select count(*) from conversation_blocks) as blocks, (select count(*) from private.user_secrets) "
-        "as pins");
+        "as pins, (select count(*) from storage.objects) as pictures");
     loadDemoData();
     const QJsonArray first = backend.sql(counts);
     const QString shopBefore = backend

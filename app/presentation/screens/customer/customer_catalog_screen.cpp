@@ -176,7 +176,6 @@ QWidget *CustomerCatalogScreen::buildContent()
     m_list->setPadding(QMargins(12, 8, 12, 16));
     m_list->setSpacing(gridSpacing);
     m_list->setEstimatedRowHeight(370);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setRowBuilder([this](int row) { return buildRow(row); });
     contentColumn->addWidget(m_list, 1);
     return m_content;

@@ -114,7 +114,7 @@ QString CustomerMessagesScreen::subtitleOf(const MessageModel &message)
 {
     if (message.content() && !message.content()->isEmpty())
         return *message.content();
-    return message.imageUrl() ? QStringLiteral("📷 Image") : QString();
+    return message.imageUrl() ? QStringLiteral("Image") : QString();
 }
 
 void CustomerMessagesScreen::rebuild()
@@ -168,7 +168,19 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     // Padding, avatar, gaps and the time take the rest of the line.
     subtitle->setText(QFontMetrics(font).elidedText(full, Qt::ElideRight, std::max(80, viewWidth - 170)));
     subtitle->setToolTip(full);
-    texts->addWidget(subtitle);
+    if (message.content().value_or(QString()).isEmpty() && message.imageUrl()) {
+        // The camera sign comes from the icon font: an emoji would need a font the system may lack.
+        auto *line = new QHBoxLayout;
+        line->setSpacing(4);
+        QLabel *sign = MaterialIcon::label(MaterialIcon::photoCamera, AppStyle::px(TextSize::body),
+                                           AppTheme::inkMuted());
+        sign->setObjectName(QStringLiteral("conversationImageSign"));
+        line->addWidget(sign);
+        line->addWidget(subtitle, 1);
+        texts->addLayout(line);
+    } else {
+        texts->addWidget(subtitle);
+    }
     layout->addLayout(texts, 1);
     auto *time = new QLabel(CustomerChatBubble::timeText(message.createdAt()));
     time->setObjectName(QStringLiteral("conversationTime"));

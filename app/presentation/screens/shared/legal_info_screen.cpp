@@ -45,13 +45,6 @@ LegalInfoScreen::LegalInfoScreen(QWidget *parent) : QWidget(parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A thin grey indicator rather than the desktop's full scroll bar.
-    scroll->setStyleSheet(
-        u"QScrollBar:vertical { width: 4px; background: transparent; border: none; margin: 0; }"
-        " QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }"
-        " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s.arg(
-            AppTheme::inkFaint().name()));
     m_list = new QWidget(scroll);
     m_list->setObjectName(u"legalList"_s);
     m_listLayout = new QVBoxLayout(m_list);

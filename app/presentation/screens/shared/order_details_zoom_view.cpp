@@ -10,6 +10,7 @@ OrderDetailsZoomView::OrderDetailsZoomView(const QString &imageUrl, QWidget *par
 {
     setMinimumSize(300, 420);
     m_image->setFit(NetworkImage::Fit::Contain);
+    m_image->setStateBoxMaximum(NetworkImage::viewerStateBox);
     m_image->setUrl(imageUrl);
     setCursor(Qt::OpenHandCursor);
 }

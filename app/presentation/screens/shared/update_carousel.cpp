@@ -1,9 +1,7 @@
 #include "presentation/screens/shared/update_carousel.h"
 
 #include "core/theme/app_theme.h"
-#include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
-#include "presentation/widgets/common/progress_spinner.h"
 
 #include <QEasingCurve>
 #include <QLabel>
@@ -15,7 +13,6 @@
 
 namespace {
 
-constexpr char16_t kBrokenImage = 0xE3AD;
 // A drag past this share of the width moves one page.
 constexpr qreal kSwipeShare = 0.2;
 
@@ -31,10 +28,6 @@ QWidget *makePage(const QString &url, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *image = new NetworkImage(page);
     image->setCornerRadius(UpdateCarousel::cornerRadius);
-    image->setPlaceholder(new ProgressSpinner(28, 3, AppTheme::accentStrong()));
-    auto *broken = new QLabel;
-    broken->setPixmap(MaterialIcon::pixmap(kBrokenImage, 40, AppTheme::inkFaint(), 2.0));
-    image->setErrorView(broken);
     image->setUrl(url);
     layout->addWidget(image);
     return page;

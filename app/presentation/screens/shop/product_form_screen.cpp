@@ -179,6 +179,7 @@ void ShopAddProductScreen::buildPhotoAndName(QVBoxLayout *form, const AppLocaliz
         },
         100);
     m_photo->setObjectName(QStringLiteral("productPhoto"));
+    m_photo->setFallbackGlyph(MaterialIcon::inventory2);
     form->addWidget(m_photo, 0, Qt::AlignHCenter);
 
     KvTextField::Options nameOptions;

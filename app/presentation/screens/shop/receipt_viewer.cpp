@@ -19,6 +19,7 @@ ReceiptViewer::ReceiptViewer(const QString &url, QWidget *parent) : QScrollArea(
     m_image = new NetworkImage;
     m_image->setObjectName(QStringLiteral("receiptImage"));
     m_image->setFit(NetworkImage::Fit::Contain);
+    m_image->setStateBoxMaximum(NetworkImage::viewerStateBox);
     m_image->setUrl(url);
     setWidget(m_image);
     setWidgetResizable(false);

@@ -58,7 +58,6 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
     m_photo->setFit(NetworkImage::Fit::Cover);
     m_photo->setCornerRadius(10);
     m_photo->setFixedHeight(140);
-    m_photo->setBoxedViews(36);
     m_photo->setUrl(m_proof.imageUrl());
     m_photo->setCursor(Qt::PointingHandCursor);
     m_photo->installEventFilter(this);
@@ -132,6 +131,7 @@ QCoro::Task<> RepaymentCard::zoom()
     auto *view = new NetworkImage;
     view->setObjectName(QStringLiteral("repaymentZoom"));
     view->setFit(NetworkImage::Fit::Contain);
+    view->setStateBoxMaximum(NetworkImage::viewerStateBox);
     view->setMinimumSize(420, 560);
     view->setUrl(m_proof.imageUrl());
     co_await kit::Overlay::instance().dialog(view);

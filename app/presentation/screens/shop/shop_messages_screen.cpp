@@ -123,7 +123,7 @@ QString ShopMessagesScreen::previewOf(const MessageModel &message)
     if (message.content() && !message.content()->isEmpty())
         return *message.content();
     if (message.imageUrl() && !message.imageUrl()->isEmpty())
-        return QStringLiteral("📷 Image");
+        return QStringLiteral("Image");
     return {};
 }
 
@@ -164,7 +164,19 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     preview->setProperty("fullText", text);
     preview->setText(preview->fontMetrics().elidedText(text.simplified(), Qt::ElideRight, 260));
     texts->addWidget(title);
-    texts->addWidget(preview);
+    if (!(message.content() && !message.content()->isEmpty()) && !text.isEmpty()) {
+        // The camera sign comes from the icon font: an emoji would need a font the system may lack.
+        auto *line = new QHBoxLayout;
+        line->setSpacing(4);
+        QLabel *sign = MaterialIcon::label(MaterialIcon::photoCamera, AppStyle::px(TextSize::body),
+                                           AppTheme::inkMuted());
+        sign->setObjectName(QStringLiteral("conversationImageSign"));
+        line->addWidget(sign);
+        line->addWidget(preview, 1);
+        texts->addLayout(line);
+    } else {
+        texts->addWidget(preview);
+    }
     rowLayout->addLayout(texts, 1);
     auto *time = new QLabel(clockTime(message.createdAt()));
     time->setObjectName(QStringLiteral("conversationTime"));

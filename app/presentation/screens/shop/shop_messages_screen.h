@@ -26,7 +26,7 @@ public:
 
     // The row's title: the client's name, empty when the customer is not an app client.
     QString titleOf(const MessageModel &message) const;
-    // The row's second line: the text, else "📷 Image" for an image, else empty.
+    // The row's second line: the text, else "Image" (after a camera sign) for an image, else empty.
     static QString previewOf(const MessageModel &message);
     // Hour without leading zero, two-digit minutes, as the backend wrote the time.
     static QString clockTime(const QDateTime &time);

@@ -102,7 +102,6 @@ ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<Q
     m_photo->setFixedHeight(180);
     m_photo->setCornerRadius(10);
     m_photo->setCursor(Qt::PointingHandCursor);
-    m_photo->setBoxedViews(36);
     m_photo->setUrl(m_proof.imageUrl());
     column->addWidget(m_photo);
 

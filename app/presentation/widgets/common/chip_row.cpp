@@ -26,10 +26,7 @@ QString chipStyle()
                "QPushButton#choiceChip[selected=\"true\"] { background: %4; border-color: %4;"
                " font-weight: 700; }\n"
                "QFrame#chipSeparator { background: %3; border: none; min-width: 1px; max-width: 1px;"
-               " min-height: 22px; max-height: 22px; }\n"
-               "QScrollBar:horizontal { height: 3px; background: transparent; border: none; }\n"
-               "QScrollBar::handle:horizontal { background: %3; border-radius: 1px; min-width: 24px; }\n"
-               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }\n")
+               " min-height: 22px; max-height: 22px; }\n")
         .arg(css(AppTheme::surface()), css(AppTheme::ink()), css(AppTheme::outline()),
              css(AppTheme::accent()), AppStyle::font(TextSize::note, TextWeight::regular));
 }

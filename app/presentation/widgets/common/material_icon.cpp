@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QRectF>
 
@@ -32,6 +33,16 @@ QPixmap pixmap(char16_t glyph, int size, const QColor &color, qreal devicePixelR
     painter.setRenderHint(QPainter::TextAntialiasing);
     paint(painter, glyph, QRectF(0, 0, size, size), size, color, mirrored);
     return picture;
+}
+
+QLabel *label(char16_t glyph, int size, const QColor &color)
+{
+    auto *sign = new QLabel;
+    sign->setPixmap(pixmap(glyph, size, color));
+    sign->setFixedSize(size, size);
+    sign->setProperty("glyph", int(glyph));
+    sign->setStyleSheet(QStringLiteral("background: transparent;"));
+    return sign;
 }
 
 QIcon icon(char16_t glyph, int size, const QColor &normal, const QColor &disabled)

@@ -2,16 +2,11 @@
 
 #include "core/services/network_image_cache.h"
 
-#include "core/theme/app_theme.h"
-#include "presentation/widgets/common/material_icon.h"
-#include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/image_state_view.h"
 
 #include <kit/spawn.h>
 
-#include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
-#include <QVBoxLayout>
 
 NetworkImage::NetworkImage(QWidget *parent) : QWidget(parent) {}
 
@@ -57,7 +52,21 @@ void NetworkImage::setFit(Fit fit)
 void NetworkImage::setCornerRadius(qreal radius)
 {
     m_radius = radius;
+    for (QWidget *view : {m_placeholder.data(), m_errorView.data()}) {
+        if (auto *box = qobject_cast<ImageStateView *>(view))
+            box->setCornerRadius(radius);
+    }
     update();
+}
+
+void NetworkImage::setStateBoxMaximum(QSize size)
+{
+    m_stateBoxMaximum = size;
+    for (QWidget *view : {m_placeholder.data(), m_errorView.data()}) {
+        if (auto *box = qobject_cast<ImageStateView *>(view))
+            box->setMaximumBox(size);
+    }
+    placeViews();
 }
 
 void NetworkImage::setPlaceholder(QWidget *view)
@@ -82,35 +91,34 @@ void NetworkImage::setErrorView(QWidget *view)
     setState(m_state);
 }
 
+// The view of a state without a picture, made the first time it is needed.
+QWidget *NetworkImage::stateView(State state)
+{
+    QPointer<QWidget> &view = state == State::Loading ? m_placeholder : m_errorView;
+    if (!view) {
+        auto *box = new ImageStateView(
+            state == State::Loading ? ImageStateView::Kind::Loading : ImageStateView::Kind::Broken, this);
+        box->setCornerRadius(m_radius);
+        box->setMaximumBox(m_stateBoxMaximum);
+        view = box;
+    }
+    return view;
+}
+
 void NetworkImage::setState(State state)
 {
     const bool changed = state != m_state;
     m_state = state;
+    if (state == State::Loading || state == State::Failed)
+        stateView(state);
+    placeViews();
     if (m_placeholder)
         m_placeholder->setVisible(state == State::Loading);
     if (m_errorView)
         m_errorView->setVisible(state == State::Failed);
-    placeViews();
     update();
     if (changed)
         emit stateChanged(state);
-}
-
-void NetworkImage::setBoxedViews(int iconSize)
-{
-    constexpr char16_t kBrokenImage = 0xE3AD;
-    const auto box = [](QWidget *inside) {
-        auto *box = new QWidget;
-        box->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 10px;").arg(AppTheme::fieldFill().name()));
-        auto *layout = new QVBoxLayout(box);
-        layout->addWidget(inside, 0, Qt::AlignCenter);
-        return box;
-    };
-    setPlaceholder(box(new ProgressSpinner(iconSize * 2 / 3, 2.5, AppTheme::accentStrong())));
-    auto *broken = new QLabel;
-    broken->setPixmap(MaterialIcon::pixmap(kBrokenImage, iconSize, AppTheme::inkFaint()));
-    setErrorView(box(broken));
 }
 
 void NetworkImage::placeViews()
@@ -118,6 +126,10 @@ void NetworkImage::placeViews()
     for (QWidget *view : {m_placeholder.data(), m_errorView.data()}) {
         if (!view)
             continue;
+        if (auto *box = qobject_cast<ImageStateView *>(view)) {
+            box->place(rect());
+            continue;
+        }
         const QSize size = view->sizeHint().boundedTo(this->size());
         view->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }

@@ -8,8 +8,9 @@
 
 // A picture from the network through NetworkImageCache, scaled to cover (or fit inside) the
 // widget and clipped to rounded corners (a circle when the radius reaches half the side). While
-// it loads the placeholder view shows; when it cannot be had, the error view. An empty address
-// shows neither and asks for nothing.
+// it loads the placeholder view shows; when it cannot be had, the error view. Without views of
+// the caller's, both are ImageStateView boxes (a spinner; a broken-picture sign with a line), so
+// no picture ever stays a blank block. An empty address shows neither and asks for nothing.
 class NetworkImage : public QWidget
 {
     Q_OBJECT
@@ -23,12 +24,14 @@ public:
     QString url() const { return m_url; }
     void setFit(Fit fit);
     void setCornerRadius(qreal radius);
-    // Owned; shown centred.
+    // Owned; shown centred, in place of the state boxes.
     void setPlaceholder(QWidget *view);
     void setErrorView(QWidget *view);
-    // The usual pair: a spinner while loading, a broken-picture sign when it failed, each on a
-    // filled rounded box so an absent receipt still reads as a picture.
-    void setBoxedViews(int iconSize);
+    // The state boxes' largest size (a full-screen viewer shows a card, not a wall); by default
+    // they fill the view.
+    void setStateBoxMaximum(QSize size);
+    // The state box of a picture opened over the whole window.
+    static constexpr QSize viewerStateBox{280, 200};
 
     State state() const { return m_state; }
     const QImage &image() const { return m_image; }
@@ -51,7 +54,10 @@ private:
     qreal m_radius = 0;
     QImage m_image;
     QPixmap m_scaled; // m_image at the size it is drawn, made on the first paint at that size
+    QWidget *stateView(State state);
+
     QPointer<QWidget> m_placeholder;
     QPointer<QWidget> m_errorView;
+    QSize m_stateBoxMaximum;
     quint64 m_generation = 0;
 };

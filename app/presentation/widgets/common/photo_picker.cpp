@@ -77,7 +77,7 @@ protected:
 PhotoPicker::PhotoPicker(const QString &file, const QString &url, OnPicked onPicked, int size,
                          QWidget *parent)
     : QWidget(parent), m_url(url), m_onPicked(std::move(onPicked)), m_size(size),
-      m_network(new NetworkImage(this))
+      m_fallbackGlyph(MaterialIcon::personOutline), m_network(new NetworkImage(this))
 {
     setFixedSize(size, size);
     setCursor(Qt::PointingHandCursor);
@@ -86,11 +86,19 @@ PhotoPicker::PhotoPicker(const QString &file, const QString &url, OnPicked onPic
     m_network->setGeometry(borderWidth, borderWidth, inner, inner);
     m_network->setCornerRadius(inner / 2.0);
     m_network->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // An address that cannot be loaded leaves the plain circle.
+    m_network->setErrorView(new QWidget);
     connect(m_network, &NetworkImage::stateChanged, this, [this] { update(); });
     auto *badge = new CameraBadge(badgeDiameter(size), this);
     badge->move(size - badge->width(), size - badge->height()); // bottom right in both directions
     badge->raise();
     setFile(file);
+}
+
+void PhotoPicker::setFallbackGlyph(char16_t glyph)
+{
+    m_fallbackGlyph = glyph;
+    update();
 }
 
 void PhotoPicker::setFile(const QString &file)
@@ -145,7 +153,7 @@ void PhotoPicker::paintEvent(QPaintEvent *)
             painter.drawEllipse(inner);
         }
     } else if (m_url.isEmpty()) {
-        MaterialIcon::paint(painter, MaterialIcon::personOutline, QRectF(rect()), m_size / 2,
+        MaterialIcon::paint(painter, m_fallbackGlyph, QRectF(rect()), m_size / 2,
                             AppTheme::inkFaint());
     }
 }

@@ -25,6 +25,10 @@ public:
     // What the form redraws the picker with.
     void setFile(const QString &file);
     void setUrl(const QString &url);
+    // The sign shown without a picture: a person outline unless the form holds something else
+    // (a product's form shows a product).
+    void setFallbackGlyph(char16_t glyph);
+    char16_t fallbackGlyph() const { return m_fallbackGlyph; }
     QString file() const { return m_file; }
     NetworkImage *networkImage() const { return m_network; }
 
@@ -49,6 +53,7 @@ private:
     QString m_url;
     OnPicked m_onPicked;
     int m_size;
+    char16_t m_fallbackGlyph;
     NetworkImage *m_network;
     bool m_picking = false;
 };
