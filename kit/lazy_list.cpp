@@ -30,6 +30,15 @@ void LazyList::setRowCount(int count)
     relayout();
 }
 
+void LazyList::appendRows(int count)
+{
+    if (count <= 0)
+        return;
+    m_heights.resize(m_heights.size() + size_t(count), m_estimate);
+    m_offsetsDirty = true;
+    relayout();
+}
+
 void LazyList::reload()
 {
     dropAll();
@@ -219,6 +228,10 @@ void LazyList::relayout()
             break;
     }
     m_inLayout = false;
+    // Built rows reach into the last few: whoever pages the rows in reads the next page.
+    const int lastBuilt = m_built.empty() ? -1 : m_built.rbegin()->first;
+    if (lastBuilt >= 0 && lastBuilt >= rowCount() - 1 - m_nearEndRows)
+        emit nearEnd();
 }
 
 void LazyList::scrollToRow(int row)
