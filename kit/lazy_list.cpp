@@ -36,7 +36,10 @@ void LazyList::appendRows(int count)
         return;
     m_heights.resize(m_heights.size() + size_t(count), m_estimate);
     m_offsetsDirty = true;
+    // The view stays where it is, even at the end: rows read in below are not followed down.
+    m_holdPosition = true;
     relayout();
+    m_holdPosition = false;
 }
 
 void LazyList::reload()
@@ -178,7 +181,7 @@ void LazyList::relayout()
     for (int pass = 0; pass < 4; ++pass) {
         // A list scrolled to its end stays there while rows turn out taller or shorter.
         QScrollBar *bar = verticalScrollBar();
-        const bool atEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
+        const bool atEnd = !m_holdPosition && bar->maximum() > 0 && bar->value() == bar->maximum();
         updateScrollRange();
         if (atEnd)
             bar->setValue(bar->maximum());

@@ -50,7 +50,6 @@ signals:
     void nearEnd();
 
 public:
-
     QWidget *rowWidget(int row) const;
     int builtRowCount() const { return int(m_built.size()); }
     // Rows built since creation (tests and benchmarks check the laziness with it).
@@ -87,6 +86,7 @@ private:
     int m_nearEndRows = 10;
     bool m_inLayout = false;
     bool m_relayoutPending = false;
+    bool m_holdPosition = false;
 };
 
 } // namespace kit

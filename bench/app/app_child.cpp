@@ -39,11 +39,10 @@ namespace {
 
 // The shop's screens that list rows, in the order a person would visit them; "#history" opens the
 // route on its history tab.
-const char *const kListRoutes[] = {"/shop/clients",       "/shop/debts",        "/shop/stock",
-                                   "/shop/orders",        "/shop/orders#history", "/shop/payments",
-                                   "/shop/messages",      "/shop/expenses",     "/shop/losses",
-                                   "/shop/top-customers", "/shop/top-products", "/shop/pos",
-                                   "/shop/sell"};
+const char *const kListRoutes[] = {
+    "/shop/clients",      "/shop/debts",    "/shop/stock",    "/shop/orders", "/shop/orders#history",
+    "/shop/payments",     "/shop/messages", "/shop/expenses", "/shop/losses", "/shop/top-customers",
+    "/shop/top-products", "/shop/pos",      "/shop/sell"};
 
 // The route name of a list entry, and its argument.
 QString routeOf(const QString &entry)

@@ -20,10 +20,11 @@ supabase::RealtimeChannel *openLiveRowChannel(supabase::Client &client, const Li
                                               std::function<void(const LiveRowChange &)> onChange)
 {
     supabase::RealtimeChannel *channel = client.channel(feed.topic);
-    channel->onPostgresChanges(feed.event, u"public"_s, feed.table, feed.filter,
-                               [onChange = std::move(onChange)](const supabase::PostgresChangePayload &change) {
-                                   onChange({change.eventType, change.newRecord, change.oldRecord});
-                               });
+    channel->onPostgresChanges(
+        feed.event, u"public"_s, feed.table, feed.filter,
+        [onChange = std::move(onChange)](const supabase::PostgresChangePayload &change) {
+            onChange({change.eventType, change.newRecord, change.oldRecord});
+        });
     channel->subscribe();
     return channel;
 }

@@ -163,7 +163,7 @@ QCoro::Task<QList<OrderModel>> OrdersRepository::shopLive(QString shopId, QDateT
 }
 
 QCoro::Task<std::optional<OrderModel>> OrdersRepository::shopFindByReference(QString shopId,
-                                                                           QString reference) const
+                                                                             QString reference) const
 {
     static const QRegularExpression hex8(u"^[0-9A-F]{8}$"_s);
     if (!hex8.match(reference).hasMatch())
@@ -185,15 +185,26 @@ QCoro::Task<std::optional<OrderModel>> OrdersRepository::shopFindByReference(QSt
     co_return orderFromRow(Side::Shop, rows.first().toObject());
 }
 
-QCoro::Task<OrdersRepository::OrdersPage> OrdersRepository::shopHistoryPage(
-    QString shopId, std::optional<QDateTime> from, std::optional<QDateTime> to,
-    std::optional<PageCursor> after, int limit) const
+QCoro::Task<QList<OrderModel>> OrdersRepository::shopFindMany(QString shopId, QStringList ids) const
 {
     supabase::Client *client = m_client;
     const QJsonArray rows = co_await shopRowsWithPhotoFallback([=](bool withPhotos) {
         supabase::QueryBuilder builder = client->from(kOrders).select(columns(Side::Shop, withPhotos));
-        builder.eq(u"shop_id"_s, shopId).in(u"status"_s, QVariantList(kShopFinishedStatuses.begin(),
-                                                                          kShopFinishedStatuses.end()));
+        builder.eq(u"shop_id"_s, shopId).in(u"id"_s, QVariantList(ids.begin(), ids.end()));
+        return builder;
+    });
+    co_return ordersFromRows(Side::Shop, rows);
+}
+
+QCoro::Task<OrdersRepository::OrdersPage>
+OrdersRepository::shopHistoryPage(QString shopId, std::optional<QDateTime> from, std::optional<QDateTime> to,
+                                  std::optional<PageCursor> after, int limit) const
+{
+    supabase::Client *client = m_client;
+    const QJsonArray rows = co_await shopRowsWithPhotoFallback([=](bool withPhotos) {
+        supabase::QueryBuilder builder = client->from(kOrders).select(columns(Side::Shop, withPhotos));
+        builder.eq(u"shop_id"_s, shopId)
+            .in(u"status"_s, QVariantList(kShopFinishedStatuses.begin(), kShopFinishedStatuses.end()));
         if (from)
             builder.gte(u"created_at"_s, backend_values::isoLocal(*from));
         if (to)
@@ -204,7 +215,9 @@ QCoro::Task<OrdersRepository::OrdersPage> OrdersRepository::shopHistoryPage(
             builder.lte(u"created_at"_s, after->createdAt)
                 .or_(u"created_at.lt.%1,id.lt.%2"_s.arg(at, supabase::QueryBuilder::quote(after->id)));
         }
-        builder.order(u"created_at"_s, {.ascending = false}).order(u"id"_s, {.ascending = false}).limit(limit);
+        builder.order(u"created_at"_s, {.ascending = false})
+            .order(u"id"_s, {.ascending = false})
+            .limit(limit);
         return builder;
     });
     OrdersPage page;

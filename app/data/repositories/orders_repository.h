@@ -63,6 +63,8 @@ public:
     // The shop's order whose reference (the id's first eight hex digits, upper case) is `reference`;
     // none when there is none or the text is no reference.
     QCoro::Task<std::optional<OrderModel>> shopFindByReference(QString shopId, QString reference) const;
+    // The shop's orders among `ids` (those not found are left out), read together.
+    QCoro::Task<QList<OrderModel>> shopFindMany(QString shopId, QStringList ids) const;
     // The caller's own order; none when it is not found.
     QCoro::Task<std::optional<OrderModel>> find(Side side, QString callerId, QString orderId) const;
     // The id of the caller's newest order in `status`; none when it has none.

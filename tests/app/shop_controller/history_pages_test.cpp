@@ -86,8 +86,8 @@ TEST_F(ShopControllerTest, HistoryPagesFollowOneAnotherWithoutDuplicatesOrGapsAc
     EXPECT_TRUE(shop.historyComplete());
     EXPECT_EQ(idsOf(shop.orderHistory()), expected);
 
-    const QString sum = one(QStringLiteral(
-        "select sum(total)::text from orders where shop_id = '{A}' and status = 'completed'"));
+    const QString sum = one(
+        QStringLiteral("select sum(total)::text from orders where shop_id = '{A}' and status = 'completed'"));
     ASSERT_TRUE(shop.historyTotal().has_value());
     EXPECT_EQ(shop.historyTotal()->toString(), Decimal::parse(sum)->toString());
 
@@ -123,11 +123,12 @@ TEST_F(ShopControllerTest, ALiveChangeIsReadAsOneRowAndMergedWhereItBelongs)
     OrderReads reads(client->network());
     su(QStringLiteral("update orders set status = 'completed', total = 42 where id = '%1'").arg(first));
     ASSERT_TRUE(waitFor([&] { return controller->orderHistory().size() == 1; }));
-    ASSERT_TRUE(waitFor([&] { return controller->historyTotal() && controller->historyTotal()->toString() == "42"; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return controller->historyTotal() && controller->historyTotal()->toString() == "42"; }));
     servicetest::settle(client.get());
     // The row itself and the period's total; no list is read again.
     ASSERT_EQ(reads.all.size(), 2) << reads.all.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(reads.all.filter(QStringLiteral("/rest/v1/orders")).value(0).contains("id=eq." + first));
+    EXPECT_TRUE(reads.all.filter(QStringLiteral("/rest/v1/orders")).value(0).contains(first));
     EXPECT_EQ(reads.all.filter(QStringLiteral("shop_completed_orders_total")).size(), 1);
     EXPECT_EQ(controller->orderHistory().first().id(), first);
     // Finished today, it stays live beside the other order, now completed.

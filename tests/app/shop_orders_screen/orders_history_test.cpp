@@ -29,6 +29,11 @@ public:
                 seen.append(reply->url().path() + QLatin1Char('?') + reply->url().query());
         });
     }
+    // The reads of history pages among them.
+    QStringList pages() const
+    {
+        return seen.filter(QStringLiteral("order=created_at.desc%2Cid.desc&limit="));
+    }
     QStringList seen;
 };
 
@@ -36,9 +41,10 @@ public:
 void longHistory(ShopScreensTest &test, const std::function<QJsonArray(const QString &)> &su)
 {
     (void)test;
-    su(QStringLiteral("insert into orders (shop_id, customer_id, status, total, created_at) "
-                      "select '{A}', '{U}', 'completed', 5.5 + n, now() - interval '1 day' - n * interval '1 minute' "
-                      "from generate_series(1, 120) n"));
+    su(QStringLiteral(
+        "insert into orders (shop_id, customer_id, status, total, created_at) "
+        "select '{A}', '{U}', 'completed', 5.5 + n, now() - interval '1 day' - n * interval '1 minute' "
+        "from generate_series(1, 120) n"));
 }
 
 TEST_F(OrdersHistoryTest, ScrollingNearTheEndReadsTheNextPageAndTheTotalIsTheDatabases)
@@ -46,9 +52,10 @@ TEST_F(OrdersHistoryTest, ScrollingNearTheEndReadsTheNextPageAndTheTotalIsTheDat
     longHistory(*this, [this](const QString &q) { return su(q); });
     openOnly(QStringLiteral("/shop/orders"), QVariantMap{{QStringLiteral("openHistory"), true}});
     auto *ordersScreen = screen<ShopOrdersScreen>();
-    ASSERT_TRUE(waitFor([&] { return ordersScreen->periodOrders().size() == ShopController::historyPageSize; }));
-    const QString sum = one(QStringLiteral(
-        "select sum(total)::text from orders where shop_id = '{A}' and status = 'completed'"));
+    ASSERT_TRUE(
+        waitFor([&] { return ordersScreen->periodOrders().size() == ShopController::historyPageSize; }));
+    const QString sum = one(
+        QStringLiteral("select sum(total)::text from orders where shop_id = '{A}' and status = 'completed'"));
     ASSERT_TRUE(waitFor([&] { return !ordersScreen->totalLabel()->text().isEmpty(); }));
     EXPECT_EQ(ordersScreen->totalLabel()->text(), Fmt::money(Decimal::parse(sum)->toDouble()))
         << "every completed order counts, not only the rows read";
@@ -59,7 +66,7 @@ TEST_F(OrdersHistoryTest, ScrollingNearTheEndReadsTheNextPageAndTheTotalIsTheDat
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     ASSERT_TRUE(waitFor([&] { return ordersScreen->periodOrders().size() == 100; }));
     servicetest::settle(client.get());
-    EXPECT_EQ(requests.seen.size(), 1) << requests.seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(requests.pages().size(), 1) << requests.seen.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(list->rowCount(), 100);
     EXPECT_LT(list->builtRowCount(), 30) << "the rows in view only";
 
@@ -69,7 +76,7 @@ TEST_F(OrdersHistoryTest, ScrollingNearTheEndReadsTheNextPageAndTheTotalIsTheDat
     EXPECT_TRUE(controller->historyComplete());
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     servicetest::settle(client.get());
-    EXPECT_EQ(requests.seen.size(), 2) << "nothing is read past the last page";
+    EXPECT_EQ(requests.pages().size(), 2) << "nothing is read past the last page";
 }
 
 TEST_F(OrdersHistoryTest, ALiveChangeRedrawsItsOwnRowAfterReadingThatRowOnly)
@@ -95,7 +102,8 @@ TEST_F(OrdersHistoryTest, ALiveChangeRedrawsItsOwnRowAfterReadingThatRowOnly)
     }));
     servicetest::settle(client.get());
     ASSERT_EQ(requests.seen.size(), 1) << requests.seen.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(requests.seen.first().contains(QStringLiteral("id=eq.") + changed));
+    EXPECT_TRUE(requests.seen.first().contains(changed));
+    EXPECT_FALSE(requests.seen.first().contains(other)) << "the changed row only";
     EXPECT_EQ(ordersScreen->activeOrders().size(), 2);
     ASSERT_NE(ordersScreen->cardOf(changed), nullptr);
     EXPECT_EQ(ordersScreen->cardOf(changed)->order().status(), QStringLiteral("preparing"));

@@ -136,9 +136,8 @@ void ShopController::_setupRealtime()
                  return;
              const bool deleted = change.event == "DELETE"_L1;
              const QJsonObject &row = deleted ? change.oldRow : change.row;
-             kit::spawn(self->_orderChanged(row.value(u"id"_s).toString(), deleted,
-                                            row.value(u"is_archived"_s).toBool()),
-                        "live order change");
+             self->_orderChanged(row.value(u"id"_s).toString(), deleted,
+                                 row.value(u"is_archived"_s).toBool());
          }},
         {feedOf(StockRepository::shopLive(*shopId)),
          spawnReload(&ShopController::loadProducts, "live products reload")},

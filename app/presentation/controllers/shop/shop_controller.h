@@ -273,9 +273,11 @@ protected:
     void _notifyCustomerOfStatus(const QString &customerId, const QString &orderId, const QString &status,
                                  int prepMinutes = 0);
     void _notifyPaymentResult(const PaymentProofModel &proof, bool confirmed);
-    // A live change of one order: the row is read again and merged where it belongs.
-    QCoro::Task<> _orderChanged(QString orderId, bool deleted, bool archived);
-    void _mergeOrder(const QString &orderId, const std::optional<OrderModel> &order, bool archived);
+    // A live change of one order: the row is read again and merged where it belongs; the rows of
+    // a burst of changes are read together.
+    void _orderChanged(const QString &orderId, bool deleted, bool archived);
+    // Answers whether the row belongs, or belonged, to the history's period.
+    bool _mergeOrder(const QString &orderId, const std::optional<OrderModel> &order, bool archived);
     // A debt entry was written: balances reload, ledger readers are told.
     void _debtEntriesChanged();
     // The same after the shop's own write, awaited; never fails.
@@ -304,7 +306,11 @@ private:
     bool m_historyRead = false;
     bool m_historyPageLoading = false;
     quint64 m_historyGeneration = 0;
-    QHash<QString, quint64> m_rowTickets;
+    // Reads the changed rows waiting in m_changedRows, a burst at a time.
+    QCoro::Task<> readChangedOrders();
+    // Changed order id -> archived, waiting to be read.
+    QHash<QString, bool> m_changedRows;
+    bool m_readingChangedRows = false;
     QHash<int, quint64> m_tickets;
     QSet<QString> m_autoReadyInFlight;
     // One orders reload for any number of refused automatic readies (a sweep may refuse many).

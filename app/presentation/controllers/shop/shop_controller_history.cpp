@@ -9,6 +9,8 @@
 #include "kit/clock.h"
 #include "kit/spawn.h"
 
+#include <QCoroTimer>
+
 #include <algorithm>
 
 namespace {
@@ -121,8 +123,9 @@ QCoro::Task<> ShopController::loadHistoryTotal()
     QPointer<ShopController> self(this);
     try {
         const std::optional<DateRange> range = m_historyRange;
-        const Decimal total = co_await OrdersRepository().shopCompletedTotal(
-            range ? std::optional(range->start) : std::nullopt, range ? std::optional(range->end) : std::nullopt);
+        const Decimal total =
+            co_await OrdersRepository().shopCompletedTotal(range ? std::optional(range->start) : std::nullopt,
+                                                           range ? std::optional(range->end) : std::nullopt);
         if (self && self->m_historyGeneration == generation)
             self->historyTotal = std::optional(total);
     } catch (...) {
@@ -138,28 +141,62 @@ QCoro::Task<QList<int>> ShopController::orderCounts(QList<ChartRange> ranges)
     co_return co_await OrdersRepository().shopOrderCounts(spans);
 }
 
-QCoro::Task<> ShopController::_orderChanged(QString orderId, bool deleted, bool archived)
+void ShopController::_orderChanged(const QString &orderId, bool deleted, bool archived)
 {
     if (orderId.isEmpty())
-        co_return;
-    // Events for one row may be read back out of order: only the newest reading is kept.
-    const quint64 ticket = ++m_rowTickets[orderId];
-    QPointer<ShopController> self(this);
-    std::optional<OrderModel> order;
-    if (!deleted) {
-        try {
-            order = co_await OrdersRepository().find(OrdersRepository::Side::Shop, _shopId(), orderId);
-        } catch (...) {
-            co_return;
-        }
+        return;
+    if (deleted) {
+        m_changedRows.remove(orderId);
+        if (_mergeOrder(orderId, std::nullopt, archived))
+            kit::spawn(loadHistoryTotal(), "history total after a deletion");
+        return;
     }
-    if (!self || self->m_rowTickets.value(orderId) != ticket)
-        co_return;
-    self->m_rowTickets.remove(orderId);
-    self->_mergeOrder(orderId, order, archived);
+    m_changedRows.insert(orderId, archived);
+    if (!m_readingChangedRows)
+        kit::spawn(readChangedOrders(), "live order changes");
 }
 
-void ShopController::_mergeOrder(const QString &orderId, const std::optional<OrderModel> &order,
+QCoro::Task<> ShopController::readChangedOrders()
+{
+    QPointer<ShopController> self(this);
+    m_readingChangedRows = true;
+    // One turn of the event loop: the rest of a burst arrives and is read with the first row.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    bool historyTouched = false;
+    while (self && !self->m_changedRows.isEmpty()) {
+        // A row changed again while it was read is read once more on the next round.
+        QHash<QString, bool> batch;
+        for (auto it = self->m_changedRows.begin(); it != self->m_changedRows.end() && batch.size() < 100;) {
+            batch.insert(it.key(), it.value());
+            it = self->m_changedRows.erase(it);
+        }
+        QList<OrderModel> found;
+        try {
+            found = co_await OrdersRepository().shopFindMany(_shopId(), batch.keys());
+        } catch (...) {
+            // Lost changes come back with the next full reload.
+            continue;
+        }
+        if (!self)
+            co_return;
+        for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
+            if (self->m_changedRows.contains(it.key()))
+                continue;
+            const auto at = std::find_if(found.cbegin(), found.cend(),
+                                         [&it](const OrderModel &o) { return o.id() == it.key(); });
+            const std::optional<OrderModel> order =
+                at == found.cend() ? std::nullopt : std::optional<OrderModel>(*at);
+            historyTouched = self->_mergeOrder(it.key(), order, it.value()) || historyTouched;
+        }
+    }
+    if (!self)
+        co_return;
+    self->m_readingChangedRows = false;
+    if (historyTouched)
+        co_await self->loadHistoryTotal();
+}
+
+bool ShopController::_mergeOrder(const QString &orderId, const std::optional<OrderModel> &order,
                                  bool archived)
 {
     const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
@@ -170,7 +207,7 @@ void ShopController::_mergeOrder(const QString &orderId, const std::optional<Ord
         orders = std::move(current);
 
     if (!m_historyRead)
-        return;
+        return false;
     // A finished row belongs to the history held when it is in the period and not older than the
     // last row read (older rows come with their page).
     QList<OrderModel> history = orderHistory();
@@ -181,6 +218,5 @@ void ShopController::_mergeOrder(const QString &orderId, const std::optional<Ord
                                      [&orderId](const OrderModel &o) { return o.id() == orderId; });
     if (placeOrderRow(history, orderId, held ? order : std::nullopt))
         orderHistory = std::move(history);
-    if (held || wasHeld || (finished && dateInRange(order->createdAt(), m_historyRange)))
-        kit::spawn(loadHistoryTotal(), "history total after a live change");
+    return held || wasHeld || (finished && dateInRange(order->createdAt(), m_historyRange));
 }
