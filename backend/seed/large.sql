@@ -40,6 +40,7 @@ begin
     delete from public.inventory_losses where shop_id = old_shop;
     delete from public.shop_expenses where shop_id = old_shop;
     delete from public.orders where shop_id = old_shop;
+    delete from private.shop_order_days where shop_id = old_shop;
     delete from public.products where shop_id = old_shop;
     delete from public.shop_customers where shop_id = old_shop;
     set local session_replication_role = origin;
@@ -124,6 +125,13 @@ begin
       from bulk_orders o
       join bulk_products a on a.id = o.first
       join bulk_products b on b.id = o.second;
+    -- The day figures that the orders' trigger would have kept.
+    insert into private.shop_order_days (shop_id, day, completed_total, counted)
+    select shop, (created_at at time zone 'UTC')::date,
+           coalesce(sum(total) filter (where status = 'completed'), 0),
+           count(*) filter (where not is_archived or status in ('completed', 'cancelled', 'withdrawn'))
+      from public.orders where shop_id = shop
+     group by 2;
     insert into public.order_items (order_id, product_id, product_name_ar, product_name_fr, unit_type, quantity,
                                     unit_price, subtotal, profit)
     select o.id, p.id, 'منتج ' || p.n, 'منتج ' || p.n, 'par_unite', l.q, p.price, l.q * p.price, l.q * p.price * 0.2

@@ -124,6 +124,8 @@ QCoro::Task<QList<OrderModel>> OrdersRepository::list(Side side, QString callerI
 namespace {
 
 const QStringList kShopFinishedStatuses{u"completed"_s, u"cancelled"_s, u"withdrawn"_s};
+// Named, not "not finished": the live orders' index is limited to them.
+const QStringList kShopLiveStatuses{u"pending"_s, u"accepted"_s, u"preparing"_s, u"ready"_s};
 
 // The rows of a shop read; read again without the lines' photos when that embed is refused.
 QCoro::Task<QJsonArray> shopRowsWithPhotoFallback(std::function<supabase::QueryBuilder(bool)> query)
@@ -139,11 +141,6 @@ QCoro::Task<QJsonArray> shopRowsWithPhotoFallback(std::function<supabase::QueryB
     co_return response.data.toArray();
 }
 
-QString shopFinishedList()
-{
-    return kShopFinishedStatuses.join(u',');
-}
-
 } // namespace
 
 QCoro::Task<QList<OrderModel>> OrdersRepository::shopLive(QString shopId, QDateTime dayStart) const
@@ -154,7 +151,7 @@ QCoro::Task<QList<OrderModel>> OrdersRepository::shopLive(QString shopId, QDateT
         supabase::QueryBuilder builder = client->from(kOrders).select(columns(Side::Shop, withPhotos));
         builder.eq(u"shop_id"_s, shopId)
             .eq(u"is_archived"_s, false)
-            .or_(u"status.not.in.(%1),created_at.gte.%2"_s.arg(shopFinishedList(), since))
+            .or_(u"status.in.(%1),created_at.gte.%2"_s.arg(kShopLiveStatuses.join(u','), since))
             .order(u"created_at"_s, backend_values::descending())
             .order(u"id"_s, {.ascending = false});
         return builder;

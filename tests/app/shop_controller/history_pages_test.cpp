@@ -110,6 +110,48 @@ TEST_F(ShopControllerTest, HistoryPagesFollowOneAnotherWithoutDuplicatesOrGapsAc
     EXPECT_EQ(shop.historyTotal()->toString(), Decimal::parse(periodSum)->toString());
 }
 
+TEST_F(ShopControllerTest, PeriodFiguresEqualTheOrdersWhateverDaysTheyCut)
+{
+    // Orders every 7 hours over 20 days, of every status, then changed and deleted afterwards:
+    // the figures kept per day must follow.
+    su(QStringLiteral("insert into orders (shop_id, customer_id, status, total, created_at, is_archived) "
+                      "select '{A}', '{U}', (array['completed', 'cancelled', 'pending', 'completed', "
+                      "'withdrawn'])[1 + n % 5], "
+                      "1.5 * n, now() - n * interval '7 hours', n % 7 = 0 from generate_series(1, 70) n"));
+    su(QStringLiteral("update orders set status = 'completed' where shop_id = '{A}' and status = 'pending' "
+                      "and total < 30; update orders set total = total + 0.25 where shop_id = '{A}' and "
+                      "status = 'completed' and total > 60; delete from orders where shop_id = '{A}' and "
+                      "total between 40 and 50"));
+    const QDateTime now = clock.now();
+    const QList<std::pair<QDateTime, QDateTime>> periods{
+        {now.addDays(-30), now}, // every day whole but the edges
+        {now.addDays(-9).addSecs(-3 * 3600), now.addDays(-2).addSecs(5 * 3600)},
+        {now.addSecs(-20 * 3600), now.addSecs(-10 * 3600)}, // within two days
+        {now.addDays(-5), now.addDays(-5)}};                // one instant
+    ShopController shop;
+    for (const auto &[from, to] : periods) {
+        servicetest::await(shop.setHistoryRange(DateRange{from, to}));
+        const QJsonArray sum =
+            su(QStringLiteral("select coalesce(sum(total), 0)::text as s from orders where "
+                              "shop_id = '{A}' and status = 'completed' and "
+                              "created_at >= $1::timestamptz and created_at <= $2::timestamptz"),
+               {ShopController::isoLocal(from), ShopController::isoLocal(to)});
+        ASSERT_TRUE(shop.historyTotal().has_value());
+        EXPECT_EQ(shop.historyTotal()->toString(),
+                  Decimal::parse(sum.at(0).toObject().value(QStringLiteral("s")).toString())->toString())
+            << from.toString(Qt::ISODate).toStdString();
+
+        const QList<int> counts = servicetest::await(shop.orderCounts({ChartRange{from, {}, to}}));
+        const QJsonArray count =
+            su(QStringLiteral("select count(*)::int as n from orders where shop_id = '{A}' "
+                              "and created_at >= $1::timestamptz and "
+                              "created_at < $2::timestamptz and (not is_archived or "
+                              "status in ('completed', 'cancelled', 'withdrawn'))"),
+               {ShopController::isoLocal(from), ShopController::isoLocal(to)});
+        EXPECT_EQ(counts, QList<int>{count.at(0).toObject().value(QStringLiteral("n")).toInt()});
+    }
+}
+
 TEST_F(ShopControllerTest, ALiveChangeIsReadAsOneRowAndMergedWhereItBelongs)
 {
     const QString first = order("pending");
