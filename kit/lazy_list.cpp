@@ -30,6 +30,18 @@ void LazyList::setRowCount(int count)
     relayout();
 }
 
+void LazyList::appendRows(int count)
+{
+    if (count <= 0)
+        return;
+    m_heights.resize(m_heights.size() + size_t(count), m_estimate);
+    m_offsetsDirty = true;
+    // The view stays where it is, even at the end: rows read in below are not followed down.
+    m_holdPosition = true;
+    relayout();
+    m_holdPosition = false;
+}
+
 void LazyList::reload()
 {
     dropAll();
@@ -169,7 +181,7 @@ void LazyList::relayout()
     for (int pass = 0; pass < 4; ++pass) {
         // A list scrolled to its end stays there while rows turn out taller or shorter.
         QScrollBar *bar = verticalScrollBar();
-        const bool atEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
+        const bool atEnd = !m_holdPosition && bar->maximum() > 0 && bar->value() == bar->maximum();
         updateScrollRange();
         if (atEnd)
             bar->setValue(bar->maximum());
@@ -219,6 +231,10 @@ void LazyList::relayout()
             break;
     }
     m_inLayout = false;
+    // Built rows reach into the last few: whoever pages the rows in reads the next page.
+    const int lastBuilt = m_built.empty() ? -1 : m_built.rbegin()->first;
+    if (lastBuilt >= 0 && lastBuilt >= rowCount() - 1 - m_nearEndRows)
+        emit nearEnd();
 }
 
 void LazyList::scrollToRow(int row)

@@ -26,6 +26,8 @@ public:
     // The rows changed: sets their number and rebuilds the rows in view.
     void setRowCount(int count);
     int rowCount() const { return int(m_heights.size()); }
+    // Rows added after the last: the rows built stay as they are.
+    void appendRows(int count);
     // Rebuilds the rows in view (their data changed, their number did not).
     void reload();
     void reloadRow(int row);
@@ -39,7 +41,15 @@ public:
     void setEmptyView(QWidget *view);
 
     void scrollToRow(int row);
+    // nearEnd() is emitted when a row within this many of the last is built (default 10).
+    void setNearEndRows(int rows) { m_nearEndRows = rows; }
 
+signals:
+    // The rows built reach near the last row: a list read in pages loads its next one. Emitted on
+    // every layout while that holds, so the receiver ignores it while a page is on its way.
+    void nearEnd();
+
+public:
     QWidget *rowWidget(int row) const;
     int builtRowCount() const { return int(m_built.size()); }
     // Rows built since creation (tests and benchmarks check the laziness with it).
@@ -73,8 +83,10 @@ private:
     int m_estimate = 72;
     int m_cacheExtent = 250;
     int m_buildCount = 0;
+    int m_nearEndRows = 10;
     bool m_inLayout = false;
     bool m_relayoutPending = false;
+    bool m_holdPosition = false;
 };
 
 } // namespace kit

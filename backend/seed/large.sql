@@ -9,7 +9,8 @@
 set client_encoding = 'UTF8';
 
 create or replace function pg_temp.seed_bulk_shop(p_username text, p_label text, p_customers integer,
-                                                  p_products integer, p_orders integer)
+                                                  p_products integer, p_orders integer,
+                                                  p_in_progress integer default null)
 returns void
 language plpgsql
 as $$
@@ -39,6 +40,7 @@ begin
     delete from public.inventory_losses where shop_id = old_shop;
     delete from public.shop_expenses where shop_id = old_shop;
     delete from public.orders where shop_id = old_shop;
+    delete from private.shop_order_days where shop_id = old_shop;
     delete from public.products where shop_id = old_shop;
     delete from public.shop_customers where shop_id = old_shop;
     set local session_replication_role = origin;
@@ -90,17 +92,22 @@ begin
            case when n % 25 = 0 then t - (n % 7) * interval '1 day' end
       from bulk_products;
 
-    -- Orders: a quarter still active (pending, accepted, preparing, ready), the rest delivered,
-    -- cancelled or returned over the last 90 days; two lines each, the first on credit now and then.
+    -- Orders: a quarter still active (pending, accepted, preparing, ready), or the first
+    -- p_in_progress when given, the rest delivered, cancelled or returned over the history's days
+    -- (90, or one per 250 orders beyond 22,500, so a long history spreads over years); two lines
+    -- each, the first on credit now and then. Some share their creation instant, as a busy
+    -- counter's sales do.
     create temp table bulk_orders on commit drop as
     select g.n, gen_random_uuid() as id, c.id as customer, a.id as first, b.id as second,
-           case when g.n % 4 = 0 then (array['pending', 'accepted', 'preparing', 'ready'])[1 + (g.n / 4) % 4]
+           case when g.active then (array['pending', 'accepted', 'preparing', 'ready'])[1 + (g.n / 4) % 4]
                 when g.n % 10 = 1 then 'cancelled'
                 when g.n % 50 = 3 then 'withdrawn'
                 else 'completed' end as status,
-           case when g.n % 4 = 0 then t - (g.n % 240) * interval '1 minute'
-                else t - (1 + g.n % 90) * interval '1 day' - (g.n % 600) * interval '1 minute' end as created
-      from generate_series(1, p_orders) g(n)
+           case when g.active then t - (g.n % 240) * interval '1 minute'
+                else date_trunc('minute', t) - (1 + g.n % greatest(90, p_orders / 250)) * interval '1 day'
+                     - (g.n % 600) * interval '1 minute' end as created
+      from (select n, case when p_in_progress is null then n % 4 = 0 else n <= p_in_progress end as active
+              from generate_series(1, p_orders) n) g
       join bulk_customers c on c.n = 1 + (g.n * 7) % p_customers
       join bulk_products a on a.n = 1 + g.n % p_products
       join bulk_products b on b.n = 1 + (g.n * 13) % p_products;
@@ -118,6 +125,13 @@ begin
       from bulk_orders o
       join bulk_products a on a.id = o.first
       join bulk_products b on b.id = o.second;
+    -- The day figures that the orders' trigger would have kept.
+    insert into private.shop_order_days (shop_id, day, completed_total, counted)
+    select shop, (created_at at time zone 'UTC')::date,
+           coalesce(sum(total) filter (where status = 'completed'), 0),
+           count(*) filter (where not is_archived or status in ('completed', 'cancelled', 'withdrawn'))
+      from public.orders where shop_id = shop
+     group by 2;
     insert into public.order_items (order_id, product_id, product_name_ar, product_name_fr, unit_type, quantity,
                                     unit_price, subtotal, profit)
     select o.id, p.id, 'منتج ' || p.n, 'منتج ' || p.n, 'par_unite', l.q, p.price, l.q * p.price, l.q * p.price * 0.2
@@ -168,5 +182,15 @@ begin
 end
 $$;
 
-select pg_temp.seed_bulk_shop('bench_large', 'Grand Marché', 5000, 5000, 20000);
+-- korvani.large_orders (a number) gives bench_large that many orders instead of 20,000 (scripts/backend
+-- seed --large --orders N). korvani.seed_history = 'on' adds three shops that differ only in their
+-- history: "bench_h2k", "bench_h20k" and "bench_h200k" with 2,000, 20,000 and 200,000 orders, each
+-- with 500 customers, 500 products and the same 40 orders in progress (scripts/backend seed --large
+-- --history; bench/app measures them).
+select pg_temp.seed_bulk_shop('bench_large', 'Grand Marché', 5000, 5000,
+                              coalesce(nullif(current_setting('korvani.large_orders', true), '')::integer, 20000));
 select pg_temp.seed_bulk_shop('bench_small', 'Petite Boutique', 50, 50, 200);
+select pg_temp.seed_bulk_shop(s.username, s.label, 500, 500, s.orders, 40)
+  from (values ('bench_h2k', 'Historique 2k', 2000), ('bench_h20k', 'Historique 20k', 20000),
+               ('bench_h200k', 'Historique 200k', 200000)) s(username, label, orders)
+ where current_setting('korvani.seed_history', true) = 'on';

@@ -7,7 +7,10 @@
 //    20,000 orders against the one of a hundredth of that: its first frame, the frame after its
 //    loads answered, one wheel step on its list, the requests it sends on opening;
 //  - the resident memory once every list has been opened, against the bare launcher's (the
-//    launcher with its stand-in application library).
+//    launcher with its stand-in application library);
+//  - how the shop's cost grows with its history alone: three shops alike but for their 2,000,
+//    20,000 and 200,000 orders, each measured at sign-in, on the orders screen (both tabs) and in
+//    memory (KORVANI_BENCH_GROWTH_ONLY=1 measures only these).
 // Run by hand (never a test), built with the bench preset:
 //   build/bench/bench/app/app_bench [runs] [opens]
 #include "launch.h"
@@ -59,6 +62,8 @@ double loadSeeds(testsupport::Backend &backend)
         parts.append(QStringLiteral("backend/seed/demo.d/") + name);
     for (const QString &part : parts)
         backend.sql(sourceText(part));
+    // With the shops that differ only in their history, the largest of 200,000 orders.
+    backend.sql(QStringLiteral("SELECT set_config('korvani.seed_history', 'on', false)"));
     QElapsedTimer t;
     t.start();
     backend.sql(sourceText(QStringLiteral("backend/seed/large.sql")));
@@ -163,6 +168,86 @@ const char *mark(bool ok)
     return ok ? "ok" : "MISS";
 }
 
+// The shops alike but for their history, smallest first.
+constexpr const char *kHistoryShops[] = {"bench_h2k", "bench_h20k", "bench_h200k"};
+
+struct Growth
+{
+    double signIn = -1;
+    ListFigures orders, history;
+    double landedMb = -1, allListsMb = -1;
+};
+
+// One row of the growth table: a figure per shop, and the largest against the smallest.
+void growthRow(const char *name, const std::vector<double> &values, double limit = 1.3)
+{
+    std::printf("%-42s", name);
+    for (const double v : values)
+        std::printf(" %9.1f", v);
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const double ratio = *low > 0 ? *high / *low : -1;
+    std::printf("   %5.2fx %s\n", ratio, mark(ratio > 0 && ratio <= limit));
+}
+
+// Sign-in (median of `runs` fresh processes), the orders screen's two tabs and the memory, per
+// history shop; returns false when a run failed.
+bool measureGrowth(const QString &self, const QProcessEnvironment &env, int runs, int opens, qint64 bareKb)
+{
+    std::vector<Growth> shops;
+    bool ok = true;
+    for (const char *shop : kHistoryShops) {
+        Growth g;
+        std::vector<double> signIns;
+        for (int i = 0; i < runs; ++i) {
+            const Child child = runChild(self, {"home", shop, kBulkPin}, env, 60000);
+            const QList<QByteArray> signIn = valuesOf(child, "signin"), landing = valuesOf(child, "landing");
+            if (!child.ok || signIn.isEmpty() || landing.isEmpty()) {
+                ok = false;
+                break;
+            }
+            signIns.push_back(landing[0].toDouble() - signIn[0].toDouble());
+        }
+        g.signIn = median(signIns);
+        const Child lists = runChild(self, {"lists", shop, kBulkPin, QString::number(opens)}, env, 900000);
+        ok = ok && lists.ok;
+        const QMap<QString, ListFigures> figures = listsOf(lists);
+        g.orders = figures.value(QStringLiteral("/shop/orders"));
+        g.history = figures.value(QStringLiteral("/shop/orders#history"));
+        const QList<QByteArray> landed = valuesOf(lists, "rss-landed"), all = valuesOf(lists, "rss");
+        if (!landed.isEmpty())
+            g.landedMb = double(landed[0].toLongLong()) / 1024;
+        if (!all.isEmpty())
+            g.allListsMb = double(all[0].toLongLong()) / 1024;
+        shops.push_back(g);
+    }
+    const auto column = [&shops](auto field) {
+        std::vector<double> values;
+        for (const Growth &g : shops)
+            values.push_back(field(g));
+        return values;
+    };
+    std::printf("\nhistory growth: shops alike but for their orders (500 customers, 500 products, 40 in "
+                "progress); medians\n");
+    std::printf("%-42s %9s %9s %9s   largest/smallest (<= 1.3x)\n", "figure", "2,000", "20,000", "200,000");
+    growthRow("sign-in -> dashboard first frame, ms", column([](const Growth &g) { return g.signIn; }));
+    growthRow("orders screen first frame, ms", column([](const Growth &g) { return g.orders.first; }));
+    growthRow("orders screen loaded, ms", column([](const Growth &g) { return g.orders.loaded; }));
+    growthRow("orders history tab first frame, ms", column([](const Growth &g) { return g.history.first; }));
+    growthRow("orders history tab loaded, ms", column([](const Growth &g) { return g.history.loaded; }));
+    growthRow("resident memory after sign-in, MB", column([](const Growth &g) { return g.landedMb; }));
+    growthRow("resident memory, every list opened, MB", column([](const Growth &g) { return g.allListsMb; }));
+    std::printf("%-42s %9d %9d %9d\n", "history rows shown at opening",
+                shops.size() > 0 ? shops[0].history.rows : -1, shops.size() > 1 ? shops[1].history.rows : -1,
+                shops.size() > 2 ? shops[2].history.rows : -1);
+    if (bareKb > 0 && shops.size() > 1) {
+        const double above = shops[1].allListsMb - double(bareKb) / 1024;
+        std::printf("20,000-order shop, every list opened: %.1f MB above the bare launcher's %.1f MB "
+                    "(< 60 MB) [%s]\n",
+                    above, double(bareKb) / 1024, mark(above <= 60));
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -186,7 +271,17 @@ int main(int argc, char **argv)
     // The application runs in a program of its own, which loads only what the launcher would.
     const QString self = QStringLiteral(KORVANI_BENCH_CHILD);
 
-    std::printf("large shops seeded in %.1f s (one transaction)\n\n", seedSeconds);
+    std::printf("large shops seeded in %.1f s (one transaction, with the history shops of up to 200,000 "
+                "orders)\n\n",
+                seedSeconds);
+    qint64 bareKb = 0;
+#ifdef KORVANI_LAUNCHER_PATH
+    for (int i = 0; i < 3; ++i)
+        runChild(QStringLiteral(KORVANI_LAUNCHER_PATH), {QStringLiteral("--close-when-shown")}, env, 30000,
+                 &bareKb);
+#endif
+    if (qEnvironmentVariableIsSet("KORVANI_BENCH_GROWTH_ONLY"))
+        return measureGrowth(self, env, runs, opens, bareKb) ? 0 : 1;
     std::printf("%-44s %8s %8s %8s  %s\n", "start and sign-in (fresh processes)", "min", "median", "max",
                 "target");
     std::vector<double> firstFrames;
@@ -241,12 +336,6 @@ int main(int argc, char **argv)
                     b.scroll, b.scroll < 0 ? "-" : mark(b.scroll < 16), a.requests, b.requests);
     }
 
-    qint64 bareKb = 0;
-#ifdef KORVANI_LAUNCHER_PATH
-    for (int i = 0; i < 3; ++i)
-        runChild(QStringLiteral(KORVANI_LAUNCHER_PATH), {QStringLiteral("--close-when-shown")}, env, 30000,
-                 &bareKb);
-#endif
     // Resident memory after each screen of the large shop was opened (and closed) in turn.
     for (const QByteArray &entry : large.lines)
         if (entry.startsWith("opened "))
@@ -266,5 +355,6 @@ int main(int argc, char **argv)
             double(bareKb) / 1024, double(landed[0].toLongLong()) / 1024, double(rss[0].toLongLong()) / 1024,
             above, mark(above < 60), double(rssSmall[0].toLongLong()) / 1024);
     }
+    failed = !measureGrowth(self, env, std::max(runs, 3), opens, bareKb) || failed;
     return failed ? 1 : 0;
 }

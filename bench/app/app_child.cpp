@@ -37,11 +37,25 @@ namespace appbench {
 
 namespace {
 
-// The shop's screens that list rows, in the order a person would visit them.
-const char *const kListRoutes[] = {"/shop/clients",      "/shop/debts",    "/shop/stock",
-                                   "/shop/orders",       "/shop/payments", "/shop/messages",
-                                   "/shop/expenses",     "/shop/losses",   "/shop/top-customers",
-                                   "/shop/top-products", "/shop/pos",      "/shop/sell"};
+// The shop's screens that list rows, in the order a person would visit them; "#history" opens the
+// route on its history tab.
+const char *const kListRoutes[] = {
+    "/shop/clients",      "/shop/debts",    "/shop/stock",    "/shop/orders", "/shop/orders#history",
+    "/shop/payments",     "/shop/messages", "/shop/expenses", "/shop/losses", "/shop/top-customers",
+    "/shop/top-products", "/shop/pos",      "/shop/sell"};
+
+// The route name of a list entry, and its argument.
+QString routeOf(const QString &entry)
+{
+    return entry.section(QLatin1Char('#'), 0, 0);
+}
+
+QVariant argumentOf(const QString &entry)
+{
+    if (entry.endsWith(QLatin1String("#history")))
+        return QVariantMap{{QStringLiteral("openHistory"), true}};
+    return {};
+}
 
 void line(const QByteArray &text)
 {
@@ -72,9 +86,9 @@ QCoro::Task<> signIn(QString username, QString pin)
         fail("sign-in: " + auth->errorText().toUtf8());
 }
 
-QCoro::Task<> open(QString route)
+QCoro::Task<> open(QString entry)
 {
-    co_await kit::Router::instance().toNamed(route);
+    co_await kit::Router::instance().toNamed(routeOf(entry), argumentOf(entry));
 }
 
 // The requests the client sends over HTTP: those in flight (a reply is a child of the manager
@@ -179,7 +193,7 @@ Opening openOnce(const QString &route, RequestCounter &requests)
     QElapsedTimer t;
     t.start();
     kit::spawn(open(route), "bench opening");
-    QWidget *screen = router.currentRoute() == route ? router.currentScreen() : nullptr;
+    QWidget *screen = router.currentRoute() == routeOf(route) ? router.currentScreen() : nullptr;
     if (!screen)
         return result;
     bool painted = false;
@@ -238,7 +252,7 @@ void measureLists(int opens)
     line("rss-landed " + QByteArray::number(residentKb()));
     for (const char *name : kListRoutes) {
         const QString route = QString::fromLatin1(name);
-        if (!kit::Router::instance().hasRoute(route))
+        if (!kit::Router::instance().hasRoute(routeOf(route)))
             continue;
         std::vector<double> first, loaded, steps;
         int requestCount = -1;

@@ -1,7 +1,9 @@
 // Opening the shop's orders screen with 50 and with 5,000 active orders, the controller already
 // holding them: the list builds only the cards in view, so the big list should open within 3x the
-// small one. Beyond the controller's live lists, each opening makes one orders read (the history).
-// Recorded (dev build, shared 8-core VM): 50 orders 25.4 ms, 5,000 orders 37.0 ms (1.46x), one read.
+// small one. Beyond the controller's live lists, an opening on the active tab reads nothing: the
+// history is read when its tab is first shown.
+// Recorded (dev build, shared 8-core VM): 50 orders 25.4 ms, 5,000 orders 37.0 ms (1.46x), one read
+// (before the history was read on demand).
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
 
@@ -16,6 +18,7 @@ int main(int argc, char **argv)
         .held = [] { return ShopController::to()->orders(); },
         .hold = [](const QList<OrderModel> &orders) { ShopController::to()->orders = orders; },
         .make = [] { return std::make_unique<ShopOrdersScreen>(); },
+        .readsPerOpening = 0,
     }
         .run();
 }

@@ -28,20 +28,21 @@ int OrdersScreenBench::run() const
     }
     QTest::qWait(500); // the controller's remaining opening loads
     const QList<OrderModel> all = held();
-    bool oneRead = true;
+    bool readsAsExpected = true;
     const SmallBig open = timeSmallBig(11, [&](int count) -> std::optional<double> {
         hold(all.mid(0, count));
         orderReads = 0;
         auto opened = openScreen(make);
-        const bool read = QTest::qWaitFor([&] { return orderReads > 0; }, 10000);
-        QTest::qWait(100);
-        oneRead = oneRead && read && orderReads == 1;
+        const bool read = readsPerOpening == 0 || QTest::qWaitFor([&] { return orderReads > 0; }, 10000);
+        QTest::qWait(readsPerOpening == 0 ? 300 : 100);
+        readsAsExpected = readsAsExpected && read && orderReads == readsPerOpening;
         closeScreen(opened.screen);
         return opened.ms;
     });
     const bool fast = open.report("orders screen", "order", "orders");
-    std::printf("orders reads per opening: %s\n", oneRead ? "1 (ok)" : "NOT 1");
-    return fast && oneRead ? 0 : 1;
+    std::printf("orders reads per opening: %s (expected %d)\n", readsAsExpected ? "ok" : "NOT as expected",
+                readsPerOpening);
+    return fast && readsAsExpected ? 0 : 1;
 }
 
 } // namespace bench

@@ -101,4 +101,26 @@ TEST_F(LazyListTest, ReloadRebuildsFromNewDataAndEmptyShowsTheEmptyView)
     EXPECT_EQ(list.builtRowCount(), 3);
 }
 
+TEST_F(LazyListTest, NearTheEndAsksForMoreAndAppendedRowsKeepTheBuiltOnes)
+{
+    int asked = 0;
+    QObject::connect(&list, &kit::LazyList::nearEnd, &list, [&asked] { ++asked; });
+    list.setNearEndRows(5);
+    list.setRowCount(100);
+    EXPECT_EQ(asked, 0) << "the rows in view are far from the end";
+
+    list.scrollToRow(90);
+    EXPECT_GT(asked, 0);
+    QPointer<QWidget> built = list.rowWidget(90);
+    ASSERT_NE(built, nullptr);
+
+    const int before = asked;
+    list.appendRows(50);
+    EXPECT_EQ(list.rowCount(), 150);
+    EXPECT_EQ(list.rowWidget(90), built.data()) << "a page added below rebuilds nothing";
+    EXPECT_EQ(asked, before) << "the new last rows are out of reach";
+    list.scrollToRow(149);
+    EXPECT_GT(asked, before);
+}
+
 } // namespace

@@ -15,3 +15,16 @@ supabase::RealtimeChannel *openLiveChannel(supabase::Client &client, const LiveT
     channel->subscribe();
     return channel;
 }
+
+supabase::RealtimeChannel *openLiveRowChannel(supabase::Client &client, const LiveTable &feed,
+                                              std::function<void(const LiveRowChange &)> onChange)
+{
+    supabase::RealtimeChannel *channel = client.channel(feed.topic);
+    channel->onPostgresChanges(
+        feed.event, u"public"_s, feed.table, feed.filter,
+        [onChange = std::move(onChange)](const supabase::PostgresChangePayload &change) {
+            onChange({change.eventType, change.newRecord, change.oldRecord});
+        });
+    channel->subscribe();
+    return channel;
+}

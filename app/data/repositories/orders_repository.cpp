@@ -11,6 +11,9 @@
 #include "supabase/errors.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -116,6 +119,143 @@ QCoro::Task<QList<OrderModel>> OrdersRepository::list(Side side, QString callerI
     if (!response.data.isArray())
         response = co_await query(false).execute();
     co_return ordersFromRows(side, response.data.toArray());
+}
+
+namespace {
+
+const QStringList kShopFinishedStatuses{u"completed"_s, u"cancelled"_s, u"withdrawn"_s};
+// Named, not "not finished": the live orders' index is limited to them.
+const QStringList kShopLiveStatuses{u"pending"_s, u"accepted"_s, u"preparing"_s, u"ready"_s};
+
+// The rows of a shop read; read again without the lines' photos when that embed is refused.
+QCoro::Task<QJsonArray> shopRowsWithPhotoFallback(std::function<supabase::QueryBuilder(bool)> query)
+{
+    supabase::PostgrestResponse response;
+    try {
+        response = co_await query(true).execute();
+    } catch (...) {
+        response = {};
+    }
+    if (!response.data.isArray())
+        response = co_await query(false).execute();
+    co_return response.data.toArray();
+}
+
+} // namespace
+
+QCoro::Task<QList<OrderModel>> OrdersRepository::shopLive(QString shopId, QDateTime dayStart) const
+{
+    supabase::Client *client = m_client;
+    const QString since = supabase::QueryBuilder::quote(backend_values::isoLocal(dayStart));
+    const QJsonArray rows = co_await shopRowsWithPhotoFallback([=](bool withPhotos) {
+        supabase::QueryBuilder builder = client->from(kOrders).select(columns(Side::Shop, withPhotos));
+        builder.eq(u"shop_id"_s, shopId)
+            .eq(u"is_archived"_s, false)
+            .or_(u"status.in.(%1),created_at.gte.%2"_s.arg(kShopLiveStatuses.join(u','), since))
+            .order(u"created_at"_s, backend_values::descending())
+            .order(u"id"_s, {.ascending = false});
+        return builder;
+    });
+    co_return ordersFromRows(Side::Shop, rows);
+}
+
+QCoro::Task<std::optional<OrderModel>> OrdersRepository::shopFindByReference(QString shopId,
+                                                                             QString reference) const
+{
+    static const QRegularExpression hex8(u"^[0-9A-F]{8}$"_s);
+    if (!hex8.match(reference).hasMatch())
+        co_return std::nullopt;
+    // The ids that start with those digits lie between these two: a range of the primary key.
+    const QString low = reference.toLower() + u"-0000-0000-0000-000000000000"_s;
+    const QString high = reference.toLower() + u"-ffff-ffff-ffff-ffffffffffff"_s;
+    const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
+                                                     .select(columns(Side::Shop, true))
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .gte(u"id"_s, low)
+                                                     .lte(u"id"_s, high)
+                                                     .order(u"created_at"_s, {.ascending = false})
+                                                     .limit(1)
+                                                     .execute();
+    const QJsonArray rows = response.data.toArray();
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return orderFromRow(Side::Shop, rows.first().toObject());
+}
+
+QCoro::Task<QList<OrderModel>> OrdersRepository::shopFindMany(QString shopId, QStringList ids) const
+{
+    supabase::Client *client = m_client;
+    const QJsonArray rows = co_await shopRowsWithPhotoFallback([=](bool withPhotos) {
+        supabase::QueryBuilder builder = client->from(kOrders).select(columns(Side::Shop, withPhotos));
+        builder.eq(u"shop_id"_s, shopId).in(u"id"_s, QVariantList(ids.begin(), ids.end()));
+        return builder;
+    });
+    co_return ordersFromRows(Side::Shop, rows);
+}
+
+QCoro::Task<OrdersRepository::OrdersPage>
+OrdersRepository::shopHistoryPage(QString shopId, std::optional<QDateTime> from, std::optional<QDateTime> to,
+                                  std::optional<PageCursor> after, int limit) const
+{
+    supabase::Client *client = m_client;
+    const QJsonArray rows = co_await shopRowsWithPhotoFallback([=](bool withPhotos) {
+        supabase::QueryBuilder builder = client->from(kOrders).select(columns(Side::Shop, withPhotos));
+        builder.eq(u"shop_id"_s, shopId)
+            .in(u"status"_s, QVariantList(kShopFinishedStatuses.begin(), kShopFinishedStatuses.end()));
+        if (from)
+            builder.gte(u"created_at"_s, backend_values::isoLocal(*from));
+        if (to)
+            builder.lte(u"created_at"_s, backend_values::isoLocal(*to));
+        if (after) {
+            // The bound alone lets the index scan start at the cursor; the pair drops its ties.
+            const QString at = supabase::QueryBuilder::quote(after->createdAt);
+            builder.lte(u"created_at"_s, after->createdAt)
+                .or_(u"created_at.lt.%1,id.lt.%2"_s.arg(at, supabase::QueryBuilder::quote(after->id)));
+        }
+        builder.order(u"created_at"_s, {.ascending = false})
+            .order(u"id"_s, {.ascending = false})
+            .limit(limit);
+        return builder;
+    });
+    OrdersPage page;
+    page.orders = ordersFromRows(Side::Shop, rows);
+    if (rows.size() >= limit && !rows.isEmpty()) {
+        const QJsonObject last = rows.last().toObject();
+        page.next = PageCursor{last.value(u"created_at"_s).toString(), last.value(u"id"_s).toString()};
+    }
+    co_return page;
+}
+
+QCoro::Task<Decimal> OrdersRepository::shopCompletedTotal(std::optional<QDateTime> from,
+                                                          std::optional<QDateTime> to) const
+{
+    const auto bound = [](const std::optional<QDateTime> &time) {
+        return time ? QJsonValue(backend_values::isoLocal(*time)) : QJsonValue();
+    };
+    const QJsonValue total = co_await m_client->rpc(u"shop_completed_orders_total"_s,
+                                                    {{u"p_start"_s, bound(from)}, {u"p_end"_s, bound(to)}});
+    const std::optional<Decimal> value = total.isString() ? Decimal::parse(total.toString()) : std::nullopt;
+    if (!value)
+        throw TypeError(u"shop_completed_orders_total answered no number"_s);
+    co_return *value;
+}
+
+QCoro::Task<QList<int>> OrdersRepository::shopOrderCounts(QList<std::pair<QDateTime, QDateTime>> spans) const
+{
+    QJsonArray starts, ends;
+    for (const auto &[from, to] : spans) {
+        starts.append(backend_values::isoLocal(from));
+        ends.append(backend_values::isoLocal(to));
+    }
+    const QJsonValue answer =
+        co_await m_client->rpc(u"shop_order_counts"_s, {{u"p_starts"_s, starts}, {u"p_ends"_s, ends}});
+    const QJsonArray counts = answer.toArray();
+    if (!answer.isArray() || counts.size() != spans.size())
+        throw TypeError(u"shop_order_counts answered no counts"_s);
+    QList<int> list;
+    for (const QJsonValue &count : counts)
+        list.append(count.toInt());
+    co_return list;
 }
 
 QCoro::Task<std::optional<OrderModel>> OrdersRepository::find(Side side, QString callerId,

@@ -4,7 +4,10 @@
 #include "data/models/order_model.h"
 #include "data/repositories/backend_values.h"
 
+#include "core/utils/decimal.h"
+
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QList>
 #include <QString>
@@ -26,10 +29,42 @@ public:
     OrdersRepository();
     explicit OrdersRepository(supabase::Client &client);
 
+    // Where a page of history ends: the last row's creation time as the server wrote it (to the
+    // microsecond) and its id. The next page starts strictly after it.
+    struct PageCursor
+    {
+        QString createdAt;
+        QString id;
+    };
+    struct OrdersPage
+    {
+        QList<OrderModel> orders;
+        // None when the page came back short: nothing older remains.
+        std::optional<PageCursor> next;
+    };
+
     // Current orders (not archived, every status, newest created first) or, with `history`, the
     // finished ones, most recently updated first. The lines' product photos are left out when
     // their embed is refused (except from the customer's current orders, whose read then fails).
     QCoro::Task<QList<OrderModel>> list(Side side, QString callerId, bool history) const;
+    // The shop's live orders: not archived, and still in progress or created since `dayStart`;
+    // newest created first (ties by id). Lines lose their photos when that embed is refused.
+    QCoro::Task<QList<OrderModel>> shopLive(QString shopId, QDateTime dayStart) const;
+    // One page of the shop's finished orders created within [from, to] (an absent bound is open),
+    // newest created first, ties by id descending, after `after` when given.
+    QCoro::Task<OrdersPage> shopHistoryPage(QString shopId, std::optional<QDateTime> from,
+                                            std::optional<QDateTime> to, std::optional<PageCursor> after,
+                                            int limit) const;
+    // The total of the shop's completed orders created within [from, to], summed by the database.
+    QCoro::Task<Decimal> shopCompletedTotal(std::optional<QDateTime> from, std::optional<QDateTime> to) const;
+    // How many of the shop's orders (not archived, or finished) were created in each span
+    // [from, to), in the spans' order.
+    QCoro::Task<QList<int>> shopOrderCounts(QList<std::pair<QDateTime, QDateTime>> spans) const;
+    // The shop's order whose reference (the id's first eight hex digits, upper case) is `reference`;
+    // none when there is none or the text is no reference.
+    QCoro::Task<std::optional<OrderModel>> shopFindByReference(QString shopId, QString reference) const;
+    // The shop's orders among `ids` (those not found are left out), read together.
+    QCoro::Task<QList<OrderModel>> shopFindMany(QString shopId, QStringList ids) const;
     // The caller's own order; none when it is not found.
     QCoro::Task<std::optional<OrderModel>> find(Side side, QString callerId, QString orderId) const;
     // The id of the caller's newest order in `status`; none when it has none.

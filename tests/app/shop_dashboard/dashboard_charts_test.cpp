@@ -38,7 +38,7 @@ protected:
 
 TEST_F(DashboardCharts, ActivityCountsEachOrderOnceAndCustomersByTheirJoinDay)
 {
-    // A completed order sits both among the open orders and in the history.
+    // A completed order is counted once, by the database, whatever list holds it.
     completedOrder(30, QStringLiteral("2026-03-14T00:00:00+04:00"));
     su("insert into orders (shop_id, customer_id, status, total, created_at) values"
        " ('{A}', '{U}', 'pending', 10, '2026-03-13T23:59:59+04:00'),"
@@ -50,21 +50,24 @@ TEST_F(DashboardCharts, ActivityCountsEachOrderOnceAndCustomersByTheirJoinDay)
     ShopDashboardScreen *screen = openDashboard();
     ASSERT_NE(screen, nullptr);
     ChartsSection *charts = screen->chartsSection();
-    ASSERT_TRUE(waitFor([&] { return !controller->orderHistory().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return valueAt(charts->ordersChart(), QStringLiteral("9/3")) == 3; }))
+        << "the week of Monday 9 March";
     EXPECT_EQ(charts->period(), ChartPeriod::week);
     EXPECT_EQ(charts->ordersChart()->labels().size(), 8);
-    EXPECT_EQ(valueAt(charts->ordersChart(), QStringLiteral("9/3")), 3) << "the week of Monday 9 March";
+    EXPECT_TRUE(controller->orderHistory().isEmpty()) << "no history is read for the charts";
 
     click(charts->head()->chip(ChartPeriod::day));
     EXPECT_EQ(charts->period(), ChartPeriod::day);
     EXPECT_EQ(charts->ordersChart()->labels(),
               (QStringList{"9/3", "10/3", "11/3", "12/3", "13/3", "14/3", "15/3"}));
-    EXPECT_EQ(charts->ordersChart()->values(), (QList<double>{0, 0, 0, 0, 1, 1, 1}));
+    EXPECT_TRUE(waitFor([&] {
+        return charts->ordersChart()->values() == (QList<double>{0, 0, 0, 0, 1, 1, 1});
+    })) << "counted by the database";
     EXPECT_EQ(charts->clientsChart()->values(), (QList<double>{0, 0, 0, 0, 0, 1, 1}));
 
     click(charts->head()->chip(ChartPeriod::month));
     EXPECT_EQ(charts->ordersChart()->labels(), (QStringList{"Oct", "Nov", "Déc", "Jan", "Fév", "Mar"}));
-    EXPECT_EQ(charts->ordersChart()->values().last(), 3);
+    EXPECT_TRUE(waitFor([&] { return charts->ordersChart()->values().last() == 3; }));
     EXPECT_EQ(screen->financeCharts()->period(), ChartPeriod::week) << "each section keeps its own period";
     showCharts(screen, QStringLiteral("shop_dashboard_activity_charts_fr"));
 }

@@ -348,15 +348,16 @@ TEST_F(OrdersScreenTest, HistoryTotalCountsABoundaryOrderAndShowsZeroWhenEmpty)
     openOnly(QStringLiteral("/shop/orders"), QVariantMap{{QStringLiteral("openHistory"), true}});
     auto *ordersScreen = screen<ShopOrdersScreen>();
     ASSERT_TRUE(waitFor([&] { return ordersScreen->periodOrders().size() == 2; }));
+    // The period's rows and total are read from the backend for each choice.
     click(ordersScreen->dateFilter()->chip(DatePreset::today));
+    ASSERT_TRUE(waitFor([&] { return ordersScreen->totalLabel()->text() == QStringLiteral("250 UM"); }));
     EXPECT_EQ(ordersScreen->periodOrders().size(), 2);
-    EXPECT_EQ(ordersScreen->totalLabel()->text(), QStringLiteral("250 UM"));
     shot(QStringLiteral("shop_orders_history_fr"));
     su(QStringLiteral("update orders set created_at = created_at - interval '40 days'"));
     servicetest::await(controller->loadOrderHistory());
     click(ordersScreen->dateFilter()->chip(DatePreset::today));
+    ASSERT_TRUE(waitFor([&] { return ordersScreen->totalLabel()->text() == QStringLiteral("0 UM"); }));
     EXPECT_TRUE(ordersScreen->periodOrders().isEmpty());
-    EXPECT_EQ(ordersScreen->totalLabel()->text(), QStringLiteral("0 UM"));
     EXPECT_TRUE(ordersScreen->totalLabel()->isVisible());
     EXPECT_TRUE(ordersScreen->dateFilter()->isVisible());
     EXPECT_EQ(ordersScreen->findChild<kit::LazyList *>(QStringLiteral("historyOrdersList"))->rowCount(), 0);

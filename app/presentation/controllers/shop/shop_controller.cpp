@@ -115,6 +115,8 @@ void ShopController::_setupRealtime()
     {
         LiveTable feed;
         std::function<void()> reload;
+        // Instead of a reload: the changed row itself.
+        std::function<void(const LiveRowChange &)> onRow = {};
     };
     const QPointer<ShopController> self(this);
     const auto spawnReload = [self](QCoro::Task<> (ShopController::*load)(), const char *what) {
@@ -126,8 +128,17 @@ void ShopController::_setupRealtime()
         return LiveTable{rows.channel, rows.table, rows.event, rows.filter()};
     };
     const QList<Binding> bindings{
+        // One order changed: that row is read and merged, the lists are not read again.
         {feedOf(OrdersRepository::shopLive(*shopId)),
-         spawnReload(&ShopController::loadOrders, "live orders reload")},
+         {},
+         [self](const LiveRowChange &change) {
+             if (!self)
+                 return;
+             const bool deleted = change.event == "DELETE"_L1;
+             const QJsonObject &row = deleted ? change.oldRow : change.row;
+             self->_orderChanged(row.value(u"id"_s).toString(), deleted,
+                                 row.value(u"is_archived"_s).toBool());
+         }},
         {feedOf(StockRepository::shopLive(*shopId)),
          spawnReload(&ShopController::loadProducts, "live products reload")},
         {AccountsRepository::shopRowFeed(*shopId),
@@ -163,7 +174,8 @@ void ShopController::_setupRealtime()
 
     supabase::Client &client = SupabaseService::instance().client();
     for (const Binding &binding : bindings)
-        own(openLiveChannel(client, binding.feed, binding.reload));
+        own(binding.onRow ? openLiveRowChannel(client, binding.feed, binding.onRow)
+                          : openLiveChannel(client, binding.feed, binding.reload));
 }
 
 void ShopController::_debtEntriesChanged()

@@ -14,6 +14,10 @@
 #include "data/models/stock_change.h"
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
+#include "data/repositories/orders_repository.h"
+
+#include "core/utils/date_range.h"
+#include "core/utils/decimal.h"
 
 #include "kit/registry.h"
 #include "kit/rx.h"
@@ -59,10 +63,16 @@ public:
     // The signed-in shop's own row; none until loaded.
     kit::Rx<std::optional<ShopModel>> shop;
     kit::Rx<QList<ProductModel>> products;
-    // Not archived, every status, newest created first.
+    // The live orders: not archived, and in progress or created today; newest created first.
+    // Live changes are merged row by row.
     kit::Rx<QList<OrderModel>> orders;
-    // Finished orders, most recently updated first; not part of refresh().
+    // The pages of finished orders read so far for historyRange(), newest created first (ties by
+    // id); not part of refresh(). Live changes are merged into it when they fall in what is read.
     kit::Rx<QList<OrderModel>> orderHistory;
+    // Every page of the range has been read.
+    kit::Rx<bool> historyComplete{false};
+    // The range's completed total as the database sums it; none until read.
+    kit::Rx<std::optional<Decimal>> historyTotal;
     // Active app customers.
     kit::Rx<QList<ShopCustomerModel>> clients;
     kit::Rx<QList<OfflineCustomerModel>> offlineCustomers;
@@ -100,7 +110,16 @@ public:
     QCoro::Task<> loadBankNumbers();
 
     QCoro::Task<> loadOrders();
+    // The history's first page for historyRange() and its total, read again; never fails.
     QCoro::Task<> loadOrderHistory();
+    // The next page; nothing when every page is read or a page is on its way. Never fails.
+    QCoro::Task<> loadMoreOrderHistory();
+    // A new period (none: every date) for the history, read from its first page.
+    QCoro::Task<> setHistoryRange(std::optional<DateRange> range);
+    std::optional<DateRange> historyRange() const { return m_historyRange; }
+    static constexpr int historyPageSize = 50;
+    // How many of the shop's orders were created in each chart bucket, counted by the database.
+    QCoro::Task<QList<int>> orderCounts(QList<ChartRange> ranges);
     QCoro::Task<> loadProducts();
     QCoro::Task<> loadClients();
     QCoro::Task<> loadOfflineCustomers();
@@ -113,6 +132,9 @@ public:
     // The order from the current orders, else the history, else read from the backend among the
     // signed-in shop's own orders; none when not found or on any failure.
     QCoro::Task<std::optional<OrderModel>> findOrderById(QString orderId);
+    // The order whose reference (CodeGen::refFromId) is `reference`: held, else read from the
+    // backend; none when not found or on any failure.
+    QCoro::Task<std::optional<OrderModel>> findOrderByReference(QString reference);
     QCoro::Task<> acceptOrder(QString orderId, int prepMinutes);
     QCoro::Task<> rejectOrder(QString orderId, QString reason);
     QCoro::Task<> returnOrder(QString orderId, QString reason);
@@ -257,6 +279,11 @@ protected:
     void _notifyCustomerOfStatus(const QString &customerId, const QString &orderId, const QString &status,
                                  int prepMinutes = 0);
     void _notifyPaymentResult(const PaymentProofModel &proof, bool confirmed);
+    // A live change of one order: the row is read again and merged where it belongs; the rows of
+    // a burst of changes are read together.
+    void _orderChanged(const QString &orderId, bool deleted, bool archived);
+    // Answers whether the row belongs, or belonged, to the history's period.
+    bool _mergeOrder(const QString &orderId, const std::optional<OrderModel> &order, bool archived);
     // A debt entry was written: balances reload, ledger readers are told.
     void _debtEntriesChanged();
     // The same after the shop's own write, awaited; never fails.
@@ -275,7 +302,21 @@ private:
     // Removes the customer's local requests: opening ones, or closing ones with `closing`.
     void dropCreditRequests(const QString &customerId, bool closing);
 
+    // Rereads the history's total; never fails.
+    QCoro::Task<> loadHistoryTotal();
+
     QList<QPointer<supabase::RealtimeChannel>> m_channels;
+    std::optional<DateRange> m_historyRange;
+    // Where the next history page starts; none before the first page or after the last.
+    std::optional<OrdersRepository::PageCursor> m_historyCursor;
+    bool m_historyRead = false;
+    bool m_historyPageLoading = false;
+    quint64 m_historyGeneration = 0;
+    // Reads the changed rows waiting in m_changedRows, a burst at a time.
+    QCoro::Task<> readChangedOrders();
+    // Changed order id -> archived, waiting to be read.
+    QHash<QString, bool> m_changedRows;
+    bool m_readingChangedRows = false;
     QHash<int, quint64> m_tickets;
     QSet<QString> m_autoReadyInFlight;
     // One orders reload for any number of refused automatic readies (a sweep may refuse many).

@@ -20,23 +20,10 @@ QCoro::Task<> ShopController::loadOrders()
 {
     const quint64 ticket = takeTicket(List::Orders);
     QPointer<ShopController> self(this);
-    QList<OrderModel> list = co_await OrdersRepository().list(OrdersRepository::Side::Shop, _shopId(), false);
+    const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
+    QList<OrderModel> list = co_await OrdersRepository().shopLive(_shopId(), dayStart);
     if (self && self->isNewest(List::Orders, ticket))
         self->orders = std::move(list);
-}
-
-QCoro::Task<> ShopController::loadOrderHistory()
-{
-    const quint64 ticket = takeTicket(List::History);
-    QPointer<ShopController> self(this);
-    try {
-        QList<OrderModel> list =
-            co_await OrdersRepository().list(OrdersRepository::Side::Shop, _shopId(), true);
-        if (self && self->isNewest(List::History, ticket))
-            self->orderHistory = std::move(list);
-    } catch (...) {
-        // The history is a background view; the previous list stays.
-    }
 }
 
 QCoro::Task<> ShopController::loadProducts()

@@ -109,13 +109,44 @@ ChartsSection::ChartsSection(QWidget *parent) : QWidget(parent), m_controller(Sh
     column->addWidget(m_clients);
     connect(m_head, &ChartPeriodHead::chosen, this, &ChartsSection::setPeriod);
 
-    m_controller->orders.subscribe(this, [this] { rebuild(); });
-    m_controller->orderHistory.subscribe(this, [this] { rebuild(); });
+    m_controller->orders.subscribe(this, [this] { kit::spawn(loadOrderCounts(), "order counts"); });
     m_controller->clients.subscribe(this, [this] { rebuild(); });
     m_controller->offlineCustomers.subscribe(this, [this] { rebuild(); });
     rebuild();
-    // Finished orders are not part of the controller's refresh; its failure is swallowed there.
-    kit::spawn(m_controller->loadOrderHistory(), "order history for charts");
+    kit::spawn(loadOrderCounts(), "order counts");
+}
+
+QCoro::Task<> ChartsSection::loadOrderCounts()
+{
+    if (!m_controller)
+        co_return;
+    QPointer<ChartsSection> self(this);
+    const quint64 ticket = ++m_countsTicket;
+    const QList<ChartRange> ranges = chartRanges(m_period, kit::Clock::current().now());
+    if (m_orders->labels().size() != ranges.size() || m_countsPeriod != m_period) {
+        // A new axis shows empty bars until its counts come.
+        m_countsPeriod = m_period;
+        QStringList labels;
+        for (const ChartRange &range : ranges)
+            labels.append(range.label);
+        m_orders->setBars(labels, QList<double>(ranges.size(), 0.0));
+    }
+    QList<int> counts;
+    try {
+        counts = co_await m_controller->orderCounts(ranges);
+    } catch (...) {
+        // The bars shown stay until the next change.
+        co_return;
+    }
+    if (!self || ticket != self->m_countsTicket)
+        co_return;
+    QStringList labels;
+    QList<double> values;
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        labels.append(ranges.at(i).label);
+        values.append(counts.value(i));
+    }
+    self->m_orders->setBars(labels, values);
 }
 
 QList<double> ChartsSection::countIn(const QList<ChartRange> &ranges, const QList<QDateTime> &dates)
@@ -137,6 +168,7 @@ void ChartsSection::setPeriod(ChartPeriod period)
     m_period = period;
     m_head->select(period);
     rebuild();
+    kit::spawn(loadOrderCounts(), "order counts");
 }
 
 void ChartsSection::rebuild()
@@ -148,23 +180,12 @@ void ChartsSection::rebuild()
     for (const ChartRange &range : ranges)
         labels.append(range.label);
 
-    QList<QDateTime> orderDates;
-    QSet<QString> seen;
-    for (const auto *list : {&m_controller->orders(), &m_controller->orderHistory()}) {
-        for (const OrderModel &order : *list) {
-            if (!seen.contains(order.id())) {
-                seen.insert(order.id());
-                orderDates.append(order.createdAt());
-            }
-        }
-    }
     QList<QDateTime> joinDates;
     for (const ShopCustomerModel &client : m_controller->clients())
         joinDates.append(client.joinedAt());
     for (const OfflineCustomerModel &customer : m_controller->offlineCustomers())
         joinDates.append(customer.createdAt());
 
-    m_orders->setBars(labels, countIn(ranges, orderDates));
     m_clients->setBars(labels, countIn(ranges, joinDates));
 }
 

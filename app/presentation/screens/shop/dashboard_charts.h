@@ -30,8 +30,8 @@ private:
     QList<QPushButton *> m_chips;
 };
 
-// The dashboard's activity charts: orders and new customers per bucket, counted from the
-// controller's lists and rebuilt whenever they change.
+// The dashboard's activity charts: orders per bucket as the database counts them (asked again
+// when the live orders change), and new customers per bucket from the controller's lists.
 class ChartsSection : public QWidget
 {
     Q_OBJECT
@@ -47,11 +47,16 @@ public:
     BarChartCard *ordersChart() const { return m_orders; }
     BarChartCard *clientsChart() const { return m_clients; }
 
+    // Asks the database for the period's order counts; only the newest answer is shown.
+    QCoro::Task<> loadOrderCounts();
+
 private:
     void rebuild();
 
     QPointer<ShopController> m_controller;
     ChartPeriod m_period = ChartPeriod::week;
+    quint64 m_countsTicket = 0;
+    std::optional<ChartPeriod> m_countsPeriod;
     ChartPeriodHead *m_head;
     BarChartCard *m_orders;
     BarChartCard *m_clients;

@@ -38,6 +38,26 @@ namespace {
 
 constexpr char16_t kQrScanner = 0xF206;
 
+// Shows `after` in a list that showed `before`, rebuilding as little as it can: the rows that
+// changed when the same orders stay in the same places, nothing of the rows held when only rows
+// were added at the end (a page), everything otherwise.
+void showOrderRows(kit::LazyList *list, const QList<OrderModel> &before, const QList<OrderModel> &after)
+{
+    const qsizetype common = std::min(before.size(), after.size());
+    bool sameOrders = list->rowCount() == before.size();
+    for (qsizetype row = 0; sameOrders && row < common; ++row)
+        sameOrders = before.at(row).id() == after.at(row).id();
+    if (!sameOrders || after.size() < before.size()) {
+        list->setRowCount(int(after.size()));
+        return;
+    }
+    for (qsizetype row = 0; row < common; ++row) {
+        if (!(before.at(row) == after.at(row)))
+            list->reloadRow(int(row));
+    }
+    list->appendRows(int(after.size() - before.size()));
+}
+
 } // namespace
 
 ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
@@ -64,6 +84,11 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     QWidget *boxHolder = buildPeriodBox(l);
     m_historyList = OrdersScreenParts::list(QStringLiteral("historyOrdersList"), 110);
     m_historyList->setRowBuilder([this](int row) { return buildHistoryRow(row); });
+    // The history is read a page at a time, the next one as the rows near the end.
+    connect(m_historyList, &kit::LazyList::nearEnd, this, [this] {
+        if (m_historyOpened && m_controller)
+            kit::spawn(m_controller->loadMoreOrderHistory(), "next history page");
+    });
     m_tabs->addWidget(
         OrdersScreenParts::historyColumn(m_filter, boxHolder, m_historyList, [controller]() -> QCoro::Task<> {
             if (controller)
@@ -82,11 +107,11 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
 
     m_controller->orders.subscribe(this, [this] { rebuildActive(); });
     m_controller->orderHistory.subscribe(this, [this] { rebuildHistory(); });
+    m_controller->historyTotal.subscribe(this, [this] { showTotal(); });
     rebuildActive();
     rebuildHistory();
 
     m_ticker = OrdersScreenParts::startTicker(this, [this] { tick(); });
-    kit::spawn(m_controller->loadOrderHistory(), "order history");
 
     OrdersScreenParts::applyArgument(
         argument, this, [this](int tab) { selectTab(tab); },
@@ -175,6 +200,11 @@ bool ShopOrdersScreen::isFinished(OrderStatus status)
 
 void ShopOrdersScreen::selectTab(int index)
 {
+    // The history is read when it is first shown, from its first page and for every date.
+    if (index == 1 && !m_historyOpened) {
+        m_historyOpened = true;
+        kit::spawn(m_controller->setHistoryRange(m_range), "order history");
+    }
     m_tab = index;
     m_tabs->setCurrentIndex(index);
     for (int i = 0; i < 2; ++i)
@@ -183,35 +213,38 @@ void ShopOrdersScreen::selectTab(int index)
 
 void ShopOrdersScreen::rebuildActive()
 {
-    m_active.clear();
+    QList<OrderModel> active;
     for (const OrderModel &order : m_controller->orders()) {
         if (!isFinished(order.orderStatus()))
-            m_active.append(order);
+            active.append(order);
     }
-    m_activeList->setRowCount(int(m_active.size()));
+    const QList<OrderModel> before = std::exchange(m_active, std::move(active));
+    showOrderRows(m_activeList, before, m_active);
 }
 
 void ShopOrdersScreen::setRange(const std::optional<DateRange> &range)
 {
     m_range = range;
+    // The rows held outside the new period go at once; the period's pages and total follow.
     rebuildHistory();
+    if (m_historyOpened)
+        kit::spawn(m_controller->setHistoryRange(range), "order history of a period");
 }
 
 void ShopOrdersScreen::rebuildHistory()
 {
-    m_period = OrdersScreenParts::inRange(m_controller->orderHistory(), m_range);
-    m_total->setText(Fmt::money(periodTotal()));
-    m_historyList->setRowCount(int(m_period.size()));
+    const QList<OrderModel> before =
+        std::exchange(m_period, OrdersScreenParts::inRange(m_controller->orderHistory(), m_range));
+    showOrderRows(m_historyList, before, m_period);
+    showTotal();
 }
 
-double ShopOrdersScreen::periodTotal() const
+void ShopOrdersScreen::showTotal()
 {
-    double total = 0;
-    for (const OrderModel &order : m_period) {
-        if (order.isCompleted())
-            total += order.total();
-    }
-    return total;
+    // The total read for the period on screen only; nothing while the new one is on its way.
+    const std::optional<Decimal> total = m_controller->historyTotal();
+    const bool current = m_controller->historyRange() == m_range;
+    m_total->setText(total && current ? Fmt::money(total->toDouble()) : QString());
 }
 
 QWidget *ShopOrdersScreen::buildActiveRow(int row)
@@ -263,30 +296,18 @@ QCoro::Task<> ShopOrdersScreen::_scanForOrder()
         co_return;
     const QString code = text->trimmed().toUpper();
 
-    // Both reloads run together; a failed orders load ends the scan without a message.
-    QCoro::Task<> orders = controller->loadOrders();
-    QCoro::Task<> history = controller->loadOrderHistory();
-    bool failed = false;
+    // The live orders are read again; an order no longer live is looked up by its reference. A
+    // failed orders load ends the scan without a message.
     try {
-        co_await std::move(orders);
+        co_await controller->loadOrders();
     } catch (const std::exception &) {
-        failed = true;
-    }
-    co_await std::move(history);
-    if (!self || !controller || failed)
         co_return;
-
-    std::optional<OrderModel> found;
-    for (const QList<OrderModel> *list : {&controller->orders(), &controller->orderHistory()}) {
-        for (const OrderModel &order : *list) {
-            if (CodeGen::refFromId(order.id()) == code) {
-                found = order;
-                break;
-            }
-        }
-        if (found)
-            break;
     }
+    if (!self || !controller)
+        co_return;
+    const std::optional<OrderModel> found = co_await controller->findOrderByReference(code);
+    if (!self || !controller)
+        co_return;
     if (!found) {
         AppSnackbar::info(Texts::orderNoLongerExists(AppLocalizations::current()));
         co_return;

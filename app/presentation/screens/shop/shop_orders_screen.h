@@ -55,7 +55,6 @@ public:
     // The orders each tab shows.
     const QList<OrderModel> &activeOrders() const { return m_active; }
     const QList<OrderModel> &periodOrders() const { return m_period; }
-    double periodTotal() const;
     QString highlightedId() const { return m_highlighted; }
 
     kit::LazyList *activeList() const { return m_activeList; }
@@ -78,6 +77,7 @@ private:
     void rebuildActive();
     void rebuildHistory();
     void setRange(const std::optional<DateRange> &range);
+    void showTotal();
     QWidget *buildActiveRow(int row);
     QWidget *buildHistoryRow(int row);
 
@@ -89,6 +89,7 @@ private:
     std::optional<DateRange> m_range;
     QString m_highlighted;
     int m_tab = 0;
+    bool m_historyOpened = false;
 
     BackHeader *m_header;
     QToolButton *m_scan;

@@ -1,0 +1,222 @@
+// The history of finished orders, read a page at a time for one period, and the live changes of
+// single orders merged into what is held instead of reading every list again.
+#include "presentation/controllers/shop/shop_controller.h"
+
+#include "data/repositories/orders_repository.h"
+
+#include "core/utils/code_gen.h"
+
+#include "kit/clock.h"
+#include "kit/spawn.h"
+
+#include <QCoroTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Newest created first, ties by id descending: the order of both lists and of the pages.
+bool historyComesBefore(const OrderModel &a, const OrderModel &b)
+{
+    if (a.createdAt() != b.createdAt())
+        return a.createdAt() > b.createdAt();
+    return a.id() > b.id();
+}
+
+// Puts the order at its place in a sorted list, replacing the row of the same id; with no order,
+// removes that row. Answers whether the list changed.
+bool placeOrderRow(QList<OrderModel> &list, const QString &id, const std::optional<OrderModel> &order)
+{
+    const qsizetype before = list.size();
+    list.removeIf([&id](const OrderModel &o) { return o.id() == id; });
+    if (!order)
+        return list.size() != before;
+    const auto at = std::find_if(list.begin(), list.end(),
+                                 [&order](const OrderModel &o) { return historyComesBefore(*order, o); });
+    list.insert(at, *order);
+    return true;
+}
+
+} // namespace
+
+QCoro::Task<> ShopController::loadOrderHistory()
+{
+    const quint64 generation = ++m_historyGeneration;
+    QPointer<ShopController> self(this);
+    m_historyPageLoading = true;
+    try {
+        const std::optional<DateRange> range = m_historyRange;
+        OrdersRepository::OrdersPage page = co_await OrdersRepository().shopHistoryPage(
+            _shopId(), range ? std::optional(range->start) : std::nullopt,
+            range ? std::optional(range->end) : std::nullopt, std::nullopt, historyPageSize);
+        if (!self || self->m_historyGeneration != generation)
+            co_return;
+        self->m_historyPageLoading = false;
+        self->m_historyRead = true;
+        self->m_historyCursor = page.next;
+        self->historyComplete = !page.next.has_value();
+        self->orderHistory = std::move(page.orders);
+    } catch (...) {
+        // The history is a background view; what was shown stays.
+        if (self && self->m_historyGeneration == generation)
+            self->m_historyPageLoading = false;
+        co_return;
+    }
+    co_await self->loadHistoryTotal();
+}
+
+QCoro::Task<> ShopController::loadMoreOrderHistory()
+{
+    if (m_historyPageLoading || !m_historyCursor)
+        co_return;
+    const quint64 generation = m_historyGeneration;
+    QPointer<ShopController> self(this);
+    m_historyPageLoading = true;
+    try {
+        const std::optional<DateRange> range = m_historyRange;
+        OrdersRepository::OrdersPage page = co_await OrdersRepository().shopHistoryPage(
+            _shopId(), range ? std::optional(range->start) : std::nullopt,
+            range ? std::optional(range->end) : std::nullopt, m_historyCursor, historyPageSize);
+        if (!self || self->m_historyGeneration != generation)
+            co_return;
+        self->m_historyPageLoading = false;
+        self->m_historyCursor = page.next;
+        self->historyComplete = !page.next.has_value();
+        // A row merged live may already be held: the page's copy replaces it.
+        self->orderHistory.update([&page](QList<OrderModel> &list) {
+            for (const OrderModel &order : page.orders)
+                list.removeIf([&order](const OrderModel &o) { return o.id() == order.id(); });
+            list.append(page.orders);
+        });
+    } catch (...) {
+        if (self && self->m_historyGeneration == generation)
+            self->m_historyPageLoading = false;
+    }
+}
+
+QCoro::Task<> ShopController::setHistoryRange(std::optional<DateRange> range)
+{
+    if (range != m_historyRange)
+        historyTotal = std::optional<Decimal>();
+    m_historyRange = range;
+    return loadOrderHistory();
+}
+
+QCoro::Task<std::optional<OrderModel>> ShopController::findOrderByReference(QString reference)
+{
+    for (const QList<OrderModel> *list : {&orders(), &orderHistory()}) {
+        for (const OrderModel &order : *list) {
+            if (CodeGen::refFromId(order.id()) == reference)
+                co_return order;
+        }
+    }
+    try {
+        co_return co_await OrdersRepository().shopFindByReference(_shopId(), reference);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> ShopController::loadHistoryTotal()
+{
+    const quint64 generation = m_historyGeneration;
+    QPointer<ShopController> self(this);
+    try {
+        const std::optional<DateRange> range = m_historyRange;
+        const Decimal total =
+            co_await OrdersRepository().shopCompletedTotal(range ? std::optional(range->start) : std::nullopt,
+                                                           range ? std::optional(range->end) : std::nullopt);
+        if (self && self->m_historyGeneration == generation)
+            self->historyTotal = std::optional(total);
+    } catch (...) {
+        // The total shown stays until the next reading.
+    }
+}
+
+QCoro::Task<QList<int>> ShopController::orderCounts(QList<ChartRange> ranges)
+{
+    QList<std::pair<QDateTime, QDateTime>> spans;
+    for (const ChartRange &range : ranges)
+        spans.append({range.from, range.to});
+    co_return co_await OrdersRepository().shopOrderCounts(spans);
+}
+
+void ShopController::_orderChanged(const QString &orderId, bool deleted, bool archived)
+{
+    if (orderId.isEmpty())
+        return;
+    if (deleted) {
+        m_changedRows.remove(orderId);
+        if (_mergeOrder(orderId, std::nullopt, archived))
+            kit::spawn(loadHistoryTotal(), "history total after a deletion");
+        return;
+    }
+    m_changedRows.insert(orderId, archived);
+    if (!m_readingChangedRows)
+        kit::spawn(readChangedOrders(), "live order changes");
+}
+
+QCoro::Task<> ShopController::readChangedOrders()
+{
+    QPointer<ShopController> self(this);
+    m_readingChangedRows = true;
+    // One turn of the event loop: the rest of a burst arrives and is read with the first row.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    bool historyTouched = false;
+    while (self && !self->m_changedRows.isEmpty()) {
+        // A row changed again while it was read is read once more on the next round.
+        QHash<QString, bool> batch;
+        for (auto it = self->m_changedRows.begin(); it != self->m_changedRows.end() && batch.size() < 100;) {
+            batch.insert(it.key(), it.value());
+            it = self->m_changedRows.erase(it);
+        }
+        QList<OrderModel> found;
+        try {
+            found = co_await OrdersRepository().shopFindMany(_shopId(), batch.keys());
+        } catch (...) {
+            // Lost changes come back with the next full reload.
+            continue;
+        }
+        if (!self)
+            co_return;
+        for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
+            if (self->m_changedRows.contains(it.key()))
+                continue;
+            const auto at = std::find_if(found.cbegin(), found.cend(),
+                                         [&it](const OrderModel &o) { return o.id() == it.key(); });
+            const std::optional<OrderModel> order =
+                at == found.cend() ? std::nullopt : std::optional<OrderModel>(*at);
+            historyTouched = self->_mergeOrder(it.key(), order, it.value()) || historyTouched;
+        }
+    }
+    if (!self)
+        co_return;
+    self->m_readingChangedRows = false;
+    if (historyTouched)
+        co_await self->loadHistoryTotal();
+}
+
+bool ShopController::_mergeOrder(const QString &orderId, const std::optional<OrderModel> &order,
+                                 bool archived)
+{
+    const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
+    const bool finished = order && order->isHistory();
+    const bool live = order && !archived && (!finished || order->createdAt() >= dayStart);
+    QList<OrderModel> current = orders();
+    if (placeOrderRow(current, orderId, live ? order : std::nullopt))
+        orders = std::move(current);
+
+    if (!m_historyRead)
+        return false;
+    // A finished row belongs to the history held when it is in the period and not older than the
+    // last row read (older rows come with their page).
+    QList<OrderModel> history = orderHistory();
+    bool held = finished && dateInRange(order->createdAt(), m_historyRange);
+    if (held && m_historyCursor && !history.isEmpty())
+        held = !historyComesBefore(history.last(), *order);
+    const bool wasHeld = std::any_of(history.cbegin(), history.cend(),
+                                     [&orderId](const OrderModel &o) { return o.id() == orderId; });
+    if (placeOrderRow(history, orderId, held ? order : std::nullopt))
+        orderHistory = std::move(history);
+    return held || wasHeld || (finished && dateInRange(order->createdAt(), m_historyRange));
+}

@@ -1,0 +1,188 @@
+// What the controller holds of a shop's orders: the live ones after sign-in, the history a page
+// at a time, the period's total as the database sums it, and a live change merged as one row.
+#include "shop_fixture.h"
+
+#include "services_test_support.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shoptest::ShopControllerTest;
+
+QStringList idsOf(const QList<OrderModel> &orders)
+{
+    QStringList ids;
+    for (const OrderModel &order : orders)
+        ids.append(order.id());
+    return ids;
+}
+
+// The GET requests on the orders table, with their query, while it lives.
+class OrderReads : public QObject
+{
+public:
+    explicit OrderReads(QNetworkAccessManager *network)
+    {
+        connect(network, &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
+            if (reply->url().path().contains(QLatin1String("/rest/v1/")) ||
+                reply->url().path().contains(QLatin1String("/rpc/")))
+                all.append(reply->url().path() + QLatin1Char('?') + reply->url().query());
+        });
+    }
+    QStringList all;
+};
+
+TEST_F(ShopControllerTest, AfterSignInTheControllerHoldsOnlyTheLiveOrders)
+{
+    const QString old = QStringLiteral("created_at");
+    const QString threeDaysAgo = QStringLiteral("now() - interval '3 days'");
+    const QString waiting = order("pending", old, threeDaysAgo);
+    const QString preparing = order("preparing", old, threeDaysAgo);
+    order("completed", old, threeDaysAgo);
+    order("cancelled", old, QStringLiteral("now() - interval '1 day'"));
+    const QString doneToday = order("completed");
+    order("pending", QStringLiteral("is_archived"), QStringLiteral("true"));
+    startController();
+
+    QStringList expected = idsOf(controller->orders());
+    EXPECT_EQ(controller->orders().size(), 3);
+    EXPECT_EQ(expected.first(), doneToday) << "newest created first";
+    expected.sort();
+    QStringList live{waiting, preparing, doneToday};
+    live.sort();
+    EXPECT_EQ(expected, live) << "in progress, or finished today; never archived";
+    EXPECT_TRUE(controller->orderHistory().isEmpty()) << "the history is read by the screens";
+}
+
+TEST_F(ShopControllerTest, HistoryPagesFollowOneAnotherWithoutDuplicatesOrGapsAcrossTies)
+{
+    // 130 finished orders on three instants only, so both page ends fall among equal times, and
+    // live orders that the history leaves out. Totals with cents check the sum is exact.
+    su(QStringLiteral(
+        "insert into orders (shop_id, customer_id, status, total, created_at) "
+        "select '{A}', '{U}', (array['completed', 'cancelled', 'withdrawn', 'completed'])[1 + n % 4], "
+        "10.25 + n, date_trunc('minute', now()) - interval '2 days' - (n % 3) * interval '1 hour' "
+        "from generate_series(1, 130) n"));
+    order("pending");
+    order("ready", QStringLiteral("created_at"), QStringLiteral("now() - interval '2 days'"));
+    const QJsonArray rows = su(QStringLiteral(
+        "select id::text as id from orders where shop_id = '{A}' "
+        "and status in ('completed', 'cancelled', 'withdrawn') order by created_at desc, id desc"));
+    QStringList expected;
+    for (const QJsonValue &row : rows)
+        expected.append(row.toObject().value(QStringLiteral("id")).toString());
+    ASSERT_EQ(expected.size(), 130);
+
+    ShopController shop;
+    servicetest::await(shop.setHistoryRange(std::nullopt));
+    ASSERT_EQ(shop.orderHistory().size(), ShopController::historyPageSize);
+    EXPECT_FALSE(shop.historyComplete());
+    for (int page = 0; page < 5 && !shop.historyComplete(); ++page)
+        servicetest::await(shop.loadMoreOrderHistory());
+    EXPECT_TRUE(shop.historyComplete());
+    EXPECT_EQ(idsOf(shop.orderHistory()), expected);
+
+    const QString sum = one(
+        QStringLiteral("select sum(total)::text from orders where shop_id = '{A}' and status = 'completed'"));
+    ASSERT_TRUE(shop.historyTotal().has_value());
+    EXPECT_EQ(shop.historyTotal()->toString(), Decimal::parse(sum)->toString());
+
+    // A period of one of the three instants: its rows only, and its own total.
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(
+        one(QStringLiteral("select extract(epoch from max(created_at))::bigint::text from orders "
+                           "where shop_id = '{A}' and status = 'completed'"))
+            .toLongLong());
+    const DateRange range{at.addSecs(-60), at.addSecs(60)};
+    servicetest::await(shop.setHistoryRange(range));
+    const QString inPeriod = one(QStringLiteral(
+        "select count(*)::text from orders where shop_id = '{A}' and status in "
+        "('completed', 'cancelled', 'withdrawn') and created_at = (select max(created_at) from orders "
+        "where shop_id = '{A}' and status = 'completed')"));
+    EXPECT_EQ(shop.orderHistory().size(), inPeriod.toInt());
+    EXPECT_TRUE(shop.historyComplete());
+    const QString periodSum = one(QStringLiteral(
+        "select sum(total)::text from orders where shop_id = '{A}' and status = 'completed' and "
+        "created_at = (select max(created_at) from orders where shop_id = '{A}' and status = 'completed')"));
+    EXPECT_EQ(shop.historyTotal()->toString(), Decimal::parse(periodSum)->toString());
+}
+
+TEST_F(ShopControllerTest, PeriodFiguresEqualTheOrdersWhateverDaysTheyCut)
+{
+    // Orders every 7 hours over 20 days, of every status, then changed and deleted afterwards:
+    // the figures kept per day must follow.
+    su(QStringLiteral("insert into orders (shop_id, customer_id, status, total, created_at, is_archived) "
+                      "select '{A}', '{U}', (array['completed', 'cancelled', 'pending', 'completed', "
+                      "'withdrawn'])[1 + n % 5], "
+                      "1.5 * n, now() - n * interval '7 hours', n % 7 = 0 from generate_series(1, 70) n"));
+    su(QStringLiteral("update orders set status = 'completed' where shop_id = '{A}' and status = 'pending' "
+                      "and total < 30; update orders set total = total + 0.25 where shop_id = '{A}' and "
+                      "status = 'completed' and total > 60; delete from orders where shop_id = '{A}' and "
+                      "total between 40 and 50"));
+    const QDateTime now = clock.now();
+    const QList<std::pair<QDateTime, QDateTime>> periods{
+        {now.addDays(-30), now}, // every day whole but the edges
+        {now.addDays(-9).addSecs(-3 * 3600), now.addDays(-2).addSecs(5 * 3600)},
+        {now.addSecs(-20 * 3600), now.addSecs(-10 * 3600)}, // within two days
+        {now.addDays(-5), now.addDays(-5)}};                // one instant
+    ShopController shop;
+    for (const auto &[from, to] : periods) {
+        servicetest::await(shop.setHistoryRange(DateRange{from, to}));
+        const QJsonArray sum =
+            su(QStringLiteral("select coalesce(sum(total), 0)::text as s from orders where "
+                              "shop_id = '{A}' and status = 'completed' and "
+                              "created_at >= $1::timestamptz and created_at <= $2::timestamptz"),
+               {ShopController::isoLocal(from), ShopController::isoLocal(to)});
+        ASSERT_TRUE(shop.historyTotal().has_value());
+        EXPECT_EQ(shop.historyTotal()->toString(),
+                  Decimal::parse(sum.at(0).toObject().value(QStringLiteral("s")).toString())->toString())
+            << from.toString(Qt::ISODate).toStdString();
+
+        const QList<int> counts = servicetest::await(shop.orderCounts({ChartRange{from, {}, to}}));
+        const QJsonArray count =
+            su(QStringLiteral("select count(*)::int as n from orders where shop_id = '{A}' "
+                              "and created_at >= $1::timestamptz and "
+                              "created_at < $2::timestamptz and (not is_archived or "
+                              "status in ('completed', 'cancelled', 'withdrawn'))"),
+               {ShopController::isoLocal(from), ShopController::isoLocal(to)});
+        EXPECT_EQ(counts, QList<int>{count.at(0).toObject().value(QStringLiteral("n")).toInt()});
+    }
+}
+
+TEST_F(ShopControllerTest, ALiveChangeIsReadAsOneRowAndMergedWhereItBelongs)
+{
+    const QString first = order("pending");
+    const QString second = order("accepted");
+    startController();
+    servicetest::await(controller->setHistoryRange(std::nullopt));
+    ASSERT_EQ(controller->orders().size(), 2);
+    ASSERT_TRUE(controller->orderHistory().isEmpty());
+    servicetest::settle(client.get());
+
+    OrderReads reads(client->network());
+    su(QStringLiteral("update orders set status = 'completed', total = 42 where id = '%1'").arg(first));
+    ASSERT_TRUE(waitFor([&] { return controller->orderHistory().size() == 1; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return controller->historyTotal() && controller->historyTotal()->toString() == "42"; }));
+    servicetest::settle(client.get());
+    // The row itself and the period's total; no list is read again.
+    ASSERT_EQ(reads.all.size(), 2) << reads.all.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reads.all.filter(QStringLiteral("/rest/v1/orders")).value(0).contains(first));
+    EXPECT_EQ(reads.all.filter(QStringLiteral("shop_completed_orders_total")).size(), 1);
+    EXPECT_EQ(controller->orderHistory().first().id(), first);
+    // Finished today, it stays live beside the other order, now completed.
+    ASSERT_EQ(controller->orders().size(), 2);
+    for (const OrderModel &order : controller->orders())
+        EXPECT_EQ(order.status(), order.id() == first ? "completed" : "accepted");
+
+    reads.all.clear();
+    su(QStringLiteral("delete from orders where id = '%1'").arg(second));
+    ASSERT_TRUE(waitFor([&] { return controller->orders().size() == 1; }));
+    servicetest::settle(client.get());
+    EXPECT_TRUE(reads.all.isEmpty()) << "a deletion is merged without a read";
+}
+
+} // namespace
