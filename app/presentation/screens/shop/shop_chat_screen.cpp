@@ -64,8 +64,9 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
 {
     setObjectName(QStringLiteral("ShopChatScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopChatScreen, #ShopChatScreen QAbstractScrollArea,"
-                                 " #ShopChatScreen QAbstractScrollArea > QWidget { background: %1; }")
+    // The message list only: the composer's field keeps the theme's fill.
+    setStyleSheet(QStringLiteral("#ShopChatScreen, #chatMessages, #chatMessages > QWidget"
+                                 " { background: %1; }")
                       .arg(AppTheme::white().name()));
     const QVariantMap args = argument.toMap();
     m_customerId = args.value(QStringLiteral("customer_id")).toString();
