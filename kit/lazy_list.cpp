@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -162,7 +163,44 @@ void LazyList::updateScrollRange()
 {
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, contentHeight() - viewport()->height()));
+    // Following a page, the list is as tall as its content: there is nothing to scroll.
+    bar->setRange(0, followsScroll() ? 0 : std::max(0, contentHeight() - viewport()->height()));
+}
+
+void LazyList::followScroll(QAbstractScrollArea *page)
+{
+    m_pageView = page ? page->viewport() : nullptr;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (page) {
+        connect(page->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { relayout(); });
+        m_pageView->installEventFilter(this);
+    }
+    updateGeometry();
+    relayout();
+}
+
+QSize LazyList::sizeHint() const
+{
+    const QSize base = QAbstractScrollArea::sizeHint();
+    return followsScroll() ? QSize(base.width(), contentHeight()) : base;
+}
+
+QSize LazyList::minimumSizeHint() const
+{
+    const QSize base = QAbstractScrollArea::minimumSizeHint();
+    return followsScroll() ? QSize(base.width(), contentHeight()) : base;
+}
+
+std::pair<int, int> LazyList::shownBand(int value) const
+{
+    if (const QWidget *pageView = m_pageView.data()) {
+        if (pageView->isAncestorOf(viewport())) {
+            const int top = viewport()->mapFrom(pageView, QPoint(0, 0)).y();
+            return {top, top + pageView->height()};
+        }
+    }
+    return {value, value + viewport()->height()};
 }
 
 void LazyList::relayout()
@@ -186,8 +224,10 @@ void LazyList::relayout()
         if (atEnd)
             bar->setValue(bar->maximum());
         const int value = verticalScrollBar()->value();
-        const int top = value - m_cacheExtent;
-        const int bottom = value + viewport()->height() + m_cacheExtent;
+        const auto [shownTop, shownBottom] = shownBand(value);
+        m_laidBand = {shownTop, shownBottom};
+        const int top = shownTop - m_cacheExtent;
+        const int bottom = shownBottom + m_cacheExtent;
         int first = rowAt(std::max(0, top));
         int last = first - 1;
         bool moved = false;
@@ -231,6 +271,11 @@ void LazyList::relayout()
             break;
     }
     m_inLayout = false;
+    // Rows measured anew change the height the page gives the list.
+    if (followsScroll() && contentHeight() != m_reportedHeight) {
+        m_reportedHeight = contentHeight();
+        updateGeometry();
+    }
     // Built rows reach into the last few: whoever pages the rows in reads the next page.
     const int lastBuilt = m_built.empty() ? -1 : m_built.rbegin()->first;
     if (lastBuilt >= 0 && lastBuilt >= rowCount() - 1 - m_nearEndRows)
@@ -259,8 +304,19 @@ void LazyList::scrollContentsBy(int, int)
     relayout();
 }
 
+void LazyList::wheelEvent(QWheelEvent *event)
+{
+    if (followsScroll()) {
+        event->ignore(); // the page scrolls
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
 bool LazyList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_pageView.data() && m_pageView && event->type() == QEvent::Resize)
+        relayout();
     // A built row that changed its size hint is measured again, once for all rows that asked.
     if (event->type() == QEvent::LayoutRequest && watched->isWidgetType() && !m_relayoutPending) {
         m_relayoutPending = true;
@@ -277,6 +333,18 @@ bool LazyList::eventFilter(QObject *watched, QEvent *event)
 
 bool LazyList::viewportEvent(QEvent *event)
 {
+    // Following a page, the list learns that it moved on screen (the page scrolled, or what is above
+    // it grew) when it is painted at a new place: the rows of the new band are built then.
+    if (followsScroll() && event->type() == QEvent::Paint && shownBand(0) != m_laidBand && !m_relayoutPending) {
+        m_relayoutPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_relayoutPending = false;
+                relayout();
+            },
+            Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::LayoutDirectionChange)
         relayout();
     return QAbstractScrollArea::viewportEvent(event);

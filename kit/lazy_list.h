@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -44,6 +45,15 @@ public:
     // nearEnd() is emitted when a row within this many of the last is built (default 10).
     void setNearEndRows(int rows) { m_nearEndRows = rows; }
 
+    // For a list inside a page that scrolls as a whole: the list asks for its full height, never
+    // scrolls itself (the wheel goes on to the page), and builds only the rows that `page`, an
+    // ancestor, shows in its viewport.
+    void followScroll(QAbstractScrollArea *page);
+    bool followsScroll() const { return !m_pageView.isNull(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     // The rows built reach near the last row: a list read in pages loads its next one. Emitted on
     // every layout while that holds, so the receiver ignores it while a page is on its way.
@@ -59,6 +69,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
@@ -71,6 +82,9 @@ private:
     void dropRow(int row);
     void updateScrollRange();
     int rowWidth() const;
+    // The band of the content that is on screen: the list's own viewport, or the part of it the
+    // page's viewport shows.
+    std::pair<int, int> shownBand(int value) const;
 
     RowBuilder m_builder;
     std::vector<int> m_heights;
@@ -78,6 +92,12 @@ private:
     bool m_offsetsDirty = true;
     std::map<int, QWidget *> m_built;
     QPointer<QWidget> m_emptyView;
+    // The viewport of the page followed (a plain widget: it may be met while the page is being
+    // destroyed).
+    QPointer<QWidget> m_pageView;
+    int m_reportedHeight = -1;
+    // The band of the content laid out last, while following a page.
+    std::pair<int, int> m_laidBand{-1, -1};
     QMargins m_padding;
     int m_spacing = 0;
     int m_estimate = 72;

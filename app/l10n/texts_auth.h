@@ -152,6 +152,8 @@ inline constexpr Text signInWithAnotherAccount{u"الدخول بحساب آخر"
 inline constexpr Text enterPinSixDigits{u"أدخل رمز PIN (6 أرقام)", u"Entrez votre PIN (6 chiffres)"};
 inline constexpr Text signIn{u"تسجيل الدخول", u"Se connecter"};
 inline constexpr Text forgotPin{u"نسيت رمز PIN ؟", u"PIN oublié ?"};
+inline constexpr Text enterAllSixPinDigits{u"أدخل الأرقام الستة لرمز PIN",
+                                           u"Entrez les 6 chiffres de votre PIN"};
 
 // Phone screen
 inline constexpr Text enterUsernameHint{

@@ -18,6 +18,11 @@ inline constexpr Text closed{u"مغلق", u"Fermé"};
 inline constexpr Text report{u"إبلاغ", u"Signaler"};
 inline constexpr Text other{u"أخرى", u"Autre"};
 inline constexpr Text send{u"إرسال", u"Envoyer"};
+
+// Code scanning
+inline constexpr Text noCameraFound{u"لم يتم العثور على أي كاميرا", u"Aucune caméra trouvée"};
+inline constexpr Text noCameraTypeTheCode{u"لم يتم العثور على أي كاميرا. اكتب الرمز يدويًا.",
+                                          u"Aucune caméra trouvée. Saisissez le code à la main."};
 inline constexpr Text edit{u"تعديل", u"Modifier"};
 inline constexpr Text refuse{u"رفض", u"Refuser"};
 inline constexpr Text approve{u"موافقة", u"Approuver"};

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +124,58 @@ TEST_F(LazyListTest, NearTheEndAsksForMoreAndAppendedRowsKeepTheBuiltOnes)
     EXPECT_EQ(asked, before) << "the new last rows are out of reach";
     list.scrollToRow(149);
     EXPECT_GT(asked, before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LazyListInAPage, FollowsThePageScrollAndBuildsOnlyWhatThePageShows)
+{
+    // A page of 300 px: a block of 500 px above the list, then the list at its full height.
+    QScrollArea page;
+    page.resize(480, 300);
+    page.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *above = new QWidget;
+    above->setFixedHeight(500);
+    column->addWidget(above);
+    auto *list = new kit::LazyList;
+    list->setCacheExtent(0);
+    list->setEstimatedRowHeight(50);
+    list->setRowBuilder([](int) {
+        auto *row = new QLabel(QStringLiteral("row"));
+        row->setFixedHeight(50);
+        return row;
+    });
+    column->addWidget(list);
+    page.setWidget(content);
+    list->followScroll(&page);
+    list->setRowCount(200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(list->height(), 200 * 50) << "the whole list, for the page to scroll";
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->builtRowCount(), 0) << "nothing of the list is shown yet";
+    page.verticalScrollBar()->setValue(500 + 100 * 50);
+    QCoreApplication::processEvents();
+    EXPECT_GE(list->builtRowCount(), 6);
+    EXPECT_LE(list->builtRowCount(), 7);
+    ASSERT_NE(list->rowWidget(100), nullptr);
+    EXPECT_EQ(list->rowWidget(100)->mapTo(page.viewport(), QPoint()).y(), 0);
+    EXPECT_EQ(list->rowWidget(0), nullptr);
+
+    // The wheel over the list is the page's.
+    QWheelEvent wheel(QPointF(10, 10), list->viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
 }
 
 } // namespace

@@ -6,6 +6,12 @@
 
 namespace {
 
+CodeScanner::CameraProbe &cameraProbe()
+{
+    static CodeScanner::CameraProbe probe;
+    return probe;
+}
+
 // The camera screen closes with the text of the first code it reads, or with nothing.
 class RouteCodeScanner final : public CodeScanner
 {
@@ -16,6 +22,12 @@ public:
         if (result.typeId() != QMetaType::QString)
             co_return std::nullopt;
         co_return result.toString();
+    }
+
+    bool hasCamera() const override
+    {
+        const CameraProbe &probe = cameraProbe();
+        return !probe || probe();
     }
 };
 
@@ -40,4 +52,9 @@ CodeScanner &CodeScanner::instance()
 void CodeScanner::install(std::shared_ptr<CodeScanner> scanner)
 {
     installed() = std::move(scanner);
+}
+
+void CodeScanner::setCameraProbe(CameraProbe probe)
+{
+    cameraProbe() = std::move(probe);
 }

@@ -101,6 +101,11 @@ QString buildStyleSheet()
                         " font-size: 13px; font-weight: 400; }\n")
              .arg(css(AppTheme::surface()), css(AppTheme::ink()))
              .arg(AppTheme::chipRadius);
+    // A choice chip is a checkable button: the chosen one is filled with the accent.
+    s += QStringLiteral("QPushButton[variant=\"chip\"] { border: 1px solid %1; }\n"
+                        "QPushButton[variant=\"chip\"]:checked { background: %2; border-color: %3;"
+                        " font-weight: 700; }\n")
+             .arg(css(AppTheme::outline()), css(AppTheme::accent()), css(AppTheme::accentStrong()));
 
     s += QStringLiteral(
              "QFrame[variant=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }\n")

@@ -20,6 +20,7 @@
 #include "kit/lifecycle.h"
 #include "kit/overlay.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -121,7 +122,8 @@ TEST_F(AuthScreensTest, SignInLockOutAndTheLockAfterThirtyMinutesAway)
     backend.createUser(QStringLiteral("customer"), QStringLiteral("careless"), kPin,
                        QStringLiteral("careless@korvani.test"));
 
-    // A wrong PIN: the controller's bar, and the digits stay; the fifth locks the account.
+    // A wrong PIN: the controller's bar, and empty cells with the focus for the next try; the
+    // fifth locks the account.
     openOnly(QStringLiteral("/auth/username"));
     type(screen<PhoneScreen>()->usernameField()->lineEdit(), QStringLiteral("careless"));
     click(screen<PhoneScreen>()->signInButton());
@@ -134,11 +136,12 @@ TEST_F(AuthScreensTest, SignInLockOutAndTheLockAfterThirtyMinutesAway)
     for (int attempt = 1; attempt <= 5; ++attempt) {
         SCOPED_TRACE(attempt);
         const qsizetype before = bars.size();
-        login->pinField()->clear();
         type(login->pinField(), kWrongPin);
+        login->forgotButton()->setFocus(); // while the answer is on its way
         ASSERT_TRUE(waitFor([&] { return bars.size() > before && !controller->isLoading(); }));
         EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
-        EXPECT_EQ(login->pinField()->text(), kWrongPin);
+        EXPECT_EQ(login->pinField()->text(), QString());
+        EXPECT_EQ(QApplication::focusWidget(), login->pinField());
         EXPECT_EQ(route(), QStringLiteral("/auth/login/pin"));
     }
     ASSERT_TRUE(controller->lockedUntil());

@@ -119,19 +119,35 @@ TEST_F(AuthScreensTest, TheLastUsernameFillsOnlyAnEmptyFieldAndTheChipHighlightM
     EXPECT_EQ(phone->createButton()->text(), QStringLiteral("Créer un nouveau compte"));
 }
 
-TEST_F(AuthScreensTest, FewerThanSixDigitsSendNothing)
+TEST_F(AuthScreensTest, ThePinTakesTheKeysAtOnceAndFewerThanSixDigitsSendNothingButSaySo)
 {
     backend.createUser(QStringLiteral("customer"), QStringLiteral("patient"), kPin);
     controller->pendingUsername = QStringLiteral("patient");
-    openOnly(QStringLiteral("/auth/login/pin"));
-    auto *login = screen<LoginPinScreen>();
-    type(login->pinField(), QStringLiteral("12a45"));
-    EXPECT_EQ(login->pinField()->text(), QStringLiteral("1245"));
-    click(login->signInButton());
-    EXPECT_FALSE(controller->isLoading());
-    QTest::qWait(100);
-    EXPECT_TRUE(bars.isEmpty());
-    EXPECT_EQ(route(), QStringLiteral("/auth/login/pin"));
+    for (const Language &language : kLanguages) {
+        SCOPED_TRACE(language.code);
+        kit::Locale::instance().setLanguage(QString::fromLatin1(language.code));
+        openOnly(QStringLiteral("/auth/login/pin"));
+        auto *login = screen<LoginPinScreen>();
+        ASSERT_TRUE(login);
+        // Keys go where the focus is, without a click on a cell first.
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == login->pinField(); }));
+        QTest::keyClicks(nullptr, QStringLiteral("12a45"));
+        EXPECT_EQ(login->pinField()->text(), QStringLiteral("1245"));
+
+        const QString incomplete =
+            pick(language.french, "أدخل الأرقام الستة لرمز PIN", "Entrez les 6 chiffres de votre PIN");
+        for (const QString &typed : {QStringLiteral("1245"), QString()}) {
+            bars.clear();
+            login->pinField()->setText(typed);
+            click(login->signInButton());
+            EXPECT_FALSE(controller->isLoading());
+            ASSERT_EQ(bars.size(), 1) << typed.toStdString();
+            EXPECT_EQ(bars[0], qMakePair(AppSnackbar::Kind::Error, incomplete));
+            EXPECT_EQ(route(), QStringLiteral("/auth/login/pin"));
+        }
+        QTest::qWait(100);
+        EXPECT_EQ(bars.size(), 1) << "nothing went to the backend";
+    }
 }
 
 TEST_F(AuthScreensTest, APinSetupMismatchEmptiesOnlyTheConfirmationAndBackStepsBack)

@@ -13,6 +13,7 @@
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -222,6 +223,38 @@ TEST_F(JoinScreensTest, TheScanScreenReturnsTheFirstTextOnce)
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(result.toString(), QStringLiteral("KV-AAAA-1111"));
     EXPECT_TRUE(detector.isNull() || detector->stopped) << "the camera is released";
+}
+
+TEST_F(JoinScreensTest, WithoutACameraTheJoinScreenPointsToTheFieldAndTheScannerSaysSo)
+{
+    CodeDetector::setFactory({}); // the system's cameras: none offscreen
+    if (CodeDetector::cameraAvailable())
+        GTEST_SKIP() << "this machine has a camera";
+    const QList<std::tuple<const char *, QString, QString>> languages{
+        {"fr", QStringLiteral("Aucune caméra trouvée. Saisissez le code à la main."),
+         QStringLiteral("Aucune caméra trouvée")},
+        {"ar", QStringLiteral("لم يتم العثور على أي كاميرا. اكتب الرمز يدويًا."),
+         QStringLiteral("لم يتم العثور على أي كاميرا")}};
+    for (const auto &[code, hint, notice] : languages) {
+        SCOPED_TRACE(code);
+        kit::Locale::instance().setLanguage(QString::fromLatin1(code));
+        JoinShopScreen *join = openJoin();
+        ASSERT_NE(join, nullptr);
+        bars.clear();
+        click(join->scanButton());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(route(), QStringLiteral("/customer/join")) << "no black camera page";
+        EXPECT_EQ(lastBar(AppSnackbar::Kind::Info), hint);
+        EXPECT_EQ(QApplication::focusWidget(), join->codeField()->editor());
+
+        // Reached another way, the camera page says it has no camera.
+        push(QStringLiteral("/customer/scan"));
+        auto *scan = screen<ScanQrScreen>();
+        ASSERT_NE(scan, nullptr);
+        EXPECT_TRUE(scan->noCameraLabel()->isVisibleTo(scan));
+        EXPECT_EQ(scan->noCameraLabel()->text(), notice);
+        shot(QStringLiteral("scan_no_camera_") + QString::fromLatin1(code));
+    }
 }
 
 TEST_F(JoinScreensTest, RendersInArabic)

@@ -5,10 +5,10 @@
 #include "widget_test_support.h"
 
 #include "presentation/screens/customer/customer_chat_bubble.h"
-#include "presentation/screens/customer/customer_chat_input_bar.h"
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
 #include "presentation/screens/customer/customer_chat_screen.h"
 #include "presentation/screens/customer/customer_messages_screen.h"
+#include "presentation/widgets/common/chat_composer.h"
 #include "presentation/widgets/common/conversation_block_gate.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -411,6 +411,36 @@ TEST_F(CustomerChatTest, ReportsTheConversationOrOneShopMessage)
     EXPECT_EQ(report.value(u"message_id"_s).toString(), shopMessage);
     EXPECT_EQ(report.value(u"context_snapshot"_s).toObject().value(u"reported_message_id"_s).toString(),
               shopMessage);
+}
+
+TEST_F(CustomerChatTest, TheComposerGrowsWithItsLinesWithoutAScrollbarAndSharesTheArrow)
+{
+    for (const char *code : {"fr", "ar"}) {
+        SCOPED_TRACE(code);
+        language(QString::fromLatin1(code));
+        CustomerChatScreen *chat = openChat(shopA.id);
+        ASSERT_TRUE(chatReady(chat));
+        ASSERT_FALSE(chat->isReadOnly());
+        ChatComposer *composer = chat->inputBar();
+        QPlainTextEdit *editor = composer->editor();
+        // A new line makes the field taller, not a scrollbar inside a one-line box.
+        typeInto(chat, QStringLiteral("Bonjour"));
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        typeInto(chat, QStringLiteral("encore"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(composer->text(), QStringLiteral("Bonjour\nencore"));
+        EXPECT_EQ(composer->visibleLines(), 2);
+        EXPECT_FALSE(editor->verticalScrollBar()->isVisible());
+        EXPECT_EQ(composer->mapTo(window.get(), QPoint(0, composer->height())).y(), window->height());
+        shot(QStringLiteral("customer_chat_composer_") + QString::fromLatin1(code));
+
+        ChatComposer reference;
+        reference.setLayoutDirection(chat->layoutDirection());
+        EXPECT_TRUE(imagesLookAlike(composer->sendButton()->grab().toImage(),
+                                    reference.sendButton()->grab().toImage()));
+        composer->clear();
+    }
 }
 
 TEST_F(CustomerChatTest, ComposerKeepsTextUntilTheSendSucceeds)

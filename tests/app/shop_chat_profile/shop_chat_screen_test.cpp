@@ -4,10 +4,10 @@
 #include "widget_test_support.h"
 
 #include "presentation/screens/shop/shop_chat_bubble.h"
-#include "presentation/screens/shop/shop_chat_input_bar.h"
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
 #include "presentation/screens/shop/shop_chat_screen.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/chat_composer.h"
 #include "presentation/widgets/common/conversation_block_gate.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -87,9 +88,9 @@ protected:
     }
     void type(ShopChatScreen *chat, const QString &text)
     {
-        QLineEdit *line = chat->inputBar()->field()->lineEdit();
-        line->setFocus();
-        typeText(line, text);
+        QPlainTextEdit *edit = chat->inputBar()->editor();
+        edit->setFocus();
+        typeText(edit, text);
     }
     // The reports row written last, or an empty object.
     QJsonObject lastReport()
@@ -189,6 +190,44 @@ TEST_F(ChatScreenTest, SentTextLeavesTheInputOnlyOnceWrittenAndShowsWhenDelivere
     ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 1; }));
     EXPECT_EQ(texts(chat), QStringList{QStringLiteral("Salut")});
     EXPECT_EQ(one(QStringLiteral("select count(*) from messages")), QStringLiteral("1"));
+}
+
+// Where a widget's bottom edge lies in the window.
+int bottomInWindow(const QWidget *widget, const QWidget *window)
+{
+    return widget->mapTo(window, QPoint(0, widget->height())).y();
+}
+
+TEST_F(ChatScreenTest, TheComposerSitsOnTheWindowBottomGrowsUpwardAndSharesTheArrow)
+{
+    for (const char *code : {"fr", "ar"}) {
+        SCOPED_TRACE(code);
+        language(QString::fromLatin1(code));
+        ShopChatScreen *chat = openChat();
+        ASSERT_NE(chat, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        ChatComposer *composer = chat->inputBar();
+        ASSERT_TRUE(composer->isVisible());
+        // No band under the composer: it ends where the window does, its field just above.
+        EXPECT_EQ(bottomInWindow(composer, window.get()), window->height());
+        EXPECT_LE(window->height() - bottomInWindow(composer->editor(), window.get()), 8);
+        const int oneLine = composer->height();
+
+        composer->setText(QStringLiteral("un\ndeux\ntrois"));
+        EXPECT_EQ(composer->visibleLines(), 3);
+        EXPECT_TRUE(waitFor([&] { return composer->height() > oneLine; })) << oneLine;
+        EXPECT_EQ(bottomInWindow(composer, window.get()), window->height());
+        EXPECT_LE(bottomInWindow(chat->list(), window.get()), composer->mapTo(window.get(), QPoint()).y());
+        shot(QStringLiteral("shop_chat_composer_") + QString::fromLatin1(code));
+
+        // The customer's chat builds the same composer: the same arrow, the way the text reads.
+        ChatComposer reference;
+        reference.setLayoutDirection(chat->layoutDirection());
+        EXPECT_TRUE(imagesLookAlike(composer->sendButton()->grab().toImage(),
+                                    reference.sendButton()->grab().toImage()));
+        composer->clear();
+    }
 }
 
 TEST_F(ChatScreenTest, ABlockedConversationShowsTheErrorAndKeepsTheText)

@@ -5,17 +5,22 @@
 #include "presentation/screens/shop/client_detail_screen.h"
 #include "presentation/screens/shop/customer_log.h"
 #include "presentation/screens/shop/small_button.h"
+#include "presentation/widgets/common/activity_log_list.h"
 #include "presentation/widgets/common/activity_log_summary.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
 #include "l10n/app_localizations.h"
 
+#include "kit/lazy_list.h"
 #include "kit/spawn.h"
 
+#include <QApplication>
 #include <QJsonObject>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QWheelEvent>
 
 namespace shopscreens {
 namespace {
@@ -137,21 +142,75 @@ TEST_F(ClientDetailTest, PanelStatesValidationAndASingleApproval)
     EXPECT_EQ(one(QStringLiteral("select amount || '/' || status from debt_requests")),
               QStringLiteral("200/pending"));
     snap(QStringLiteral("client_detail_open_fr"));
+}
 
-    // On an 800-px page the open book's controls do not fit above the history: they scroll and
-    // keep their height, and the history keeps a few rows.
-    auto *controls = detail->findChild<QScrollArea *>(QStringLiteral("clientControls"));
-    ASSERT_NE(controls, nullptr);
-    auto *panel = detail->findChild<QWidget *>(QStringLiteral("creditPanel"));
-    ASSERT_NE(panel, nullptr);
-    EXPECT_GE(panel->height(), panel->heightForWidth(panel->width()));
-    EXPECT_GE(detail->primaryButton()->height(), detail->primaryButton()->minimumSizeHint().height());
-    EXPECT_GE(detail->findChild<QWidget *>(QStringLiteral("clientHistory"))->height(), 220);
-    controls->ensureWidgetVisible(detail->primaryButton());
+// Whether `widget` lies whole inside the page's viewport.
+bool shownWhole(QScrollArea *page, QWidget *widget)
+{
+    const QRect at(widget->mapTo(page->viewport(), QPoint()), widget->size());
+    return page->viewport()->rect().contains(at);
+}
+
+TEST_F(ClientDetailTest, EveryControlIsWholeAndReachedByThePageOneScroll)
+{
+    openBook(500, 120);
+    su(QStringLiteral(
+        "insert into credit_requests (shop_id, customer_id, kind) values ('{A}', '{U}', 'close')"));
+    su(QStringLiteral(
+        "insert into debts (shop_id, customer_id, amount, created_at)"
+        " select '{A}', '{U}', 1, now() - make_interval(days => n) from generate_series(1, 60) n"));
+    ShopClientDetailScreen *detail = openDetail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->closeBanner()->isVisibleTo(detail));
+    QScrollArea *page = detail->pageScroll();
+    ASSERT_NE(page, nullptr);
+    const QList<QWidget *> controls{detail->closeBanner(),
+                                    detail->bannerRejectButton(),
+                                    detail->addDebtButton(),
+                                    detail->deductButton(),
+                                    detail->removeButton(),
+                                    detail->limitField(),
+                                    detail->limitField()->lineEdit(),
+                                    detail->expiryButton(),
+                                    detail->primaryButton(),
+                                    detail->secondaryButton()};
+    for (const int height : {560, 640, 800}) {
+        SCOPED_TRACE(height);
+        window->resize(480, height);
+        snap(QStringLiteral("client_detail_%1_fr").arg(height));
+        // No scroll inside the page: whatever else could scroll has nothing to scroll.
+        for (QAbstractScrollArea *area : detail->findChildren<QAbstractScrollArea *>()) {
+            if (area != page && area->isVisibleTo(detail))
+                EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << area->metaObject()->className();
+        }
+        for (QWidget *control : controls) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_GE(control->height(), control->sizeHint().height());
+            page->ensureWidgetVisible(control, 0, 0);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(shownWhole(page, control));
+        }
+    }
+
+    // The history follows at its full height, its rows built only where the page shows them.
+    kit::LazyList *rows = detail->logList()->list();
+    page->verticalScrollBar()->setValue(0);
     QCoreApplication::processEvents();
-    const QRect shown = QRect(detail->primaryButton()->mapTo(controls->viewport(), QPoint()),
-                              detail->primaryButton()->size());
-    EXPECT_TRUE(controls->viewport()->rect().contains(shown)) << shown.y() << shown.height();
+    EXPECT_LT(rows->builtRowCount(), rows->rowCount());
+    EXPECT_EQ(rows->rowWidget(rows->rowCount() - 1), nullptr);
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QWidget *last = rows->rowWidget(rows->rowCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(shownWhole(page, last));
+    EXPECT_FALSE(shownWhole(page, detail->primaryButton()));
+
+    // A wheel turned over the history is left to the page.
+    const QPointF over = rows->viewport()->rect().center();
+    QWheelEvent wheel(over, rows->viewport()->mapToGlobal(over), {}, QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rows->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
 }
 
 TEST_F(ClientDetailTest, DebtDialogRules)

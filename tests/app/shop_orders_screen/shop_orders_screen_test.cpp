@@ -3,6 +3,7 @@
 
 #include "widget_test_support.h"
 
+#include "core/theme/app_theme.h"
 #include "core/utils/code_gen.h"
 #include "l10n/app_localizations.h"
 #include "presentation/screens/shop/prep_time_dialog.h"
@@ -90,21 +91,46 @@ TEST_F(OrdersScreenTest, DialogRefusesLettersAndZeroWithAMessage)
     EXPECT_EQ(dialog.result(), 45);
 }
 
+// The chips that show as chosen, by their minutes.
+QList<int> checkedChips(const PrepTimeDialog &dialog)
+{
+    QList<int> checked;
+    for (int minutes : PrepTimeDialog::choices()) {
+        EXPECT_EQ(dialog.chip(minutes)->isChecked(), dialog.isChipSelected(minutes)) << minutes;
+        if (dialog.chip(minutes)->isChecked())
+            checked.append(minutes);
+    }
+    return checked;
+}
+
+// The colour the chip is filled with, just inside its top edge, away from its label.
+QColor chipFill(QPushButton *chip)
+{
+    return chip->grab().toImage().pixelColor(chip->width() / 2, 3);
+}
+
 TEST_F(OrdersScreenTest, DialogChipsAndTypingDeselect)
 {
     PrepTimeDialog dialog;
+    dialog.resize(440, dialog.sizeHint().height());
     EXPECT_EQ(dialog.result(), 30);
-    EXPECT_TRUE(dialog.isChipSelected(30));
+    EXPECT_EQ(checkedChips(dialog), QList<int>{30}) << "30 is chosen when the dialog opens";
     click(dialog.chip(90));
     EXPECT_EQ(dialog.result(), 90);
-    EXPECT_TRUE(dialog.isChipSelected(90));
+    EXPECT_EQ(checkedChips(dialog), QList<int>{90});
+    click(dialog.chip(90));
+    EXPECT_EQ(checkedChips(dialog), QList<int>{90}) << "a second tap keeps it chosen";
+    // The chosen chip is filled with the theme's accent, the others are not.
+    EXPECT_EQ(chipFill(dialog.chip(90)), AppTheme::accent());
+    EXPECT_NE(chipFill(dialog.chip(30)), AppTheme::accent());
     typeText(dialog.customField()->lineEdit(), QStringLiteral("45"));
     EXPECT_EQ(dialog.result(), 45);
-    for (int minutes : PrepTimeDialog::choices())
-        EXPECT_FALSE(dialog.isChipSelected(minutes));
+    EXPECT_EQ(checkedChips(dialog), QList<int>{}) << "a typed value un-chooses the chips";
+    EXPECT_NE(chipFill(dialog.chip(90)), AppTheme::accent());
     click(dialog.chip(15));
     EXPECT_TRUE(dialog.customText().isEmpty());
     EXPECT_EQ(dialog.result(), 15);
+    EXPECT_EQ(checkedChips(dialog), QList<int>{15});
 }
 
 TEST_F(OrdersScreenTest, ADeadlinePassingWhileOpenMovesTheOrderToReadyOnce)

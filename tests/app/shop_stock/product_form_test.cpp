@@ -15,6 +15,7 @@
 
 #include "kit/overlay.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
@@ -364,6 +365,19 @@ TEST_F(ProductFormTest, BarcodesAreGeneratedAndScannedOnlyIntoAnEmptyField)
     ASSERT_TRUE(waitFor([&] { return !form->barcodeField()->text().isEmpty(); }));
     EXPECT_EQ(form->barcodeField()->text(), QStringLiteral("6131234567890"));
     EXPECT_FALSE(form->scanButton()->isEnabled()) << "a set field takes no scan";
+
+    // Without a camera the scan points to the field instead.
+    click(form->barcodeClear());
+    scanner->camera = false;
+    const int scans = scanner->scans;
+    bars.clear();
+    click(form->scanButton());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scanner->scans, scans);
+    ASSERT_FALSE(bars.isEmpty());
+    EXPECT_EQ(bars.last(), qMakePair(AppSnackbar::Kind::Info,
+                                     QStringLiteral("Aucune caméra trouvée. Saisissez le code à la main.")));
+    EXPECT_EQ(QApplication::focusWidget(), form->barcodeField()->lineEdit());
 }
 
 // Records what reaches the print dialog; can refuse like a machine without a printer system.

@@ -24,8 +24,10 @@ public:
         ++scans;
         co_return std::optional<QString>(next); // a copy: the fake answers every call
     }
+    bool hasCamera() const override { return camera; }
     std::optional<QString> next;
     int scans = 0;
+    bool camera = true;
 };
 
 class FakeFileDialog : public platform::FileDialog

@@ -4,10 +4,13 @@
 
 #include <kit/ui_locale.h>
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
+
+#include <cstdlib>
 
 // A 480-px column on screen in one interface language, right to left for Arabic.
 class LanguageColumn
@@ -57,6 +60,25 @@ inline void saveShot(QWidget *widget, const QString &name)
     for (int i = 0; i < 3; ++i) // layouts that answer layouts
         QCoreApplication::sendPostedEvents();
     widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+// Whether two pictures of the same size differ only in a few anti-aliased pixels.
+inline bool imagesLookAlike(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                    std::abs(p.blue() - q.blue()) >
+                90)
+                ++differing;
+        }
+    }
+    return differing * 50 <= a.width() * a.height();
 }
 
 #include "core/theme/app_theme.h"

@@ -1,6 +1,7 @@
 #include "presentation/screens/auth/login_pin_screen.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -91,17 +92,41 @@ LoginPinScreen::LoginPinScreen(QWidget *parent)
     // The interface language is switched (and readable) once this notifies.
     kit::Locale::instance().languageRx().subscribe(this, [this] { retranslate(); });
     retranslate();
-    m_pin->setFocus(Qt::OtherFocusReason);
 }
 
 LoginPinScreen::~LoginPinScreen() = default;
 
+void LoginPinScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Typing goes to the PIN at once, into its first empty cell.
+    m_pin->setFocus(Qt::OtherFocusReason);
+}
+
 void LoginPinScreen::submit()
 {
     const QString pin = m_pin->text().trimmed();
-    if (pin.size() != PinCodeField::length || !m_auth)
+    if (pin.size() != PinCodeField::length) {
+        AppSnackbar::error(Texts::enterAllSixPinDigits(AppLocalizations::of(this)));
+        m_pin->setFocus(Qt::OtherFocusReason);
         return;
-    kit::spawn(m_auth->login(pin), "sign-in");
+    }
+    if (!m_auth || m_auth->isLoading())
+        return;
+    kit::spawn(signIn(pin), "sign-in");
+}
+
+QCoro::Task<> LoginPinScreen::signIn(QString pin)
+{
+    QPointer<LoginPinScreen> self(this);
+    QPointer<AuthController> auth = m_auth;
+    co_await auth->login(pin);
+    // Signed in, the screen is gone or left behind; refused (the controller's bar says why), the
+    // next try starts from empty cells.
+    if (!self || !auth || auth->errorText().isEmpty())
+        co_return;
+    m_pin->clear();
+    m_pin->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginPinScreen::retranslate()

@@ -11,7 +11,8 @@ class QLabel;
 class QPushButton;
 
 // Signs the pending username in with its six-digit PIN: the sixth digit sends it, as does the
-// button. Failures are the controller's message bar; the digits stay.
+// button. The PIN has the focus when the screen shows; the button with fewer than six digits says
+// so; a refusal is the controller's message bar and empties the cells for the next try.
 class LoginPinScreen : public QWidget
 {
     Q_OBJECT
@@ -23,8 +24,12 @@ public:
     AppButton *signInButton() const { return m_signIn; }
     QPushButton *forgotButton() const { return m_forgot; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void submit();
+    QCoro::Task<> signIn(QString pin);
     void retranslate();
 
     QPointer<AuthController> m_auth;

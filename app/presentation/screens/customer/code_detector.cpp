@@ -1,5 +1,7 @@
 #include "presentation/screens/customer/code_detector.h"
 
+#include "core/services/code_scanner.h"
+
 #include "kit/clock.h"
 
 #include <QCamera>
@@ -21,6 +23,12 @@ CodeDetector::Factory &factory()
     return installed;
 }
 
+// The camera screen's scanner learns through this whether there is a camera to open.
+[[maybe_unused]] const bool kCodeDetectorProbeInstalled = [] {
+    CodeScanner::setCameraProbe(&CodeDetector::cameraAvailable);
+    return true;
+}();
+
 } // namespace
 
 CodeDetector::CodeDetector(QObject *parent) : QObject(parent) {}
@@ -35,6 +43,11 @@ CodeDetector *CodeDetector::create(QObject *parent)
 void CodeDetector::setFactory(Factory installed)
 {
     factory() = std::move(installed);
+}
+
+bool CodeDetector::cameraAvailable()
+{
+    return factory() || !QMediaDevices::videoInputs().isEmpty();
 }
 
 CameraCodeDetector::CameraCodeDetector(QObject *parent) : CodeDetector(parent)
@@ -54,8 +67,10 @@ void CameraCodeDetector::start()
         return;
     m_running = true;
     const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    if (cameras.isEmpty())
-        return; // no camera: typing the code is the way
+    if (cameras.isEmpty()) {
+        emit cameraUnavailable();
+        return;
+    }
     QCameraDevice chosen = cameras.first();
     for (const QCameraDevice &camera : cameras) {
         if (camera.position() == QCameraDevice::BackFace) {
@@ -64,6 +79,10 @@ void CameraCodeDetector::start()
         }
     }
     m_camera = new QCamera(chosen, this);
+    connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error) {
+        if (error != QCamera::NoError)
+            emit cameraUnavailable();
+    });
     m_session = new QMediaCaptureSession(this);
     m_session->setCamera(m_camera);
     m_session->setVideoSink(m_sink);

@@ -33,6 +33,8 @@ public:
     static CodeDetector *create(QObject *parent);
     // An empty function restores the camera detector.
     static void setFactory(Factory factory);
+    // Whether a detector can see anything: the system lists a camera, or a stand-in is installed.
+    static bool cameraAvailable();
 
     virtual void start() = 0;
     // Releases the camera; nothing is reported afterwards.
@@ -43,10 +45,12 @@ signals:
     void detected(const QList<DetectedCode> &codes);
     // A picture to show behind the aiming frame.
     void frameReady(const QImage &image);
+    // There is no camera to read from (none found, or the one found fails): nothing will come.
+    void cameraUnavailable();
 };
 
 // The back camera (or the first one) through Qt Multimedia, each frame read in greyscale by
-// ZXing over every code format. Without a camera it reports nothing.
+// ZXing over every code format. Without a camera it says so when started, and reports nothing.
 class CameraCodeDetector : public CodeDetector
 {
     Q_OBJECT

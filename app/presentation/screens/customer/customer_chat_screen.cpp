@@ -13,8 +13,8 @@
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
-#include "presentation/screens/customer/customer_chat_input_bar.h"
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
+#include "presentation/widgets/common/chat_composer.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -68,11 +68,9 @@ CustomerChatScreen::CustomerChatScreen(const QVariant &argument, QWidget *parent
     m_userId = AuthService::instance().currentUserId().value_or(QString());
 
     m_flag = makeFlag();
-    m_input = new CustomerChatInputBar;
-    connect(m_input, &CustomerChatInputBar::sendRequested, this,
-            [this] { kit::spawn(sendText(), "chat send"); });
-    connect(m_input, &CustomerChatInputBar::imageRequested, this,
-            [this] { kit::spawn(sendImage(), "chat image"); });
+    m_input = new ChatComposer;
+    connect(m_input, &ChatComposer::sendRequested, this, [this] { kit::spawn(sendText(), "chat send"); });
+    connect(m_input, &ChatComposer::imageRequested, this, [this] { kit::spawn(sendImage(), "chat image"); });
     m_notice = makeReadOnlyNotice();
     ConversationView::Options options;
     options.shopId = m_shopId;
@@ -86,7 +84,6 @@ CustomerChatScreen::CustomerChatScreen(const QVariant &argument, QWidget *parent
     options.bubble = [this](const MessageModel &message, bool own) { return buildBubble(message, own); };
     options.input = m_input;
     options.notice = m_notice;
-    options.gateShrinks = true;
     m_view = new ConversationView(std::move(options));
 
     auto *column = new QVBoxLayout(this);

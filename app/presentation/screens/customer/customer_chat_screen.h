@@ -15,7 +15,7 @@
 class BackHeader;
 class ConversationBlockGate;
 class ConversationView;
-class CustomerChatInputBar;
+class ChatComposer;
 class CustomerController;
 class QToolButton;
 namespace kit {
@@ -56,7 +56,7 @@ public:
     bool isSending() const { return m_sending; }
     ConversationView *view() const { return m_view; }
     kit::LazyList *messageList() const;
-    CustomerChatInputBar *inputBar() const { return m_input; }
+    ChatComposer *inputBar() const { return m_input; }
     QWidget *readOnlyNotice() const { return m_notice; }
     ConversationBlockGate *blockGate() const;
     QToolButton *flagButton() const { return m_flag; }
@@ -77,7 +77,7 @@ private:
     QPointer<CustomerController> m_controller;
 
     QToolButton *m_flag;
-    CustomerChatInputBar *m_input;
+    ChatComposer *m_input;
     QWidget *m_notice;
     ConversationView *m_view;
 };

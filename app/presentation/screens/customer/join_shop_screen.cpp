@@ -1,7 +1,9 @@
 #include "presentation/screens/customer/join_shop_screen.h"
 
+#include "core/services/code_scanner.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/input_sanitizer.h"
 #include "l10n/app_localizations.h"
@@ -178,12 +180,19 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
 
 QCoro::Task<> JoinShopScreen::_scan()
 {
+    CodeScanner &scanner = CodeScanner::instance();
+    if (!scanner.hasCamera()) {
+        // The field below takes the code by hand.
+        AppSnackbar::info(Texts::noCameraTypeTheCode(AppLocalizations::of(this)));
+        m_code->editor()->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
     QPointer<JoinShopScreen> self(this);
-    const QVariant result = co_await kit::Router::instance().toNamed(QStringLiteral("/customer/scan"));
-    if (!self || result.typeId() != QMetaType::QString)
+    const std::optional<QString> result = co_await scanner.scan();
+    if (!self || !result)
         co_return;
     // Untrusted text: it goes through what typing goes through, and is never upper-cased here.
-    const QString text = InputSanitizer::cleanKeepEdges(result.toString()).left(kMaxCode);
+    const QString text = InputSanitizer::cleanKeepEdges(*result).left(kMaxCode);
     m_code->setText(text);
     co_await _openPreview(text, true);
 }

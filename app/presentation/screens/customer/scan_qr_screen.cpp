@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/widgets/common/back_header.h"
 
@@ -27,6 +28,12 @@ public:
         m_image = image;
         update();
     }
+    // Without a camera there is nothing to aim at.
+    void hideAim()
+    {
+        m_aim = false;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -40,6 +47,8 @@ protected:
                                covered);
             painter.drawImage(target, m_image);
         }
+        if (!m_aim)
+            return;
         const int side = ScanQrScreen::frameSize;
         const QRectF aim((width() - side) / 2.0, (height() - side) / 2.0, side, side);
         QPen pen(AppTheme::white(), 3);
@@ -50,6 +59,7 @@ protected:
 
 private:
     QImage m_image;
+    bool m_aim = true;
 };
 
 } // namespace
@@ -67,8 +77,17 @@ ScanQrScreen::ScanQrScreen(QWidget *parent) : QWidget(parent)
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setStyleSheet(
         AppStyle::text(TextSize::lead, TextWeight::medium, AppTheme::white()) + QStringLiteral(" background: transparent;"));
+    m_missing = new QLabel(m_view);
+    m_missing->setObjectName(QStringLiteral("scanNoCamera"));
+    m_missing->setAlignment(Qt::AlignCenter);
+    m_missing->setWordWrap(true);
+    m_missing->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::white()) +
+                             QStringLiteral(" background: transparent;"));
+    m_missing->hide();
     auto *overlay = new QVBoxLayout(m_view);
     overlay->setContentsMargins(16, 16, 16, 48);
+    overlay->addStretch(1);
+    overlay->addWidget(m_missing);
     overlay->addStretch(1);
     overlay->addWidget(m_caption);
 
@@ -81,6 +100,10 @@ ScanQrScreen::ScanQrScreen(QWidget *parent) : QWidget(parent)
     m_scanner = CodeDetector::create(this);
     connect(m_scanner, &CodeDetector::detected, this, &ScanQrScreen::_onDetect);
     connect(m_scanner, &CodeDetector::frameReady, view, &CameraView::setImage);
+    connect(m_scanner, &CodeDetector::cameraUnavailable, this, [this, view] {
+        view->hideAim();
+        m_missing->show();
+    });
     retranslate();
     m_scanner->start();
 }
@@ -111,6 +134,7 @@ void ScanQrScreen::retranslate()
     const QString title = Texts::scanQr(l);
     m_header->setTitle(title);
     m_caption->setText(title);
+    m_missing->setText(Texts::noCameraFound(l));
 }
 
 void ScanQrScreen::changeEvent(QEvent *event)

@@ -11,8 +11,8 @@ class BackHeader;
 class QLabel;
 
 // "/customer/scan": the camera view with a centred aiming frame; closes with the text of the first
-// code it reads (as read), or nothing when the user goes back. Without a camera it simply stays
-// open.
+// code it reads (as read), or nothing when the user goes back. Without a camera it says so and
+// stays open.
 class ScanQrScreen : public QWidget
 {
     Q_OBJECT
@@ -27,6 +27,8 @@ public:
     CodeDetector *scanner() const { return m_scanner; }
     bool handled() const { return m_handled; }
     QLabel *caption() const { return m_caption; }
+    // Shown in place of the aiming frame when there is no camera.
+    QLabel *noCameraLabel() const { return m_missing; }
 
     static constexpr int frameSize = 240;
 
@@ -39,6 +41,7 @@ private:
     BackHeader *m_header;
     QWidget *m_view;
     QLabel *m_caption;
+    QLabel *m_missing;
     QPointer<CodeDetector> m_scanner;
     bool m_handled = false;
 };

@@ -19,10 +19,10 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/decimal_field.h"
-#include "presentation/widgets/common/fitted_scroll_area.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/rating_dialog.h"
 #include "presentation/widgets/common/rating_stars.h"
 #include "presentation/widgets/common/report_sheet.h"
@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,13 +46,32 @@ namespace {
 
 using Book = CustomerBookParts;
 
-// Its pages wrap text, which would make the page layout hold the history at its full height; it
-// is sized by what is left instead.
-class HistoryStack : public QStackedWidget
+// As tall as the page it shows (the spinner, the entries at their full height, or the empty
+// note), not as its tallest one.
+class ClientHistoryStack : public QStackedWidget
 {
 public:
-    bool hasHeightForWidth() const override { return false; }
+    ClientHistoryStack()
+    {
+        connect(this, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override { return currentWidget() ? currentWidget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override
+    {
+        return currentWidget() ? currentWidget()->minimumSizeHint() : QSize();
+    }
+    bool hasHeightForWidth() const override
+    {
+        return currentWidget() && currentWidget()->hasHeightForWidth();
+    }
+    int heightForWidth(int width) const override
+    {
+        return currentWidget() ? currentWidget()->heightForWidth(width) : -1;
+    }
 };
+
+// The height of the spinner's and the empty note's pages.
+constexpr int kClientHistoryNoteHeight = 120;
 
 constexpr char16_t kStar = 0xE838;
 constexpr char16_t kChat = 0xE0B7;
@@ -92,37 +112,58 @@ ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget
     const AppLocalizations &l = AppLocalizations::current();
     m_header = buildBackHeader(l);
 
-    // The book controls show whole when the page has room and scroll when it has not; the history
-    // takes what is left, never less than a few rows.
-    auto *top = new QWidget;
-    auto *topColumn = new QVBoxLayout(top);
-    topColumn->setContentsMargins(16, 8, 16, 0);
-    topColumn->setSpacing(8);
-    topColumn->addWidget(buildHeader());
-    topColumn->addLayout(buildReportRow(l));
-    topColumn->addWidget(buildCloseBanner(l));
-    topColumn->addLayout(buildBookActions());
-    topColumn->addWidget(buildCreditControl());
-    topColumn->addSpacing(4);
-
-    QWidget *historyHead = buildHistoryHead();
-    buildHistory();
-
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(0);
     column->addWidget(m_header);
-    auto *controls = new FittedScrollArea(top);
-    controls->setObjectName(QStringLiteral("clientControls"));
-    column->addWidget(controls);
-    column->addWidget(historyHead);
-    column->addWidget(m_history, 1);
+    column->addWidget(buildPage(l), 1);
 
     m_controller->creditRequests.subscribe(this, [this] { refreshPanel(); });
     refreshBalance();
     refreshPanel();
     refreshHistory();
     kit::spawn(_loadLog(), "client history");
+}
+
+// One scroll for the whole page: the controls at their full height, then the history at its full
+// height (its rows built only where the page shows them); a pull at the top reloads the history.
+QWidget *ShopClientDetailScreen::buildPage(const AppLocalizations &l)
+{
+    m_page = new QScrollArea;
+    m_page->setObjectName(QStringLiteral("clientPage"));
+    m_page->setFrameShape(QFrame::NoFrame);
+    m_page->setWidgetResizable(true);
+    m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_page->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("clientPageContent"));
+    content->setAutoFillBackground(false);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 8, 0, 16);
+    contentColumn->setSpacing(8);
+    auto *top = new QVBoxLayout;
+    top->setContentsMargins(16, 0, 16, 0);
+    top->setSpacing(8);
+    top->addWidget(buildHeader());
+    top->addLayout(buildReportRow(l));
+    top->addWidget(buildCloseBanner(l));
+    top->addLayout(buildBookActions());
+    top->addWidget(buildCreditControl());
+    contentColumn->addLayout(top);
+    contentColumn->addSpacing(4);
+    contentColumn->addWidget(buildHistoryHead());
+    buildHistory();
+    contentColumn->addWidget(m_history);
+    contentColumn->addStretch(1);
+    m_page->setWidget(content);
+    QPointer<ShopClientDetailScreen> self(this);
+    auto *pull = new PullToRefresh(m_page, [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->_loadLog();
+    });
+    pull->setIndicatorColor(AppTheme::accent());
+    m_list->followScroll(m_page);
+    return pull;
 }
 
 // The back header with the rating and chat actions.
@@ -220,7 +261,7 @@ QWidget *ShopClientDetailScreen::buildHistoryHead()
 // The history's pages: loading, the entries with their summary, none.
 void ShopClientDetailScreen::buildHistory()
 {
-    m_history = new HistoryStack;
+    m_history = new ClientHistoryStack;
     m_history->setObjectName(QStringLiteral("clientHistory"));
     auto *content = new QWidget;
     auto *contentColumn = new QVBoxLayout(content);
@@ -228,19 +269,15 @@ void ShopClientDetailScreen::buildHistory()
     contentColumn->setSpacing(6);
     m_summary = new ActivityLogSummary;
     contentColumn->addWidget(m_summary);
-    QPointer<ShopClientDetailScreen> self(this);
-    m_list = new ActivityLogList({}, [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->_loadLog();
-    });
-    contentColumn->addWidget(m_list, 1);
+    m_list = new ActivityLogList;
+    contentColumn->addWidget(m_list);
     m_empty = Book::emptyHistory(QStringLiteral("clientHistoryEmpty"));
-    m_history->addWidget(Book::spinnerPage());
+    m_empty->setMinimumHeight(kClientHistoryNoteHeight);
+    QWidget *spinner = Book::spinnerPage();
+    spinner->setMinimumHeight(kClientHistoryNoteHeight);
+    m_history->addWidget(spinner);
     m_history->addWidget(content);
     m_history->addWidget(m_empty);
-    // The history gives way first: it keeps a few rows and scrolls, the book controls get the rest.
-    m_history->setMinimumHeight(220);
-    m_history->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 }
 
 ShopClientDetailScreen::~ShopClientDetailScreen() = default;

@@ -24,6 +24,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class ShopController;
@@ -71,6 +72,8 @@ public:
     QToolButton *rateButton() const { return m_rate; }
     QToolButton *chatButton() const { return m_chat; }
     QStackedWidget *historyArea() const { return m_history; }
+    // The page's one scroll: every control and the whole history scroll in it.
+    QScrollArea *pageScroll() const { return m_page; }
     ActivityLogList *logList() const { return m_list; }
     ActivityLogSummary *logSummary() const { return m_summary; }
 
@@ -98,6 +101,7 @@ public:
 
 private:
     BackHeader *buildBackHeader(const AppLocalizations &l);
+    QWidget *buildPage(const AppLocalizations &l);
     QWidget *buildHeader();
     QHBoxLayout *buildReportRow(const AppLocalizations &l);
     QFrame *buildCloseBanner(const AppLocalizations &l);
@@ -127,6 +131,7 @@ private:
     std::optional<DateRange> m_range;
 
     BackHeader *m_header = nullptr;
+    QScrollArea *m_page = nullptr;
     QToolButton *m_rate = nullptr;
     QToolButton *m_chat = nullptr;
     QLabel *m_balanceLabel = nullptr;

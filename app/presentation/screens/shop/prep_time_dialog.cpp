@@ -4,7 +4,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
-#include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
@@ -29,6 +28,7 @@ PrepTimeDialog::PrepTimeDialog(QWidget *parent)
         auto *chip = new QPushButton(QStringLiteral("%1 %2").arg(minutes).arg(Texts::minutes(l)));
         chip->setObjectName(QStringLiteral("prepChip%1").arg(minutes));
         chip->setProperty("variant", "chip");
+        chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [this, minutes] { choose(minutes); });
         grid->addWidget(chip, int(m_chips.size()) / 3, int(m_chips.size()) % 3);
@@ -117,6 +117,7 @@ void PrepTimeDialog::choose(int minutes)
 
 void PrepTimeDialog::redraw()
 {
+    // A click toggles a checkable chip by itself; the choice decides, a tap on the chosen one included.
     for (int minutes : choices())
-        ChipRow::setSelected(chip(minutes), isChipSelected(minutes));
+        chip(minutes)->setChecked(isChipSelected(minutes));
 }

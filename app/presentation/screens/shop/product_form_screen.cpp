@@ -471,8 +471,15 @@ void ShopAddProductScreen::_generateBarcode()
 
 QCoro::Task<> ShopAddProductScreen::_scanBarcode()
 {
+    CodeScanner &scanner = CodeScanner::instance();
+    if (!scanner.hasCamera()) {
+        // The barcode field just above takes it by hand.
+        AppSnackbar::info(Texts::noCameraTypeTheCode(AppLocalizations::current()));
+        m_barcode->editor()->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
     QPointer<ShopAddProductScreen> self(this);
-    const std::optional<QString> text = co_await CodeScanner::instance().scan();
+    const std::optional<QString> text = co_await scanner.scan();
     if (!self || !text || text->isEmpty())
         co_return;
     m_barcode->setText(*text);

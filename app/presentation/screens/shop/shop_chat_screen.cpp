@@ -14,8 +14,8 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
-#include "presentation/screens/shop/shop_chat_input_bar.h"
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
+#include "presentation/widgets/common/chat_composer.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -64,8 +64,9 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
 {
     setObjectName(QStringLiteral("ShopChatScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopChatScreen, #ShopChatScreen QAbstractScrollArea,"
-                                 " #ShopChatScreen QAbstractScrollArea > QWidget { background: %1; }")
+    // The message list only: the composer's field keeps the theme's fill.
+    setStyleSheet(QStringLiteral("#ShopChatScreen, #chatMessages, #chatMessages > QWidget"
+                                 " { background: %1; }")
                       .arg(AppTheme::white().name()));
     const QVariantMap args = argument.toMap();
     m_customerId = args.value(QStringLiteral("customer_id")).toString();
@@ -73,8 +74,9 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
     m_customerName = name.typeId() == QMetaType::QString ? name.toString() : QString();
 
     m_flag = makeFlag();
-    m_input = new ShopChatInputBar([this] { kit::spawn(sendText(), "chat text"); },
-                                   [this] { kit::spawn(sendImage(), "chat image"); });
+    m_input = new ChatComposer;
+    connect(m_input, &ChatComposer::sendRequested, this, [this] { kit::spawn(sendText(), "chat text"); });
+    connect(m_input, &ChatComposer::imageRequested, this, [this] { kit::spawn(sendImage(), "chat image"); });
     m_notice = makeReadOnlyNotice();
     ConversationView::Options options;
     options.shopId = m_shopId;
@@ -199,7 +201,7 @@ QCoro::Task<> ShopChatScreen::sendText()
         co_await m_controller->sendMessage(m_customerId, text);
         if (!self)
             co_return;
-        m_input->setText(QString());
+        m_input->clear();
     } catch (const std::exception &error) {
         if (self)
             AppSnackbar::error(friendlyError(error));

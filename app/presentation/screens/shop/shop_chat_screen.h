@@ -15,7 +15,7 @@ class BackHeader;
 class ConversationBlockGate;
 class ConversationView;
 class QToolButton;
-class ShopChatInputBar;
+class ChatComposer;
 class ShopController;
 namespace kit {
 class LazyList;
@@ -48,7 +48,7 @@ public:
     kit::LazyList *list() const;
     BackHeader *header() const;
     QToolButton *flagButton() const { return m_flag; }
-    ShopChatInputBar *inputBar() const { return m_input; }
+    ChatComposer *inputBar() const { return m_input; }
     QWidget *readOnlyNotice() const { return m_notice; }
     ConversationBlockGate *gate() const;
     supabase::RealtimeChannel *channel() const;
@@ -67,7 +67,7 @@ private:
     bool m_sending = false;
 
     QToolButton *m_flag;
-    ShopChatInputBar *m_input;
+    ChatComposer *m_input;
     QWidget *m_notice;
     ConversationView *m_view;
 };

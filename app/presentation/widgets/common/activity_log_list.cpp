@@ -75,6 +75,14 @@ void ActivityLogList::setOnRefresh(PullToRefresh::Action onRefresh)
     m_frame->setOnRefresh(std::move(onRefresh));
 }
 
+void ActivityLogList::followScroll(QAbstractScrollArea *page)
+{
+    m_frame->setOnRefresh({});
+    m_list->followScroll(page);
+    m_frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
 QWidget *ActivityLogList::buildRow(int row)
 {
     if (row < 0 || size_t(row) >= m_rows.size())

@@ -10,6 +10,7 @@
 #include <vector>
 
 class AppLocalizations;
+class QAbstractScrollArea;
 
 namespace kit {
 class LazyList;
@@ -28,6 +29,9 @@ public:
     const QList<ActivityLogEntry> &entries() const { return m_entries; }
     void setEntries(QList<ActivityLogEntry> entries);
     void setOnRefresh(PullToRefresh::Action onRefresh);
+    // Shown whole inside `page`, which scrolls (and pulls to refresh) for it; rows are still built
+    // only where the page shows them.
+    void followScroll(QAbstractScrollArea *page);
 
     kit::LazyList *list() const { return m_list; }
     PullToRefresh *refreshFrame() const { return m_frame; }

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,12 +82,16 @@ ConversationView::ConversationView(Options options, QWidget *parent)
         bar->setValue(m_scrollFrom + int((bar->maximum() - m_scrollFrom) * eased + 0.5));
     });
 
-    m_composer = new QStackedWidget;
-    m_composer->addWidget(m_options.input);
-    m_composer->addWidget(m_options.notice);
+    // One of the two shows; the band is as tall as that one, down to the window's bottom edge.
+    m_composer = new QWidget;
+    auto *composerColumn = new QVBoxLayout(m_composer);
+    composerColumn->setContentsMargins(0, 0, 0, 0);
+    composerColumn->setSpacing(0);
+    composerColumn->addWidget(m_options.input);
+    composerColumn->addWidget(m_options.notice);
+    m_composer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_gate = new ConversationBlockGate(m_options.shopId, m_options.customerId, m_composer);
-    if (m_options.gateShrinks)
-        m_gate->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_gate->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -127,11 +130,8 @@ QJsonArray ConversationView::snapshotRows() const
 void ConversationView::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
-    m_composer->setCurrentWidget(readOnly ? m_options.notice : m_options.input);
-    // The stack takes the height of its tallest page otherwise.
     m_options.input->setVisible(!readOnly);
     m_options.notice->setVisible(readOnly);
-    m_composer->setFixedHeight(m_composer->currentWidget()->sizeHint().height());
 }
 
 void ConversationView::onFeedChanged(ConversationFeed::Change change, int row)

@@ -12,7 +12,6 @@
 
 class BackHeader;
 class ConversationBlockGate;
-class QStackedWidget;
 namespace kit {
 class LazyList;
 class Tween;
@@ -42,8 +41,6 @@ public:
         // Both taken over: the composer and what replaces it when the chat is read-only.
         QWidget *input = nullptr;
         QWidget *notice = nullptr;
-        // The gate asks no more height than its content.
-        bool gateShrinks = false;
     };
 
     explicit ConversationView(Options options, QWidget *parent = nullptr);
@@ -80,6 +77,6 @@ private:
     kit::LazyList *m_list;
     kit::Tween *m_scroll;
     int m_scrollFrom = 0;
-    QStackedWidget *m_composer;
+    QWidget *m_composer;
     ConversationBlockGate *m_gate;
 };

@@ -179,7 +179,8 @@ QCoro::Task<> PullToRefresh::run()
 
 bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_content->viewport())
+    // Without an action there is nothing to pull for: the events go on untouched.
+    if (watched != m_content->viewport() || !m_onRefresh)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
