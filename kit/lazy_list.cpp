@@ -30,6 +30,20 @@ void LazyList::setRowCount(int count)
     relayout();
 }
 
+void LazyList::appendRows(int count)
+{
+    if (count <= 0)
+        return;
+    m_heights.resize(m_heights.size() + size_t(count), m_estimate);
+    m_offsetsDirty = true;
+    relayout();
+}
+
+void LazyList::setNearEndRows(int rows)
+{
+    m_nearEndRows = std::max(0, rows);
+}
+
 void LazyList::reload()
 {
     dropAll();
@@ -215,10 +229,13 @@ void LazyList::relayout()
             widget->setGeometry(x, int(m_offsets[size_t(row)] - value), width, m_heights[size_t(row)]);
             widget->show();
         }
+        m_lastBuilt = last;
         if (!moved)
             break;
     }
     m_inLayout = false;
+    if (rowCount() > 0 && m_lastBuilt >= rowCount() - 1 - m_nearEndRows)
+        emit nearEnd();
 }
 
 void LazyList::scrollToRow(int row)

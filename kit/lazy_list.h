@@ -26,6 +26,8 @@ public:
     // The rows changed: sets their number and rebuilds the rows in view.
     void setRowCount(int count);
     int rowCount() const { return int(m_heights.size()); }
+    // Rows added at the end (the next page of a paged list): the rows already built stay.
+    void appendRows(int count);
     // Rebuilds the rows in view (their data changed, their number did not).
     void reload();
     void reloadRow(int row);
@@ -39,12 +41,19 @@ public:
     void setEmptyView(QWidget *view);
 
     void scrollToRow(int row);
+    // nearEnd() is emitted once the rows built reach within this many rows of the last one.
+    void setNearEndRows(int rows);
 
     QWidget *rowWidget(int row) const;
     int builtRowCount() const { return int(m_built.size()); }
     // Rows built since creation (tests and benchmarks check the laziness with it).
     int buildCount() const { return m_buildCount; }
     int contentHeight() const;
+
+signals:
+    // The view came near the last row (a paged list loads its next page); emitted after every
+    // layout pass that finds it so, so a listener ignores it while a load is running.
+    void nearEnd();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -73,6 +82,8 @@ private:
     int m_estimate = 72;
     int m_cacheExtent = 250;
     int m_buildCount = 0;
+    int m_nearEndRows = 10;
+    int m_lastBuilt = -1;
     bool m_inLayout = false;
     bool m_relayoutPending = false;
 };

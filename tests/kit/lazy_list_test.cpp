@@ -102,3 +102,34 @@ TEST_F(LazyListTest, ReloadRebuildsFromNewDataAndEmptyShowsTheEmptyView)
 }
 
 } // namespace
+
+namespace {
+
+// A paged list: the view nearing its end asks for more; appended rows keep those built.
+TEST_F(LazyListTest, NearingTheEndAsksForMoreAndAppendedRowsKeepTheBuiltOnes)
+{
+    int asked = 0;
+    QObject::connect(&list, &kit::LazyList::nearEnd, &list, [&asked] { ++asked; });
+    list.setNearEndRows(5);
+    list.setRowCount(50);
+    EXPECT_EQ(asked, 0) << "the first rows are far from the end";
+    QPointer<QWidget> first = list.rowWidget(0);
+    ASSERT_FALSE(first.isNull());
+
+    list.appendRows(50);
+    EXPECT_EQ(list.rowCount(), 100);
+    EXPECT_EQ(list.rowWidget(0), first.data()) << "appending does not rebuild the rows in view";
+    EXPECT_EQ(asked, 0);
+
+    list.scrollToRow(90);
+    EXPECT_GT(asked, 0) << "within five rows of the end";
+    const int before = asked;
+    list.appendRows(0);
+    list.appendRows(-3);
+    EXPECT_EQ(list.rowCount(), 100);
+    EXPECT_EQ(asked, before);
+    list.setRowCount(0);
+    EXPECT_EQ(asked, before) << "an empty list asks for nothing";
+}
+
+} // namespace

@@ -15,3 +15,13 @@ supabase::RealtimeChannel *openLiveChannel(supabase::Client &client, const LiveT
     channel->subscribe();
     return channel;
 }
+
+supabase::RealtimeChannel *openLiveRowChannel(
+    supabase::Client &client, const LiveTable &feed,
+    std::function<void(const supabase::PostgresChangePayload &)> onChange)
+{
+    supabase::RealtimeChannel *channel = client.channel(feed.topic);
+    channel->onPostgresChanges(feed.event, u"public"_s, feed.table, feed.filter, std::move(onChange));
+    channel->subscribe();
+    return channel;
+}

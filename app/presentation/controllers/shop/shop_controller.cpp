@@ -111,10 +111,13 @@ void ShopController::_setupRealtime()
     const std::optional<QString> shopId = AuthService::instance().currentUserId();
     if (!shopId || !SupabaseService::instance().hasClient())
         return;
+    using RowChange = std::function<void(const supabase::PostgresChangePayload &)>;
     struct Binding
     {
         LiveTable feed;
         std::function<void()> reload;
+        // Set where the list merges the changed row instead of reloading.
+        RowChange merge = {};
     };
     const QPointer<ShopController> self(this);
     const auto spawnReload = [self](QCoro::Task<> (ShopController::*load)(), const char *what) {
@@ -133,13 +136,27 @@ void ShopController::_setupRealtime()
         {AccountsRepository::shopRowFeed(*shopId),
          spawnReload(&ShopController::loadShop, "live shop reload")},
         {feedOf(FinanceRepository::proofsLive(*shopId)),
-         [pending = spawnReload(&ShopController::loadPendingPayments, "live pending proofs reload"),
-          all = spawnReload(&ShopController::loadAllPayments, "live proofs reload")] {
+         {},
+         [self, pending = spawnReload(&ShopController::loadPendingPayments, "live pending proofs reload"),
+          all = spawnReload(&ShopController::loadAllPayments, "live proofs reload")](
+             const supabase::PostgresChangePayload &payload) {
              pending();
              all();
+             if (self)
+                 self->mergeRepayment(payload.eventType, payload.newRecord,
+                                      payload.oldRecord.value(QStringLiteral("id")).toString());
          }},
         {feedOf(ChatRepository::shopInboxLive(*shopId)),
-         spawnReload(&ShopController::loadConversations, "live conversations reload")},
+         {},
+         [self, reload = spawnReload(&ShopController::loadConversations, "live conversations reload")](
+             const supabase::PostgresChangePayload &payload) {
+             if (!self)
+                 return;
+             if (const std::optional<ChatChange> change = ChatRepository::decode(payload))
+                 self->mergeConversation(*change);
+             else
+                 reload();
+         }},
         {CreditBooksRepository::shopCreditRequestsFeed(*shopId),
          spawnReload(&ShopController::loadCreditRequests, "live credit requests reload")},
         {MembershipsRepository::shopClientsFeed(*shopId),
@@ -163,7 +180,8 @@ void ShopController::_setupRealtime()
 
     supabase::Client &client = SupabaseService::instance().client();
     for (const Binding &binding : bindings)
-        own(openLiveChannel(client, binding.feed, binding.reload));
+        own(binding.merge ? openLiveRowChannel(client, binding.feed, binding.merge)
+                          : openLiveChannel(client, binding.feed, binding.reload));
 }
 
 void ShopController::_debtEntriesChanged()

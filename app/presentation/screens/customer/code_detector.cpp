@@ -1,17 +1,8 @@
 #include "presentation/screens/customer/code_detector.h"
 
+#include "extensions/media_players.h"
+
 #include "kit/clock.h"
-
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
-
-#define ZX_USE_UTF8
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/ReadBarcode.h>
 
 namespace {
 
@@ -37,11 +28,7 @@ void CodeDetector::setFactory(Factory installed)
     factory() = std::move(installed);
 }
 
-CameraCodeDetector::CameraCodeDetector(QObject *parent) : CodeDetector(parent)
-{
-    m_sink = new QVideoSink(this);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &CameraCodeDetector::onFrame);
-}
+CameraCodeDetector::CameraCodeDetector(QObject *parent) : CodeDetector(parent) {}
 
 CameraCodeDetector::~CameraCodeDetector()
 {
@@ -53,32 +40,20 @@ void CameraCodeDetector::start()
     if (m_running)
         return;
     m_running = true;
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    if (cameras.isEmpty())
-        return; // no camera: typing the code is the way
-    QCameraDevice chosen = cameras.first();
-    for (const QCameraDevice &camera : cameras) {
-        if (camera.position() == QCameraDevice::BackFace) {
-            chosen = camera;
-            break;
-        }
-    }
-    m_camera = new QCamera(chosen, this);
-    m_session = new QMediaCaptureSession(this);
-    m_session->setCamera(m_camera);
-    m_session->setVideoSink(m_sink);
-    m_camera->start();
+    // Without a camera (or its library) typing the code is the way.
+    MediaPlayers *media = MediaPlayers::instance();
+    if (!media)
+        return;
+    QPointer<CameraCodeDetector> self(this);
+    m_camera = media->openCamera(this, [self](const QImage &picture) {
+        if (self)
+            self->onPicture(picture);
+    });
 }
 
 void CameraCodeDetector::stop()
 {
     m_running = false;
-    if (m_session) {
-        m_session->setVideoSink(nullptr);
-        m_session->setCamera(nullptr);
-        delete m_session;
-        m_session = nullptr;
-    }
     if (m_camera) {
         m_camera->stop();
         delete m_camera;
@@ -86,42 +61,27 @@ void CameraCodeDetector::stop()
     }
 }
 
-void CameraCodeDetector::onFrame(const QVideoFrame &frame)
+void CameraCodeDetector::onPicture(const QImage &picture)
 {
-    if (!frame.isValid())
+    if (picture.isNull())
         return;
-    const QImage image = frame.toImage();
-    if (image.isNull())
-        return;
-    emit frameReady(image);
+    emit frameReady(picture);
     const qint64 now = kit::Clock::current().steadyMs();
     if (m_lastReadMs >= 0 && now - m_lastReadMs < readIntervalMs)
         return;
     m_lastReadMs = now;
-    const QList<DetectedCode> codes = decode(image);
+    const QList<DetectedCode> codes = decode(picture);
     if (!codes.isEmpty())
         emit detected(codes);
 }
 
 QList<DetectedCode> CameraCodeDetector::decode(const QImage &image)
 {
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    if (grey.isNull())
+    MediaPlayers *media = MediaPlayers::instance();
+    if (!media)
         return {};
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                int(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::Any);
-    hints.setTryHarder(true);
     QList<DetectedCode> codes;
-    for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
-        if (!result.isValid())
-            continue;
-        DetectedCode code;
-        // Binary content has no text of its own.
-        if (result.contentType() != ZXing::ContentType::Binary && !result.text().empty())
-            code.text = QString::fromStdString(result.text());
-        codes.append(code);
-    }
+    for (const std::optional<QString> &text : media->readCodes(image))
+        codes.append(DetectedCode{text});
     return codes;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char16_t kImageIcon = 0xE3F4;
+constexpr char16_t kChatImageIcon = 0xE3F4;
 constexpr char16_t kSendIcon = 0xE163;
 
 QToolButton *iconButton(const QString &name, char16_t glyph, const QColor &color)
@@ -47,7 +47,7 @@ CustomerChatInputBar::CustomerChatInputBar(QWidget *parent) : QFrame(parent)
         if (label->text().isEmpty())
             label->hide();
     }
-    m_image = iconButton(QStringLiteral("chatImageButton"), kImageIcon, AppTheme::inkMuted());
+    m_image = iconButton(QStringLiteral("chatImageButton"), kChatImageIcon, AppTheme::inkMuted());
     m_send = iconButton(QStringLiteral("chatSendButton"), kSendIcon, AppTheme::accentStrong());
 
     auto *row = new QHBoxLayout(this);
