@@ -138,7 +138,7 @@ TEST_F(ListPagesTest, PaymentPagesFollowTheScrollAndLiveDecisions)
     QStringList shown;
     for (const PaymentProofModel &proof : view->shown())
         shown.append(QString::number(int(proof.amount())));
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown, expected) << "no row lost or repeated at the page boundaries";
     EXPECT_FALSE(controller->hasMoreRepayments());
 
     // Confirmed elsewhere: it leaves the pending list, which is not read again.

@@ -30,12 +30,13 @@ bool comesBeforeInPages(const Row &a, const Row &b)
     return a.id() > b.id();
 }
 
-// Places `row` among `rows` in the pages' order, unless it falls past the last row held while
-// pages remain: that page brings it.
+// Places `row` among `rows` in the pages' order. A row that was not held is left out when it
+// falls past the last row held while pages remain: that page brings it. One that was held stays
+// (it may have been the last row, which the next page starts after).
 template<typename Row>
-void placeInPages(QList<Row> &rows, Row row, bool morePages)
+void placeInPages(QList<Row> &rows, Row row, bool morePages, bool wasHeld)
 {
-    if (morePages && !rows.isEmpty() && comesBeforeInPages(rows.last(), row))
+    if (!wasHeld && morePages && !rows.isEmpty() && comesBeforeInPages(rows.last(), row))
         return;
     const auto at = std::find_if(rows.begin(), rows.end(),
                                  [&row](const Row &held) { return comesBeforeInPages(row, held); });
@@ -121,7 +122,7 @@ void ShopController::mergeConversation(const ChatChange &change)
             rows.removeAt(at);
         }
         if (message.createdAt() >= conversationsSince())
-            placeInPages(rows, message, morePages);
+            placeInPages(rows, message, morePages, at >= 0);
     });
 }
 
@@ -199,6 +200,6 @@ void ShopController::mergeRepayment(const QString &event, const QJsonObject &row
         PaymentProofModel proof(fields);
         if (proof.isOrder() || (status && proof.proofStatus() != *status))
             return;
-        placeInPages(rows, std::move(proof), morePages);
+        placeInPages(rows, std::move(proof), morePages, at >= 0);
     });
 }
