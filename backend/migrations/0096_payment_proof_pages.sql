@@ -29,6 +29,7 @@ as $$
       left join public.users u on u.id = p.customer_id;
 $$;
 
-revoke execute on function public.shop_payment_proofs_page(uuid, text, timestamptz, uuid, integer) from public;
+revoke execute on function public.shop_payment_proofs_page(uuid, text, timestamptz, uuid, integer)
+    from public;
 grant execute on function public.shop_payment_proofs_page(uuid, text, timestamptz, uuid, integer)
     to authenticated;

@@ -37,15 +37,24 @@ void QtVideoClip::load(const QUrl &address, std::function<void(bool)> done)
             std::exchange(*tell, {})(ready);
     };
     QMediaPlayer *player = m_player;
-    connect(player, &QMediaPlayer::mediaStatusChanged, player, [player, once](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia) {
-            player->setLoops(QMediaPlayer::Infinite);
-            player->play();
-            once(true);
-        } else if (status == QMediaPlayer::InvalidMedia) {
+    // Played once the source is set: the backend may report the load, then a failure, from inside
+    // setSource, and playing from there would hide the failure.
+    const auto start = [player, once] {
+        if (player->error() != QMediaPlayer::NoError) {
             once(false);
+            return;
         }
-    });
+        player->setLoops(QMediaPlayer::Infinite);
+        player->play();
+        once(true);
+    };
+    const auto onStatus = [player, once, start](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
+            QMetaObject::invokeMethod(player, start, Qt::QueuedConnection);
+        else if (status == QMediaPlayer::InvalidMedia)
+            once(false);
+    };
+    connect(player, &QMediaPlayer::mediaStatusChanged, player, onStatus);
     connect(player, &QMediaPlayer::errorOccurred, player, [once] { once(false); });
     connect(player, &QObject::destroyed, [once] { once(false); });
     player->setSource(address);

@@ -27,8 +27,8 @@ protected:
     {
         const QString each = QStringLiteral(" from generate_series(1, %1) n").arg(kCustomers);
         su(QStringLiteral("insert into auth.users (id) select md5('pager' || n)::uuid") + each);
-        su(QStringLiteral("insert into public.users (id, username, role, name) select md5('pager' || n)::uuid,"
-                          " 'pager.' || n, 'customer', 'Pager ' || n") +
+        su(QStringLiteral("insert into public.users (id, username, role, name)"
+                          " select md5('pager' || n)::uuid, 'pager.' || n, 'customer', 'Pager ' || n") +
            each);
         if (rows == QLatin1String("messages"))
             su(QStringLiteral("insert into messages (shop_id, customer_id, sender_id, content, created_at)"
@@ -36,12 +36,13 @@ protected:
                               " now() - interval '1 hour'") +
                each);
         else
-            su(QStringLiteral("insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount,"
-                              " status, created_at) select '{A}', md5('pager' || n)::uuid, 'debt', 'bankily',"
-                              " 'http://127.0.0.1:9/img/r.jpg', n, 'pending', now() - interval '1 hour'") +
+            su(QStringLiteral("insert into payment_proofs (shop_id, customer_id, type, bank, image_url,"
+                              " amount, status, created_at) select '{A}', md5('pager' || n)::uuid, 'debt',"
+                              " 'bankily', 'http://127.0.0.1:9/img/r.jpg', n, 'pending',"
+                              " now() - interval '1 hour'") +
                each);
     }
-    // Column `column` of the rows of `query`, in order.
+    // Column `name` of the rows of `query`, in order.
     QStringList column(const QString &query, const QString &name)
     {
         QStringList values;
@@ -147,7 +148,8 @@ TEST_F(ListPagesTest, PaymentPagesFollowTheScrollAndLiveDecisions)
     ASSERT_TRUE(waitFor([&] { return view->shown().size() == kCustomers - 1; }));
     EXPECT_EQ(view->shown().at(3).id(), controller->repayments().at(3).id());
     EXPECT_NE(view->shown().at(3).id(), decided);
-    EXPECT_EQ(view->shown().at(0).customerName().value_or(QString()), QStringLiteral("Pager %1").arg(expected[0]));
+    EXPECT_EQ(view->shown().at(0).customerName().value_or(QString()),
+              QStringLiteral("Pager %1").arg(expected[0]));
 }
 
 } // namespace

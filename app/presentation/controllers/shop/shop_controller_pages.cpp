@@ -132,7 +132,8 @@ QCoro::Task<> ShopController::loadRepayments(std::optional<ProofStatus> status)
     const quint64 ticket = takeTicket(List::Repayments);
     m_repaymentsStatus = status;
     QPointer<ShopController> self(this);
-    RowPage<PaymentProofModel> page = co_await FinanceRepository().repaymentProofs(shopId, status, std::nullopt);
+    RowPage<PaymentProofModel> page =
+        co_await FinanceRepository().repaymentProofs(shopId, status, std::nullopt);
     if (!self || !self->isNewest(List::Repayments, ticket))
         co_return;
     self->m_repaymentsNext = page.next;

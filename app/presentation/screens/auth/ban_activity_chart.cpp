@@ -23,7 +23,8 @@ BanActivityChart::BanActivityChart(const QList<Day> &days, Qt::LayoutDirection d
     // Labels under every third bar, counted from the oldest; in x order.
     for (int i = 0; i < m_count; i += 3)
         m_labels.append({positionOf(i), days[i].label});
-    std::sort(m_labels.begin(), m_labels.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(m_labels.begin(), m_labels.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
