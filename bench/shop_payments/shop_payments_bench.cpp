@@ -1,6 +1,6 @@
-// Opening the shop's payments screen with 50 and with 5,000 pending repayment proofs, the
-// controller already holding them: the list builds only the cards in view, so the big list should
-// open within 3x the small one.
+// Opening the shop's payments screen over 5,000 pending repayment proofs. The screen reads its
+// first page itself, so the count given to each run only sets what the controller's full list
+// holds; both runs show the same first page.
 // Recorded (dev build, shared 8-core VM under load): 50 proofs 143.6 ms, 5,000 proofs 111.9 ms (0.78x).
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_payments_screen.h"
@@ -35,7 +35,9 @@ int main(int argc, char **argv)
     const bench::BenchSession session(backend, shop);
     int inFlight = 0;
     QObject::connect(session.client().network(), &QNetworkAccessManager::finished, [&](QNetworkReply *reply) {
-        if (reply->url().path().endsWith(QLatin1String("/rest/v1/payment_proofs")))
+        const QString path = reply->url().path();
+        if (path.endsWith(QLatin1String("/rest/v1/payment_proofs")) ||
+            path.endsWith(QLatin1String("/rest/v1/rpc/shop_payment_proofs_page")))
             --inFlight;
     });
 

@@ -21,3 +21,12 @@ double LedgerBalance::repaid() const
 {
     return Decimal::fromMillionths(m_repaid).toDouble();
 }
+
+LedgerBalance LedgerBalance::ofSums(double owed, double repaid, qsizetype rows)
+{
+    LedgerBalance sum;
+    sum.m_owed = Decimal::fromDouble(owed).millionths();
+    sum.m_repaid = Decimal::fromDouble(repaid).millionths();
+    sum.m_rows = rows;
+    return sum;
+}

@@ -20,6 +20,9 @@ public:
     }
 
     void add(double amount);
+    // A balance already summed (by the backend): `owed` over the positive rows, `repaid` over the
+    // negative ones as a positive amount, from `rows` rows.
+    static LedgerBalance ofSums(double owed, double repaid, qsizetype rows);
 
     // Owed minus repaid.
     double balance() const;

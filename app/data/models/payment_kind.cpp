@@ -32,3 +32,18 @@ ProofStatus parseProofStatus(const QString &text)
         return ProofStatus::Rejected;
     return ProofStatus::Unknown;
 }
+
+QString proofStatusName(ProofStatus status)
+{
+    switch (status) {
+    case ProofStatus::Pending:
+        return QStringLiteral("pending");
+    case ProofStatus::Confirmed:
+        return QStringLiteral("confirmed");
+    case ProofStatus::Rejected:
+        return QStringLiteral("rejected");
+    case ProofStatus::Unknown:
+        break;
+    }
+    return {};
+}

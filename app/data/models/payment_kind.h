@@ -14,3 +14,5 @@ QString paymentKindName(PaymentKind kind);
 enum class ProofStatus { Pending, Confirmed, Rejected, Unknown };
 
 ProofStatus parseProofStatus(const QString &text);
+// The backend's spelling; empty for Unknown.
+QString proofStatusName(ProofStatus status);

@@ -1,6 +1,7 @@
 #include "data/repositories/chat_repository.h"
 
 #include "core/services/supabase_service.h"
+#include "core/services/type_error.h"
 #include "data/models/json_reader.h"
 
 #include "supabase/client.h"
@@ -102,6 +103,18 @@ QCoro::Task<QList<MessageModel>> ChatRepository::shopMessages(QString shopId, QD
                                                      .order(u"created_at"_s, chatNewestFirst)
                                                      .execute();
     co_return messagesOf(response.data);
+}
+
+QCoro::Task<RowPage<MessageModel>> ChatRepository::shopConversations(QString shopId, QDateTime since,
+                                                                     std::optional<PageCursor> after,
+                                                                     int limit)
+{
+    QJsonObject params{{u"p_shop_id"_s, shopId}, {u"p_since"_s, chatTimestamp(since)}};
+    PageCursor::addTo(params, after, limit);
+    const QJsonValue rows = co_await m_client->rpc(u"shop_conversations_page"_s, params);
+    if (!rows.isArray())
+        throw TypeError(u"shop_conversations_page did not answer a list"_s);
+    co_return RowPage<MessageModel>{messagesOf(rows), PageCursor::after(rows.toArray(), limit)};
 }
 
 QCoro::Task<> ChatRepository::markRead(QString shopId, QString customerId, QString readerId, QDateTime at)

@@ -2,6 +2,7 @@
 
 #include "data/models/message_model.h"
 #include "data/repositories/backend_values.h"
+#include "data/repositories/row_page.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -58,6 +59,11 @@ public:
     QCoro::Task<QList<MessageModel>> customerMessages(QString customerId, QDateTime since);
     // Every message of the shop since `since`, newest first, each with its customer's name and photo.
     QCoro::Task<QList<MessageModel>> shopMessages(QString shopId, QDateTime since);
+    // One page of the shop's conversations since `since`: the newest message of each customer,
+    // newest first, after `after` (none: from the newest), with its customer's name and photo.
+    QCoro::Task<RowPage<MessageModel>> shopConversations(QString shopId, QDateTime since,
+                                                         std::optional<PageCursor> after,
+                                                         int limit = kRowPageSize);
     // Stamps `at` on the pair's unread messages written by the other side of `readerId`.
     QCoro::Task<> markRead(QString shopId, QString customerId, QString readerId, QDateTime at);
     // Both keys always go, null when not given.

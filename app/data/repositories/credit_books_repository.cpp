@@ -6,6 +6,8 @@
 #include "data/repositories/row_helpers.h"
 
 #include "core/services/supabase_service.h"
+#include "core/services/type_error.h"
+#include "data/repositories/backend_values.h"
 #include "core/utils/request_key.h"
 
 #include "supabase/client.h"
@@ -197,9 +199,29 @@ QCoro::Task<QList<OrderModel>> CreditBooksRepository::customerOrders(QString sho
     co_return list;
 }
 
-QCoro::Task<QList<QVariantMap>> CreditBooksRepository::debtLedger(QString shopId)
+QCoro::Task<CreditBooksRepository::PeriodSums> CreditBooksRepository::debtPeriodSums(QString shopId,
+                                                                                    QDateTime start,
+                                                                                    QDateTime end)
 {
-    co_return co_await repo::shopRows(m_client, kDebtsTable, u"customer_id, amount, created_at"_s, shopId);
+    const QJsonValue answer = co_await m_client->rpc(u"shop_debt_period_sums"_s,
+                                                     {{u"p_shop_id"_s, shopId},
+                                                      {u"p_start"_s, backend_values::isoLocal(start)},
+                                                      {u"p_end"_s, backend_values::isoLocal(end)}});
+    if (!answer.isObject())
+        throw TypeError(u"shop_debt_period_sums did not answer an object"_s);
+    const auto sums = [](const QJsonValue &rows, const QString &key) {
+        QHash<QString, LedgerBalance> byCustomer;
+        for (const QJsonValue &row : rows.toArray()) {
+            const QJsonObject sum = row.toObject();
+            byCustomer.insert(sum.value(key).toString(),
+                              LedgerBalance::ofSums(sum.value(u"owed"_s).toDouble(),
+                                                    sum.value(u"repaid"_s).toDouble(),
+                                                    qsizetype(sum.value(u"entries"_s).toInteger())));
+        }
+        return byCustomer;
+    };
+    co_return PeriodSums{sums(answer[u"clients"_s], u"customer_id"_s),
+                         sums(answer[u"offline"_s], u"offline_customer_id"_s)};
 }
 
 QCoro::Task<QList<DebtModel>> CreditBooksRepository::myDebts(QString customerId)

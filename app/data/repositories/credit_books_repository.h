@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/debt_model.h"
+#include "data/models/ledger_balance.h"
 #include "data/models/debt_request_model.h"
 #include "data/models/order_model.h"
 #include "data/models/payment_proof_model.h"
@@ -9,6 +10,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -81,8 +83,14 @@ public:
     QCoro::Task<QList<QVariantMap>> customerLogs(QString shopId, QString customerId);
     // With their items. Reads the orders table directly until the orders repository offers it.
     QCoro::Task<QList<OrderModel>> customerOrders(QString shopId, QString customerId);
-    // Every debt entry of the shop as customer_id, amount and created_at, unpaged.
-    QCoro::Task<QList<QVariantMap>> debtLedger(QString shopId);
+    // Per customer (app clients', offline customers'), the shop's entries from `start` to `end`,
+    // both included, summed by the backend.
+    struct PeriodSums
+    {
+        QHash<QString, LedgerBalance> clients;
+        QHash<QString, LedgerBalance> offline;
+    };
+    QCoro::Task<PeriodSums> debtPeriodSums(QString shopId, QDateTime start, QDateTime end);
 
     // The customer's side; lists newest first, each row with its shop's name.
     QCoro::Task<QList<DebtModel>> myDebts(QString customerId);

@@ -355,6 +355,20 @@ QCoro::Task<QList<PaymentProofModel>> FinanceRepository::proofs(QString shopId, 
     co_return list;
 }
 
+QCoro::Task<RowPage<PaymentProofModel>>
+FinanceRepository::repaymentProofs(QString shopId, std::optional<ProofStatus> status,
+                                   std::optional<PageCursor> after, int limit) const
+{
+    QJsonObject params{{u"p_shop_id"_s, shopId},
+                       {u"p_status"_s, status ? QJsonValue(proofStatusName(*status)) : QJsonValue()}};
+    PageCursor::addTo(params, after, limit);
+    const QJsonArray rows = co_await rankingRows(*m_client, u"shop_payment_proofs_page"_s, params);
+    RowPage<PaymentProofModel> page{{}, PageCursor::after(rows, limit)};
+    for (const QJsonValue &row : rows)
+        page.rows.append(proofFromRow(row.toObject()));
+    co_return page;
+}
+
 QCoro::Task<> FinanceRepository::confirmProof(QString proofId, double amount) const
 {
     co_await m_client->rpc(u"confirm_payment_proof"_s, {{u"p_proof_id"_s, proofId}, {u"p_amount"_s, amount}});

@@ -8,6 +8,7 @@
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
 #include "data/repositories/backend_values.h"
+#include "data/repositories/row_page.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -83,6 +84,11 @@ public:
 
     // Payment proofs sent to the shop, newest first: the pending ones, or all of them.
     QCoro::Task<QList<PaymentProofModel>> proofs(QString shopId, bool pendingOnly) const;
+    // One page of the repayment proofs (never those that paid an order), newest first, of one
+    // status (none: all), after `after` (none: from the newest).
+    QCoro::Task<RowPage<PaymentProofModel>> repaymentProofs(QString shopId, std::optional<ProofStatus> status,
+                                                            std::optional<PageCursor> after,
+                                                            int limit = kRowPageSize) const;
     // The amount on screen goes along: a proof corrected since is refused (amount_changed).
     QCoro::Task<> confirmProof(QString proofId, double amount) const;
     QCoro::Task<> rejectProof(QString proofId, std::optional<QString> reason) const;

@@ -16,15 +16,12 @@ supabase::RealtimeChannel *openLiveChannel(supabase::Client &client, const LiveT
     return channel;
 }
 
-supabase::RealtimeChannel *openLiveRowChannel(supabase::Client &client, const LiveTable &feed,
-                                              std::function<void(const LiveRowChange &)> onChange)
+supabase::RealtimeChannel *openLiveRowChannel(
+    supabase::Client &client, const LiveTable &feed,
+    std::function<void(const supabase::PostgresChangePayload &)> onChange)
 {
     supabase::RealtimeChannel *channel = client.channel(feed.topic);
-    channel->onPostgresChanges(
-        feed.event, u"public"_s, feed.table, feed.filter,
-        [onChange = std::move(onChange)](const supabase::PostgresChangePayload &change) {
-            onChange({change.eventType, change.newRecord, change.oldRecord});
-        });
+    channel->onPostgresChanges(feed.event, u"public"_s, feed.table, feed.filter, std::move(onChange));
     channel->subscribe();
     return channel;
 }

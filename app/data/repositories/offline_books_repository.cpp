@@ -146,12 +146,6 @@ QCoro::Task<> OfflineBooksRepository::convertToApp(QString offlineCustomerId, QS
                                                          {u"p_customer_id"_s, customerId}});
 }
 
-QCoro::Task<QList<QVariantMap>> OfflineBooksRepository::debtLedger(QString shopId)
-{
-    co_return co_await repo::shopRows(m_client, kOfflineDebtsTable,
-                                      u"offline_customer_id, amount, created_at"_s, shopId);
-}
-
 LiveTable OfflineBooksRepository::shopCustomersFeed(const QString &shopId)
 {
     return {u"shop-offline-"_s + shopId, kOfflineCustomersTable, u"*"_s, u"shop_id=eq."_s + shopId};

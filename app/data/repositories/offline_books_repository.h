@@ -41,8 +41,6 @@ public:
     QCoro::Task<> addLog(QString shopId, QString offlineCustomerId, QString type);
     // Moves the book onto the app customer's.
     QCoro::Task<> convertToApp(QString offlineCustomerId, QString customerId);
-    // Every debt entry of the shop as offline_customer_id, amount and created_at, unpaged.
-    QCoro::Task<QList<QVariantMap>> debtLedger(QString shopId);
 
     static LiveTable shopCustomersFeed(const QString &shopId);
 

@@ -42,7 +42,7 @@ TEST(CameraCodeDetector, DecodesAQrCodeFedAsAVideoFrame)
     CameraCodeDetector detector;
     QSignalSpy detected(&detector, &CodeDetector::detected);
     QSignalSpy frames(&detector, &CodeDetector::frameReady);
-    detector.onFrame(frameOf(qrPicture(QStringLiteral("KV-ABCD-1234"))));
+    detector.onPicture(frameOf(qrPicture(QStringLiteral("KV-ABCD-1234"))).toImage());
     ASSERT_EQ(frames.size(), 1);
     ASSERT_EQ(detected.size(), 1);
     const auto codes = detected.first().first().value<QList<DetectedCode>>();

@@ -227,7 +227,7 @@ TEST_F(UpdateScreenTest, TextsFollowTheLanguage)
 TEST_F(UpdateScreenTest, AVideoThatFailsIsLeftOut)
 {
     open(required({}, {}, QStringLiteral("http://127.0.0.1:1/clip.mp4")));
-    QMediaPlayer *player = screen->videoPlayer();
+    auto *player = qobject_cast<QMediaPlayer *>(screen->videoPlayer());
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(shelltest::waitFor(
         [player] {

@@ -43,14 +43,17 @@ protected:
         push(QStringLiteral("/shop/payments"));
         ShopPaymentsScreen *view = screen<ShopPaymentsScreen>();
         EXPECT_NE(view, nullptr);
-        // The inserts' own live reloads may take newer tickets than this read and replace its
-        // answer when they land: wait for the list to hold every stored proof.
-        const int stored =
-            one(QStringLiteral("select count(*) from payment_proofs where shop_id = '{A}'")).toInt();
-        servicetest::await(controller->loadAllPayments());
-        EXPECT_TRUE(waitFor([&] { return controller->allPayments().size() == stored; }));
+        // The screen reads its first page itself; the inserts' live changes merge into it.
+        EXPECT_TRUE(waitFor([&] { return view && view->isLoaded(); }));
         QCoreApplication::processEvents();
         return view;
+    }
+    // A tap on the filter's chip, then its first page read.
+    void choose(ShopPaymentsScreen *view, const QString &filter)
+    {
+        click(view->chip(filter));
+        EXPECT_TRUE(waitFor([&] { return view->isLoaded(); })) << filter.toStdString();
+        QCoreApplication::processEvents();
     }
     QList<int> amounts(ShopPaymentsScreen *view) const
     {
@@ -88,22 +91,22 @@ TEST_F(PaymentsScreenTest, FiltersNeverListOrderProofs)
                                                   {QStringLiteral("confirmed"), {200}},
                                                   {QStringLiteral("rejected"), {300}}};
     for (const auto &[filter, expected] : cases) {
-        click(view->chip(filter));
+        choose(view, filter);
         EXPECT_EQ(amounts(view), expected) << filter.toStdString();
     }
-    click(view->chip(QStringLiteral("all")));
+    choose(view, QStringLiteral("all"));
     QList<int> all = amounts(view);
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (QList<int>{100, 200, 300}));
 
-    click(view->chip(QStringLiteral("rejected")));
+    choose(view, QStringLiteral("rejected"));
     ShopPaymentCard *rejected = card(view, 0);
     ASSERT_NE(rejected, nullptr);
     ASSERT_NE(rejected->reasonLabel(), nullptr);
     EXPECT_EQ(rejected->reasonLabel()->text(), QStringLiteral("Raison du refus (optionnel): flou"));
     EXPECT_EQ(rejected->confirmButton(), nullptr);
     EXPECT_EQ(rejected->reportButton(), nullptr);
-    click(view->chip(QStringLiteral("all")));
+    choose(view, QStringLiteral("all"));
     shot(QStringLiteral("shop_payments_fr"));
     language(QStringLiteral("ar"));
     openOnly(QStringLiteral("/home"));
@@ -116,7 +119,7 @@ TEST_F(PaymentsScreenTest, EveryFilterShowsTheEmptyTextWithoutRepayments)
     proof(QStringLiteral("order"), QStringLiteral("pending"), 999);
     ShopPaymentsScreen *view = open();
     for (const QString &filter : ShopPaymentsScreen::filters()) {
-        click(view->chip(filter));
+        choose(view, filter);
         EXPECT_TRUE(view->shown().isEmpty()) << filter.toStdString();
         auto *empty = view->findChild<QLabel *>(QStringLiteral("paymentsEmptyText"));
         ASSERT_NE(empty, nullptr);
@@ -140,7 +143,7 @@ TEST_F(PaymentsScreenTest, RefusalSendsTheTextAsTypedAndNoneWhenEmpty)
     ASSERT_TRUE(waitFor([&] { return view->shown().isEmpty(); }));
 
     const QString spaces = proof(QStringLiteral("debt"), QStringLiteral("pending"), 150);
-    servicetest::await(controller->loadAllPayments());
+    servicetest::await(controller->loadRepayments(ProofStatus::Pending));
     ASSERT_TRUE(waitFor([&] { return view->shown().size() == 1; }));
     refuse(card(view, 0), QStringLiteral("  "));
     ASSERT_TRUE(waitFor([&] {

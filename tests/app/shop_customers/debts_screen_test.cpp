@@ -111,6 +111,8 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     snap(QStringLiteral("debts_outstanding_fr"));
 
     debts->setRange(range);
+    EXPECT_TRUE(debts->outstandingShown().isEmpty()) << "nothing before the period's sums answer";
+    ASSERT_TRUE(testsupport::waitFor([&] { return debts->ledgersLoaded(); }));
     EXPECT_EQ(names(debts->outstandingShown()), QStringList{"Karim"});
     EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("200 UM"));
     EXPECT_EQ(names(debts->settledShown()), (QStringList{"Ali", "Sam"}));
@@ -118,13 +120,10 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     debts->selectTab(1);
     snap(QStringLiteral("debts_settled_period_fr"));
 
-    // All-zero rows, rows outside the period and rows of customers no longer listed give nothing.
-    const QList<QVariantMap> ledger{
-        {{"customer_id", customer.id}, {"amount", 0}, {"created_at", stamp(range.start)}},
-        {{"customer_id", stranger.id}, {"amount", 5}, {"created_at", stamp(range.end.addSecs(1))}},
-        {{"customer_id", shopB.id}, {"amount", 9}, {"created_at", stamp(range.start)}}};
-    const QList<DebtRow> rows =
-        DebtRows::periodRows(controller->clients(), {}, ledger, {}, range, clock.now());
+    // Sums netting to nothing give neither side, sums of customers no longer listed give nothing.
+    const QHash<QString, LedgerBalance> sums{{customer.id, LedgerBalance::ofSums(0, 0, 1)},
+                                             {shopB.id, LedgerBalance::ofSums(9, 0, 1)}};
+    const QList<DebtRow> rows = DebtRows::periodRows(controller->clients(), {}, sums, {}, clock.now());
     EXPECT_EQ(names(rows), QStringList{"Ali"});
     EXPECT_TRUE(DebtRows::outstanding(rows).isEmpty());
     EXPECT_TRUE(DebtRows::settledRows(rows).isEmpty());
@@ -142,11 +141,11 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     openOnly(QStringLiteral("/shop/debts"));
     debts = screen<ShopDebtsScreen>();
     ASSERT_NE(debts, nullptr);
-    ASSERT_TRUE(testsupport::waitFor([&] { return debts->ledgersSettled(); }));
     servicetest::settle(client.get());
-    EXPECT_FALSE(debts->ledgersLoaded());
     EXPECT_EQ(names(debts->outstandingShown()), (QStringList{"Sam", "Omar", "Karim"}));
     debts->setRange(range);
+    ASSERT_TRUE(testsupport::waitFor([&] { return debts->ledgersSettled(); }));
+    EXPECT_FALSE(debts->ledgersLoaded());
     EXPECT_TRUE(debts->outstandingShown().isEmpty());
     EXPECT_TRUE(debts->settledShown().isEmpty());
     EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("0 UM"));
@@ -212,6 +211,7 @@ TEST_F(DebtsScreenTest, ADebtTheCustomerAcceptsShowsWithoutReopening)
     const QDate day = clock.now().date();
     debts->setRange(
         DateRange{QDateTime(day.addDays(-1), QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
+    ASSERT_TRUE(testsupport::waitFor([&] { return debts->ledgersLoaded(); }));
     EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("100 UM"));
 
     // The customer accepts on their own device: the screen stays open.

@@ -16,6 +16,13 @@
 
 namespace {
 
+// The card's chart, drawn by the charts library.
+QChart *chartOf(BarChartCard *card)
+{
+    auto *view = card->findChild<QChartView *>();
+    return view ? view->chart() : nullptr;
+}
+
 TEST(BarChartCard, ScaleTopsAboveTheLargestValueOrAtTheEmptyTop)
 {
     struct Case
@@ -49,9 +56,9 @@ TEST(BarChartCard, ShowsOneBarPerValueLeftToRightInBothLanguages)
         auto *view = card->findChild<QChartView *>();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->layoutDirection(), Qt::LeftToRight) << "time runs left to right";
-        EXPECT_FALSE(card->chart()->legend()->isVisible());
-        EXPECT_EQ(card->chart()->animationDuration(), 150);
-        auto *series = qobject_cast<QBarSeries *>(card->chart()->series().value(0));
+        EXPECT_FALSE(chartOf(card)->legend()->isVisible());
+        EXPECT_EQ(chartOf(card)->animationDuration(), 150);
+        auto *series = qobject_cast<QBarSeries *>(chartOf(card)->series().value(0));
         ASSERT_NE(series, nullptr);
         EXPECT_EQ(series->barSets().at(0)->count(), 3);
         EXPECT_EQ(series->barSets().at(0)->at(1), 80);
@@ -67,7 +74,7 @@ TEST(BarChartCard, EqualLabelsStayApartAndAnEmptyListCanShowADash)
     applyTheme();
     BarChartCard plain(QStringLiteral("Commandes"), AppTheme::accent());
     plain.setBars({QStringLiteral("Jan"), QStringLiteral("Jan")}, {1, 2});
-    auto *axis = plain.chart()->findChild<QBarCategoryAxis *>();
+    auto *axis = chartOf(&plain)->findChild<QBarCategoryAxis *>();
     ASSERT_NE(axis, nullptr);
     EXPECT_EQ(axis->count(), 2);
     plain.setBars({}, {});

@@ -111,12 +111,13 @@ void ShopController::_setupRealtime()
     const std::optional<QString> shopId = AuthService::instance().currentUserId();
     if (!shopId || !SupabaseService::instance().hasClient())
         return;
+    using RowChange = std::function<void(const supabase::PostgresChangePayload &)>;
     struct Binding
     {
         LiveTable feed;
         std::function<void()> reload;
-        // Instead of a reload: the changed row itself.
-        std::function<void(const LiveRowChange &)> onRow = {};
+        // Set where the list merges the changed row instead of reloading.
+        RowChange merge = {};
     };
     const QPointer<ShopController> self(this);
     const auto spawnReload = [self](QCoro::Task<> (ShopController::*load)(), const char *what) {
@@ -131,11 +132,11 @@ void ShopController::_setupRealtime()
         // One order changed: that row is read and merged, the lists are not read again.
         {feedOf(OrdersRepository::shopLive(*shopId)),
          {},
-         [self](const LiveRowChange &change) {
+         [self](const supabase::PostgresChangePayload &change) {
              if (!self)
                  return;
-             const bool deleted = change.event == "DELETE"_L1;
-             const QJsonObject &row = deleted ? change.oldRow : change.row;
+             const bool deleted = change.eventType == "DELETE"_L1;
+             const QJsonObject &row = deleted ? change.oldRecord : change.newRecord;
              self->_orderChanged(row.value(u"id"_s).toString(), deleted,
                                  row.value(u"is_archived"_s).toBool());
          }},
@@ -144,13 +145,27 @@ void ShopController::_setupRealtime()
         {AccountsRepository::shopRowFeed(*shopId),
          spawnReload(&ShopController::loadShop, "live shop reload")},
         {feedOf(FinanceRepository::proofsLive(*shopId)),
-         [pending = spawnReload(&ShopController::loadPendingPayments, "live pending proofs reload"),
-          all = spawnReload(&ShopController::loadAllPayments, "live proofs reload")] {
+         {},
+         [self, pending = spawnReload(&ShopController::loadPendingPayments, "live pending proofs reload"),
+          all = spawnReload(&ShopController::loadAllPayments, "live proofs reload")](
+             const supabase::PostgresChangePayload &payload) {
              pending();
              all();
+             if (self)
+                 self->mergeRepayment(payload.eventType, payload.newRecord,
+                                      payload.oldRecord.value(QStringLiteral("id")).toString());
          }},
         {feedOf(ChatRepository::shopInboxLive(*shopId)),
-         spawnReload(&ShopController::loadConversations, "live conversations reload")},
+         {},
+         [self, reload = spawnReload(&ShopController::loadConversations, "live conversations reload")](
+             const supabase::PostgresChangePayload &payload) {
+             if (!self)
+                 return;
+             if (const std::optional<ChatChange> change = ChatRepository::decode(payload))
+                 self->mergeConversation(*change);
+             else
+                 reload();
+         }},
         {CreditBooksRepository::shopCreditRequestsFeed(*shopId),
          spawnReload(&ShopController::loadCreditRequests, "live credit requests reload")},
         {MembershipsRepository::shopClientsFeed(*shopId),
@@ -174,7 +189,7 @@ void ShopController::_setupRealtime()
 
     supabase::Client &client = SupabaseService::instance().client();
     for (const Binding &binding : bindings)
-        own(binding.onRow ? openLiveRowChannel(client, binding.feed, binding.onRow)
+        own(binding.merge ? openLiveRowChannel(client, binding.feed, binding.merge)
                           : openLiveChannel(client, binding.feed, binding.reload));
 }
 

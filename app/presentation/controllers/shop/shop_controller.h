@@ -18,6 +18,8 @@
 
 #include "core/utils/date_range.h"
 #include "core/utils/decimal.h"
+#include "data/repositories/credit_books_repository.h"
+#include "data/repositories/row_page.h"
 
 #include "kit/registry.h"
 #include "kit/rx.h"
@@ -43,6 +45,7 @@
 namespace kit {
 class ClockTimer;
 }
+struct ChatChange;
 
 // The shop side's live state and its backend operations. Registered permanently by the binding of
 // "/shop/dashboard" or by to(); removed by force at logout, which closes what it owns.
@@ -80,8 +83,11 @@ public:
     kit::Rx<QList<PaymentProofModel>> pendingPayments;
     // Every payment proof of the shop, newest first.
     kit::Rx<QList<PaymentProofModel>> allPayments;
-    // One per customer: its newest message of the last 24 hours.
+    // One per customer: its newest message of the last 24 hours, newest first, the pages read so far.
     kit::Rx<QList<MessageModel>> conversations;
+    // The payments screen's repayment proofs of its status (none: all), newest first, the pages read
+    // so far (loadRepayments).
+    kit::Rx<QList<PaymentProofModel>> repayments;
     kit::Rx<QList<QVariantMap>> creditRequests;
     // Bank key -> account number.
     kit::Rx<QMap<QString, QString>> bankNumbers;
@@ -125,7 +131,16 @@ public:
     QCoro::Task<> loadOfflineCustomers();
     QCoro::Task<> loadPendingPayments();
     QCoro::Task<> loadAllPayments();
+    // The first page of conversations, replacing those held.
     QCoro::Task<> loadConversations();
+    // The page after the conversations held; nothing when none is left or one is being read.
+    QCoro::Task<> loadMoreConversations();
+    bool hasMoreConversations() const { return m_conversationsNext.has_value(); }
+    // The first page of repayment proofs of `status` (none: all), replacing those held.
+    QCoro::Task<> loadRepayments(std::optional<ProofStatus> status);
+    QCoro::Task<> loadMoreRepayments();
+    bool hasMoreRepayments() const { return m_repaymentsNext.has_value(); }
+    std::optional<ProofStatus> repaymentsStatus() const { return m_repaymentsStatus; }
     QCoro::Task<> loadCreditRequests();
 
     // Orders.
@@ -225,11 +240,9 @@ public:
     QCoro::Task<> addOfflineLog(QString offlineCustomerId, QString type);
     QCoro::Task<> convertOfflineToApp(QString offlineCustomerId, QString customerId);
 
-    // The debts screen's raw ledgers of the signed-in shop, unpaged: "debts" rows as
-    // customer_id, amount, created_at and "offline_debts" rows as offline_customer_id, amount,
-    // created_at.
-    QCoro::Task<QList<QVariantMap>> fetchShopDebtLedger();
-    QCoro::Task<QList<QVariantMap>> fetchOfflineDebtLedger();
+    // The debts screen's period figures of the signed-in shop: per customer, its entries from
+    // `start` to `end` (both included), summed by the backend.
+    QCoro::Task<CreditBooksRepository::PeriodSums> fetchDebtPeriodSums(QDateTime start, QDateTime end);
 
     // Finance figures. Time-stamped rows count from `from` inclusive to 00:00 local of the day after
     // `to`'s date, exclusive; dated rows (expenses, losses) from `from`'s date to `to`'s date.
@@ -292,7 +305,8 @@ protected:
 private:
     // Each list keeps the result of its most recently started load: a load takes a ticket when it
     // starts and stores only while its ticket is still the newest.
-    enum class List { Orders, History, Products, Clients, Offline, Pending, AllPayments, Chats, Credit };
+    enum class List { Orders, History, Products, Clients, Offline, Pending, AllPayments, Chats, Credit,
+                      Repayments };
     quint64 takeTicket(List list);
     bool isNewest(List list, quint64 ticket) const;
 
@@ -301,6 +315,10 @@ private:
     QString shopName() const;
     // Removes the customer's local requests: opening ones, or closing ones with `closing`.
     void dropCreditRequests(const QString &customerId, bool closing);
+    // A live change of a message merged into the conversations held, without reading them again.
+    void mergeConversation(const ChatChange &change);
+    // A live change of a proof merged into the repayments held.
+    void mergeRepayment(const QString &event, const QJsonObject &row, const QString &oldId);
 
     // Rereads the history's total; never fails.
     QCoro::Task<> loadHistoryTotal();
@@ -323,4 +341,9 @@ private:
     std::function<void()> m_reloadAfterRefusedReady;
     std::function<void()> m_reloadClients;
     QPointer<kit::ClockTimer> m_autoReadyTimer;
+    std::optional<PageCursor> m_conversationsNext;
+    bool m_loadingMoreConversations = false;
+    std::optional<ProofStatus> m_repaymentsStatus = ProofStatus::Pending;
+    std::optional<PageCursor> m_repaymentsNext;
+    bool m_loadingMoreRepayments = false;
 };

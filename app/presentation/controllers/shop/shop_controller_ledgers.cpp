@@ -1,17 +1,9 @@
-// The raw debt ledgers of the shop, app clients' and offline customers', for period sums.
+// The debts screen's period figures, summed by the backend for app clients and offline customers.
 #include "presentation/controllers/shop/shop_controller.h"
 
-#include "data/repositories/credit_books_repository.h"
-#include "data/repositories/offline_books_repository.h"
-
-QCoro::Task<QList<QVariantMap>> ShopController::fetchShopDebtLedger()
+QCoro::Task<CreditBooksRepository::PeriodSums> ShopController::fetchDebtPeriodSums(QDateTime start,
+                                                                                    QDateTime end)
 {
     const QString shopId = _shopId();
-    co_return co_await CreditBooksRepository().debtLedger(shopId);
-}
-
-QCoro::Task<QList<QVariantMap>> ShopController::fetchOfflineDebtLedger()
-{
-    const QString shopId = _shopId();
-    co_return co_await OfflineBooksRepository().debtLedger(shopId);
+    co_return co_await CreditBooksRepository().debtPeriodSums(shopId, start, end);
 }

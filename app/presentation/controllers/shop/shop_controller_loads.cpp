@@ -101,25 +101,6 @@ QCoro::Task<> ShopController::loadAllPayments()
         self->allPayments = std::move(list);
 }
 
-QCoro::Task<> ShopController::loadConversations()
-{
-    const QString shopId = _shopId();
-    const quint64 ticket = takeTicket(List::Chats);
-    QPointer<ShopController> self(this);
-    const QList<MessageModel> messages = co_await ChatRepository::current().shopMessages(
-        shopId, kit::Clock::current().now().addSecs(-86400));
-    QList<MessageModel> list;
-    QSet<QString> seen;
-    for (MessageModel message : messages) {
-        if (seen.contains(message.customerId()))
-            continue;
-        seen.insert(message.customerId());
-        list.append(std::move(message));
-    }
-    if (self && self->isNewest(List::Chats, ticket))
-        self->conversations = std::move(list);
-}
-
 QCoro::Task<> ShopController::loadCreditRequests()
 {
     const QString shopId = _shopId();

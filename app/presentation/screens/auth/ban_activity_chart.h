@@ -3,13 +3,12 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QtCharts/QChartView>
+#include <QWidget>
 
-class QBarSet;
-
-// The ban screen's bar chart of orders per day, oldest first in reading order: Qt Charts does
-// not mirror, so in a right-to-left layout the days are laid out from the right here.
-class BanActivityChart : public QChartView
+// The ban screen's bar chart of orders per day, oldest first in reading order: the chart does not
+// mirror, so in a right-to-left layout the days are laid out from the right here. Drawn by the
+// charts library, loaded with the first chart.
+class BanActivityChart : public QWidget
 {
     Q_OBJECT
 public:
@@ -26,13 +25,13 @@ public:
     // The labels under the bars as (x position, text).
     QList<QPair<qreal, QString>> axisLabels() const;
     // The bar heights, by x position.
-    QList<qreal> barValues() const;
+    QList<qreal> barValues() const { return m_values; }
     qreal verticalMax() const { return m_max; }
 
 private:
     int m_count;
     bool m_mirrored;
     qreal m_max = 0;
-    QBarSet *m_set;
+    QList<qreal> m_values;
     QList<QPair<qreal, QString>> m_labels;
 };

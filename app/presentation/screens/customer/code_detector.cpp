@@ -1,19 +1,9 @@
 #include "presentation/screens/customer/code_detector.h"
 
 #include "core/services/code_scanner.h"
+#include "extensions/media_players.h"
 
 #include "kit/clock.h"
-
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
-
-#define ZX_USE_UTF8
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/ReadBarcode.h>
 
 namespace {
 
@@ -47,14 +37,13 @@ void CodeDetector::setFactory(Factory installed)
 
 bool CodeDetector::cameraAvailable()
 {
-    return factory() || !QMediaDevices::videoInputs().isEmpty();
+    if (factory())
+        return true;
+    MediaPlayers *media = MediaPlayers::instance();
+    return media && media->hasCamera();
 }
 
-CameraCodeDetector::CameraCodeDetector(QObject *parent) : CodeDetector(parent)
-{
-    m_sink = new QVideoSink(this);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &CameraCodeDetector::onFrame);
-}
+CameraCodeDetector::CameraCodeDetector(QObject *parent) : CodeDetector(parent) {}
 
 CameraCodeDetector::~CameraCodeDetector()
 {
@@ -66,38 +55,28 @@ void CameraCodeDetector::start()
     if (m_running)
         return;
     m_running = true;
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    if (cameras.isEmpty()) {
+    // Without a camera (or its library) typing the code is the way.
+    MediaPlayers *media = MediaPlayers::instance();
+    QPointer<CameraCodeDetector> self(this);
+    if (media) {
+        m_camera = media->openCamera(
+            this,
+            [self](const QImage &picture) {
+                if (self)
+                    self->onPicture(picture);
+            },
+            [self] {
+                if (self)
+                    emit self->cameraUnavailable();
+            });
+    }
+    if (!m_camera)
         emit cameraUnavailable();
-        return;
-    }
-    QCameraDevice chosen = cameras.first();
-    for (const QCameraDevice &camera : cameras) {
-        if (camera.position() == QCameraDevice::BackFace) {
-            chosen = camera;
-            break;
-        }
-    }
-    m_camera = new QCamera(chosen, this);
-    connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error) {
-        if (error != QCamera::NoError)
-            emit cameraUnavailable();
-    });
-    m_session = new QMediaCaptureSession(this);
-    m_session->setCamera(m_camera);
-    m_session->setVideoSink(m_sink);
-    m_camera->start();
 }
 
 void CameraCodeDetector::stop()
 {
     m_running = false;
-    if (m_session) {
-        m_session->setVideoSink(nullptr);
-        m_session->setCamera(nullptr);
-        delete m_session;
-        m_session = nullptr;
-    }
     if (m_camera) {
         m_camera->stop();
         delete m_camera;
@@ -105,42 +84,27 @@ void CameraCodeDetector::stop()
     }
 }
 
-void CameraCodeDetector::onFrame(const QVideoFrame &frame)
+void CameraCodeDetector::onPicture(const QImage &picture)
 {
-    if (!frame.isValid())
+    if (picture.isNull())
         return;
-    const QImage image = frame.toImage();
-    if (image.isNull())
-        return;
-    emit frameReady(image);
+    emit frameReady(picture);
     const qint64 now = kit::Clock::current().steadyMs();
     if (m_lastReadMs >= 0 && now - m_lastReadMs < readIntervalMs)
         return;
     m_lastReadMs = now;
-    const QList<DetectedCode> codes = decode(image);
+    const QList<DetectedCode> codes = decode(picture);
     if (!codes.isEmpty())
         emit detected(codes);
 }
 
 QList<DetectedCode> CameraCodeDetector::decode(const QImage &image)
 {
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    if (grey.isNull())
+    MediaPlayers *media = MediaPlayers::instance();
+    if (!media)
         return {};
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                int(grey.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::Any);
-    hints.setTryHarder(true);
     QList<DetectedCode> codes;
-    for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
-        if (!result.isValid())
-            continue;
-        DetectedCode code;
-        // Binary content has no text of its own.
-        if (result.contentType() != ZXing::ContentType::Binary && !result.text().empty())
-            code.text = QString::fromStdString(result.text());
-        codes.append(code);
-    }
+    for (const std::optional<QString> &text : media->readCodes(image))
+        codes.append(DetectedCode{text});
     return codes;
 }

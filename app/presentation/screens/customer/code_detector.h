@@ -9,10 +9,7 @@
 #include <functional>
 #include <optional>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoFrame;
-class QVideoSink;
+class CameraFeed;
 
 // One code read from a picture; a code whose content is not text (binary data) carries none.
 struct DetectedCode
@@ -49,8 +46,8 @@ signals:
     void cameraUnavailable();
 };
 
-// The back camera (or the first one) through Qt Multimedia, each frame read in greyscale by
-// ZXing over every code format. Without a camera it says so when started, and reports nothing.
+// The back camera (or the first one) through the media library (loaded on the first scan), each
+// picture read over every code format. Without a camera it says so when started, and reports nothing.
 class CameraCodeDetector : public CodeDetector
 {
     Q_OBJECT
@@ -62,17 +59,15 @@ public:
     void stop() override;
     bool hasCamera() const { return m_camera != nullptr; }
 
-    // One camera frame: shown, and read unless the last read was less than `readInterval` ago.
-    void onFrame(const QVideoFrame &frame);
+    // One camera picture: shown, and read unless the last read was less than `readInterval` ago.
+    void onPicture(const QImage &picture);
     // Every code in the picture.
     static QList<DetectedCode> decode(const QImage &image);
 
     static constexpr qint64 readIntervalMs = 250;
 
 private:
-    QCamera *m_camera = nullptr;
-    QMediaCaptureSession *m_session = nullptr;
-    QVideoSink *m_sink = nullptr;
+    CameraFeed *m_camera = nullptr;
     bool m_running = false;
     qint64 m_lastReadMs = -1;
 };

@@ -5,6 +5,7 @@
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shared.h"
+#include "extensions/media_players.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/screens/shared/update_carousel.h"
 #include "presentation/screens/shared/update_page_dots.h"
@@ -17,17 +18,13 @@
 
 #include "korvani/platform.h"
 
-#include <QAudioOutput>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMouseEvent>
-#include <QPainterPath>
-#include <QRegion>
 #include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace {
 
@@ -35,7 +32,6 @@ constexpr char16_t kUpdateIcon = 0xE923;
 constexpr int kPadding = 24;
 constexpr int kLogoWidth = 88;
 constexpr int kButtonHeight = 54;
-constexpr int kVideoRadius = 18;
 constexpr std::chrono::seconds kAdvanceEvery{4};
 constexpr std::chrono::milliseconds kAdvanceAnimation{600};
 
@@ -44,41 +40,6 @@ ForceUpdateConfig currentSetting()
     const AppGateController *gate = AppGateController::to();
     return gate ? gate->forceUpdate() : ForceUpdateConfig{};
 }
-
-// Keeps the video view square with rounded corners, and plays or pauses it on a tap.
-class VideoFrame : public QObject
-{
-public:
-    VideoFrame(QVideoWidget *view, QMediaPlayer *player) : QObject(view), m_view(view), m_player(player)
-    {
-        view->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize) {
-            if (m_view->height() != m_view->width()) {
-                m_view->setFixedHeight(m_view->width());
-            } else {
-                QPainterPath path;
-                path.addRoundedRect(QRectF(m_view->rect()), kVideoRadius, kVideoRadius);
-                m_view->setMask(QRegion(path.toFillPolygon().toPolygon()));
-            }
-        } else if (event->type() == QEvent::MouseButtonRelease && m_player) {
-            if (m_player->playbackState() == QMediaPlayer::PlayingState)
-                m_player->pause();
-            else
-                m_player->play();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QVideoWidget *m_view;
-    QPointer<QMediaPlayer> m_player;
-};
 
 } // namespace
 
@@ -134,8 +95,8 @@ UpdateScreen::UpdateScreen(QWidget *parent) : QWidget(parent)
 
 UpdateScreen::~UpdateScreen()
 {
-    // The player goes first: a video start waiting on it ends before the screen's members do.
-    delete m_player;
+    // The video goes first: a video start waiting on its player ends before the screen's members do.
+    delete m_videoView;
 }
 
 // The logo, the title and the request to update.
@@ -230,36 +191,22 @@ QCoro::Task<> UpdateScreen::_initVideo()
     // missing; the FFmpeg one plays network files by itself. Read once, at the first player.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    m_videoView = new QVideoWidget;
+    MediaPlayers *media = MediaPlayers::instance();
+    if (!media)
+        co_return;
+    VideoClip *clip = media->createVideoClip();
+    m_videoView = clip->view();
     m_videoView->setObjectName(QStringLiteral("updateVideo"));
     m_videoView->hide();
     m_videoSlot->addWidget(m_videoView);
-    m_player = new QMediaPlayer(this);
-    QPointer<QMediaPlayer> player(m_player);
+    m_player = clip->player();
+    QPointer<QObject> player(m_player);
     try {
-        auto *audio = new QAudioOutput(m_player);
-        m_player->setAudioOutput(audio);
-        m_player->setVideoOutput(m_videoView);
-        new VideoFrame(m_videoView, m_player);
-        // Loaded, or failed (also when the player goes away first).
         kit::Completer<bool> loaded;
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player,
-                [loaded](QMediaPlayer::MediaStatus status) mutable {
-                    if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
-                        loaded.complete(true);
-                    else if (status == QMediaPlayer::InvalidMedia)
-                        loaded.complete(false);
-                });
-        connect(m_player, &QMediaPlayer::errorOccurred, m_player,
-                [loaded]() mutable { loaded.complete(false); });
-        connect(m_player, &QObject::destroyed, [loaded]() mutable { loaded.complete(false); });
-        m_player->setSource(QUrl(address));
+        clip->load(QUrl(address), [loaded](bool ready) mutable { loaded.complete(ready); });
         const bool ready = co_await loaded.task();
         if (!ready || !self || !player)
             co_return;
-        m_player->setLoops(QMediaPlayer::Infinite);
-        audio->setVolume(0);
-        m_player->play();
         m_videoReady = true;
         m_videoSlot->addSpacing(20);
         m_videoView->show();

@@ -8,9 +8,7 @@
 #include <QWidget>
 
 class QLabel;
-class QMediaPlayer;
 class QVBoxLayout;
-class QVideoWidget;
 class AppButton;
 class UpdateCarousel;
 class UpdatePageDots;
@@ -36,8 +34,8 @@ public:
     int currentPage() const;
     // True once the video plays and is shown.
     bool isVideoReady() const { return m_videoReady; }
-    // The video's player, none without a video address.
-    QMediaPlayer *videoPlayer() const { return m_player; }
+    // The video's player (a QMediaPlayer of the media library), none without a video address.
+    QObject *videoPlayer() const { return m_player; }
 
     // The update button's action.
     QCoro::Task<> _update();
@@ -61,8 +59,8 @@ private:
     UpdateCarousel *m_carousel = nullptr;
     UpdatePageDots *m_dots = nullptr;
     QVBoxLayout *m_videoSlot;
-    QVideoWidget *m_videoView = nullptr;
-    QMediaPlayer *m_player = nullptr;
+    QWidget *m_videoView = nullptr;
+    QPointer<QObject> m_player;
     AppButton *m_button;
     kit::ClockTimer *m_timer = nullptr;
     bool m_videoReady = false;

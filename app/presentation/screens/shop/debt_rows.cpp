@@ -37,20 +37,6 @@ DebtRow offlineRow(const OfflineCustomerModel &customer, const QDateTime &now)
     return row;
 }
 
-QHash<QString, LedgerBalance> sumInRange(const QList<QVariantMap> &ledger, const QString &key,
-                                         const DateRange &range)
-{
-    QHash<QString, LedgerBalance> sums;
-    for (const QVariantMap &entry : ledger) {
-        const std::optional<QDateTime> at =
-            parseIsoTimestamp(entry.value(QStringLiteral("created_at")).toString());
-        if (!at || *at < range.start || *at > range.end)
-            continue;
-        sums[entry.value(key).toString()].add(entry.value(QStringLiteral("amount")).toDouble());
-    }
-    return sums;
-}
-
 void applyPeriod(DebtRow &row, const LedgerBalance &sum)
 {
     row.balance = sum.balance();
@@ -83,14 +69,9 @@ QList<DebtRow> DebtRows::allRows(const QList<ShopCustomerModel> &clients,
 
 QList<DebtRow> DebtRows::periodRows(const QList<ShopCustomerModel> &clients,
                                     const QList<OfflineCustomerModel> &offline,
-                                    const QList<QVariantMap> &clientLedger,
-                                    const QList<QVariantMap> &offlineLedger, const DateRange &range,
-                                    const QDateTime &now)
+                                    const QHash<QString, LedgerBalance> &clientSums,
+                                    const QHash<QString, LedgerBalance> &offlineSums, const QDateTime &now)
 {
-    const QHash<QString, LedgerBalance> clientSums =
-        sumInRange(clientLedger, QStringLiteral("customer_id"), range);
-    const QHash<QString, LedgerBalance> offlineSums =
-        sumInRange(offlineLedger, QStringLiteral("offline_customer_id"), range);
     QList<DebtRow> rows;
     for (const ShopCustomerModel &client : clients) {
         const auto sum = clientSums.constFind(client.customerId());

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/utils/date_range.h"
+#include "data/models/ledger_balance.h"
 #include "data/models/offline_customer_model.h"
 #include "data/models/payment_proof_model.h"
 #include "data/models/shop_customer_model.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -43,13 +45,12 @@ public:
     // Every app client, then every offline customer, from their loaded figures.
     static QList<DebtRow> allRows(const QList<ShopCustomerModel> &clients,
                                   const QList<OfflineCustomerModel> &offline, const QDateTime &now);
-    // Customers with ledger rows in the range (both bounds included), summed; rows of customers
-    // no longer listed are ignored.
+    // Customers with ledger rows in a period, from their sums (by customer id, by offline customer
+    // id); sums of customers no longer listed are ignored.
     static QList<DebtRow> periodRows(const QList<ShopCustomerModel> &clients,
                                      const QList<OfflineCustomerModel> &offline,
-                                     const QList<QVariantMap> &clientLedger,
-                                     const QList<QVariantMap> &offlineLedger, const DateRange &range,
-                                     const QDateTime &now);
+                                     const QHash<QString, LedgerBalance> &clientSums,
+                                     const QHash<QString, LedgerBalance> &offlineSums, const QDateTime &now);
     static QList<DebtRow> outstanding(const QList<DebtRow> &rows);
     static QList<DebtRow> settledRows(const QList<DebtRow> &rows);
     // Pending proofs that repay a debt (not "order") sent within the range.

@@ -154,8 +154,10 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     m_controller->clients.subscribe(this, [this] { rebuild(); });
     m_controller->offlineCustomers.subscribe(this, [this] { rebuild(); });
     m_controller->pendingPayments.subscribe(this, [this] { rebuild(); });
-    m_controller->debtEntriesVersion.subscribe(this,
-                                               [this] { kit::spawn(_loadLedgers(), "debts ledgers"); });
+    m_controller->debtEntriesVersion.subscribe(this, [this] {
+        if (m_range)
+            kit::spawn(_loadLedgers(), "debts period sums");
+    });
     selectTab(0);
     rebuild();
 
@@ -239,7 +241,6 @@ void ShopDebtsScreen::startLoads()
                 co_await c->loadPendingPayments();
         }(controller),
         "debts pending proofs");
-    kit::spawn(_loadLedgers(), "debts ledgers");
 }
 
 ShopDebtsScreen::~ShopDebtsScreen() = default;
@@ -255,27 +256,40 @@ void ShopDebtsScreen::selectTab(int index)
 void ShopDebtsScreen::setRange(const std::optional<DateRange> &range)
 {
     m_range = range;
+    if (m_range) {
+        // Until the period's sums answer, its views show nothing rather than other figures.
+        m_clientSums.clear();
+        m_offlineSums.clear();
+        m_ledgersLoaded = false;
+        m_ledgersSettled = false;
+        kit::spawn(_loadLedgers(), "debts period sums");
+    } else {
+        ++m_ledgerReads;
+        m_ledgersLoaded = true;
+        m_ledgersSettled = true;
+    }
     rebuild();
 }
 
 QCoro::Task<> ShopDebtsScreen::_loadLedgers()
 {
+    if (!m_range || !m_controller)
+        co_return;
     QPointer<ShopDebtsScreen> self(this);
     QPointer<ShopController> controller = m_controller;
+    const DateRange range = *m_range;
     const quint64 read = ++m_ledgerReads;
     // A failure leaves both empty: the period views show nothing rather than half the shop.
     try {
-        const QList<QVariantMap> clients = co_await controller->fetchShopDebtLedger();
-        if (!self || !controller)
-            co_return;
-        const QList<QVariantMap> offline = co_await controller->fetchOfflineDebtLedger();
+        CreditBooksRepository::PeriodSums sums =
+            co_await controller->fetchDebtPeriodSums(range.start, range.end);
         if (!self || read != m_ledgerReads)
             co_return;
-        m_clientLedger = clients;
-        m_offlineLedger = offline;
+        m_clientSums = std::move(sums.clients);
+        m_offlineSums = std::move(sums.offline);
         m_ledgersLoaded = true;
     } catch (...) {
-        if (self)
+        if (self && read == m_ledgerReads)
             m_ledgersSettled = true;
         co_return;
     }
@@ -288,8 +302,8 @@ QList<DebtRow> ShopDebtsScreen::rows() const
     const QDateTime now = kit::Clock::current().now();
     if (!m_range)
         return DebtRows::allRows(m_controller->clients(), m_controller->offlineCustomers(), now);
-    return DebtRows::periodRows(m_controller->clients(), m_controller->offlineCustomers(), m_clientLedger,
-                                m_offlineLedger, *m_range, now);
+    return DebtRows::periodRows(m_controller->clients(), m_controller->offlineCustomers(), m_clientSums,
+                                m_offlineSums, now);
 }
 
 void ShopDebtsScreen::rebuild()

@@ -25,7 +25,7 @@ class LazyList;
 }
 
 // "/shop/debts": who owes the shop, who has paid back and which repayment proofs wait, over all
-// time or a chosen period. The period sums come from the raw ledgers, read once per opening.
+// time or a chosen period. A period's sums are asked of the backend when it is chosen.
 class ShopDebtsScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
@@ -40,11 +40,10 @@ public:
     void restoreState(const QVariant &state) override { selectTab(state.toInt()); }
     void setRange(const std::optional<DateRange> &range);
     const std::optional<DateRange> &range() const { return m_range; }
+    // The current period's sums are in (always, without a period).
     bool ledgersLoaded() const { return m_ledgersLoaded; }
-    // The ledger read has ended, well or not.
+    // The current period's read has ended, well or not (always, without a period).
     bool ledgersSettled() const { return m_ledgersSettled; }
-    const QList<QVariantMap> &clientLedger() const { return m_clientLedger; }
-    const QList<QVariantMap> &offlineLedger() const { return m_offlineLedger; }
 
     // The rows of the current range: _allRows without one, _periodRows with one.
     QList<DebtRow> rows() const;
@@ -70,12 +69,12 @@ private:
     QPointer<ShopController> m_controller;
     int m_tab = 0;
     std::optional<DateRange> m_range;
-    bool m_ledgersLoaded = false;
-    bool m_ledgersSettled = false;
-    // Only the newest of overlapping ledger reads is kept.
+    bool m_ledgersLoaded = true;
+    bool m_ledgersSettled = true;
+    // Only the newest of overlapping period reads is kept.
     quint64 m_ledgerReads = 0;
-    QList<QVariantMap> m_clientLedger;
-    QList<QVariantMap> m_offlineLedger;
+    QHash<QString, LedgerBalance> m_clientSums;
+    QHash<QString, LedgerBalance> m_offlineSums;
     QList<DebtRow> m_outstanding;
     QList<DebtRow> m_settled;
     QList<PaymentProofModel> m_repayments;

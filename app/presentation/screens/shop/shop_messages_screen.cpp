@@ -90,6 +90,10 @@ ShopMessagesScreen::ShopMessagesScreen(const QVariant &, QWidget *parent)
     m_list->setEstimatedRowHeight(76);
     m_list->setEmptyView(emptyView(title));
     m_list->setRowBuilder([this](int row) { return buildRow(row); });
+    connect(m_list, &kit::LazyList::nearEnd, this, [this] {
+        if (m_controller && m_controller->hasMoreConversations())
+            kit::spawn(m_controller->loadMoreConversations(), "more conversations");
+    });
 
     m_nav = new ShopBottomNav;
     auto *column = new QVBoxLayout(this);

@@ -13,8 +13,9 @@ namespace kit {
 class LazyList;
 }
 
-// "/shop/messages": the newest message of each customer of the last 24 hours, newest first; a tap
-// opens that customer's chat. Any argument (a notification's data) is ignored.
+// "/shop/messages": the newest message of each customer of the last 24 hours, newest first, read a
+// page at a time as the list nears its end; a tap opens that customer's chat. Any argument (a
+// notification's data) is ignored.
 class ShopMessagesScreen : public QWidget
 {
     Q_OBJECT

@@ -45,6 +45,14 @@ QWidget *emptyView()
     return view;
 }
 
+// "all" reads every status.
+std::optional<ProofStatus> statusOfFilter(const QString &filter)
+{
+    if (filter == QLatin1String("all"))
+        return std::nullopt;
+    return parseProofStatus(filter);
+}
+
 } // namespace
 
 const QStringList &ShopPaymentsScreen::filters()
@@ -83,10 +91,15 @@ ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
     m_list->setEstimatedRowHeight(380);
     m_list->setEmptyView(emptyView());
     m_list->setRowBuilder([this](int row) { return buildRow(row); });
+    connect(m_list, &kit::LazyList::nearEnd, this, [this] {
+        if (m_loaded && m_controller && m_controller->hasMoreRepayments())
+            kit::spawn(m_controller->loadMoreRepayments(), "more payments");
+    });
     QPointer<ShopController> controller = m_controller;
-    auto *refresh = new PullToRefresh(m_list, [controller]() -> QCoro::Task<> {
-        if (controller)
-            co_await controller->loadAllPayments();
+    QPointer<ShopPaymentsScreen> self(this);
+    auto *refresh = new PullToRefresh(m_list, [controller, self]() -> QCoro::Task<> {
+        if (controller && self)
+            co_await controller->loadRepayments(statusOfFilter(self->filter()));
     });
     m_nav = new ShopBottomNav;
 
@@ -98,9 +111,8 @@ ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
     column->addWidget(refresh, 1);
     column->addWidget(m_nav);
 
-    m_controller->allPayments.subscribe(this, [this] { rebuild(); });
+    m_controller->repayments.subscribe(this, [this] { rebuild(); });
     setFilter(m_filter);
-    kit::spawn(m_controller->loadAllPayments(), "payments");
     kit::spawn(m_controller->loadPendingPayments(), "pending payments");
 }
 
@@ -116,12 +128,31 @@ void ShopPaymentsScreen::setFilter(const QString &filter)
     for (int i = 0; i < m_chips.size(); ++i)
         ChipRow::setSelected(m_chips[i], filters()[i] == filter);
     rebuild();
+    load();
+}
+
+// The filter's first page; until it answers, the rows held that pass the filter stay shown.
+void ShopPaymentsScreen::load()
+{
+    m_loaded = false;
+    const QString filter = m_filter;
+    kit::spawn([](QPointer<ShopPaymentsScreen> self, QPointer<ShopController> controller,
+                  QString filter) -> QCoro::Task<> {
+        if (!controller)
+            co_return;
+        co_await controller->loadRepayments(statusOfFilter(filter));
+        if (self && self->m_filter == filter) {
+            self->m_loaded = true;
+            self->rebuild();
+        }
+    }(this, m_controller, filter),
+               "payments");
 }
 
 void ShopPaymentsScreen::rebuild()
 {
     m_shown.clear();
-    for (const PaymentProofModel &proof : m_controller->allPayments()) {
+    for (const PaymentProofModel &proof : m_controller->repayments()) {
         if (proof.isOrder())
             continue;
         if (m_filter == QLatin1String("all") || proof.proofStatus() == parseProofStatus(m_filter))

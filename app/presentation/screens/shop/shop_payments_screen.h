@@ -18,7 +18,8 @@ class LazyList;
 }
 
 // "/shop/payments": the customers' repayment proofs (never those that paid an order), filtered by
-// status, newest first, with the decisions and the report of a pending one.
+// status, newest first, with the decisions and the report of a pending one. Read a page at a time
+// as the list nears its end.
 class ShopPaymentsScreen : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
     QString filter() const { return m_filter; }
     void setFilter(const QString &filter);
     const QList<PaymentProofModel> &shown() const { return m_shown; }
+    // The first page of the current filter has answered.
+    bool isLoaded() const { return m_loaded; }
     kit::LazyList *list() const { return m_list; }
     QPushButton *chip(const QString &filter) const;
 
@@ -36,11 +39,13 @@ public:
 
 private:
     void rebuild();
+    void load();
     QWidget *buildRow(int row);
 
     QPointer<ShopController> m_controller;
     QString m_filter = QStringLiteral("pending");
     QList<PaymentProofModel> m_shown;
+    bool m_loaded = false;
     std::shared_ptr<QSet<QString>> m_busy = std::make_shared<QSet<QString>>();
     QList<QPushButton *> m_chips;
     kit::LazyList *m_list;

@@ -3,18 +3,12 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
-#include <QEasingCurve>
-#include <QGraphicsLayout>
+#include "extensions/chart_plots.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 
@@ -40,7 +34,6 @@ BarChartCard::BarChartCard(const QString &title, const QColor &color, Style styl
             .arg(AppTheme::cardRadius));
 
     buildTitleRow(title);
-    buildChart(color);
     buildBody();
 
     auto *column = new QVBoxLayout(this);
@@ -64,56 +57,24 @@ void BarChartCard::buildTitleRow(const QString &title)
     m_titleRow->addStretch(1);
 }
 
-void BarChartCard::buildChart(const QColor &color)
-{
-    m_chart = new QChart;
-    m_chart->legend()->hide();
-    m_chart->setBackgroundVisible(false);
-    m_chart->setPlotAreaBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
-    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
-    m_chart->setBackgroundRoundness(0);
-    m_chart->setAnimationOptions(QChart::SeriesAnimations);
-    m_chart->setAnimationDuration(kAnimationMs);
-    m_chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
-
-    m_set = new QBarSet(QString());
-    m_set->setColor(color);
-    // A join as wide as twice the radius rounds the bar's corners by that radius.
-    QPen pen(color, 2 * kCornerRadius);
-    pen.setJoinStyle(Qt::RoundJoin);
-    m_set->setPen(pen);
-    m_series = new QBarSeries;
-    m_series->append(m_set);
-    m_chart->addSeries(m_series);
-
-    m_axisX = new QBarCategoryAxis;
-    m_axisX->setLineVisible(false);
-    m_axisX->setGridLineVisible(false);
-    m_axisX->setLabelsColor(AppTheme::inkFaint());
-    QFont labelFont(AppTheme::fontFamily());
-    labelFont.setPixelSize(AppStyle::px(TextSize::micro));
-    m_axisX->setLabelsFont(labelFont);
-    m_chart->addAxis(m_axisX, Qt::AlignBottom);
-    m_series->attachAxis(m_axisX);
-    m_axisY = new QValueAxis;
-    m_axisY->setVisible(false);
-    m_chart->addAxis(m_axisY, Qt::AlignLeft);
-    m_series->attachAxis(m_axisY);
-}
-
 // The chart, or a dash in its place, at the style's height.
 void BarChartCard::buildBody()
 {
-    m_view = new QChartView(m_chart);
+    if (ChartPlots *plots = ChartPlots::instance()) {
+        BarPlot::Look look;
+        look.bar = m_color;
+        look.label = AppTheme::inkFaint();
+        look.labelFont = QFont(AppTheme::fontFamily());
+        look.labelFont.setPixelSize(AppStyle::px(TextSize::micro));
+        look.cornerRadius = kCornerRadius;
+        look.animationMs = kAnimationMs;
+        m_plot = plots->createBarPlot(look);
+        m_view = m_plot->widget();
+    } else {
+        m_view = new QWidget;
+    }
     m_view->setObjectName(QStringLiteral("barChartView"));
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setStyleSheet(QStringLiteral("background: transparent;"));
     m_view->setFixedHeight(m_style.height);
-    m_view->setInteractive(false);
-    // Time runs left to right whatever the reading direction.
-    m_view->setLayoutDirection(Qt::LeftToRight);
 
     auto *dash = new QLabel(QStringLiteral("—"));
     dash->setObjectName(QStringLiteral("barChartDash"));
@@ -136,19 +97,9 @@ void BarChartCard::setBars(const QStringList &labels, const QList<double> &value
     const qsizetype count = std::min(labels.size(), values.size());
     m_labels = labels.mid(0, count);
     m_values = values.mid(0, count);
-    // Categories must differ; an invisible suffix keeps two equal labels apart.
-    QStringList categories;
-    for (const QString &label : m_labels) {
-        QString category = label;
-        while (categories.contains(category))
-            category += QChar(0x200B);
-        categories.append(category);
-    }
-    m_axisX->setCategories(categories);
-    m_set->remove(0, m_set->count());
-    for (double value : m_values)
-        m_set->append(std::max(0.0, value));
-    m_axisY->setRange(0, scaleTop(m_values, m_style.topFactor, m_style.emptyTop));
+    m_top = scaleTop(m_values, m_style.topFactor, m_style.emptyTop);
+    if (m_plot)
+        m_plot->setBars(m_labels, m_values, m_top);
     m_body->setCurrentIndex(m_style.dashWhenEmpty && m_values.isEmpty() ? 1 : 0);
     fitBarWidth();
 }
@@ -165,7 +116,7 @@ QString BarChartCard::title() const
 
 double BarChartCard::top() const
 {
-    return m_axisY->max();
+    return m_top;
 }
 
 bool BarChartCard::isShowingDash() const
@@ -185,5 +136,6 @@ void BarChartCard::fitBarWidth()
     const qsizetype count = std::max<qsizetype>(1, m_values.size());
     const double slot = std::max(1.0, double(m_view->width()) / double(count));
     const double inner = std::max(1, m_style.barWidth - 2 * kCornerRadius);
-    m_series->setBarWidth(std::clamp(inner / slot, 0.01, 1.0));
+    if (m_plot)
+        m_plot->setBarWidth(std::clamp(inner / slot, 0.01, 1.0));
 }

@@ -5,19 +5,15 @@
 #include <QList>
 #include <QString>
 
-class QBarCategoryAxis;
-class QBarSeries;
-class QBarSet;
-class QChart;
-class QChartView;
+class BarPlot;
 class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
-class QValueAxis;
 
 // A white rounded card with a bold title over a bar chart of one series: one bar per value, oldest
 // to newest from left to right in both languages, its label in small grey text under it. No
-// axes, grid, legend or tooltips; bar changes animate over 150 ms, linearly.
+// axes, grid, legend or tooltips; bar changes animate over 150 ms, linearly. The chart is drawn by
+// the charts library, loaded with the first card.
 class BarChartCard : public QFrame
 {
     Q_OBJECT
@@ -51,14 +47,12 @@ public:
     double top() const;
     QColor color() const { return m_color; }
     bool isShowingDash() const;
-    QChart *chart() const { return m_chart; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildTitleRow(const QString &title);
-    void buildChart(const QColor &color);
     void buildBody();
     void fitBarWidth();
 
@@ -69,10 +63,8 @@ private:
     QHBoxLayout *m_titleRow;
     QLabel *m_title;
     QStackedWidget *m_body;
-    QChartView *m_view;
-    QChart *m_chart;
-    QBarSeries *m_series;
-    QBarSet *m_set;
-    QBarCategoryAxis *m_axisX;
-    QValueAxis *m_axisY;
+    QWidget *m_view;
+    // None when the charts library cannot be loaded: the card then shows its title only.
+    BarPlot *m_plot = nullptr;
+    double m_top = 0;
 };
