@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -54,7 +55,7 @@ void styleCard(QFrame *card, const QString &name)
 
 QString plainUm(double value)
 {
-    return QString::number(qint64(std::round(value))) + QStringLiteral(" UM");
+    return Fmt::withCurrency(QString::number(qint64(std::round(value))));
 }
 
 QString shortDate(const QDateTime &at)

@@ -5,6 +5,8 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -680,9 +682,9 @@ QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
     name->setObjectName(QStringLiteral("posLineName"));
     name->setStyleSheet(
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
-    auto *detail = new QLabel(unitTypeLabel(line->unitType, l) + QStringLiteral(" · ") +
-                              whole(line->unitPrice) + QStringLiteral(" UM × ") + qty +
-                              QStringLiteral(" = ") + whole(line->total().toDouble()) + QStringLiteral(" UM"));
+    auto *detail = new QLabel(Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
+                                            {unitTypeLabel(line->unitType, l), Fmt::withCurrency(whole(line->unitPrice)),
+                                             Bidi::isolate(qty), Fmt::withCurrency(whole(line->total().toDouble()))}));
     detail->setObjectName(QStringLiteral("posLineDetail"));
     detail->setWordWrap(true);
     detail->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));

@@ -1,5 +1,6 @@
 // The point of sale's two pickers: offline customers and the shop's products. Rows are drawn from
 // the matches when shown, never built one by one, so a shop with thousands opens the sheet at once.
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
 
 #include "core/theme/app_style.h"
@@ -170,7 +171,10 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
                           [matches](int i) {
                               const OfflineCustomerModel &c = matches->at(i);
                               const QString phone = c.phone().value_or(QString());
-                              return phone.isEmpty() ? c.name() : c.name() + QLatin1Char('\n') + phone;
+                              // A right-to-left list would write "+222..." as "...222+".
+                              return phone.isEmpty() ? Bidi::isolate(c.name())
+                                                     : Bidi::isolate(c.name()) + QLatin1Char('\n') +
+                                                           Bidi::ltr(phone);
                           },
                           {}});
         list->setVisible(!rows.isEmpty());
