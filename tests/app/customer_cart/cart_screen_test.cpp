@@ -2,6 +2,7 @@
 // the note's limit and the add-product sheet.
 #include "cart_fixture.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/cart_screen_add_product_sheet.h"
 #include "presentation/screens/customer/cart_screen_line_card.h"
@@ -104,10 +105,10 @@ TEST_F(CartScreenTest, StepsStayWithinStockAndNeverDropBelowOneStep)
     EXPECT_EQ(quantityOf(QStringLiteral("Lait")), 1);
     click(card(QStringLiteral("Sucre"))->decButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 0.25);
-    EXPECT_EQ(card(QStringLiteral("Sucre"))->quantityLabel()->text(), QStringLiteral("0.25 kg"));
+    EXPECT_EQ(Bidi::strip(card(QStringLiteral("Sucre"))->quantityLabel()->text()), QStringLiteral("0.25 kg"));
     click(card(QStringLiteral("Sucre"))->decButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 0.25);
-    EXPECT_EQ(cart->totalLabel()->text(), QStringLiteral("323 UM")) << "300 + 10 + 12.5, rounded";
+    EXPECT_EQ(Bidi::strip(cart->totalLabel()->text()), QStringLiteral("323 UM")) << "300 + 10 + 12.5, rounded";
 
     click(card(QStringLiteral("Lait"))->removeButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Lait")), -1) << "removed without confirmation";

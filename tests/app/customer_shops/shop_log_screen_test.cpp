@@ -4,6 +4,7 @@
 
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
 #include "core/utils/debt_entry_label.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 #include "presentation/widgets/common/activity_log_list.h"
@@ -123,7 +124,7 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->description, QStringLiteral("R · N"));
     EXPECT_EQ(c->kind, ActivityKind::orderCancelled);
-    EXPECT_EQ(c->valueLabel, QStringLiteral("80 UM"));
+    EXPECT_EQ(Bidi::strip(c->valueLabel.value_or(QString())), QStringLiteral("80 UM"));
     EXPECT_FALSE(c->amount);
 
     const struct
@@ -156,7 +157,7 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
             EXPECT_EQ(e.amount, -60); // pending: counted as paid
         } else {
             EXPECT_FALSE(e.amount); // refused: listed, not counted
-            EXPECT_EQ(e.valueLabel, QStringLiteral("70 UM"));
+            EXPECT_EQ(Bidi::strip(e.valueLabel.value_or(QString())), QStringLiteral("70 UM"));
         }
     }
     EXPECT_EQ(proofs, 2);

@@ -2,6 +2,7 @@
 // history, against the gateway.
 #include "customers_fixture.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/client_detail_screen.h"
 #include "presentation/screens/shop/customer_log.h"
 #include "presentation/screens/shop/small_button.h"
@@ -160,7 +161,7 @@ TEST_F(ClientDetailTest, DebtDialogRules)
     ShopClientDetailScreen *detail = openDetail();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->balance(), 60);
-    EXPECT_EQ(detail->balanceLabel()->text(), QStringLiteral("60 UM"));
+    EXPECT_EQ(Bidi::strip(detail->balanceLabel()->text()), QStringLiteral("60 UM"));
 
     struct Step
     {
@@ -319,7 +320,7 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     ASSERT_TRUE(byTitle.contains(orderTitle));
     const ActivityLogEntry orderEntry = byTitle.value(orderTitle);
     EXPECT_EQ(orderEntry.description, QStringLiteral("Paiement partiel · Via l'application"));
-    EXPECT_EQ(orderEntry.valueLabel, QStringLiteral("1250 UM"));
+    EXPECT_EQ(Bidi::strip(orderEntry.valueLabel.value_or(QString())), QStringLiteral("1250 UM"));
     for (int i = 1; i < detail->entries().size(); ++i)
         EXPECT_GE(detail->entries()[i - 1].at, detail->entries()[i].at);
     EXPECT_EQ(detail->historyArea()->currentIndex(), 1);
@@ -331,7 +332,7 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     detail->setRange(DateRange{start, start.addDays(1)});
     EXPECT_EQ(detail->historyArea()->currentIndex(), 2);
     EXPECT_EQ(detail->emptyLabel()->text(), QStringLiteral("Aucune dette"));
-    EXPECT_EQ(detail->balanceLabel()->text(), QStringLiteral("200 UM"));
+    EXPECT_EQ(Bidi::strip(detail->balanceLabel()->text()), QStringLiteral("200 UM"));
     detail->setRange(std::nullopt);
 
     // A proof row the client cannot read fails the load: a message, no spinner, entries kept.

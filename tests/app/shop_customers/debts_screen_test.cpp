@@ -2,6 +2,7 @@
 // cards' decisions, against the gateway.
 #include "customers_fixture.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/debt_rows.h"
 #include "presentation/screens/shop/debts_screen.h"
 #include "presentation/screens/shop/repayment_card.h"
@@ -106,15 +107,15 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     ShopDebtsScreen *debts = openDebts();
     ASSERT_NE(debts, nullptr);
     EXPECT_EQ(names(debts->outstandingShown()), (QStringList{"Sam", "Omar", "Karim"}));
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("280 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("280 UM"));
     EXPECT_EQ(names(debts->settledShown()), QStringList{"Ali"});
     snap(QStringLiteral("debts_outstanding_fr"));
 
     debts->setRange(range);
     EXPECT_EQ(names(debts->outstandingShown()), QStringList{"Karim"});
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("200 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("200 UM"));
     EXPECT_EQ(names(debts->settledShown()), (QStringList{"Ali", "Sam"}));
-    EXPECT_EQ(debts->totalLabel(1)->text(), QStringLiteral("230 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(1)->text()), QStringLiteral("230 UM"));
     debts->selectTab(1);
     snap(QStringLiteral("debts_settled_period_fr"));
 
@@ -149,7 +150,7 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     debts->setRange(range);
     EXPECT_TRUE(debts->outstandingShown().isEmpty());
     EXPECT_TRUE(debts->settledShown().isEmpty());
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("0 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("0 UM"));
 }
 
 TEST_F(DebtsScreenTest, RepaymentCardsConfirmAndRefuse)
@@ -173,7 +174,7 @@ TEST_F(DebtsScreenTest, RepaymentCardsConfirmAndRefuse)
     EXPECT_EQ(left->nameLabel()->text(), QString());
     EXPECT_EQ(ali->nameLabel()->text(), QStringLiteral("Ali"));
     EXPECT_EQ(ali->bankLabel()->text(), QStringLiteral("Bankily — 22334455"));
-    EXPECT_EQ(ali->amountLabel()->text(), QStringLiteral("40 UM"));
+    EXPECT_EQ(Bidi::strip(ali->amountLabel()->text()), QStringLiteral("40 UM"));
     snap(QStringLiteral("debts_repayments_fr"));
 
     click(left->rejectButton());
@@ -208,11 +209,11 @@ TEST_F(DebtsScreenTest, ADebtTheCustomerAcceptsShowsWithoutReopening)
                                                " values ('{A}', '{U}', 50) returning id::text"));
     ShopDebtsScreen *debts = openDebts();
     ASSERT_NE(debts, nullptr);
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("100 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("100 UM"));
     const QDate day = clock.now().date();
     debts->setRange(
         DateRange{QDateTime(day.addDays(-1), QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("100 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("100 UM"));
 
     // The customer accepts on their own device: the screen stays open.
     const QJsonObject answer{{"p_request_id", request}, {"p_approve", true}};
@@ -223,7 +224,7 @@ TEST_F(DebtsScreenTest, ADebtTheCustomerAcceptsShowsWithoutReopening)
     EXPECT_TRUE(testsupport::waitFor([&] { return owed() == QStringLiteral("150 UM"); }))
         << owed().toStdString();
     debts->setRange(std::nullopt);
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("150 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("150 UM"));
     EXPECT_EQ(clientModel(customer.id).debtBalance().value_or(0), 150);
 }
 

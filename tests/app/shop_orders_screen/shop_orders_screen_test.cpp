@@ -3,6 +3,7 @@
 
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
 #include "l10n/app_localizations.h"
 #include "presentation/screens/shop/prep_time_dialog.h"
@@ -183,10 +184,13 @@ TEST_F(OrdersScreenTest, ActionsByStatusAndThreeLinesOfFive)
         EXPECT_EQ(names, expected.value(model.status())) << model.status().toStdString();
         if (model.id() == pending) {
             ASSERT_EQ(card.lineLabels().size(), 3);
-            EXPECT_EQ(card.lineLabels().at(2)->text(), QStringLiteral("• fr3 × 3"));
+            EXPECT_EQ(Bidi::strip(card.lineLabels().at(2)->text()), QStringLiteral("• fr3 × 3"));
             // Arabic names in the French interface keep the bullet at the start.
             OrderCard arabic(model, QStringLiteral("ar"), false, busy);
-            EXPECT_EQ(arabic.lineLabels().at(2)->text(), QStringLiteral("\u200E• صنف 3 × 3"));
+            const QString line = arabic.lineLabels().at(2)->text();
+            EXPECT_EQ(Bidi::strip(line), QStringLiteral("• صنف 3 × 3"));
+            EXPECT_FALSE(line.isRightToLeft()) << "the line reads from the left";
+            EXPECT_TRUE(line.contains(Bidi::isolate(QStringLiteral("صنف 3")))) << "the name is isolated";
         }
         EXPECT_EQ(card.countdownLabel() != nullptr, model.id() == preparing);
     }
@@ -350,13 +354,13 @@ TEST_F(OrdersScreenTest, HistoryTotalCountsABoundaryOrderAndShowsZeroWhenEmpty)
     ASSERT_TRUE(waitFor([&] { return ordersScreen->periodOrders().size() == 2; }));
     click(ordersScreen->dateFilter()->chip(DatePreset::today));
     EXPECT_EQ(ordersScreen->periodOrders().size(), 2);
-    EXPECT_EQ(ordersScreen->totalLabel()->text(), QStringLiteral("250 UM"));
+    EXPECT_EQ(Bidi::strip(ordersScreen->totalLabel()->text()), QStringLiteral("250 UM"));
     shot(QStringLiteral("shop_orders_history_fr"));
     su(QStringLiteral("update orders set created_at = created_at - interval '40 days'"));
     servicetest::await(controller->loadOrderHistory());
     click(ordersScreen->dateFilter()->chip(DatePreset::today));
     EXPECT_TRUE(ordersScreen->periodOrders().isEmpty());
-    EXPECT_EQ(ordersScreen->totalLabel()->text(), QStringLiteral("0 UM"));
+    EXPECT_EQ(Bidi::strip(ordersScreen->totalLabel()->text()), QStringLiteral("0 UM"));
     EXPECT_TRUE(ordersScreen->totalLabel()->isVisible());
     EXPECT_TRUE(ordersScreen->dateFilter()->isVisible());
     EXPECT_EQ(ordersScreen->findChild<kit::LazyList *>(QStringLiteral("historyOrdersList"))->rowCount(), 0);

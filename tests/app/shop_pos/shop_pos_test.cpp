@@ -1,6 +1,8 @@
 // The point of sale's buyer, lines, pickers, reconciliation and draft.
 #include "shop_pos_fixture.h"
 
+#include "core/utils/bidi.h"
+
 #include <QListView>
 
 namespace shoppos {
@@ -43,7 +45,7 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     EXPECT_EQ(half->quantity, 1);
     sell->_minus(half);
     EXPECT_EQ(half->quantity, 0.5);
-    EXPECT_EQ(sell->findChild<QLabel *>("posTotal")->text(), "5 UM");
+    EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "5 UM");
     click(sell->findChild<QToolButton *>("posLineMinus"));
     EXPECT_TRUE(sell->lines().isEmpty());
 
@@ -193,7 +195,7 @@ TEST_F(ShopPosTest, LinesFollowTheLiveProductList)
     ASSERT_TRUE(waitFor([&] { return sell->lines().at(1)->quantity == 2; }));
     su(QStringLiteral("delete from products where id = '%1'").arg(salt));
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 2; }));
-    EXPECT_EQ(sell->findChild<QLabel *>("posTotal")->text(), "100 UM");
+    EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "100 UM");
 }
 
 TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
