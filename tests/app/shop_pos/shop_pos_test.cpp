@@ -247,7 +247,7 @@ TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
         [&] { return (list = window->findChild<QListView *>("posProductList")) && list->isVisible(); }));
     QAbstractItemModel *rows = list->model();
     ASSERT_EQ(rows->rowCount(), 3); // Riz, Sel, Vide
-    EXPECT_EQ(rows->index(2, 0).data().toString().section('\n', 0, 0), "Vide");
+    EXPECT_EQ(Bidi::strip(rows->index(2, 0).data().toString().section(u'\n', 0, 0)), "Vide");
     QPushButton *add = shownButton("posAddSelection");
     ASSERT_NE(add, nullptr);
     EXPECT_FALSE(add->isEnabled());

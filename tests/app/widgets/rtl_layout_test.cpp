@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,6 +163,12 @@ TEST(Bidi, EmbeddedRunsKeepTheirOrderWhenRendered)
         for (qsizetype i = at + 1; i < at + c.run.size(); ++i)
             EXPECT_GT(xs.at(i), xs.at(i - 1)) << c.line.toStdString() << " at " << i;
     }
+
+    // The isolates take no room and draw nothing.
+    const QFontMetricsF metrics(QFont(AppTheme::fontFamily(), 14));
+    EXPECT_NEAR(metrics.horizontalAdvance(Fmt::withCurrency(QStringLiteral("30"))),
+                metrics.horizontalAdvance(QStringLiteral("30 UM")), 0.5);
+    EXPECT_NEAR(metrics.horizontalAdvance(Bidi::isolate(name)), metrics.horizontalAdvance(name), 0.5);
 
     // A line built from parts takes the screen's direction, not that of its first name: a plain
     // label lays its text out by QString::isRightToLeft.

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/decimal.h"
+#include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
@@ -385,8 +386,8 @@ void PaymentScreen::refreshRest()
     if (!partialPayment())
         return;
     const double rest = std::clamp(m_amount - amountTyped(), 0.0, std::max(m_amount, 0.0));
-    m_rest->setText(Texts::remainderRecordedAsDebt(AppLocalizations::current()) + whole(rest) +
-                    QStringLiteral(" UM"));
+    m_rest->setText(Texts::remainderRecordedAsDebt(AppLocalizations::current()) +
+                    Fmt::withCurrency(whole(rest)));
 }
 
 void PaymentScreen::refreshBanks()
