@@ -30,8 +30,7 @@ bool startAlignIsLogical(Qt::Alignment alignment)
     return horizontal == 0 || horizontal == Qt::AlignLeft || horizontal == Qt::AlignRight;
 }
 
-template <typename Widget>
-void startAlignFix(Widget *widget)
+template<typename Widget> void startAlignFix(Widget *widget)
 {
     const Qt::Alignment current = widget->alignment();
     Qt::Alignment logical;

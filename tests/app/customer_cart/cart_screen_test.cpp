@@ -108,7 +108,8 @@ TEST_F(CartScreenTest, StepsStayWithinStockAndNeverDropBelowOneStep)
     EXPECT_EQ(Bidi::strip(card(QStringLiteral("Sucre"))->quantityLabel()->text()), QStringLiteral("0.25 kg"));
     click(card(QStringLiteral("Sucre"))->decButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 0.25);
-    EXPECT_EQ(Bidi::strip(cart->totalLabel()->text()), QStringLiteral("323 UM")) << "300 + 10 + 12.5, rounded";
+    EXPECT_EQ(Bidi::strip(cart->totalLabel()->text()), QStringLiteral("323 UM"))
+        << "300 + 10 + 12.5, rounded";
 
     click(card(QStringLiteral("Lait"))->removeButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Lait")), -1) << "removed without confirmation";

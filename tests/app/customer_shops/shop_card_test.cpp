@@ -136,7 +136,8 @@ TEST_F(ShopCardTest, CreditSectionFollowsMembershipRequestAndOffer)
         SCOPED_TRACE("balance at the limit");
         CustomerShopCard card(state(member(true, 100, 100)));
         ASSERT_NE(card.limitLabel(), nullptr);
-        EXPECT_EQ(Bidi::strip(card.limitLabel()->text()), QStringLiteral("Limite de crédit: 100 UM (Plafond dépassé)"));
+        EXPECT_EQ(Bidi::strip(card.limitLabel()->text()),
+                  QStringLiteral("Limite de crédit: 100 UM (Plafond dépassé)"));
         EXPECT_TRUE(drawnIn(card.limitLabel(), red));
     }
     {

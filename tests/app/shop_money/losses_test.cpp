@@ -173,7 +173,8 @@ TEST_F(LossesTest, KilogramsTakeDecimalsUnitsTakeDigitsAndOtherKeepsItsText)
 
     pick(dialog, QStringLiteral("fromage"));
     EXPECT_EQ(dialog->quantityField()->text(), QString()) << "a new product empties the quantity";
-    EXPECT_EQ(Bidi::strip(dialog->quantityHelp()->text()), QStringLiteral("Quantité en kg (décimales autorisées)"));
+    EXPECT_EQ(Bidi::strip(dialog->quantityHelp()->text()),
+              QStringLiteral("Quantité en kg (décimales autorisées)"));
     for (const QString &bad : {QStringLiteral("."), QStringLiteral("1.2.3")}) {
         bars.clear();
         dialog->quantityField()->setText(bad);
@@ -273,7 +274,8 @@ TEST_F(LossesTest, UndoGivesTheStockBackAndArchivedLossesStillCount)
               QStringLiteral("13"));
     EXPECT_TRUE(s->shownLosses().isEmpty());
     EXPECT_EQ(s->lossesEmpty()->text(), QStringLiteral("Aucune perte"));
-    EXPECT_EQ(Bidi::strip(s->lossesTotal()->text()), QStringLiteral("500 UM")) << "the archived theft still counts";
+    EXPECT_EQ(Bidi::strip(s->lossesTotal()->text()), QStringLiteral("500 UM"))
+        << "the archived theft still counts";
 
     // Archiving moves a loss to the other side.
     click(s->archiveToggle());

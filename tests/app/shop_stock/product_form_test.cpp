@@ -172,7 +172,8 @@ TEST_F(ProductFormTest, AddingWritesOneNameTwiceLevelOneAndAFreshIdBesideThePhot
     EXPECT_EQ(row(), QJsonObject());
 
     set(form->discountField(), QStringLiteral("19"));
-    EXPECT_EQ(Bidi::strip(form->marginLabel()->text()), QStringLiteral("Bénéfice: 20 UM")) << "the discount is not in it";
+    EXPECT_EQ(Bidi::strip(form->marginLabel()->text()), QStringLiteral("Bénéfice: 20 UM"))
+        << "the discount is not in it";
     ASSERT_TRUE(saved(form));
     const QJsonObject written = row();
     EXPECT_EQ(written.value("name_ar").toString(), QStringLiteral("Riz"));

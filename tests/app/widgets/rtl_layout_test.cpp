@@ -47,8 +47,8 @@ int expectedSide(Side side, const QString &language)
 QLabel *inkLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2;")
-                             .arg(AppTheme::ink().name(), AppTheme::white().name()));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; background: %2;").arg(AppTheme::ink().name(), AppTheme::white().name()));
     label->setFixedWidth(kRtlWidth);
     return label;
 }
@@ -145,14 +145,15 @@ TEST(Bidi, EmbeddedRunsKeepTheirOrderWhenRendered)
     };
     const QString name = QStringLiteral("Mariem Sidi");
     const Case cases[] = {
-        {QStringLiteral("طلب ") + CodeGen::shownRef(QStringLiteral("94d1b8fa-0000")), QStringLiteral("#94D1B8FA")},
+        {QStringLiteral("طلب ") + CodeGen::shownRef(QStringLiteral("94d1b8fa-0000")),
+         QStringLiteral("#94D1B8FA")},
         {QStringLiteral("حد الدين: ") + Fmt::withCurrency(QStringLiteral("5000")), QStringLiteral("5000 UM")},
         {Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
-                       {QStringLiteral("الوحدة"), Fmt::withCurrency(QStringLiteral("30")), QStringLiteral("1"),
-                        Fmt::withCurrency(QStringLiteral("30"))}),
+                       {QStringLiteral("الوحدة"), Fmt::withCurrency(QStringLiteral("30")),
+                        QStringLiteral("1"), Fmt::withCurrency(QStringLiteral("30"))}),
          QStringLiteral("30 UM")},
-        {Bidi::compose(QStringLiteral("%1 — %2"), {Bidi::isolate(QStringLiteral("بنكيلي")),
-                                                  Bidi::ltr(QStringLiteral("+22233000012"))}),
+        {Bidi::compose(QStringLiteral("%1 — %2"),
+                       {Bidi::isolate(QStringLiteral("بنكيلي")), Bidi::ltr(QStringLiteral("+22233000012"))}),
          QStringLiteral("+22233000012")},
         {Bidi::compose(QStringLiteral("• %1 × %2"), {Bidi::isolate(name), QStringLiteral("5")}), name},
     };
@@ -221,8 +222,9 @@ TEST(IconButtons, IconThenLabelCentredTogetherAndMirrored)
     const Case cases[] = {
         {"ar", "تأكيد الاستلام", ""},
         {"fr", "Confirmer la réception", ""},
-        {"ar", "تحويل إلى زبون تطبيق", "QPushButton { background: white; color: #1a1a1a; border: 1.5px solid"
-                                      " #1a1a1a; border-radius: 12px; padding: 0 8px; }"},
+        {"ar", "تحويل إلى زبون تطبيق",
+         "QPushButton { background: white; color: #1a1a1a; border: 1.5px solid"
+         " #1a1a1a; border-radius: 12px; padding: 0 8px; }"},
         {"fr", "Convertir", "QPushButton { background: white; color: #1a1a1a; padding: 0 8px; }"},
     };
     for (const Case &c : cases) {
@@ -235,7 +237,8 @@ TEST(IconButtons, IconThenLabelCentredTogetherAndMirrored)
         button->setIconSize(QSize(18, 18));
         button->setFixedWidth(kRtlWidth);
         layout->addWidget(button);
-        auto *appButton = new AppButton(QString::fromUtf8(c.text), [] {}, {false, {}, 0xE5CA}, &column.column);
+        auto *appButton = new AppButton(
+            QString::fromUtf8(c.text), [] {}, {false, {}, 0xE5CA}, &column.column);
         appButton->setFixedWidth(kRtlWidth);
         layout->addWidget(appButton);
         ASSERT_TRUE(column.show());

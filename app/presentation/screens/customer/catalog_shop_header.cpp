@@ -145,9 +145,8 @@ void CatalogShopHeader::buildFigures(const std::optional<ShopCustomerModel> &mem
     const QString id = m_shop.id();
     m_accepted = addRow(QStringLiteral("headerAccepted"), Texts::acceptedOrders(l),
                         QString::number(m_controller->acceptedOrdersForShop(id)), AppTheme::ink());
-    m_debt =
-        addRow(QStringLiteral("headerDebt"), Texts::totalDebt(l), Fmt::withCurrency(whole(m_balance)),
-               m_balance > 0 ? AppTheme::error() : AppTheme::success());
+    m_debt = addRow(QStringLiteral("headerDebt"), Texts::totalDebt(l), Fmt::withCurrency(whole(m_balance)),
+                    m_balance > 0 ? AppTheme::error() : AppTheme::success());
     if (m_creditEnabled) {
         m_limit = addRow(QStringLiteral("headerLimit"), Texts::debtCeiling(l),
                          Fmt::withCurrency(whole(membership->creditLimit())), AppTheme::ink());

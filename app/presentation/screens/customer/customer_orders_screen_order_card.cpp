@@ -51,8 +51,9 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
         const OrderItemModel &item = items.at(i);
         // One line each, cut with an ellipsis; the line reads in the interface's order, the bullet
         // first, even when the name is in the other script.
-        const QString text = Bidi::compose(QStringLiteral("• %1 × %2"),
-                                           {Bidi::isolate(item.localName(m_lineLanguage)), Fmt::qty(item.quantity())});
+        const QString text =
+            Bidi::compose(QStringLiteral("• %1 × %2"),
+                          {Bidi::isolate(item.localName(m_lineLanguage)), Fmt::qty(item.quantity())});
         auto *line = new ClampedLabel(text, 1);
         OrderCardParts::styleLine(line);
         lines.append(line);

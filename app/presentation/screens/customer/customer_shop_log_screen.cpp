@@ -164,7 +164,8 @@ QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLo
         ActivityLogEntry e;
         e.at = proof.createdAt();
         e.title = Texts::cashPayment(l);
-        e.description = OrderDetailsSections::bankLine(proof.bank(), proof.bankPhone(), QStringLiteral(" • "));
+        e.description =
+            OrderDetailsSections::bankLine(proof.bank(), proof.bankPhone(), QStringLiteral(" • "));
         e.kind = ActivityKind::cashPayment;
         // A refused payment paid nothing: it is listed for the record but not counted.
         if (proof.isRejected())

@@ -183,10 +183,10 @@ OrderDetailsCard *OrderDetailsSections::lines(const OrderModel &order, const QSt
         namesColumn->setContentsMargins(0, 0, 0, 0);
         namesColumn->setSpacing(0);
         namesColumn->addWidget(wrapped(label(item.localName(documentLanguage), 14, 600, AppTheme::ink())));
-        namesColumn->addWidget(label(Bidi::compose(QStringLiteral("%1 × %2"),
-                                                   {formatQty(item.unitType(), l10n, item.quantity()),
-                                                    amount(item.unitPrice())}),
-                                     12, 400, AppTheme::inkFaint()));
+        namesColumn->addWidget(
+            label(Bidi::compose(QStringLiteral("%1 × %2"), {formatQty(item.unitType(), l10n, item.quantity()),
+                                                            amount(item.unitPrice())}),
+                  12, 400, AppTheme::inkFaint()));
         names->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         card->column()->addWidget(
             row({photo, names, label(amount(item.subtotal()), 14, 700, AppTheme::ink())}, 10));

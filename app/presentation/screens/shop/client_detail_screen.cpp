@@ -253,8 +253,8 @@ QWidget *ShopClientDetailScreen::buildHeader()
     who->setSpacing(2);
     who->addWidget(Book::text(m_client.name().value_or(QString()), TextSize::lead, TextWeight::bold,
                               AppTheme::ink(), QStringLiteral("clientName")));
-    QLabel *phone = Book::text(Bidi::ltr(m_client.phone().value_or(QString())), TextSize::note, TextWeight::regular,
-                               AppTheme::inkMuted(), QStringLiteral("clientPhone"));
+    QLabel *phone = Book::text(Bidi::ltr(m_client.phone().value_or(QString())), TextSize::note,
+                               TextWeight::regular, AppTheme::inkMuted(), QStringLiteral("clientPhone"));
     phone->setHidden(phone->text().isEmpty());
     who->addWidget(phone);
     who->addWidget(new RatingStars(QStringLiteral("customer"), m_client.customerId(), 15));

@@ -120,9 +120,9 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
         OrderCardParts::styleLine(line);
         line->setAlignment(OrderCardParts::startAligned());
         // The name is isolated, so the line keeps the interface's order and the bullet leads.
-        line->setProperty("fullText",
-                          Bidi::compose(QStringLiteral("• %1 × %2"), {Bidi::isolate(item.localName(m_lineLanguage)),
-                                                                      Fmt::qty(item.quantity())}));
+        line->setProperty("fullText", Bidi::compose(QStringLiteral("• %1 × %2"),
+                                                    {Bidi::isolate(item.localName(m_lineLanguage)),
+                                                     Fmt::qty(item.quantity())}));
         line->setText(line->property("fullText").toString());
         lines.append(line);
         m_lines.append(line);

@@ -682,9 +682,10 @@ QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
     name->setObjectName(QStringLiteral("posLineName"));
     name->setStyleSheet(
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
-    auto *detail = new QLabel(Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
-                                            {unitTypeLabel(line->unitType, l), Fmt::withCurrency(whole(line->unitPrice)),
-                                             Bidi::isolate(qty), Fmt::withCurrency(whole(line->total().toDouble()))}));
+    auto *detail =
+        new QLabel(Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
+                                 {unitTypeLabel(line->unitType, l), Fmt::withCurrency(whole(line->unitPrice)),
+                                  Bidi::isolate(qty), Fmt::withCurrency(whole(line->total().toDouble()))}));
     detail->setObjectName(QStringLiteral("posLineDetail"));
     detail->setWordWrap(true);
     detail->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));

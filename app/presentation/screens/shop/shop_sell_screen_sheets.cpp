@@ -173,9 +173,9 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
                               const OfflineCustomerModel &c = matches->at(i);
                               const QString phone = c.phone().value_or(QString());
                               // A right-to-left list would write "+222..." as "...222+".
-                              return phone.isEmpty() ? Bidi::isolate(c.name())
-                                                     : Bidi::isolate(c.name()) + QLatin1Char('\n') +
-                                                           Bidi::ltr(phone);
+                              return phone.isEmpty()
+                                         ? Bidi::isolate(c.name())
+                                         : Bidi::isolate(c.name()) + QLatin1Char('\n') + Bidi::ltr(phone);
                           },
                           {}});
         list->setVisible(!rows.isEmpty());

@@ -229,7 +229,8 @@ void KvTextField::placeInsideField()
 
 bool KvTextField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_line && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+    if (watched == m_line &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
         placeInsideField();
     return QWidget::eventFilter(watched, event);
 }
