@@ -1,6 +1,7 @@
 // The debts screen: the tab argument, the all-time and period rows and totals, and the repayment
 // cards' decisions, against the gateway.
 #include "customers_fixture.h"
+#include "widget_test_support.h"
 
 #include "core/utils/bidi.h"
 #include "presentation/screens/shop/debt_rows.h"
@@ -240,6 +241,15 @@ TEST_F(DebtsScreenTest, ArabicRendering)
     EXPECT_EQ(debts->tabButton(0)->text(), QStringLiteral("ديون مستحقة"));
     ASSERT_EQ(debts->outstandingShown().size(), 1);
     EXPECT_TRUE(debts->outstandingShown()[0].creditExpired);
+    // The Latin name "Ali" sits at the start of the Arabic card, the right.
+    QLabel *name = debts->findChild<QLabel *>(QStringLiteral("debtName"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(name->text(), QStringLiteral("Ali"));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    const QRect ink = colourBox(name->grab().toImage().convertToFormat(QImage::Format_RGB32), AppTheme::ink());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LT(name->width() - 1 - ink.right(), ink.left()) << "nearer the right edge";
     snap(QStringLiteral("debts_outstanding_ar"));
 }
 
