@@ -99,7 +99,7 @@ TEST_F(CartScreenTest, StepsStayWithinStockAndNeverDropBelowOneStep)
     EXPECT_EQ(quantityOf(QStringLiteral("Riz")), 3) << "equal to the stock is allowed";
     click(card(QStringLiteral("Riz"))->incButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Riz")), 3);
-    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Il ne reste que 3 de Riz"));
+    EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)), QStringLiteral("Il ne reste que 3 de Riz"));
 
     click(card(QStringLiteral("Lait"))->decButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Lait")), 1);
@@ -329,7 +329,7 @@ TEST_F(CartScreenTest, SheetAddsOneToALineAndStopsAtTheStock)
     EXPECT_EQ(lastBar(AppSnackbar::Kind::Success), QStringLiteral("Ajouté au panier"));
     click(sheetRow(product(QStringLiteral("Riz")).id()));
     EXPECT_EQ(quantityOf(QStringLiteral("Riz")), 3);
-    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Il ne reste que 3 de Riz"));
+    EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)), QStringLiteral("Il ne reste que 3 de Riz"));
     click(sheetRow(product(QStringLiteral("Sucre")).id()));
     EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 1) << "a new line starts at 1";
     EXPECT_EQ(kit::Overlay::instance().openCount(), 1) << "the sheet stays open";

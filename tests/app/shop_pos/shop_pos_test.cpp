@@ -41,7 +41,7 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     const PosLinePtr half = sell->lines().last();
     EXPECT_EQ(half->quantity, 1);
     click(sell->findChild<QToolButton *>("posLinePlus"));
-    EXPECT_EQ(lastBar(), "Il ne reste que 1 de Pain");
+    EXPECT_EQ(Bidi::strip(lastBar()), "Il ne reste que 1 de Pain");
     EXPECT_EQ(half->quantity, 1);
     sell->_minus(half);
     EXPECT_EQ(half->quantity, 0.5);
@@ -51,7 +51,7 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
 
     sell->_addProduct(productOf(empty));
     EXPECT_TRUE(sell->lines().isEmpty());
-    EXPECT_EQ(lastBar(), "Il ne reste que 0 kg de Vide");
+    EXPECT_EQ(Bidi::strip(lastBar()), "Il ne reste que 0 kg de Vide");
     language("ar");
     EXPECT_EQ(sell->_stockLeftMsg(productOf(empty)), "تبقى فقط 0 كغ من Vide");
 

@@ -497,7 +497,7 @@ QString ShopSellScreen::_stockLeftMsg(const ProductModel &product) const
     const AppLocalizations &l = l10n();
     const QString qty = formatQty(product.unitType(), l, product.stock());
     const QString name = product.localName(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar"));
-    return Texts::onlyLeftOf(l).arg(qty, name);
+    return Texts::onlyLeftOf(l).arg(qty, Bidi::isolate(name));
 }
 
 QCoro::Task<> ShopSellScreen::_scanAppCustomer()
