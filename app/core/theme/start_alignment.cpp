@@ -44,10 +44,11 @@ template<typename Widget> void startAlignFix(Widget *widget)
         logical = Qt::Alignment(widget->property(startAlignLogical).toInt());
     }
     const Qt::Alignment wanted = startAlignResolve(logical, widget->layoutDirection());
+    if (wanted == current)
+        return; // the common case on a paint: nothing to do
     widget->setProperty(startAlignLogical, int(logical));
     widget->setProperty(startAlignResolved, int(wanted));
-    if (wanted != current)
-        widget->setAlignment(wanted);
+    widget->setAlignment(wanted);
 }
 
 } // namespace
