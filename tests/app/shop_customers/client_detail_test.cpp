@@ -313,7 +313,7 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     EXPECT_EQ(detail->entries().size(), 6) << byTitle.keys().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(byTitle.contains(QStringLiteral("Paiement en espèces")));
     const ActivityLogEntry payment = byTitle.value(QStringLiteral("Paiement en espèces"));
-    EXPECT_EQ(payment.description, QStringLiteral("Bankily • 22334455"));
+    EXPECT_EQ(Bidi::strip(payment.description.value_or(QString())), QStringLiteral("Bankily • 22334455"));
     EXPECT_EQ(payment.amount, -70.0);
     EXPECT_EQ(byTitle.value(QStringLiteral("Achat à crédit activé")).kind, ActivityKind::bookEvent);
     EXPECT_EQ(byTitle.value(QStringLiteral("POS")).kind, ActivityKind::posSale);

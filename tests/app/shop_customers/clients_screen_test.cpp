@@ -359,7 +359,9 @@ int clientsInkSide(QLabel *label)
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents();
-    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Painted with its card behind it: the label itself has no background.
+    const QImage image =
+        label->parentWidget()->grab(label->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
     const QRect ink = colourBox(image, AppTheme::ink());
     if (ink.isEmpty())
         return 0;

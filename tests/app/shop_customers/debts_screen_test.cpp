@@ -174,7 +174,7 @@ TEST_F(DebtsScreenTest, RepaymentCardsConfirmAndRefuse)
     ASSERT_NE(ali, nullptr);
     EXPECT_EQ(left->nameLabel()->text(), QString());
     EXPECT_EQ(ali->nameLabel()->text(), QStringLiteral("Ali"));
-    EXPECT_EQ(ali->bankLabel()->text(), QStringLiteral("Bankily — 22334455"));
+    EXPECT_EQ(Bidi::strip(ali->bankLabel()->text()), QStringLiteral("Bankily — 22334455"));
     EXPECT_EQ(Bidi::strip(ali->amountLabel()->text()), QStringLiteral("40 UM"));
     snap(QStringLiteral("debts_repayments_fr"));
 
@@ -221,7 +221,7 @@ TEST_F(DebtsScreenTest, ADebtTheCustomerAcceptsShowsWithoutReopening)
     const Reply reply = call("POST", QStringLiteral("/rest/v1/rpc/respond_debt_request"),
                              QJsonDocument(answer).toJson(), customer.accessToken);
     ASSERT_EQ(reply.status, 200) << reply.body.constData();
-    const auto owed = [&] { return debts->totalLabel(0)->text(); };
+    const auto owed = [&] { return Bidi::strip(debts->totalLabel(0)->text()); };
     EXPECT_TRUE(testsupport::waitFor([&] { return owed() == QStringLiteral("150 UM"); }))
         << owed().toStdString();
     debts->setRange(std::nullopt);
@@ -247,8 +247,12 @@ TEST_F(DebtsScreenTest, ArabicRendering)
     ASSERT_EQ(name->text(), QStringLiteral("Ali"));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents();
-    const QRect ink = colourBox(name->grab().toImage().convertToFormat(QImage::Format_RGB32), AppTheme::ink());
+    // Painted with the card behind it: the label itself has no background.
+    QWidget *card = name->parentWidget();
+    const QImage image = card->grab(name->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect ink = colourBox(image, AppTheme::ink());
     ASSERT_FALSE(ink.isEmpty());
+    ASSERT_GT(name->width(), ink.width() + 40) << "wider than its text, so the side shows";
     EXPECT_LT(name->width() - 1 - ink.right(), ink.left()) << "nearer the right edge";
     snap(QStringLiteral("debts_outstanding_ar"));
 }
