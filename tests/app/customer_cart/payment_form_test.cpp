@@ -225,7 +225,7 @@ TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
     };
     for (const auto &row : partial) {
         typeAmount(form, QString::fromLatin1(row.amount));
-        EXPECT_EQ(form->restLabel()->text(), row.rest) << row.amount;
+        EXPECT_EQ(Bidi::strip(form->restLabel()->text()), row.rest) << row.amount;
         if (row.refusal.isEmpty()) {
             EXPECT_EQ(form->firstRefusal(), std::nullopt) << "a credit part equal to the room passes";
             continue;

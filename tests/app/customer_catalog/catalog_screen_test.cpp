@@ -230,7 +230,7 @@ TEST_F(CatalogScreenTest, TheHeaderShowsTheCreditBookAndItsActions)
     EXPECT_EQ(Bidi::strip(header->limitValue()->text()),
               QString::number(qint64(std::llround(book.creditLimit()))) + QStringLiteral(" UM"));
     ASSERT_NE(header->expiryValue(), nullptr);
-    EXPECT_TRUE(header->expiryValue()->text().endsWith(QStringLiteral(" · Expire dans 0 jours")))
+    EXPECT_TRUE(Bidi::strip(header->expiryValue()->text()).endsWith(QStringLiteral(" · Expire dans 0 jours")))
         << header->expiryValue()->text().toStdString();
     EXPECT_EQ(header->openLabel()->text(), QStringLiteral("Ouvert"));
     EXPECT_TRUE(header->rating()->isEditable());

@@ -175,10 +175,10 @@ TEST_F(ShopCardTest, RunningActionsKeepTheirButtonsDisabled)
 
 TEST_F(ShopCardTest, AmountsRoundHalvesAwayFromZero)
 {
-    EXPECT_EQ(CustomerShopCard::wholeUm(2.5), QStringLiteral("3 UM"));
-    EXPECT_EQ(CustomerShopCard::wholeUm(-2.5), QStringLiteral("-3 UM"));
-    EXPECT_EQ(CustomerShopCard::wholeUm(-0.4), QStringLiteral("0 UM"));
-    EXPECT_EQ(CustomerShopCard::wholeUm(12500), QStringLiteral("12500 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(2.5)), QStringLiteral("3 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(-2.5)), QStringLiteral("-3 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(-0.4)), QStringLiteral("0 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(12500)), QStringLiteral("12500 UM"));
 }
 
 } // namespace

@@ -50,7 +50,7 @@ PaymentProofModel proof(const QString &type, const QString &status, double amoun
 const ActivityLogEntry *titled(const QList<ActivityLogEntry> &entries, const QString &title)
 {
     for (const ActivityLogEntry &e : entries) {
-        if (e.title == title)
+        if (Bidi::strip(e.title) == title)
             return &e;
     }
     return nullptr;
