@@ -53,7 +53,7 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     EXPECT_TRUE(sell->lines().isEmpty());
     EXPECT_EQ(Bidi::strip(lastBar()), "Il ne reste que 0 kg de Vide");
     language("ar");
-    EXPECT_EQ(sell->_stockLeftMsg(productOf(empty)), "تبقى فقط 0 كغ من Vide");
+    EXPECT_EQ(Bidi::strip(sell->_stockLeftMsg(productOf(empty))), "تبقى فقط 0 كغ من Vide");
 
     scanner->next = QStringLiteral("kg-1"); // exact, case-sensitive
     click(sell->findChild<QPushButton *>("posScanProduct"));
