@@ -273,7 +273,7 @@ TEST_F(NotificationsViewTest, BellBadgeCounts)
     for (int i = 0; i < 10; ++i)
         items.append(NotificationModel::fromMap(row(QString::number(i), "general", {}, false, i)));
     controller()->items = items;
-    EXPECT_EQ(bell.badgeText(), QStringLiteral("9+"));
+    EXPECT_EQ(bell.badgeText(), Bidi::ltr(QStringLiteral("9+")));
     items.removeLast();
     controller()->items = items;
     EXPECT_EQ(bell.badgeText(), QStringLiteral("9"));
