@@ -99,8 +99,9 @@ void MainRoad::customerOrdersHalfOnCredit()
     EXPECT_TRUE(shows(QStringLiteral("44556677")));
     type(form->senderField()->lineEdit(), QStringLiteral("36363636"));
     retype(form->amountField()->lineEdit(), QStringLiteral("300"));
-    ASSERT_TRUE(waitFor([&] { return Bidi::strip(form->restLabel()->text()).endsWith(QStringLiteral("400 UM")); }))
-        << form->restLabel()->text().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return Bidi::strip(form->restLabel()->text()).endsWith(QStringLiteral("400 UM"));
+    })) << form->restLabel()->text().toStdString();
     pickImage(form->receiptBox(), writeImage(QStringLiteral("transfer"), Qt::blue));
     ASSERT_TRUE(waitFor([&] { return form->receipt().has_value(); }));
     shot(QStringLiteral("04_payment"));

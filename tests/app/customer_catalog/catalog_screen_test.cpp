@@ -154,7 +154,8 @@ TEST_F(CatalogScreenTest, AddingAddsOneToTheLineWithinTheStock)
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->addButton()->isVisibleTo(card)) << "half a kilo left is still offered";
     click(card->addButton());
-    EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)), QStringLiteral("Il ne reste que 0.5 kg de Pommes de terre"));
+    EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)),
+              QStringLiteral("Il ne reste que 0.5 kg de Pommes de terre"));
     EXPECT_EQ(lineOf(potatoes.id()), nullptr);
 
     const ProductModel soap = product(QStringLiteral("Savon"));
@@ -175,7 +176,8 @@ TEST_F(CatalogScreenTest, AddingAddsOneToTheLineWithinTheStock)
         EXPECT_DOUBLE_EQ(line->quantity(), c.after) << c.before;
         EXPECT_EQ(customer()->cart().size(), 1);
         if (c.refused)
-            EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)), QStringLiteral("Il ne reste que 40 de Savon"));
+            EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)),
+                      QStringLiteral("Il ne reste que 40 de Savon"));
         else
             EXPECT_EQ(lastBar(AppSnackbar::Kind::Success), QStringLiteral("Ajouté au panier"));
     }

@@ -199,7 +199,8 @@ TEST_F(CustomerShopsScreenTest, CreditSectionsRenderInArabic)
     CustomerShopCard *alpha =
         card(s, shopA.id, [](CustomerShopCard *c) { return c->payButton() != nullptr; });
     ASSERT_NE(alpha, nullptr);
-    EXPECT_EQ(Bidi::strip(alpha->limitLabel()->text()), QStringLiteral("حد الدين المسموح: 100 UM (تجاوز السقف)"));
+    EXPECT_EQ(Bidi::strip(alpha->limitLabel()->text()),
+              QStringLiteral("حد الدين المسموح: 100 UM (تجاوز السقف)"));
     EXPECT_TRUE(alpha->limitLabel()->text().contains(Fmt::withCurrency(QStringLiteral("100"))))
         << "the amount with its unit is one left-to-right run";
     EXPECT_NE(card(s, shopB.id, [](CustomerShopCard *c) { return c->offerBanner() != nullptr; }), nullptr);

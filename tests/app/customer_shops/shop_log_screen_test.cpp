@@ -139,7 +139,7 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
         const ActivityLogEntry *e = titled(entries, QString::fromUtf8(o.title));
         ASSERT_NE(e, nullptr) << o.title;
         EXPECT_EQ(e->description, QString::fromUtf8(o.description));
-        EXPECT_EQ(e->valueLabel, QString::fromUtf8(o.value));
+        EXPECT_EQ(Bidi::strip(e->valueLabel.value_or(QString())), QString::fromUtf8(o.value));
         EXPECT_EQ(e->kind, ActivityKind::order);
     }
     const ActivityLogEntry *w = titled(entries, QStringLiteral("Rétractée – Commande #DDDDDDDD"));
@@ -152,7 +152,7 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
             continue;
         ++proofs;
         EXPECT_EQ(e.title, QStringLiteral("Paiement en espèces"));
-        EXPECT_EQ(e.description, QStringLiteral("Bankily • 22334455"));
+        EXPECT_EQ(Bidi::strip(e.description.value_or(QString())), QStringLiteral("Bankily • 22334455"));
         if (e.at == at(8)) {
             EXPECT_EQ(e.amount, -60); // pending: counted as paid
         } else {

@@ -226,8 +226,7 @@ TEST_F(ShopDashboard, PreviewsShowTheMonthsFiveBestWhateverThePeriod)
     EXPECT_EQ(screen->productsPreview()->findChildren<ProductThumb *>().size(), 5)
         << "the rankings' product picture";
     EXPECT_EQ(screen->customersPreview()->names(), QStringList{QStringLiteral("Ali")});
-    EXPECT_EQ(screen->customersPreview()->values(), QStringList{Fmt::money(600)})
-        << "February left out";
+    EXPECT_EQ(screen->customersPreview()->values(), QStringList{Fmt::money(600)}) << "February left out";
     shot(QStringLiteral("shop_dashboard_previews_fr"));
 
     language(QStringLiteral("ar"));

@@ -1,6 +1,6 @@
+#include "core/services/network_image_cache.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
-#include "core/services/network_image_cache.h"
 #include "presentation/widgets/common/user_avatar.h"
 #include "scripted_server.h"
 #include "widget_test_support.h"
