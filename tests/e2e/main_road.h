@@ -12,6 +12,7 @@
 #include "kit/clock.h"
 #include "kit/router.h"
 
+#include "core/utils/bidi.h"
 #include "korvani/platform.h"
 
 #include <QByteArrayList>
@@ -152,7 +153,7 @@ protected:
     QPushButton *buttonWithText(const QString &text) const;
     // Every text shown in the window now (labels and buttons).
     QString shownText() const;
-    bool shows(const QString &text) const { return shownText().contains(text); }
+    bool shows(const QString &text) const { return shownText().contains(Bidi::strip(text)); }
     bool barShown(const QString &text) const;
     // Every message bar shown so far, for failure reports.
     std::string barsText() const;
