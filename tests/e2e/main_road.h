@@ -8,11 +8,11 @@
 #include "backend_fixture.h"
 
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
 
 #include "kit/clock.h"
 #include "kit/router.h"
 
-#include "core/utils/bidi.h"
 #include "korvani/platform.h"
 
 #include <QByteArrayList>
