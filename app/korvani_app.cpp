@@ -1,6 +1,7 @@
 #include "korvani_app.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/start_alignment.h"
 #include "desktop_frame.h"
 #include "gate_view.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -64,6 +65,7 @@ void applyTheme(double scale)
     app->setFont(font);
     app->setPalette(theme.palette);
     app->setStyleSheet(scale == 1.0 ? theme.styleSheet : scaleFontSizes(theme.styleSheet, scale));
+    StartAlignment::install();
 }
 
 QCoro::Task<> openRoute(QCoro::Task<QVariant> route)

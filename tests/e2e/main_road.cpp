@@ -4,6 +4,7 @@
 #include "widget_test_support.h"
 
 #include "core/services/supabase_service.h"
+#include "core/utils/bidi.h"
 #include "presentation/screens/auth/choose_role_screen.h"
 #include "presentation/screens/auth/email_verify_screen.h"
 #include "presentation/screens/auth/login_pin_screen.h"
@@ -209,7 +210,8 @@ QString MainRoad::shownText() const
     for (QAbstractButton *button : m_window->findChildren<QAbstractButton *>())
         if (button->isVisible())
             texts.append(button->text());
-    return texts.join(u'\n');
+    // The words as read: amounts and built lines carry directional isolates.
+    return Bidi::strip(texts.join(u'\n'));
 }
 
 bool MainRoad::barShown(const QString &text) const

@@ -8,6 +8,7 @@
 #include "backend_fixture.h"
 
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
 
 #include "kit/clock.h"
 #include "kit/router.h"
@@ -152,7 +153,7 @@ protected:
     QPushButton *buttonWithText(const QString &text) const;
     // Every text shown in the window now (labels and buttons).
     QString shownText() const;
-    bool shows(const QString &text) const { return shownText().contains(text); }
+    bool shows(const QString &text) const { return shownText().contains(Bidi::strip(text)); }
     bool barShown(const QString &text) const;
     // Every message bar shown so far, for failure reports.
     std::string barsText() const;

@@ -2,6 +2,7 @@
 // code and asks for a credit book, which the shop grants with a limit.
 #include "main_road.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/customer/customer_catalog_screen.h"
 #include "presentation/screens/customer/customer_shop_card.h"
 #include "presentation/screens/customer/customer_shops_screen.h"
@@ -286,7 +287,7 @@ void MainRoad::shopGrantsCredit()
     ASSERT_TRUE(shops);
     CustomerShopCard *card = nullptr;
     ASSERT_TRUE(waitFor([&] { return (card = shops->cardOf(m_walk.shopId)) && card->limitLabel(); }));
-    EXPECT_EQ(card->limitLabel()->text(),
+    EXPECT_EQ(Bidi::strip(card->limitLabel()->text()),
               pick(QStringLiteral("حد الدين المسموح"), QStringLiteral("Limite de crédit")) +
                   QStringLiteral(": 5000 UM"));
     EXPECT_TRUE(card->creditOn());

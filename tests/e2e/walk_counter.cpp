@@ -2,6 +2,7 @@
 // and to a walk-in buyer at the point of sale.
 #include "main_road.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/clients_add_dialog.h"
 #include "presentation/screens/shop/clients_offline_card.h"
 #include "presentation/screens/shop/clients_screen.h"
@@ -38,7 +39,7 @@ void tick(QListView *list, int row)
 int rowNamed(QListView *list, const QString &name)
 {
     for (int row = 0; row < list->model()->rowCount(); ++row)
-        if (list->model()->index(row, 0).data().toString().section(u'\n', 0, 0) == name)
+        if (Bidi::strip(list->model()->index(row, 0).data().toString().section(u'\n', 0, 0)) == name)
             return row;
     return -1;
 }

@@ -3,6 +3,7 @@
 // preparation time that runs out on the clock, and the customer confirms delivery and rates.
 #include "main_road.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/catalog_product_card.h"
 #include "presentation/screens/customer/catalog_shop_header.h"
@@ -64,7 +65,7 @@ void MainRoad::customerOrdersHalfOnCredit()
         rice = catalog->cardOf(m_walk.weightId);
         return milk && rice;
     }));
-    EXPECT_EQ(milk->priceLabel()->text(), QStringLiteral("150 UM"));
+    EXPECT_EQ(Bidi::strip(milk->priceLabel()->text()), QStringLiteral("150 UM"));
     EXPECT_TRUE(shows(pick(QStringLiteral("حليب"), QStringLiteral("Lait"))));
     expectNoBystander();
     shot(QStringLiteral("04_catalog"));
@@ -98,8 +99,9 @@ void MainRoad::customerOrdersHalfOnCredit()
     EXPECT_TRUE(shows(QStringLiteral("44556677")));
     type(form->senderField()->lineEdit(), QStringLiteral("36363636"));
     retype(form->amountField()->lineEdit(), QStringLiteral("300"));
-    ASSERT_TRUE(waitFor([&] { return form->restLabel()->text().endsWith(QStringLiteral("400 UM")); }))
-        << form->restLabel()->text().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return Bidi::strip(form->restLabel()->text()).endsWith(QStringLiteral("400 UM"));
+    })) << form->restLabel()->text().toStdString();
     pickImage(form->receiptBox(), writeImage(QStringLiteral("transfer"), Qt::blue));
     ASSERT_TRUE(waitFor([&] { return form->receipt().has_value(); }));
     shot(QStringLiteral("04_payment"));

@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/fading_scroll_bars.h"
+#include "core/theme/start_alignment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -80,9 +81,12 @@ QString buildStyleSheet()
     s += QStringLiteral("QLabel[textStyle=\"error\"] { font-size: 12px; color: %1; }\n")
              .arg(css(AppTheme::error()));
 
-    // Filled buttons are the default; variants are chosen by the "variant" property.
+    // Filled buttons are the default; variants are chosen by the "variant" property. An explicit
+    // centred text-align makes the style sheet lay an icon and its label out as one centred row,
+    // icon first in the reading order (the plain style pushes a right-to-left label to the edge).
     s += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
-                        " min-height: %4px; padding: 0 16px; font-size: 16px; font-weight: 700; }\n")
+                        " min-height: %4px; padding: 0 16px; font-size: 16px; font-weight: 700;"
+                        " text-align: center; }\n")
              .arg(css(AppTheme::accent()), css(AppTheme::ink()))
              .arg(AppTheme::buttonRadius)
              .arg(AppTheme::buttonHeight);
@@ -285,6 +289,7 @@ void AppTheme::apply(QApplication &app)
     app.setPalette(theme.palette);
     app.setStyleSheet(theme.styleSheet);
     FadingScrollBars::install();
+    StartAlignment::install();
 }
 
 // Common widgets

@@ -1,5 +1,7 @@
 #include "core/utils/code_gen.h"
 
+#include "core/utils/bidi.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -8,6 +10,11 @@ QString CodeGen::refFromId(const QString &id)
     QString compact = id;
     compact.remove(u'-');
     return compact.left(8).toUpper();
+}
+
+QString CodeGen::shownRef(const QString &id)
+{
+    return Bidi::ltr(QLatin1Char('#') + refFromId(id));
 }
 
 QString CodeGen::barcode()

@@ -1,5 +1,6 @@
 #include "core/utils/fmt.h"
 
+#include "core/utils/bidi.h"
 #include "core/utils/decimal_text.h"
 
 #include <cmath>
@@ -71,7 +72,12 @@ QString Fmt::qty(double value)
     return amount(value);
 }
 
+QString Fmt::withCurrency(const QString &amount)
+{
+    return Bidi::ltr(amount + QStringLiteral(" UM"));
+}
+
 QString Fmt::badge(qint64 count)
 {
-    return count < 100 ? QString::number(count) : QStringLiteral("99+");
+    return count < 100 ? QString::number(count) : Bidi::ltr(QStringLiteral("99+"));
 }

@@ -22,8 +22,9 @@ public:
     static QString compact(qint64 value);
     static QString compact(int value) { return compact(qint64(value)); }
 
-    static QString money(double value) { return compact(value) + QStringLiteral(" UM"); }
-    static QString money(qint64 value) { return compact(value) + QStringLiteral(" UM"); }
+    // compact + " UM", as one left-to-right isolated run: "30 UM" reads so inside Arabic too.
+    static QString money(double value) { return withCurrency(compact(value)); }
+    static QString money(qint64 value) { return withCurrency(compact(value)); }
     static QString money(int value) { return money(qint64(value)); }
 
     // Where money changes hands (totals to pay, pre-filled amounts, confirmations): the amount
@@ -31,12 +32,14 @@ public:
     // what is shown is what is stored.
     static QString exact(Decimal value);
     static QString exact(double value) { return exact(Decimal::fromDouble(value)); }
-    static QString exactMoney(Decimal value) { return exact(value) + QStringLiteral(" UM"); }
-    static QString exactMoney(double value) { return exact(value) + QStringLiteral(" UM"); }
+    static QString exactMoney(Decimal value) { return withCurrency(exact(value)); }
+    static QString exactMoney(double value) { return withCurrency(exact(value)); }
+    // An amount already written ("1250") with " UM", isolated left to right.
+    static QString withCurrency(const QString &amount);
 
     // Whole quantities without separators ("1500"), others as amount ("1,500.5").
     static QString qty(double value);
 
-    // "99+" from 100 on.
+    // "99+" from 100 on (isolated left to right, so the plus stays after the digits).
     static QString badge(qint64 count);
 };

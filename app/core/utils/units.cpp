@@ -1,5 +1,6 @@
 #include "core/utils/units.h"
 
+#include "core/utils/bidi.h"
 #include "core/utils/decimal_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -24,7 +25,8 @@ QString formatQty(const QString &unitType, const AppLocalizations &l10n, double 
     const QString text = trimNum(quantity);
     if (!unitIsByWeight(unitType))
         return text;
-    return text + u' ' + Texts::kilogram(l10n);
+    // Isolated by its first letter: "0.75 kg" in French, "0.75 كغ" read from the right in Arabic.
+    return Bidi::isolate(text + u' ' + Texts::kilogram(l10n));
 }
 
 QString formatQtyPlain(const QString &unitType, double quantity)

@@ -10,7 +10,7 @@ bool unitIsByWeight(const QString &unitType);
 // Whole numbers without a point; others in the shortest text that reads back the same number.
 QString trimNum(double value);
 
-// trimNum, plus " kg" / " كغ" for goods sold by weight.
+// trimNum, plus " kg" / " كغ" for goods sold by weight (then one isolated run).
 QString formatQty(const QString &unitType, const AppLocalizations &l10n, double quantity);
 
 // trimNum by weight; by the piece, rounded to a whole number (halves away from zero).

@@ -1,3 +1,4 @@
+#include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
@@ -24,8 +25,12 @@ TEST(Fmt, MoneyUsesGroupedFormBelowThousandAndCompactAbove)
         {2.5e9, "2.5B UM"},  {7.77e12, "7.77T UM"}, {1.5e15, "1500T UM"},
         {100000, "100K UM"}, {0.004, "0 UM"},       {-0.004, "0 UM"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(Fmt::money(c.value), QString::fromUtf8(c.expected)) << c.value;
+    for (const auto &c : cases) {
+        const QString money = Fmt::money(c.value);
+        EXPECT_EQ(Bidi::strip(money), QString::fromUtf8(c.expected)) << c.value;
+        // One left-to-right run, so the unit stays after the number inside Arabic.
+        EXPECT_EQ(money, Bidi::ltr(QString::fromUtf8(c.expected))) << c.value;
+    }
 }
 
 TEST(Fmt, IntegerOverloadsAgreeWithReals)
@@ -100,13 +105,13 @@ TEST(Fmt, BadgeCapsAtNinetyNinePlus)
 {
     EXPECT_EQ(Fmt::badge(0), QStringLiteral("0"));
     EXPECT_EQ(Fmt::badge(99), QStringLiteral("99"));
-    EXPECT_EQ(Fmt::badge(100), QStringLiteral("99+"));
-    EXPECT_EQ(Fmt::badge(5000), QStringLiteral("99+"));
+    EXPECT_EQ(Fmt::badge(100), Bidi::ltr(QStringLiteral("99+")));
+    EXPECT_EQ(Bidi::strip(Fmt::badge(5000)), QStringLiteral("99+"));
 }
 
 TEST(Fmt, NonFiniteValuesDoNotCrash)
 {
-    EXPECT_EQ(Fmt::money(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("NaN UM"));
+    EXPECT_EQ(Bidi::strip(Fmt::money(std::numeric_limits<double>::quiet_NaN())), QStringLiteral("NaN UM"));
     EXPECT_EQ(Fmt::amount(-std::numeric_limits<double>::infinity()), QStringLiteral("-∞"));
     EXPECT_FALSE(Fmt::qty(std::numeric_limits<double>::infinity()).isEmpty());
 }
@@ -141,8 +146,9 @@ TEST(Units, FormatQtyAndLabelsFollowTheLocalisationObject)
 {
     const AppLocalizations &fr = AppLocalizationsFr::instance();
     const AppLocalizations &ar = AppLocalizationsAr::instance();
-    EXPECT_EQ(formatQty(QStringLiteral("par_kg"), fr, 0.75), QStringLiteral("0.75 kg"));
-    EXPECT_EQ(formatQty(QStringLiteral("par_kg"), ar, 0.75), QStringLiteral("0.75 كغ"));
+    // By weight one run isolated by its first letter: read from the right in Arabic.
+    EXPECT_EQ(formatQty(QStringLiteral("par_kg"), fr, 0.75), Bidi::isolate(QStringLiteral("0.75 kg")));
+    EXPECT_EQ(formatQty(QStringLiteral("par_kg"), ar, 0.75), Bidi::isolate(QStringLiteral("0.75 كغ")));
     EXPECT_EQ(formatQty(QStringLiteral("par_unite"), fr, 3), QStringLiteral("3"));
     EXPECT_EQ(formatQty(QStringLiteral("par_unite"), ar, 3), QStringLiteral("3"));
 

@@ -2,6 +2,7 @@
 // the note's limit and the add-product sheet.
 #include "cart_fixture.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/cart_screen_add_product_sheet.h"
 #include "presentation/screens/customer/cart_screen_line_card.h"
@@ -98,16 +99,16 @@ TEST_F(CartScreenTest, StepsStayWithinStockAndNeverDropBelowOneStep)
     EXPECT_EQ(quantityOf(QStringLiteral("Riz")), 3) << "equal to the stock is allowed";
     click(card(QStringLiteral("Riz"))->incButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Riz")), 3);
-    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Il ne reste que 3 de Riz"));
+    EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)), QStringLiteral("Il ne reste que 3 de Riz"));
 
     click(card(QStringLiteral("Lait"))->decButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Lait")), 1);
     click(card(QStringLiteral("Sucre"))->decButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 0.25);
-    EXPECT_EQ(card(QStringLiteral("Sucre"))->quantityLabel()->text(), QStringLiteral("0.25 kg"));
+    EXPECT_EQ(Bidi::strip(card(QStringLiteral("Sucre"))->quantityLabel()->text()), QStringLiteral("0.25 kg"));
     click(card(QStringLiteral("Sucre"))->decButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 0.25);
-    EXPECT_EQ(cart->totalLabel()->text(), QStringLiteral("322.5 UM")) << "300 + 10 + 12.5, to the cent";
+    EXPECT_EQ(Bidi::strip(cart->totalLabel()->text()), QStringLiteral("322.5 UM")) << "300 + 10 + 12.5, to the cent";
 
     click(card(QStringLiteral("Lait"))->removeButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Lait")), -1) << "removed without confirmation";
@@ -327,7 +328,7 @@ TEST_F(CartScreenTest, SheetAddsOneToALineAndStopsAtTheStock)
     EXPECT_EQ(lastBar(AppSnackbar::Kind::Success), QStringLiteral("Ajouté au panier"));
     click(sheetRow(product(QStringLiteral("Riz")).id()));
     EXPECT_EQ(quantityOf(QStringLiteral("Riz")), 3);
-    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Il ne reste que 3 de Riz"));
+    EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)), QStringLiteral("Il ne reste que 3 de Riz"));
     click(sheetRow(product(QStringLiteral("Sucre")).id()));
     EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 1) << "a new line starts at 1";
     EXPECT_EQ(kit::Overlay::instance().openCount(), 1) << "the sheet stays open";

@@ -2,6 +2,7 @@
 // gateway and database, retries that never place an order twice, and a form closed mid-way.
 #include "cart_fixture.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/cart_screen_line_card.h"
 #include "presentation/screens/customer/customer_orders_screen.h"
@@ -163,7 +164,7 @@ TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
     PaymentScreen *form = openForm(debtArgs(12.5));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("12.5")) << "prefilled exactly";
-    EXPECT_EQ(form->summaryAmount()->text(), QStringLiteral("12.5 UM")) << "the amount prefilled";
+    EXPECT_EQ(Bidi::strip(form->summaryAmount()->text()), QStringLiteral("12.5 UM")) << "the amount prefilled";
     EXPECT_EQ(form->summaryLabel()->text(), QStringLiteral("Payer"));
     EXPECT_EQ(form->fullChip(), nullptr);
     shot(QStringLiteral("payment_debt_fr"));
@@ -228,7 +229,7 @@ TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
     };
     for (const auto &row : partial) {
         typeAmount(form, QString::fromLatin1(row.amount));
-        EXPECT_EQ(form->restLabel()->text(), row.rest) << row.amount;
+        EXPECT_EQ(Bidi::strip(form->restLabel()->text()), row.rest) << row.amount;
         if (row.refusal.isEmpty()) {
             EXPECT_EQ(form->firstRefusal(), std::nullopt) << "a credit part equal to the room passes";
             continue;

@@ -1,5 +1,6 @@
 #include "catalog_fixture.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/customer/catalog_product_card.h"
 #include "presentation/screens/customer/catalog_shop_header.h"
 #include "presentation/screens/customer/customer_catalog_screen.h"
@@ -135,12 +136,12 @@ TEST_F(CatalogScreenTest, CardsShowStockAndOfferAndTheUnavailableComeLast)
     }
     // The discounted one: its own price, the old one struck through, the badge.
     CatalogProductCard *pasta = cardOf(catalog, product(QStringLiteral("Pâtes 500 g")).id());
-    EXPECT_EQ(pasta->priceLabel()->text(), QStringLiteral("40 UM"));
+    EXPECT_EQ(Bidi::strip(pasta->priceLabel()->text()), QStringLiteral("40 UM"));
     EXPECT_EQ(pasta->oldPriceLabel()->text(), QStringLiteral("50"));
     EXPECT_EQ(pasta->discountBadge()->text(), QStringLiteral("Remise 10"));
     EXPECT_EQ(pasta->nameLabel()->text(), QStringLiteral("Pâtes 500 g")) << "the profile language is French";
     CatalogProductCard *potatoes = cardOf(catalog, product(QStringLiteral("Pommes de terre")).id());
-    EXPECT_EQ(potatoes->priceLabel()->text(), QStringLiteral("30 UM / kg"));
+    EXPECT_EQ(Bidi::strip(potatoes->priceLabel()->text()), QStringLiteral("30 UM / kg"));
 }
 
 TEST_F(CatalogScreenTest, AddingAddsOneToTheLineWithinTheStock)
@@ -153,7 +154,8 @@ TEST_F(CatalogScreenTest, AddingAddsOneToTheLineWithinTheStock)
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->addButton()->isVisibleTo(card)) << "half a kilo left is still offered";
     click(card->addButton());
-    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Il ne reste que 0.5 kg de Pommes de terre"));
+    EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)),
+              QStringLiteral("Il ne reste que 0.5 kg de Pommes de terre"));
     EXPECT_EQ(lineOf(potatoes.id()), nullptr);
 
     const ProductModel soap = product(QStringLiteral("Savon"));
@@ -174,7 +176,8 @@ TEST_F(CatalogScreenTest, AddingAddsOneToTheLineWithinTheStock)
         EXPECT_DOUBLE_EQ(line->quantity(), c.after) << c.before;
         EXPECT_EQ(customer()->cart().size(), 1);
         if (c.refused)
-            EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Il ne reste que 40 de Savon"));
+            EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)),
+                      QStringLiteral("Il ne reste que 40 de Savon"));
         else
             EXPECT_EQ(lastBar(AppSnackbar::Kind::Success), QStringLiteral("Ajouté au panier"));
     }
@@ -224,12 +227,12 @@ TEST_F(CatalogScreenTest, TheHeaderShowsTheCreditBookAndItsActions)
     ASSERT_NE(catalog, nullptr);
     CatalogShopHeader *header = catalog->shopHeader();
     ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header->debtValue()->text(), owedText + QStringLiteral(" UM"));
+    EXPECT_EQ(Bidi::strip(header->debtValue()->text()), owedText + QStringLiteral(" UM"));
     ASSERT_NE(header->limitValue(), nullptr);
-    EXPECT_EQ(header->limitValue()->text(),
+    EXPECT_EQ(Bidi::strip(header->limitValue()->text()),
               QString::number(qint64(std::llround(book.creditLimit()))) + QStringLiteral(" UM"));
     ASSERT_NE(header->expiryValue(), nullptr);
-    EXPECT_TRUE(header->expiryValue()->text().endsWith(QStringLiteral(" · Expire dans 0 jours")))
+    EXPECT_TRUE(Bidi::strip(header->expiryValue()->text()).endsWith(QStringLiteral(" · Expire dans 0 jours")))
         << header->expiryValue()->text().toStdString();
     EXPECT_EQ(header->openLabel()->text(), QStringLiteral("Ouvert"));
     EXPECT_TRUE(header->rating()->isEditable());
@@ -253,7 +256,7 @@ TEST_F(CatalogScreenTest, TheHeaderShowsTheCreditBookAndItsActions)
     QCoreApplication::processEvents();
     header = catalog->shopHeader();
     ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header->debtValue()->text(), QStringLiteral("0 UM"));
+    EXPECT_EQ(Bidi::strip(header->debtValue()->text()), QStringLiteral("0 UM"));
     EXPECT_EQ(header->payButton(), nullptr);
     EXPECT_TRUE(header->creditButton()->isEnabled());
     shot(QStringLiteral("catalog_header_fr"));

@@ -1,5 +1,6 @@
 #include "catalog_fixture.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/screens/customer/join_preview_screen.h"
 #include "presentation/screens/customer/join_shop_screen.h"
@@ -270,7 +271,7 @@ TEST_F(JoinScreensTest, RendersInArabic)
         QStringLiteral("/customer/join/preview"),
         QVariantMap{{QStringLiteral("code"), northCode}, {QStringLiteral("preview"), north->toVariantMap()}});
     ASSERT_NE(screen<JoinPreviewScreen>(), nullptr);
-    EXPECT_EQ(screen<JoinPreviewScreen>()->phoneLabel()->text(), QStringLiteral("+22236000014"));
+    EXPECT_EQ(Bidi::strip(screen<JoinPreviewScreen>()->phoneLabel()->text()), QStringLiteral("+22236000014"));
     shot(QStringLiteral("join_preview_ar"));
     push(QStringLiteral("/customer/scan"));
     shot(QStringLiteral("scan_ar"));

@@ -4,6 +4,7 @@
 
 #include "core/services/nav_badge_service.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_home_screen.h"
 #include "presentation/screens/customer/customer_orders_screen.h"
@@ -66,7 +67,7 @@ TEST_F(CustomerBarTest, BadgesCountNewPendingOrdersAndNewDebts)
                       "select '{A}', '{U}', 'pending', 1, $1::timestamptz from generate_series(1, 99)"),
        {clock.now().addSecs(-60).toUTC().toString(Qt::ISODateWithMs)});
     servicetest::await(controller->loadMyOrders());
-    EXPECT_EQ(nav->badgeText(2), QStringLiteral("99+"));
+    EXPECT_EQ(nav->badgeText(2), Fmt::badge(100));
 
     // Visiting the orders screen marks them seen.
     openOnly(QStringLiteral("/customer/orders"));

@@ -5,6 +5,7 @@
 #include "widget_test_support.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_debts_cards.h"
@@ -118,12 +119,12 @@ TEST_F(CustomerDebtsScreenTest, ASettledAndAnOwingShopLandInTheirTabs)
         [&] { return cards<ShopDebtCard>(s, 1).size() == 1 && cards<ShopDebtCard>(s, 0).size() == 1; }));
     ShopDebtCard *settled = cards<ShopDebtCard>(s, 1).first();
     EXPECT_EQ(settled->debt().shopId, shopA.id);
-    EXPECT_EQ(settled->amountLabel()->text(), QStringLiteral("500 UM"));
+    EXPECT_EQ(Bidi::strip(settled->amountLabel()->text()), QStringLiteral("500 UM"));
     EXPECT_TRUE(settled->amountLabel()->styleSheet().contains(AppTheme::success().name()));
     EXPECT_EQ(settled->actionButton(), nullptr);
     ShopDebtCard *owing = cards<ShopDebtCard>(s, 0).first();
     EXPECT_EQ(owing->debt().shopId, shopB.id);
-    EXPECT_EQ(owing->amountLabel()->text(), QStringLiteral("200 UM"));
+    EXPECT_EQ(Bidi::strip(owing->amountLabel()->text()), QStringLiteral("200 UM"));
     ASSERT_NE(owing->actionButton(), nullptr);
     EXPECT_EQ(owing->actionButton()->text(), QStringLiteral("Payer"));
     EXPECT_EQ(s->totalLabel(0)->text(), QStringLiteral("Total des dettes: ") + Fmt::money(200.0));
@@ -186,7 +187,7 @@ TEST_F(CustomerDebtsScreenTest, ARepaymentInThePeriodLeavesAShopStillOwedOutstan
     ASSERT_EQ(cards<ShopDebtCard>(s, 0).size(), 1);
     ShopDebtCard *owing = cards<ShopDebtCard>(s, 0).first();
     EXPECT_EQ(owing->debt().shopId, shopB.id);
-    EXPECT_EQ(owing->amountLabel()->text(), QStringLiteral("200 UM"));
+    EXPECT_EQ(Bidi::strip(owing->amountLabel()->text()), QStringLiteral("200 UM"));
     ASSERT_NE(owing->actionButton(), nullptr);
     EXPECT_EQ(owing->actionButton()->text(), QStringLiteral("Payer"));
     EXPECT_TRUE(cards<ShopDebtCard>(s, 1).isEmpty());

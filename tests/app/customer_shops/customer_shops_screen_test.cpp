@@ -5,6 +5,8 @@
 
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_shop_card.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
@@ -197,7 +199,10 @@ TEST_F(CustomerShopsScreenTest, CreditSectionsRenderInArabic)
     CustomerShopCard *alpha =
         card(s, shopA.id, [](CustomerShopCard *c) { return c->payButton() != nullptr; });
     ASSERT_NE(alpha, nullptr);
-    EXPECT_EQ(alpha->limitLabel()->text(), QStringLiteral("حد الدين المسموح: 100 UM (تجاوز السقف)"));
+    EXPECT_EQ(Bidi::strip(alpha->limitLabel()->text()),
+              QStringLiteral("حد الدين المسموح: 100 UM (تجاوز السقف)"));
+    EXPECT_TRUE(alpha->limitLabel()->text().contains(Fmt::withCurrency(QStringLiteral("100"))))
+        << "the amount with its unit is one left-to-right run";
     EXPECT_NE(card(s, shopB.id, [](CustomerShopCard *c) { return c->offerBanner() != nullptr; }), nullptr);
     shot(QStringLiteral("customer_shops_ar"));
     language(QStringLiteral("fr"));

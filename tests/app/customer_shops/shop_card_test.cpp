@@ -4,6 +4,7 @@
 #include "test_environment.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/bidi.h"
 #include "l10n/interface_language.h"
 #include "presentation/screens/customer/customer_shop_card.h"
 
@@ -85,7 +86,7 @@ TEST_F(ShopCardTest, CreditSectionFollowsMembershipRequestAndOffer)
         SCOPED_TRACE("a request pending");
         CustomerShopCard card(state(member(false, 0), true));
         ASSERT_NE(card.balanceLabel(), nullptr);
-        EXPECT_EQ(card.balanceLabel()->text(), QStringLiteral("0 UM"));
+        EXPECT_EQ(Bidi::strip(card.balanceLabel()->text()), QStringLiteral("0 UM"));
         EXPECT_TRUE(drawnIn(card.balanceLabel(), green));
         ASSERT_NE(card.requestButton(), nullptr);
         EXPECT_FALSE(card.requestButton()->isEnabled());
@@ -108,14 +109,14 @@ TEST_F(ShopCardTest, CreditSectionFollowsMembershipRequestAndOffer)
         EXPECT_EQ(card.closeButton(), nullptr);
         auto *terms = card.offerBanner()->findChild<QLabel *>(QStringLiteral("creditOfferTerms"));
         ASSERT_NE(terms, nullptr);
-        EXPECT_EQ(terms->text(),
+        EXPECT_EQ(Bidi::strip(terms->text()),
                   QStringLiteral("Limite de crédit: 300 UM · Date d'expiration du crédit: 2026-12-31"));
         EXPECT_TRUE(card.offerConfirmButton()->isEnabled());
     }
     {
         SCOPED_TRACE("credit on, balance exactly 0");
         CustomerShopCard card(state(member(true, 0)));
-        EXPECT_EQ(card.balanceLabel()->text(), QStringLiteral("0 UM"));
+        EXPECT_EQ(Bidi::strip(card.balanceLabel()->text()), QStringLiteral("0 UM"));
         EXPECT_TRUE(drawnIn(card.balanceLabel(), green));
         EXPECT_EQ(card.payButton(), nullptr);
         ASSERT_NE(card.closeButton(), nullptr);
@@ -126,7 +127,7 @@ TEST_F(ShopCardTest, CreditSectionFollowsMembershipRequestAndOffer)
     {
         SCOPED_TRACE("credit on, balance 0.4");
         CustomerShopCard card(state(member(true, 0.4)));
-        EXPECT_EQ(card.balanceLabel()->text(), QStringLiteral("0 UM"));
+        EXPECT_EQ(Bidi::strip(card.balanceLabel()->text()), QStringLiteral("0 UM"));
         EXPECT_TRUE(drawnIn(card.balanceLabel(), red));
         EXPECT_NE(card.payButton(), nullptr);
         EXPECT_FALSE(card.closeButton()->isEnabled());
@@ -135,14 +136,15 @@ TEST_F(ShopCardTest, CreditSectionFollowsMembershipRequestAndOffer)
         SCOPED_TRACE("balance at the limit");
         CustomerShopCard card(state(member(true, 100, 100)));
         ASSERT_NE(card.limitLabel(), nullptr);
-        EXPECT_EQ(card.limitLabel()->text(), QStringLiteral("Limite de crédit: 100 UM (Plafond dépassé)"));
+        EXPECT_EQ(Bidi::strip(card.limitLabel()->text()),
+                  QStringLiteral("Limite de crédit: 100 UM (Plafond dépassé)"));
         EXPECT_TRUE(drawnIn(card.limitLabel(), red));
     }
     {
         SCOPED_TRACE("under the limit, expiry ahead");
         CustomerShopCard card(state(member(true, 99.5, 101, QDateTime(QDate(2026, 7, 5), QTime(10, 0)))));
-        EXPECT_EQ(card.balanceLabel()->text(), QStringLiteral("100 UM"));
-        EXPECT_EQ(card.limitLabel()->text(), QStringLiteral("Limite de crédit: 101 UM"));
+        EXPECT_EQ(Bidi::strip(card.balanceLabel()->text()), QStringLiteral("100 UM"));
+        EXPECT_EQ(Bidi::strip(card.limitLabel()->text()), QStringLiteral("Limite de crédit: 101 UM"));
         EXPECT_FALSE(drawnIn(card.limitLabel(), red));
         ASSERT_NE(card.expiryLabel(), nullptr);
         EXPECT_EQ(card.expiryLabel()->text(), QStringLiteral("Date d'expiration du crédit: 5/7/2026"));
@@ -173,10 +175,10 @@ TEST_F(ShopCardTest, RunningActionsKeepTheirButtonsDisabled)
 
 TEST_F(ShopCardTest, AmountsRoundHalvesAwayFromZero)
 {
-    EXPECT_EQ(CustomerShopCard::wholeUm(2.5), QStringLiteral("3 UM"));
-    EXPECT_EQ(CustomerShopCard::wholeUm(-2.5), QStringLiteral("-3 UM"));
-    EXPECT_EQ(CustomerShopCard::wholeUm(-0.4), QStringLiteral("0 UM"));
-    EXPECT_EQ(CustomerShopCard::wholeUm(12500), QStringLiteral("12500 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(2.5)), QStringLiteral("3 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(-2.5)), QStringLiteral("-3 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(-0.4)), QStringLiteral("0 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(12500)), QStringLiteral("12500 UM"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
 #include "core/utils/debt_entry_label.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 #include "presentation/widgets/common/activity_log_list.h"
@@ -49,7 +50,7 @@ PaymentProofModel proof(const QString &type, const QString &status, double amoun
 const ActivityLogEntry *titled(const QList<ActivityLogEntry> &entries, const QString &title)
 {
     for (const ActivityLogEntry &e : entries) {
-        if (e.title == title)
+        if (Bidi::strip(e.title) == title)
             return &e;
     }
     return nullptr;
@@ -123,7 +124,7 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->description, QStringLiteral("R · N"));
     EXPECT_EQ(c->kind, ActivityKind::orderCancelled);
-    EXPECT_EQ(c->valueLabel, QStringLiteral("80 UM"));
+    EXPECT_EQ(Bidi::strip(c->valueLabel.value_or(QString())), QStringLiteral("80 UM"));
     EXPECT_FALSE(c->amount);
 
     const struct
@@ -138,7 +139,7 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
         const ActivityLogEntry *e = titled(entries, QString::fromUtf8(o.title));
         ASSERT_NE(e, nullptr) << o.title;
         EXPECT_EQ(e->description, QString::fromUtf8(o.description));
-        EXPECT_EQ(e->valueLabel, QString::fromUtf8(o.value));
+        EXPECT_EQ(Bidi::strip(e->valueLabel.value_or(QString())), QString::fromUtf8(o.value));
         EXPECT_EQ(e->kind, ActivityKind::order);
     }
     const ActivityLogEntry *w = titled(entries, QStringLiteral("Rétractée – Commande #DDDDDDDD"));
@@ -151,12 +152,12 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
             continue;
         ++proofs;
         EXPECT_EQ(e.title, QStringLiteral("Paiement en espèces"));
-        EXPECT_EQ(e.description, QStringLiteral("Bankily • 22334455"));
+        EXPECT_EQ(Bidi::strip(e.description.value_or(QString())), QStringLiteral("Bankily • 22334455"));
         if (e.at == at(8)) {
             EXPECT_EQ(e.amount, -60); // pending: counted as paid
         } else {
             EXPECT_FALSE(e.amount); // refused: listed, not counted
-            EXPECT_EQ(e.valueLabel, QStringLiteral("70 UM"));
+            EXPECT_EQ(Bidi::strip(e.valueLabel.value_or(QString())), QStringLiteral("70 UM"));
         }
     }
     EXPECT_EQ(proofs, 2);

@@ -6,6 +6,7 @@
 #include "test_environment.h"
 
 #include "core/services/supabase_service.h"
+#include "core/utils/bidi.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
@@ -263,14 +264,16 @@ TEST_F(NotificationsViewTest, BellBadgeCounts)
         const char *text;
     } cases[] = {{0, ""}, {1, "1"}, {9, "9"}, {10, "9+"}, {120, "9+"}};
     for (const auto &c : cases)
-        EXPECT_EQ(NotificationBell::badgeFor(c.unread), QString::fromLatin1(c.text)) << c.unread;
+        EXPECT_EQ(Bidi::strip(NotificationBell::badgeFor(c.unread)), QString::fromLatin1(c.text)) << c.unread;
+    // Isolated, or a right-to-left painter writes "+9".
+    EXPECT_EQ(NotificationBell::badgeFor(10), Bidi::ltr(QStringLiteral("9+")));
 
     NotificationBell bell(&window);
     QList<NotificationModel> items;
     for (int i = 0; i < 10; ++i)
         items.append(NotificationModel::fromMap(row(QString::number(i), "general", {}, false, i)));
     controller()->items = items;
-    EXPECT_EQ(bell.badgeText(), QStringLiteral("9+"));
+    EXPECT_EQ(bell.badgeText(), Bidi::ltr(QStringLiteral("9+")));
     items.removeLast();
     controller()->items = items;
     EXPECT_EQ(bell.badgeText(), QStringLiteral("9"));

@@ -5,6 +5,7 @@
 #include "order_details_fixture.h"
 
 #include "core/services/receipt_service.h"
+#include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
 #include "core/utils/friendly_error.h"
 #include "presentation/controllers/customer/customer_controller.h"
@@ -49,9 +50,14 @@ OrderModel made(const QString &status, double total, bool isCredit, double credi
     return OrderModel(f);
 }
 
+// By the words: amounts and the parts of built lines carry directional isolates.
 bool has(const QStringList &texts, const QString &text)
 {
-    return texts.contains(text);
+    for (const QString &shown : texts) {
+        if (Bidi::strip(shown) == text)
+            return true;
+    }
+    return false;
 }
 
 TEST_F(OrderDetailsTest, PaymentAndBuyerTexts)

@@ -2,6 +2,7 @@
 // history, against the gateway.
 #include "customers_fixture.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/client_detail_screen.h"
 #include "presentation/screens/shop/customer_log.h"
 #include "presentation/screens/shop/small_button.h"
@@ -219,7 +220,7 @@ TEST_F(ClientDetailTest, DebtDialogRules)
     ShopClientDetailScreen *detail = openDetail();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->balance(), 60);
-    EXPECT_EQ(detail->balanceLabel()->text(), QStringLiteral("60 UM"));
+    EXPECT_EQ(Bidi::strip(detail->balanceLabel()->text()), QStringLiteral("60 UM"));
 
     struct Step
     {
@@ -371,14 +372,14 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     EXPECT_EQ(detail->entries().size(), 6) << byTitle.keys().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(byTitle.contains(QStringLiteral("Paiement en espèces")));
     const ActivityLogEntry payment = byTitle.value(QStringLiteral("Paiement en espèces"));
-    EXPECT_EQ(payment.description, QStringLiteral("Bankily • 22334455"));
+    EXPECT_EQ(Bidi::strip(payment.description.value_or(QString())), QStringLiteral("Bankily • 22334455"));
     EXPECT_EQ(payment.amount, -70.0);
     EXPECT_EQ(byTitle.value(QStringLiteral("Achat à crédit activé")).kind, ActivityKind::bookEvent);
     EXPECT_EQ(byTitle.value(QStringLiteral("POS")).kind, ActivityKind::posSale);
     ASSERT_TRUE(byTitle.contains(orderTitle));
     const ActivityLogEntry orderEntry = byTitle.value(orderTitle);
     EXPECT_EQ(orderEntry.description, QStringLiteral("Paiement partiel · Via l'application"));
-    EXPECT_EQ(orderEntry.valueLabel, QStringLiteral("1250 UM"));
+    EXPECT_EQ(Bidi::strip(orderEntry.valueLabel.value_or(QString())), QStringLiteral("1250 UM"));
     for (int i = 1; i < detail->entries().size(); ++i)
         EXPECT_GE(detail->entries()[i - 1].at, detail->entries()[i].at);
     EXPECT_EQ(detail->historyArea()->currentIndex(), 1);
@@ -390,7 +391,7 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     detail->setRange(DateRange{start, start.addDays(1)});
     EXPECT_EQ(detail->historyArea()->currentIndex(), 2);
     EXPECT_EQ(detail->emptyLabel()->text(), QStringLiteral("Aucune dette"));
-    EXPECT_EQ(detail->balanceLabel()->text(), QStringLiteral("200 UM"));
+    EXPECT_EQ(Bidi::strip(detail->balanceLabel()->text()), QStringLiteral("200 UM"));
     detail->setRange(std::nullopt);
 
     // A proof row the client cannot read fails the load: a message, no spinner, entries kept.

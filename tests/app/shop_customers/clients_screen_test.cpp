@@ -4,6 +4,7 @@
 
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/clients_add_dialog.h"
 #include "presentation/screens/shop/clients_app_card.h"
 #include "presentation/screens/shop/clients_offline_card.h"
@@ -105,11 +106,11 @@ TEST(ClientsText, SearchScanAndAmounts)
         {12.5, QStringLiteral("13 UM")}, {12.4, QStringLiteral("12 UM")}, {0.0, QString()}, {-3.0, QString()},
         {std::nullopt, QString()},       {0.5, QStringLiteral("1 UM")}};
     for (const auto &[balance, text] : amounts)
-        EXPECT_EQ(AppClientCard::balanceText(balance), text) << balance.value_or(-99);
+        EXPECT_EQ(Bidi::strip(AppClientCard::balanceText(balance)), text) << balance.value_or(-99);
     // Rounded as every other balance, not cut to its whole part.
-    EXPECT_EQ(OfflineClientCard::balanceText(12.9), QStringLiteral("13 UM"));
-    EXPECT_EQ(OfflineClientCard::balanceText(99.9), QStringLiteral("100 UM"));
-    EXPECT_EQ(OfflineClientCard::balanceText(12.4), QStringLiteral("12 UM"));
+    EXPECT_EQ(Bidi::strip(OfflineClientCard::balanceText(12.9)), QStringLiteral("13 UM"));
+    EXPECT_EQ(Bidi::strip(OfflineClientCard::balanceText(99.9)), QStringLiteral("100 UM"));
+    EXPECT_EQ(Bidi::strip(OfflineClientCard::balanceText(12.4)), QStringLiteral("12 UM"));
     EXPECT_EQ(OfflineClientCard::balanceText(0), QString());
 }
 
@@ -200,7 +201,7 @@ TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)
     EXPECT_EQ(ali->findChild<QLabel *>(QStringLiteral("clientOrders"))->text(),
               QStringLiteral("Nombre de commandes: 2"));
     ASSERT_NE(ali->balanceLabel(), nullptr);
-    EXPECT_EQ(ali->balanceLabel()->text(), QStringLiteral("13 UM"));
+    EXPECT_EQ(Bidi::strip(ali->balanceLabel()->text()), QStringLiteral("13 UM"));
     EXPECT_EQ(other->balanceLabel(), nullptr);
     shot(QStringLiteral("clients_app_fr"));
 
@@ -369,6 +370,48 @@ TEST_F(ClientsScreenTest, AddDialogBlankSuccessAndFailureKeepingTheInput)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].first, QStringLiteral("/shop/clients/offline-detail"));
     EXPECT_EQ(opened[0].second.value<OfflineCustomerModel>().name(), QStringLiteral("Zed"));
+}
+
+// Where a label's ink lies in its width: -1 hugging the left, 1 the right.
+int clientsInkSide(QLabel *label)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    // Painted with its card behind it: the label itself has no background.
+    const QImage image =
+        label->parentWidget()->grab(label->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect ink = colourBox(image, AppTheme::ink());
+    if (ink.isEmpty())
+        return 0;
+    return ink.left() < label->width() - 1 - ink.right() ? -1 : 1;
+}
+
+TEST_F(ClientsScreenTest, NamesSitAtTheStartOfTheScreenWhateverTheirScript)
+{
+    su(QStringLiteral("update users set name = 'Mariem Sidi' where id = '{U}';"
+                      "update users set name = 'مريم سيدي' where id = '{S}'"));
+    for (const char *code : {"ar", "fr"}) {
+        language(QString::fromLatin1(code));
+        reloadClients();
+        ShopClientsScreen *clients = openClients();
+        ASSERT_NE(clients, nullptr);
+        const int start = code == std::string("ar") ? 1 : -1;
+        for (const QString &id : {customer.id, stranger.id}) {
+            AppClientCard *card = clients->cardOf(id);
+            ASSERT_NE(card, nullptr);
+            auto *name = card->findChild<QLabel *>(QStringLiteral("clientName"));
+            ASSERT_NE(name, nullptr);
+            // Wider than its text, so the side shows.
+            ASSERT_GT(name->width(), name->fontMetrics().horizontalAdvance(name->text()) + 40);
+            EXPECT_EQ(clientsInkSide(name), start) << code << " " << name->text().toStdString();
+        }
+        // The search field too: a Latin query stays at the start of an Arabic screen.
+        QTest::keyClicks(clients->appSearch(), QStringLiteral("Mar"));
+        EXPECT_EQ(int(clients->appSearch()->alignment() & (Qt::AlignLeft | Qt::AlignRight)),
+                  int(start == 1 ? Qt::AlignRight : Qt::AlignLeft))
+            << code;
+        shot(QStringLiteral("clients_names_") + QString::fromLatin1(code));
+    }
 }
 
 TEST_F(ClientsScreenTest, ArabicRendering)

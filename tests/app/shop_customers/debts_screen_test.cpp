@@ -1,7 +1,9 @@
 // The debts screen: the tab argument, the all-time and period rows and totals, and the repayment
 // cards' decisions, against the gateway.
 #include "customers_fixture.h"
+#include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/debt_rows.h"
 #include "presentation/screens/shop/debts_screen.h"
 #include "presentation/screens/shop/repayment_card.h"
@@ -10,7 +12,10 @@
 
 #include "kit/lazy_list.h"
 
+#include "supabase/realtime.h"
+
 #include <QJsonDocument>
+#include <algorithm>
 #include <QLabel>
 
 namespace shopscreens {
@@ -106,7 +111,7 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     ShopDebtsScreen *debts = openDebts();
     ASSERT_NE(debts, nullptr);
     EXPECT_EQ(names(debts->outstandingShown()), (QStringList{"Sam", "Omar", "Karim"}));
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("280 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("280 UM"));
     EXPECT_EQ(names(debts->settledShown()), QStringList{"Ali"});
     snap(QStringLiteral("debts_outstanding_fr"));
 
@@ -114,9 +119,9 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     EXPECT_TRUE(debts->outstandingShown().isEmpty()) << "nothing before the period's sums answer";
     ASSERT_TRUE(testsupport::waitFor([&] { return debts->ledgersLoaded(); }));
     EXPECT_EQ(names(debts->outstandingShown()), QStringList{"Karim"});
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("200 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("200 UM"));
     EXPECT_EQ(names(debts->settledShown()), (QStringList{"Ali", "Sam"}));
-    EXPECT_EQ(debts->totalLabel(1)->text(), QStringLiteral("230 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(1)->text()), QStringLiteral("230 UM"));
     debts->selectTab(1);
     snap(QStringLiteral("debts_settled_period_fr"));
 
@@ -148,7 +153,7 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     EXPECT_FALSE(debts->ledgersLoaded());
     EXPECT_TRUE(debts->outstandingShown().isEmpty());
     EXPECT_TRUE(debts->settledShown().isEmpty());
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("0 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("0 UM"));
 }
 
 TEST_F(DebtsScreenTest, RepaymentCardsConfirmAndRefuse)
@@ -171,8 +176,8 @@ TEST_F(DebtsScreenTest, RepaymentCardsConfirmAndRefuse)
     ASSERT_NE(ali, nullptr);
     EXPECT_EQ(left->nameLabel()->text(), QString());
     EXPECT_EQ(ali->nameLabel()->text(), QStringLiteral("Ali"));
-    EXPECT_EQ(ali->bankLabel()->text(), QStringLiteral("Bankily — 22334455"));
-    EXPECT_EQ(ali->amountLabel()->text(), QStringLiteral("40 UM"));
+    EXPECT_EQ(Bidi::strip(ali->bankLabel()->text()), QStringLiteral("Bankily — 22334455"));
+    EXPECT_EQ(Bidi::strip(ali->amountLabel()->text()), QStringLiteral("40 UM"));
     snap(QStringLiteral("debts_repayments_fr"));
 
     click(left->rejectButton());
@@ -207,23 +212,30 @@ TEST_F(DebtsScreenTest, ADebtTheCustomerAcceptsShowsWithoutReopening)
                                                " values ('{A}', '{U}', 50) returning id::text"));
     ShopDebtsScreen *debts = openDebts();
     ASSERT_NE(debts, nullptr);
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("100 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("100 UM"));
     const QDate day = clock.now().date();
     debts->setRange(
         DateRange{QDateTime(day.addDays(-1), QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
     ASSERT_TRUE(testsupport::waitFor([&] { return debts->ledgersLoaded(); }));
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("100 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("100 UM"));
 
+    // The shop follows the debts once its channels are joined; a change made before would be missed.
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const auto channels = client->realtime().channels();
+        return !channels.isEmpty() && std::all_of(channels.begin(), channels.end(), [](const auto *channel) {
+            return channel->state() == supabase::RealtimeChannel::State::Joined;
+        });
+    }));
     // The customer accepts on their own device: the screen stays open.
     const QJsonObject answer{{"p_request_id", request}, {"p_approve", true}};
     const Reply reply = call("POST", QStringLiteral("/rest/v1/rpc/respond_debt_request"),
                              QJsonDocument(answer).toJson(), customer.accessToken);
     ASSERT_EQ(reply.status, 200) << reply.body.constData();
-    const auto owed = [&] { return debts->totalLabel(0)->text(); };
+    const auto owed = [&] { return Bidi::strip(debts->totalLabel(0)->text()); };
     EXPECT_TRUE(testsupport::waitFor([&] { return owed() == QStringLiteral("150 UM"); }))
         << owed().toStdString();
     debts->setRange(std::nullopt);
-    EXPECT_EQ(debts->totalLabel(0)->text(), QStringLiteral("150 UM"));
+    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("150 UM"));
     EXPECT_EQ(clientModel(customer.id).debtBalance().value_or(0), 150);
 }
 
@@ -239,6 +251,19 @@ TEST_F(DebtsScreenTest, ArabicRendering)
     EXPECT_EQ(debts->tabButton(0)->text(), QStringLiteral("ديون مستحقة"));
     ASSERT_EQ(debts->outstandingShown().size(), 1);
     EXPECT_TRUE(debts->outstandingShown()[0].creditExpired);
+    // The Latin name "Ali" sits at the start of the Arabic card, the right.
+    QLabel *name = debts->findChild<QLabel *>(QStringLiteral("debtName"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(name->text(), QStringLiteral("Ali"));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    // Painted with the card behind it: the label itself has no background.
+    QWidget *card = name->parentWidget();
+    const QImage image = card->grab(name->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect ink = colourBox(image, AppTheme::ink());
+    ASSERT_FALSE(ink.isEmpty());
+    ASSERT_GT(name->width(), ink.width() + 40) << "wider than its text, so the side shows";
+    EXPECT_LT(name->width() - 1 - ink.right(), ink.left()) << "nearer the right edge";
     snap(QStringLiteral("debts_outstanding_ar"));
 }
 

@@ -2,6 +2,7 @@
 // saved limit, the conversion to an app account and the removal, against the gateway.
 #include "customers_fixture.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/offline_detail_screen.h"
 #include "presentation/screens/shop/offline_ledger_tile.h"
 #include "presentation/screens/shop/small_button.h"
@@ -111,12 +112,12 @@ TEST_F(OfflineDetailTest, HistoryMergesEntriesEventsAndPurchases)
     EXPECT_EQ(titles.value(3), QStringLiteral("Achat à crédit activé"));
     EXPECT_EQ(page->ledger().value(0).subtitle,
               QStringLiteral("Espèces — payé en totalité · En boutique (hors application)"));
-    EXPECT_EQ(page->ledger().value(0).amountText, QStringLiteral("80 UM"));
+    EXPECT_EQ(Bidi::strip(page->ledger().value(0).amountText.value_or(QString())), QStringLiteral("80 UM"));
     EXPECT_EQ(page->ledger().value(1).amount, -100.0);
     EXPECT_EQ(page->completedOrders(), 1);
     EXPECT_EQ(page->header()->title(), QStringLiteral("Karim"));
     EXPECT_EQ(page->ordersLabel()->text(), QStringLiteral("Commandes: 1"));
-    EXPECT_EQ(page->balanceLabel()->text(), QStringLiteral("150 UM"));
+    EXPECT_EQ(Bidi::strip(page->balanceLabel()->text()), QStringLiteral("150 UM"));
 
     const QList<std::tuple<double, QString, bool>> amounts{{250, QStringLiteral("+250 UM"), true},
                                                            {-100, QStringLiteral("-100 UM"), false},

@@ -3,6 +3,8 @@
 
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 #include "presentation/screens/shop/dash_card.h"
 #include "presentation/screens/shop/dashboard_previews.h"
 #include "presentation/screens/shop/shop_dashboard_screen.h"
@@ -69,8 +71,8 @@ TEST_F(ShopDashboard, TheMonthUpToNowThenAPickedRangeCoversItsLastDayWhole)
     EXPECT_EQ(screen->periodTitle(), QStringLiteral("Aperçu de Alpha"));
     ASSERT_TRUE(screen->finance());
     EXPECT_EQ(screen->finance()->revenue, 120) << "1 March 00:00 and 15 March 23:00, nothing else";
-    EXPECT_EQ(screen->periodCards().at(2)->figure(), QStringLiteral("120 UM"));
-    EXPECT_EQ(screen->periodCards().at(5)->figure(), QStringLiteral("2"));
+    EXPECT_EQ(Bidi::strip(screen->periodCards().at(2)->figure()), QStringLiteral("120 UM"));
+    EXPECT_EQ(Bidi::strip(screen->periodCards().at(5)->figure()), QStringLiteral("2"));
     shot(QStringLiteral("shop_dashboard_fr"));
 
     struct Case
@@ -108,16 +110,16 @@ TEST_F(ShopDashboard, NetProfitIsGreenFromZeroAndRedBelowAfterAPull)
     ShopDashboardScreen *screen = openDashboard();
     ASSERT_NE(screen, nullptr);
     DashCard *net = screen->periodCards().at(0);
-    EXPECT_EQ(net->figure(), QStringLiteral("0 UM"));
+    EXPECT_EQ(Bidi::strip(net->figure()), QStringLiteral("0 UM"));
     EXPECT_EQ(net->figureColor(), AppTheme::success());
 
     su("insert into shop_expenses (shop_id, name, amount, expense_date) values ('{A}', 'rent', 1, "
        "'2026-03-10')");
     screen->refresher()->refresh();
     ASSERT_TRUE(waitFor([&] { return !screen->refresher()->isRefreshing(); }));
-    EXPECT_EQ(net->figure(), QStringLiteral("-1 UM"));
+    EXPECT_EQ(Bidi::strip(net->figure()), QStringLiteral("-1 UM"));
     EXPECT_EQ(net->figureColor(), AppTheme::error());
-    EXPECT_EQ(screen->periodCards().at(8)->figure(), QStringLiteral("1 UM"));
+    EXPECT_EQ(Bidi::strip(screen->periodCards().at(8)->figure()), QStringLiteral("1 UM"));
     EXPECT_EQ(screen->periodCards().at(8)->figureColor(), AppTheme::warning());
 }
 
@@ -152,11 +154,11 @@ TEST_F(ShopDashboard, CardsFollowTheControllerAndOpenTheirTargets)
     ShopDashboardScreen *screen = openDashboard();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(waitFor([&] { return controller->products().size() == 2; }));
-    EXPECT_EQ(screen->clientCards().at(0)->figure(), QStringLiteral("2"));
-    EXPECT_EQ(screen->clientCards().at(1)->figure(), QStringLiteral("0"));
+    EXPECT_EQ(Bidi::strip(screen->clientCards().at(0)->figure()), QStringLiteral("2"));
+    EXPECT_EQ(Bidi::strip(screen->clientCards().at(1)->figure()), QStringLiteral("0"));
     EXPECT_EQ(screen->clientCards().at(1)->figureColor(), AppTheme::success());
-    EXPECT_EQ(screen->stockCards().at(0)->figure(), QStringLiteral("10 UM"));
-    EXPECT_EQ(screen->stockCards().at(1)->figure(), QStringLiteral("1"));
+    EXPECT_EQ(Bidi::strip(screen->stockCards().at(0)->figure()), QStringLiteral("10 UM"));
+    EXPECT_EQ(Bidi::strip(screen->stockCards().at(1)->figure()), QStringLiteral("1"));
     EXPECT_EQ(screen->stockCards().at(1)->figureColor(), AppTheme::warning());
     for (DashCard *card : screen->periodCards())
         EXPECT_FALSE(card->isTappable()) << card->label().toStdString();
@@ -224,8 +226,7 @@ TEST_F(ShopDashboard, PreviewsShowTheMonthsFiveBestWhateverThePeriod)
     EXPECT_EQ(screen->productsPreview()->findChildren<ProductThumb *>().size(), 5)
         << "the rankings' product picture";
     EXPECT_EQ(screen->customersPreview()->names(), QStringList{QStringLiteral("Ali")});
-    EXPECT_EQ(screen->customersPreview()->values(), QStringList{QStringLiteral("600 UM")})
-        << "February left out";
+    EXPECT_EQ(screen->customersPreview()->values(), QStringList{Fmt::money(600)}) << "February left out";
     shot(QStringLiteral("shop_dashboard_previews_fr"));
 
     language(QStringLiteral("ar"));

@@ -2,6 +2,7 @@
 
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/expense_form_dialog.h"
 #include "presentation/screens/shop/shop_expenses_screen.h"
@@ -109,7 +110,7 @@ protected:
         const QList<QLabel *> labels = s->breakdown()->findChildren<QLabel *>(QStringLiteral("sectionLabel"));
         const QList<QLabel *> values = s->breakdown()->findChildren<QLabel *>(QStringLiteral("sectionValue"));
         for (int i = 0; i < labels.size(); ++i)
-            lines << labels[i]->text() + u'=' + values[i]->text();
+            lines << labels[i]->text() + u'=' + Bidi::strip(values[i]->text());
         return lines;
     }
 };
@@ -121,7 +122,7 @@ TEST_F(ExpensesTest, EditingWithoutTouchingTheAmountKeepsItsFraction)
     ShopExpensesScreen *s = open();
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->listItems().size(), 1);
-    EXPECT_EQ(cardText(s, 0, QStringLiteral("expenseCardAmount")), QStringLiteral("13 UM"))
+    EXPECT_EQ(Bidi::strip(cardText(s, 0, QStringLiteral("expenseCardAmount"))), QStringLiteral("13 UM"))
         << "halves upward";
     ExpenseFormDialog *dialog = editRow(s, 0);
     ASSERT_NE(dialog, nullptr);
@@ -139,7 +140,7 @@ TEST_F(ExpensesTest, RefusedInputKeepsTheFormOpenAndOtherWithoutTextStoresNoCate
     ShopExpensesScreen *s = open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->emptyLabel()->text(), QStringLiteral("Aucune charge"));
-    EXPECT_EQ(s->totalLabel()->text(), QStringLiteral("0 UM"));
+    EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("0 UM"));
     EXPECT_EQ(s->breakdown(), nullptr);
     click(s->addButton());
     ExpenseFormDialog *dialog = form();
@@ -211,7 +212,7 @@ TEST_F(ExpensesTest, ArchivedExpensesCountInBothViewsAndDeletionLeavesBoth)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->header()->title(), QStringLiteral("Dépenses"));
     ASSERT_EQ(s->listItems().size(), 1);
-    EXPECT_EQ(s->totalLabel()->text(), QStringLiteral("500 UM"));
+    EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("500 UM"));
     EXPECT_EQ(breakdownLines(s), (QStringList{"Électricité=300 UM", "Loyer=200 UM"}));
     EXPECT_FALSE(s->breakdown()->isOpen());
     click(s->breakdown()->toggle());
@@ -230,7 +231,7 @@ TEST_F(ExpensesTest, ArchivedExpensesCountInBothViewsAndDeletionLeavesBoth)
                            .arg(clock.now().date().addDays(-1).day())
                            .arg(clock.now().date().addDays(-1).month())
                            .arg(clock.now().date().addDays(-1).year())));
-    EXPECT_EQ(s->totalLabel()->text(), QStringLiteral("500 UM")) << "same sums in both views";
+    EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("500 UM")) << "same sums in both views";
     EXPECT_EQ(breakdownLines(s), (QStringList{"Électricité=300 UM", "Loyer=200 UM"}));
 
     // Restore brings it back to the active view.
@@ -256,10 +257,10 @@ TEST_F(ExpensesTest, ArchivedExpensesCountInBothViewsAndDeletionLeavesBoth)
     answerConfirm(true);
     ASSERT_TRUE(waitFor([&] { return hasBar(QStringLiteral("Supprimée définitivement")); }));
     EXPECT_EQ(s->listItems().size(), 1);
-    EXPECT_EQ(s->totalLabel()->text(), QStringLiteral("200 UM"));
+    EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("200 UM"));
     click(s->archiveToggle());
     EXPECT_TRUE(s->listItems().isEmpty());
-    EXPECT_EQ(s->totalLabel()->text(), QStringLiteral("200 UM"));
+    EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("200 UM"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from shop_expenses")), loadsBefore)
         << "deleted, not removed";
 
@@ -267,7 +268,7 @@ TEST_F(ExpensesTest, ArchivedExpensesCountInBothViewsAndDeletionLeavesBoth)
     click(s->archiveToggle());
     s->setRange(DateRange{QDateTime(clock.now().date().addDays(-1), QTime(0, 0)),
                           QDateTime(clock.now().date().addDays(-1), QTime(23, 59, 59))});
-    EXPECT_EQ(s->totalLabel()->text(), QStringLiteral("200 UM"));
+    EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("200 UM"));
 }
 
 TEST_F(ExpensesTest, AFailedSaveKeepsEverythingAndAReceiptGoesUnderTheShop)
@@ -326,7 +327,7 @@ TEST_F(ExpensesTest, ArabicScreenAndForm)
     ShopExpensesScreen *s = open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->header()->title(), QStringLiteral("المصاريف"));
-    EXPECT_EQ(s->totalLabel()->text(), QStringLiteral("17.3K UM"));
+    EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("17.3K UM"));
     click(s->breakdown()->toggle());
     EXPECT_EQ(breakdownLines(s), (QStringList{"إيجار=15K UM", "كهرباء=2.3K UM"}));
     shot(QStringLiteral("expenses_ar"));

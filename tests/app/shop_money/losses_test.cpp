@@ -2,6 +2,7 @@
 
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/loss_form_dialog.h"
 #include "presentation/screens/shop/shop_losses_screen.h"
@@ -147,7 +148,7 @@ TEST_F(LossesTest, KilogramsTakeDecimalsUnitsTakeDigitsAndOtherKeepsItsText)
     ShopLossesScreen *s = open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->lossesEmpty()->text(), QStringLiteral("Aucune perte"));
-    EXPECT_EQ(s->lossesTotal()->text(), QStringLiteral("0 UM"));
+    EXPECT_EQ(Bidi::strip(s->lossesTotal()->text()), QStringLiteral("0 UM"));
     EXPECT_EQ(s->breakdown(), nullptr);
     click(s->addButton());
     LossFormDialog *dialog = form();
@@ -172,7 +173,8 @@ TEST_F(LossesTest, KilogramsTakeDecimalsUnitsTakeDigitsAndOtherKeepsItsText)
 
     pick(dialog, QStringLiteral("fromage"));
     EXPECT_EQ(dialog->quantityField()->text(), QString()) << "a new product empties the quantity";
-    EXPECT_EQ(dialog->quantityHelp()->text(), QStringLiteral("Quantité en kg (décimales autorisées)"));
+    EXPECT_EQ(Bidi::strip(dialog->quantityHelp()->text()),
+              QStringLiteral("Quantité en kg (décimales autorisées)"));
     for (const QString &bad : {QStringLiteral("."), QStringLiteral("1.2.3")}) {
         bars.clear();
         dialog->quantityField()->setText(bad);
@@ -196,7 +198,7 @@ TEST_F(LossesTest, KilogramsTakeDecimalsUnitsTakeDigitsAndOtherKeepsItsText)
         QStringLiteral("0.75|Vitrine|") + clock.now().date().toString(Qt::ISODate));
     EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(cheese)),
               QStringLiteral("4.25"));
-    EXPECT_EQ(s->lossesTotal()->text(), QStringLiteral("150 UM"));
+    EXPECT_EQ(Bidi::strip(s->lossesTotal()->text()), QStringLiteral("150 UM"));
 }
 
 TEST_F(LossesTest, TheProductSearchDropsMarkupCharacters)
@@ -235,20 +237,20 @@ TEST_F(LossesTest, UndoGivesTheStockBackAndArchivedLossesStillCount)
     ShopLossesScreen *s = open();
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->shownLosses().size(), 1);
-    EXPECT_EQ(s->lossesTotal()->text(), QStringLiteral("2K UM"));
+    EXPECT_EQ(Bidi::strip(s->lossesTotal()->text()), QStringLiteral("2K UM"));
     ASSERT_NE(s->breakdown(), nullptr);
     click(s->breakdown()->toggle());
     shot(QStringLiteral("losses_fr"));
     QLabel *value = s->lossesList()->rowWidget(0)->findChild<QLabel *>(QStringLiteral("lossRowValue"));
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->text(), QStringLiteral("-1500 UM"));
+    EXPECT_EQ(Bidi::strip(value->text()), QStringLiteral("-1500 UM"));
 
     // Expired tab: the milk is pending, the yoghurt expiring today is not; the archived expiry loss counts.
     s->tabs()->setCurrentIndex(1);
     ASSERT_EQ(s->pending().size(), 1);
     EXPECT_EQ(s->pending().first().nameFr(), QStringLiteral("Lait"));
     EXPECT_TRUE(s->shownExpiryLosses().isEmpty());
-    EXPECT_EQ(s->expiredTotal()->text(), QStringLiteral("150 UM"));
+    EXPECT_EQ(Bidi::strip(s->expiredTotal()->text()), QStringLiteral("150 UM"));
     shot(QStringLiteral("losses_expired_fr"));
     s->tabs()->setCurrentIndex(0);
 
@@ -256,7 +258,7 @@ TEST_F(LossesTest, UndoGivesTheStockBackAndArchivedLossesStillCount)
     EXPECT_FALSE(s->isLoading()) << "the archive side does not reload";
     ASSERT_EQ(s->shownLosses().size(), 1);
     EXPECT_EQ(s->shownExpiryLosses().size(), 1);
-    EXPECT_EQ(s->lossesTotal()->text(), QStringLiteral("2K UM"));
+    EXPECT_EQ(Bidi::strip(s->lossesTotal()->text()), QStringLiteral("2K UM"));
     click(s->archiveToggle());
 
     click(s->lossesList()->rowWidget(0)->findChild<QToolButton *>(QStringLiteral("lossRowUndo")));
@@ -272,7 +274,8 @@ TEST_F(LossesTest, UndoGivesTheStockBackAndArchivedLossesStillCount)
               QStringLiteral("13"));
     EXPECT_TRUE(s->shownLosses().isEmpty());
     EXPECT_EQ(s->lossesEmpty()->text(), QStringLiteral("Aucune perte"));
-    EXPECT_EQ(s->lossesTotal()->text(), QStringLiteral("500 UM")) << "the archived theft still counts";
+    EXPECT_EQ(Bidi::strip(s->lossesTotal()->text()), QStringLiteral("500 UM"))
+        << "the archived theft still counts";
 
     // Archiving moves a loss to the other side.
     click(s->archiveToggle());

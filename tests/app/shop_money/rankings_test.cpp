@@ -2,6 +2,7 @@
 
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/ranking_screen.h"
 #include "presentation/screens/shop/shop_top_customers_screen.h"
 #include "presentation/screens/shop/shop_top_products_screen.h"
@@ -124,7 +125,7 @@ TEST_F(RankingsTest, OpensOnThisMonthAndShowsRowsInTheirOrderWithRanksAndFallbac
     EXPECT_FALSE(s->resetButton()->isVisible());
     ASSERT_EQ(s->rows().size(), 4);
     EXPECT_EQ(rowText(s, 0, QStringLiteral("rankingDetail")), QStringLiteral("1.2K commandes · app"));
-    EXPECT_EQ(rowText(s, 0, QStringLiteral("rankingAmount")), QStringLiteral("15K UM"));
+    EXPECT_EQ(Bidi::strip(rowText(s, 0, QStringLiteral("rankingAmount"))), QStringLiteral("15K UM"));
     EXPECT_EQ(rowText(s, 1, QStringLiteral("rankingName")), QStringLiteral("Client"));
     EXPECT_EQ(rowText(s, 1, QStringLiteral("rankingDetail")), QStringLiteral("4 commandes · local"));
     struct Case

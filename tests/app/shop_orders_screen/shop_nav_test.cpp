@@ -2,6 +2,7 @@
 #include "shop_orders_fixture.h"
 
 #include "core/services/nav_badge_service.h"
+#include "core/utils/fmt.h"
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/screens/shop/shop_pos_screen.h"
@@ -55,7 +56,7 @@ TEST_F(ShopNavTest, OrdersBadgeCountsPendingOrdersAfterTheMarkOnly)
            " 'pending', 1, '%1'::timestamptz from generate_series(1, 99)")
            .arg(after));
     ASSERT_TRUE(waitFor([this] { return controller->orders().size() == 102; }));
-    EXPECT_EQ(nav->badgeText(1), QStringLiteral("99+"));
+    EXPECT_EQ(nav->badgeText(1), Fmt::badge(100));
     EXPECT_EQ(nav->currentIndex(), 5);
     shot(QStringLiteral("shop_pos_fr"));
 }

@@ -4,6 +4,7 @@
 #include "widget_test_support.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
 #include "l10n/app_localizations.h"
 #include "presentation/screens/shop/prep_time_dialog.h"
@@ -209,10 +210,13 @@ TEST_F(OrdersScreenTest, ActionsByStatusAndThreeLinesOfFive)
         EXPECT_EQ(names, expected.value(model.status())) << model.status().toStdString();
         if (model.id() == pending) {
             ASSERT_EQ(card.lineLabels().size(), 3);
-            EXPECT_EQ(card.lineLabels().at(2)->text(), QStringLiteral("• fr3 × 3"));
+            EXPECT_EQ(Bidi::strip(card.lineLabels().at(2)->text()), QStringLiteral("• fr3 × 3"));
             // Arabic names in the French interface keep the bullet at the start.
             OrderCard arabic(model, QStringLiteral("ar"), false, busy);
-            EXPECT_EQ(arabic.lineLabels().at(2)->text(), QStringLiteral("\u200E• صنف 3 × 3"));
+            const QString line = arabic.lineLabels().at(2)->text();
+            EXPECT_EQ(Bidi::strip(line), QStringLiteral("• صنف 3 × 3"));
+            EXPECT_FALSE(line.isRightToLeft()) << "the line reads from the left";
+            EXPECT_TRUE(line.contains(Bidi::isolate(QStringLiteral("صنف 3")))) << "the name is isolated";
         }
         EXPECT_EQ(card.countdownLabel() != nullptr, model.id() == preparing);
     }
@@ -376,13 +380,13 @@ TEST_F(OrdersScreenTest, HistoryTotalCountsABoundaryOrderAndShowsZeroWhenEmpty)
     ASSERT_TRUE(waitFor([&] { return ordersScreen->periodOrders().size() == 2; }));
     // The period's rows and total are read from the backend for each choice.
     click(ordersScreen->dateFilter()->chip(DatePreset::today));
-    ASSERT_TRUE(waitFor([&] { return ordersScreen->totalLabel()->text() == QStringLiteral("250 UM"); }));
+    ASSERT_TRUE(waitFor([&] { return Bidi::strip(ordersScreen->totalLabel()->text()) == QStringLiteral("250 UM"); }));
     EXPECT_EQ(ordersScreen->periodOrders().size(), 2);
     shot(QStringLiteral("shop_orders_history_fr"));
     su(QStringLiteral("update orders set created_at = created_at - interval '40 days'"));
     servicetest::await(controller->loadOrderHistory());
     click(ordersScreen->dateFilter()->chip(DatePreset::today));
-    ASSERT_TRUE(waitFor([&] { return ordersScreen->totalLabel()->text() == QStringLiteral("0 UM"); }));
+    ASSERT_TRUE(waitFor([&] { return Bidi::strip(ordersScreen->totalLabel()->text()) == QStringLiteral("0 UM"); }));
     EXPECT_TRUE(ordersScreen->periodOrders().isEmpty());
     EXPECT_TRUE(ordersScreen->totalLabel()->isVisible());
     EXPECT_TRUE(ordersScreen->dateFilter()->isVisible());

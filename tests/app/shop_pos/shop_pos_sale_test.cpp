@@ -5,6 +5,7 @@
 #include "scripted_server.h"
 
 #include "core/services/supabase_service.h"
+#include "core/utils/bidi.h"
 
 #include <QJsonDocument>
 
@@ -203,7 +204,7 @@ TEST_F(ShopPosSaleTest, ADebtAboveTheRemainingCreditAsks)
     save(sell);
     QPushButton *cancel = waitButton("posConfirmCancel");
     ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(window->findChild<QLabel *>("posConfirmText")->text(),
+    EXPECT_EQ(Bidi::strip(window->findChild<QLabel *>("posConfirmText")->text()),
               "Limite de crédit de ce client dépassée.\nCrédit restant : 200 UM — requis : 201 UM."
               "\n\nLa vente sera complétée en espèces.");
     click(cancel);
@@ -239,7 +240,7 @@ TEST_F(ShopPosSaleTest, PartPaymentAsksForTheRestOverTheLimit)
     sell->_setMode("part");
     sell->cashField()->setText("300");
     sell->_setMode("part");
-    EXPECT_EQ(sell->findChild<QLabel *>("posCreditWarning")->text(),
+    EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posCreditWarning")->text()),
               "Limite de crédit dépassée — restant : 500 UM, requis : 700 UM.");
     save(sell);
     ASSERT_NE(waitButton("posConfirmCancel"), nullptr);

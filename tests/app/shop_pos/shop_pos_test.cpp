@@ -1,6 +1,8 @@
 // The point of sale's buyer, lines, pickers, reconciliation and draft.
 #include "shop_pos_fixture.h"
 
+#include "core/utils/bidi.h"
+
 #include <QListView>
 
 namespace shoppos {
@@ -39,19 +41,19 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     const PosLinePtr half = sell->lines().last();
     EXPECT_EQ(half->quantity, 1);
     click(sell->findChild<QToolButton *>("posLinePlus"));
-    EXPECT_EQ(lastBar(), "Il ne reste que 1 de Pain");
+    EXPECT_EQ(Bidi::strip(lastBar()), "Il ne reste que 1 de Pain");
     EXPECT_EQ(half->quantity, 1);
     sell->_minus(half);
     EXPECT_EQ(half->quantity, 0.5);
-    EXPECT_EQ(sell->findChild<QLabel *>("posTotal")->text(), "5 UM");
+    EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "5 UM");
     click(sell->findChild<QToolButton *>("posLineMinus"));
     EXPECT_TRUE(sell->lines().isEmpty());
 
     sell->_addProduct(productOf(empty));
     EXPECT_TRUE(sell->lines().isEmpty());
-    EXPECT_EQ(lastBar(), "Il ne reste que 0 kg de Vide");
+    EXPECT_EQ(Bidi::strip(lastBar()), "Il ne reste que 0 kg de Vide");
     language("ar");
-    EXPECT_EQ(sell->_stockLeftMsg(productOf(empty)), "تبقى فقط 0 كغ من Vide");
+    EXPECT_EQ(Bidi::strip(sell->_stockLeftMsg(productOf(empty))), "تبقى فقط 0 كغ من Vide");
 
     scanner->next = QStringLiteral("kg-1"); // exact, case-sensitive
     click(sell->findChild<QPushButton *>("posScanProduct"));
@@ -193,7 +195,7 @@ TEST_F(ShopPosTest, LinesFollowTheLiveProductList)
     ASSERT_TRUE(waitFor([&] { return sell->lines().at(1)->quantity == 2; }));
     su(QStringLiteral("delete from products where id = '%1'").arg(salt));
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 2; }));
-    EXPECT_EQ(sell->findChild<QLabel *>("posTotal")->text(), "100 UM");
+    EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "100 UM");
 }
 
 TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
@@ -245,7 +247,7 @@ TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
         [&] { return (list = window->findChild<QListView *>("posProductList")) && list->isVisible(); }));
     QAbstractItemModel *rows = list->model();
     ASSERT_EQ(rows->rowCount(), 3); // Riz, Sel, Vide
-    EXPECT_EQ(rows->index(2, 0).data().toString().section('\n', 0, 0), "Vide");
+    EXPECT_EQ(Bidi::strip(rows->index(2, 0).data().toString().section(u'\n', 0, 0)), "Vide");
     QPushButton *add = shownButton("posAddSelection");
     ASSERT_NE(add, nullptr);
     EXPECT_FALSE(add->isEnabled());

@@ -3,6 +3,7 @@
 #include "widget_test_support.h"
 
 #include "core/services/receipt_service.h"
+#include "core/utils/bidi.h"
 #include "l10n/app_localizations.h"
 #include "presentation/screens/shop/product_form_checks.h"
 #include "presentation/screens/shop/product_form_screen.h"
@@ -174,7 +175,8 @@ TEST_F(ProductFormTest, AddingWritesOneNameTwiceLevelOneAndAFreshIdBesideThePhot
     EXPECT_EQ(row(), QJsonObject());
 
     set(form->discountField(), QStringLiteral("19"));
-    EXPECT_EQ(form->marginLabel()->text(), QStringLiteral("Bénéfice: 20 UM")) << "the discount is not in it";
+    EXPECT_EQ(Bidi::strip(form->marginLabel()->text()), QStringLiteral("Bénéfice: 20 UM"))
+        << "the discount is not in it";
     ASSERT_TRUE(saved(form));
     const QJsonObject written = row();
     EXPECT_EQ(written.value("name_ar").toString(), QStringLiteral("Riz"));

@@ -2,6 +2,7 @@
 
 #include "widget_test_support.h"
 
+#include "core/utils/bidi.h"
 #include "presentation/screens/shop/stock_product_tile.h"
 #include "presentation/screens/shop/stock_screen.h"
 #include "presentation/widgets/common/product_filter_bar.h"
@@ -95,7 +96,8 @@ TEST_F(StockScreenTest, TilesShowDiscountStockColourAndDefaultOrderByProfileName
 
     EXPECT_EQ(five->findChild<QLabel *>(QStringLiteral("tileDiscount")), nullptr) << "active but 0";
     EXPECT_EQ(five->findChild<QLabel *>(QStringLiteral("tileOldPrice")), nullptr);
-    EXPECT_EQ(five->findChild<QLabel *>(QStringLiteral("tilePrice"))->text(), QStringLiteral("100 UM"));
+    EXPECT_EQ(Bidi::strip(five->findChild<QLabel *>(QStringLiteral("tilePrice"))->text()),
+              QStringLiteral("100 UM"));
     EXPECT_EQ(five->findChild<QLabel *>(QStringLiteral("tileStock"))->property("ink").toString(),
               AppTheme::warning().name())
         << "exactly 5 is orange";
@@ -103,7 +105,8 @@ TEST_F(StockScreenTest, TilesShowDiscountStockColourAndDefaultOrderByProfileName
     ASSERT_NE(weighed->findChild<QLabel *>(QStringLiteral("tileDiscount")), nullptr);
     EXPECT_EQ(weighed->findChild<QLabel *>(QStringLiteral("tileDiscount"))->text(),
               QStringLiteral("Remise 10"));
-    EXPECT_EQ(weighed->findChild<QLabel *>(QStringLiteral("tilePrice"))->text(), QStringLiteral("90 UM"));
+    EXPECT_EQ(Bidi::strip(weighed->findChild<QLabel *>(QStringLiteral("tilePrice"))->text()),
+              QStringLiteral("90 UM"));
     EXPECT_EQ(weighed->findChild<QLabel *>(QStringLiteral("tileOldPrice"))->text(), QStringLiteral("100"));
     EXPECT_EQ(weighed->findChild<QLabel *>(QStringLiteral("tileStock"))->property("ink").toString(),
               AppTheme::inkFaint().name())

@@ -1,3 +1,5 @@
+#include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 #include "presentation/widgets/common/activity_log_list.h"
 #include "presentation/widgets/common/activity_log_summary.h"
 #include "presentation/widgets/common/activity_log_tile.h"
@@ -113,16 +115,16 @@ TEST(ActivityLogSummary, CellsShowMoneyAndLabelsInTheLanguage)
         LanguageColumn column(c.language);
         ActivityLogSummary empty;
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(empty.amountText(i), QStringLiteral("0 UM"));
+            EXPECT_EQ(Bidi::strip(empty.amountText(i)), QStringLiteral("0 UM"));
             EXPECT_EQ(empty.labelText(i), c.labels[i]);
         }
     }
     ActivityLogSummary summary({entry(at(today, 9, 0), ActivityKind::order, {}, QStringLiteral("1,500 UM")),
                                 entry(at(today, 9, 0), ActivityKind::debtAdded, 2500.0),
                                 entry(at(today, 9, 0), ActivityKind::debtPaid, -700.0)});
-    EXPECT_EQ(summary.amountText(0), QStringLiteral("1.5K UM"));
-    EXPECT_EQ(summary.amountText(1), QStringLiteral("2.5K UM"));
-    EXPECT_EQ(summary.amountText(2), QStringLiteral("700 UM"));
+    EXPECT_EQ(summary.amountText(0), Fmt::money(1500));
+    EXPECT_EQ(Bidi::strip(summary.amountText(1)), QStringLiteral("2.5K UM"));
+    EXPECT_EQ(Bidi::strip(summary.amountText(2)), QStringLiteral("700 UM"));
 
     ActivityLogList list;
     EXPECT_EQ(list.list()->rowCount(), 0);
@@ -274,7 +276,7 @@ TEST_F(ActivityLogListTest, TileValueSignColourAndStrike)
         }
         ASSERT_NE(value, nullptr);
         value->ensurePolished();
-        EXPECT_EQ(value->text(), c.text);
+        EXPECT_EQ(Bidi::strip(value->text()), c.text);
         EXPECT_EQ(value->palette().color(QPalette::WindowText).rgba(), c.color);
         EXPECT_EQ(value->font().strikeOut(), c.struck);
         EXPECT_TRUE(value->font().bold());

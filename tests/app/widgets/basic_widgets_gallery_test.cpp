@@ -114,7 +114,8 @@ TEST(BasicWidgetsGallery, BothLanguagesAt480)
         const int chevron = header->backButton()->geometry().center().x();
         EXPECT_EQ(chevron > header->width() / 2, rtl);
         EXPECT_EQ(header->height(), 56);
-        EXPECT_EQ(phone->prefixLabel()->geometry().center().x() > phone->lineEdit()->width() / 2, rtl);
+        // A phone number reads left to right in both languages: the country code on the left.
+        EXPECT_LT(phone->prefixLabel()->geometry().center().x(), phone->lineEdit()->width() / 2);
         saveShot(&column.column, QStringLiteral("basic_widgets_") + QString::fromLatin1(t.language));
         flushDeletes();
     }

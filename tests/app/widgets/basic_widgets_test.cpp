@@ -180,7 +180,9 @@ TEST(BasicWidgets, OneTable)
          }},
         {"KvTextField: the prefix keeps 12 on its left and 4 on its right (right to left)", "ar",
          [](QWidget *column) {
-             auto *field = new KvTextField(QStringLiteral("الهاتف"), phoneOptions(), column);
+             KvTextField::Options options;
+             options.prefix = QStringLiteral("@");
+             auto *field = new KvTextField(QStringLiteral("الاسم"), options, column);
              field->resize(400, field->sizeHint().height());
              field->show();
              QCoreApplication::sendPostedEvents();
@@ -189,6 +191,16 @@ TEST(BasicWidgets, OneTable)
              EXPECT_EQ(line->width() - (prefix.right() + 1), 4) << "at the start edge, the right";
              EXPECT_EQ(line->width() - 16 - line->textMargins().right(), prefix.left() - 12)
                  << "the text ends 12 before the prefix";
+         }},
+        {"KvTextField: a left-to-right field keeps its prefix on the left in Arabic too", "ar",
+         [](QWidget *column) {
+             auto *field = new KvTextField(QStringLiteral("الهاتف"), phoneOptions(), column);
+             field->resize(400, field->sizeHint().height());
+             field->show();
+             QCoreApplication::sendPostedEvents();
+             const QRect prefix = field->prefixLabel()->geometry();
+             EXPECT_EQ(prefix.left(), 12) << "\"+222\" first, then the digits";
+             EXPECT_EQ(16 + field->lineEdit()->textMargins().left(), prefix.right() + 1 + 4);
          }},
         {"UserAvatar: an empty address shows the fallback at half the diameter and asks for nothing", "fr",
          [](QWidget *column) {

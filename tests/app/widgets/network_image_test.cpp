@@ -1,3 +1,4 @@
+#include "core/services/network_image_cache.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 #include "core/services/network_image_cache.h"

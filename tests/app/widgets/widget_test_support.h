@@ -94,3 +94,28 @@ inline void applyTheme()
     AppTheme::apply(*qApp);
     applied = true;
 }
+
+// The box of the pixels near `color` in a picture (empty when none): where a text's ink or an
+// icon was drawn.
+inline QRect colourBox(const QImage &image, const QColor &color, int tolerance = 90)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <=
+                tolerance)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// A widget as painted, after the layouts settled.
+inline QImage paintedImage(QWidget *widget)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}

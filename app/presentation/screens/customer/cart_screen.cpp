@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
 #include "core/utils/decimal.h"
 #include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
@@ -243,7 +244,7 @@ std::optional<QString> CustomerCartScreen::_availabilityWarning(const CustomerCo
 QString CustomerCartScreen::_stockLeftMsg(const ProductModel &product, const AppLocalizations &l)
 {
     return Texts::onlyLeftOf(l).arg(formatQty(product.unitType(), l, product.stock()),
-                                    product.localName(l.localeName()));
+                                    Bidi::isolate(product.localName(l.localeName())));
 }
 
 void CustomerCartScreen::_incCartItem(CustomerController &c, const CartItem &line, const AppLocalizations &l)

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/bidi.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -174,7 +175,8 @@ void CatalogProductCard::refresh()
     QString price = whole(m_unitPrice) + QStringLiteral(" UM");
     if (m_product.isByWeight())
         price += QStringLiteral(" / ") + Texts::kilogram(l);
-    m_price->setText(price);
+    // One run: "30 UM / كغ" keeps its order in Arabic.
+    m_price->setText(Bidi::ltr(price));
     m_oldPrice->setText(whole(m_product.price()));
     m_oldPrice->setVisible(discounted);
 

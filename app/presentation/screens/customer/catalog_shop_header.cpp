@@ -3,6 +3,8 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -143,18 +145,19 @@ void CatalogShopHeader::buildFigures(const std::optional<ShopCustomerModel> &mem
     const QString id = m_shop.id();
     m_accepted = addRow(QStringLiteral("headerAccepted"), Texts::acceptedOrders(l),
                         QString::number(m_controller->acceptedOrdersForShop(id)), AppTheme::ink());
-    m_debt =
-        addRow(QStringLiteral("headerDebt"), Texts::totalDebt(l), whole(m_balance) + QStringLiteral(" UM"),
-               m_balance > 0 ? AppTheme::error() : AppTheme::success());
+    m_debt = addRow(QStringLiteral("headerDebt"), Texts::totalDebt(l), Fmt::withCurrency(whole(m_balance)),
+                    m_balance > 0 ? AppTheme::error() : AppTheme::success());
     if (m_creditEnabled) {
         m_limit = addRow(QStringLiteral("headerLimit"), Texts::debtCeiling(l),
-                         whole(membership->creditLimit()) + QStringLiteral(" UM"), AppTheme::ink());
+                         Fmt::withCurrency(whole(membership->creditLimit())), AppTheme::ink());
         if (const std::optional<QDateTime> &expiry = membership->creditExpiry()) {
             const QString date = expiry->toLocalTime().date().toString(QStringLiteral("d/M/yyyy"));
             const bool expired = membership->creditExpired(now);
             const QString value =
                 expired ? date
-                        : date + QStringLiteral(" · ") + Texts::expiresInDays(l).arg(daysLeft(now, *expiry));
+                        : Bidi::compose(QStringLiteral("%1 · %2"),
+                                        {Bidi::ltr(date),
+                                         Bidi::isolate(Texts::expiresInDays(l).arg(daysLeft(now, *expiry)))});
             m_expiry = addRow(QStringLiteral("headerExpiry"), Texts::creditExpiryDate(l), value,
                               expired ? AppTheme::error() : AppTheme::ink());
         }

@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -254,7 +255,7 @@ void CustomerCatalogScreen::_addToCart(const ProductModel &product, const QStrin
     const AppLocalizations &l = AppLocalizations::of(this);
     const auto refuse = [&] {
         AppSnackbar::error(Texts::onlyLeftOf(l).arg(formatQty(product.unitType(), l, product.stock()),
-                                                    product.localName(m_language)));
+                                                    Bidi::isolate(product.localName(m_language))));
     };
     if (product.stock() < 1) {
         refuse();

@@ -57,7 +57,7 @@ void styleCard(QFrame *card, const QString &name)
 
 QString plainUm(double value)
 {
-    return QString::number(qint64(std::round(value))) + QStringLiteral(" UM");
+    return Fmt::withCurrency(QString::number(qint64(std::round(value))));
 }
 
 QString shortDate(const QDateTime &at)

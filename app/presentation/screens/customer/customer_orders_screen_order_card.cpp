@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
@@ -57,12 +58,12 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
     QList<QWidget *> lines;
     for (int i = 0; i < std::min<qsizetype>(3, items.size()); ++i) {
         const OrderItemModel &item = items.at(i);
-        const QString text = QStringLiteral("• ") + item.localName(m_lineLanguage) + QStringLiteral(" × ") +
-                             Fmt::qty(item.quantity());
-        // One line each, cut with an ellipsis. The invisible mark sets the line's direction to the
-        // interface's, so the bullet leads even when the name is in the other script.
-        const QChar mark(QGuiApplication::isRightToLeft() ? 0x200F : 0x200E);
-        auto *line = new ClampedLabel(mark + text, 1);
+        // One line each, cut with an ellipsis; the line reads in the interface's order, the bullet
+        // first, even when the name is in the other script.
+        const QString text =
+            Bidi::compose(QStringLiteral("• %1 × %2"),
+                          {Bidi::isolate(item.localName(m_lineLanguage)), Fmt::qty(item.quantity())});
+        auto *line = new ClampedLabel(text, 1);
         OrderCardParts::styleLine(line);
         lines.append(line);
         m_lines.append(line);

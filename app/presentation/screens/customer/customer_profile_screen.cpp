@@ -1,5 +1,6 @@
 #include "presentation/screens/customer/customer_profile_screen.h"
 
+#include "core/utils/bidi.h"
 #include "data/repositories/accounts_repository.h"
 
 #include "core/services/storage_service.h"
@@ -261,7 +262,7 @@ void CustomerProfileScreen::buildIdentity(QVBoxLayout *column, const std::option
     column->addSpacing(8);
     if (user && !user->username().isEmpty())
         column->addWidget(
-            tile(QStringLiteral("profileUsername"), Texts::username(l), QLatin1Char('@') + user->username()));
+            tile(QStringLiteral("profileUsername"), Texts::username(l), Bidi::ltr(QLatin1Char('@') + user->username())));
     const QString nameLabel = Texts::fullName(l);
     const QString phoneLabel = Texts::phoneNumber(l);
     if (m_editing) {
@@ -277,7 +278,7 @@ void CustomerProfileScreen::buildIdentity(QVBoxLayout *column, const std::option
         m_saveButton->show();
     } else {
         column->addWidget(tile(QStringLiteral("profileName"), nameLabel, user ? user->name() : QString()));
-        column->addWidget(tile(QStringLiteral("profilePhone"), phoneLabel, user ? user->phone() : QString()));
+        column->addWidget(tile(QStringLiteral("profilePhone"), phoneLabel, user ? Bidi::ltr(user->phone()) : QString()));
         if (user)
             column->addWidget(new EmailStatusRow(*user));
     }

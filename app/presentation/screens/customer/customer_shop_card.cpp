@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -118,7 +119,7 @@ CustomerShopCard::CustomerShopCard(State state, QWidget *parent) : QFrame(parent
 
 QString CustomerShopCard::wholeUm(double value)
 {
-    return QString::number(qint64(std::round(value))) + QStringLiteral(" UM");
+    return Fmt::withCurrency(QString::number(qint64(std::round(value))));
 }
 
 double CustomerShopCard::balance() const

@@ -4,9 +4,11 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/code_gen.h"
 #include "core/utils/debt_entry_label.h"
+#include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/widgets/common/activity_log_list.h"
 #include "presentation/widgets/common/activity_log_summary.h"
 #include "presentation/widgets/common/back_header.h"
@@ -28,13 +30,13 @@ namespace {
 
 QString wholeUm(double value)
 {
-    return QString::number(qint64(std::round(value))) + QStringLiteral(" UM");
+    return Fmt::withCurrency(QString::number(qint64(std::round(value))));
 }
 
 QString orderTitle(const OrderModel &order, const AppLocalizations &l)
 {
     const QString word = Texts::logOrder(l);
-    return word + QStringLiteral(" #") + CodeGen::refFromId(order.id());
+    return word + u' ' + CodeGen::shownRef(order.id());
 }
 
 ActivityLogEntry orderEntry(const OrderModel &order, const AppLocalizations &l)
@@ -162,10 +164,8 @@ QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLo
         ActivityLogEntry e;
         e.at = proof.createdAt();
         e.title = Texts::cashPayment(l);
-        QString bank = proof.bank();
-        if (!bank.isEmpty())
-            bank[0] = bank[0].toUpper();
-        e.description = bank + QStringLiteral(" • ") + proof.bankPhone();
+        e.description =
+            OrderDetailsSections::bankLine(proof.bank(), proof.bankPhone(), QStringLiteral(" • "));
         e.kind = ActivityKind::cashPayment;
         // A refused payment paid nothing: it is listed for the record but not counted.
         if (proof.isRejected())

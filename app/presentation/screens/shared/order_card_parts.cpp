@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/code_gen.h"
+#include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shared.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -68,7 +69,7 @@ QLabel *OrderCardParts::pill(const QString &text, const QColor &colour, const QS
 
 QLabel *OrderCardParts::reference(const QString &orderId, const QString &objectName)
 {
-    auto *label = new QLabel(QStringLiteral("#") + CodeGen::refFromId(orderId));
+    auto *label = new QLabel(CodeGen::shownRef(orderId));
     label->setObjectName(objectName);
     label->setAlignment(startAligned());
     label->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
@@ -77,7 +78,7 @@ QLabel *OrderCardParts::reference(const QString &orderId, const QString &objectN
 
 QLabel *OrderCardParts::amount(double value, const QString &objectName, int pixelSize, const QColor &colour)
 {
-    auto *label = new QLabel(QString::number(std::llround(value)) + QStringLiteral(" UM"));
+    auto *label = new QLabel(Fmt::withCurrency(QString::number(std::llround(value))));
     label->setObjectName(objectName);
     label->setStyleSheet(
         QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(pixelSize).arg(colour.name()));

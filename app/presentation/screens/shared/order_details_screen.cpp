@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
 #include "core/utils/friendly_error.h"
 #include "data/models/user_model.h"
@@ -142,8 +143,8 @@ void OrderDetailsScreen::build()
         connect(m_print, &QToolButton::clicked, this, [this] { kit::spawn(_print(), "print receipt"); });
         actions.append(m_print);
     }
-    page->addWidget(new BackHeader(
-        Texts::orderDetails(text) + QStringLiteral(" #") + CodeGen::refFromId(order.id()), actions));
+    page->addWidget(
+        new BackHeader(Texts::orderDetails(text) + u' ' + CodeGen::shownRef(order.id()), actions));
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -202,8 +203,8 @@ OrderDetailsCard *OrderDetailsScreen::buildParty()
         const QString name = order.customerName().value_or(QString());
         names->addWidget(OrderDetailsSections::label(name.isEmpty() ? QStringLiteral("__") : name, 15, 700,
                                                      AppTheme::ink()));
-        names->addWidget(OrderDetailsSections::label(order.customerPhone().value_or(QString()), 12, 400,
-                                                     AppTheme::inkFaint()));
+        names->addWidget(OrderDetailsSections::label(Bidi::ltr(order.customerPhone().value_or(QString())), 12,
+                                                     400, AppTheme::inkFaint()));
         if (order.isCompleted())
             names->addWidget(new RatingStars(QStringLiteral("order"), order.id(), 14), 0, Qt::AlignLeading);
         tappable = true;

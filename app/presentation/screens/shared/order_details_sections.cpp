@@ -1,6 +1,8 @@
 #include "presentation/screens/shared/order_details_sections.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
@@ -88,7 +90,7 @@ protected:
 
 QString OrderDetailsSections::amount(double value)
 {
-    return QString::number(std::llround(value)) + QStringLiteral(" UM");
+    return Fmt::withCurrency(QString::number(std::llround(value)));
 }
 
 QString OrderDetailsSections::date(const QDateTime &createdAt)
@@ -109,6 +111,12 @@ QString OrderDetailsSections::paymentMode(const OrderModel &order, const AppLoca
     if (order.isCredit())
         return Texts::onCreditUnpaid(l10n);
     return Texts::cashPaidInFull(l10n);
+}
+
+QString OrderDetailsSections::bankLine(const QString &bank, const QString &phone, const QString &separator)
+{
+    return Bidi::compose(QStringLiteral("%1") + separator + QStringLiteral("%2"),
+                         {Bidi::isolate(bankName(bank)), Bidi::ltr(phone)});
 }
 
 QString OrderDetailsSections::bankName(const QString &bank)
@@ -175,9 +183,10 @@ OrderDetailsCard *OrderDetailsSections::lines(const OrderModel &order, const QSt
         namesColumn->setContentsMargins(0, 0, 0, 0);
         namesColumn->setSpacing(0);
         namesColumn->addWidget(wrapped(label(item.localName(documentLanguage), 14, 600, AppTheme::ink())));
-        namesColumn->addWidget(label(formatQty(item.unitType(), l10n, item.quantity()) +
-                                         QStringLiteral(" × ") + amount(item.unitPrice()),
-                                     12, 400, AppTheme::inkFaint()));
+        namesColumn->addWidget(
+            label(Bidi::compose(QStringLiteral("%1 × %2"), {formatQty(item.unitType(), l10n, item.quantity()),
+                                                            amount(item.unitPrice())}),
+                  12, 400, AppTheme::inkFaint()));
         names->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         card->column()->addWidget(
             row({photo, names, label(amount(item.subtotal()), 14, 700, AppTheme::ink())}, 10));
@@ -222,7 +231,7 @@ OrderDetailsCard *OrderDetailsSections::payment(const OrderModel &order,
         card->column()->addWidget(split);
     }
     if (proof) {
-        QLabel *bank = label(bankName(proof->bank()) + QStringLiteral(" — ") + proof->bankPhone(), 13, 600,
+        QLabel *bank = label(bankLine(proof->bank(), proof->bankPhone(), QStringLiteral(" — ")), 13, 600,
                              AppTheme::ink());
         bank->setObjectName(QStringLiteral("proofBank"));
         card->column()->addWidget(bank);

@@ -28,6 +28,8 @@ public:
     static bool isPartial(const OrderModel &order);
     // "bankily" -> "Bankily".
     static QString bankName(const QString &bank);
+    // The bank's name, `separator`, then the account's phone, each isolated.
+    static QString bankLine(const QString &bank, const QString &phone, const QString &separator);
 
     static OrderDetailsCard *status(const OrderModel &order);
     static OrderDetailsCard *lines(const OrderModel &order, const QString &documentLanguage,

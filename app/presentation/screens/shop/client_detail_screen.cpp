@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
 #include "core/utils/friendly_error.h"
 #include "data/models/ledger_balance.h"
 #include "l10n/app_localizations.h"
@@ -289,8 +290,8 @@ QWidget *ShopClientDetailScreen::buildHeader()
     who->setSpacing(2);
     who->addWidget(Book::text(m_client.name().value_or(QString()), TextSize::lead, TextWeight::bold,
                               AppTheme::ink(), QStringLiteral("clientName")));
-    QLabel *phone = Book::text(m_client.phone().value_or(QString()), TextSize::note, TextWeight::regular,
-                               AppTheme::inkMuted(), QStringLiteral("clientPhone"));
+    QLabel *phone = Book::text(Bidi::ltr(m_client.phone().value_or(QString())), TextSize::note,
+                               TextWeight::regular, AppTheme::inkMuted(), QStringLiteral("clientPhone"));
     phone->setHidden(phone->text().isEmpty());
     who->addWidget(phone);
     who->addWidget(new RatingStars(QStringLiteral("customer"), m_client.customerId(), 15));

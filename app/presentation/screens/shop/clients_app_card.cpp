@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -90,7 +91,7 @@ QString AppClientCard::balanceText(std::optional<double> balance)
 {
     if (!balance || *balance <= 0)
         return {};
-    return QString::number(qint64(std::floor(*balance + 0.5))) + QStringLiteral(" UM");
+    return Fmt::withCurrency(QString::number(qint64(std::floor(*balance + 0.5))));
 }
 
 QString AppClientCard::dayText(const QDateTime &time)

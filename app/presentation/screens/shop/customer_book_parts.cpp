@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -132,7 +133,7 @@ CustomerBookParts::CustomerCard CustomerBookParts::customerCard(const QString &n
 
 void CustomerBookParts::showBalance(QLabel *label, double balance)
 {
-    label->setText(QString::number(std::llround(balance)) + QStringLiteral(" UM"));
+    label->setText(Fmt::withCurrency(QString::number(std::llround(balance))));
     label->setStyleSheet(QStringLiteral("color: %1; %2")
                              .arg((balance > 0 ? AppTheme::error() : AppTheme::success()).name(),
                                   AppStyle::font(TextSize::heading, TextWeight::heavy)));

@@ -82,7 +82,7 @@ QList<ActivityLogEntry> CustomerLog::clientEntries(const QList<DebtModel> &debts
             continue;
         entries.append(
             {proof.createdAt(), Texts::cashPayment(l10n),
-             OrderDetailsSections::bankName(proof.bank()) + QStringLiteral(" • ") + proof.bankPhone(),
+             OrderDetailsSections::bankLine(proof.bank(), proof.bankPhone(), QStringLiteral(" • ")),
              ActivityKind::cashPayment, -proof.amount(), std::nullopt});
     }
     for (const QVariantMap &row : logs) {

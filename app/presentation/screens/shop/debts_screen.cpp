@@ -90,7 +90,7 @@ public:
         }
         line->addLayout(texts, 1);
         const double amount = settledTab ? row.repaid : row.balance;
-        line->addWidget(label(QString::number(std::llround(amount)) + QStringLiteral(" UM"), TextSize::lead,
+        line->addWidget(label(Fmt::withCurrency(QString::number(std::llround(amount))), TextSize::lead,
                               TextWeight::heavy, settledTab ? AppTheme::success() : AppTheme::error(),
                               QStringLiteral("debtAmount")));
     }

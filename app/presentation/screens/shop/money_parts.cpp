@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ QAction *colouredEntry(QMenu *menu, const QString &text, const QColor &colour, c
 
 QString wholeUm(double amount)
 {
-    return QString::number(qint64(std::floor(amount + 0.5))) + QStringLiteral(" UM");
+    return Fmt::withCurrency(QString::number(qint64(std::floor(amount + 0.5))));
 }
 
 } // namespace MoneyParts

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
 #include "core/utils/debt_entry_label.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
@@ -209,7 +210,7 @@ void ShopOfflineDetailScreen::refreshCustomer()
     m_header->setTitle(customer ? customer->name() : QString());
     m_name->setText(customer ? customer->name() : QString());
     const QString phone = customer ? customer->phone().value_or(QString()) : QString();
-    m_phone->setText(phone);
+    m_phone->setText(Bidi::ltr(phone));
     m_phone->setVisible(!phone.isEmpty());
     m_joined->setVisible(customer.has_value());
     m_orders->setVisible(customer.has_value());

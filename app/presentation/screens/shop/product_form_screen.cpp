@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/code_gen.h"
+#include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
@@ -421,8 +422,8 @@ void ShopAddProductScreen::redraw()
     m_price->setLabel(byWeight ? Texts::pricePerKilo(l) : Texts::price(l));
     m_cost->setLabel(byWeight ? Texts::costPerKilo(l) : Texts::productCost(l));
     const Decimal margin = typedDecimal(m_price) - typedDecimal(m_cost);
-    m_margin->setText(Texts::profit(l) + QStringLiteral(": ") + margin.rounded(0).toString() +
-                      QStringLiteral(" UM"));
+    m_margin->setText(Texts::profit(l) + QStringLiteral(": ") +
+                      Fmt::withCurrency(margin.rounded(0).toString()));
     m_margin->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium,
                                            margin > Decimal() ? AppTheme::success() : AppTheme::error()));
     m_stock->setLabel(byWeight ? Texts::stockKilos(l) : Texts::stock(l));

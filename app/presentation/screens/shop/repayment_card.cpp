@@ -47,8 +47,8 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
     top->addWidget(m_name, 1);
     top->addWidget(m_amount);
     column->addLayout(top);
-    m_bank = new QLabel(OrderDetailsSections::bankName(m_proof.bank()) + QStringLiteral(" — ") +
-                        m_proof.bankPhone());
+    m_bank = new QLabel(
+        OrderDetailsSections::bankLine(m_proof.bank(), m_proof.bankPhone(), QStringLiteral(" — ")));
     m_bank->setObjectName(QStringLiteral("repaymentBank"));
     m_bank->setTextFormat(Qt::PlainText);
     m_bank->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));

@@ -111,7 +111,7 @@ void ShopExpensesScreen::rebuild()
         section = new CollapsibleSection(Texts::byCategory(l));
         section->setObjectName(QStringLiteral("expensesBreakdown"));
         for (const auto &[key, sum] : categoryTotals(inRange))
-            section->addRow(ExpenseFormDialog::categoryLabel(key), Fmt::compact(sum) + QStringLiteral(" UM"));
+            section->addRow(ExpenseFormDialog::categoryLabel(key), Fmt::money(sum));
     }
     setBreakdown(section);
 

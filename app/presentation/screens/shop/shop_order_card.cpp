@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "l10n/app_localizations.h"
@@ -118,15 +119,10 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
         auto *line = new QLabel;
         OrderCardParts::styleLine(line);
         line->setAlignment(OrderCardParts::startAligned());
-        // A name in the other script would turn the line's direction and carry the bullet to the
-        // far side: a direction mark pins the line to the interface's direction.
-        const QString name = item.localName(m_lineLanguage);
-        const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-        const QString mark = name.isRightToLeft() == rtl ? QString()
-                             : rtl                       ? QStringLiteral("\u200F")
-                                                         : QStringLiteral("\u200E");
-        line->setProperty("fullText", mark + QStringLiteral("• ") + name + QStringLiteral(" × ") +
-                                          Fmt::qty(item.quantity()));
+        // The name is isolated, so the line keeps the interface's order and the bullet leads.
+        line->setProperty("fullText", Bidi::compose(QStringLiteral("• %1 × %2"),
+                                                    {Bidi::isolate(item.localName(m_lineLanguage)),
+                                                     Fmt::qty(item.quantity())}));
         line->setText(line->property("fullText").toString());
         lines.append(line);
         m_lines.append(line);

@@ -160,7 +160,7 @@ QHBoxLayout *ShopPaymentCard::buildBank()
     bankIcon->setPixmap(MaterialIcon::pixmap(kBank, 18, AppTheme::inkMuted()));
     bank->addWidget(bankIcon);
     QLabel *bankLine =
-        text(OrderDetailsSections::bankName(m_proof.bank()) + QStringLiteral(" — ") + m_proof.bankPhone(),
+        text(OrderDetailsSections::bankLine(m_proof.bank(), m_proof.bankPhone(), QStringLiteral(" — ")),
              TextSize::note, TextWeight::medium, AppTheme::ink());
     bankLine->setObjectName(QStringLiteral("paymentBank"));
     bank->addWidget(bankLine, 1);

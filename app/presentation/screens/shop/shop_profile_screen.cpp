@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
 #include "core/utils/print_report.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -284,7 +285,6 @@ QWidget *ShopProfileScreen::buildDetails()
         m_detailsColumn->addWidget(tile);
     }
     m_detailsView->findChild<QLabel *>(QStringLiteral("detailType"))->setText(Texts::shop());
-    m_detailsView->findChild<QLabel *>(QStringLiteral("detailPhone"))->setLayoutDirection(Qt::LeftToRight);
     return m_detailsView;
 }
 
@@ -515,11 +515,11 @@ void ShopProfileScreen::refreshUser()
     const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
     const QString username = user ? user->username() : QString();
     m_usernameTile->setVisible(!username.isEmpty());
-    m_usernameValue->setText(QStringLiteral("@") + username);
+    m_usernameValue->setText(Bidi::ltr(QStringLiteral("@") + username));
     m_detailsView->findChild<QLabel *>(QStringLiteral("detailName"))
         ->setText(user ? user->name() : QString());
     m_detailsView->findChild<QLabel *>(QStringLiteral("detailPhone"))
-        ->setText(user ? user->phone() : QString());
+        ->setText(user ? Bidi::ltr(user->phone()) : QString());
     if (user && !m_emailRow) {
         m_emailRow = new EmailStatusRow(*user);
         m_detailsColumn->addWidget(m_emailRow);

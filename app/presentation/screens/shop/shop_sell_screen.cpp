@@ -5,6 +5,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
@@ -491,7 +492,7 @@ QString ShopSellScreen::_stockLeftMsg(const ProductModel &product) const
     const AppLocalizations &l = l10n();
     const QString qty = formatQty(product.unitType(), l, product.stock());
     const QString name = product.localName(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar"));
-    return Texts::onlyLeftOf(l).arg(qty, name);
+    return Texts::onlyLeftOf(l).arg(qty, Bidi::isolate(name));
 }
 
 QCoro::Task<> ShopSellScreen::_scanAppCustomer()
@@ -677,9 +678,9 @@ QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
     name->setObjectName(QStringLiteral("posLineName"));
     name->setStyleSheet(
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
-    auto *detail = new QLabel(unitTypeLabel(line->unitType, l) + QStringLiteral(" · ") +
-                              Fmt::exactMoney(line->unitPrice) + QStringLiteral(" × ") + qty +
-                              QStringLiteral(" = ") + Fmt::exactMoney(line->total()));
+    auto *detail = new QLabel(Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
+                                            {unitTypeLabel(line->unitType, l), Fmt::exactMoney(line->unitPrice),
+                                             Bidi::isolate(qty), Fmt::exactMoney(line->total())}));
     detail->setObjectName(QStringLiteral("posLineDetail"));
     detail->setWordWrap(true);
     detail->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));

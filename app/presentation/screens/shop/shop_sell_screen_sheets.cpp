@@ -1,5 +1,7 @@
 // The point of sale's two pickers: offline customers and the shop's products. Rows are drawn from
 // the matches when shown, never built one by one, so a shop with thousands opens the sheet at once.
+#include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
 
 #include "core/theme/app_style.h"
@@ -170,7 +172,10 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
                           [matches](int i) {
                               const OfflineCustomerModel &c = matches->at(i);
                               const QString phone = c.phone().value_or(QString());
-                              return phone.isEmpty() ? c.name() : c.name() + QLatin1Char('\n') + phone;
+                              // A right-to-left list would write "+222..." as "...222+".
+                              return phone.isEmpty()
+                                         ? Bidi::isolate(c.name())
+                                         : Bidi::isolate(c.name()) + QLatin1Char('\n') + Bidi::ltr(phone);
                           },
                           {}});
         list->setVisible(!rows.isEmpty());
@@ -234,10 +239,12 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
                           [matches, lang](int i) {
                               const AppLocalizations &l = AppLocalizations::current();
                               const ProductModel &product = matches->at(i);
-                              return product.localName(lang) + QLatin1Char('\n') +
-                                     QString::number(qRound64(product.effectivePrice())) +
-                                     QStringLiteral(" UM · ") + Texts::stock(l) + QStringLiteral(": ") +
-                                     formatQty(product.unitType(), l, product.stock());
+                              const QString price =
+                                  Fmt::withCurrency(QString::number(qRound64(product.effectivePrice())));
+                              return Bidi::isolate(product.localName(lang)) + QLatin1Char('\n') +
+                                     Bidi::compose(QStringLiteral("%1 · %2: %3"),
+                                                   {price, Texts::stock(l),
+                                                    formatQty(product.unitType(), l, product.stock())});
                           },
                           [matches](int i) { return matches->at(i).stock() > 0; }});
         fitHeight(list, int(rows.size()));

@@ -97,7 +97,9 @@ ActivityLogTile::ActivityLogTile(const ActivityLogEntry &entry, QWidget *parent)
 
 QString ActivityLogTile::amountText(double amount)
 {
-    return (amount > 0 ? QStringLiteral("+") : QString(QChar(0x2212))) + Fmt::money(std::fabs(amount));
+    // The sign inside the run, so it stays in front of the number in Arabic.
+    return Fmt::withCurrency((amount > 0 ? QStringLiteral("+") : QString(QChar(0x2212))) +
+                             Fmt::compact(std::fabs(amount)));
 }
 
 QString ActivityLogTile::timeText(const QDateTime &at)

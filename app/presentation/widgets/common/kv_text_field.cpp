@@ -47,6 +47,9 @@ void repolish(QWidget *widget)
 KvTextField::KvTextField(const QString &label, const Options &options, QWidget *parent)
     : QWidget(parent), m_options(options), m_label(new QLabel(label, this)), m_error(new QLabel(this))
 {
+    // A phone number reads left to right in both languages: country code, then the digits.
+    if (m_options.keyboardType == KeyboardType::phone && !m_options.textDirection)
+        m_options.textDirection = Qt::LeftToRight;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -195,12 +198,13 @@ void KvTextField::showError(const QString &message)
     repolish(field);
 }
 
-// The prefix and the suffix sit inside the one-line field; the text keeps clear of them.
+// The prefix and the suffix sit inside the one-line field; the text keeps clear of them. Their
+// sides follow the field's own direction, which a phone field forces to left to right.
 void KvTextField::placeInsideField()
 {
     if (!m_line)
         return;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool rtl = m_line->layoutDirection() == Qt::RightToLeft;
     const int w = m_line->width(), h = m_line->height();
     int startMargin = 0, endMargin = 0;
     if (m_prefix) {
@@ -225,7 +229,8 @@ void KvTextField::placeInsideField()
 
 bool KvTextField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_line && event->type() == QEvent::Resize)
+    if (watched == m_line &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
         placeInsideField();
     return QWidget::eventFilter(watched, event);
 }

@@ -24,7 +24,7 @@ struct KvTextFieldOptions
     std::function<QString(const QString &text)> validator;
     int maxLines = 1;
     // Forced direction of the text (usernames, e-mail addresses, phone numbers, codes: left
-    // to right); none follows the interface.
+    // to right); none follows the interface, except that a phone keyboard is left to right.
     std::optional<Qt::LayoutDirection> textDirection;
     // Leading text inside a one-line field (a telephone country code), 12 on its left and
     // 4 on its right in both directions.

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/bidi.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -40,7 +41,8 @@ QString NotificationBell::badgeFor(int unread)
 {
     if (unread <= 0)
         return {};
-    return unread > 9 ? QStringLiteral("9+") : QString::number(unread);
+    // Isolated, or a right-to-left painter writes "+9".
+    return unread > 9 ? Bidi::ltr(QStringLiteral("9+")) : QString::number(unread);
 }
 
 QSize NotificationBell::sizeHint() const

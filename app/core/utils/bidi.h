@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+
+// Unicode isolates for texts built from parts. Each embedded run (an amount with its unit, a phone,
+// an order reference, a name) keeps its own reading order inside a line of the other script, and
+// the line around it keeps the order of the screen's language.
+namespace Bidi {
+
+inline constexpr char16_t lri = 0x2066; // left-to-right isolate
+inline constexpr char16_t rli = 0x2067; // right-to-left isolate
+inline constexpr char16_t fsi = 0x2068; // first-strong isolate: the run's first letter decides
+inline constexpr char16_t pdi = 0x2069; // pop directional isolate
+inline constexpr char16_t lrm = 0x200E; // left-to-right mark
+inline constexpr char16_t rlm = 0x200F; // right-to-left mark
+
+// A run that always reads left to right: numbers with their unit, phones, references, "9+".
+// An empty run stays empty.
+QString ltr(const QString &run);
+
+// A run that reads in the direction of its own first letter: names and other typed text.
+QString isolate(const QString &run);
+
+// `pattern` with %1 to %9 replaced by `parts` as given (the caller isolates them with ltr or
+// isolate). A pattern with no letter of its own ("%1 × %2") is led by the interface language's
+// direction mark, so the line reads in the screen's order whatever its parts hold.
+QString compose(const QString &pattern, std::initializer_list<QString> parts);
+
+// The text without isolates and direction marks: for the backend, files, PDFs and checks on words.
+QString strip(const QString &text);
+
+} // namespace Bidi
