@@ -14,7 +14,7 @@
 
 namespace {
 
-QCoro::Task<> follow(QCoro::Task<QVariant> route)
+QCoro::Task<> followHistoryRoute(QCoro::Task<QVariant> route)
 {
     co_await std::move(route);
 }
@@ -76,7 +76,7 @@ void HistoryCard::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
-    kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/order/details"),
+    kit::spawn(followHistoryRoute(kit::Router::instance().toNamed(QStringLiteral("/order/details"),
                                                       QVariant::fromValue(m_order))),
                "order details");
 }
