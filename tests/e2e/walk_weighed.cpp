@@ -4,6 +4,7 @@
 #include "main_road.h"
 
 #include "core/services/code_scanner.h"
+#include "core/utils/bidi.h"
 #include "core/utils/decimal.h"
 #include "presentation/screens/customer/customer_debts_cards.h"
 #include "presentation/screens/customer/customer_debts_screen.h"
@@ -57,7 +58,7 @@ struct ScannerInstalled
 int weighedRowNamed(QListView *list, const QString &name)
 {
     for (int row = 0; row < list->model()->rowCount(); ++row)
-        if (list->model()->index(row, 0).data().toString().section(u'\n', 0, 0) == name)
+        if (Bidi::strip(list->model()->index(row, 0).data().toString().section(u'\n', 0, 0)) == name)
             return row;
     return -1;
 }
@@ -141,7 +142,7 @@ void MainRoad::weighedSaleRepaidToZero()
     // 12.5 x 0.75 = 9.375, recorded to the cent: the total says what is recorded.
     QLabel *total = shown<QLabel>(QStringLiteral("posTotal"));
     ASSERT_TRUE(total);
-    EXPECT_EQ(total->text(), QStringLiteral("9.38 UM"));
+    EXPECT_EQ(Bidi::strip(total->text()), QStringLiteral("9.38 UM"));
     click(waitShown<QPushButton>(QStringLiteral("posChip_part")));
     ASSERT_TRUE(waitFor([&] { return sell->cashField()->isVisible(); }));
     retype(sell->cashField()->lineEdit(), QStringLiteral("5,5"));
@@ -185,7 +186,7 @@ void MainRoad::weighedSaleRepaidToZero()
     ASSERT_TRUE(pay);
     ASSERT_TRUE(waitFor([&] { return pay->banksLoaded(); }));
     EXPECT_EQ(pay->amountField()->text(), owedText);
-    EXPECT_EQ(pay->summaryAmount()->text(), owedText + QStringLiteral(" UM"));
+    EXPECT_EQ(Bidi::strip(pay->summaryAmount()->text()), owedText + QStringLiteral(" UM"));
     pay->bankCombo()->setFocus();
     QTest::keyClick(pay->bankCombo(), Qt::Key_Down);
     ASSERT_TRUE(pay->bank().has_value());
@@ -214,7 +215,7 @@ void MainRoad::weighedSaleRepaidToZero()
     RepaymentCard *repayment = nullptr;
     ASSERT_TRUE(waitFor([&] {
         return (repayment = shown<RepaymentCard>()) &&
-               repayment->amountLabel()->text() == owedText + QStringLiteral(" UM");
+               Bidi::strip(repayment->amountLabel()->text()) == owedText + QStringLiteral(" UM");
     })) << (repayment ? repayment->amountLabel()->text().toStdString() : std::string("no card"));
     ASSERT_TRUE(waitFor([&] { return (repayment = shown<RepaymentCard>()) != nullptr; }));
     click(repayment->confirmButton());

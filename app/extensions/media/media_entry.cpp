@@ -3,6 +3,7 @@
 #include "extensions/media/qt_video_clip.h"
 #include "extensions/media_players.h"
 
+#include <QCameraDevice>
 #include <QMediaDevices>
 
 #define ZX_USE_UTF8

@@ -81,15 +81,16 @@ TEST(Fmt, ExactMoneyShowsTheRecordedAmount)
     for (const ExactCase &c : cases) {
         const std::optional<Decimal> value = Decimal::parse(QString::fromLatin1(c.typed));
         ASSERT_TRUE(value) << c.typed;
-        EXPECT_EQ(Fmt::exactMoney(*value), QString::fromUtf8(c.expected)) << c.typed;
+        // One left-to-right run, so it reads the same inside Arabic.
+        EXPECT_EQ(Fmt::exactMoney(*value), Bidi::ltr(QString::fromUtf8(c.expected))) << c.typed;
         EXPECT_EQ(Fmt::exact(*value) + QStringLiteral(" UM"), QString::fromUtf8(c.expected)) << c.typed;
     }
     // A weight times a price: 0.25 kg at 45 is 11.25, not the 11 a whole-number card shows.
-    EXPECT_EQ(Fmt::exactMoney(*Decimal::parse(QStringLiteral("0.25")) * Decimal::fromInteger(45)),
+    EXPECT_EQ(Bidi::strip(Fmt::exactMoney(*Decimal::parse(QStringLiteral("0.25")) * Decimal::fromInteger(45))),
               QStringLiteral("11.25 UM"));
     // From a double read off JSON, the same text.
-    EXPECT_EQ(Fmt::exactMoney(0.1 + 0.2), QStringLiteral("0.3 UM"));
-    EXPECT_EQ(Fmt::exactMoney(1921.25), QStringLiteral("1921.25 UM"));
+    EXPECT_EQ(Bidi::strip(Fmt::exactMoney(0.1 + 0.2)), QStringLiteral("0.3 UM"));
+    EXPECT_EQ(Bidi::strip(Fmt::exactMoney(1921.25)), QStringLiteral("1921.25 UM"));
 }
 
 TEST(Fmt, QtyWholeWithoutSeparatorsElseGrouped)

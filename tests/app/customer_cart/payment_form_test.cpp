@@ -253,7 +253,7 @@ TEST_F(PaymentFormTest, DraftPaidInFullPlacesOneOrderWithItsProof)
     PaymentScreen *form = checkOutInCash();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("112.5"));
-    EXPECT_EQ(form->summaryAmount()->text(), QStringLiteral("112.5 UM")) << "the header says what is paid";
+    EXPECT_EQ(Bidi::strip(form->summaryAmount()->text()), QStringLiteral("112.5 UM")) << "the header says what is paid";
     EXPECT_TRUE(form->numberPanel()->isHidden());
     fill(form);
     EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("36000001"));
@@ -527,7 +527,7 @@ TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromThe
     click(action(card, QStringLiteral("orderSendProof")));
     PaymentScreen *form = shownForm();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->summaryAmount()->text(), QStringLiteral("25 UM"));
+    EXPECT_EQ(Bidi::strip(form->summaryAmount()->text()), QStringLiteral("25 UM"));
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("25"));
     EXPECT_EQ(form->partialChip(), nullptr);
     fill(form);

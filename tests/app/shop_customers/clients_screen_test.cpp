@@ -224,7 +224,7 @@ TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)
     auto *karim = qobject_cast<OfflineClientCard *>(clients->offlineList()->rowWidget(0));
     ASSERT_NE(karim, nullptr);
     ASSERT_NE(karim->balanceLabel(), nullptr);
-    EXPECT_EQ(karim->balanceLabel()->text(), QStringLiteral("100 UM"));
+    EXPECT_EQ(Bidi::strip(karim->balanceLabel()->text()), QStringLiteral("100 UM"));
 }
 
 TEST_F(ClientsScreenTest, RequestTilesAreNeverFilteredAndOpenOnlyListedClients)

@@ -317,8 +317,8 @@ TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
         click(sell->findChild<QToolButton *>("posLineMinus"));
     ASSERT_EQ(sell->lines().size(), 1);
     EXPECT_EQ(sell->lines().at(0)->quantity, 0.25);
-    EXPECT_EQ(sell->findChild<QLabel *>("posTotal")->text(), "11.25 UM");
-    EXPECT_EQ(sell->findChild<QLabel *>("posLineDetail")->text(), "Au kilo · 45 UM × 0.25 kg = 11.25 UM");
+    EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "11.25 UM");
+    EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posLineDetail")->text()), "Au kilo · 45 UM × 0.25 kg = 11.25 UM");
 
     clientWith(sell, 10.5, 0);
     sell->_setMode("debt");

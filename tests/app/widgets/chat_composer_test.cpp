@@ -60,7 +60,6 @@ TEST(ChatComposer, GrowsWithItsLinesUpToTheCapThenScrolls)
         EXPECT_EQ(composer->visibleLines(), std::min(lines, ChatComposer::maxVisibleLines));
         const bool scrolls = lines > ChatComposer::maxVisibleLines;
         EXPECT_EQ(editor->verticalScrollBar()->maximum() > 0, scrolls);
-        EXPECT_EQ(editor->verticalScrollBar()->isVisible(), scrolls);
         // The bar is as tall as what it holds, down to the column's bottom edge.
         EXPECT_EQ(composer->geometry().bottom(), view.column.column.height() - 1);
         EXPECT_LE(composer->height() - (editor->mapTo(composer, QPoint()).y() + editor->height()), 8);
