@@ -122,7 +122,8 @@ QCoro::Task<> MembershipsRepository::respondCreditOffer(QString requestId, bool 
 
 QCoro::Task<QList<ShopCustomerModel>> MembershipsRepository::shopClients(QString shopId)
 {
-    // Three requests whatever the number of clients, started together.
+    // Two requests whatever the number of clients or the length of the history, started together:
+    // the figures are summed by the database.
     QCoro::Task<supabase::PostgrestResponse> members =
         m_client->from(kShopCustomersTable)
             .select(u"*, users!customer_id(name, phone, photo_url, last_seen)"_s)
@@ -130,21 +131,21 @@ QCoro::Task<QList<ShopCustomerModel>> MembershipsRepository::shopClients(QString
             .eq(u"is_active"_s, true)
             .order(u"joined_at"_s, repo::newestFirst())
             .execute();
-    QCoro::Task<supabase::PostgrestResponse> orderRows =
-        m_client->from(u"orders"_s).select(u"customer_id"_s).eq(u"shop_id"_s, shopId).execute();
-    QCoro::Task<supabase::PostgrestResponse> debtRows =
-        m_client->from(u"debts"_s).select(u"customer_id,amount"_s).eq(u"shop_id"_s, shopId).execute();
+    QCoro::Task<QJsonValue> figureRows =
+        m_client->rpc(u"shop_client_figures"_s, {{u"p_shop_id"_s, shopId}});
     const QJsonArray memberRows = (co_await members).data.toArray();
-    const QJsonArray orderArray = (co_await orderRows).data.toArray();
-    const QJsonArray debtArray = (co_await debtRows).data.toArray();
+    const QJsonArray figureArray = (co_await figureRows).toArray();
 
     QHash<QString, int> orderCounts;
-    for (const QJsonValue &row : orderArray)
-        ++orderCounts[row.toObject().value(u"customer_id"_s).toString()];
     QHash<QString, LedgerBalance> debts;
-    for (const QJsonValue &value : debtArray) {
+    for (const QJsonValue &value : figureArray) {
         const QJsonObject row = value.toObject();
-        debts[row.value(u"customer_id"_s).toString()].add(row.value(u"amount"_s).toDouble());
+        const QString customerId = row.value(u"customer_id"_s).toString();
+        orderCounts.insert(customerId, row.value(u"orders"_s).toInt());
+        const int entries = row.value(u"entries"_s).toInt();
+        if (entries > 0)
+            debts.insert(customerId, LedgerBalance::ofSums(row.value(u"owed"_s).toDouble(),
+                                                           row.value(u"repaid"_s).toDouble(), entries));
     }
 
     QList<ShopCustomerModel> list;

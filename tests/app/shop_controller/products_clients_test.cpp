@@ -29,7 +29,8 @@ TEST(ShopControllerRequests, RestockSendsTheExpiryOnlyWhenGivenAndRefusalSendsAN
 
     QList<QJsonObject> rpcs;
     for (const testsupport::RecordedRequest &request : scripted.server.requests) {
-        if (request.path().contains("/rpc/"))
+        // The clients reload that a rejected proof starts is not part of what is checked here.
+        if (request.path().contains("/rpc/") && !request.path().endsWith("/shop_client_figures"))
             rpcs << bodyOf(request);
     }
     ASSERT_EQ(rpcs.size(), 3);
@@ -39,7 +40,7 @@ TEST(ShopControllerRequests, RestockSendsTheExpiryOnlyWhenGivenAndRefusalSendsAN
     scripted.settle();
 }
 
-TEST(ShopControllerRequests, ClientsTakeThreeRequestsWhateverTheirNumber)
+TEST(ShopControllerRequests, ClientsTakeTwoRequestsWhateverTheirNumberOrHistory)
 {
     kit::ScopedClock scoped(nullptr);
     servicetest::ScriptedBackend scripted;
@@ -56,17 +57,19 @@ TEST(ShopControllerRequests, ClientsTakeThreeRequestsWhateverTheirNumber)
     scripted.server.handler = [&](const testsupport::RecordedRequest &request) {
         if (request.path().endsWith("/shop_customers"))
             return testsupport::ScriptedResponse::json(200, QJsonDocument(members).toJson());
-        if (request.path().endsWith("/orders"))
-            return testsupport::ScriptedResponse::json(200, R"([{"customer_id":"c1"},{"customer_id":"c1"}])");
-        return testsupport::ScriptedResponse::json(200, R"([{"customer_id":"c2","amount":7}])");
+        // The figures are summed by the database.
+        return testsupport::ScriptedResponse::json(
+            200, R"([{"customer_id":"c1","orders":2,"owed":0,"repaid":0,"entries":0},)"
+                 R"({"customer_id":"c2","orders":0,"owed":9.5,"repaid":2.5,"entries":2}])");
     };
     ShopController shop;
     servicetest::await(shop.loadClients());
-    EXPECT_EQ(scripted.server.requests.size(), 3);
+    EXPECT_EQ(scripted.server.requests.size(), 2);
     ASSERT_EQ(shop.clients().size(), 40);
     EXPECT_EQ(shop.clients()[1].orderCount().value_or(-1), 2);
     EXPECT_EQ(shop.clients()[0].orderCount().value_or(-1), 0);
     EXPECT_DOUBLE_EQ(shop.clients()[2].debtBalance().value_or(-1), 7);
+    EXPECT_FALSE(shop.clients()[1].debtBalance().value_or(0) != 0) << "no entries, nothing owed";
     EXPECT_FALSE(shop.clients()[0].name().has_value());
     scripted.settle();
 }
