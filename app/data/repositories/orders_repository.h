@@ -3,6 +3,7 @@
 // the counter's sales, and the reads as OrderModel with their lines.
 #include "data/models/order_model.h"
 #include "data/repositories/backend_values.h"
+#include "data/repositories/row_page.h"
 
 #include "core/utils/decimal.h"
 
@@ -31,11 +32,8 @@ public:
 
     // Where a page of history ends: the last row's creation time as the server wrote it (to the
     // microsecond) and its id. The next page starts strictly after it.
-    struct PageCursor
-    {
-        QString createdAt;
-        QString id;
-    };
+    // The same cursor as every paged list's.
+    using PageCursor = ::PageCursor;
     struct OrdersPage
     {
         QList<OrderModel> orders;
