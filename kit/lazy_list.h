@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QList>
 #include <QMargins>
 #include <QPointer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <utility>
@@ -108,5 +110,27 @@ private:
     bool m_relayoutPending = false;
     bool m_holdPosition = false;
 };
+
+// Shows `after` in a list that showed `before` (rows with an id() and ==), rebuilding as little
+// as it can: the rows that changed when the same rows stay in the same places; nothing of the
+// rows held when rows were only added at the end, a page read in, which the view does not follow
+// down; everything otherwise.
+template<typename Row>
+void showRows(LazyList *list, const QList<Row> &before, const QList<Row> &after)
+{
+    const qsizetype common = std::min(before.size(), after.size());
+    bool sameRows = list->rowCount() == before.size();
+    for (qsizetype row = 0; sameRows && row < common; ++row)
+        sameRows = before.at(row).id() == after.at(row).id();
+    if (!sameRows || after.size() < before.size()) {
+        list->setRowCount(int(after.size()));
+        return;
+    }
+    for (qsizetype row = 0; row < common; ++row) {
+        if (!(before.at(row) == after.at(row)))
+            list->reloadRow(int(row));
+    }
+    list->appendRows(int(after.size() - before.size()));
+}
 
 } // namespace kit

@@ -83,6 +83,8 @@ QCoro::Task<> ShopController::loadMoreConversations()
     // A first page read meanwhile replaced the list this page would extend.
     if (!self || !self->isNewest(List::Chats, ticket))
         co_return;
+    // Free before the rows land: the list they grow may ask for the next page at once.
+    self->m_loadingMoreConversations = false;
     self->m_conversationsNext = page.next;
     self->conversations.update([&page](QList<MessageModel> &rows) {
         for (MessageModel &message : page.rows) {
@@ -157,6 +159,8 @@ QCoro::Task<> ShopController::loadMoreRepayments()
     RowPage<PaymentProofModel> page = co_await FinanceRepository().repaymentProofs(shopId, status, after);
     if (!self || !self->isNewest(List::Repayments, ticket))
         co_return;
+    // Free before the rows land: the list they grow may ask for the next page at once.
+    self->m_loadingMoreRepayments = false;
     self->m_repaymentsNext = page.next;
     self->repayments.update([&page](QList<PaymentProofModel> &rows) {
         for (PaymentProofModel &proof : page.rows) {

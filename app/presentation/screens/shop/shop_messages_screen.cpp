@@ -103,13 +103,15 @@ ShopMessagesScreen::ShopMessagesScreen(const QVariant &, QWidget *parent)
     column->addWidget(m_list, 1);
     column->addWidget(m_nav);
 
+    // A page read in is added below the rows held; a live message moves or replaces its row.
     m_controller->conversations.subscribe(this, [this] {
-        m_list->setRowCount(int(m_controller->conversations().size()));
-        m_list->reload();
+        const QList<MessageModel> before = std::exchange(m_rows, m_controller->conversations());
+        kit::showRows(m_list, before, m_rows);
     });
     // Redraw the titles once the clients arrive.
     m_controller->clients.subscribe(this, [this] { m_list->reload(); });
-    m_list->setRowCount(int(m_controller->conversations().size()));
+    m_rows = m_controller->conversations();
+    m_list->setRowCount(int(m_rows.size()));
     kit::spawn(m_controller->loadConversations(), "conversations");
 }
 
@@ -139,7 +141,7 @@ QString ShopMessagesScreen::clockTime(const QDateTime &time)
 
 QWidget *ShopMessagesScreen::buildRow(int row)
 {
-    const QList<MessageModel> &all = m_controller->conversations();
+    const QList<MessageModel> &all = m_rows;
     if (row < 0 || row >= all.size())
         return new QWidget;
     const MessageModel &message = all.at(row);

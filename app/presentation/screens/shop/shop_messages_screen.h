@@ -36,6 +36,8 @@ private:
     QWidget *buildRow(int row);
 
     QPointer<ShopController> m_controller;
+    // The conversations the list shows.
+    QList<MessageModel> m_rows;
     BackHeader *m_header;
     kit::LazyList *m_list;
     ShopBottomNav *m_nav;

@@ -38,26 +38,6 @@ namespace {
 
 constexpr char16_t kQrScanner = 0xF206;
 
-// Shows `after` in a list that showed `before`, rebuilding as little as it can: the rows that
-// changed when the same orders stay in the same places, nothing of the rows held when only rows
-// were added at the end (a page), everything otherwise.
-void showOrderRows(kit::LazyList *list, const QList<OrderModel> &before, const QList<OrderModel> &after)
-{
-    const qsizetype common = std::min(before.size(), after.size());
-    bool sameOrders = list->rowCount() == before.size();
-    for (qsizetype row = 0; sameOrders && row < common; ++row)
-        sameOrders = before.at(row).id() == after.at(row).id();
-    if (!sameOrders || after.size() < before.size()) {
-        list->setRowCount(int(after.size()));
-        return;
-    }
-    for (qsizetype row = 0; row < common; ++row) {
-        if (!(before.at(row) == after.at(row)))
-            list->reloadRow(int(row));
-    }
-    list->appendRows(int(after.size() - before.size()));
-}
-
 } // namespace
 
 ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
@@ -219,7 +199,7 @@ void ShopOrdersScreen::rebuildActive()
             active.append(order);
     }
     const QList<OrderModel> before = std::exchange(m_active, std::move(active));
-    showOrderRows(m_activeList, before, m_active);
+    kit::showRows(m_activeList, before, m_active);
 }
 
 void ShopOrdersScreen::setRange(const std::optional<DateRange> &range)
@@ -235,7 +215,7 @@ void ShopOrdersScreen::rebuildHistory()
 {
     const QList<OrderModel> before =
         std::exchange(m_period, OrdersScreenParts::inRange(m_controller->orderHistory(), m_range));
-    showOrderRows(m_historyList, before, m_period);
+    kit::showRows(m_historyList, before, m_period);
     showTotal();
 }
 

@@ -151,15 +151,14 @@ void ShopPaymentsScreen::load()
 
 void ShopPaymentsScreen::rebuild()
 {
-    m_shown.clear();
+    QList<PaymentProofModel> before = std::exchange(m_shown, {});
     for (const PaymentProofModel &proof : m_controller->repayments()) {
         if (proof.isOrder())
             continue;
         if (m_filter == QLatin1String("all") || proof.proofStatus() == parseProofStatus(m_filter))
             m_shown.append(proof);
     }
-    m_list->setRowCount(int(m_shown.size()));
-    m_list->reload();
+    kit::showRows(m_list, before, m_shown);
 }
 
 QWidget *ShopPaymentsScreen::buildRow(int row)
