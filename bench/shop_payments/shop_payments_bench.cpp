@@ -1,6 +1,6 @@
 // Opening the shop's payments screen over 5,000 pending repayment proofs. The screen reads its
-// first page itself, so the count given to each run only sets what the controller's full list
-// holds; both runs show the same first page.
+// first page itself, so the count given to each run only sets how many pending proofs the
+// controller holds live (the bottom bar counts them); both runs show the same first page.
 // Recorded (dev build, shared 8-core VM under load): 50 proofs 143.6 ms, 5,000 proofs 111.9 ms (0.78x).
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_payments_screen.h"
@@ -42,16 +42,16 @@ int main(int argc, char **argv)
     });
 
     ShopController *controller = ShopController::to();
-    QCoro::waitFor(controller->loadAllPayments());
-    if (controller->allPayments().size() != 5000) {
+    QCoro::waitFor(controller->loadPendingPayments());
+    if (controller->pendingPayments().size() != 5000) {
         std::printf("the controller did not load the 5,000 proofs\n");
         return 1;
     }
     QTest::qWait(500); // the controller's remaining opening loads
-    const QList<PaymentProofModel> all = controller->allPayments();
+    const QList<PaymentProofModel> all = controller->pendingPayments();
     const bench::SmallBig open = bench::timeSmallBig(11, [&](int count) -> std::optional<double> {
-        controller->allPayments = all.mid(0, count);
-        inFlight = 2; // the screen starts both payment loads
+        controller->pendingPayments = all.mid(0, count);
+        inFlight = 1; // the screen reads its first page
         auto opened = bench::openScreen([] { return std::make_unique<ShopPaymentsScreen>(); });
         if (!QTest::qWaitFor([&] { return inFlight <= 0; }, 20000))
             std::printf("a payment load did not end\n");

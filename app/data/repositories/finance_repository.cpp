@@ -341,23 +341,47 @@ QCoro::Task<QList<FinanceRepository::Sale>> FinanceRepository::completedSales(QS
     co_return sales;
 }
 
-QCoro::Task<QList<PaymentProofModel>> FinanceRepository::proofs(QString shopId, bool pendingOnly) const
+QCoro::Task<QList<PaymentProofModel>> FinanceRepository::pendingProofs(QString shopId) const
 {
-    supabase::QueryBuilder query =
-        m_client->from(kProofs).select(u"*, users!customer_id(name, photo_url)"_s).eq(u"shop_id"_s, shopId);
-    if (pendingOnly)
-        query.eq(u"status"_s, u"pending"_s);
-    const supabase::PostgrestResponse response =
-        co_await query.order(u"created_at"_s, backend_values::descending()).execute();
+    const supabase::PostgrestResponse response = co_await m_client->from(kProofs)
+                                                     .select(u"*, users!customer_id(name, photo_url)"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"status"_s, u"pending"_s)
+                                                     .order(u"created_at"_s, backend_values::descending())
+                                                     .execute();
     QList<PaymentProofModel> list;
     for (const QJsonValue &row : response.data.toArray())
         list.append(proofFromRow(row.toObject()));
     co_return list;
 }
 
-QCoro::Task<RowPage<PaymentProofModel>>
-FinanceRepository::repaymentProofs(QString shopId, std::optional<ProofStatus> status,
-                                   std::optional<PageCursor> after, int limit) const
+QCoro::Task<std::optional<PaymentProofModel>> FinanceRepository::orderProof(QString orderId) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kProofs)
+                                                     .select(u"*, users!customer_id(name, photo_url)"_s)
+                                                     .eq(u"order_id"_s, orderId)
+                                                     .order(u"created_at"_s, backend_values::descending())
+                                                     .limit(1)
+                                                     .maybeSingle()
+                                                     .execute();
+    if (!response.data.isObject())
+        co_return std::nullopt;
+    co_return proofFromRow(response.data.toObject());
+}
+
+QCoro::Task<std::optional<QJsonObject>> FinanceRepository::proofRow(QString proofId) const
+{
+    const supabase::PostgrestResponse response =
+        co_await m_client->from(kProofs).select(u"*"_s).eq(u"id"_s, proofId).maybeSingle().execute();
+    if (!response.data.isObject())
+        co_return std::nullopt;
+    co_return response.data.toObject();
+}
+
+QCoro::Task<RowPage<PaymentProofModel>> FinanceRepository::repaymentProofs(QString shopId,
+                                                                           std::optional<ProofStatus> status,
+                                                                           std::optional<PageCursor> after,
+                                                                           int limit) const
 {
     QJsonObject params{{u"p_shop_id"_s, shopId},
                        {u"p_status"_s, status ? QJsonValue(proofStatusName(*status)) : QJsonValue()}};

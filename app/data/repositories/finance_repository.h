@@ -82,8 +82,12 @@ public:
     };
     QCoro::Task<QList<Sale>> completedSales(QString shopId, QDateTime since) const;
 
-    // Payment proofs sent to the shop, newest first: the pending ones, or all of them.
-    QCoro::Task<QList<PaymentProofModel>> proofs(QString shopId, bool pendingOnly) const;
+    // Payment proofs waiting for the shop's decision, newest first.
+    QCoro::Task<QList<PaymentProofModel>> pendingProofs(QString shopId) const;
+    // The newest proof sent for one order, none when the order had none.
+    QCoro::Task<std::optional<PaymentProofModel>> orderProof(QString orderId) const;
+    // One proof's row as stored (no customer with it), none when it is gone.
+    QCoro::Task<std::optional<QJsonObject>> proofRow(QString proofId) const;
     // One page of the repayment proofs (never those that paid an order), newest first, of one
     // status (none: all), after `after` (none: from the newest).
     QCoro::Task<RowPage<PaymentProofModel>> repaymentProofs(QString shopId, std::optional<ProofStatus> status,

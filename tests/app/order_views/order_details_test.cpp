@@ -269,7 +269,6 @@ TEST_F(OrderDetailsTest, TheCustomersShopCardOpensTheCatalogueOfThatShop)
 TEST_F(OrderDetailsTest, TheProofsReceiptShowsThePictureOrTheBrokenSign)
 {
     signIn(QStringLiteral("shop"));
-    servicetest::await(ShopController::to()->loadAllPayments());
     const QString orderId = one(QStringLiteral("select o.id::text from orders o join payment_proofs p "
                                                "on p.order_id = o.id where o.shop_id = $1::uuid "
                                                "order by p.created_at desc limit 1"),
@@ -293,6 +292,8 @@ TEST_F(OrderDetailsTest, TheProofsReceiptShowsThePictureOrTheBrokenSign)
         push(QStringLiteral("/order/details"), QVariant::fromValue(order));
         auto *details = screen<OrderDetailsScreen>();
         ASSERT_NE(details, nullptr);
+        // The order's proof is read when the page opens.
+        ASSERT_TRUE(waitFor([&] { return details->isProofRead(); }));
         auto *receipt = details->findChild<NetworkImage *>(QStringLiteral("proofImage"));
         ASSERT_NE(receipt, nullptr);
         EXPECT_EQ(receipt->url(), url.toString());

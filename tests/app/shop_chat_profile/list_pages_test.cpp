@@ -143,13 +143,30 @@ TEST_F(ListPagesTest, PaymentPagesFollowTheScrollAndLiveDecisions)
     EXPECT_FALSE(controller->hasMoreRepayments());
 
     // Confirmed elsewhere: it leaves the pending list, which is not read again.
+    servicetest::await(controller->loadPendingPayments());
+    ASSERT_EQ(controller->pendingPayments().size(), kCustomers);
     const QString decided = view->shown().at(3).id();
     su(QStringLiteral("update payment_proofs set status = 'confirmed' where id = '%1'").arg(decided));
     ASSERT_TRUE(waitFor([&] { return view->shown().size() == kCustomers - 1; }));
+    EXPECT_EQ(controller->pendingPayments().size(), kCustomers - 1) << "the bar's count follows live";
+    for (const PaymentProofModel &proof : controller->pendingPayments())
+        EXPECT_NE(proof.id(), decided);
     EXPECT_EQ(view->shown().at(3).id(), controller->repayments().at(3).id());
     EXPECT_NE(view->shown().at(3).id(), decided);
     EXPECT_EQ(view->shown().at(0).customerName().value_or(QString()),
               QStringLiteral("Pager %1").arg(expected[0]));
+
+    // A new proof sent now heads both lists.
+    const QString sent = su(QStringLiteral("insert into payment_proofs (shop_id, customer_id, type, bank,"
+                                           " image_url, amount, status) values ('{A}', md5('pager1')::uuid,"
+                                           " 'debt', 'sedad', 'u', 999, 'pending') returning id::text as i"))
+                             .at(0)
+                             .toObject()
+                             .value(QStringLiteral("i"))
+                             .toString();
+    ASSERT_TRUE(waitFor([&] { return controller->pendingPayments().value(0).id() == sent; }));
+    EXPECT_EQ(controller->pendingPayments().size(), kCustomers);
+    ASSERT_TRUE(waitFor([&] { return view->shown().value(0).id() == sent; }));
 }
 
 } // namespace

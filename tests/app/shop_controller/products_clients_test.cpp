@@ -142,6 +142,7 @@ TEST_F(ShopControllerTest, ProofDecisionsLeaveThePendingListAndTellTheCustomer)
            .arg(orderId));
     ShopController shop;
     servicetest::await(shop.loadPendingPayments());
+    servicetest::await(shop.loadRepayments(std::nullopt));
     ASSERT_EQ(shop.pendingPayments().size(), 3);
     EXPECT_EQ(shop.awaitingRepaymentCount(), 2);
 
@@ -166,7 +167,13 @@ TEST_F(ShopControllerTest, ProofDecisionsLeaveThePendingListAndTellTheCustomer)
     note = waitForNotifications(customer.id, 2).at(0).toObject();
     EXPECT_EQ(note.value("type").toString(), "payment_rejected");
     EXPECT_EQ(note.value("body").toString(), QString::fromUtf8("تم رفض دفعة الدين"));
-    EXPECT_EQ(shop.allPayments().size(), 3);
+    // The decided proofs are read again one by one: the lists held show them decided.
+    ASSERT_EQ(shop.pendingPayments().size(), 1);
+    EXPECT_TRUE(shop.pendingPayments()[0].isOrder());
+    QStringList statuses;
+    for (const PaymentProofModel &proof : shop.repayments())
+        statuses << proof.id() + ' ' + proofStatusName(proof.proofStatus());
+    EXPECT_EQ(statuses, (QStringList{repayments[0].id() + " confirmed", repayments[1].id() + " rejected"}));
 }
 
 TEST_F(ShopControllerTest, ProductWritesNeverReachAnotherShopsProduct)

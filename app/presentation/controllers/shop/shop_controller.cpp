@@ -94,9 +94,9 @@ void ShopController::onClose()
 QCoro::Task<> ShopController::refresh()
 {
     QPointer<ShopController> self(this);
-    co_await roles::awaitAll(roles::taskList(
-        loadShop(), loadProducts(), loadOrders(), loadClients(), loadPendingPayments(), loadAllPayments(),
-        loadConversations(), loadCreditRequests(), loadBankNumbers(), loadOfflineCustomers()));
+    co_await roles::awaitAll(roles::taskList(loadShop(), loadProducts(), loadOrders(), loadClients(),
+                                             loadPendingPayments(), loadConversations(), loadCreditRequests(),
+                                             loadBankNumbers(), loadOfflineCustomers()));
     if (self)
         self->_setupRealtime();
 }
@@ -146,11 +146,7 @@ void ShopController::_setupRealtime()
          spawnReload(&ShopController::loadShop, "live shop reload")},
         {feedOf(FinanceRepository::proofsLive(*shopId)),
          {},
-         [self, pending = spawnReload(&ShopController::loadPendingPayments, "live pending proofs reload"),
-          all = spawnReload(&ShopController::loadAllPayments, "live proofs reload")](
-             const supabase::PostgresChangePayload &payload) {
-             pending();
-             all();
+         [self](const supabase::PostgresChangePayload &payload) {
              if (self)
                  self->mergeRepayment(payload.eventType, payload.newRecord,
                                       payload.oldRecord.value(QStringLiteral("id")).toString());

@@ -80,9 +80,8 @@ public:
     kit::Rx<QList<ShopCustomerModel>> clients;
     kit::Rx<QList<OfflineCustomerModel>> offlineCustomers;
     kit::Rx<bool> newClientFlag{false};
+    // The proofs waiting for a decision, newest first, kept current by the live proofs.
     kit::Rx<QList<PaymentProofModel>> pendingPayments;
-    // Every payment proof of the shop, newest first.
-    kit::Rx<QList<PaymentProofModel>> allPayments;
     // One per customer: its newest message of the last 24 hours, newest first, the pages read so far.
     kit::Rx<QList<MessageModel>> conversations;
     // The payments screen's repayment proofs of its status (none: all), newest first, the pages read
@@ -130,7 +129,6 @@ public:
     QCoro::Task<> loadClients();
     QCoro::Task<> loadOfflineCustomers();
     QCoro::Task<> loadPendingPayments();
-    QCoro::Task<> loadAllPayments();
     // The first page of conversations, replacing those held.
     QCoro::Task<> loadConversations();
     // The page after the conversations held; nothing when none is left or one is being read.
@@ -301,11 +299,14 @@ protected:
     void _debtEntriesChanged();
     // The same after the shop's own write, awaited; never fails.
     QCoro::Task<> _reloadBalances();
+    // Reads one proof again after the shop decided it and merges it into the lists held; never
+    // fails.
+    QCoro::Task<> _reloadProof(QString proofId);
 
 private:
     // Each list keeps the result of its most recently started load: a load takes a ticket when it
     // starts and stores only while its ticket is still the newest.
-    enum class List { Orders, History, Products, Clients, Offline, Pending, AllPayments, Chats, Credit,
+    enum class List { Orders, History, Products, Clients, Offline, Pending, Chats, Credit,
                       Repayments };
     quint64 takeTicket(List list);
     bool isNewest(List list, quint64 ticket) const;
@@ -317,7 +318,7 @@ private:
     void dropCreditRequests(const QString &customerId, bool closing);
     // A live change of a message merged into the conversations held, without reading them again.
     void mergeConversation(const ChatChange &change);
-    // A live change of a proof merged into the repayments held.
+    // A live change of a proof merged into the pending proofs and the repayments held.
     void mergeRepayment(const QString &event, const QJsonObject &row, const QString &oldId);
 
     // Rereads the history's total; never fails.

@@ -86,19 +86,9 @@ QCoro::Task<> ShopController::loadPendingPayments()
     const QString shopId = _shopId();
     const quint64 ticket = takeTicket(List::Pending);
     QPointer<ShopController> self(this);
-    QList<PaymentProofModel> list = co_await FinanceRepository().proofs(shopId, true);
+    QList<PaymentProofModel> list = co_await FinanceRepository().pendingProofs(shopId);
     if (self && self->isNewest(List::Pending, ticket))
         self->pendingPayments = std::move(list);
-}
-
-QCoro::Task<> ShopController::loadAllPayments()
-{
-    const QString shopId = _shopId();
-    const quint64 ticket = takeTicket(List::AllPayments);
-    QPointer<ShopController> self(this);
-    QList<PaymentProofModel> list = co_await FinanceRepository().proofs(shopId, false);
-    if (self && self->isNewest(List::AllPayments, ticket))
-        self->allPayments = std::move(list);
 }
 
 QCoro::Task<> ShopController::loadCreditRequests()

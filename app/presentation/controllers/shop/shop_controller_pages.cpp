@@ -22,8 +22,7 @@ QDateTime conversationsSince()
 }
 
 // The pages' order: newest first by time, then by id.
-template<typename Row>
-bool comesBeforeInPages(const Row &a, const Row &b)
+template<typename Row> bool comesBeforeInPages(const Row &a, const Row &b)
 {
     if (a.createdAt() != b.createdAt())
         return a.createdAt() > b.createdAt();
@@ -33,8 +32,7 @@ bool comesBeforeInPages(const Row &a, const Row &b)
 // Places `row` among `rows` in the pages' order. A row that was not held is left out when it
 // falls past the last row held while pages remain: that page brings it. One that was held stays
 // (it may have been the last row, which the next page starts after).
-template<typename Row>
-void placeInPages(QList<Row> &rows, Row row, bool morePages, bool wasHeld)
+template<typename Row> void placeInPages(QList<Row> &rows, Row row, bool morePages, bool wasHeld)
 {
     if (!wasHeld && morePages && !rows.isEmpty() && comesBeforeInPages(rows.last(), row))
         return;
@@ -43,8 +41,7 @@ void placeInPages(QList<Row> &rows, Row row, bool morePages, bool wasHeld)
     rows.insert(at, std::move(row));
 }
 
-template<typename Row>
-qsizetype pageIndexOfId(const QList<Row> &rows, const QString &id)
+template<typename Row> qsizetype pageIndexOfId(const QList<Row> &rows, const QString &id)
 {
     const auto it = std::find_if(rows.begin(), rows.end(), [&id](const Row &row) { return row.id() == id; });
     return it == rows.end() ? -1 : qsizetype(it - rows.begin());
@@ -173,11 +170,13 @@ QCoro::Task<> ShopController::loadMoreRepayments()
 void ShopController::mergeRepayment(const QString &event, const QJsonObject &row, const QString &oldId)
 {
     if (event == "DELETE"_L1) {
-        repayments.update([&oldId](QList<PaymentProofModel> &rows) {
-            const qsizetype at = pageIndexOfId(rows, oldId);
-            if (at >= 0)
-                rows.removeAt(at);
-        });
+        for (kit::Rx<QList<PaymentProofModel>> *list : {&pendingPayments, &repayments}) {
+            list->update([&oldId](QList<PaymentProofModel> &rows) {
+                const qsizetype at = pageIndexOfId(rows, oldId);
+                if (at >= 0)
+                    rows.removeAt(at);
+            });
+        }
         return;
     }
     PaymentProofModel::Fields fields;
@@ -193,18 +192,25 @@ void ShopController::mergeRepayment(const QString &event, const QJsonObject &row
             fields.customerPhotoUrl = client.photoUrl();
         }
     }
+    // Replaces the row held, places a new one, or drops it from a list it no longer belongs to.
+    const auto merge = [&fields](kit::Rx<QList<PaymentProofModel>> &list, bool morePages, auto belongs) {
+        list.update([&](QList<PaymentProofModel> &rows) {
+            PaymentProofModel::Fields merged = fields;
+            const qsizetype at = pageIndexOfId(rows, fields.id);
+            if (at >= 0) {
+                merged.customerName = rows.at(at).customerName();
+                merged.customerPhotoUrl = rows.at(at).customerPhotoUrl();
+                rows.removeAt(at);
+            }
+            PaymentProofModel proof(merged);
+            if (belongs(proof))
+                placeInPages(rows, std::move(proof), morePages, at >= 0);
+        });
+    };
+    merge(pendingPayments, false,
+          [](const PaymentProofModel &proof) { return proof.proofStatus() == ProofStatus::Pending; });
     const std::optional<ProofStatus> status = m_repaymentsStatus;
-    const bool morePages = m_repaymentsNext.has_value();
-    repayments.update([&](QList<PaymentProofModel> &rows) {
-        const qsizetype at = pageIndexOfId(rows, fields.id);
-        if (at >= 0) {
-            fields.customerName = rows.at(at).customerName();
-            fields.customerPhotoUrl = rows.at(at).customerPhotoUrl();
-            rows.removeAt(at);
-        }
-        PaymentProofModel proof(fields);
-        if (proof.isOrder() || (status && proof.proofStatus() != *status))
-            return;
-        placeInPages(rows, std::move(proof), morePages, at >= 0);
+    merge(repayments, m_repaymentsNext.has_value(), [&status](const PaymentProofModel &proof) {
+        return !proof.isOrder() && (!status || proof.proofStatus() == *status);
     });
 }

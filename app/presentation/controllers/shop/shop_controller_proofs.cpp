@@ -4,7 +4,6 @@
 #include "core/services/notification_catalogue.h"
 #include "data/refusal.h"
 #include "data/repositories/finance_repository.h"
-#include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
 #include "kit/spawn.h"
@@ -31,15 +30,12 @@ QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
     }
     if (changed) {
         if (self)
-            co_await roles::awaitAllSettled(roles::taskList(self->loadAllPayments()));
+            co_await self->_reloadProof(proof.id());
         std::rethrow_exception(changed);
     }
     if (!self)
         co_return;
-    self->pendingPayments.update([&](QList<PaymentProofModel> &list) {
-        list.removeIf([&](const PaymentProofModel &pending) { return pending.id() == proof.id(); });
-    });
-    co_await roles::awaitAllSettled(roles::taskList(self->loadAllPayments()));
+    co_await self->_reloadProof(proof.id());
     if (self)
         co_await self->_reloadBalances();
     if (self)
@@ -53,14 +49,34 @@ QCoro::Task<> ShopController::rejectPayment(PaymentProofModel proof, std::option
     co_await FinanceRepository().rejectProof(proof.id(), reason);
     if (!self)
         co_return;
-    self->pendingPayments.update([&](QList<PaymentProofModel> &list) {
-        list.removeIf([&](const PaymentProofModel &pending) { return pending.id() == proof.id(); });
-    });
-    co_await roles::awaitAllSettled(roles::taskList(self->loadAllPayments()));
+    co_await self->_reloadProof(proof.id());
     if (self)
         co_await self->_reloadBalances();
     if (self)
         self->_notifyPaymentResult(proof, false);
+}
+
+QCoro::Task<> ShopController::_reloadProof(QString proofId)
+{
+    QPointer<ShopController> self(this);
+    std::optional<QJsonObject> row;
+    try {
+        row = co_await FinanceRepository().proofRow(proofId);
+    } catch (...) {
+        // Unread, the decision still stands: the proof leaves the pending list; the live change
+        // brings its new status to the payments list.
+        if (self)
+            self->pendingPayments.update([&](QList<PaymentProofModel> &list) {
+                list.removeIf([&](const PaymentProofModel &pending) { return pending.id() == proofId; });
+            });
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (row)
+        self->mergeRepayment(u"UPDATE"_s, *row, {});
+    else
+        self->mergeRepayment(u"DELETE"_s, {}, proofId);
 }
 
 void ShopController::_notifyPaymentResult(const PaymentProofModel &proof, bool confirmed)

@@ -8,6 +8,7 @@
 #include "core/utils/code_gen.h"
 #include "core/utils/friendly_error.h"
 #include "data/models/user_model.h"
+#include "data/repositories/finance_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
@@ -91,6 +92,35 @@ OrderDetailsScreen::OrderDetailsScreen(const QVariant &argument, QWidget *parent
         m_documentLanguage = QStringLiteral("ar");
     m_userPhone = user ? user->phone() : QString();
     build();
+    if (m_shopSide)
+        kit::spawn(readProof(), "order proof");
+}
+
+QCoro::Task<> OrderDetailsScreen::readProof()
+{
+    QPointer<OrderDetailsScreen> self(this);
+    std::optional<PaymentProofModel> proof;
+    try {
+        proof = co_await FinanceRepository().orderProof(m_order->id());
+    } catch (...) {
+        co_return; // what is shown stays
+    }
+    if (!self)
+        co_return;
+    self->m_proofRead = true;
+    if (proof == self->m_proof || !self->m_payment)
+        co_return;
+    self->m_proof = std::move(proof);
+    OrderDetailsCard *fresh = OrderDetailsSections::payment(*self->m_order, self->m_proof, l10n(), self);
+    QWidget *parent = self->m_payment->parentWidget();
+    if (QLayoutItem *was =
+            parent && parent->layout() ? parent->layout()->replaceWidget(self->m_payment, fresh) : nullptr) {
+        delete was;
+        self->m_payment->deleteLater();
+        self->m_payment = fresh;
+    } else {
+        delete fresh;
+    }
 }
 
 OrderDetailsScreen::~OrderDetailsScreen() = default;
@@ -161,16 +191,16 @@ void OrderDetailsScreen::build()
     column->addWidget(new OrderDetailsBarcode(CodeGen::refFromId(order.id())), 0, Qt::AlignHCenter);
     column->addWidget(OrderDetailsSections::lines(order, m_documentLanguage, text));
 
-    std::optional<PaymentProofModel> proof;
-    if (m_shopSide) {
-        for (const PaymentProofModel &candidate : ShopController::to()->allPayments()) {
+    if (m_shopSide && !m_proofRead && !m_proof) {
+        for (const PaymentProofModel &candidate : ShopController::to()->pendingPayments()) {
             if (candidate.orderId() == order.id()) {
-                proof = candidate;
+                m_proof = candidate;
                 break;
             }
         }
     }
-    column->addWidget(OrderDetailsSections::payment(order, proof, text, this));
+    m_payment = OrderDetailsSections::payment(order, m_proof, text, this);
+    column->addWidget(m_payment);
     m_party = buildParty();
     column->addWidget(m_party);
     if (OrderDetailsCard *cancellation = OrderDetailsSections::cancellation(order, text))

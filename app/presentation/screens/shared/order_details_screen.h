@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/order_model.h"
+#include "data/models/payment_proof_model.h"
 #include "presentation/screens/shared/order_details_card.h"
 
 #include <QCoroTask>
@@ -36,6 +37,8 @@ public:
     QToolButton *printButton() const { return m_print; }
     QPushButton *returnButton() const { return m_return; }
     OrderDetailsCard *partyCard() const { return m_party; }
+    // The shop side has read the order's proof (the payment card shows it).
+    bool isProofRead() const { return m_proofRead; }
     // Every text the page shows (labels and header), in page order.
     QStringList texts() const;
 
@@ -52,6 +55,8 @@ private:
     void build();
     OrderDetailsCard *buildParty();
     QWidget *buildReturnButton();
+    // Reads the proof sent for the order and shows it in the payment card when it differs.
+    QCoro::Task<> readProof();
 
     std::optional<OrderModel> m_order;
     bool m_shopSide = false;
@@ -63,6 +68,10 @@ private:
     QPointer<QToolButton> m_print;
     QPointer<QPushButton> m_return;
     QPointer<OrderDetailsCard> m_party;
+    QPointer<OrderDetailsCard> m_payment;
+    // The shop side's proof for the order: a pending one held live at first, then the one read.
+    std::optional<PaymentProofModel> m_proof;
+    bool m_proofRead = false;
     bool m_returning = false;
     bool m_leaving = false;
 };

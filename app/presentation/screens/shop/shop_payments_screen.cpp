@@ -98,8 +98,11 @@ ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
     QPointer<ShopController> controller = m_controller;
     QPointer<ShopPaymentsScreen> self(this);
     auto *refresh = new PullToRefresh(m_list, [controller, self]() -> QCoro::Task<> {
-        if (controller && self)
-            co_await controller->loadRepayments(statusOfFilter(self->filter()));
+        if (!controller || !self)
+            co_return;
+        // Asked for by hand: the pending proofs the bar counts are read again too.
+        kit::spawn(controller->loadPendingPayments(), "pending payments");
+        co_await controller->loadRepayments(statusOfFilter(self->filter()));
     });
     m_nav = new ShopBottomNav;
 
@@ -112,8 +115,8 @@ ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
     column->addWidget(m_nav);
 
     m_controller->repayments.subscribe(this, [this] { rebuild(); });
+    // The pending proofs are held live since sign-in: opening reads only the list's first page.
     setFilter(m_filter);
-    kit::spawn(m_controller->loadPendingPayments(), "pending payments");
 }
 
 QPushButton *ShopPaymentsScreen::chip(const QString &filter) const
