@@ -6,6 +6,7 @@
 
 #include "data/models/order_line.h"
 #include "presentation/screens/shop/product_form_screen.h"
+#include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
 #include <QJsonObject>

@@ -160,8 +160,8 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     });
     selectTab(0);
     rebuild();
-
-    startLoads();
+    // The clients, the local customers and the pending proofs are held live by the controller
+    // since sign-in: opening reads nothing again but the period's sums.
 
     const QVariantMap arguments = argument.toMap();
     const QString tab = arguments.value(QStringLiteral("tab")).toString();
@@ -217,30 +217,6 @@ void ShopDebtsScreen::buildPages(const AppLocalizations &l)
     m_lists[2]->setEstimatedRowHeight(280);
     m_lists[2]->setRowBuilder([this](int row) { return buildRepayment(row); });
     m_pages->addWidget(m_lists[2]);
-}
-
-// The lists the page reads, loaded together in the background.
-void ShopDebtsScreen::startLoads()
-{
-    QPointer<ShopController> controller = m_controller;
-    kit::spawn(
-        [](QPointer<ShopController> c) -> QCoro::Task<> {
-            if (c)
-                co_await c->loadClients();
-        }(controller),
-        "debts clients");
-    kit::spawn(
-        [](QPointer<ShopController> c) -> QCoro::Task<> {
-            if (c)
-                co_await c->loadOfflineCustomers();
-        }(controller),
-        "debts offline customers");
-    kit::spawn(
-        [](QPointer<ShopController> c) -> QCoro::Task<> {
-            if (c)
-                co_await c->loadPendingPayments();
-        }(controller),
-        "debts pending proofs");
 }
 
 ShopDebtsScreen::~ShopDebtsScreen() = default;

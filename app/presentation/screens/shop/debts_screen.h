@@ -60,7 +60,6 @@ public:
 private:
     QWidget *buildTabBar(const AppLocalizations &l);
     void buildPages(const AppLocalizations &l);
-    void startLoads();
 
     void rebuild();
     QWidget *buildCustomerRow(int tab, int row);
