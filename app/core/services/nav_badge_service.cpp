@@ -37,8 +37,16 @@ QDateTime NavBadgeService::_seenAt(const QString &key) const
 
 int NavBadgeService::countNewer(const QString &key, const QList<QDateTime> &times) const
 {
-    const QDateTime seen = _seenAt(key);
-    return int(std::count_if(times.cbegin(), times.cend(), [&seen](const QDateTime &t) { return t > seen; }));
+    // Compared as instants: comparing a local time with the rows' UTC times converts it on every
+    // comparison, and the lists run to thousands of rows.
+    const QDateTime seenAt = _seenAt(key);
+    if (!seenAt.isValid())
+        return int(std::count_if(times.cbegin(), times.cend(),
+                                 [&seenAt](const QDateTime &t) { return t > seenAt; }));
+    const qint64 seen = seenAt.toMSecsSinceEpoch();
+    return int(std::count_if(times.cbegin(), times.cend(), [seen](const QDateTime &t) {
+        return t.isValid() && t.toMSecsSinceEpoch() > seen;
+    }));
 }
 
 void NavBadgeService::markSeen(const QString &key)
