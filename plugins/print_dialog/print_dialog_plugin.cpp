@@ -1,93 +1,62 @@
 #include "print_dialog_plugin.h"
 
-#include "dialog_result.h"
 #include "korvani/plugins.h"
+#include "pdf_printer.h"
 
-#include <poppler-qt6.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
-
-#include <algorithm>
-#include <memory>
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#endif
 
 namespace plugins {
 
 namespace {
 
-platform::PlatformException printFailed(const QString &why)
+// The folder of this plug-in: the PDF printer library is built and shipped beside it.
+QString pluginFolder()
 {
-    return platform::PlatformException(QStringLiteral("print_failed"), why);
+#ifdef Q_OS_UNIX
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&pluginFolder), &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+#endif
+    return {};
 }
 
-// The printer takes the page's own size, upright, turned as the page is shown. Set before the
-// page begins: the PDF engine starts each new page with the layout it holds then.
-void takePageSize(QPrinter &printer, const Poppler::Page &page)
+// Loaded once, never unloaded (a print may be under way); null when it cannot be loaded.
+const pdf_printer::Entry *pdfPrinter(QString &failure)
 {
-    const QSizeF shown = page.pageSizeF();
-    if (shown.isEmpty())
-        return;
-    const QSizeF upright(std::min(shown.width(), shown.height()), std::max(shown.width(), shown.height()));
-    printer.setPageOrientation(shown.width() > shown.height() ? QPageLayout::Landscape
-                                                              : QPageLayout::Portrait);
-    printer.setPageSize(QPageSize(upright, QPageSize::Point));
+    static QLibrary *library = nullptr;
+    static const pdf_printer::Entry *entry = nullptr;
+    if (entry)
+        return entry;
+    if (!library) {
+        const QString folder = pluginFolder();
+        library = new QLibrary(folder.isEmpty() ? QStringLiteral("korvani_pdf_printer")
+                                                : QDir(folder).filePath(QStringLiteral("korvani_pdf_printer")));
+        library->setLoadHints(QLibrary::PreventUnloadHint);
+    }
+    using EntryPoint = const void *(*)();
+    if (const auto point = reinterpret_cast<EntryPoint>(library->resolve("korvani_pdf_printer_entry")))
+        entry = static_cast<const pdf_printer::Entry *>(point());
+    else
+        failure = library->errorString();
+    return entry;
 }
 
 } // namespace
 
-void DesktopPrintDialog::printDocument(Poppler::Document &document, QPrinter &printer)
-{
-    // Drawn through QPainter the pages reach the printer as paths and text, not as a bitmap.
-    document.setRenderBackend(Poppler::Document::QPainterBackend);
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    QPainter painter;
-    for (int i = 0; i < document.numPages(); ++i) {
-        const std::unique_ptr<Poppler::Page> page = document.page(i);
-        if (!page)
-            continue;
-        takePageSize(printer, *page);
-        if (!painter.isActive()) {
-            if (!painter.begin(&printer))
-                throw printFailed(QStringLiteral("the printer cannot be opened"));
-        } else if (!printer.newPage()) {
-            printer.abort();
-            throw printFailed(QStringLiteral("the printer refused a new page"));
-        }
-        const double dpi = printer.resolution();
-        if (!page->renderToPainter(&painter, dpi, dpi)) {
-            printer.abort();
-            throw printFailed(QStringLiteral("a page cannot be drawn"));
-        }
-    }
-    if (painter.isActive())
-        painter.end();
-}
-
 QCoro::Task<bool> DesktopPrintDialog::printPdf(QByteArray pdf, QString jobName)
 {
-    // The bytes are checked before any dialog opens.
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
-    if (!document || document->isLocked() || document->numPages() < 1)
-        throw platform::PlatformException(QStringLiteral("invalid_pdf"),
-                                          QStringLiteral("the document is not a readable PDF"));
-
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    auto shell = platform::find<platform::Shell>();
-    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, shell ? shell->rootView() : nullptr);
-    dialog->open();
-    const std::optional<int> result = co_await dialogResult(dialog.data());
-    if (dialog)
-        dialog->deleteLater();
-    if (result != QDialog::Accepted)
-        co_return false;
-    printDocument(*document, printer);
-    co_return true;
+    QString failure;
+    const pdf_printer::Entry *printer = pdfPrinter(failure);
+    if (!printer)
+        throw platform::PlatformException(QStringLiteral("print_failed"),
+                                          QStringLiteral("the printing library cannot be loaded: ") + failure);
+    co_return co_await printer->printPdf(std::move(pdf), std::move(jobName));
 }
 
 } // namespace plugins

@@ -1,4 +1,5 @@
 // The print dialog's page drawing: pages keep their own size and reach the printer as vector.
+#include "pdf_printer.h"
 #include "print_dialog_plugin.h"
 
 #include <poppler-qt6.h>
@@ -100,7 +101,7 @@ TEST(PrintDialog, PagesKeepTheirOwnSizesAndStayVector)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(outPath);
     printer.setPageSize(QPageSize(QPageSize::A4)); // the printer's own paper is not the pages'
-    plugins::DesktopPrintDialog::printDocument(*input, printer);
+    plugins::pdf_printer::printDocument(*input, printer);
 
     QFile outFile(outPath);
     ASSERT_TRUE(outFile.open(QIODevice::ReadOnly));
