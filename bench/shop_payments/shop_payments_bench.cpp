@@ -1,7 +1,7 @@
 // Opening the shop's payments screen over 5,000 pending repayment proofs. The screen reads its
 // first page itself, so the count given to each run only sets how many pending proofs the
 // controller holds live (the bottom bar counts them); both runs show the same first page.
-// Recorded (dev build, shared 8-core VM under load): 50 proofs 143.6 ms, 5,000 proofs 111.9 ms (0.78x).
+// Recorded (bench build, quiet 8-core VM): 50 proofs 10.8 ms, 5,000 proofs 11.1 ms (1.02x).
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_payments_screen.h"
 
