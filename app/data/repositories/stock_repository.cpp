@@ -38,6 +38,16 @@ QCoro::Task<QList<ProductModel>> StockRepository::shopProducts(QString shopId) c
     co_return productsFromRows(response.data.toArray());
 }
 
+QCoro::Task<QList<ProductModel>> StockRepository::shopProductsByIds(QString shopId, QStringList ids) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(u"shop_products"_s)
+                                                     .select(u"*"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .in(u"id"_s, QVariantList(ids.begin(), ids.end()))
+                                                     .execute();
+    co_return productsFromRows(response.data.toArray());
+}
+
 QCoro::Task<QList<ProductModel>> StockRepository::catalog(QString shopId) const
 {
     const supabase::PostgrestResponse response = co_await m_client->from(kProducts)

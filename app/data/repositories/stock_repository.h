@@ -28,6 +28,8 @@ public:
 
     // Every product of the shop with its cost and profit, newest created first.
     QCoro::Task<QList<ProductModel>> shopProducts(QString shopId) const;
+    // The same for the products among `ids` (those gone or not the shop's are left out).
+    QCoro::Task<QList<ProductModel>> shopProductsByIds(QString shopId, QStringList ids) const;
     // The shop's catalogue as a customer reads it, available first, expired products included.
     QCoro::Task<QList<ProductModel>> catalog(QString shopId) const;
 

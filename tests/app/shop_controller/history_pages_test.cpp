@@ -1,5 +1,6 @@
-// What the controller holds of a shop's orders: the live ones after sign-in, the history a page
-// at a time, the period's total as the database sums it, and a live change merged as one row.
+// What the controller holds of a shop's orders and products: the live orders after sign-in, the
+// history a page at a time, the period's total as the database sums it, and a live change of an
+// order or a product merged as one row.
 #include "shop_fixture.h"
 
 #include "services_test_support.h"
@@ -183,6 +184,50 @@ TEST_F(ShopControllerTest, ALiveChangeIsReadAsOneRowAndMergedWhereItBelongs)
     ASSERT_TRUE(waitFor([&] { return controller->orders().size() == 1; }));
     servicetest::settle(client.get());
     EXPECT_TRUE(reads.all.isEmpty()) << "a deletion is merged without a read";
+}
+
+} // namespace
+
+namespace {
+
+QString productId(const QJsonArray &rows)
+{
+    return rows.at(0).toObject().value(QStringLiteral("i")).toString();
+}
+
+// A sale moves the stock of a few products: each changed row is read alone and merged where it
+// is held, a new product comes in first and a deleted one leaves, without reading the list again.
+TEST_F(ShopControllerTest, ALiveProductChangeIsReadAsItsRowNotTheWholeList)
+{
+    const QString insert = QStringLiteral("insert into products (shop_id, name_ar, name_fr, price, stock, created_at)"
+                                          " values ('{A}', '%1', '%1', 10, 5, now() - interval '%2 minutes')"
+                                          " returning id::text as i");
+    const QString older = productId(su(insert.arg(QStringLiteral("older")).arg(20)));
+    const QString newer = productId(su(insert.arg(QStringLiteral("newer")).arg(10)));
+    startController();
+    ASSERT_EQ(controller->products().size(), 2);
+    servicetest::settle(client.get());
+
+    OrderReads reads(client->network());
+    su(QStringLiteral("update products set stock = 2 where id = '%1'").arg(older));
+    ASSERT_TRUE(waitFor([&] { return controller->products().value(1).stock() == 2; }));
+    servicetest::settle(client.get());
+    ASSERT_EQ(reads.all.size(), 1) << reads.all.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reads.all.at(0).contains(QStringLiteral("shop_products")) && reads.all.at(0).contains(older));
+    EXPECT_EQ(controller->products().value(0).id(), newer) << "the row stays in its place";
+
+    const QString added = productId(su(insert.arg(QStringLiteral("added")).arg(0)));
+    ASSERT_TRUE(waitFor([&] { return controller->products().size() == 3; }));
+    EXPECT_EQ(controller->products().value(0).id(), added);
+    EXPECT_EQ(controller->products().value(2).id(), older);
+
+    reads.all.clear();
+    su(QStringLiteral("delete from products where id = '%1'").arg(newer));
+    ASSERT_TRUE(waitFor([&] { return controller->products().size() == 2; }));
+    servicetest::settle(client.get());
+    EXPECT_TRUE(reads.all.isEmpty()) << "a deletion is merged without a read";
+    EXPECT_EQ(controller->products().value(0).id(), added);
+    EXPECT_EQ(controller->products().value(1).id(), older);
 }
 
 } // namespace

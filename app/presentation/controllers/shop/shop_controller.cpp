@@ -140,8 +140,16 @@ void ShopController::_setupRealtime()
              self->_orderChanged(row.value(u"id"_s).toString(), deleted,
                                  row.value(u"is_archived"_s).toBool());
          }},
+        // One product changed (a sale moves the stock of a few): those rows are read and merged.
         {feedOf(StockRepository::shopLive(*shopId)),
-         spawnReload(&ShopController::loadProducts, "live products reload")},
+         {},
+         [self](const supabase::PostgresChangePayload &change) {
+             if (!self)
+                 return;
+             const bool deleted = change.eventType == "DELETE"_L1;
+             self->_productChanged((deleted ? change.oldRecord : change.newRecord).value(u"id"_s).toString(),
+                                   deleted);
+         }},
         {AccountsRepository::shopRowFeed(*shopId),
          spawnReload(&ShopController::loadShop, "live shop reload")},
         {feedOf(FinanceRepository::proofsLive(*shopId)),

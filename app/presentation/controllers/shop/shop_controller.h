@@ -293,6 +293,9 @@ protected:
     // A live change of one order: the row is read again and merged where it belongs; the rows of
     // a burst of changes are read together.
     void _orderChanged(const QString &orderId, bool deleted, bool archived);
+    // A live change of one product: the row is read again and merged in place, the rows of a
+    // burst together; the list is not read again.
+    void _productChanged(const QString &productId, bool deleted);
     // Answers whether the row belongs, or belonged, to the history's period.
     bool _mergeOrder(const QString &orderId, const std::optional<OrderModel> &order, bool archived);
     // A debt entry was written: balances reload, ledger readers are told.
@@ -336,6 +339,10 @@ private:
     // Changed order id -> archived, waiting to be read.
     QHash<QString, bool> m_changedRows;
     bool m_readingChangedRows = false;
+    // Reads the changed products waiting in m_changedProducts, a burst at a time.
+    QCoro::Task<> readChangedProducts();
+    QSet<QString> m_changedProducts;
+    bool m_readingChangedProducts = false;
     QHash<int, quint64> m_tickets;
     QSet<QString> m_autoReadyInFlight;
     // One orders reload for any number of refused automatic readies (a sweep may refuse many).

@@ -11,8 +11,13 @@
 #include "data/repositories/stock_repository.h"
 
 #include "kit/clock.h"
+#include "kit/spawn.h"
 
+#include <QCoroTimer>
 #include <QSet>
+
+#include <algorithm>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +49,72 @@ QCoro::Task<> ShopController::loadProducts()
             self->loadingProducts = false;
         throw;
     }
+}
+
+void ShopController::_productChanged(const QString &productId, bool deleted)
+{
+    if (productId.isEmpty())
+        return;
+    if (deleted) {
+        m_changedProducts.remove(productId);
+        products.update([&productId](QList<ProductModel> &rows) {
+            rows.removeIf([&productId](const ProductModel &row) { return row.id() == productId; });
+        });
+        return;
+    }
+    m_changedProducts.insert(productId);
+    if (!m_readingChangedProducts)
+        kit::spawn(readChangedProducts(), "live product changes");
+}
+
+QCoro::Task<> ShopController::readChangedProducts()
+{
+    QPointer<ShopController> self(this);
+    m_readingChangedProducts = true;
+    // One turn of the event loop: the rest of a burst (the lines of one sale) comes with the first.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    while (self && !self->m_changedProducts.isEmpty()) {
+        // A row changed again while it was read is read once more on the next round.
+        QStringList batch;
+        for (auto it = self->m_changedProducts.begin();
+             it != self->m_changedProducts.end() && batch.size() < 100;) {
+            batch.append(*it);
+            it = self->m_changedProducts.erase(it);
+        }
+        QList<ProductModel> found;
+        try {
+            found = co_await StockRepository().shopProductsByIds(_shopId(), batch);
+        } catch (...) {
+            continue; // lost changes come back with the next full read
+        }
+        if (!self)
+            co_return;
+        self->products.update([&](QList<ProductModel> &rows) {
+            for (const QString &id : std::as_const(batch)) {
+                if (self->m_changedProducts.contains(id))
+                    continue;
+                const auto read = std::find_if(found.cbegin(), found.cend(),
+                                               [&id](const ProductModel &p) { return p.id() == id; });
+                const auto held =
+                    std::find_if(rows.begin(), rows.end(), [&id](const ProductModel &p) { return p.id() == id; });
+                if (read == found.cend()) {
+                    // Gone from the shop's products (deleted, or no longer the shop's).
+                    if (held != rows.end())
+                        rows.erase(held);
+                } else if (held != rows.end()) {
+                    *held = *read;
+                } else {
+                    // A new product takes its place among the newest created first.
+                    const auto at = std::find_if(rows.begin(), rows.end(), [&read](const ProductModel &p) {
+                        return p.createdAt() < read->createdAt();
+                    });
+                    rows.insert(at, *read);
+                }
+            }
+        });
+    }
+    if (self)
+        self->m_readingChangedProducts = false;
 }
 
 QCoro::Task<> ShopController::loadClients()
