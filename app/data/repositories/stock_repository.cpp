@@ -83,8 +83,8 @@ QCoro::Task<> StockRepository::remove(QString shopId, QString productId) const
 QCoro::Task<> StockRepository::setStock(QString productId, StockChange change) const
 {
     co_await m_client->rpc(u"set_product_stock"_s, QJsonObject{{u"p_product_id"_s, productId},
-                                                                {u"p_expected"_s, change.seen.toDouble()},
-                                                                {u"p_stock"_s, change.stock.toDouble()}});
+                                                               {u"p_expected"_s, change.seen.toDouble()},
+                                                               {u"p_stock"_s, change.stock.toDouble()}});
 }
 
 QCoro::Task<Decimal> StockRepository::stockOf(QString shopId, QString productId) const

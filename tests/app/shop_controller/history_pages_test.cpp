@@ -5,6 +5,8 @@
 
 #include "services_test_support.h"
 
+#include "data/models/order_line.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -228,6 +230,34 @@ TEST_F(ShopControllerTest, ALiveProductChangeIsReadAsItsRowNotTheWholeList)
     EXPECT_TRUE(reads.all.isEmpty()) << "a deletion is merged without a read";
     EXPECT_EQ(controller->products().value(0).id(), added);
     EXPECT_EQ(controller->products().value(1).id(), older);
+}
+
+// A sale at the counter reads back the products it moved, not the shop's whole list.
+TEST_F(ShopControllerTest, ACounterSaleReadsBackOnlyTheProductsItSold)
+{
+    const QString insert = QStringLiteral("insert into products (shop_id, name_ar, name_fr, price, stock)"
+                                          " values ('{A}', '%1', '%1', 10, 5) returning id::text as i");
+    const QString sold = productId(su(insert.arg(QStringLiteral("sold"))));
+    const QString untouched = productId(su(insert.arg(QStringLiteral("untouched"))));
+    startController();
+    servicetest::settle(client.get());
+    ProductModel product;
+    for (const ProductModel &held : controller->products())
+        product = held.id() == sold ? held : product;
+    ASSERT_EQ(product.id(), sold);
+
+    OrderReads reads(client->network());
+    servicetest::await(controller->posSale(
+        std::nullopt, QJsonArray{orderLineMap(product, 2, product.price(), product.unitType())},
+        QStringLiteral("cash"), 0));
+    for (const ProductModel &held : controller->products())
+        EXPECT_EQ(held.stock(), held.id() == sold ? 3 : 5) << held.nameFr().toStdString();
+    const QStringList productReads = reads.all.filter(QStringLiteral("/rest/v1/shop_products"));
+    ASSERT_FALSE(productReads.isEmpty());
+    for (const QString &read : productReads) {
+        EXPECT_TRUE(read.contains(sold)) << read.toStdString();
+        EXPECT_FALSE(read.contains(untouched)) << read.toStdString();
+    }
 }
 
 } // namespace

@@ -342,6 +342,10 @@ private:
     // Reads the changed products waiting in m_changedProducts, a burst at a time.
     QCoro::Task<> readChangedProducts();
     QSet<QString> m_changedProducts;
+    // Puts the rows read for `ids` in place of those held; an id not read leaves the list.
+    void _mergeProducts(const QStringList &ids, const QList<ProductModel> &found);
+    // Reads the products `ids` again after the shop's own write moved them.
+    QCoro::Task<> _refreshProducts(QStringList ids);
     bool m_readingChangedProducts = false;
     QHash<int, quint64> m_tickets;
     QSet<QString> m_autoReadyInFlight;

@@ -89,32 +89,50 @@ QCoro::Task<> ShopController::readChangedProducts()
         }
         if (!self)
             co_return;
-        self->products.update([&](QList<ProductModel> &rows) {
-            for (const QString &id : std::as_const(batch)) {
-                if (self->m_changedProducts.contains(id))
-                    continue;
-                const auto read = std::find_if(found.cbegin(), found.cend(),
-                                               [&id](const ProductModel &p) { return p.id() == id; });
-                const auto held =
-                    std::find_if(rows.begin(), rows.end(), [&id](const ProductModel &p) { return p.id() == id; });
-                if (read == found.cend()) {
-                    // Gone from the shop's products (deleted, or no longer the shop's).
-                    if (held != rows.end())
-                        rows.erase(held);
-                } else if (held != rows.end()) {
-                    *held = *read;
-                } else {
-                    // A new product takes its place among the newest created first.
-                    const auto at = std::find_if(rows.begin(), rows.end(), [&read](const ProductModel &p) {
-                        return p.createdAt() < read->createdAt();
-                    });
-                    rows.insert(at, *read);
-                }
-            }
-        });
+        self->_mergeProducts(batch, found);
     }
     if (self)
         self->m_readingChangedProducts = false;
+}
+
+void ShopController::_mergeProducts(const QStringList &ids, const QList<ProductModel> &found)
+{
+    products.update([&](QList<ProductModel> &rows) {
+        for (const QString &id : ids) {
+            // Changed again while it was read: the next read brings it.
+            if (m_changedProducts.contains(id))
+                continue;
+            const auto read = std::find_if(found.cbegin(), found.cend(),
+                                           [&id](const ProductModel &p) { return p.id() == id; });
+            const auto held =
+                std::find_if(rows.begin(), rows.end(), [&id](const ProductModel &p) { return p.id() == id; });
+            if (read == found.cend()) {
+                // Gone from the shop's products (deleted, or no longer the shop's).
+                if (held != rows.end())
+                    rows.erase(held);
+            } else if (held != rows.end()) {
+                *held = *read;
+            } else {
+                // A new product takes its place among the newest created first.
+                const auto at = std::find_if(rows.begin(), rows.end(), [&read](const ProductModel &p) {
+                    return p.createdAt() < read->createdAt();
+                });
+                rows.insert(at, *read);
+            }
+        }
+    });
+}
+
+QCoro::Task<> ShopController::_refreshProducts(QStringList ids)
+{
+    ids.removeDuplicates();
+    ids.removeAll(QString());
+    if (ids.isEmpty())
+        co_return;
+    QPointer<ShopController> self(this);
+    const QList<ProductModel> found = co_await StockRepository().shopProductsByIds(_shopId(), ids);
+    if (self)
+        self->_mergeProducts(ids, found);
 }
 
 QCoro::Task<> ShopController::loadClients()

@@ -6,6 +6,8 @@
 #include "data/repositories/orders_repository.h"
 #include "presentation/controllers/common/await_all.h"
 
+#include <QJsonObject>
+
 using namespace Qt::StringLiterals;
 
 std::optional<ProductModel> ShopController::productByBarcode(const QString &code) const
@@ -17,6 +19,19 @@ std::optional<ProductModel> ShopController::productByBarcode(const QString &code
     return std::nullopt;
 }
 
+namespace {
+
+// The products a sale's lines moved.
+QStringList soldProducts(const QJsonArray &items)
+{
+    QStringList ids;
+    for (const QJsonValue &item : items)
+        ids.append(item.toObject().value(u"product_id"_s).toString());
+    return ids;
+}
+
+} // namespace
+
 QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, QJsonArray items,
                                              QString paymentKind, double debtAmount, QUuid requestKey)
 {
@@ -25,7 +40,8 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
     const QString saleId =
         co_await OrdersRepository().posSale(shopId, customerId, items, paymentKind, debtAmount, requestKey);
     if (self)
-        co_await roles::awaitAllSettled(roles::taskList(loadProducts(), loadOrders(), loadClients()));
+        co_await roles::awaitAllSettled(
+            roles::taskList(_refreshProducts(soldProducts(items)), loadOrders(), loadClients()));
     co_return saleId;
 }
 
@@ -36,5 +52,5 @@ QCoro::Task<> ShopController::offlineSale(QJsonArray items, QString offlineCusto
     co_await OrdersRepository().offlineSale(offlineCustomerId, items, paymentKind, debtAmount, requestKey);
     if (self)
         co_await roles::awaitAllSettled(
-            roles::taskList(loadProducts(), loadOfflineCustomers(), loadOrders()));
+            roles::taskList(_refreshProducts(soldProducts(items)), loadOfflineCustomers(), loadOrders()));
 }
