@@ -113,14 +113,16 @@ QCoro::Task<> OrderDetailsScreen::readProof()
     self->m_proof = std::move(proof);
     OrderDetailsCard *fresh = OrderDetailsSections::payment(*self->m_order, self->m_proof, l10n(), self);
     QWidget *parent = self->m_payment->parentWidget();
-    if (QLayoutItem *was =
-            parent && parent->layout() ? parent->layout()->replaceWidget(self->m_payment, fresh) : nullptr) {
-        delete was;
-        self->m_payment->deleteLater();
-        self->m_payment = fresh;
-    } else {
+    QLayoutItem *was =
+        parent && parent->layout() ? parent->layout()->replaceWidget(self->m_payment, fresh) : nullptr;
+    if (!was) {
         delete fresh;
+        co_return;
     }
+    delete was;
+    // At once, not later: nothing may find the card that was replaced.
+    delete self->m_payment.data();
+    self->m_payment = fresh;
 }
 
 OrderDetailsScreen::~OrderDetailsScreen() = default;
