@@ -10,6 +10,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/preview_line.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/lazy_list.h"
@@ -153,8 +154,7 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     texts->setSpacing(2);
     auto *title = new QLabel(shop ? shop->shopName() : QString());
     title->setObjectName(QStringLiteral("conversationTitle"));
-    title->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    title->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(title);
     auto *subtitle = new QLabel;
     subtitle->setObjectName(QStringLiteral("conversationSubtitle"));
@@ -168,19 +168,7 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     // Padding, avatar, gaps and the time take the rest of the line.
     subtitle->setText(QFontMetrics(font).elidedText(full, Qt::ElideRight, std::max(80, viewWidth - 170)));
     subtitle->setToolTip(full);
-    if (message.content().value_or(QString()).isEmpty() && message.imageUrl()) {
-        // The camera sign comes from the icon font: an emoji would need a font the system may lack.
-        auto *line = new QHBoxLayout;
-        line->setSpacing(4);
-        QLabel *sign = MaterialIcon::label(MaterialIcon::photoCamera, AppStyle::px(TextSize::body),
-                                           AppTheme::inkMuted());
-        sign->setObjectName(QStringLiteral("conversationImageSign"));
-        line->addWidget(sign);
-        line->addWidget(subtitle, 1);
-        texts->addLayout(line);
-    } else {
-        texts->addWidget(subtitle);
-    }
+    addPreviewLine(texts, subtitle, message.content().value_or(QString()).isEmpty() && message.imageUrl());
     layout->addLayout(texts, 1);
     auto *time = new QLabel(CustomerChatBubble::timeText(message.createdAt()));
     time->setObjectName(QStringLiteral("conversationTime"));

@@ -10,6 +10,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/preview_line.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/lazy_list.h"
@@ -160,8 +161,7 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     texts->setSpacing(2);
     auto *title = new QLabel(name);
     title->setObjectName(QStringLiteral("conversationTitle"));
-    title->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    title->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     auto *preview = new QLabel;
     preview->setObjectName(QStringLiteral("conversationPreview"));
     preview->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
@@ -170,19 +170,7 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     preview->setProperty("fullText", text);
     preview->setText(preview->fontMetrics().elidedText(text.simplified(), Qt::ElideRight, 260));
     texts->addWidget(title);
-    if (!(message.content() && !message.content()->isEmpty()) && !text.isEmpty()) {
-        // The camera sign comes from the icon font: an emoji would need a font the system may lack.
-        auto *line = new QHBoxLayout;
-        line->setSpacing(4);
-        QLabel *sign = MaterialIcon::label(MaterialIcon::photoCamera, AppStyle::px(TextSize::body),
-                                           AppTheme::inkMuted());
-        sign->setObjectName(QStringLiteral("conversationImageSign"));
-        line->addWidget(sign);
-        line->addWidget(preview, 1);
-        texts->addLayout(line);
-    } else {
-        texts->addWidget(preview);
-    }
+    addPreviewLine(texts, preview, !(message.content() && !message.content()->isEmpty()) && !text.isEmpty());
     rowLayout->addLayout(texts, 1);
     auto *time = new QLabel(clockTime(message.createdAt()));
     time->setObjectName(QStringLiteral("conversationTime"));
