@@ -122,17 +122,35 @@ QCoro::Task<> MembershipsRepository::respondCreditOffer(QString requestId, bool 
 
 QCoro::Task<QList<ShopCustomerModel>> MembershipsRepository::shopClients(QString shopId)
 {
+    co_return co_await clientsWithFigures(shopId, std::nullopt);
+}
+
+QCoro::Task<QList<ShopCustomerModel>> MembershipsRepository::shopClientsAmong(QString shopId,
+                                                                              QStringList customerIds)
+{
+    if (customerIds.isEmpty())
+        co_return {};
+    co_return co_await clientsWithFigures(shopId, customerIds);
+}
+
+QCoro::Task<QList<ShopCustomerModel>>
+MembershipsRepository::clientsWithFigures(QString shopId, std::optional<QStringList> among)
+{
     // Two requests whatever the number of clients or the length of the history, started together:
     // the figures are summed by the database.
+    supabase::QueryBuilder query = m_client->from(kShopCustomersTable)
+                                       .select(u"*, users!customer_id(name, phone, photo_url, last_seen)"_s)
+                                       .eq(u"shop_id"_s, shopId)
+                                       .eq(u"is_active"_s, true);
+    if (among)
+        query.in(u"customer_id"_s, QVariantList(among->begin(), among->end()));
     QCoro::Task<supabase::PostgrestResponse> members =
-        m_client->from(kShopCustomersTable)
-            .select(u"*, users!customer_id(name, phone, photo_url, last_seen)"_s)
-            .eq(u"shop_id"_s, shopId)
-            .eq(u"is_active"_s, true)
-            .order(u"joined_at"_s, repo::newestFirst())
-            .execute();
+        query.order(u"joined_at"_s, repo::newestFirst()).execute();
     QCoro::Task<QJsonValue> figureRows =
-        m_client->rpc(u"shop_client_figures"_s, {{u"p_shop_id"_s, shopId}});
+        among ? m_client->rpc(
+                    u"shop_client_figures_of"_s,
+                    {{u"p_shop_id"_s, shopId}, {u"p_customer_ids"_s, QJsonArray::fromStringList(*among)}})
+              : m_client->rpc(u"shop_client_figures"_s, {{u"p_shop_id"_s, shopId}});
     const QJsonArray memberRows = (co_await members).data.toArray();
     const QJsonArray figureArray = (co_await figureRows).toArray();
 

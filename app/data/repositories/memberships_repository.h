@@ -43,10 +43,14 @@ public:
     // The shop's active members, newest joined first, each with its customer's name, phone, photo
     // and last sight, its order count and its credit book's balance and repaid total.
     QCoro::Task<QList<ShopCustomerModel>> shopClients(QString shopId);
+    // The same for the customers `customerIds` only (those no longer active clients are left out).
+    QCoro::Task<QList<ShopCustomerModel>> shopClientsAmong(QString shopId, QStringList customerIds);
 
     static LiveTable shopClientsFeed(const QString &shopId);
     static LiveTable myMembershipsFeed(const QString &customerId);
 
 private:
+    QCoro::Task<QList<ShopCustomerModel>> clientsWithFigures(QString shopId,
+                                                             std::optional<QStringList> among);
     supabase::Client *m_client;
 };

@@ -260,4 +260,29 @@ TEST_F(ShopControllerTest, ACounterSaleReadsBackOnlyTheProductsItSold)
     }
 }
 
+// A debt entry written elsewhere reads that client's figures again, not every client's.
+TEST_F(ShopControllerTest, ADebtEntryReadsTheFiguresOfItsClientOnly)
+{
+    startController();
+    servicetest::settle(client.get());
+    const auto balanceOfU = [&] {
+        for (const ShopCustomerModel &held : controller->clients()) {
+            if (held.customerId() == customer.id)
+                return held.debtBalance().value_or(0);
+        }
+        return -1.0;
+    };
+    ASSERT_EQ(balanceOfU(), 0);
+
+    OrderReads reads(client->network());
+    su(QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 70)"));
+    ASSERT_TRUE(waitFor([&] { return balanceOfU() == 70; }));
+    servicetest::settle(client.get());
+    EXPECT_TRUE(reads.all.filter(QStringLiteral("shop_client_figures?")).isEmpty())
+        << reads.all.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(reads.all.filter(QStringLiteral("shop_client_figures_of")).size(), 1);
+    for (const QString &read : reads.all.filter(QStringLiteral("/rest/v1/shop_customers")))
+        EXPECT_TRUE(read.contains(customer.id)) << read.toStdString();
+}
+
 } // namespace

@@ -15,8 +15,8 @@
 #include "supabase/realtime.h"
 
 #include <QJsonDocument>
-#include <algorithm>
 #include <QLabel>
+#include <algorithm>
 
 namespace shopscreens {
 namespace {
@@ -234,8 +234,11 @@ TEST_F(DebtsScreenTest, ADebtTheCustomerAcceptsShowsWithoutReopening)
     const auto owed = [&] { return Bidi::strip(debts->totalLabel(0)->text()); };
     EXPECT_TRUE(testsupport::waitFor([&] { return owed() == QStringLiteral("150 UM"); }))
         << owed().toStdString();
+    // Without a period the total is the clients' balances: that client's figures are read again
+    // on their own, apart from the period's sums.
     debts->setRange(std::nullopt);
-    EXPECT_EQ(Bidi::strip(debts->totalLabel(0)->text()), QStringLiteral("150 UM"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return owed() == QStringLiteral("150 UM"); }))
+        << owed().toStdString();
     EXPECT_EQ(clientModel(customer.id).debtBalance().value_or(0), 150);
 }
 

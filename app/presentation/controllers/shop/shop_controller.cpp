@@ -177,10 +177,14 @@ void ShopController::_setupRealtime()
         {OfflineBooksRepository::shopCustomersFeed(*shopId),
          spawnReload(&ShopController::loadOfflineCustomers, "live offline customers reload")},
         // Balances live in the debt entries, not in the memberships: follow them too.
+        // A credit book changed: that client's figures are read again, not every client's.
         {CreditBooksRepository::shopDebtsFeed(*shopId),
-         [self] {
-             if (self)
-                 self->_debtEntriesChanged();
+         {},
+         [self](const supabase::PostgresChangePayload &change) {
+             if (!self)
+                 return;
+             const QJsonObject &row = change.eventType == "DELETE"_L1 ? change.oldRecord : change.newRecord;
+             self->_debtEntriesChanged(row.value(u"customer_id"_s).toString());
          }},
     };
     // Channels still joined stay: joining them again would lose the changes made meanwhile.
@@ -197,9 +201,15 @@ void ShopController::_setupRealtime()
                           : openLiveChannel(client, binding.feed, binding.reload));
 }
 
-void ShopController::_debtEntriesChanged()
+void ShopController::_debtEntriesChanged(const QString &customerId)
 {
-    m_reloadClients();
+    if (customerId.isEmpty()) {
+        m_reloadClients();
+    } else {
+        m_changedClients.insert(customerId);
+        if (!m_readingChangedClients)
+            kit::spawn(readChangedClients(), "live credit book changes");
+    }
     debtEntriesVersion.update([](int &version) { ++version; });
 }
 

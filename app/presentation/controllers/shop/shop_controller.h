@@ -298,8 +298,9 @@ protected:
     void _productChanged(const QString &productId, bool deleted);
     // Answers whether the row belongs, or belonged, to the history's period.
     bool _mergeOrder(const QString &orderId, const std::optional<OrderModel> &order, bool archived);
-    // A debt entry was written: balances reload, ledger readers are told.
-    void _debtEntriesChanged();
+    // A debt entry of `customerId` was written (empty: unknown): that client's figures are read
+    // again (every client's when unknown), ledger readers are told.
+    void _debtEntriesChanged(const QString &customerId = {});
     // The same after the shop's own write, awaited; never fails.
     QCoro::Task<> _reloadBalances();
     // Reads one proof again after the shop decided it and merges it into the lists held; never
@@ -309,8 +310,7 @@ protected:
 private:
     // Each list keeps the result of its most recently started load: a load takes a ticket when it
     // starts and stores only while its ticket is still the newest.
-    enum class List { Orders, History, Products, Clients, Offline, Pending, Chats, Credit,
-                      Repayments };
+    enum class List { Orders, History, Products, Clients, Offline, Pending, Chats, Credit, Repayments };
     quint64 takeTicket(List list);
     bool isNewest(List list, quint64 ticket) const;
 
@@ -346,6 +346,12 @@ private:
     void _mergeProducts(const QStringList &ids, const QList<ProductModel> &found);
     // Reads the products `ids` again after the shop's own write moved them.
     QCoro::Task<> _refreshProducts(QStringList ids);
+    // Reads the clients whose credit books changed, waiting in m_changedClients, a burst at a time.
+    QCoro::Task<> readChangedClients();
+    // Reads the clients `customerIds` again and puts them in place of those held.
+    QCoro::Task<> _refreshClients(QStringList customerIds);
+    QSet<QString> m_changedClients;
+    bool m_readingChangedClients = false;
     bool m_readingChangedProducts = false;
     QHash<int, quint64> m_tickets;
     QSet<QString> m_autoReadyInFlight;

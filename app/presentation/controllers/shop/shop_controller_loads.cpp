@@ -135,6 +135,56 @@ QCoro::Task<> ShopController::_refreshProducts(QStringList ids)
         self->_mergeProducts(ids, found);
 }
 
+QCoro::Task<> ShopController::readChangedClients()
+{
+    QPointer<ShopController> self(this);
+    m_readingChangedClients = true;
+    // One turn of the event loop: the entries of one write (a sale and its debt) come together.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    while (self && !self->m_changedClients.isEmpty()) {
+        QStringList batch;
+        for (auto it = self->m_changedClients.begin();
+             it != self->m_changedClients.end() && batch.size() < 100;) {
+            batch.append(*it);
+            it = self->m_changedClients.erase(it);
+        }
+        try {
+            co_await self->_refreshClients(batch);
+        } catch (...) {
+            // Lost changes come back with the next full read.
+        }
+    }
+    if (self)
+        self->m_readingChangedClients = false;
+}
+
+QCoro::Task<> ShopController::_refreshClients(QStringList customerIds)
+{
+    customerIds.removeDuplicates();
+    customerIds.removeAll(QString());
+    if (customerIds.isEmpty())
+        co_return;
+    QPointer<ShopController> self(this);
+    const quint64 ticket = m_tickets.value(int(List::Clients));
+    const QList<ShopCustomerModel> found =
+        co_await MembershipsRepository().shopClientsAmong(_shopId(), customerIds);
+    // A full read started meanwhile brings these rows too.
+    if (!self || !self->isNewest(List::Clients, ticket))
+        co_return;
+    self->clients.update([&](QList<ShopCustomerModel> &rows) {
+        for (const QString &id : std::as_const(customerIds)) {
+            const auto read = std::find_if(found.cbegin(), found.cend(), [&id](const ShopCustomerModel &c) {
+                return c.customerId() == id;
+            });
+            const auto held = std::find_if(
+                rows.begin(), rows.end(), [&id](const ShopCustomerModel &c) { return c.customerId() == id; });
+            // Joining and leaving come with the memberships' own feed; a book only changes figures.
+            if (read != found.cend() && held != rows.end())
+                *held = *read;
+        }
+    });
+}
+
 QCoro::Task<> ShopController::loadClients()
 {
     const QString shopId = _shopId();

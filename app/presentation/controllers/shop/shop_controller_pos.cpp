@@ -41,7 +41,8 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
         co_await OrdersRepository().posSale(shopId, customerId, items, paymentKind, debtAmount, requestKey);
     if (self)
         co_await roles::awaitAllSettled(
-            roles::taskList(_refreshProducts(soldProducts(items)), loadOrders(), loadClients()));
+            roles::taskList(_refreshProducts(soldProducts(items)), loadOrders(),
+                            _refreshClients(customerId ? QStringList{*customerId} : QStringList())));
     co_return saleId;
 }
 
