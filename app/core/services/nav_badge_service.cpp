@@ -4,6 +4,9 @@
 
 #include <QSettings>
 
+#include <algorithm>
+#include <limits>
+
 NavBadgeService::NavBadgeService(QObject *parent) : kit::Controller(parent) {}
 
 NavBadgeService::~NavBadgeService() = default;
@@ -38,12 +41,9 @@ QDateTime NavBadgeService::_seenAt(const QString &key) const
 int NavBadgeService::countNewer(const QString &key, const QList<QDateTime> &times) const
 {
     // Compared as instants: comparing a local time with the rows' UTC times converts it on every
-    // comparison, and the lists run to thousands of rows.
+    // comparison, and the lists run to thousands of rows. Invalid times come before every other.
     const QDateTime seenAt = _seenAt(key);
-    if (!seenAt.isValid())
-        return int(std::count_if(times.cbegin(), times.cend(),
-                                 [&seenAt](const QDateTime &t) { return t > seenAt; }));
-    const qint64 seen = seenAt.toMSecsSinceEpoch();
+    const qint64 seen = seenAt.isValid() ? seenAt.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     return int(std::count_if(times.cbegin(), times.cend(), [seen](const QDateTime &t) {
         return t.isValid() && t.toMSecsSinceEpoch() > seen;
     }));

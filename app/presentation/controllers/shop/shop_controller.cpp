@@ -208,7 +208,10 @@ void ShopController::_debtEntriesChanged(const QString &customerId)
     } else {
         m_changedClients.insert(customerId);
         if (!m_readingChangedClients)
-            kit::spawn(readChangedClients(), "live credit book changes");
+            kit::spawn(_readChanged(&ShopController::m_changedClients,
+                                    &ShopController::m_readingChangedClients,
+                                    &ShopController::_refreshClients),
+                       "live credit book changes");
     }
     debtEntriesVersion.update([](int &version) { ++version; });
 }

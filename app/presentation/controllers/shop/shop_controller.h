@@ -339,20 +339,20 @@ private:
     // Changed order id -> archived, waiting to be read.
     QHash<QString, bool> m_changedRows;
     bool m_readingChangedRows = false;
-    // Reads the changed products waiting in m_changedProducts, a burst at a time.
-    QCoro::Task<> readChangedProducts();
+    // Reads again, with `refresh`, the rows whose ids wait in `pending`, a burst at a time, while
+    // `reading` is set.
+    QCoro::Task<> _readChanged(QSet<QString> ShopController::*pending, bool ShopController::*reading,
+                               QCoro::Task<> (ShopController::*refresh)(QStringList));
     QSet<QString> m_changedProducts;
+    bool m_readingChangedProducts = false;
     // Puts the rows read for `ids` in place of those held; an id not read leaves the list.
     void _mergeProducts(const QStringList &ids, const QList<ProductModel> &found);
     // Reads the products `ids` again after the shop's own write moved them.
     QCoro::Task<> _refreshProducts(QStringList ids);
-    // Reads the clients whose credit books changed, waiting in m_changedClients, a burst at a time.
-    QCoro::Task<> readChangedClients();
     // Reads the clients `customerIds` again and puts them in place of those held.
     QCoro::Task<> _refreshClients(QStringList customerIds);
     QSet<QString> m_changedClients;
     bool m_readingChangedClients = false;
-    bool m_readingChangedProducts = false;
     QHash<int, quint64> m_tickets;
     QSet<QString> m_autoReadyInFlight;
     // One orders reload for any number of refused automatic readies (a sweep may refuse many).

@@ -64,35 +64,35 @@ void ShopController::_productChanged(const QString &productId, bool deleted)
     }
     m_changedProducts.insert(productId);
     if (!m_readingChangedProducts)
-        kit::spawn(readChangedProducts(), "live product changes");
+        kit::spawn(_readChanged(&ShopController::m_changedProducts, &ShopController::m_readingChangedProducts,
+                                &ShopController::_refreshProducts),
+                   "live product changes");
 }
 
-QCoro::Task<> ShopController::readChangedProducts()
+QCoro::Task<> ShopController::_readChanged(QSet<QString> ShopController::*pending,
+                                           bool ShopController::*reading,
+                                           QCoro::Task<> (ShopController::*refresh)(QStringList))
 {
     QPointer<ShopController> self(this);
-    m_readingChangedProducts = true;
-    // One turn of the event loop: the rest of a burst (the lines of one sale) comes with the first.
+    this->*reading = true;
+    // One turn of the event loop: the rest of a burst (the lines and debt of one sale) comes with
+    // the first.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    while (self && !self->m_changedProducts.isEmpty()) {
+    while (self && !(self->*pending).isEmpty()) {
         // A row changed again while it was read is read once more on the next round.
         QStringList batch;
-        for (auto it = self->m_changedProducts.begin();
-             it != self->m_changedProducts.end() && batch.size() < 100;) {
+        for (auto it = (self->*pending).begin(); it != (self->*pending).end() && batch.size() < 100;) {
             batch.append(*it);
-            it = self->m_changedProducts.erase(it);
+            it = (self->*pending).erase(it);
         }
-        QList<ProductModel> found;
         try {
-            found = co_await StockRepository().shopProductsByIds(_shopId(), batch);
+            co_await (self->*refresh)(batch);
         } catch (...) {
-            continue; // lost changes come back with the next full read
+            // Lost changes come back with the next full read.
         }
-        if (!self)
-            co_return;
-        self->_mergeProducts(batch, found);
     }
     if (self)
-        self->m_readingChangedProducts = false;
+        self.data()->*reading = false;
 }
 
 void ShopController::_mergeProducts(const QStringList &ids, const QList<ProductModel> &found)
@@ -133,29 +133,6 @@ QCoro::Task<> ShopController::_refreshProducts(QStringList ids)
     const QList<ProductModel> found = co_await StockRepository().shopProductsByIds(_shopId(), ids);
     if (self)
         self->_mergeProducts(ids, found);
-}
-
-QCoro::Task<> ShopController::readChangedClients()
-{
-    QPointer<ShopController> self(this);
-    m_readingChangedClients = true;
-    // One turn of the event loop: the entries of one write (a sale and its debt) come together.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    while (self && !self->m_changedClients.isEmpty()) {
-        QStringList batch;
-        for (auto it = self->m_changedClients.begin();
-             it != self->m_changedClients.end() && batch.size() < 100;) {
-            batch.append(*it);
-            it = self->m_changedClients.erase(it);
-        }
-        try {
-            co_await self->_refreshClients(batch);
-        } catch (...) {
-            // Lost changes come back with the next full read.
-        }
-    }
-    if (self)
-        self->m_readingChangedClients = false;
 }
 
 QCoro::Task<> ShopController::_refreshClients(QStringList customerIds)
