@@ -1,6 +1,6 @@
-// Opening the expenses screen with 50 and with 5,000 expenses: one request for the whole list, the
-// period sums on the screen and cards built only for the rows in view, so the big list should
-// open within 3x the small one.
+// Opening the expenses screen with 50 and with 5,000 expenses: the first page of the list and the
+// period's sums read from the backend, cards built only for the rows in view, so the big list
+// should open within 3x the small one.
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_expenses_screen.h"
 
@@ -34,7 +34,7 @@ int main(int argc, char **argv)
                     {count});
         QElapsedTimer l;
         l.start();
-        QCoro::waitFor(ShopController::to()->loadExpenses());
+        QCoro::waitFor(ShopController::to()->loadExpenseSums(std::nullopt));
         (count == 50 ? load50 : load5000).push_back(bench::msSince(l));
         auto opened = bench::openScreen([] { return std::make_unique<ShopExpensesScreen>(); },
                                         [](const ShopExpensesScreen &screen) { return !screen.isLoading(); });
@@ -42,8 +42,10 @@ int main(int argc, char **argv)
             std::printf("the expenses did not load\n");
             return std::nullopt;
         }
-        if (int(opened.screen->expenses().size()) != count) {
-            std::printf("loaded %d expenses, expected %d\n", int(opened.screen->expenses().size()), count);
+        const int shown = int(opened.screen->listItems().size());
+        const int active = count - count / 9; // every ninth is archived
+        if (shown != std::min(active, int(kRowPageSize))) {
+            std::printf("showed %d expenses, expected the first page of %d\n", shown, active);
             return std::nullopt;
         }
         bench::closeScreen(opened.screen);
@@ -52,8 +54,8 @@ int main(int argc, char **argv)
     if (open.stopped)
         return 1;
     const bool fast = open.report("expenses screen", "expense", "expenses");
-    // The request alone (gateway, transfer and rows read), for reading the figures above.
-    std::printf("the load request alone: %.2f ms (50) / %.2f ms (5000)\n", bench::median(load50),
+    // The sums request alone (gateway and the rows summed), for reading the figures above.
+    std::printf("the sums request alone: %.2f ms (50) / %.2f ms (5000)\n", bench::median(load50),
                 bench::median(load5000));
     return fast ? 0 : 1;
 }

@@ -85,7 +85,7 @@ void MainRoad::chatLossAndExpense()
     type(expense->nameField()->lineEdit(), expenseName);
     type(expense->amountField()->lineEdit(), QStringLiteral("500"));
     click(expense->saveButton());
-    ASSERT_TRUE(waitFor([&] { return expenses->expenses().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return expenses->listItems().size() == 1 && !expenses->isLoading(); }));
     EXPECT_TRUE(shows(expenseName));
     EXPECT_EQ(
         number(QStringLiteral("SELECT sum(amount)::float8 FROM public.shop_expenses WHERE shop_id = $1"),
@@ -117,7 +117,7 @@ void MainRoad::chatLossAndExpense()
     ASSERT_TRUE(waitFor([&] { return loss->product().has_value(); }));
     retype(loss->quantityField()->lineEdit(), QStringLiteral("1"));
     click(loss->saveButton());
-    ASSERT_TRUE(waitFor([&] { return losses->losses().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return losses->shownLosses().size() == 1 && !losses->isLoading(); }));
     const double lossValue = number(
         QStringLiteral(
             "SELECT sum(quantity * cost_price)::float8 FROM public.inventory_losses WHERE shop_id = $1"),

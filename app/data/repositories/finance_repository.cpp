@@ -106,6 +106,14 @@ QCoro::Task<QJsonArray> rankingRows(supabase::Client &client, QString procedure,
     co_return result.toArray();
 }
 
+// The shop and the days of a period of dated records, for their page and sum procedures.
+QJsonObject periodParams(const QString &shopId, const std::optional<DateRange> &range)
+{
+    return {{u"p_shop_id"_s, shopId},
+            {u"p_from"_s, range ? QJsonValue(backend_values::date(range->start)) : QJsonValue()},
+            {u"p_to"_s, range ? QJsonValue(backend_values::date(range->end)) : QJsonValue()}};
+}
+
 // The proof with its customer's name and photo from the embedded "users" row (null without it).
 PaymentProofModel proofFromRow(QJsonObject row)
 {
@@ -198,18 +206,24 @@ QCoro::Task<std::pair<double, double>> FinanceRepository::debtMovement(QString s
     co_return std::pair{movement.first.toDouble(), movement.second.toDouble()};
 }
 
-QCoro::Task<QList<ExpenseModel>> FinanceRepository::expenses(QString shopId) const
+QCoro::Task<RowPage<ExpenseModel>> FinanceRepository::expenses(QString shopId, std::optional<DateRange> range,
+                                                               bool archived, std::optional<PageCursor> after,
+                                                               int limit) const
 {
-    const supabase::PostgrestResponse response = co_await m_client->from(kExpenses)
-                                                     .select(u"*"_s)
-                                                     .eq(u"shop_id"_s, shopId)
-                                                     .eq(u"is_deleted"_s, false)
-                                                     .order(u"expense_date"_s, backend_values::descending())
-                                                     .execute();
-    QList<ExpenseModel> list;
-    for (const QJsonValue &row : response.data.toArray())
-        list.append(ExpenseModel::fromMap(row.toObject()));
-    co_return list;
+    QJsonObject params = periodParams(shopId, range);
+    params.insert(u"p_archived"_s, archived);
+    PageCursor::addTo(params, after, limit, true);
+    const QJsonArray rows = co_await rankingRows(*m_client, u"shop_expenses_page"_s, params);
+    RowPage<ExpenseModel> page{{}, PageCursor::after(rows, limit, u"expense_date"_s)};
+    for (const QJsonValue &row : rows)
+        page.rows.append(ExpenseModel::fromMap(row.toObject()));
+    co_return page;
+}
+
+QCoro::Task<ExpenseSums> FinanceRepository::expenseSums(QString shopId, std::optional<DateRange> range) const
+{
+    co_return ExpenseSums::fromMap(
+        (co_await m_client->rpc(u"shop_expense_sums"_s, periodParams(shopId, range))).toObject());
 }
 
 QCoro::Task<> FinanceRepository::addExpense(QString shopId, double amount, QString category, QDateTime date,
@@ -246,18 +260,25 @@ QCoro::Task<> FinanceRepository::undoExpense(QString shopId, QString id) const
                         {{u"is_deleted"_s, true}, {u"updated_at"_s, now()}});
 }
 
-QCoro::Task<QList<LossModel>> FinanceRepository::losses(QString shopId) const
+QCoro::Task<RowPage<LossModel>> FinanceRepository::losses(QString shopId, std::optional<DateRange> range,
+                                                          bool expiry, bool archived,
+                                                          std::optional<PageCursor> after, int limit) const
 {
-    const supabase::PostgrestResponse response = co_await m_client->from(kLosses)
-                                                     .select(u"*"_s)
-                                                     .eq(u"shop_id"_s, shopId)
-                                                     .eq(u"is_deleted"_s, false)
-                                                     .order(u"loss_date"_s, backend_values::descending())
-                                                     .execute();
-    QList<LossModel> list;
-    for (const QJsonValue &row : response.data.toArray())
-        list.append(LossModel::fromMap(row.toObject()));
-    co_return list;
+    QJsonObject params = periodParams(shopId, range);
+    params.insert(u"p_expiry"_s, expiry);
+    params.insert(u"p_archived"_s, archived);
+    PageCursor::addTo(params, after, limit, true);
+    const QJsonArray rows = co_await rankingRows(*m_client, u"shop_losses_page"_s, params);
+    RowPage<LossModel> page{{}, PageCursor::after(rows, limit, u"loss_date"_s)};
+    for (const QJsonValue &row : rows)
+        page.rows.append(LossModel::fromMap(row.toObject()));
+    co_return page;
+}
+
+QCoro::Task<LossSums> FinanceRepository::lossSums(QString shopId, std::optional<DateRange> range) const
+{
+    co_return LossSums::fromMap(
+        (co_await m_client->rpc(u"shop_loss_sums"_s, periodParams(shopId, range))).toObject());
 }
 
 QCoro::Task<> FinanceRepository::recordLoss(QString productId, QString reason, QDateTime lossDate,

@@ -5,10 +5,13 @@
 #include "data/models/finance_summary.h"
 #include "data/models/loss_model.h"
 #include "data/models/payment_proof_model.h"
+#include "data/models/record_sums.h"
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
 #include "data/repositories/backend_values.h"
 #include "data/repositories/row_page.h"
+
+#include "core/utils/date_range.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -47,9 +50,14 @@ public:
     QCoro::Task<std::pair<double, double>> debtMovement(QString shopId, std::optional<QDateTime> from,
                                                         std::optional<QDateTime> to) const;
 
-    // Expenses and stock losses: reads leave cancelled rows out and keep archived ones with their
-    // flag, newest first; every write names the shop as well as the row.
-    QCoro::Task<QList<ExpenseModel>> expenses(QString shopId) const;
+    // Expenses and stock losses: reads leave cancelled rows out; every write names the shop as well
+    // as the row. A read's period is the days of the range's start to its end, both included (none:
+    // every day). Lists come a page at a time, the archived records or the others, newest day
+    // first, then newest recorded; sums count archived records too.
+    QCoro::Task<RowPage<ExpenseModel>> expenses(QString shopId, std::optional<DateRange> range, bool archived,
+                                                std::optional<PageCursor> after,
+                                                int limit = kRowPageSize) const;
+    QCoro::Task<ExpenseSums> expenseSums(QString shopId, std::optional<DateRange> range) const;
     // A null category is none (an "other" expense without its own text).
     QCoro::Task<> addExpense(QString shopId, double amount, QString category, QDateTime date,
                              QString description, QString name, std::optional<QString> receiptUrl,
@@ -58,7 +66,11 @@ public:
     QCoro::Task<> updateExpense(QString shopId, QString id, QJsonObject columns) const;
     QCoro::Task<> archiveExpense(QString shopId, QString id, bool archived) const;
     QCoro::Task<> undoExpense(QString shopId, QString id) const;
-    QCoro::Task<QList<LossModel>> losses(QString shopId) const;
+    // `expiry`: the losses of the reason expiry, else every other.
+    QCoro::Task<RowPage<LossModel>> losses(QString shopId, std::optional<DateRange> range, bool expiry,
+                                           bool archived, std::optional<PageCursor> after,
+                                           int limit = kRowPageSize) const;
+    QCoro::Task<LossSums> lossSums(QString shopId, std::optional<DateRange> range) const;
     QCoro::Task<> recordLoss(QString productId, QString reason, QDateTime lossDate, double quantity,
                              QUuid requestKey) const;
     QCoro::Task<> archiveLoss(QString shopId, QString id, bool archived) const;

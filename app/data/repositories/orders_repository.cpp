@@ -219,10 +219,7 @@ OrdersRepository::shopHistoryPage(QString shopId, std::optional<QDateTime> from,
     });
     OrdersPage page;
     page.orders = ordersFromRows(Side::Shop, rows);
-    if (rows.size() >= limit && !rows.isEmpty()) {
-        const QJsonObject last = rows.last().toObject();
-        page.next = PageCursor{last.value(u"created_at"_s).toString(), last.value(u"id"_s).toString()};
-    }
+    page.next = PageCursor::after(rows, limit);
     co_return page;
 }
 

@@ -21,42 +21,9 @@
 namespace moneytest {
 namespace {
 
-ExpenseModel item(const QString &id, double amount, const QDate &day, std::optional<QString> category,
-                  bool archived = false)
-{
-    ExpenseModel::Fields f;
-    f.id = id;
-    f.name = id;
-    f.amount = amount;
-    f.expenseDate = QDateTime(day, QTime(0, 0));
-    f.category = std::move(category);
-    f.isArchived = archived;
-    return ExpenseModel(f);
-}
-
-TEST(ExpenseSums, RangeDaysAreWholeAndCategoriesMergeEmptyIntoOtherLargestFirst)
+TEST(ExpenseLabels, KnownKeysAreTranslatedAndFreeTextShowsAsTyped)
 {
     ScopedFrench french;
-    const QDate today(2026, 3, 15);
-    const QList<ExpenseModel> expenses{
-        item(QStringLiteral("a"), 100, today, QStringLiteral("rent")),
-        item(QStringLiteral("b"), 40, today.addDays(1), std::nullopt),
-        item(QStringLiteral("c"), 60, today.addDays(-3), QStringLiteral(""), true),
-        item(QStringLiteral("d"), 100, today.addDays(-20), QStringLiteral("Vitrine")),
-        item(QStringLiteral("e"), 30, today, QStringLiteral("water")),
-    };
-    const DateRange week{QDateTime(today.addDays(-6), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))};
-    QStringList ids;
-    for (const ExpenseModel &e : ShopExpensesScreen::dateFiltered(expenses, week))
-        ids << e.id();
-    EXPECT_EQ(ids, (QStringList{"a", "c", "e"})) << "today in, tomorrow and older days out, archived kept";
-    EXPECT_EQ(ShopExpensesScreen::dateFiltered(expenses, std::nullopt).size(), 5);
-
-    const auto totals = ShopExpensesScreen::categoryTotals(expenses);
-    const QList<QPair<QString, double>> expected{
-        {"rent", 100}, {"other", 100}, {"Vitrine", 100}, {"water", 30}};
-    EXPECT_EQ(totals, expected) << "empty and missing sum as other; ties keep first occurrence";
-
     struct Case
     {
         std::optional<QString> stored;
@@ -82,6 +49,11 @@ protected:
         return shown;
     }
     // Closed dialogs linger until deleted; only the open one is shown.
+    // Waits for the reads a new archive side or period started.
+    bool settled(ShopExpensesScreen *s) const
+    {
+        return waitFor([&] { return !s->isReading() && !s->isLoading(); });
+    }
     ExpenseFormDialog *form() const
     {
         flushDeletes();
@@ -171,7 +143,8 @@ TEST_F(ExpensesTest, RefusedInputKeepsTheFormOpenAndOtherWithoutTextStoresNoCate
     dialog->nameField()->setText(QStringLiteral("  Pain  "));
     shot(QStringLiteral("expense_form_fr"));
     click(dialog->saveButton());
-    ASSERT_TRUE(waitFor([&] { return hasBar(QStringLiteral("Succès")) && s->listItems().size() == 1; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return hasBar(QStringLiteral("Succès")) && s->listItems().size() == 1 && !s->isLoading(); }));
     EXPECT_EQ(
         one(QStringLiteral("select name || '|' || amount || '|' || coalesce(category, 'NULL') || '|' || "
                            "expense_date from shop_expenses")),
@@ -221,8 +194,10 @@ TEST_F(ExpensesTest, ArchivedExpensesCountInBothViewsAndDeletionLeavesBoth)
 
     const QString loadsBefore = one(QStringLiteral("select count(*) from shop_expenses"));
     click(s->archiveToggle());
-    EXPECT_FALSE(s->isLoading()) << "switching the view does not reload";
+    EXPECT_FALSE(s->isLoading()) << "switching the view reads the other side without the spinner";
     EXPECT_EQ(s->header()->title(), QStringLiteral("Dépenses archivées"));
+    EXPECT_TRUE(s->listItems().isEmpty()) << "the active side's rows leave at once";
+    ASSERT_TRUE(settled(s));
     ASSERT_EQ(s->listItems().size(), 1);
     EXPECT_EQ(s->listItems().first().name(), QStringLiteral("Ancien"));
     EXPECT_EQ(cardText(s, 0, QStringLiteral("expenseCardDetail")),
@@ -241,6 +216,7 @@ TEST_F(ExpensesTest, ArchivedExpensesCountInBothViewsAndDeletionLeavesBoth)
     EXPECT_TRUE(s->listItems().isEmpty());
     EXPECT_EQ(s->emptyLabel()->text(), QStringLiteral("Aucune dépense archivée"));
     click(s->archiveToggle());
+    ASSERT_TRUE(settled(s));
     ASSERT_EQ(s->listItems().size(), 2);
 
     // Deleting asks first; "Annuler" keeps it.
@@ -259,6 +235,7 @@ TEST_F(ExpensesTest, ArchivedExpensesCountInBothViewsAndDeletionLeavesBoth)
     EXPECT_EQ(s->listItems().size(), 1);
     EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("200 UM"));
     click(s->archiveToggle());
+    ASSERT_TRUE(settled(s));
     EXPECT_TRUE(s->listItems().isEmpty());
     EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("200 UM"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from shop_expenses")), loadsBefore)
@@ -266,9 +243,50 @@ TEST_F(ExpensesTest, ArchivedExpensesCountInBothViewsAndDeletionLeavesBoth)
 
     // A range that ends yesterday leaves today's expenses out.
     click(s->archiveToggle());
+    ASSERT_TRUE(settled(s));
     s->setRange(DateRange{QDateTime(clock.now().date().addDays(-1), QTime(0, 0)),
                           QDateTime(clock.now().date().addDays(-1), QTime(23, 59, 59))});
+    EXPECT_EQ(s->totalLabel()->text(), QString()) << "no total of the old period while the new one is read";
+    ASSERT_TRUE(settled(s));
     EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("200 UM"));
+    ASSERT_EQ(s->listItems().size(), 1);
+    EXPECT_EQ(s->listItems().first().name(), QStringLiteral("Ancien")) << "the restored one, of yesterday";
+}
+
+TEST_F(ExpensesTest, AListOfManyReadsItsPagesAsItScrollsAndAPeriodReadsItsOwn)
+{
+    su(QStringLiteral("insert into shop_expenses (shop_id, name, amount, expense_date, category) "
+                      "select '{A}', 'Charge ' || g, 10, %1 - g / 20, 'rent' from generate_series(1, 120) g")
+           .arg(localDay(0)));
+    ShopExpensesScreen *s = open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->listItems().size(), 50) << "the first page";
+    EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("1.2K UM")) << "all 120 summed";
+    EXPECT_LT(s->list()->builtRowCount(), 50);
+    for (int step = 0; step < 5 && s->listItems().size() < 120; ++step) {
+        const qsizetype before = s->listItems().size();
+        s->list()->scrollToRow(s->list()->rowCount() - 1);
+        ASSERT_TRUE(waitFor([&] { return s->listItems().size() > before; })) << before;
+    }
+    ASSERT_EQ(s->listItems().size(), 120);
+    EXPECT_EQ(s->list()->rowCount(), 120);
+    QStringList names;
+    for (const ExpenseModel &e : s->listItems())
+        names << e.name();
+    EXPECT_EQ(
+        names.join(u','),
+        one(QStringLiteral("select string_agg(name, ',' order by expense_date desc, created_at desc, id "
+                           "desc) from shop_expenses")));
+
+    // Today alone: the rows of days 1 to 19 (120 / 20 = 6 days back at most).
+    s->setRange(DateRange{QDateTime(clock.now().date(), QTime(0, 0)),
+                          QDateTime(clock.now().date(), QTime(23, 59, 59))});
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(s->listItems().size(), 19);
+    EXPECT_EQ(Bidi::strip(s->totalLabel()->text()), QStringLiteral("190 UM"));
+    s->setRange(std::nullopt);
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(s->listItems().size(), 50) << "a new period starts from its first page";
 }
 
 TEST_F(ExpensesTest, AFailedSaveKeepsEverythingAndAReceiptGoesUnderTheShop)
@@ -305,7 +323,8 @@ TEST_F(ExpensesTest, AFailedSaveKeepsEverythingAndAReceiptGoesUnderTheShop)
 
     su(QStringLiteral("drop trigger refuse_expense on shop_expenses"));
     click(dialog->saveButton());
-    ASSERT_TRUE(waitFor([&] { return hasBar(QStringLiteral("Succès")) && s->listItems().size() == 1; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return hasBar(QStringLiteral("Succès")) && s->listItems().size() == 1 && !s->isLoading(); }));
     const QString url = one(QStringLiteral("select receipt_url from shop_expenses"));
     EXPECT_TRUE(url.contains(QStringLiteral("/payment-receipts/shops/") + fill(QStringLiteral("{A}")) +
                              QStringLiteral("/expenses/")))
@@ -323,7 +342,8 @@ TEST_F(ExpensesTest, ArabicScreenAndForm)
     expense(QStringLiteral("name, amount, expense_date, category, description"),
             QStringLiteral("'إيجار المحل', 15000, ") + localDay(0) + QStringLiteral(", 'rent', 'شهر مارس'"));
     expense(QStringLiteral("name, amount, expense_date, category, receipt_url"),
-            QStringLiteral("'كهرباء', 2300.5, ") + localDay(-2) + QStringLiteral(", 'electricity', 'http://127.0.0.1:9/x.png'"));
+            QStringLiteral("'كهرباء', 2300.5, ") + localDay(-2) +
+                QStringLiteral(", 'electricity', 'http://127.0.0.1:9/x.png'"));
     ShopExpensesScreen *s = open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->header()->title(), QStringLiteral("المصاريف"));

@@ -30,21 +30,7 @@ ProductModel shelfItem(const QString &name, double stock, std::optional<QDate> e
     return ProductModel(f);
 }
 
-LossModel loss(const QString &name, double quantity, double cost, const QString &reason,
-               bool archived = false)
-{
-    LossModel::Fields f;
-    f.id = name + reason;
-    f.productName = name;
-    f.quantity = quantity;
-    f.costPrice = cost;
-    f.reason = reason;
-    f.lossDate = QDateTime::currentDateTime();
-    f.isArchived = archived;
-    return LossModel(f);
-}
-
-TEST(LossFigures, PendingExpiredAndSums)
+TEST(LossFigures, PendingExpiredAndLabels)
 {
     ScopedFrench french;
     const QDate today = QDate::currentDate();
@@ -67,14 +53,6 @@ TEST(LossFigures, PendingExpiredAndSums)
             ids << p.id();
         EXPECT_EQ(ids, c.pending);
     }
-    const QList<LossModel> losses{loss("Lait", 2, 100, "damage"), loss("Pain", 1, 50, "Vitrine", true),
-                                  loss("Pain", 3, 100, "damage"), loss("Riz", 1, 10, "expiry")};
-    EXPECT_EQ(ShopLossesScreen::inPeriod(losses, std::nullopt, false).size(), 3);
-    EXPECT_EQ(ShopLossesScreen::inPeriod(losses, std::nullopt, true).size(), 1);
-    const QList<QPair<QString, double>> byReason{{"damage", 500}, {"Vitrine", 50}, {"expiry", 10}};
-    EXPECT_EQ(ShopLossesScreen::sumsBy(losses, true), byReason);
-    const QList<QPair<QString, double>> byProduct{{"Pain", 350}, {"Lait", 200}, {"Riz", 10}};
-    EXPECT_EQ(ShopLossesScreen::sumsBy(losses, false), byProduct);
     EXPECT_EQ(LossFormDialog::reasonLabel(QStringLiteral("inventory_error")),
               QStringLiteral("Erreur d'inventaire"));
     EXPECT_EQ(LossFormDialog::reasonLabel(QStringLiteral("Vitrine")), QStringLiteral("Vitrine"));
@@ -105,6 +83,11 @@ protected:
         if (!shown || !waitFor([&] { return !shown->isLoading(); }))
             return nullptr;
         return shown;
+    }
+    // Waits for the reads a new archive side or period started.
+    bool settled(ShopLossesScreen *s) const
+    {
+        return waitFor([&] { return !s->isReading() && !s->isLoading(); });
     }
     LossFormDialog *form() const
     {
@@ -192,7 +175,8 @@ TEST_F(LossesTest, KilogramsTakeDecimalsUnitsTakeDigitsAndOtherKeepsItsText)
     EXPECT_EQ(dialog->otherField()->text(), QStringLiteral(" Vitrine ")) << "kept across reasons";
     shot(QStringLiteral("loss_form_fr"));
     click(dialog->saveButton());
-    ASSERT_TRUE(waitFor([&] { return hasBar(QStringLiteral("Succès")) && s->shownLosses().size() == 1; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return hasBar(QStringLiteral("Succès")) && s->shownLosses().size() == 1 && !s->isLoading(); }));
     EXPECT_EQ(
         one(QStringLiteral("select quantity || '|' || reason || '|' || loss_date from inventory_losses")),
         QStringLiteral("0.75|Vitrine|") + clock.now().date().toString(Qt::ISODate));
@@ -255,11 +239,14 @@ TEST_F(LossesTest, UndoGivesTheStockBackAndArchivedLossesStillCount)
     s->tabs()->setCurrentIndex(0);
 
     click(s->archiveToggle());
-    EXPECT_FALSE(s->isLoading()) << "the archive side does not reload";
+    EXPECT_FALSE(s->isLoading()) << "the archive side is read without the spinner";
+    ASSERT_TRUE(settled(s));
     ASSERT_EQ(s->shownLosses().size(), 1);
     EXPECT_EQ(s->shownExpiryLosses().size(), 1);
     EXPECT_EQ(Bidi::strip(s->lossesTotal()->text()), QStringLiteral("2K UM"));
+    EXPECT_EQ(Bidi::strip(s->expiredTotal()->text()), QStringLiteral("150 UM"));
     click(s->archiveToggle());
+    ASSERT_TRUE(settled(s));
 
     click(s->lossesList()->rowWidget(0)->findChild<QToolButton *>(QStringLiteral("lossRowUndo")));
     QCoreApplication::processEvents();
@@ -279,6 +266,7 @@ TEST_F(LossesTest, UndoGivesTheStockBackAndArchivedLossesStillCount)
 
     // Archiving moves a loss to the other side.
     click(s->archiveToggle());
+    ASSERT_TRUE(settled(s));
     ASSERT_EQ(s->shownLosses().size(), 1);
     click(s->lossesList()->rowWidget(0)->findChild<QToolButton *>(QStringLiteral("lossRowArchive")));
     ASSERT_TRUE(waitFor([&] { return hasBar(QStringLiteral("Restauré")); }));

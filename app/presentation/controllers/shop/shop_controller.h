@@ -9,6 +9,7 @@
 #include "data/models/order_model.h"
 #include "data/models/payment_proof_model.h"
 #include "data/models/product_model.h"
+#include "data/models/record_sums.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
 #include "data/models/stock_change.h"
@@ -255,15 +256,22 @@ public:
     // In stock and expiring from today to seven days ahead, earliest first.
     QList<ProductModel> expiringSoon() const;
 
-    // Expenses and stock losses; every write names the shop as well as the row.
-    QCoro::Task<QList<ExpenseModel>> loadExpenses();
+    // Expenses and stock losses; every write names the shop as well as the row. The lists come a
+    // page at a time, archived records or the others, of the days of a range (none: every day),
+    // newest day first; the sums count archived records too.
+    QCoro::Task<RowPage<ExpenseModel>> loadExpenses(std::optional<DateRange> range, bool archived,
+                                                    std::optional<PageCursor> after = std::nullopt);
+    QCoro::Task<ExpenseSums> loadExpenseSums(std::optional<DateRange> range);
     QCoro::Task<> addExpense(double amount, QString category, QDateTime date, QString description,
                              QString name, std::optional<QString> receiptUrl = std::nullopt,
                              QUuid requestKey = {});
     QCoro::Task<> updateExpense(QString id, QJsonObject columns);
     QCoro::Task<> archiveExpense(QString id, bool archived);
     QCoro::Task<> undoExpense(QString id);
-    QCoro::Task<QList<LossModel>> loadLosses();
+    // `expiry`: the losses of the reason expiry, else every other.
+    QCoro::Task<RowPage<LossModel>> loadLosses(std::optional<DateRange> range, bool expiry, bool archived,
+                                               std::optional<PageCursor> after = std::nullopt);
+    QCoro::Task<LossSums> loadLossSums(std::optional<DateRange> range);
     QCoro::Task<> recordLoss(QString productId, QString reason, QDateTime lossDate, double quantity,
                              QUuid requestKey = {});
     QCoro::Task<> archiveLoss(QString id, bool archived);

@@ -5,9 +5,15 @@
 #include "data/repositories/finance_repository.h"
 #include "presentation/controllers/common/await_all.h"
 
-QCoro::Task<QList<ExpenseModel>> ShopController::loadExpenses()
+QCoro::Task<RowPage<ExpenseModel>> ShopController::loadExpenses(std::optional<DateRange> range, bool archived,
+                                                                std::optional<PageCursor> after)
 {
-    co_return co_await FinanceRepository().expenses(_shopId());
+    co_return co_await FinanceRepository().expenses(_shopId(), range, archived, after);
+}
+
+QCoro::Task<ExpenseSums> ShopController::loadExpenseSums(std::optional<DateRange> range)
+{
+    co_return co_await FinanceRepository().expenseSums(_shopId(), range);
 }
 
 QCoro::Task<> ShopController::addExpense(double amount, QString category, QDateTime date, QString description,
@@ -32,9 +38,15 @@ QCoro::Task<> ShopController::undoExpense(QString id)
     co_await FinanceRepository().undoExpense(_shopId(), id);
 }
 
-QCoro::Task<QList<LossModel>> ShopController::loadLosses()
+QCoro::Task<RowPage<LossModel>> ShopController::loadLosses(std::optional<DateRange> range, bool expiry,
+                                                           bool archived, std::optional<PageCursor> after)
 {
-    co_return co_await FinanceRepository().losses(_shopId());
+    co_return co_await FinanceRepository().losses(_shopId(), range, expiry, archived, after);
+}
+
+QCoro::Task<LossSums> ShopController::loadLossSums(std::optional<DateRange> range)
+{
+    co_return co_await FinanceRepository().lossSums(_shopId(), range);
 }
 
 QCoro::Task<> ShopController::recordLoss(QString productId, QString reason, QDateTime lossDate,

@@ -17,8 +17,6 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
-#include "kit/lazy_list.h"
-
 #include <QFrame>
 #include <QLabel>
 #include <QStackedWidget>
@@ -73,7 +71,11 @@ MoneyRecordsScreen::~MoneyRecordsScreen() = default;
 void MoneyRecordsScreen::setShowArchived(bool archived)
 {
     const AppLocalizations &l = AppLocalizations::current();
+    const bool changed = archived != m_archived;
     m_archived = archived;
+    // Started first: the rows of the other side leave before the rebuild.
+    if (changed)
+        kit::spawn(reread(false), "records side");
     m_header->setTitle(archived ? m_kind.archivedTitle : m_kind.title);
     m_archiveToggle->setIcon(MaterialIcon::icon(archived ? m_kind.archivedIcon : kArchive, 22,
                                                 AppTheme::ink(), AppTheme::inkFaint()));
@@ -83,7 +85,27 @@ void MoneyRecordsScreen::setShowArchived(bool archived)
 
 void MoneyRecordsScreen::setRange(const std::optional<DateRange> &range)
 {
+    if (range == m_range)
+        return;
     m_range = range;
+    kit::spawn(reread(true), "records period");
+    rebuild();
+}
+
+QCoro::Task<> MoneyRecordsScreen::reread(bool sums)
+{
+    QPointer<MoneyRecordsScreen> self(this);
+    ++m_reading;
+    try {
+        co_await fetch(sums, false);
+    } catch (const std::exception &error) {
+        // Said, so an empty list or a missing total is not taken for the period's.
+        if (self)
+            AppSnackbar::error(friendlyError(error));
+    }
+    if (!self)
+        co_return;
+    --m_reading;
     rebuild();
 }
 
@@ -98,9 +120,9 @@ QCoro::Task<> MoneyRecordsScreen::load()
     QPointer<MoneyRecordsScreen> self(this);
     setLoading(true);
     try {
-        co_await fetch();
+        co_await fetch(true, true);
     } catch (const std::exception &) {
-        // The records loaded before stay; nothing is said.
+        // What was shown before stays; nothing is said.
     }
     if (!self)
         co_return;

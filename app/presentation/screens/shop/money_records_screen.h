@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/utils/date_range.h"
+#include "presentation/screens/shop/record_pages.h"
+
+#include "kit/lazy_list.h"
+#include "kit/spawn.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -19,15 +23,13 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class ShopController;
-namespace kit {
-class LazyList;
-}
 
 // The frame of the shop's money record screens (expenses, losses): a header with an archive toggle
 // and an add button, a spinner while loading, one period filter for the screen's life, a total
-// banner over a breakdown, and the flows every record shares (add or edit, archive, undo). Each
-// change of view or period works on the records loaded once; only writes and pull-to-refresh
-// reload.
+// banner over a breakdown, and the flows every record shares (add or edit, archive, undo). The
+// lists are read a page at a time and the figures summed by the backend: a change of archive side
+// reads the lists' first pages again, a change of period the figures too; writes and
+// pull-to-refresh reload everything under the spinner.
 class MoneyRecordsScreen : public QWidget
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
     ~MoneyRecordsScreen() override;
 
     bool isLoading() const { return m_loading; }
+    // Figures or first pages for a new archive side or period are on their way.
+    bool isReading() const { return m_reading > 0; }
     bool showsArchived() const { return m_archived; }
     void setShowArchived(bool archived);
     void setRange(const std::optional<DateRange> &range);
@@ -62,9 +66,11 @@ protected:
 
     MoneyRecordsScreen(const Kind &kind, QWidget *parent);
 
-    // Loads the records into the subclass's list; a failure throws and keeps the list as it was.
-    virtual QCoro::Task<> fetch() = 0;
-    // Shows the loaded records for the period and the archive side in force.
+    // Reads the first pages of the lists for the period and the archive side in force, and with
+    // `sums` the period's figures. `keep`: the choices did not change, so what is shown stays
+    // until the answers land. A failure throws once every read ended.
+    virtual QCoro::Task<> fetch(bool sums, bool keep) = 0;
+    // Shows what was read.
     virtual void rebuild() = 0;
 
     // The content column under the header, for the subclass to fill (the filter included).
@@ -80,18 +86,22 @@ protected:
     // The list page (index 0) and the empty text (index 1).
     static QStackedWidget *listStack(QWidget *list, QLabel *empty);
 
-    // The records of the period summed with `value`, and those of the archive side shown.
-    template<typename Record, typename Value>
-    double splitShown(const QList<Record> &period, QList<Record> &shown, Value value) const
+    // Reads the next page of `pages` when `list`, which shows their rows last, nears its end; the
+    // rows added are added below without moving the view.
+    template<typename Row> void readMoreAtEnd(kit::LazyList *list, RecordPages<Row> *pages)
     {
-        shown.clear();
-        double total = 0;
-        for (const Record &record : period) {
-            total += value(record);
-            if (record.isArchived() == m_archived)
-                shown.append(record);
-        }
-        return total;
+        connect(list, &kit::LazyList::nearEnd, this, [this, list, pages] {
+            if (m_loading || pages->readingFirst() || !pages->hasMore())
+                return;
+            kit::spawn(
+                [](QPointer<MoneyRecordsScreen> self, kit::LazyList *list,
+                   RecordPages<Row> *pages) -> QCoro::Task<> {
+                    const qsizetype before = pages->rows().size();
+                    if (co_await pages->readMore(self) && self && pages->rows().size() > before)
+                        list->appendRows(int(pages->rows().size() - before));
+                }(this, list, pages),
+                "more records");
+        });
     }
 
     // After a form: says so and reloads when it saved.
@@ -109,9 +119,12 @@ protected:
 
 private:
     void setLoading(bool loading);
+    // Reads again for new choices, without the spinner; a failure is said.
+    QCoro::Task<> reread(bool sums);
 
     Kind m_kind;
     bool m_loading = true;
+    int m_reading = 0;
     BackHeader *m_header;
     QToolButton *m_archiveToggle;
     QToolButton *m_addButton;

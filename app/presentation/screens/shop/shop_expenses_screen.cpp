@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/expense_form_dialog.h"
@@ -52,6 +53,7 @@ ShopExpensesScreen::ShopExpensesScreen(QWidget *parent)
 
     m_list = makeList(QStringLiteral("expensesList"), 72);
     m_list->setRowBuilder([this](int row) { return buildCard(row); });
+    readMoreAtEnd(m_list, &m_pages);
     m_pull = new PullToRefresh(m_list, [this]() -> QCoro::Task<> { return load(); });
     m_empty = makeEmptyLabel(QStringLiteral("expensesEmpty"));
     m_listStack = listStack(m_pull, m_empty);
@@ -63,67 +65,72 @@ ShopExpensesScreen::ShopExpensesScreen(QWidget *parent)
 
 ShopExpensesScreen::~ShopExpensesScreen() = default;
 
-QList<ExpenseModel> ShopExpensesScreen::dateFiltered(const QList<ExpenseModel> &expenses,
-                                                     const std::optional<DateRange> &range)
+QCoro::Task<> ShopExpensesScreen::fetch(bool sums, bool keep)
 {
-    QList<ExpenseModel> kept;
-    for (const ExpenseModel &expense : expenses) {
-        if (dateInRange(expense.expenseDate(), range))
-            kept.append(expense);
-    }
-    return kept;
+    std::vector<QCoro::Task<>> reads;
+    if (sums)
+        reads.push_back(readSums());
+    reads.push_back(readFirstPage(keep));
+    co_await roles::awaitAll(std::move(reads));
 }
 
-QList<QPair<QString, double>> ShopExpensesScreen::categoryTotals(const QList<ExpenseModel> &expenses)
-{
-    QList<QPair<QString, double>> totals;
-    for (const ExpenseModel &expense : expenses) {
-        const QString key =
-            expense.category().value_or(QString()).isEmpty() ? QStringLiteral("other") : *expense.category();
-        auto it = std::find_if(totals.begin(), totals.end(), [&](const auto &t) { return t.first == key; });
-        if (it == totals.end())
-            totals.append({key, expense.amount()});
-        else
-            it->second += expense.amount();
-    }
-    std::stable_sort(totals.begin(), totals.end(),
-                     [](const auto &a, const auto &b) { return a.second > b.second; });
-    return totals;
-}
-
-QCoro::Task<> ShopExpensesScreen::fetch()
+QCoro::Task<> ShopExpensesScreen::readSums()
 {
     QPointer<ShopExpensesScreen> self(this);
-    QList<ExpenseModel> loaded = co_await m_controller->loadExpenses();
-    if (self)
-        m_expenses = std::move(loaded);
+    const quint64 ticket = ++m_sumsTicket;
+    // A new period's figures are unknown until read: the old ones would be wrong.
+    if (m_sums && !isLoading())
+        m_sums.reset();
+    ExpenseSums sums = co_await m_controller->loadExpenseSums(m_range);
+    if (self && ticket == m_sumsTicket) {
+        m_sums = std::move(sums);
+        rebuild();
+    }
+}
+
+QCoro::Task<> ShopExpensesScreen::readFirstPage(bool keep)
+{
+    QPointer<ShopController> controller = m_controller;
+    const std::optional<DateRange> range = m_range;
+    const bool archived = m_archived;
+    QPointer<ShopExpensesScreen> self(this);
+    const bool landed = co_await m_pages.readFirst(
+        this,
+        [controller, range, archived](std::optional<PageCursor> after) {
+            return controller->loadExpenses(range, archived, after);
+        },
+        keep);
+    // Shown as it lands: the list must never hold more rows than the page.
+    if (landed && self)
+        rebuild();
 }
 
 void ShopExpensesScreen::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    const QList<ExpenseModel> inRange = dateFiltered(m_expenses, m_range);
-    m_total->setText(
-        Fmt::money(splitShown(inRange, m_items, [](const ExpenseModel &e) { return e.amount(); })));
+    m_total->setText(m_sums ? Fmt::money(m_sums->total.toDouble()) : QString());
 
     CollapsibleSection *section = nullptr;
-    if (!inRange.isEmpty()) {
+    if (m_sums && !m_sums->categories.isEmpty()) {
         section = new CollapsibleSection(Texts::byCategory(l));
         section->setObjectName(QStringLiteral("expensesBreakdown"));
-        for (const auto &[key, sum] : categoryTotals(inRange))
-            section->addRow(ExpenseFormDialog::categoryLabel(key), Fmt::money(sum));
+        for (const auto &[key, sum] : m_sums->categories)
+            section->addRow(ExpenseFormDialog::categoryLabel(key), Fmt::money(sum.toDouble()));
     }
     setBreakdown(section);
 
+    const QList<ExpenseModel> &items = m_pages.rows();
     m_empty->setText(m_archived ? Texts::noArchivedExpenses(l) : Texts::noExpenses(l));
-    m_listStack->setCurrentIndex(m_items.isEmpty() ? 1 : 0);
-    m_list->setRowCount(int(m_items.size()));
+    m_listStack->setCurrentIndex(items.isEmpty() && !m_pages.readingFirst() ? 1 : 0);
+    m_list->setRowCount(int(items.size()));
     m_list->reload();
 }
 
 QWidget *ShopExpensesScreen::buildCard(int row)
 {
-    const ExpenseModel expense = m_items.at(row);
+    if (row < 0 || row >= m_pages.rows().size())
+        return new QWidget;
+    const ExpenseModel expense = m_pages.rows().at(row);
     const AppLocalizations &l = AppLocalizations::current();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("expenseCard"));
@@ -136,8 +143,7 @@ QWidget *ShopExpensesScreen::buildCard(int row)
     texts->setSpacing(2);
     auto *name = new ClampedLabel(expense.name(), 1);
     name->setObjectName(QStringLiteral("expenseCardName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    name->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(name);
     QString detail;
     if (!expense.category().value_or(QString()).isEmpty())
@@ -153,8 +159,7 @@ QWidget *ShopExpensesScreen::buildCard(int row)
     line->addLayout(texts, 1);
     auto *amount = new QLabel(MoneyParts::wholeUm(expense.amount()));
     amount->setObjectName(QStringLiteral("expenseCardAmount"));
-    amount->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::warning()));
+    amount->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::warning()));
     line->addWidget(amount);
     const QString receipt = expense.receiptUrl().value_or(QString());
     if (!receipt.isEmpty()) {

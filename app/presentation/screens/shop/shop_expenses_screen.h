@@ -1,15 +1,14 @@
 #pragma once
 
 #include "data/models/expense_model.h"
+#include "data/models/record_sums.h"
 #include "presentation/screens/shop/money_records_screen.h"
-
-#include <QPair>
 
 class PullToRefresh;
 
 // The shop's running costs: a period filter, the period's total and per-category totals (both
-// counting archived expenses), and the active or archived list, where each expense can be edited,
-// archived or restored, or deleted for good.
+// counting archived expenses), and the active or archived list, read a page at a time, where each
+// expense can be edited, archived or restored, or deleted for good.
 class ShopExpensesScreen : public MoneyRecordsScreen
 {
     Q_OBJECT
@@ -17,15 +16,10 @@ public:
     explicit ShopExpensesScreen(QWidget *parent = nullptr);
     ~ShopExpensesScreen() override;
 
-    // The loaded expenses within the range, archived ones included, in the loaded order.
-    static QList<ExpenseModel> dateFiltered(const QList<ExpenseModel> &expenses,
-                                            const std::optional<DateRange> &range);
-    // Summed per category (none or empty counts as "other"), largest first; equal sums keep the
-    // order in which their categories first occur.
-    static QList<QPair<QString, double>> categoryTotals(const QList<ExpenseModel> &expenses);
-
-    const QList<ExpenseModel> &expenses() const { return m_expenses; }
-    const QList<ExpenseModel> &listItems() const { return m_items; }
+    // The expenses of the period and archive side read so far, in the list's order.
+    const QList<ExpenseModel> &listItems() const { return m_pages.rows(); }
+    // The period's figures; none until they are read.
+    const std::optional<ExpenseSums> &sums() const { return m_sums; }
 
     QLabel *totalLabel() const { return m_total; }
     QLabel *emptyLabel() const { return m_empty; }
@@ -38,14 +32,17 @@ public:
     QCoro::Task<> viewReceipt(QString url);
 
 protected:
-    QCoro::Task<> fetch() override;
+    QCoro::Task<> fetch(bool sums, bool keep) override;
     void rebuild() override;
 
 private:
+    QCoro::Task<> readSums();
+    QCoro::Task<> readFirstPage(bool keep);
     QWidget *buildCard(int row);
 
-    QList<ExpenseModel> m_expenses;
-    QList<ExpenseModel> m_items;
+    RecordPages<ExpenseModel> m_pages;
+    std::optional<ExpenseSums> m_sums;
+    quint64 m_sumsTicket = 0;
     QLabel *m_total;
     QStackedWidget *m_listStack;
     kit::LazyList *m_list;

@@ -6,6 +6,7 @@
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/loss_form_dialog.h"
@@ -46,9 +47,14 @@ QString interfaceLanguage()
     return AppLocalizations::current().isFrench() ? QStringLiteral("fr") : QStringLiteral("ar");
 }
 
-double lossValue(const LossModel &loss)
+Decimal lossValue(const LossModel &loss)
 {
-    return loss.quantity() * loss.costPrice();
+    return Decimal::fromDouble(loss.quantity()) * Decimal::fromDouble(loss.costPrice());
+}
+
+Decimal pendingValue(const ProductModel &product)
+{
+    return Decimal::fromDouble(product.stock()) * Decimal::fromDouble(product.capitalCost());
 }
 
 QLabel *small(const QString &text, const QColor &colour, const QString &name)
@@ -96,7 +102,12 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
     lossesColumn->addLayout(bannerBlock(Texts::stockLossesTotal(l), m_lossesTotal, AppTheme::error(),
                                         QStringLiteral("lossesBanner")));
     m_lossesList = makeList(QStringLiteral("lossesList"), 80);
-    m_lossesList->setRowBuilder([this](int row) { return lossRow(m_shownLosses.at(row)); });
+    m_lossesList->setRowBuilder([this](int row) -> QWidget * {
+        if (row < 0 || row >= m_lossPages.rows().size())
+            return new QWidget;
+        return lossRow(m_lossPages.rows().at(row));
+    });
+    readMoreAtEnd(m_lossesList, &m_lossPages);
     m_pull = new PullToRefresh(m_lossesList, [this]() -> QCoro::Task<> { return load(); });
     m_lossesEmpty = makeEmptyLabel(QStringLiteral("lossesEmpty"));
     m_lossesStack = listStack(m_pull, m_lossesEmpty);
@@ -118,8 +129,12 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
     m_expiredList->setRowBuilder([this](int row) {
         if (row < m_pending.size())
             return pendingExpiredCard(m_pending.at(row));
-        return lossRow(m_shownExpiry.at(row - m_pending.size()));
+        const qsizetype at = row - m_pending.size();
+        if (at < 0 || at >= m_expiryPages.rows().size())
+            return new QWidget;
+        return lossRow(m_expiryPages.rows().at(at));
     });
+    readMoreAtEnd(m_expiredList, &m_expiryPages);
     m_expiredEmpty = makeEmptyLabel(QStringLiteral("expiredEmpty"));
     m_expiredEmpty->setText(Texts::noExpiredProducts(l));
     m_expiredStack = listStack(m_expiredList, m_expiredEmpty);
@@ -133,17 +148,6 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
 }
 
 ShopLossesScreen::~ShopLossesScreen() = default;
-
-QList<LossModel> ShopLossesScreen::inPeriod(const QList<LossModel> &losses,
-                                            const std::optional<DateRange> &range, bool expiry)
-{
-    QList<LossModel> kept;
-    for (const LossModel &loss : losses) {
-        if ((loss.reason() == kExpiry) == expiry && dateInRange(loss.lossDate(), range))
-            kept.append(loss);
-    }
-    return kept;
-}
 
 QList<ProductModel> ShopLossesScreen::pendingExpired(const QList<ProductModel> &products,
                                                      const std::optional<DateRange> &range)
@@ -159,55 +163,69 @@ QList<ProductModel> ShopLossesScreen::pendingExpired(const QList<ProductModel> &
     return kept;
 }
 
-QList<QPair<QString, double>> ShopLossesScreen::sumsBy(const QList<LossModel> &losses, bool byReason)
+QCoro::Task<> ShopLossesScreen::fetch(bool sums, bool keep)
 {
-    QList<QPair<QString, double>> sums;
-    for (const LossModel &loss : losses) {
-        const QString key = byReason ? loss.reason() : loss.productName();
-        const double value = loss.quantity() * loss.costPrice();
-        auto it = std::find_if(sums.begin(), sums.end(), [&](const auto &s) { return s.first == key; });
-        if (it == sums.end())
-            sums.append({key, value});
-        else
-            it->second += value;
-    }
-    std::stable_sort(sums.begin(), sums.end(),
-                     [](const auto &a, const auto &b) { return a.second > b.second; });
-    return sums;
+    std::vector<QCoro::Task<>> reads;
+    if (sums)
+        reads.push_back(readSums());
+    reads.push_back(readFirstPage(&m_lossPages, false, keep));
+    reads.push_back(readFirstPage(&m_expiryPages, true, keep));
+    co_await roles::awaitAll(std::move(reads));
 }
 
-QCoro::Task<> ShopLossesScreen::fetch()
+QCoro::Task<> ShopLossesScreen::readSums()
 {
     QPointer<ShopLossesScreen> self(this);
-    QList<LossModel> loaded = co_await m_controller->loadLosses();
-    if (self)
-        m_losses = std::move(loaded);
+    const quint64 ticket = ++m_sumsTicket;
+    // A new period's figures are unknown until read: the old ones would be wrong.
+    if (m_sums && !isLoading())
+        m_sums.reset();
+    LossSums sums = co_await m_controller->loadLossSums(m_range);
+    if (self && ticket == m_sumsTicket) {
+        m_sums = std::move(sums);
+        rebuild();
+    }
+}
+
+QCoro::Task<> ShopLossesScreen::readFirstPage(RecordPages<LossModel> *pages, bool expiry, bool keep)
+{
+    QPointer<ShopController> controller = m_controller;
+    const std::optional<DateRange> range = m_range;
+    const bool archived = m_archived;
+    QPointer<ShopLossesScreen> self(this);
+    const bool landed = co_await pages->readFirst(
+        this,
+        [controller, range, expiry, archived](std::optional<PageCursor> after) {
+            return controller->loadLosses(range, expiry, archived, after);
+        },
+        keep);
+    // Shown as it lands: a list must never hold more rows than its pages.
+    if (landed && self)
+        rebuild();
 }
 
 void ShopLossesScreen::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    const QList<LossModel> period = inPeriod(m_losses, m_range, false);
-    m_lossesTotal->setText(Fmt::money(splitShown(period, m_shownLosses, lossValue)));
+    m_lossesTotal->setText(m_sums ? Fmt::money(m_sums->total.toDouble()) : QString());
 
     CollapsibleSection *section = nullptr;
-    if (!period.isEmpty()) {
+    if (m_sums && !m_sums->reasons.isEmpty()) {
         section = new CollapsibleSection(Texts::lossAnalysis(l));
         section->setObjectName(QStringLiteral("lossesBreakdown"));
         section->addHeading(Texts::byReason(l));
-        for (const auto &[reason, sum] : sumsBy(period, true))
-            section->addRow(LossFormDialog::reasonLabel(reason), Fmt::money(sum),
+        for (const auto &[reason, sum] : m_sums->reasons)
+            section->addRow(LossFormDialog::reasonLabel(reason), Fmt::money(sum.toDouble()),
                             QStringLiteral("lossReasonLine"));
         section->addHeading(Texts::topProducts(l));
-        const auto products = sumsBy(period, false);
-        for (qsizetype i = 0; i < std::min<qsizetype>(5, products.size()); ++i)
-            section->addRow(products[i].first, Fmt::money(products[i].second),
-                            QStringLiteral("lossProductLine"));
+        for (const auto &[name, sum] : m_sums->products)
+            section->addRow(name, Fmt::money(sum.toDouble()), QStringLiteral("lossProductLine"));
     }
     setBreakdown(section);
+    const QList<LossModel> &shown = m_lossPages.rows();
     m_lossesEmpty->setText(m_archived ? Texts::noArchivedLosses(l) : Texts::noLosses(l));
-    m_lossesStack->setCurrentIndex(m_shownLosses.isEmpty() ? 1 : 0);
-    m_lossesList->setRowCount(int(m_shownLosses.size()));
+    m_lossesStack->setCurrentIndex(shown.isEmpty() && !m_lossPages.readingFirst() ? 1 : 0);
+    m_lossesList->setRowCount(int(shown.size()));
     m_lossesList->reload();
     rebuildExpired();
 }
@@ -217,14 +235,13 @@ void ShopLossesScreen::rebuildExpired()
     if (!m_controller)
         return;
     m_pending = pendingExpired(m_controller->products(), m_range);
-    const QList<LossModel> expiry = inPeriod(m_losses, m_range, true);
-    double total = 0;
+    Decimal pendingTotal;
     for (const ProductModel &product : m_pending)
-        total += product.stock() * product.capitalCost();
-    total += splitShown(expiry, m_shownExpiry, lossValue);
-    m_expiredTotal->setText(Fmt::money(total));
-    const int rows = int(m_pending.size() + m_shownExpiry.size());
-    m_expiredStack->setCurrentIndex(rows == 0 ? 1 : 0);
+        pendingTotal += pendingValue(product);
+    // Without the period's figures the total would leave the recorded expiry losses out.
+    m_expiredTotal->setText(m_sums ? Fmt::money((pendingTotal + m_sums->expiryTotal).toDouble()) : QString());
+    const int rows = int(m_pending.size() + m_expiryPages.rows().size());
+    m_expiredStack->setCurrentIndex(rows == 0 && !m_expiryPages.readingFirst() ? 1 : 0);
     m_expiredList->setRowCount(rows);
     m_expiredList->reload();
 }
@@ -243,18 +260,16 @@ QWidget *ShopLossesScreen::lossRow(const LossModel &loss)
     texts->setSpacing(2);
     auto *name = new ClampedLabel(loss.productName(), 1);
     name->setObjectName(QStringLiteral("lossRowName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    name->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(name);
     texts->addWidget(small(trimNum(loss.quantity()) + QStringLiteral(" · ") +
                                LossFormDialog::reasonLabel(loss.reason()) + QStringLiteral(" · ") +
                                OutOfStockScreen::dayText(loss.lossDate()),
                            AppTheme::inkMuted(), QStringLiteral("lossRowDetail")));
     line->addLayout(texts, 1);
-    auto *value = new QLabel(QStringLiteral("-") + MoneyParts::wholeUm(loss.quantity() * loss.costPrice()));
+    auto *value = new QLabel(QStringLiteral("-") + MoneyParts::wholeUm(lossValue(loss).toDouble()));
     value->setObjectName(QStringLiteral("lossRowValue"));
-    value->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::error()));
+    value->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::error()));
     line->addWidget(value);
     QToolButton *archive = MoneyParts::iconButton(loss.isArchived() ? kRestore : kArchive,
                                                   QStringLiteral("lossRowArchive"), AppTheme::warning());
@@ -286,8 +301,7 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
     texts->setSpacing(3);
     auto *name = new ClampedLabel(product.localName(interfaceLanguage()), 1);
     name->setObjectName(QStringLiteral("pendingName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    name->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(name);
     texts->addWidget(
         small(Texts::expiredOn(l) + QStringLiteral(": ") + OutOfStockScreen::dayText(product.expiryDate()),
@@ -295,7 +309,7 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
     texts->addWidget(small(Texts::stock(l) + QStringLiteral(": ") +
                                formatQty(product.unitType(), l, product.stock()) + QStringLiteral(" · ") +
                                Texts::value(l) + QStringLiteral(": ") +
-                               Fmt::money(product.stock() * product.capitalCost()),
+                               Fmt::money(pendingValue(product).toDouble()),
                            AppTheme::inkMuted(), QStringLiteral("pendingStock")));
     auto *edit = new QPushButton(Texts::editProduct(l));
     edit->setObjectName(QStringLiteral("pendingEdit"));

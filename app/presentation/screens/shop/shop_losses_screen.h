@@ -2,16 +2,16 @@
 
 #include "data/models/loss_model.h"
 #include "data/models/product_model.h"
+#include "data/models/record_sums.h"
 #include "presentation/screens/shop/money_records_screen.h"
-
-#include <QPair>
 
 class PullToRefresh;
 class QTabBar;
 
 // Stock that left the shelves unsold: a tab of losses (every reason but expiry) with its total and
-// analysis, and a tab of expired products still in stock plus the expiry losses. The period and
-// the archive side only filter what was loaded; writes and pull-to-refresh reload.
+// analysis, and a tab of expired products still in stock plus the expiry losses. Both lists are
+// read a page at a time for the period and the archive side, and the figures summed by the
+// backend; the expired products come from the shop's live products.
 class ShopLossesScreen : public MoneyRecordsScreen
 {
     Q_OBJECT
@@ -19,19 +19,16 @@ public:
     explicit ShopLossesScreen(QWidget *parent = nullptr);
     ~ShopLossesScreen() override;
 
-    // The losses of the period, archived ones included: expiry ones or all the others.
-    static QList<LossModel> inPeriod(const QList<LossModel> &losses, const std::optional<DateRange> &range,
-                                     bool expiry);
     // Expired products still holding stock, in the given order, limited to the range by expiry day.
     static QList<ProductModel> pendingExpired(const QList<ProductModel> &products,
                                               const std::optional<DateRange> &range);
-    // Value per key (reason text or product name), largest first.
-    static QList<QPair<QString, double>> sumsBy(const QList<LossModel> &losses, bool byReason);
 
-    const QList<LossModel> &losses() const { return m_losses; }
-    const QList<LossModel> &shownLosses() const { return m_shownLosses; }
+    // The losses of the period and archive side read so far, in the lists' order.
+    const QList<LossModel> &shownLosses() const { return m_lossPages.rows(); }
     const QList<ProductModel> &pending() const { return m_pending; }
-    const QList<LossModel> &shownExpiryLosses() const { return m_shownExpiry; }
+    const QList<LossModel> &shownExpiryLosses() const { return m_expiryPages.rows(); }
+    // The period's figures; none until they are read.
+    const std::optional<LossSums> &sums() const { return m_sums; }
 
     QTabBar *tabs() const { return m_tabs; }
     QLabel *lossesTotal() const { return m_lossesTotal; }
@@ -46,18 +43,21 @@ public:
     QCoro::Task<> undoLoss(LossModel loss);
 
 protected:
-    QCoro::Task<> fetch() override;
+    QCoro::Task<> fetch(bool sums, bool keep) override;
     void rebuild() override;
 
 private:
+    QCoro::Task<> readSums();
+    QCoro::Task<> readFirstPage(RecordPages<LossModel> *pages, bool expiry, bool keep);
     void rebuildExpired();
     QWidget *lossRow(const LossModel &loss);
     QWidget *pendingExpiredCard(const ProductModel &product);
 
-    QList<LossModel> m_losses;
-    QList<LossModel> m_shownLosses;
+    RecordPages<LossModel> m_lossPages;
+    RecordPages<LossModel> m_expiryPages;
+    std::optional<LossSums> m_sums;
+    quint64 m_sumsTicket = 0;
     QList<ProductModel> m_pending;
-    QList<LossModel> m_shownExpiry;
     QTabBar *m_tabs;
     QStackedWidget *m_views;
     QLabel *m_lossesTotal;
