@@ -324,6 +324,22 @@ TEST_P(LiveMembershipTest, ReadsThatClientAloneOrDropsItWithoutARead)
 INSTANTIATE_TEST_SUITE_P(ClientReads, LiveMembershipTest, ::testing::ValuesIn(liveChanges),
                          [](const ::testing::TestParamInfo<LiveChange> &info) { return info.param.name; });
 
+// A client the shop removed is no longer active: it leaves the list and nothing is read back.
+TEST_F(ClientReadsTest, RemovingAClientReadsNoClient)
+{
+    ShopController shop;
+    servicetest::await(shop.loadShop());
+    servicetest::await(shop.loadClients());
+    ASSERT_EQ(shop.clients().size(), 2);
+    ClientRequests reads(client->network());
+    EXPECT_EQ(servicetest::await(shop.removeClient(customer.id)), std::nullopt);
+    servicetest::settle(client.get());
+    EXPECT_EQ(clientIds(shop), QStringList{stranger.id});
+    EXPECT_EQ(clientIds(shop), expectedClientIds());
+    EXPECT_TRUE(reads.members.isEmpty()) << reads.members.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(reads.allFigures + reads.someFigures, 0);
+}
+
 // The shop's own writes to an offline book read that customer alone.
 TEST_F(ClientReadsTest, OfflineBookWritesReadThatCustomerAlone)
 {
