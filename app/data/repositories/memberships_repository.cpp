@@ -7,6 +7,7 @@
 
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
+#include "supabase/realtime.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -193,4 +194,15 @@ LiveTable MembershipsRepository::myMembershipsFeed(const QString &customerId)
 {
     return {u"customer-membership-"_s + customerId, kShopCustomersTable, u"*"_s,
             u"customer_id=eq."_s + customerId};
+}
+
+std::optional<MembershipChange>
+MembershipsRepository::decodeShopClientChange(const supabase::PostgresChangePayload &change)
+{
+    const bool deleted = change.eventType == "DELETE"_L1;
+    const QJsonObject &row = deleted ? change.oldRecord : change.newRecord;
+    const QString customerId = row.value(u"customer_id"_s).toString();
+    if (customerId.isEmpty())
+        return std::nullopt;
+    return MembershipChange{customerId, !deleted && row.value(u"is_active"_s).toBool()};
 }

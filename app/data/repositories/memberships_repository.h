@@ -13,7 +13,16 @@
 
 namespace supabase {
 class Client;
-}
+struct PostgresChangePayload;
+} // namespace supabase
+
+// What a live change of the shop's memberships says of one client.
+struct MembershipChange
+{
+    QString customerId;
+    // Still an active client: false when the membership ended or its row is gone.
+    bool active = false;
+};
 
 // Who belongs to which shop: joining by code, leaving, being removed, and asking a shop to open or
 // close a credit book.
@@ -48,6 +57,9 @@ public:
 
     static LiveTable shopClientsFeed(const QString &shopId);
     static LiveTable myMembershipsFeed(const QString &customerId);
+    // A change delivered on shopClientsFeed; none when the row does not name its customer.
+    static std::optional<MembershipChange>
+    decodeShopClientChange(const supabase::PostgresChangePayload &change);
 
 private:
     QCoro::Task<QList<ShopCustomerModel>> clientsWithFigures(QString shopId,

@@ -8,6 +8,7 @@
 
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
+#include "supabase/realtime.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -41,15 +42,35 @@ OfflineBooksRepository::OfflineBooksRepository(supabase::Client &client) : m_cli
 
 QCoro::Task<QList<OfflineCustomerModel>> OfflineBooksRepository::customers(QString shopId)
 {
-    const supabase::PostgrestResponse customers = co_await m_client->from(kOfflineCustomersTable)
-                                                      .select(u"*"_s)
-                                                      .eq(u"shop_id"_s, shopId)
-                                                      .order(u"created_at"_s, repo::newestFirst())
-                                                      .execute();
-    const supabase::PostgrestResponse ledger = co_await m_client->from(kOfflineDebtsTable)
-                                                   .select(u"offline_customer_id, amount"_s)
-                                                   .eq(u"shop_id"_s, shopId)
-                                                   .execute();
+    co_return co_await customersWithFigures(shopId, std::nullopt);
+}
+
+QCoro::Task<QList<OfflineCustomerModel>> OfflineBooksRepository::customersAmong(QString shopId,
+                                                                                QStringList ids)
+{
+    if (ids.isEmpty())
+        co_return {};
+    co_return co_await customersWithFigures(shopId, ids);
+}
+
+QCoro::Task<QList<OfflineCustomerModel>>
+OfflineBooksRepository::customersWithFigures(QString shopId, std::optional<QStringList> among)
+{
+    supabase::QueryBuilder customerQuery =
+        m_client->from(kOfflineCustomersTable).select(u"*"_s).eq(u"shop_id"_s, shopId);
+    supabase::QueryBuilder ledgerQuery =
+        m_client->from(kOfflineDebtsTable).select(u"offline_customer_id, amount"_s).eq(u"shop_id"_s, shopId);
+    if (among) {
+        const QVariantList ids(among->begin(), among->end());
+        customerQuery.in(u"id"_s, ids);
+        ledgerQuery.in(u"offline_customer_id"_s, ids);
+    }
+    // Both started together.
+    QCoro::Task<supabase::PostgrestResponse> customerRows =
+        customerQuery.order(u"created_at"_s, repo::newestFirst()).execute();
+    QCoro::Task<supabase::PostgrestResponse> ledgerRows = ledgerQuery.execute();
+    const supabase::PostgrestResponse customers = co_await customerRows;
+    const supabase::PostgrestResponse ledger = co_await ledgerRows;
     QHash<QString, LedgerBalance> figures;
     for (const QJsonValue &value : ledger.data.toArray()) {
         const QJsonObject row = value.toObject();
@@ -90,7 +111,7 @@ QCoro::Task<QList<OrderModel>> OfflineBooksRepository::orders(QString shopId, QS
     co_return list;
 }
 
-QCoro::Task<> OfflineBooksRepository::addCustomer(QString shopId, QString name, QString phone)
+QCoro::Task<QString> OfflineBooksRepository::addCustomer(QString shopId, QString name, QString phone)
 {
     QJsonObject row{{u"shop_id"_s, shopId},
                     {u"name"_s, name},
@@ -99,7 +120,9 @@ QCoro::Task<> OfflineBooksRepository::addCustomer(QString shopId, QString name, 
                     {u"credit_expiry"_s, QJsonValue(QJsonValue::Null)}};
     if (!phone.isEmpty())
         row.insert(u"phone"_s, phone);
-    co_await m_client->from(kOfflineCustomersTable).insert(row).execute();
+    const supabase::PostgrestResponse added =
+        co_await m_client->from(kOfflineCustomersTable).insert(row).select(u"id"_s).single().execute();
+    co_return added.data.toObject().value(u"id"_s).toString();
 }
 
 QCoro::Task<> OfflineBooksRepository::updateCustomer(QString shopId, QString offlineCustomerId,
@@ -149,4 +172,14 @@ QCoro::Task<> OfflineBooksRepository::convertToApp(QString offlineCustomerId, QS
 LiveTable OfflineBooksRepository::shopCustomersFeed(const QString &shopId)
 {
     return {u"shop-offline-"_s + shopId, kOfflineCustomersTable, u"*"_s, u"shop_id=eq."_s + shopId};
+}
+
+std::optional<OfflineCustomerChange>
+OfflineBooksRepository::decodeCustomerChange(const supabase::PostgresChangePayload &change)
+{
+    const bool deleted = change.eventType == "DELETE"_L1;
+    const QString id = (deleted ? change.oldRecord : change.newRecord).value(u"id"_s).toString();
+    if (id.isEmpty())
+        return std::nullopt;
+    return OfflineCustomerChange{id, deleted};
 }

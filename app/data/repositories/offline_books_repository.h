@@ -8,11 +8,22 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace supabase {
 class Client;
-}
+struct PostgresChangePayload;
+} // namespace supabase
+
+// What a live change of the shop's offline customers says of one of them.
+struct OfflineCustomerChange
+{
+    QString id;
+    bool deleted = false;
+};
 
 // The shop's books of customers without the app: the customers, their debt entries and logs.
 class OfflineBooksRepository
@@ -25,14 +36,17 @@ public:
     // The shop's customers, newest first, each with its book's balance and repaid total (none and
     // no history without entries).
     QCoro::Task<QList<OfflineCustomerModel>> customers(QString shopId);
+    // The same for the customers `ids` only (those no longer the shop's are left out).
+    QCoro::Task<QList<OfflineCustomerModel>> customersAmong(QString shopId, QStringList ids);
     // The customer's rows in the shop, newest first.
     QCoro::Task<QList<QVariantMap>> debts(QString shopId, QString offlineCustomerId);
     QCoro::Task<QList<QVariantMap>> logs(QString shopId, QString offlineCustomerId);
     // With their items. Reads the orders table directly until the orders repository offers it.
     QCoro::Task<QList<OrderModel>> orders(QString shopId, QString offlineCustomerId);
 
-    // A new customer with an open book and no limit; the phone only when one was typed.
-    QCoro::Task<> addCustomer(QString shopId, QString name, QString phone);
+    // A new customer with an open book and no limit; the phone only when one was typed. Answers
+    // its id.
+    QCoro::Task<QString> addCustomer(QString shopId, QString name, QString phone);
     // `changes`: the customer's columns and their new values.
     QCoro::Task<> updateCustomer(QString shopId, QString offlineCustomerId, QJsonObject changes);
     QCoro::Task<> deleteCustomer(QString shopId, QString offlineCustomerId);
@@ -43,7 +57,12 @@ public:
     QCoro::Task<> convertToApp(QString offlineCustomerId, QString customerId);
 
     static LiveTable shopCustomersFeed(const QString &shopId);
+    // A change delivered on shopCustomersFeed; none when the row has no id.
+    static std::optional<OfflineCustomerChange>
+    decodeCustomerChange(const supabase::PostgresChangePayload &change);
 
 private:
+    QCoro::Task<QList<OfflineCustomerModel>> customersWithFigures(QString shopId,
+                                                                  std::optional<QStringList> among);
     supabase::Client *m_client;
 };

@@ -172,10 +172,32 @@ void ShopController::_setupRealtime()
          }},
         {CreditBooksRepository::shopCreditRequestsFeed(*shopId),
          spawnReload(&ShopController::loadCreditRequests, "live credit requests reload")},
+        // One membership changed: that client is read, or leaves; the whole list only when the
+        // change does not say whose it is.
         {MembershipsRepository::shopClientsFeed(*shopId),
-         spawnReload(&ShopController::loadClients, "live clients reload")},
+         {},
+         [self, reload = spawnReload(&ShopController::loadClients, "live clients reload")](
+             const supabase::PostgresChangePayload &payload) {
+             if (!self)
+                 return;
+             if (const std::optional<MembershipChange> change =
+                     MembershipsRepository::decodeShopClientChange(payload))
+                 self->_membershipChanged(change->customerId, change->active);
+             else
+                 reload();
+         }},
         {OfflineBooksRepository::shopCustomersFeed(*shopId),
-         spawnReload(&ShopController::loadOfflineCustomers, "live offline customers reload")},
+         {},
+         [self, reload = spawnReload(&ShopController::loadOfflineCustomers, "live offline customers reload")](
+             const supabase::PostgresChangePayload &payload) {
+             if (!self)
+                 return;
+             if (const std::optional<OfflineCustomerChange> change =
+                     OfflineBooksRepository::decodeCustomerChange(payload))
+                 self->_offlineCustomerChanged(change->id, change->deleted);
+             else
+                 reload();
+         }},
         // Balances live in the debt entries, not in the memberships: follow them too.
         // A credit book changed: that client's figures are read again, not every client's.
         {CreditBooksRepository::shopDebtsFeed(*shopId),
@@ -203,23 +225,33 @@ void ShopController::_setupRealtime()
 
 void ShopController::_debtEntriesChanged(const QString &customerId)
 {
-    if (customerId.isEmpty()) {
+    if (customerId.isEmpty())
         m_reloadClients();
-    } else {
-        m_changedClients.insert(customerId);
-        if (!m_readingChangedClients)
-            kit::spawn(_readChanged(&ShopController::m_changedClients,
-                                    &ShopController::m_readingChangedClients,
-                                    &ShopController::_refreshClients),
-                       "live credit book changes");
-    }
+    else
+        _queueClients({customerId});
     debtEntriesVersion.update([](int &version) { ++version; });
 }
 
-QCoro::Task<> ShopController::_reloadBalances()
+void ShopController::_membershipChanged(const QString &customerId, bool active)
+{
+    if (active)
+        _queueClients({customerId});
+    else
+        _dropClient(customerId);
+}
+
+void ShopController::_offlineCustomerChanged(const QString &id, bool deleted)
+{
+    if (deleted)
+        _dropOfflineCustomer(id);
+    else
+        _queueOfflineCustomers({id});
+}
+
+QCoro::Task<> ShopController::_reloadBalances(QStringList customerIds)
 {
     QPointer<ShopController> self(this);
-    co_await roles::awaitAllSettled(roles::taskList(loadClients()));
+    co_await roles::awaitAllSettled(roles::taskList(_refreshClients(customerIds)));
     if (self)
         self->debtEntriesVersion.update([](int &version) { ++version; });
 }

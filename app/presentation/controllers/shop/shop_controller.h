@@ -21,6 +21,7 @@
 #include "core/utils/decimal.h"
 #include "data/repositories/credit_books_repository.h"
 #include "data/repositories/row_page.h"
+#include "presentation/controllers/shop/row_reads.h"
 
 #include "kit/registry.h"
 #include "kit/rx.h"
@@ -77,8 +78,10 @@ public:
     kit::Rx<bool> historyComplete{false};
     // The range's completed total as the database sums it; none until read.
     kit::Rx<std::optional<Decimal>> historyTotal;
-    // Active app customers.
+    // Active app customers, newest joined first. A change known to concern some clients reads
+    // those again and puts them in place.
     kit::Rx<QList<ShopCustomerModel>> clients;
+    // Newest created first; read again row by row like the clients.
     kit::Rx<QList<OfflineCustomerModel>> offlineCustomers;
     kit::Rx<bool> newClientFlag{false};
     // The proofs waiting for a decision, newest first, kept current by the live proofs.
@@ -309,8 +312,13 @@ protected:
     // A debt entry of `customerId` was written (empty: unknown): that client's figures are read
     // again (every client's when unknown), ledger readers are told.
     void _debtEntriesChanged(const QString &customerId = {});
-    // The same after the shop's own write, awaited; never fails.
-    QCoro::Task<> _reloadBalances();
+    // The same after the shop's own write concerning `customerIds`, awaited; never fails.
+    QCoro::Task<> _reloadBalances(QStringList customerIds);
+    // A live change of the membership of `customerId`: an active one is read again (a new client
+    // takes its place), an ended one leaves the list without a read.
+    void _membershipChanged(const QString &customerId, bool active);
+    // A live change of one offline customer, the same way.
+    void _offlineCustomerChanged(const QString &id, bool deleted);
     // Reads one proof again after the shop decided it and merges it into the lists held; never
     // fails.
     QCoro::Task<> _reloadProof(QString proofId);
@@ -357,10 +365,23 @@ private:
     void _mergeProducts(const QStringList &ids, const QList<ProductModel> &found);
     // Reads the products `ids` again after the shop's own write moved them.
     QCoro::Task<> _refreshProducts(QStringList ids);
-    // Reads the clients `customerIds` again and puts them in place of those held.
+    // Reads the clients `customerIds` again and makes the list hold what a full read would for
+    // them: in place, a new one where its join time puts it, one no longer active gone.
     QCoro::Task<> _refreshClients(QStringList customerIds);
+    // Queues the clients for the burst reader.
+    void _queueClients(const QStringList &customerIds);
+    // The client leaves the list at once, without a read.
+    void _dropClient(const QString &customerId);
     QSet<QString> m_changedClients;
     bool m_readingChangedClients = false;
+    RowReads m_clientReads;
+    // The offline customers' counterparts.
+    QCoro::Task<> _refreshOfflineCustomers(QStringList ids);
+    void _queueOfflineCustomers(const QStringList &ids);
+    void _dropOfflineCustomer(const QString &id);
+    QSet<QString> m_changedOffline;
+    bool m_readingChangedOffline = false;
+    RowReads m_offlineReads;
     QHash<int, quint64> m_tickets;
     QSet<QString> m_autoReadyInFlight;
     // One orders reload for any number of refused automatic readies (a sweep may refuse many).

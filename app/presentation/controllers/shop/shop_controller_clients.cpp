@@ -25,10 +25,9 @@ QCoro::Task<std::optional<QString>> ShopController::removeClient(QString custome
     }
     if (!self)
         co_return std::nullopt;
-    self->clients.update([&](QList<ShopCustomerModel> &list) {
-        list.removeIf([&](const ShopCustomerModel &client) { return client.customerId() == customerId; });
-    });
-    co_await roles::awaitAllSettled(roles::taskList(self->loadOrders(), self->loadClients()));
+    // No longer an active client: nothing to read back.
+    self->_dropClient(customerId);
+    co_await roles::awaitAllSettled(roles::taskList(self->loadOrders()));
     const QString name = self ? self->shopName() : QString();
     kit::spawn(NotificationController::send(notification_catalogue::removedFromShop(customerId, name)),
                "removal notification");

@@ -80,7 +80,7 @@ QCoro::Task<> ShopController::approveCreditRequest(QString customerId, double li
         co_return;
     self->dropCreditRequests(customerId, false);
     send(notification_catalogue::creditOpened(customerId, shopId, self->shopName()));
-    co_await roles::awaitAllSettled(roles::taskList(self->loadClients()));
+    co_await roles::awaitAllSettled(roles::taskList(self->_refreshClients({customerId})));
 }
 
 QCoro::Task<> ShopController::rejectCreditRequest(QString customerId)
@@ -118,7 +118,7 @@ QCoro::Task<> ShopController::disableCredit(QString customerId)
     co_await CreditBooksRepository().disableCredit(customerId);
     send(notification_catalogue::creditDisabled(customerId, shopId));
     if (self)
-        co_await roles::awaitAllSettled(roles::taskList(self->loadClients()));
+        co_await roles::awaitAllSettled(roles::taskList(self->_refreshClients({customerId})));
 }
 
 QCoro::Task<> ShopController::updateCreditSettings(QString customerId, double limit,
@@ -146,7 +146,7 @@ QCoro::Task<> ShopController::updateCreditSettings(QString customerId, double li
     if (newExpiry != oldExpiry)
         co_await logCustomerEvent(customerId, u"credit_expiry_changed"_s, expiry ? newExpiry : u"-"_s);
     if (self)
-        co_await self->loadClients();
+        co_await self->_refreshClients({customerId});
 }
 
 QCoro::Task<> ShopController::logCustomerEvent(QString customerId, QString type,
@@ -174,7 +174,7 @@ QCoro::Task<> ShopController::recordManualPayment(QString customerId, double amo
     if (deducted > 0)
         send(notification_catalogue::debtDeducted(customerId, deducted));
     if (self)
-        co_await self->_reloadBalances();
+        co_await self->_reloadBalances({customerId});
 }
 
 QCoro::Task<QList<DebtModel>> ShopController::getClientDebts(QString customerId)

@@ -135,30 +135,100 @@ QCoro::Task<> ShopController::_refreshProducts(QStringList ids)
         self->_mergeProducts(ids, found);
 }
 
+namespace {
+
+// Makes `rows` hold, for each of `ids` that `reads` still lets the read `mark` store, what a full
+// read would: the row found in place (moved where `newer` puts it if its order key changed), or
+// nothing. Answers whether a row not held before was added.
+template<typename Row, typename IdOf, typename Newer>
+bool mergeRead(QList<Row> &rows, const QStringList &ids, const QList<Row> &found, RowReads &reads,
+               quint64 mark, IdOf idOf, Newer newer)
+{
+    bool added = false;
+    for (const QString &id : ids) {
+        if (!reads.claim(id, mark))
+            continue; // a newer read or a removal has the last word
+        const auto read =
+            std::find_if(found.cbegin(), found.cend(), [&](const Row &r) { return idOf(r) == id; });
+        const auto held = std::find_if(rows.begin(), rows.end(), [&](const Row &r) { return idOf(r) == id; });
+        const bool wasHeld = held != rows.end();
+        if (wasHeld && read != found.cend() && !newer(*read, *held) && !newer(*held, *read)) {
+            *held = *read;
+            continue;
+        }
+        if (wasHeld)
+            rows.erase(held);
+        if (read == found.cend())
+            continue;
+        // After the rows as new as it: where the full read's order puts it.
+        rows.insert(std::find_if(rows.begin(), rows.end(), [&](const Row &r) { return newer(*read, r); }),
+                    *read);
+        added = added || !wasHeld;
+    }
+    return added;
+}
+
+} // namespace
+
 QCoro::Task<> ShopController::_refreshClients(QStringList customerIds)
 {
     customerIds.removeDuplicates();
     customerIds.removeAll(QString());
     if (customerIds.isEmpty())
         co_return;
+    const QString shopId = _shopId();
     QPointer<ShopController> self(this);
     const quint64 ticket = m_tickets.value(int(List::Clients));
-    const QList<ShopCustomerModel> found =
-        co_await MembershipsRepository().shopClientsAmong(_shopId(), customerIds);
-    // A full read started meanwhile brings these rows too.
-    if (!self || !self->isNewest(List::Clients, ticket))
+    const quint64 mark = m_clientReads.start(customerIds);
+    QList<ShopCustomerModel> found;
+    try {
+        found = co_await MembershipsRepository().shopClientsAmong(shopId, customerIds);
+    } catch (...) {
+        if (self)
+            self->m_clientReads.drop(customerIds, mark);
+        throw;
+    }
+    if (!self)
         co_return;
+    // A full read started meanwhile brings these rows too.
+    if (!self->isNewest(List::Clients, ticket)) {
+        self->m_clientReads.drop(customerIds, mark);
+        co_return;
+    }
+    bool grew = false;
     self->clients.update([&](QList<ShopCustomerModel> &rows) {
-        for (const QString &id : std::as_const(customerIds)) {
-            const auto read = std::find_if(found.cbegin(), found.cend(), [&id](const ShopCustomerModel &c) {
-                return c.customerId() == id;
-            });
-            const auto held = std::find_if(
-                rows.begin(), rows.end(), [&id](const ShopCustomerModel &c) { return c.customerId() == id; });
-            // Joining and leaving come with the memberships' own feed; a book only changes figures.
-            if (read != found.cend() && held != rows.end())
-                *held = *read;
-        }
+        const bool wasEmpty = rows.isEmpty();
+        grew = mergeRead(
+                   rows, customerIds, found, self->m_clientReads, mark,
+                   [](const ShopCustomerModel &c) { return c.customerId(); },
+                   [](const ShopCustomerModel &a, const ShopCustomerModel &b) {
+                       return a.joinedAt() > b.joinedAt();
+                   }) &&
+               !wasEmpty;
+    });
+    // As after a full read that found more clients.
+    if (grew)
+        self->newClientFlag = true;
+}
+
+void ShopController::_queueClients(const QStringList &customerIds)
+{
+    for (const QString &id : customerIds) {
+        if (!id.isEmpty())
+            m_changedClients.insert(id);
+    }
+    if (!m_changedClients.isEmpty() && !m_readingChangedClients)
+        kit::spawn(_readChanged(&ShopController::m_changedClients, &ShopController::m_readingChangedClients,
+                                &ShopController::_refreshClients),
+                   "client changes");
+}
+
+void ShopController::_dropClient(const QString &customerId)
+{
+    m_changedClients.remove(customerId);
+    m_clientReads.removed(customerId);
+    clients.update([&](QList<ShopCustomerModel> &rows) {
+        rows.removeIf([&](const ShopCustomerModel &c) { return c.customerId() == customerId; });
     });
 }
 
@@ -169,6 +239,12 @@ QCoro::Task<> ShopController::loadClients()
     QPointer<ShopController> self(this);
     const qsizetype previousCount = clients().size();
     loadingClients = true;
+    m_clientReads.fullReadStarted();
+    // Clients changed while it was on its way are read again after it: its answer may be older.
+    const auto ended = [self] {
+        if (self)
+            self->_queueClients(self->m_clientReads.fullReadEnded());
+    };
     try {
         QList<ShopCustomerModel> list = co_await MembershipsRepository().shopClients(shopId);
         if (!self)
@@ -180,9 +256,11 @@ QCoro::Task<> ShopController::loadClients()
                 self->newClientFlag = true;
         }
         self->loadingClients = false;
+        ended();
     } catch (...) {
         if (self)
             self->loadingClients = false;
+        ended();
         throw;
     }
 }
@@ -192,9 +270,76 @@ QCoro::Task<> ShopController::loadOfflineCustomers()
     const QString shopId = _shopId();
     const quint64 ticket = takeTicket(List::Offline);
     QPointer<ShopController> self(this);
-    QList<OfflineCustomerModel> list = co_await OfflineBooksRepository().customers(shopId);
+    m_offlineReads.fullReadStarted();
+    const auto ended = [self] {
+        if (self)
+            self->_queueOfflineCustomers(self->m_offlineReads.fullReadEnded());
+    };
+    QList<OfflineCustomerModel> list;
+    try {
+        list = co_await OfflineBooksRepository().customers(shopId);
+    } catch (...) {
+        ended();
+        throw;
+    }
     if (self && self->isNewest(List::Offline, ticket))
         self->offlineCustomers = std::move(list);
+    ended();
+}
+
+QCoro::Task<> ShopController::_refreshOfflineCustomers(QStringList ids)
+{
+    ids.removeDuplicates();
+    ids.removeAll(QString());
+    if (ids.isEmpty())
+        co_return;
+    const QString shopId = _shopId();
+    QPointer<ShopController> self(this);
+    const quint64 ticket = m_tickets.value(int(List::Offline));
+    const quint64 mark = m_offlineReads.start(ids);
+    QList<OfflineCustomerModel> found;
+    try {
+        found = co_await OfflineBooksRepository().customersAmong(shopId, ids);
+    } catch (...) {
+        if (self)
+            self->m_offlineReads.drop(ids, mark);
+        throw;
+    }
+    if (!self)
+        co_return;
+    if (!self->isNewest(List::Offline, ticket)) {
+        self->m_offlineReads.drop(ids, mark);
+        co_return;
+    }
+    self->offlineCustomers.update([&](QList<OfflineCustomerModel> &rows) {
+        mergeRead(
+            rows, ids, found, self->m_offlineReads, mark,
+            [](const OfflineCustomerModel &c) { return c.id(); },
+            [](const OfflineCustomerModel &a, const OfflineCustomerModel &b) {
+                return a.createdAt() > b.createdAt();
+            });
+    });
+}
+
+void ShopController::_queueOfflineCustomers(const QStringList &ids)
+{
+    for (const QString &id : ids) {
+        if (!id.isEmpty())
+            m_changedOffline.insert(id);
+    }
+    if (!m_changedOffline.isEmpty() && !m_readingChangedOffline)
+        kit::spawn(_readChanged(&ShopController::m_changedOffline, &ShopController::m_readingChangedOffline,
+                                &ShopController::_refreshOfflineCustomers),
+                   "offline customer changes");
+}
+
+void ShopController::_dropOfflineCustomer(const QString &id)
+{
+    m_changedOffline.remove(id);
+    m_offlineReads.removed(id);
+    offlineCustomers.update([&](QList<OfflineCustomerModel> &rows) {
+        rows.removeIf([&](const OfflineCustomerModel &c) { return c.id() == id; });
+    });
 }
 
 QCoro::Task<> ShopController::loadPendingPayments()

@@ -36,9 +36,9 @@ QCoro::Task<> ShopController::addOfflineCustomer(QString name, QString phone)
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    co_await OfflineBooksRepository().addCustomer(shopId, name, phone);
+    const QString id = co_await OfflineBooksRepository().addCustomer(shopId, name, phone);
     if (self)
-        co_await self->loadOfflineCustomers();
+        co_await self->_refreshOfflineCustomers({id});
 }
 
 QCoro::Task<> ShopController::updateOfflineCustomer(QString offlineCustomerId, QJsonObject changes)
@@ -47,7 +47,7 @@ QCoro::Task<> ShopController::updateOfflineCustomer(QString offlineCustomerId, Q
     QPointer<ShopController> self(this);
     co_await OfflineBooksRepository().updateCustomer(shopId, offlineCustomerId, changes);
     if (self)
-        co_await roles::awaitAllSettled(roles::taskList(self->loadOfflineCustomers()));
+        co_await roles::awaitAllSettled(roles::taskList(self->_refreshOfflineCustomers({offlineCustomerId})));
 }
 
 QCoro::Task<> ShopController::deleteOfflineCustomer(QString offlineCustomerId)
@@ -55,12 +55,8 @@ QCoro::Task<> ShopController::deleteOfflineCustomer(QString offlineCustomerId)
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
     co_await OfflineBooksRepository().deleteCustomer(shopId, offlineCustomerId);
-    if (!self)
-        co_return;
-    self->offlineCustomers.update([&](QList<OfflineCustomerModel> &list) {
-        list.removeIf(
-            [&](const OfflineCustomerModel &customer) { return customer.id() == offlineCustomerId; });
-    });
+    if (self)
+        self->_dropOfflineCustomer(offlineCustomerId);
 }
 
 QCoro::Task<> ShopController::addOfflineLedgerEntry(QString offlineCustomerId, QString description,
@@ -70,7 +66,7 @@ QCoro::Task<> ShopController::addOfflineLedgerEntry(QString offlineCustomerId, Q
     QPointer<ShopController> self(this);
     co_await OfflineBooksRepository().addLedgerEntry(shopId, offlineCustomerId, description, amount);
     if (self)
-        co_await roles::awaitAllSettled(roles::taskList(self->loadOfflineCustomers()));
+        co_await roles::awaitAllSettled(roles::taskList(self->_refreshOfflineCustomers({offlineCustomerId})));
 }
 
 QCoro::Task<> ShopController::addOfflineLog(QString offlineCustomerId, QString type)
@@ -88,8 +84,10 @@ QCoro::Task<> ShopController::convertOfflineToApp(QString offlineCustomerId, QSt
     _shopId();
     QPointer<ShopController> self(this);
     co_await OfflineBooksRepository().convertToApp(offlineCustomerId, customerId);
-    if (self) {
-        co_await roles::awaitAllSettled(
-            roles::taskList(self->loadClients(), self->loadOfflineCustomers(), self->loadOrderHistory()));
-    }
+    if (!self)
+        co_return;
+    // The book now lives in the app customer's: its offline row is gone, that client's figures grew.
+    self->_dropOfflineCustomer(offlineCustomerId);
+    co_await roles::awaitAllSettled(
+        roles::taskList(self->_refreshClients({customerId}), self->loadOrderHistory()));
 }

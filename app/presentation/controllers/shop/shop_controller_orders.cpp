@@ -58,7 +58,10 @@ QCoro::Task<> ShopController::returnOrder(QString orderId, QString reason)
     const std::optional<QString> customerId = co_await OrdersRepository().shopReturn(orderId, reason);
     if (!self)
         co_return;
-    co_await roles::awaitAllSettled(roles::taskList(loadOrders(), loadProducts(), loadClients()));
+    // Only the order's customer's figures moved; a walk-in sale has none.
+    co_await roles::awaitAllSettled(
+        roles::taskList(loadOrders(), loadProducts(),
+                        _refreshClients(customerId ? QStringList{*customerId} : QStringList())));
     if (customerId)
         send(notification_catalogue::orderReturned(*customerId, orderId, reason));
 }
@@ -142,8 +145,18 @@ QCoro::Task<> ShopController::returnOfflineOrder(QString orderId)
 {
     _shopId();
     QPointer<ShopController> self(this);
+    // The only book the return can move is the order's buyer's (none for a walk-in sale); every
+    // offline customer is read only when the order is not held.
+    std::optional<QStringList> buyer;
+    for (const QList<OrderModel> &held : {orders(), orderHistory()}) {
+        for (const OrderModel &order : held) {
+            if (order.id() == orderId)
+                buyer = order.offlineCustomerId() ? QStringList{*order.offlineCustomerId()} : QStringList();
+        }
+    }
     co_await OrdersRepository().offlineReturn(orderId);
     if (!self)
         co_return;
-    co_await roles::awaitAll(roles::taskList(loadProducts(), loadOfflineCustomers()));
+    co_await roles::awaitAll(
+        roles::taskList(loadProducts(), buyer ? _refreshOfflineCustomers(*buyer) : loadOfflineCustomers()));
 }

@@ -52,6 +52,7 @@ QCoro::Task<> ShopController::offlineSale(QJsonArray items, QString offlineCusto
     QPointer<ShopController> self(this);
     co_await OrdersRepository().offlineSale(offlineCustomerId, items, paymentKind, debtAmount, requestKey);
     if (self)
-        co_await roles::awaitAllSettled(
-            roles::taskList(_refreshProducts(soldProducts(items)), loadOfflineCustomers(), loadOrders()));
+        co_await roles::awaitAllSettled(roles::taskList(_refreshProducts(soldProducts(items)),
+                                                        _refreshOfflineCustomers({offlineCustomerId}),
+                                                        loadOrders()));
 }

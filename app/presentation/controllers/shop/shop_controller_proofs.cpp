@@ -37,7 +37,7 @@ QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
         co_return;
     co_await self->_reloadProof(proof.id());
     if (self)
-        co_await self->_reloadBalances();
+        co_await self->_reloadBalances({proof.customerId()});
     if (self)
         self->_notifyPaymentResult(proof, true);
 }
@@ -51,7 +51,7 @@ QCoro::Task<> ShopController::rejectPayment(PaymentProofModel proof, std::option
         co_return;
     co_await self->_reloadProof(proof.id());
     if (self)
-        co_await self->_reloadBalances();
+        co_await self->_reloadBalances({proof.customerId()});
     if (self)
         self->_notifyPaymentResult(proof, false);
 }
