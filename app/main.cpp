@@ -11,6 +11,7 @@
 #include "core/services/supabase_service.h"
 #include "core/theme/app_theme.h"
 #include "korvani_app.h"
+#include "presentation/widgets/common/app_logo.h"
 
 #include "kit/lifecycle.h"
 #include "kit/registry.h"
@@ -119,6 +120,8 @@ extern "C" __attribute__((visibility("default"))) int UI_CALL korvani_app_main(i
     // which sets the application's.
     if (!shell->assetsPath().isEmpty() && QDir(shell->assetsPath()).exists(QStringLiteral("fonts")))
         AppTheme::setAssetsDir(shell->assetsPath());
+    // Both first screens (sign-in and lock) show the logo.
+    AppLogo::preload();
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
     palette.setColor(QPalette::Window, AppTheme::surface());

@@ -229,18 +229,15 @@ void RealtimeChannel::setStatus(ChannelStatus status, const QString &error)
 // Realtime
 
 Realtime::Realtime(Client *client)
-    : m_client(client), m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this)),
-      m_heartbeatTimer(client->clock().createTimer(this)), m_reconnectTimer(client->clock().createTimer(this))
+    : m_client(client), m_heartbeatTimer(client->clock().createTimer(this)),
+      m_reconnectTimer(client->clock().createTimer(this))
 {
     m_reconnectTimer->setSingleShot(true);
     connect(m_heartbeatTimer, &ClockTimer::timeout, this, &Realtime::sendHeartbeat);
     connect(m_reconnectTimer, &ClockTimer::timeout, this, [this] {
-        if (m_wantConnected && m_socket->state() == QAbstractSocket::UnconnectedState)
-            m_socket->open(endpointUrl());
+        if (m_wantConnected && socket()->state() == QAbstractSocket::UnconnectedState)
+            socket()->open(endpointUrl());
     });
-    connect(m_socket, &QWebSocket::connected, this, &Realtime::onConnected);
-    connect(m_socket, &QWebSocket::disconnected, this, &Realtime::onDisconnected);
-    connect(m_socket, &QWebSocket::textMessageReceived, this, &Realtime::onText);
     connect(&client->auth(), &Auth::authStateChanged, this, [this](const AuthState &state) {
         if (state.session)
             setAuth(state.session->accessToken);
@@ -254,8 +251,23 @@ Realtime::Realtime(Client *client)
 Realtime::~Realtime()
 {
     m_wantConnected = false;
+    if (!m_socket)
+        return;
     m_socket->disconnect(this);
     m_socket->abort();
+}
+
+QWebSocket *Realtime::socket()
+{
+    // Made when first wanted: a web socket takes the TLS defaults when it is made, which loads
+    // the TLS back end, and the client is made at start, long before anything listens.
+    if (!m_socket) {
+        m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        connect(m_socket, &QWebSocket::connected, this, &Realtime::onConnected);
+        connect(m_socket, &QWebSocket::disconnected, this, &Realtime::onDisconnected);
+        connect(m_socket, &QWebSocket::textMessageReceived, this, &Realtime::onText);
+    }
+    return m_socket;
 }
 
 QUrl Realtime::endpointUrl() const
@@ -309,9 +321,10 @@ void Realtime::setAuth(const QString &token)
 void Realtime::connectSocket()
 {
     m_wantConnected = true;
-    if (m_socket->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer->isActive())
-        m_socket->open(endpointUrl());
-    else if (m_socket->state() == QAbstractSocket::ClosingState)
+    QWebSocket *link = socket();
+    if (link->state() == QAbstractSocket::UnconnectedState && !m_reconnectTimer->isActive())
+        link->open(endpointUrl());
+    else if (link->state() == QAbstractSocket::ClosingState)
         m_reopenWhenClosed = true;
 }
 
@@ -321,13 +334,13 @@ void Realtime::disconnectSocket()
     m_reopenWhenClosed = false;
     m_reconnectTimer->stop();
     m_heartbeatTimer->stop();
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->close();
 }
 
 bool Realtime::isConnected() const
 {
-    return m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 QString Realtime::accessToken() const

@@ -116,9 +116,10 @@ private:
     void onDisconnected();
     void onText(const QString &message);
     void sendHeartbeat();
+    QWebSocket *socket();
 
     Client *m_client;
-    QWebSocket *m_socket;
+    QWebSocket *m_socket = nullptr;
     QList<RealtimeChannel *> m_channels;
     ClockTimer *m_heartbeatTimer;
     ClockTimer *m_reconnectTimer;

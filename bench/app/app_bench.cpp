@@ -11,6 +11,8 @@
 //  - how the shop's cost grows with its history alone: three shops alike but for their 2,000,
 //    20,000 and 200,000 orders, each measured at sign-in, on the orders screen (both tabs) and in
 //    memory (KORVANI_BENCH_GROWTH_ONLY=1 measures only these).
+// KORVANI_BENCH_START_ONLY=1 measures only the start, in `runs` fresh processes, without the large
+// shops (the start screen reads nothing of them).
 // Run by hand (never a test), built with the bench preset:
 //   build/bench/bench/app/app_bench [runs] [opens]
 #include "launch.h"
@@ -40,6 +42,7 @@ namespace {
 constexpr char kLargeShop[] = "bench_large";
 constexpr char kSmallShop[] = "bench_small";
 constexpr char kBulkPin[] = "246810";
+constexpr double kStartTargetMs = 100;
 
 QString sourceText(const QString &relative)
 {
@@ -248,6 +251,25 @@ bool measureGrowth(const QString &self, const QProcessEnvironment &env, int runs
     return ok;
 }
 
+// Start to the first frame of the start screen alone, in `runs` fresh processes; false when one
+// failed.
+bool measureStart(const QString &self, const QProcessEnvironment &env, int runs)
+{
+    std::vector<double> firstFrames;
+    for (int i = 0; i < runs; ++i) {
+        const Child child = runChild(self, {QStringLiteral("start")}, env, 30000);
+        const QList<QByteArray> first = valuesOf(child, "first");
+        if (!child.ok || first.isEmpty())
+            return false;
+        firstFrames.push_back(first[0].toDouble());
+    }
+    std::sort(firstFrames.begin(), firstFrames.end());
+    std::printf("%-44s %6.0f ms %6.0f ms %6.0f ms  <= 100 ms [%s]\n", "start -> first frame of /auth/username",
+                firstFrames.front(), median(firstFrames), firstFrames.back(),
+                mark(median(firstFrames) <= kStartTargetMs));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -256,9 +278,10 @@ int main(int argc, char **argv)
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int opens = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
+    const bool startOnly = qEnvironmentVariableIsSet("KORVANI_BENCH_START_ONLY");
     testsupport::Backend &backend = testsupport::Backend::instance();
     backend.resetDatabase();
-    const double seedSeconds = loadSeeds(backend);
+    const double seedSeconds = startOnly ? 0 : loadSeeds(backend);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
@@ -271,6 +294,8 @@ int main(int argc, char **argv)
     // The application runs in a program of its own, which loads only what the launcher would.
     const QString self = QStringLiteral(KORVANI_BENCH_CHILD);
 
+    if (startOnly)
+        return measureStart(self, env, runs) ? 0 : 1;
     std::printf("large shops seeded in %.1f s (one transaction, with the history shops of up to 200,000 "
                 "orders)\n\n",
                 seedSeconds);
@@ -315,9 +340,9 @@ int main(int argc, char **argv)
     }
     if (!firstFrames.empty()) {
         std::sort(firstFrames.begin(), firstFrames.end());
-        std::printf("%-44s %6.0f ms %6.0f ms %6.0f ms  < 150 ms [%s]\n",
+        std::printf("%-44s %6.0f ms %6.0f ms %6.0f ms  <= 100 ms [%s]\n",
                     "start -> first frame of /auth/username", firstFrames.front(), median(firstFrames),
-                    firstFrames.back(), mark(median(firstFrames) < 150));
+                    firstFrames.back(), mark(median(firstFrames) <= kStartTargetMs));
     }
 
     const Child small = runChild(self, {"lists", kSmallShop, kBulkPin, QString::number(opens)}, env, 600000);

@@ -336,6 +336,22 @@ int homeRun(const char *username, const char *pin)
     });
 }
 
+int startRun()
+{
+    return benchlaunch::runAsLauncher([] {
+        kit::Router &router = kit::Router::instance();
+        QObject::connect(&router, &kit::Router::routeEntered, &router, [&router](const QString &name) {
+            QWidget *screen = router.currentScreen();
+            if (!screen || name != QLatin1String("/auth/username"))
+                return;
+            new benchlaunch::FirstPaint(screen, [] {
+                line("first " + QByteArray::number(benchlaunch::sinceStart()));
+                UiQuitEventLoop(0);
+            });
+        });
+    });
+}
+
 int listsRun(const char *username, const char *pin, int opens)
 {
     return benchlaunch::runAsLauncher(

@@ -8,6 +8,9 @@ namespace appbench {
 // account's home: lines "first <ms>", "landing <ms> <route>" (from the sign-in).
 int homeRun(const char *username, const char *pin);
 
+// Start to the first frame of the start screen alone: a line "first <ms>", then the process ends.
+int startRun();
+
 // Signs a shop in, then opens each of its list screens in turn: a line "list <route> <first
 // frame ms> <loaded ms> <rows> <scroll step ms> <requests>" for each, and "rss <kB>" once every
 // list has been opened.

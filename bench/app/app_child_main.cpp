@@ -2,6 +2,7 @@
 // and the plug-ins, as the launcher loads them, and none of the benchmark's database tooling.
 //   app_bench_child home <username> <pin>
 //   app_bench_child lists <username> <pin> [openings]
+//   app_bench_child start
 #include "app_child.h"
 
 #include <algorithm>
@@ -10,9 +11,13 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 4)
+    if (argc < 2)
         return 2;
     const std::string mode = argv[1];
+    if (mode == "start")
+        return appbench::startRun();
+    if (argc < 4)
+        return 2;
     if (mode == "home")
         return appbench::homeRun(argv[2], argv[3]);
     if (mode == "lists")

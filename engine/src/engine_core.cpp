@@ -11,12 +11,22 @@
 #include <QFontDatabase>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <system_error>
+
+#ifdef KORVANI_ENGINE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace engine {
 
 namespace {
+
+// Rows of the view drawn at a time while it is hidden.
+constexpr int kHiddenFrameBand = 128;
 
 int g_engineCount = 0;
 QApplication *g_ownedApp = nullptr;
@@ -31,6 +41,33 @@ void writeError(const QString &text)
     std::fflush(stderr);
 }
 
+// fontconfig reads its configuration and caches (tens of files) on first use, which the first
+// font registered waits for: done on a worker while Qt starts, it is ready by then.
+std::future<void> &fontConfigReady()
+{
+    static std::future<void> ready;
+    return ready;
+}
+
+void startFontConfig()
+{
+#ifdef KORVANI_ENGINE_FONTCONFIG
+    if (fontConfigReady().valid())
+        return;
+    try {
+        fontConfigReady() = std::async(std::launch::async, [] { FcInit(); });
+    } catch (const std::system_error &) {
+        // No thread to spare: Qt sets fontconfig up on first use as ever.
+    }
+#endif
+}
+
+void waitForFontConfig()
+{
+    if (fontConfigReady().valid())
+        fontConfigReady().wait();
+}
+
 bool ensureApplication()
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -40,6 +77,7 @@ bool ensureApplication()
                                   "another kind."));
         return false;
     }
+    startFontConfig();
     g_ownedApp = new QApplication(g_argc, g_argv);
     return true;
 }
@@ -141,6 +179,7 @@ bool Engine::run()
 
     m_view = new RootView([this] { onFrameDrawn(); });
     m_view->resize(m_viewSize);
+    waitForFontConfig();
     loadAssetFonts();
     m_shell = std::make_shared<EngineShell>(m_view, m_assets, arguments());
     m_shell->setHostState(m_hostWindow.state());
@@ -236,12 +275,18 @@ void Engine::forceRedraw()
     if (m_view->isVisible()) {
         m_view->repaint();
     } else {
-        // Draw the hidden view into an image: layout and painting run exactly as on screen.
+        // Draw the hidden view into an image: layout and painting run exactly as on screen. One
+        // band at a time into a small image: a full-size one, made only to be thrown away, costs
+        // a page fault for each of its fresh pages.
         const qreal dpr = m_view->devicePixelRatioF();
-        QImage frame(m_view->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        const QSize size = m_view->size();
+        const int band = std::min(size.height(), kHiddenFrameBand);
+        QImage frame(QSize(size.width(), band) * dpr, QImage::Format_ARGB32_Premultiplied);
         frame.setDevicePixelRatio(dpr);
-        frame.fill(Qt::transparent);
-        m_view->render(&frame);
+        for (int top = 0; top < size.height(); top += band) {
+            frame.fill(Qt::transparent);
+            m_view->render(&frame, QPoint(), QRegion(0, top, size.width(), band));
+        }
     }
     m_drawingNow = false;
     deliverFrame();

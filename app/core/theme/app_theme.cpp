@@ -270,6 +270,12 @@ bool AppTheme::loadFonts()
     const QDir dir(fontsDir());
     if (dir.path().isEmpty() || !dir.exists())
         return false;
+    // The engine registers every font of its assets folder before the app starts; registering
+    // them again would only make Qt read the files and rebuild its font list once more.
+    if (QFontDatabase::hasFamily(fontFamily()) && QFontDatabase::hasFamily(iconFontFamily())) {
+        cairoLoaded = true;
+        return true;
+    }
     // Every Cairo weight shipped (regular and bold at least; semi-bold when present).
     const QStringList cairo = dir.entryList({QStringLiteral("Cairo_*.ttf")}, QDir::Files, QDir::Name);
     for (const QString &file : cairo) {

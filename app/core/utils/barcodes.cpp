@@ -1,6 +1,7 @@
 #include "core/utils/barcodes.h"
 
 #include <QFontMetricsF>
+#include <QLibrary>
 #include <QPainter>
 #include <QTextOption>
 
@@ -11,11 +12,47 @@
 
 namespace {
 
+// zint is loaded with the first barcode, not with the application: only a few screens and
+// receipts draw one, and loading it with the rest would add to every start.
+struct Zint
+{
+    decltype(&ZBarcode_Create) create = nullptr;
+    decltype(&ZBarcode_Delete) destroy = nullptr;
+    decltype(&ZBarcode_Encode) encode = nullptr;
+    decltype(&ZBarcode_Buffer_Vector) bufferVector = nullptr;
+
+    bool isLoaded() const { return create && destroy && encode && bufferVector; }
+};
+
+const Zint &zint()
+{
+    static const Zint library = [] {
+        Zint loaded;
+        for (const QString &name : {QStringLiteral(KORVANI_ZINT_LIBRARY), QStringLiteral("zint")}) {
+            QLibrary file(name);
+            if (!file.load())
+                continue;
+            loaded.create = reinterpret_cast<decltype(&ZBarcode_Create)>(file.resolve("ZBarcode_Create"));
+            loaded.destroy = reinterpret_cast<decltype(&ZBarcode_Delete)>(file.resolve("ZBarcode_Delete"));
+            loaded.encode = reinterpret_cast<decltype(&ZBarcode_Encode)>(file.resolve("ZBarcode_Encode"));
+            loaded.bufferVector =
+                reinterpret_cast<decltype(&ZBarcode_Buffer_Vector)>(file.resolve("ZBarcode_Buffer_Vector"));
+            if (loaded.isLoaded())
+                break;
+        }
+        return loaded;
+    }();
+    return library;
+}
+
 using SymbolPtr = std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)>;
 
 Barcodes::Symbol encode(int symbology, const QString &text, int qrLevel = 2)
 {
-    SymbolPtr symbol(ZBarcode_Create(), &ZBarcode_Delete);
+    const Zint &library = zint();
+    if (!library.isLoaded())
+        throw std::runtime_error("barcode: the zint library cannot be loaded");
+    SymbolPtr symbol(library.create(), library.destroy);
     if (!symbol)
         throw std::runtime_error("barcode: out of memory");
     symbol->symbology = symbology;
@@ -26,10 +63,10 @@ Barcodes::Symbol encode(int symbology, const QString &text, int qrLevel = 2)
     const QByteArray data = text.toUtf8();
     if (data.isEmpty())
         throw std::invalid_argument("barcode: nothing to encode");
-    int status = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()),
-                                 int(data.size()));
+    int status = library.encode(symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()),
+                                int(data.size()));
     if (status < ZINT_ERROR)
-        status = ZBarcode_Buffer_Vector(symbol.get(), 0);
+        status = library.bufferVector(symbol.get(), 0);
     if (status >= ZINT_ERROR || !symbol->vector)
         throw std::invalid_argument(std::string("barcode: ") + symbol->errtxt);
     // zint's vector is at scale 1 with an X-dimension of 2 units; keep it in module units.

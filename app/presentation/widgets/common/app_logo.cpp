@@ -2,13 +2,49 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QImageReader>
+
+#include <future>
+#include <system_error>
+
+namespace {
+
+QImage readLogo(const QString &path)
+{
+    // Named as PNG, which Qt Gui reads itself: unnamed, Qt loads every image-format plug-in (and
+    // their libraries) to ask each whether it reads the file.
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    // Premultiplied once here: scaling and drawing convert to it on every call otherwise.
+    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::shared_future<QImage> &pendingLogo()
+{
+    static std::shared_future<QImage> pending;
+    return pending;
+}
+
+} // namespace
+
 QString AppLogo::path()
 {
     return AppTheme::logoPath();
 }
 
+void AppLogo::preload()
+{
+    if (pendingLogo().valid())
+        return;
+    try {
+        pendingLogo() = std::async(std::launch::async, readLogo, path()).share();
+    } catch (const std::system_error &) {
+        // No thread to spare: the first paint reads it.
+    }
+}
+
 const QImage &AppLogo::image()
 {
-    static const QImage logo(path());
+    static const QImage logo = pendingLogo().valid() ? pendingLogo().get() : readLogo(path());
     return logo;
 }

@@ -10,6 +10,9 @@ public:
     AppLogo() = delete;
 
     static QString path();
-    // Read once; a null image when the file is missing.
+    // Starts reading the logo on a worker thread, for a first screen that shows it: the reading
+    // then overlaps building that screen.
+    static void preload();
+    // Read once, premultiplied; a null image when the file is missing.
     static const QImage &image();
 };

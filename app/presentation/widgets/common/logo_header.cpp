@@ -21,13 +21,15 @@ void LogoHeader::paintEvent(QPaintEvent *)
     const QRectF shown(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
 
     const qreal ratio = devicePixelRatioF();
-    QPixmap scaled = QPixmap::fromImage(
-        logo.scaled((fitted * ratio).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    scaled.setDevicePixelRatio(ratio);
+    const QSize pixels = (fitted * ratio).toSize();
+    if (m_scaled.size() != pixels || m_scaled.devicePixelRatio() != ratio) {
+        m_scaled = QPixmap::fromImage(logo.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled.setDevicePixelRatio(ratio);
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    QBrush brush(scaled);
+    QBrush brush(m_scaled);
     brush.setTransform(QTransform::fromTranslate(shown.x(), shown.y()));
     painter.setBrush(brush);
     painter.drawRoundedRect(box.intersected(shown), cornerRadius, cornerRadius);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 // The application logo at the top of the sign-in screens: size x size, fitted inside with its
@@ -19,4 +20,6 @@ protected:
 
 private:
     int m_size;
+    // The logo scaled for the last paint: the start screen paints it more than once.
+    QPixmap m_scaled;
 };
