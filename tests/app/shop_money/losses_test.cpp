@@ -272,6 +272,13 @@ TEST_F(LossesTest, UndoGivesTheStockBackAndArchivedLossesStillCount)
     ASSERT_TRUE(waitFor([&] { return hasBar(QStringLiteral("Restauré")); }));
     EXPECT_TRUE(s->shownLosses().isEmpty());
     EXPECT_EQ(s->lossesEmpty()->text(), QStringLiteral("Aucune perte archivée"));
+
+    // The expired products follow the shop's products: one emptied leaves the tab.
+    ASSERT_EQ(s->pending().size(), 1);
+    su(QStringLiteral("update products set stock = 0 where id = '%1'").arg(milk));
+    ASSERT_TRUE(loadAllProducts());
+    EXPECT_TRUE(s->pending().isEmpty());
+    EXPECT_EQ(Bidi::strip(s->expiredTotal()->text()), QStringLiteral("50 UM")) << "the archived expiry loss";
 }
 
 TEST_F(LossesTest, ArabicScreen)

@@ -142,7 +142,10 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
     m_views->addWidget(expiredPage);
     column()->addWidget(m_views, 1);
 
-    m_controller->products.subscribe(this, [this] { rebuildExpired(); });
+    m_controller->products.subscribe(this, [this] {
+        m_pendingFor.reset();
+        rebuildExpired();
+    });
     setShowArchived(false);
     kit::spawn(load(), "losses load");
 }
@@ -153,8 +156,10 @@ QList<ProductModel> ShopLossesScreen::pendingExpired(const QList<ProductModel> &
                                                      const std::optional<DateRange> &range)
 {
     QList<ProductModel> kept;
+    const QDateTime now = QDateTime::currentDateTime();
     for (const ProductModel &product : products) {
-        if (!product.isExpired() || product.stock() <= 0)
+        // The cheap tests first: a shop holds thousands of products, few of them expired.
+        if (!product.expiryDate() || product.stock() <= 0 || !product.isExpired(now))
             continue;
         if (range && !dateInRange(*product.expiryDate(), range))
             continue;
@@ -234,7 +239,11 @@ void ShopLossesScreen::rebuildExpired()
 {
     if (!m_controller)
         return;
-    m_pending = pendingExpired(m_controller->products(), m_range);
+    // Worked out again only when the products or the period changed, not for every page that lands.
+    if (!m_pendingFor || *m_pendingFor != m_range) {
+        m_pending = pendingExpired(m_controller->products(), m_range);
+        m_pendingFor = m_range;
+    }
     Decimal pendingTotal;
     for (const ProductModel &product : m_pending)
         pendingTotal += pendingValue(product);

@@ -58,6 +58,8 @@ private:
     std::optional<LossSums> m_sums;
     quint64 m_sumsTicket = 0;
     QList<ProductModel> m_pending;
+    // The period m_pending was worked out for; none after the products changed.
+    std::optional<std::optional<DateRange>> m_pendingFor;
     QTabBar *m_tabs;
     QStackedWidget *m_views;
     QLabel *m_lossesTotal;
