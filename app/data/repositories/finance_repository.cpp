@@ -114,6 +114,19 @@ QJsonObject periodParams(const QString &shopId, const std::optional<DateRange> &
             {u"p_to"_s, range ? QJsonValue(backend_values::date(range->end)) : QJsonValue()}};
 }
 
+// One page of a list ordered by `dayColumn` first, read by its page procedure.
+template<typename Model>
+QCoro::Task<RowPage<Model>> datedPage(supabase::Client &client, QString procedure, QJsonObject params,
+                                      QString dayColumn, std::optional<PageCursor> after, int limit)
+{
+    PageCursor::addTo(params, after, limit, true);
+    const QJsonArray rows = co_await rankingRows(client, procedure, params);
+    RowPage<Model> page{{}, PageCursor::after(rows, limit, dayColumn)};
+    for (const QJsonValue &row : rows)
+        page.rows.append(Model::fromMap(row.toObject()));
+    co_return page;
+}
+
 // The proof with its customer's name and photo from the embedded "users" row (null without it).
 PaymentProofModel proofFromRow(QJsonObject row)
 {
@@ -212,12 +225,8 @@ QCoro::Task<RowPage<ExpenseModel>> FinanceRepository::expenses(QString shopId, s
 {
     QJsonObject params = periodParams(shopId, range);
     params.insert(u"p_archived"_s, archived);
-    PageCursor::addTo(params, after, limit, true);
-    const QJsonArray rows = co_await rankingRows(*m_client, u"shop_expenses_page"_s, params);
-    RowPage<ExpenseModel> page{{}, PageCursor::after(rows, limit, u"expense_date"_s)};
-    for (const QJsonValue &row : rows)
-        page.rows.append(ExpenseModel::fromMap(row.toObject()));
-    co_return page;
+    co_return co_await datedPage<ExpenseModel>(*m_client, u"shop_expenses_page"_s, params, u"expense_date"_s,
+                                               after, limit);
 }
 
 QCoro::Task<ExpenseSums> FinanceRepository::expenseSums(QString shopId, std::optional<DateRange> range) const
@@ -267,12 +276,8 @@ QCoro::Task<RowPage<LossModel>> FinanceRepository::losses(QString shopId, std::o
     QJsonObject params = periodParams(shopId, range);
     params.insert(u"p_expiry"_s, expiry);
     params.insert(u"p_archived"_s, archived);
-    PageCursor::addTo(params, after, limit, true);
-    const QJsonArray rows = co_await rankingRows(*m_client, u"shop_losses_page"_s, params);
-    RowPage<LossModel> page{{}, PageCursor::after(rows, limit, u"loss_date"_s)};
-    for (const QJsonValue &row : rows)
-        page.rows.append(LossModel::fromMap(row.toObject()));
-    co_return page;
+    co_return co_await datedPage<LossModel>(*m_client, u"shop_losses_page"_s, params, u"loss_date"_s, after,
+                                            limit);
 }
 
 QCoro::Task<LossSums> FinanceRepository::lossSums(QString shopId, std::optional<DateRange> range) const
