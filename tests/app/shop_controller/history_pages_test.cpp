@@ -250,6 +250,17 @@ TEST_F(ShopControllerTest, ACounterSaleReadsBackOnlyTheProductsItSold)
     servicetest::await(controller->posSale(
         std::nullopt, QJsonArray{orderLineMap(product, 2, product.price(), product.unitType())},
         QStringLiteral("cash"), 0));
+    // The read-back of the sold product lands after the sale answers: wait for what the stock
+    // screen would show, then check nothing else moved and nothing else was read.
+    const auto stockOf = [&](const QString &id) {
+        for (const ProductModel &held : controller->products()) {
+            if (held.id() == id)
+                return held.stock();
+        }
+        return -1.0;
+    };
+    ASSERT_TRUE(waitFor([&] { return stockOf(sold) == 3; })) << stockOf(sold);
+    servicetest::settle(client.get());
     for (const ProductModel &held : controller->products())
         EXPECT_EQ(held.stock(), held.id() == sold ? 3 : 5) << held.nameFr().toStdString();
     const QStringList productReads = reads.all.filter(QStringLiteral("/rest/v1/shop_products"));
