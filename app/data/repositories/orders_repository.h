@@ -73,7 +73,8 @@ public:
     QCoro::Task<QList<QDateTime>> creationTimes(Side side, QString callerId, QDateTime from,
                                                 QDateTime to) const;
 
-    // Shop decisions. Each answers the order's customer, none when it has none.
+    // Shop decisions. Each answers the order's customer, none when it has none. An order waiting
+    // for its receipt is not the shop's to decide (Refusal::Unauthorized).
     QCoro::Task<std::optional<QString>> accept(QString orderId, int prepMinutes) const;
     QCoro::Task<std::optional<QString>> reject(QString orderId, QString reason) const;
     QCoro::Task<std::optional<QString>> shopReturn(QString orderId, QString reason) const;
@@ -93,7 +94,12 @@ public:
                                QUuid requestKey) const;
     // Whether the customer's order is still pending (false when it is not found).
     QCoro::Task<bool> isPending(QString customerId, QString orderId) const;
+    // Sets the credit part of the customer's pending order to `amount`.
     QCoro::Task<> recordPurchaseDebt(QString orderId, double amount) const;
+    // A line sent at a price the order holds keeps it for at most the quantity held at it; the
+    // rest is priced as a new order (the backend may write it as a second line of the product).
+    // An edit or a credit part that raises the order's cash part takes the order back from its
+    // shop until a receipt covers the new cash part (read the order back for its amounts).
     QCoro::Task<> edit(QString orderId, QJsonArray items, QString note) const;
     // Only a pending order moves: one the shop has already taken up stays as it is.
     QCoro::Task<> cancelPending(QString customerId, QString orderId) const;

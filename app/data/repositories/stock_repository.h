@@ -33,8 +33,13 @@ public:
     // The shop's catalogue as a customer reads it, available first, expired products included.
     QCoro::Task<QList<ProductModel>> catalog(QString shopId) const;
 
+    // A new product names its first stock. The backend works the stored profit out from the
+    // price, the discount in force and the cost, whatever the row says.
     QCoro::Task<> add(ProductModel product) const;
-    // Writes name the shop as well as the product, so a foreign id changes nothing.
+    // Writes name the shop as well as the product, so a foreign id changes nothing. The stock is
+    // never among the changes: the backend refuses it there (it moves through setStock, restore and
+    // the sales), and refuses a negative price or cost and a discount in force above the price
+    // (Refusal::InvalidAmount).
     QCoro::Task<> update(QString shopId, QString productId, QJsonObject changes) const;
     QCoro::Task<> remove(QString shopId, QString productId) const;
     // Sets the typed stock only while the stored one is still the one seen; a sale, an accepted

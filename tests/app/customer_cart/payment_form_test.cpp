@@ -567,6 +567,43 @@ TEST_F(PaymentFormTest, AnEditedCreditOrderAsksForNoMoney)
     EXPECT_EQ(proofsOf(order), 0);
 }
 
+// The shop raised the price since the order: the two ordered keep theirs, the one added costs
+// today's, in the cart as in the order; opened again, the order's two lines of milk are one line.
+TEST_F(PaymentFormTest, AnAdditionToAnOrderedLineCostsTodaysPrice)
+{
+    customer()->addToCart(product(QStringLiteral("Lait")), 2);
+    servicetest::await(customer()->placeOrder(QStringLiteral("debt")));
+    ASSERT_EQ(customer()->error(), QString());
+    const QString order = newestOrder();
+    ASSERT_EQ(orderField(order, QStringLiteral("total")).toDouble(), 25);
+    su(QStringLiteral("update products set price = 20 where shop_id = '{S}' and name_fr = 'Lait'"));
+    ASSERT_TRUE(waitFor([&] { return product(QStringLiteral("Lait")).price() == 20; }))
+        << "the catalogue follows the shop";
+    openOnly(QStringLiteral("/home"));
+    bars.clear();
+    editAddingOne(order, QStringLiteral("Lait"));
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    EXPECT_EQ(orderField(order, QStringLiteral("total")).toDouble(), 45);
+    EXPECT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 45);
+    EXPECT_EQ(one(QStringLiteral("select string_agg(quantity::text || 'x' || unit_price::text, ',' "
+                                 "order by unit_price) from order_items where order_id = $1"),
+                  {order}),
+              QStringLiteral("2x12.5,1x20"));
+
+    servicetest::await(customer()->loadMyOrders());
+    std::optional<OrderModel> edited;
+    for (const OrderModel &found : customer()->myOrders())
+        if (found.id() == order)
+            edited = found;
+    ASSERT_TRUE(edited.has_value());
+    servicetest::await(customer()->startEditOrder(*edited));
+    ASSERT_EQ(customer()->cart().size(), 1);
+    EXPECT_EQ(customer()->cart().at(0).quantity(), 3);
+    EXPECT_EQ(customer()->cart().at(0).chosenUnitPrice(), 12.5);
+    EXPECT_EQ(customer()->cartTotal(), 45) << "what the order costs, not 3 x 12.5";
+    customer()->cancelEdit();
+}
+
 TEST_F(PaymentFormTest, AnEditedPartCreditOrderAsksOnlyForItsCashPart)
 {
     customer()->addToCart(product(QStringLiteral("Lait")), 2);

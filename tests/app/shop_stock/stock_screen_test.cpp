@@ -41,13 +41,13 @@ protected:
 
 TEST_F(StockScreenTest, TheBadgeCountsSoldOutProductsThatAreNotExpired)
 {
-    product(QStringLiteral("name_ar, name_fr, price, stock"), QStringLiteral("'ناقص', 'Manque', 10, -1"));
+    product(QStringLiteral("name_ar, name_fr, price, stock"), QStringLiteral("'ناقص', 'Manque', 10, 0"));
     product(QStringLiteral("name_ar, name_fr, price, stock, expiry_date"),
             QStringLiteral("'منتهي', 'Perime', 10, 0, current_date - 2"));
     product(QStringLiteral("name_ar, name_fr, price, stock"), QStringLiteral("'متوفر', 'Dispo', 10, 4"));
     ShopStockScreen *stock = openStock();
     ASSERT_NE(stock, nullptr);
-    EXPECT_EQ(stock->badgeCount(), 1) << "stock -1 not expired counts; stock 0 expired does not";
+    EXPECT_EQ(stock->badgeCount(), 1) << "stock 0 not expired counts; stock 0 expired does not";
     EXPECT_TRUE(stock->badgeLabel()->isVisible());
     EXPECT_EQ(stock->badgeLabel()->text(), QStringLiteral("1"));
     EXPECT_EQ(stock->shownProducts().size(), 3);

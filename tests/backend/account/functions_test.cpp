@@ -165,12 +165,13 @@ TEST_F(AccountWorld, FiveWrongPinsLockEveryPinCheckForFifteenMinutes)
         "0-");
 }
 
-TEST_F(AccountWorld, ARightPinResetsTheCount)
+TEST_F(AccountWorld, TheOwnersRightPinResetsTheCount)
 {
     for (int i = 0; i < 4; ++i)
         fn("anon", "login", loginBody("shop_a", "000000"));
-    EXPECT_EQ(fn("anon", "login", loginBody("shop_a", kStaffPin)).status, 200)
-        << "the staff PIN is right too";
+    // The staff PIN's sign-in leaves the owner's count (pin_counts_test.cpp); the owner's resets it.
+    EXPECT_EQ(fn("anon", "login", loginBody("shop_a", kShopPin)).status, 200);
+    EXPECT_EQ(one("select failed_attempts from private.user_secrets where user_id = '{SHOP}'"), "0");
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(fn("anon", "login", loginBody("shop_a", "000000")).status, 401);
     EXPECT_EQ(one("select failed_attempts from private.user_secrets where user_id = '{SHOP}'"), "4");

@@ -187,16 +187,18 @@ TEST_F(CustomerOrders, AnEditKeepsOrderedPricesAndMovesAFullCredit)
         outcome("customer", "edit_order",
                 QStringLiteral(R"({"p_order_id": "%1", "p_items": %2, "p_note": "vite"})").arg(id, items)),
         "ok");
-    EXPECT_EQ(one(QStringLiteral("select string_agg(unit_price::float8::text, ',' order by unit_price) from "
-                                 "order_items where order_id = '%1'")
+    // The two ordered keep their 10; the third added is priced as a new order, at 15
+    // (kept_prices_test.cpp).
+    EXPECT_EQ(one(QStringLiteral("select string_agg(quantity::text || 'x' || unit_price::float8::text, ',' "
+                                 "order by unit_price) from order_items where order_id = '%1'")
                       .arg(id)),
-              "7,10");
+              "1x7,2x10,1x15");
     EXPECT_EQ(
         one(QStringLiteral("select total::float8 || ' ' || credit_amount::float8 || ' ' || note from orders "
                            "where id = '%1'")
                 .arg(id)),
-        "37 37 vite");
-    EXPECT_EQ(one("select sum(amount)::float8 from debts"), "37");
+        "42 42 vite");
+    EXPECT_EQ(one("select sum(amount)::float8 from debts"), "42");
     // Up to the limit of 100 passes; above it the edit is refused and nothing changes.
     EXPECT_EQ(outcome("customer", "edit_order",
                       QStringLiteral(R"({"p_order_id": "%1", "p_items": [{"product_id": "%2", "quantity": 9}],

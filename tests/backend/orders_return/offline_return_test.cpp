@@ -111,6 +111,8 @@ TEST_F(OfflineReturnTest, WithdrawsTheSaleReversesItsCreditAndGivesTheStockBack)
 
 TEST_F(OfflineReturnTest, RefusesWhatIsNotTheCallersOpenInShopSale)
 {
+    // Four sales of 3 each: the stock never goes below 0.
+    value("update products set stock = 12 where id = '{PRODUCT}'");
     const struct
     {
         const char *who;

@@ -195,6 +195,32 @@ TEST_F(PosSaleTest, RefusalsChangeNothing)
     EXPECT_EQ(value("select count(*)::text from debts"), "0");
 }
 
+// A product sold by the piece takes whole pieces, judged on the quantity as sent: 0.9996 and 1.0004
+// pieces are refused, not rounded to 1 first. A weight keeps its three places.
+TEST_F(PosSaleTest, PiecesAreWholeAsSent)
+{
+    for (const char *quantity : {"0.9996", "1.0004", "1.5", "2.0001"}) {
+        SCOPED_TRACE(quantity);
+        const Reply r = posSale({}, fill("[" + line("{OIL}", QLatin1String(quantity)) + "]"), "cash", 0);
+        EXPECT_EQ(r.status, 400) << r.body.constData();
+        EXPECT_EQ(messageOf(r), "invalid_quantity");
+        const Reply offline =
+            offlineSale("{BUYER}", fill("[" + line("{OIL}", QLatin1String(quantity)) + "]"), "cash", 0);
+        EXPECT_EQ(messageOf(offline), "invalid_quantity");
+    }
+    EXPECT_EQ(value("select count(*)::text from orders"), "0");
+    EXPECT_EQ(value("select stock::text from products where id = '{OIL}'"), "10");
+
+    // Whole pieces as sent, 1.0 included, and a weight to the gram.
+    ASSERT_LT(
+        posSale({}, fill("[" + line("{OIL}", "1.0") + "," + line("{OIL}", "2") + "]"), "cash", 0).status,
+        300);
+    ASSERT_LT(posSale({}, fill("[" + line("{SUGAR}", "0.125") + "]"), "cash", 0).status, 300);
+    EXPECT_EQ(value("select string_agg(quantity::text, ',' order by quantity) from order_items"),
+              "0.125,1,2");
+    EXPECT_EQ(value("select stock::text from products where id = '{OIL}'"), "7");
+}
+
 TEST_F(PosSaleTest, ReturningAnOfflinePartSaleGivesBackStockAndDebt)
 {
     ASSERT_LT(offlineSale("{BUYER}", fill("[" + line("{SUGAR}", "2") + "]"), "part", 60).status, 300);

@@ -68,14 +68,18 @@ TEST_F(WorldTest, ProductAvailabilityFollowsStock)
         double stock;
         bool available, outOfStockSet;
     };
-    const Step steps[] = {{0, false, true}, {-1, false, true}, {2.5, true, false}, {0, false, true}};
+    // The stock changes through the product form's procedure; 0 again keeps the first moment.
+    const Step steps[] = {{0, false, true}, {0, false, true}, {2.5, true, false}, {0, false, true}};
     QString previousMark;
+    double seen = 5;
     for (const Step &s : steps) {
         SCOPED_TRACE(s.stock);
-        ASSERT_EQ(write("shopA", "PATCH", "/rest/v1/products?id=eq.{PA}",
-                        QStringLiteral(R"({"stock":%1})").arg(s.stock))
-                      .rows,
-                  1);
+        const Reply set = rest(
+            "shopA", "POST", "/rest/v1/rpc/set_product_stock",
+            QStringLiteral(R"({"p_product_id":"{PA}","p_expected":%1,"p_stock":%2})").arg(seen).arg(s.stock));
+        ASSERT_EQ(set.status, 204) << set.body.constData();
+        const bool again = seen == s.stock;
+        seen = s.stock;
         const Reply r = rest(
             "shopA", "GET", "/rest/v1/products?select=is_available,out_of_stock_at,created_stock&id=eq.{PA}");
         ASSERT_EQ(r.json().array().size(), 1) << r.body.constData();
@@ -84,7 +88,7 @@ TEST_F(WorldTest, ProductAvailabilityFollowsStock)
         EXPECT_EQ(!row["out_of_stock_at"].isNull(), s.outOfStockSet);
         EXPECT_EQ(row["created_stock"].toDouble(), 5.0) << "the first stock stays the offered quantity";
         const QString mark = row["out_of_stock_at"].toString();
-        if (s.stock < 0) {
+        if (again) {
             EXPECT_EQ(mark, previousMark) << "still out of stock keeps the first moment";
         }
         previousMark = mark;

@@ -61,7 +61,8 @@ TEST_F(ExactNumbers, NotANumberAndInfinityAreRefusedEverywhere)
         {"an infinite offline limit", "shopA", "PATCH", "/rest/v1/offline_customers?id=eq.{OA}&shop_id=eq.{A}",
          R"({"credit_enabled": true, "credit_limit": "Infinity", "credit_expiry": null})", "offline_customers",
          "invalid_amount"},
-        {"a NaN stock", "shopA", "PATCH", "/rest/v1/products?id=eq.{PA}", R"({"stock": "NaN"})", "products",
+        {"a NaN stock", "shopA", "POST", "/rest/v1/products",
+         R"({"shop_id": "{A}", "name_ar": "n", "name_fr": "n", "price": 1, "stock": "NaN"})", "products",
          "invalid_quantity"},
         {"an infinite price", "staffA", "PATCH", "/rest/v1/products?id=eq.{PA}", R"({"price": "Infinity"})",
          "products", "invalid_amount"},
@@ -177,8 +178,14 @@ TEST_F(ExactNumbers, PieceQuantitiesAreWholeOrHalves)
 // What the shop writes directly is stored at the same precision.
 TEST_F(ExactNumbers, DirectWritesAreStoredRounded)
 {
-    EXPECT_EQ(write("shopA", "PATCH", "/rest/v1/products?id=eq.{PA}", R"({"stock": 1.23456, "price": 9.999})").rows, 1);
-    EXPECT_EQ(one("select stock::text || '/' || price::text from products where id = '{PA}'"), "1.235/10");
+    // A product's first stock; later changes go through the procedures.
+    EXPECT_EQ(write("shopA", "POST", "/rest/v1/products",
+                    R"({"shop_id": "{A}", "name_ar": "rounded", "name_fr": "n", "stock": 1.23456,)"
+                    R"( "price": 9.999})")
+                  .rows,
+              1);
+    EXPECT_EQ(one("select stock::text || '/' || price::text from products where name_ar = 'rounded'"),
+              "1.235/10");
     EXPECT_EQ(write("shopA", "PATCH", "/rest/v1/shop_customers?shop_id=eq.{A}&customer_id=eq.{CUST}",
                     R"({"credit_limit": 100.005})")
                   .rows,

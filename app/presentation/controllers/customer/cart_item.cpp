@@ -24,7 +24,14 @@ CartItem::CartItem(ProductModel product, double quantity, std::optional<QString>
 
 double CartItem::subtotal() const
 {
-    return (Decimal::fromDouble(m_chosenUnitPrice) * Decimal::fromDouble(m_quantity)).rounded(2).toDouble();
+    const Decimal price = Decimal::fromDouble(m_chosenUnitPrice);
+    const Decimal quantity = Decimal::fromDouble(m_quantity);
+    const Decimal today = Decimal::fromDouble(m_product.effectivePrice());
+    if (!m_keptQuantity || price == today || !(quantity > Decimal::fromDouble(*m_keptQuantity)))
+        return (price * quantity).rounded(2).toDouble();
+    // Two lines for the backend: the kept quantity at its price, the rest at today's.
+    const Decimal kept = Decimal::fromDouble(*m_keptQuantity);
+    return ((price * kept).rounded(2) + (today * (quantity - kept)).rounded(2)).toDouble();
 }
 
 double CartItem::step() const

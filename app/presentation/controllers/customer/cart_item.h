@@ -27,10 +27,16 @@ public:
     void setQuantity(double quantity) { m_quantity = quantity; }
     const QString &chosenUnitType() const { return m_chosenUnitType; }
     double chosenUnitPrice() const { return m_chosenUnitPrice; }
+    // A line of an order being edited: how much of the product the order holds at the chosen
+    // price. The backend keeps that price for at most this quantity and prices the rest as a new
+    // order. None for a line of a new order. Not stored with the cart.
+    std::optional<double> keptQuantity() const { return m_keptQuantity; }
+    void setKeptQuantity(std::optional<double> quantity) { m_keptQuantity = quantity; }
 
     // How far one press of the cart's steppers moves the quantity.
     double step() const;
-    // Exact, rounded to the cent as the backend stores a line's subtotal.
+    // Exact, rounded to the cent as the backend stores a line's subtotal; in an edit, a quantity
+    // above the kept one costs the product's price of today, as the backend will charge it.
     double subtotal() const;
 
     // Same product and same chosen unit: never two such lines in one cart.
@@ -51,4 +57,5 @@ private:
     double m_quantity = 0;
     QString m_chosenUnitType;
     double m_chosenUnitPrice = 0;
+    std::optional<double> m_keptQuantity;
 };

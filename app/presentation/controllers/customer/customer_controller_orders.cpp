@@ -222,8 +222,29 @@ QCoro::Task<> CustomerController::startEditOrder(OrderModel order)
         const std::optional<ProductModel> product = liveProduct(*item.productId());
         if (!product)
             continue;
-        // The order's own price, not today's.
-        lines.append(CartItem(*product, item.quantity(), item.unitType(), item.unitPrice()));
+        // The order's own price, not today's, kept for the quantity the order holds at it.
+        CartItem line(*product, item.quantity(), item.unitType(), item.unitPrice());
+        line.setKeptQuantity(item.quantity());
+        // An edit that added to a kept line wrote the addition as a line of its own, at that
+        // day's price. The cart holds one line per product and unit: the order's lines of it
+        // become one, at the lowest of their prices for what the order holds at that price.
+        const auto same = std::find_if(lines.begin(), lines.end(),
+                                       [&line](const CartItem &other) { return other.isSameLine(line); });
+        if (same == lines.end()) {
+            lines.append(line);
+            continue;
+        }
+        const Decimal total = Decimal::fromDouble(same->quantity()) + Decimal::fromDouble(item.quantity());
+        if (line.chosenUnitPrice() < same->chosenUnitPrice()) {
+            line.setQuantity(total.toDouble());
+            *same = line;
+        } else {
+            if (line.chosenUnitPrice() == same->chosenUnitPrice())
+                same->setKeptQuantity((Decimal::fromDouble(same->keptQuantity().value_or(0)) +
+                                       Decimal::fromDouble(item.quantity()))
+                                          .toDouble());
+            same->setQuantity(total.toDouble());
+        }
     }
     cart = std::move(lines);
     cartNote = order.note().value_or(QString());

@@ -280,6 +280,7 @@ char16_t NotificationsScreen::_iconFor(const QString &type)
         {QStringLiteral("order_ready"), 0xE86C},       //
         {QStringLiteral("order_preparing"), 0xE86C},   //
         {QStringLiteral("order_rejected"), 0xE5C9},    // cancel
+        {QStringLiteral("order_cancelled"), 0xE5C9},   // (by the backend: its receipt never came)
         {QStringLiteral("payment_rejected"), 0xE5C9},  //
         {QStringLiteral("payment_confirmed"), 0xEF63}, // payments
         {QStringLiteral("payment_proof"), 0xEF63},     //
