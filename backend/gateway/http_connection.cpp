@@ -187,6 +187,8 @@ void HttpConnection::processInput()
             m_peer = peerAddress(m_fd);
         request.peer = m_peer;
         pending->head = request.method == "HEAD";
+        pending->safe = request.method == "GET" || request.method == "HEAD" || request.method == "OPTIONS";
+        pending->request = std::move(request);
         pending->close = !m_parser.keepAlive();
         m_lastRequest = pending->close;
         // The head is in: its time-out ends here, and a request being answered is never cut off.
@@ -194,17 +196,10 @@ void HttpConnection::processInput()
             m_timerKind = Timer::None;
             m_timer.stop();
         }
-        m_front.serve(std::move(request), [self, pending](HttpResponse response) {
-            pending->response = std::move(response);
-            pending->done = true;
-            if (self)
-                self->flush();
-        });
-        if (m_mode != Mode::Http) {
-            m_processing = false;
-            return; // the answer could not be sent: the connection is gone
-        }
     }
+    startReady();
+    if (!self || m_mode != Mode::Http)
+        return; // the answer could not be sent: the connection is gone
     m_processing = false;
     accountBody();
     m_paused = !m_lastRequest && !mayParse();
@@ -216,6 +211,46 @@ void HttpConnection::processInput()
         return;
     }
     flush();
+}
+
+void HttpConnection::startReady()
+{
+    if (m_mode != Mode::Http)
+        return;
+    if (m_starting) {
+        m_startAgain = true; // an answer came at once; the caller walks the queue again
+        return;
+    }
+    m_starting = true;
+    const QPointer<HttpConnection> self(this);
+    do {
+        m_startAgain = false;
+        bool unfinished = false, unfinishedWrite = false;
+        const QList<std::shared_ptr<Pending>> queue = m_queue;
+        for (const std::shared_ptr<Pending> &p : queue) {
+            if (p->done)
+                continue;
+            if (!p->started && (p->safe ? !unfinishedWrite : !unfinished)) {
+                p->started = true;
+                m_front.serve(std::move(p->request), [self, p](HttpResponse response) {
+                    p->response = std::move(response);
+                    p->done = true;
+                    if (self) {
+                        self->flush();
+                        if (self)
+                            self->startReady();
+                    }
+                });
+                if (!self || m_mode != Mode::Http)
+                    return;
+            }
+            if (!p->done) {
+                unfinished = true;
+                unfinishedWrite = unfinishedWrite || !p->safe;
+            }
+        }
+    } while (m_startAgain);
+    m_starting = false;
 }
 
 void HttpConnection::flush()
