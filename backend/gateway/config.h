@@ -48,6 +48,10 @@ struct GatewayConfig
     QString publishableKey;
     QString serviceKey;
     int accessTokenLifetime = 3600;
+    // A used refresh token that comes back within this many seconds of its use, while its
+    // successor is the session's current one, gets the current one again (a client that lost
+    // the answer, or two refreshes at once); later, or an older token, ends the session.
+    int refreshTokenReuseInterval = 10;
     QString issuer;
     // The login role's connection (its password included): a role that can only switch to the
     // API roles, never the superuser.

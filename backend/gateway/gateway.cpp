@@ -60,6 +60,7 @@ quint16 Gateway::listen()
     StorageService::removeLeftovers(m_config.storageDir);
     m_port = m_front->listen(m_config.host, m_config.port) ? m_front->serverPort() : 0;
     if (m_port) {
+        m_realtime.startListening();
         purgeDeletedAccounts();
         m_purgeTimer.start();
     }
@@ -152,10 +153,16 @@ HttpResponse Gateway::runPlatform(const std::function<HttpResponse(Database &)> 
     } release{m_platformPool, db};
     try {
         return work(*db);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         db->reset();
-        return HttpResponse::json(
-            500, QJsonObject{{QStringLiteral("message"), QStringLiteral("The request could not be completed")}});
+        const auto *pg = dynamic_cast<const PgError *>(&e);
+        const bool unavailable = pg && pg->unavailable();
+        HttpResponse r = HttpResponse::json(
+            unavailable ? 503 : 500,
+            QJsonObject{{QStringLiteral("message"), QStringLiteral("The request could not be completed")}});
+        if (unavailable)
+            r.setHeader("Retry-After", HttpResponse::kRetryAfter);
+        return r;
     }
 }
 

@@ -39,6 +39,8 @@ struct HttpResponse
     // The PostgREST error body: code, details, hint and message, nulls where absent.
     static HttpResponse restError(int status, const QString &code, const QString &message,
                                   const QString &details = {}, const QString &hint = {});
+    // Seconds a client is asked to wait before trying a 503 again.
+    static constexpr char kRetryAfter[] = "1";
 };
 
 } // namespace backend

@@ -67,7 +67,9 @@ RealtimeService::~RealtimeService()
 
 void RealtimeService::reset()
 {
+    const bool wasListening = m_listening;
     m_feed.stop();
+    m_listening = false;
     for (const auto &c : m_clients)
         m_feed.unsubscribeAll(c->id);
     m_byId.clear();
@@ -79,16 +81,19 @@ void RealtimeService::reset()
             c->socket->abort();
             c->socket->deleteLater();
         }
+    // The log fills whether or not anyone subscribes: it is read from the start.
+    if (wasListening)
+        startListening();
 }
 
 void RealtimeService::startListening()
 {
     m_feed.start();
+    m_listening = true;
 }
 
 void RealtimeService::accept(std::unique_ptr<QWebSocket> socket)
 {
-    startListening();
     auto client = std::make_unique<Client>();
     QWebSocket *ws = socket.release();
     ws->setParent(this);

@@ -25,9 +25,9 @@ public:
     ~RealtimeService() override;
 
     void accept(std::unique_ptr<QWebSocket> socket);
-    // The database was replaced: drop the change feed and every socket.
+    // The database was replaced: drop every socket, and start the change feed afresh.
     void reset();
-    // Starts the change feed (done lazily on the first socket).
+    // Starts the change feed, which empties the change log whether or not anyone subscribes.
     void startListening();
     int clientCount() const { return int(m_clients.size()); }
     // How many row-rule checks the feed ran, how many subscribers shared one, and on which thread.
@@ -76,6 +76,7 @@ private:
     RealtimeFeed m_feed;
     std::vector<std::unique_ptr<Client>> m_clients;
     QHash<quint64, Client *> m_byId;
+    bool m_listening = false;
     quint64 m_nextClientId = 0;
     quint64 m_nextVersion = 0;
     qint64 m_nextBindingId = 31339675;
