@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,8 +23,6 @@ constexpr qsizetype kMaxUnsent = 1024 * 1024;
 // A request line that starts so is a realtime WebSocket request (followed by ' ' or '?').
 constexpr char kRealtimeStart[] = "GET /realtime/v1/websocket";
 constexpr qsizetype kRealtimeStartSize = sizeof(kRealtimeStart) - 1;
-// How often too short a start is looked at again (peeking leaves the socket readable).
-constexpr std::chrono::milliseconds kSniffRetry{10};
 
 // The client's address, which procedures read as the last entry of x-forwarded-for.
 QString peerAddress(int fd)
@@ -47,11 +46,6 @@ HttpConnection::HttpConnection(int fd, HttpFront &front)
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &HttpConnection::onWritable);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
-    m_sniffRetry.setSingleShot(true);
-    connect(&m_sniffRetry, &QTimer::timeout, this, [this] {
-        if (m_readNotifier)
-            m_readNotifier->setEnabled(true);
-    });
     updateTimer();
 }
 
@@ -99,35 +93,63 @@ void HttpConnection::onReadable()
 
 bool HttpConnection::sniff()
 {
-    char start[kRealtimeStartSize + 1];
-    const ssize_t n = ::recv(m_fd, start, sizeof start, MSG_PEEK);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-        closeNow();
-        return false;
+    // Bytes are taken as they come, never only peeked at (which leaves the socket readable and
+    // would have to be looked at again and again): a realtime request's head is gathered here.
+    bool ended = false;
+    while (m_sniffed.size() <= HttpFront::kMaxHandshakeBytes) {
+        char chunk[4096];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            m_sniffed.append(chunk, n);
+            if (std::memcmp(m_sniffed.constData(), kRealtimeStart,
+                            size_t(std::min<qsizetype>(m_sniffed.size(), kRealtimeStartSize))) != 0)
+                break; // an ordinary request: the parser takes it from here
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n < 0) {
+            closeNow();
+            return false;
+        }
+        ended = true;
+        break;
     }
-    if (n < 0)
+    const bool realtimeStart =
+        std::memcmp(m_sniffed.constData(), kRealtimeStart,
+                    size_t(std::min<qsizetype>(m_sniffed.size(), kRealtimeStartSize))) == 0;
+    if (realtimeStart && m_sniffed.size() <= kRealtimeStartSize) {
+        if (ended)
+            closeNow();
+        return false; // too few bytes to tell
+    }
+    if (realtimeStart && (m_sniffed[kRealtimeStartSize] == ' ' || m_sniffed[kRealtimeStartSize] == '?')) {
+        if (!m_sniffed.contains("\r\n\r\n") && m_sniffed.size() <= HttpFront::kMaxHandshakeBytes) {
+            if (ended)
+                closeNow();
+            return false; // the rest of the head is still to come
+        }
+        const int fd = m_fd;
+        m_fd = -1;
+        delete m_readNotifier;
+        delete m_writeNotifier;
+        m_readNotifier = m_writeNotifier = nullptr;
+        m_timer.stop();
+        m_front.upgrade(fd, std::exchange(m_sniffed, QByteArray()));
+        deleteLater();
         return false;
-    const qsizetype seen = std::min<qsizetype>(n, kRealtimeStartSize);
-    if (std::memcmp(start, kRealtimeStart, size_t(seen)) == 0) {
-        if (n < qsizetype(sizeof start)) {
-            // Too few bytes to tell; the socket stays readable, so look again shortly.
-            m_readNotifier->setEnabled(false);
-            m_sniffRetry.start(kSniffRetry);
-            return false;
-        }
-        if (start[kRealtimeStartSize] == ' ' || start[kRealtimeStartSize] == '?') {
-            const int fd = m_fd;
-            m_fd = -1;
-            delete m_readNotifier;
-            delete m_writeNotifier;
-            m_readNotifier = m_writeNotifier = nullptr;
-            m_timer.stop();
-            m_front.upgrade(fd);
-            deleteLater();
-            return false;
-        }
     }
     m_mode = Mode::Http;
+    m_parser.append(m_sniffed.constData(), m_sniffed.size());
+    m_sniffed = QByteArray();
+    if (ended) {
+        m_peerClosed = true;
+        m_readNotifier->setEnabled(false);
+        processInput();
+        return false;
+    }
     return true;
 }
 
@@ -400,7 +422,6 @@ void HttpConnection::closeNow()
     m_fd = -1;
     m_mode = Mode::Closing;
     m_timer.stop();
-    m_sniffRetry.stop();
     m_queue.clear();
     m_front.addHeldBodyBytes(-m_heldBody);
     m_heldBody = 0;

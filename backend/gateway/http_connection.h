@@ -43,8 +43,8 @@ private:
 
     void onReadable();
     void onWritable();
-    // Looks at the first bytes without taking them: a realtime request goes, untouched, to
-    // the WebSocket side. False while there are too few bytes to tell.
+    // Reads the first bytes: a realtime request's head, once whole, goes with its descriptor to
+    // the WebSocket side. False unless the connection goes on as HTTP here.
     bool sniff();
     void readInput();
     void processInput();
@@ -70,7 +70,7 @@ private:
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer m_timer;
-    QTimer m_sniffRetry;
+    QByteArray m_sniffed; // read while telling a realtime request from others
     Timer m_timerKind = Timer::None;
     QList<std::shared_ptr<Pending>> m_queue;
     QByteArray m_out;

@@ -18,9 +18,6 @@ namespace backend {
 
 namespace {
 
-// A WebSocket request's head is a few hundred bytes.
-constexpr qint64 kMaxHandshakeBytes = 16 * 1024;
-constexpr char kDeadlineName[] = "headDeadline";
 
 HttpResponse busyAnswer()
 {
@@ -118,47 +115,17 @@ void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> don
     });
 }
 
-void HttpFront::upgrade(int fd)
+void HttpFront::upgrade(int fd, QByteArray read)
 {
-    auto *socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(fd)) {
-        ::close(fd);
-        delete socket;
-        return;
-    }
-    // The head must arrive within the header timeout, as any request's.
-    auto *deadline = new QTimer(socket);
-    deadline->setObjectName(QLatin1String(kDeadlineName));
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    deadline->start(config().headerTimeout);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHandshakeData(socket); });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    if (socket->bytesAvailable() > 0)
-        onHandshakeData(socket);
-}
-
-void HttpFront::onHandshakeData(QTcpSocket *socket)
-{
-    // Only looked at: the WebSocket server reads the head itself.
-    const QByteArray seen = socket->peek(kMaxHandshakeBytes + 1);
-    const qsizetype end = seen.indexOf("\r\n\r\n");
-    if (end < 0 && seen.size() <= kMaxHandshakeBytes)
-        return;
-    socket->disconnect(this);
-    delete socket->findChild<QTimer *>(QLatin1String(kDeadlineName), Qt::FindDirectChildrenOnly);
-
+    const qsizetype end = read.indexOf("\r\n\r\n");
     HttpResponse refusal;
     bool accepted = false;
-    if (end < 0) {
+    if (end < 0 || end + 4 > kMaxHandshakeBytes) {
         refusal = HttpResponse::restError(431, QStringLiteral("PGRST431"),
                                           QStringLiteral("Request header fields too large"));
     } else {
         HttpRequestParser parser(limits());
-        parser.append(seen.constData(), end + 4);
+        parser.append(read.constData(), end + 4);
         if (parser.next() != HttpRequestParser::Status::Ready) {
             refusal = parser.error();
             if (refusal.status < 400)
@@ -173,20 +140,17 @@ void HttpFront::onHandshakeData(QTcpSocket *socket)
         }
     }
     if (!accepted) {
-        socket->write(refusal.toWire(false, true));
-        socket->disconnectFromHost();
+        new HttpConnection(fd, *this, std::move(refusal));
         return;
     }
     // Qt reads the frames behind a relay that checks each client frame is masked.
-    auto *relay = new WebSocketRelay(socket, end + 4, config().headerTimeout, this);
+    auto *relay = new WebSocketRelay(fd, std::move(read), end + 4, config().headerTimeout, this);
     QTcpSocket *serverSide = relay->takeServerSide();
     if (!serverSide) {
         delete relay;
-        socket->write(busyAnswer().toWire(false, true));
-        socket->disconnectFromHost();
+        new HttpConnection(fd, *this, busyAnswer());
         return;
     }
-    QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     m_webSockets.handleConnection(serverSide);
 }
 

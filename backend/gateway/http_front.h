@@ -10,8 +10,6 @@
 #include <QWebSocketServer>
 #include <functional>
 
-class QTcpSocket;
-
 namespace backend {
 
 class Gateway;
@@ -22,6 +20,8 @@ class HttpFront : public QTcpServer
     Q_OBJECT
 public:
     static constexpr char kRealtimePath[] = "/realtime/v1/websocket";
+    // A WebSocket request's head is a few hundred bytes.
+    static constexpr qsizetype kMaxHandshakeBytes = 16 * 1024;
 
     explicit HttpFront(Gateway &gateway);
     ~HttpFront() override;
@@ -30,8 +30,9 @@ public:
     HttpLimits limits() const;
     // Answers a request; `done` runs on this thread, at once or when a worker has finished.
     void serve(HttpRequest request, std::function<void(HttpResponse)> done);
-    // Takes over a connection whose first request is for the realtime path, nothing read yet.
-    void upgrade(int fd);
+    // Takes over a connection whose first request is for the realtime path: `read` holds what
+    // was read of it, the whole head (or more than a head may take) and perhaps frames.
+    void upgrade(int fd, QByteArray read);
     // Memory held by bodies still arriving, over all connections; each reports its change.
     qint64 heldBodyBytes() const { return m_heldBodyBytes; }
     void addHeldBodyBytes(qint64 delta) { m_heldBodyBytes += delta; }
@@ -40,7 +41,6 @@ protected:
     void incomingConnection(qintptr handle) override;
 
 private:
-    void onHandshakeData(QTcpSocket *socket);
     // Answers 503 and closes: too few descriptors are left for another connection.
     void refuseBusy(int fd);
 

@@ -65,6 +65,8 @@ public:
 
     void sendText(const QByteArray &text, bool masked = true) { sendBytes(frame(0x1, text, masked)); }
     void sendBytes(const QByteArray &bytes) { writeAll(bytes); }
+    // Nothing more from this side; the answers may still be read.
+    void halfClose() { ::shutdown(m_fd, SHUT_WR); }
     void setNoDelay()
     {
         const int one = 1;
@@ -438,6 +440,35 @@ TEST_F(RealtimeLimitsTest, MaskedFramesOfEveryShapeStillWork)
     EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodeNormal);
     EXPECT_TRUE(ws.waitEnd());
     EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+}
+
+// A client that sends its last frames and half-closes still gets their answers, and the close
+// it sent is answered: then the gateway ends the connection.
+TEST_F(RealtimeLimitsTest, HalfClosedSocketIsStillAnswered)
+{
+    {
+        SCOPED_TRACE("a heartbeat, then the end");
+        RawWebSocket ws;
+        ASSERT_TRUE(ws.isOpen());
+        ws.sendText(heartbeat("1"));
+        ws.halfClose();
+        EXPECT_EQ(ws.waitForEvent(QStringLiteral("phx_reply")).at(1).toString(), "1");
+        EXPECT_TRUE(ws.waitClosed());
+        EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+        EXPECT_TRUE(ws.waitEnd());
+    }
+    {
+        SCOPED_TRACE("a close, then the end");
+        RawWebSocket ws;
+        ASSERT_TRUE(ws.isOpen());
+        ws.sendBytes(RawWebSocket::frame(0x8, QByteArray("\x03\xe8", 2)));
+        ws.halfClose();
+        EXPECT_TRUE(ws.waitClosed());
+        EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+        EXPECT_TRUE(ws.waitEnd());
+    }
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
 }
 
 TEST_F(RealtimeLimitsTest, ManySocketsStayApart)
