@@ -288,6 +288,11 @@ void HttpConnection::flush()
             break;
         }
     }
+    // The interim answer of the request being read comes after the answers of those before it.
+    if (m_queue.isEmpty() && !m_closeAfterWrite && m_parser.continueDue()) {
+        m_out += "HTTP/1.1 100 Continue\r\n\r\n";
+        m_parser.continueSent();
+    }
     writeOut();
 }
 

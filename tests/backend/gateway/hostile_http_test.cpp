@@ -95,6 +95,60 @@ TEST_F(HostileHttpTest, RefusesOversizedAndAmbiguousRequests)
     EXPECT_TRUE(testsupport::Backend::instance().sql("SELECT 1 FROM gw_items WHERE id > 5").isEmpty());
 }
 
+TEST_F(HostileHttpTest, EdgesOfTheRequestLineAndHeadersFollowTheRfcs)
+{
+    const QByteArray key = "apikey: " + testsupport::Backend::instance().publishableKey().toUtf8() + "\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        int status;
+        QByteArray body; // compact, or empty to skip
+    } cases[] = {
+        {"a range to the largest count", head("GET", "/rest/v1/gw_shops?select=id&order=id",
+                                              "Range: 0-9223372036854775807\r\n"),
+         200, R"([{"id":1},{"id":2},{"id":3}])"},
+        {"a range past the largest count", head("GET", "/rest/v1/gw_shops?select=id&order=id",
+                                                "Range: 1-99999999999999999999\r\n"),
+         200, R"([{"id":2},{"id":3}])"},
+        {"a range that ends before it starts",
+         head("GET", "/rest/v1/gw_shops?select=id", "Range: 5-2\r\n"), 416, {}},
+        {"a filter value that is not UTF-8", head("GET", "/rest/v1/gw_shops?select=id&name=eq.%ff"), 400, {}},
+        {"no Host", "GET /rest/v1/gw_shops?select=id HTTP/1.1\r\n" + key + "\r\n", 400, {}},
+        {"two Hosts", "GET /rest/v1/gw_shops?select=id HTTP/1.1\r\nHost: a\r\nHost: b\r\n" + key + "\r\n", 400,
+         {}},
+        {"HTTP/1.0 without Host", "GET /rest/v1/gw_shops?select=id&id=eq.1 HTTP/1.0\r\n" + key + "\r\n", 200,
+         R"([{"id":1}])"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection conn;
+        conn.send(c.request);
+        const QList<RawAnswer> answers = conn.read(1);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].status, c.status) << answers[0].body.constData();
+        if (!c.body.isEmpty())
+            EXPECT_EQ(compact(answers[0].body), c.body);
+    }
+
+    // A client that waits for leave to send its body gets it once the answers before are out.
+    const QByteArray body = R"({"id":8,"name":"continued"})";
+    RawConnection conn;
+    conn.send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.1") +
+              head("POST", "/rest/v1/gw_items",
+                   "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                       QByteArray::number(body.size()) + "\r\n"));
+    QList<RawAnswer> answers = conn.read(2);
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_EQ(answers[1].status, 100);
+    conn.send(body);
+    answers = conn.read(1);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].status, 401) << answers[0].body.constData(); // anon may not insert; read whole
+    expectServing();
+}
+
 TEST_F(HostileHttpTest, PipelinedRequestsAreAnsweredInOrder)
 {
     // REST calls run on worker threads, the others at once: the order must still hold.
