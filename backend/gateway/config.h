@@ -32,6 +32,9 @@ struct GatewayConfig
     // Connections are refused (503) once a new one's descriptor comes within this many of the
     // process's limit: the rest stay for the database, threads and files, so load never ends it.
     int descriptorReserve = 128;
+    // The allocator keeps what closed connections freed: it is given back to the system this
+    // long after a connection closes (at most once per interval, so churn costs little).
+    std::chrono::milliseconds memoryTrimDelay{2000};
     // Realtime: the largest WebSocket frame or message taken, and channels joined per socket.
     qint64 realtimeMaxMessageBytes = 1024 * 1024;
     int realtimeMaxChannels = 100;

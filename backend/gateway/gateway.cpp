@@ -81,6 +81,11 @@ int Gateway::purgeDeletedAccounts()
     }
 }
 
+quint64 Gateway::memoryTrims() const
+{
+    return m_front->memoryTrims();
+}
+
 void Gateway::resetConnections()
 {
     m_realtime.reset();

@@ -66,6 +66,7 @@ HttpConnection::~HttpConnection()
     m_front.addHeldBodyBytes(-m_heldBody);
     if (m_fd >= 0)
         ::close(m_fd);
+    m_front.released();
 }
 
 void HttpConnection::onReadable()

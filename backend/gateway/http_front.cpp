@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
@@ -37,6 +38,13 @@ HttpFront::HttpFront(Gateway &gateway)
         pauseAccepting();
         QTimer::singleShot(100, this, [this] { resumeAccepting(); });
     });
+    m_trimTimer.setSingleShot(true);
+    connect(&m_trimTimer, &QTimer::timeout, this, [this] {
+        // Buffers of closed sockets are freed into the allocator's arenas, which keep them; a
+        // trim hands the free pages of every arena back.
+        ::malloc_trim(0);
+        ++m_memoryTrims;
+    });
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, [this] {
         while (m_webSockets.hasPendingConnections())
             m_gateway.m_realtime.accept(std::unique_ptr<QWebSocket>(m_webSockets.nextPendingConnection()));
@@ -59,6 +67,12 @@ HttpLimits HttpFront::limits() const
 {
     const GatewayConfig &c = config();
     return HttpLimits{c.maxTargetBytes, c.maxHeaderBytes, c.maxHeaderCount, c.maxBodyBytes};
+}
+
+void HttpFront::released()
+{
+    if (!m_trimTimer.isActive())
+        m_trimTimer.start(config().memoryTrimDelay);
 }
 
 void HttpFront::incomingConnection(qintptr handle)
@@ -145,6 +159,7 @@ void HttpFront::upgrade(int fd, QByteArray read)
     }
     // Qt reads the frames behind a relay that checks each client frame is masked.
     auto *relay = new WebSocketRelay(fd, std::move(read), end + 4, config().headerTimeout, this);
+    connect(relay, &QObject::destroyed, this, &HttpFront::released);
     QTcpSocket *serverSide = relay->takeServerSide();
     if (!serverSide) {
         delete relay;

@@ -7,6 +7,7 @@
 #include "gateway/http_request_parser.h"
 
 #include <QTcpServer>
+#include <QTimer>
 #include <QWebSocketServer>
 #include <functional>
 
@@ -36,6 +37,9 @@ public:
     // Memory held by bodies still arriving, over all connections; each reports its change.
     qint64 heldBodyBytes() const { return m_heldBodyBytes; }
     void addHeldBodyBytes(qint64 delta) { m_heldBodyBytes += delta; }
+    // A connection closed: what it freed goes back to the system a little later.
+    void released();
+    quint64 memoryTrims() const { return m_memoryTrims; }
 
 protected:
     void incomingConnection(qintptr handle) override;
@@ -48,6 +52,8 @@ private:
     QWebSocketServer m_webSockets;
     qint64 m_heldBodyBytes = 0;
     int m_refusing = 0; // refused connections still open until their client has read the 503
+    QTimer m_trimTimer;
+    quint64 m_memoryTrims = 0;
 };
 
 } // namespace backend

@@ -244,6 +244,7 @@ protected:
                 c.realtimeMaxQueuedBytes = defaults.realtimeMaxQueuedBytes;
                 c.realtimeMaxChannelsPerCaller = defaults.realtimeMaxChannelsPerCaller;
                 c.realtimeHeartbeatTimeout = defaults.realtimeHeartbeatTimeout;
+                c.memoryTrimDelay = defaults.memoryTrimDelay;
             });
         });
     }
@@ -469,6 +470,34 @@ TEST_F(RealtimeLimitsTest, HalfClosedSocketIsStillAnswered)
     }
     EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
     EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+}
+
+quint64 memoryTrims()
+{
+    quint64 n = 0;
+    testsupport::Backend::instance().onGateway([&](backend::Gateway &gw) { n = gw.memoryTrims(); });
+    return n;
+}
+
+// The allocator keeps what closed sockets freed unless it is told to give it back.
+TEST_F(RealtimeLimitsTest, MemoryOfClosedSocketsIsGivenBack)
+{
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.memoryTrimDelay = 10ms; });
+    });
+    std::vector<std::unique_ptr<RawWebSocket>> sockets;
+    for (int i = 0; i < 20; ++i) {
+        sockets.push_back(std::make_unique<RawWebSocket>());
+        ASSERT_TRUE(sockets.back()->isOpen()) << i;
+        sockets.back()->sendText(heartbeat(QByteArray::number(i), QByteArray(4096, 'p')));
+    }
+    for (auto &ws : sockets)
+        ASSERT_EQ(ws->waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+    ASSERT_TRUE(waitUntil([] { return realtimeClients() == 20; }, 10000));
+    const quint64 before = memoryTrims();
+    sockets.clear();
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+    EXPECT_TRUE(waitUntil([before] { return memoryTrims() > before; }, 10000));
 }
 
 TEST_F(RealtimeLimitsTest, ManySocketsStayApart)
