@@ -46,8 +46,12 @@ HttpFront::HttpFront(Gateway &gateway)
         ++m_memoryTrims;
     });
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, [this] {
-        while (m_webSockets.hasPendingConnections())
-            m_gateway.m_realtime.accept(std::unique_ptr<QWebSocket>(m_webSockets.nextPendingConnection()));
+        while (m_webSockets.hasPendingConnections()) {
+            std::unique_ptr<QWebSocket> ws(m_webSockets.nextPendingConnection());
+            // Qt's side of each relay shows its client's address and port, which name the relay.
+            const QPointer<WebSocketRelay> relay = m_relays.value(relayKey(ws->peerAddress(), ws->peerPort()));
+            m_gateway.m_realtime.accept(std::move(ws), relay);
+        }
     });
 }
 
@@ -67,6 +71,11 @@ HttpLimits HttpFront::limits() const
 {
     const GatewayConfig &c = config();
     return HttpLimits{c.maxTargetBytes, c.maxHeaderBytes, c.maxHeaderCount, c.maxBodyBytes};
+}
+
+QString HttpFront::relayKey(const QHostAddress &address, quint16 port)
+{
+    return address.toString() + QLatin1Char(' ') + QString::number(port);
 }
 
 void HttpFront::released()
@@ -159,13 +168,21 @@ void HttpFront::upgrade(int fd, QByteArray read)
     }
     // Qt reads the frames behind a relay that checks each client frame is masked.
     auto *relay = new WebSocketRelay(fd, std::move(read), end + 4, config().headerTimeout, this);
-    connect(relay, &QObject::destroyed, this, &HttpFront::released);
     QTcpSocket *serverSide = relay->takeServerSide();
     if (!serverSide) {
         delete relay;
         new HttpConnection(fd, *this, busyAnswer());
         return;
     }
+    const QString key = relayKey(serverSide->peerAddress(), serverSide->peerPort());
+    m_relays.insert(key, relay);
+    connect(relay, &QObject::destroyed, this, [this, key, relay] {
+        // The pointer is already cleared here; a newer relay of the same key is not.
+        const auto it = m_relays.constFind(key);
+        if (it != m_relays.cend() && (it->isNull() || it->data() == relay))
+            m_relays.erase(it);
+        released();
+    });
     m_webSockets.handleConnection(serverSide);
 }
 

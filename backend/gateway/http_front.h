@@ -6,6 +6,9 @@
 #include "gateway/http.h"
 #include "gateway/http_request_parser.h"
 
+#include <QHash>
+#include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTimer>
 #include <QWebSocketServer>
@@ -14,6 +17,7 @@
 namespace backend {
 
 class Gateway;
+class WebSocketRelay;
 struct GatewayConfig;
 
 class HttpFront : public QTcpServer
@@ -48,11 +52,14 @@ private:
     // Answers 503 and closes: too few descriptors are left for another connection.
     void refuseBusy(int fd);
 
+    static QString relayKey(const QHostAddress &address, quint16 port);
+
     Gateway &m_gateway;
     QWebSocketServer m_webSockets;
     qint64 m_heldBodyBytes = 0;
     int m_refusing = 0; // refused connections still open until their client has read the 503
     QTimer m_trimTimer;
+    QHash<QString, QPointer<WebSocketRelay>> m_relays; // by their client's address and port
     quint64 m_memoryTrims = 0;
 };
 

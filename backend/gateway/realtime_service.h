@@ -5,6 +5,7 @@
 #include "gateway/config.h"
 #include "gateway/database.h"
 #include "gateway/realtime_feed.h"
+#include "gateway/websocket_relay.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -24,7 +25,9 @@ public:
                     QObject *parent = nullptr);
     ~RealtimeService() override;
 
-    void accept(std::unique_ptr<QWebSocket> socket);
+    // `relay` carries the socket's frames to and from its client; what waits in it counts
+    // toward the socket's queue.
+    void accept(std::unique_ptr<QWebSocket> socket, QPointer<WebSocketRelay> relay = {});
     // The database was replaced: drop every socket, and start the change feed afresh.
     void reset();
     // Starts the change feed, which empties the change log whether or not anyone subscribes.
@@ -47,6 +50,7 @@ private:
     {
         quint64 id = 0;
         QPointer<QWebSocket> socket;
+        QPointer<WebSocketRelay> relay;
         int vsn = 2;
         QString keyRole;
         QString peer; // the address, which counts the channels of callers without a user

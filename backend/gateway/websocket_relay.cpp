@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <cerrno>
 #include <netinet/in.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -104,6 +106,17 @@ WebSocketRelay::~WebSocketRelay()
 QTcpSocket *WebSocketRelay::takeServerSide()
 {
     return std::exchange(m_serverSide, nullptr);
+}
+
+qint64 WebSocketRelay::heldBytes() const
+{
+    qint64 held = m_fromServer.size() + m_toClientBytes.size();
+    int n = 0;
+    if (serverOpen() && ::ioctl(m_pairFd, FIONREAD, &n) == 0)
+        held += n;
+    if (clientOpen() && ::ioctl(m_clientFd, SIOCOUTQ, &n) == 0)
+        held += n;
+    return held;
 }
 
 bool WebSocketRelay::passFromClient(const char *data, qsizetype size)

@@ -32,6 +32,11 @@ public:
     // when no socket pair could be made (descriptors ran out), and then the caller keeps the
     // client's descriptor.
     QTcpSocket *takeServerSide();
+    // What waits on the way to the client: in the socket pair, here, and sent but not yet taken
+    // by the client's side of the connection.
+    qint64 heldBytes() const;
+    // Ends both sides at once, dropping whatever is still on its way.
+    void abort() { abortAll(); }
 
 private:
     enum class State { Open, Failing, Closing };

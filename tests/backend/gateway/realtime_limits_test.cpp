@@ -273,6 +273,44 @@ TEST_F(RealtimeLimitsTest, SubscriberThatStopsReadingIsClosed)
     EXPECT_EQ(r.status, 200);
 }
 
+// What waits behind the relay (in it, in the socket pair, in the connection's send queue) is the
+// subscriber's too: a cap below what those hold together still drops one that reads nothing.
+TEST_F(RealtimeLimitsTest, EverythingHeldForASubscriberCountsTowardItsCap)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    b.onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxQueuedBytes = 64 * 1024; });
+    });
+    RawWebSocket stuck(4096);
+    ASSERT_TRUE(stuck.isOpen());
+    stuck.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
+                             {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
+    ASSERT_EQ(stuck.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+    RawWebSocket reader;
+    ASSERT_TRUE(reader.isOpen());
+    reader.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
+                              {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
+    ASSERT_EQ(reader.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+
+    // About 200 KB of changes, three times the cap, in batches smaller than it: each has left
+    // Qt's buffer for the relay (the reader has had it) before the next comes.
+    for (int i = 0; i < 10 && realtimeClients() == 2; ++i) {
+        b.sql(QStringLiteral("INSERT INTO gw_notes (owner, body) SELECT $1::uuid, repeat('x', 1500) "
+                             "FROM generate_series(1, 12)"),
+              {user.id});
+        for (int n = 0; n < 12; ++n)
+            ASSERT_FALSE(reader.waitForEvent(QStringLiteral("postgres_changes")).isEmpty()) << i << ' ' << n;
+    }
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 1; }, 30000)) << "the stuck subscriber is dropped";
+    EXPECT_TRUE(stuck.waitEnd(30000)) << "its connection is closed";
+    // The others are served meanwhile.
+    reader.sendText(R"([null,"7","phoenix","heartbeat",{}])");
+    EXPECT_EQ(reader.waitForEvent(QStringLiteral("phx_reply")).at(1).toString(), "7");
+    const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1"));
+    EXPECT_EQ(r.status, 200);
+}
+
 QString replyStatus(RawWebSocket &ws)
 {
     return ws.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString();
