@@ -32,6 +32,11 @@ struct GatewayConfig
     // Connections are refused (503) once a new one's descriptor comes within this many of the
     // process's limit: the rest stay for the database, threads and files, so load never ends it.
     int descriptorReserve = 128;
+    // Realtime sockets take three descriptors each (with their relay): one address may hold this
+    // many at once, and realtime may not take the last this many descriptors before the reserve,
+    // which are kept for REST, auth and the rest however many sockets are open.
+    int realtimeMaxSocketsPerAddress = 100;
+    int descriptorsKeptFromRealtime = 256;
     // The allocator keeps what closed connections freed: it is given back to the system this
     // long after a connection closes (at most once per interval, so churn costs little).
     std::chrono::milliseconds memoryTrimDelay{2000};

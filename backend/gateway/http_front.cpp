@@ -4,6 +4,7 @@
 #include "gateway/http_connection.h"
 #include "gateway/websocket_relay.h"
 
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -26,6 +27,23 @@ HttpResponse busyAnswer()
                                                 QStringLiteral("Too many connections, try again shortly"));
     busy.setHeader("Retry-After", "1");
     return busy;
+}
+
+// Descriptors are handed out lowest first: a number this high means nearly all are taken.
+bool nearDescriptorLimit(int fd, int keep)
+{
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           rlim_t(fd) + rlim_t(std::max(0, keep)) >= limit.rlim_cur;
+}
+
+QString peerAddressOf(int fd)
+{
+    sockaddr_storage addr{};
+    socklen_t length = sizeof addr;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0)
+        return {};
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&addr)).toString();
 }
 
 } // namespace
@@ -88,10 +106,7 @@ void HttpFront::incomingConnection(qintptr handle)
 {
     const int fd = int(handle);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    // Descriptors are handed out lowest first: a number this high means nearly all are taken.
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        rlim_t(fd) + rlim_t(std::max(0, config().descriptorReserve)) >= limit.rlim_cur) {
+    if (nearDescriptorLimit(fd, config().descriptorReserve)) {
         refuseBusy(fd);
         return;
     }
@@ -166,6 +181,21 @@ void HttpFront::upgrade(int fd, QByteArray read)
         new HttpConnection(fd, *this, std::move(refusal));
         return;
     }
+    // One address may not hold every realtime socket, and realtime never takes the descriptors
+    // kept for everything else (a socket costs this one and a pair for its relay).
+    const QString address = peerAddressOf(fd);
+    if (m_socketsPerAddress.value(address) >= config().realtimeMaxSocketsPerAddress) {
+        HttpResponse tooMany = HttpResponse::json(
+            429, QJsonObject{{QStringLiteral("error"),
+                              QStringLiteral("Too many realtime connections from this address")}});
+        tooMany.setHeader("Retry-After", "1");
+        new HttpConnection(fd, *this, std::move(tooMany));
+        return;
+    }
+    if (nearDescriptorLimit(fd + 2, config().descriptorReserve + config().descriptorsKeptFromRealtime)) {
+        new HttpConnection(fd, *this, busyAnswer());
+        return;
+    }
     // Qt reads the frames behind a relay that checks each client frame is masked.
     auto *relay = new WebSocketRelay(fd, std::move(read), end + 4, config().headerTimeout, this);
     QTcpSocket *serverSide = relay->takeServerSide();
@@ -176,7 +206,10 @@ void HttpFront::upgrade(int fd, QByteArray read)
     }
     const QString key = relayKey(serverSide->peerAddress(), serverSide->peerPort());
     m_relays.insert(key, relay);
-    connect(relay, &QObject::destroyed, this, [this, key, relay] {
+    ++m_socketsPerAddress[address];
+    connect(relay, &QObject::destroyed, this, [this, key, relay, address] {
+        if (--m_socketsPerAddress[address] <= 0)
+            m_socketsPerAddress.remove(address);
         // The pointer is already cleared here; a newer relay of the same key is not.
         const auto it = m_relays.constFind(key);
         if (it != m_relays.cend() && (it->isNull() || it->data() == relay))

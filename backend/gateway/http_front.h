@@ -60,6 +60,7 @@ private:
     int m_refusing = 0; // refused connections still open until their client has read the 503
     QTimer m_trimTimer;
     QHash<QString, QPointer<WebSocketRelay>> m_relays; // by their client's address and port
+    QHash<QString, int> m_socketsPerAddress;          // realtime sockets open, by client address
     quint64 m_memoryTrims = 0;
 };
 

@@ -20,6 +20,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -31,13 +32,21 @@ namespace {
 class RawWebSocket
 {
 public:
-    // `receiveBuffer` > 0 keeps the kernel's receive window that small.
-    explicit RawWebSocket(int receiveBuffer = 0, const QByteArray &query = {})
+    // `receiveBuffer` > 0 keeps the kernel's receive window that small; `source` is the loopback
+    // address the connection comes from.
+    explicit RawWebSocket(int receiveBuffer = 0, const QByteArray &query = {}, const char *source = nullptr)
     {
         auto &b = testsupport::Backend::instance();
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0)
             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (source) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &from.sin_addr);
+            if (::bind(m_fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0)
+                return;
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(quint16(b.url().port()));
@@ -53,6 +62,7 @@ public:
         while (!m_in.contains("\r\n\r\n") && t.elapsed() < 10000 && receive(100)) {
         }
         const qsizetype end = m_in.indexOf("\r\n\r\n");
+        m_status = m_in.left(end).split(' ').value(1).toInt();
         m_open = end > 0 && m_in.startsWith("HTTP/1.1 101");
         m_in.remove(0, end + 4);
     }
@@ -62,6 +72,7 @@ public:
             ::close(m_fd);
     }
     bool isOpen() const { return m_open; }
+    int status() const { return m_status; } // of the answer to the handshake
 
     void sendText(const QByteArray &text, bool masked = true) { sendBytes(frame(0x1, text, masked)); }
     void sendBytes(const QByteArray &bytes) { writeAll(bytes); }
@@ -205,6 +216,7 @@ private:
     }
 
     int m_fd = -1;
+    int m_status = 0;
     bool m_open = false;
     bool m_closed = false;
     int m_closeCode = 0;
@@ -245,6 +257,8 @@ protected:
                 c.realtimeMaxChannelsPerCaller = defaults.realtimeMaxChannelsPerCaller;
                 c.realtimeHeartbeatTimeout = defaults.realtimeHeartbeatTimeout;
                 c.memoryTrimDelay = defaults.memoryTrimDelay;
+                c.realtimeMaxSocketsPerAddress = defaults.realtimeMaxSocketsPerAddress;
+                c.descriptorsKeptFromRealtime = defaults.descriptorsKeptFromRealtime;
             });
         });
     }
@@ -538,6 +552,56 @@ TEST_F(RealtimeLimitsTest, MemoryOfClosedSocketsIsGivenBack)
     EXPECT_TRUE(waitUntil([before] { return memoryTrims() > before; }, 10000));
 }
 
+TEST_F(RealtimeLimitsTest, SocketsPerAddressAreCapped)
+{
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxSocketsPerAddress = 2; });
+    });
+    auto first = std::make_unique<RawWebSocket>();
+    RawWebSocket second;
+    ASSERT_TRUE(first->isOpen() && second.isOpen());
+    {
+        RawWebSocket third;
+        EXPECT_FALSE(third.isOpen());
+        EXPECT_EQ(third.status(), 429);
+    }
+    RawWebSocket elsewhere(0, {}, "127.0.0.2");
+    EXPECT_TRUE(elsewhere.isOpen()) << "another address has its own share";
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+
+    // A socket that closed makes room, once the gateway has seen it go.
+    first.reset();
+    ASSERT_TRUE(waitUntil([] { return realtimeClients() == 2; }, 10000));
+    std::unique_ptr<RawWebSocket> again;
+    for (int i = 0; i < 100 && !(again && again->isOpen()); ++i) {
+        if (again)
+            waitUntil([] { return false; }, 20);
+        again = std::make_unique<RawWebSocket>();
+    }
+    EXPECT_TRUE(again->isOpen());
+}
+
+// Realtime never takes the descriptors kept for everything else: with none left to it, a
+// socket is refused while REST and auth are still served.
+TEST_F(RealtimeLimitsTest, RealtimeLeavesDescriptorsForEverythingElse)
+{
+    const testsupport::TestUser user = testsupport::Backend::instance().createUser(QStringLiteral("customer"));
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    // Every descriptor short of the reserve is kept from realtime.
+    testsupport::Backend::instance().onGateway([&](backend::Gateway &gw) {
+        gw.adjustConfig([&](backend::GatewayConfig &c) {
+            c.descriptorsKeptFromRealtime = int(limit.rlim_cur) - c.descriptorReserve;
+        });
+    });
+    RawWebSocket refused;
+    EXPECT_FALSE(refused.isOpen());
+    EXPECT_EQ(refused.status(), 503);
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+    const Reply me = call("GET", QStringLiteral("/auth/v1/user"), {}, user.accessToken);
+    EXPECT_EQ(me.status, 200) << me.body.constData();
+}
+
 TEST_F(RealtimeLimitsTest, ManySocketsStayApart)
 {
     std::vector<std::unique_ptr<RawWebSocket>> sockets;
@@ -562,3 +626,4 @@ TEST_F(RealtimeLimitsTest, ManySocketsStayApart)
 }
 
 } // namespace
+
