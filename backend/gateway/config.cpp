@@ -75,6 +75,11 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         c.maxBodyBytes, setting(ini, "gateway/max_held_body_bytes", "KORVANI_MAX_HELD_BODY_BYTES",
                                 QStringLiteral("134217728"))
                             .toLongLong());
+    c.maxHeldBodyBytesPerAddress = std::clamp<qint64>(
+        setting(ini, "gateway/max_held_body_bytes_per_address", "KORVANI_MAX_HELD_BODY_BYTES_PER_ADDRESS",
+                QStringLiteral("33554432"))
+            .toLongLong(),
+        c.maxBodyBytes, c.maxHeldBodyBytes);
     c.jwtSecret = setting(ini, "auth/jwt_secret", "KORVANI_JWT_SECRET").toUtf8();
     c.publishableKey = setting(ini, "auth/publishable_key", "KORVANI_PUBLISHABLE_KEY");
     c.serviceKey = setting(ini, "auth/service_key", "KORVANI_SERVICE_KEY");

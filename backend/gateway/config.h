@@ -24,11 +24,14 @@ struct GatewayConfig
     // a kept-alive connection with nothing to do is closed after the idle timeout.
     std::chrono::milliseconds headerTimeout{10000};
     std::chrono::milliseconds idleTimeout{60000};
-    // A body must keep this average rate from its start (checked each header timeout), and the
-    // bodies still arriving on all connections may hold this much memory together; a body
-    // past it is answered 503.
+    // A body must keep this rate over each header timeout while it arrives. The bodies still
+    // arriving on all connections may hold this much memory together, and those from one address
+    // this much; a body past either is answered 503, unless it is no larger than smallBodyBytes
+    // (a sale or an order is never refused because uploads are pending).
     qint64 bodyMinBytesPerSecond = 1024;
     qint64 maxHeldBodyBytes = 128 * 1024 * 1024;
+    qint64 maxHeldBodyBytesPerAddress = 32 * 1024 * 1024;
+    qint64 smallBodyBytes = 64 * 1024;
     // Connections are refused (503) once a new one's descriptor comes within this many of the
     // process's limit: the rest stay for the database, threads and files, so load never ends it.
     int descriptorReserve = 128;

@@ -86,6 +86,11 @@ quint64 Gateway::memoryTrims() const
     return m_front->memoryTrims();
 }
 
+qint64 Gateway::heldBodyBytes() const
+{
+    return m_front->heldBodyBytes();
+}
+
 void Gateway::resetConnections()
 {
     m_realtime.reset();

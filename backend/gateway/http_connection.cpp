@@ -63,7 +63,7 @@ HttpConnection::HttpConnection(int fd, HttpFront &front, HttpResponse refusal) :
 
 HttpConnection::~HttpConnection()
 {
-    m_front.addHeldBodyBytes(-m_heldBody);
+    m_front.addHeldBodyBytes(m_peer, -m_heldBody);
     if (m_fd >= 0)
         ::close(m_fd);
     m_front.released();
@@ -364,11 +364,15 @@ void HttpConnection::updateTimer()
 
 void HttpConnection::onTimeout()
 {
-    // A body is given time as long as it keeps the minimum rate over its whole course: one
-    // byte now and then does not hold a connection (and its memory) for ever.
+    // A body is given time as long as it keeps the minimum rate since it was last judged: most
+    // of a body sent at once, then a byte now and then, does not hold a connection (and its
+    // memory) for long.
     if (m_timerKind == Timer::Header && m_mode == Mode::Http && m_parser.readingBody() &&
         m_bodyClock.isValid() &&
-        m_parser.heldBytes() * 1000 >= m_front.config().bodyMinBytesPerSecond * m_bodyClock.elapsed()) {
+        (m_parser.heldBytes() - m_bodyJudged) * 1000 >=
+            m_front.config().bodyMinBytesPerSecond * m_bodyClock.elapsed()) {
+        m_bodyJudged = m_parser.heldBytes();
+        m_bodyClock.start();
         m_timer.start(m_front.config().headerTimeout);
         return;
     }
@@ -378,17 +382,25 @@ void HttpConnection::onTimeout()
 void HttpConnection::accountBody()
 {
     const bool reading = m_mode == Mode::Http && m_parser.readingBody();
-    if (reading && !m_bodyClock.isValid())
+    if (reading && !m_bodyClock.isValid()) {
         m_bodyClock.start();
-    else if (!reading)
+        m_bodyJudged = 0;
+    } else if (!reading) {
         m_bodyClock.invalidate();
+    }
+    if (m_peer.isNull() && reading)
+        m_peer = peerAddress(m_fd);
     const qint64 held = reading ? m_parser.heldBytes() : 0;
-    m_front.addHeldBodyBytes(held - m_heldBody);
+    m_front.addHeldBodyBytes(m_peer, held - m_heldBody);
     m_heldBody = held;
-    if (held == 0 || m_front.heldBodyBytes() <= m_front.config().maxHeldBodyBytes)
+    // Small bodies count, but are never the ones refused: large ones give way.
+    const GatewayConfig &config = m_front.config();
+    if (held <= config.smallBodyBytes ||
+        (m_front.heldBodyBytes() <= config.maxHeldBodyBytes &&
+         m_front.heldBodyBytes(m_peer) <= config.maxHeldBodyBytesPerAddress))
         return;
     m_parser.abandon();
-    m_front.addHeldBodyBytes(-m_heldBody);
+    m_front.addHeldBodyBytes(m_peer, -m_heldBody);
     m_heldBody = 0;
     m_bodyClock.invalidate();
     auto pending = std::make_shared<Pending>();
@@ -429,7 +441,7 @@ void HttpConnection::closeNow()
     m_mode = Mode::Closing;
     m_timer.stop();
     m_queue.clear();
-    m_front.addHeldBodyBytes(-m_heldBody);
+    m_front.addHeldBodyBytes(m_peer, -m_heldBody);
     m_heldBody = 0;
     deleteLater();
 }

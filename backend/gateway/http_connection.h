@@ -83,7 +83,8 @@ private:
     bool m_starting = false;
     bool m_startAgain = false;
     bool m_paused = false; // stopped reading until answers have gone out
-    QElapsedTimer m_bodyClock; // since the body being read started
+    QElapsedTimer m_bodyClock; // since the body's rate was last judged
+    qint64 m_bodyJudged = 0;   // of the body's bytes, how many had come then
     qint64 m_heldBody = 0;     // as last reported to the front
 };
 

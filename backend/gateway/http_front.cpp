@@ -91,6 +91,17 @@ HttpLimits HttpFront::limits() const
     return HttpLimits{c.maxTargetBytes, c.maxHeaderBytes, c.maxHeaderCount, c.maxBodyBytes};
 }
 
+void HttpFront::addHeldBodyBytes(const QString &address, qint64 delta)
+{
+    if (delta == 0)
+        return;
+    m_heldBodyBytes += delta;
+    qint64 &held = m_heldBodyPerAddress[address];
+    held += delta;
+    if (held <= 0)
+        m_heldBodyPerAddress.remove(address);
+}
+
 QString HttpFront::relayKey(const QHostAddress &address, quint16 port)
 {
     return address.toString() + QLatin1Char(' ') + QString::number(port);

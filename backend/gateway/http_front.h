@@ -38,9 +38,11 @@ public:
     // Takes over a connection whose first request is for the realtime path: `read` holds what
     // was read of it, the whole head (or more than a head may take) and perhaps frames.
     void upgrade(int fd, QByteArray read);
-    // Memory held by bodies still arriving, over all connections; each reports its change.
+    // Memory held by bodies still arriving, over all connections and from one address; each
+    // connection reports its change.
     qint64 heldBodyBytes() const { return m_heldBodyBytes; }
-    void addHeldBodyBytes(qint64 delta) { m_heldBodyBytes += delta; }
+    qint64 heldBodyBytes(const QString &address) const { return m_heldBodyPerAddress.value(address); }
+    void addHeldBodyBytes(const QString &address, qint64 delta);
     // A connection closed: what it freed goes back to the system a little later.
     void released();
     quint64 memoryTrims() const { return m_memoryTrims; }
@@ -57,6 +59,7 @@ private:
     Gateway &m_gateway;
     QWebSocketServer m_webSockets;
     qint64 m_heldBodyBytes = 0;
+    QHash<QString, qint64> m_heldBodyPerAddress;
     int m_refusing = 0; // refused connections still open until their client has read the 503
     QTimer m_trimTimer;
     QHash<QString, QPointer<WebSocketRelay>> m_relays; // by their client's address and port
