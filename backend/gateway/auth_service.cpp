@@ -6,18 +6,19 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRandomGenerator>
+#include <QMessageAuthenticationCode>
 
 namespace backend {
 
 namespace {
 
-QString newToken()
+// The token that replaces `parent`: derived with the server's secret, so that the parent sent
+// again can be answered with it although only hashes are stored.
+QString successorToken(const QString &parent, const QByteArray &secret)
 {
-    QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(bytes.data()),
-                                         reinterpret_cast<quint32 *>(bytes.data() + bytes.size()));
-    return QString::fromLatin1(bytes.toHex());
+    return QString::fromLatin1(QMessageAuthenticationCode::hash("refresh_token:" + parent.toUtf8(), secret,
+                                                                QCryptographicHash::Sha256)
+                                   .toHex());
 }
 
 HttpResponse authError(const HttpRequest &request, const AuthError &e)
@@ -132,18 +133,28 @@ Session AuthService::refresh(const QString &refreshToken)
         if (r.value(0, 3) == "t")
             throw AuthError(400, QStringLiteral("session_not_found"),
                             QStringLiteral("Invalid Refresh Token: Session Not Found"));
+        const QString now = m_config.now().toString(Qt::ISODateWithMs);
+        const QString next = successorToken(refreshToken, m_config.jwtSecret);
         if (r.value(0, 1) == "t") {
-            // A used token came back: someone holds a copy, so end the whole session.
-            c.exec("UPDATE auth.sessions SET revoked_at = now() WHERE id = $1::uuid", {sessionId});
-            c.command("COMMIT");
-            throw AuthError(400, QStringLiteral("refresh_token_already_used"),
-                            QStringLiteral("Invalid Refresh Token: Already Used"));
+            const PgResult current =
+                c.exec("SELECT 1 FROM auth.refresh_tokens WHERE token_hash = $1 AND session_id = $2::uuid "
+                       "AND NOT revoked AND created_at > $3::timestamptz - $4::int * interval '1 second'",
+                       {hashToken(next), sessionId, now, QString::number(m_config.refreshTokenReuseInterval)});
+            if (current.rows() == 0) {
+                // A used token came back late, or after its successor was used: someone holds a
+                // copy, so end the whole session.
+                c.exec("UPDATE auth.sessions SET revoked_at = now() WHERE id = $1::uuid", {sessionId});
+                c.command("COMMIT");
+                throw AuthError(400, QStringLiteral("refresh_token_already_used"),
+                                QStringLiteral("Invalid Refresh Token: Already Used"));
+            }
+        } else {
+            c.exec("UPDATE auth.refresh_tokens SET revoked = true WHERE token_hash = $1",
+                   {hashToken(refreshToken)});
+            c.exec("INSERT INTO auth.refresh_tokens (token_hash, session_id, created_at) "
+                   "VALUES ($1, $2::uuid, $3::timestamptz)",
+                   {hashToken(next), sessionId, now});
         }
-        const QString next = newToken();
-        c.exec("UPDATE auth.refresh_tokens SET revoked = true WHERE token_hash = $1",
-               {hashToken(refreshToken)});
-        c.exec("INSERT INTO auth.refresh_tokens (token_hash, session_id) VALUES ($1, $2::uuid)",
-               {hashToken(next), sessionId});
         const QJsonObject user = loadUser(r.text(0, 2));
         c.command("COMMIT");
         return issue(sessionId, r.text(0, 2), next, QJsonDocument::fromJson(r.value(0, 4)).object(), user);
@@ -237,6 +248,12 @@ HttpResponse AuthService::handle(const HttpRequest &request, const QString &path
     } catch (const AuthError &e) {
         return authError(request, e);
     } catch (const PgError &e) {
+        if (e.unavailable()) {
+            HttpResponse r = authError(request, AuthError(503, QStringLiteral("unexpected_failure"),
+                                                          QStringLiteral("Database unavailable, try again")));
+            r.setHeader("Retry-After", HttpResponse::kRetryAfter);
+            return r;
+        }
         const bool badInput = e.sqlState.startsWith(QLatin1String("22"));
         return authError(
             request,

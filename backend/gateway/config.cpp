@@ -56,6 +56,14 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         setting(ini, "gateway/idle_timeout_ms", "KORVANI_IDLE_TIMEOUT_MS", QStringLiteral("60000")).toInt()));
     c.descriptorReserve = std::max(
         16, setting(ini, "gateway/descriptor_reserve", "KORVANI_DESCRIPTOR_RESERVE", QStringLiteral("128")).toInt());
+    c.realtimeMaxSocketsPerAddress = std::max(
+        1, setting(ini, "gateway/realtime_max_sockets_per_address", "KORVANI_REALTIME_MAX_SOCKETS_PER_ADDRESS",
+                   QStringLiteral("100"))
+               .toInt());
+    c.descriptorsKeptFromRealtime = std::max(
+        0, setting(ini, "gateway/descriptors_kept_from_realtime", "KORVANI_DESCRIPTORS_KEPT_FROM_REALTIME",
+                   QStringLiteral("256"))
+               .toInt());
     c.realtimeMaxQueuedBytes = std::max<qint64>(
         64 * 1024, setting(ini, "gateway/realtime_max_queued_bytes", "KORVANI_REALTIME_MAX_QUEUED_BYTES",
                            QStringLiteral("4194304"))
@@ -67,6 +75,11 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         c.maxBodyBytes, setting(ini, "gateway/max_held_body_bytes", "KORVANI_MAX_HELD_BODY_BYTES",
                                 QStringLiteral("134217728"))
                             .toLongLong());
+    c.maxHeldBodyBytesPerAddress = std::clamp<qint64>(
+        setting(ini, "gateway/max_held_body_bytes_per_address", "KORVANI_MAX_HELD_BODY_BYTES_PER_ADDRESS",
+                QStringLiteral("33554432"))
+            .toLongLong(),
+        c.maxBodyBytes, c.maxHeldBodyBytes);
     c.jwtSecret = setting(ini, "auth/jwt_secret", "KORVANI_JWT_SECRET").toUtf8();
     c.publishableKey = setting(ini, "auth/publishable_key", "KORVANI_PUBLISHABLE_KEY");
     c.serviceKey = setting(ini, "auth/service_key", "KORVANI_SERVICE_KEY");

@@ -24,14 +24,25 @@ struct GatewayConfig
     // a kept-alive connection with nothing to do is closed after the idle timeout.
     std::chrono::milliseconds headerTimeout{10000};
     std::chrono::milliseconds idleTimeout{60000};
-    // A body must keep this average rate from its start (checked each header timeout), and the
-    // bodies still arriving on all connections may hold this much memory together; a body
-    // past it is answered 503.
+    // A body must keep this rate over each header timeout while it arrives. The bodies still
+    // arriving on all connections may hold this much memory together, and those from one address
+    // this much; a body past either is answered 503, unless it is no larger than smallBodyBytes
+    // (a sale or an order is never refused because uploads are pending).
     qint64 bodyMinBytesPerSecond = 1024;
     qint64 maxHeldBodyBytes = 128 * 1024 * 1024;
+    qint64 maxHeldBodyBytesPerAddress = 32 * 1024 * 1024;
+    qint64 smallBodyBytes = 64 * 1024;
     // Connections are refused (503) once a new one's descriptor comes within this many of the
     // process's limit: the rest stay for the database, threads and files, so load never ends it.
     int descriptorReserve = 128;
+    // Realtime sockets take three descriptors each (with their relay): one address may hold this
+    // many at once, and realtime may not take the last this many descriptors before the reserve,
+    // which are kept for REST, auth and the rest however many sockets are open.
+    int realtimeMaxSocketsPerAddress = 100;
+    int descriptorsKeptFromRealtime = 256;
+    // The allocator keeps what closed connections freed: it is given back to the system this
+    // long after a connection closes (at most once per interval, so churn costs little).
+    std::chrono::milliseconds memoryTrimDelay{2000};
     // Realtime: the largest WebSocket frame or message taken, and channels joined per socket.
     qint64 realtimeMaxMessageBytes = 1024 * 1024;
     int realtimeMaxChannels = 100;
@@ -48,6 +59,10 @@ struct GatewayConfig
     QString publishableKey;
     QString serviceKey;
     int accessTokenLifetime = 3600;
+    // A used refresh token that comes back within this many seconds of its use, while its
+    // successor is the session's current one, gets the current one again (a client that lost
+    // the answer, or two refreshes at once); later, or an older token, ends the session.
+    int refreshTokenReuseInterval = 10;
     QString issuer;
     // The login role's connection (its password included): a role that can only switch to the
     // API roles, never the superuser.

@@ -87,6 +87,8 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
         // A refusal (state KR001) or any other raise answers its message as the error code.
         if (e.sqlState == QLatin1String("KR001") || e.sqlState == QLatin1String("P0001"))
             result = FunctionResult::error(400, e.message);
+        else if (e.unavailable())
+            result = FunctionResult::error(503, QStringLiteral("service_unavailable"));
         else if (e.sqlState == QLatin1String("42501"))
             result = FunctionResult::error(403, QStringLiteral("forbidden"));
         else
@@ -101,7 +103,10 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
         db.rollback();
         result = FunctionResult::error(500, QStringLiteral("internal_error"));
     }
-    return HttpResponse::json(result.status, result.body);
+    HttpResponse out = HttpResponse::json(result.status, result.body);
+    if (result.status == 503)
+        out.setHeader("Retry-After", HttpResponse::kRetryAfter);
+    return out;
 }
 
 } // namespace backend

@@ -60,6 +60,7 @@ quint16 Gateway::listen()
     StorageService::removeLeftovers(m_config.storageDir);
     m_port = m_front->listen(m_config.host, m_config.port) ? m_front->serverPort() : 0;
     if (m_port) {
+        m_realtime.startListening();
         purgeDeletedAccounts();
         m_purgeTimer.start();
     }
@@ -78,6 +79,16 @@ int Gateway::purgeDeletedAccounts()
             qWarning("korvani-gateway: the account purge failed (%s)", qPrintable(e.sqlState));
         return -1;
     }
+}
+
+quint64 Gateway::memoryTrims() const
+{
+    return m_front->memoryTrims();
+}
+
+qint64 Gateway::heldBodyBytes() const
+{
+    return m_front->heldBodyBytes();
 }
 
 void Gateway::resetConnections()
@@ -152,10 +163,16 @@ HttpResponse Gateway::runPlatform(const std::function<HttpResponse(Database &)> 
     } release{m_platformPool, db};
     try {
         return work(*db);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         db->reset();
-        return HttpResponse::json(
-            500, QJsonObject{{QStringLiteral("message"), QStringLiteral("The request could not be completed")}});
+        const auto *pg = dynamic_cast<const PgError *>(&e);
+        const bool unavailable = pg && pg->unavailable();
+        HttpResponse r = HttpResponse::json(
+            unavailable ? 503 : 500,
+            QJsonObject{{QStringLiteral("message"), QStringLiteral("The request could not be completed")}});
+        if (unavailable)
+            r.setHeader("Retry-After", HttpResponse::kRetryAfter);
+        return r;
     }
 }
 

@@ -48,6 +48,11 @@ public:
 
     HttpResponse dispatch(const HttpRequest &request);
 
+    // How often memory freed by closed connections was given back to the system.
+    quint64 memoryTrims() const;
+    // Memory held by request bodies still arriving.
+    qint64 heldBodyBytes() const;
+
     // Deletes the accounts whose scheduled deletion is due: once listening starts, then every
     // hour (the timer "account_purge"). Answers how many went, -1 when the database failed.
     int purgeDeletedAccounts();

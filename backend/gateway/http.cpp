@@ -1,5 +1,7 @@
 #include "gateway/http.h"
 
+#include <QStringDecoder>
+
 #include <QJsonDocument>
 #include <QUrl>
 
@@ -87,7 +89,17 @@ bool HttpRequest::hasQuery(const QString &key) const
     return false;
 }
 
-QList<QPair<QString, QString>> HttpRequest::parseQuery(const QByteArray &raw)
+QString HttpRequest::decodePart(const QByteArray &raw, bool *ok)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (ok && utf8.hasError())
+        *ok = false;
+    return text;
+}
+
+QList<QPair<QString, QString>> HttpRequest::parseQuery(const QByteArray &raw, bool *ok)
 {
     QList<QPair<QString, QString>> out;
     for (QByteArray part : raw.split('&')) {
@@ -97,7 +109,7 @@ QList<QPair<QString, QString>> HttpRequest::parseQuery(const QByteArray &raw)
         const qsizetype eq = part.indexOf('=');
         const QByteArray k = eq < 0 ? part : part.left(eq);
         const QByteArray v = eq < 0 ? QByteArray() : part.mid(eq + 1);
-        out.append({QUrl::fromPercentEncoding(k), QUrl::fromPercentEncoding(v)});
+        out.append({decodePart(k, ok), decodePart(v, ok)});
     }
     return out;
 }

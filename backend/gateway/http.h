@@ -20,8 +20,11 @@ struct HttpRequest
     QByteArray header(const QByteArray &lowerName) const;
     QString queryValue(const QString &key) const;
     bool hasQuery(const QString &key) const;
-    // Splits a raw (still percent-encoded) query string.
-    static QList<QPair<QString, QString>> parseQuery(const QByteArray &raw);
+    // Splits a raw (still percent-encoded) query string. `ok`, when given, turns false when a
+    // part does not decode to UTF-8 (such a part is kept with replacement characters).
+    static QList<QPair<QString, QString>> parseQuery(const QByteArray &raw, bool *ok = nullptr);
+    // Decodes one percent-encoded part; `ok` as above.
+    static QString decodePart(const QByteArray &raw, bool *ok = nullptr);
 };
 
 struct HttpResponse
@@ -39,6 +42,8 @@ struct HttpResponse
     // The PostgREST error body: code, details, hint and message, nulls where absent.
     static HttpResponse restError(int status, const QString &code, const QString &message,
                                   const QString &details = {}, const QString &hint = {});
+    // Seconds a client is asked to wait before trying a 503 again.
+    static constexpr char kRetryAfter[] = "1";
 };
 
 } // namespace backend

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,8 +23,6 @@ constexpr qsizetype kMaxUnsent = 1024 * 1024;
 // A request line that starts so is a realtime WebSocket request (followed by ' ' or '?').
 constexpr char kRealtimeStart[] = "GET /realtime/v1/websocket";
 constexpr qsizetype kRealtimeStartSize = sizeof(kRealtimeStart) - 1;
-// How often too short a start is looked at again (peeking leaves the socket readable).
-constexpr std::chrono::milliseconds kSniffRetry{10};
 
 // The client's address, which procedures read as the last entry of x-forwarded-for.
 QString peerAddress(int fd)
@@ -47,11 +46,6 @@ HttpConnection::HttpConnection(int fd, HttpFront &front)
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &HttpConnection::onWritable);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
-    m_sniffRetry.setSingleShot(true);
-    connect(&m_sniffRetry, &QTimer::timeout, this, [this] {
-        if (m_readNotifier)
-            m_readNotifier->setEnabled(true);
-    });
     updateTimer();
 }
 
@@ -69,9 +63,10 @@ HttpConnection::HttpConnection(int fd, HttpFront &front, HttpResponse refusal) :
 
 HttpConnection::~HttpConnection()
 {
-    m_front.addHeldBodyBytes(-m_heldBody);
+    m_front.addHeldBodyBytes(m_peer, -m_heldBody);
     if (m_fd >= 0)
         ::close(m_fd);
+    m_front.released();
 }
 
 void HttpConnection::onReadable()
@@ -99,35 +94,63 @@ void HttpConnection::onReadable()
 
 bool HttpConnection::sniff()
 {
-    char start[kRealtimeStartSize + 1];
-    const ssize_t n = ::recv(m_fd, start, sizeof start, MSG_PEEK);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-        closeNow();
-        return false;
+    // Bytes are taken as they come, never only peeked at (which leaves the socket readable and
+    // would have to be looked at again and again): a realtime request's head is gathered here.
+    bool ended = false;
+    while (m_sniffed.size() <= HttpFront::kMaxHandshakeBytes) {
+        char chunk[4096];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            m_sniffed.append(chunk, n);
+            if (std::memcmp(m_sniffed.constData(), kRealtimeStart,
+                            size_t(std::min<qsizetype>(m_sniffed.size(), kRealtimeStartSize))) != 0)
+                break; // an ordinary request: the parser takes it from here
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (n < 0) {
+            closeNow();
+            return false;
+        }
+        ended = true;
+        break;
     }
-    if (n < 0)
+    const bool realtimeStart =
+        std::memcmp(m_sniffed.constData(), kRealtimeStart,
+                    size_t(std::min<qsizetype>(m_sniffed.size(), kRealtimeStartSize))) == 0;
+    if (realtimeStart && m_sniffed.size() <= kRealtimeStartSize) {
+        if (ended)
+            closeNow();
+        return false; // too few bytes to tell
+    }
+    if (realtimeStart && (m_sniffed[kRealtimeStartSize] == ' ' || m_sniffed[kRealtimeStartSize] == '?')) {
+        if (!m_sniffed.contains("\r\n\r\n") && m_sniffed.size() <= HttpFront::kMaxHandshakeBytes) {
+            if (ended)
+                closeNow();
+            return false; // the rest of the head is still to come
+        }
+        const int fd = m_fd;
+        m_fd = -1;
+        delete m_readNotifier;
+        delete m_writeNotifier;
+        m_readNotifier = m_writeNotifier = nullptr;
+        m_timer.stop();
+        m_front.upgrade(fd, std::exchange(m_sniffed, QByteArray()));
+        deleteLater();
         return false;
-    const qsizetype seen = std::min<qsizetype>(n, kRealtimeStartSize);
-    if (std::memcmp(start, kRealtimeStart, size_t(seen)) == 0) {
-        if (n < qsizetype(sizeof start)) {
-            // Too few bytes to tell; the socket stays readable, so look again shortly.
-            m_readNotifier->setEnabled(false);
-            m_sniffRetry.start(kSniffRetry);
-            return false;
-        }
-        if (start[kRealtimeStartSize] == ' ' || start[kRealtimeStartSize] == '?') {
-            const int fd = m_fd;
-            m_fd = -1;
-            delete m_readNotifier;
-            delete m_writeNotifier;
-            m_readNotifier = m_writeNotifier = nullptr;
-            m_timer.stop();
-            m_front.upgrade(fd);
-            deleteLater();
-            return false;
-        }
     }
     m_mode = Mode::Http;
+    m_parser.append(m_sniffed.constData(), m_sniffed.size());
+    m_sniffed = QByteArray();
+    if (ended) {
+        m_peerClosed = true;
+        m_readNotifier->setEnabled(false);
+        processInput();
+        return false;
+    }
     return true;
 }
 
@@ -187,6 +210,8 @@ void HttpConnection::processInput()
             m_peer = peerAddress(m_fd);
         request.peer = m_peer;
         pending->head = request.method == "HEAD";
+        pending->safe = request.method == "GET" || request.method == "HEAD" || request.method == "OPTIONS";
+        pending->request = std::move(request);
         pending->close = !m_parser.keepAlive();
         m_lastRequest = pending->close;
         // The head is in: its time-out ends here, and a request being answered is never cut off.
@@ -194,17 +219,10 @@ void HttpConnection::processInput()
             m_timerKind = Timer::None;
             m_timer.stop();
         }
-        m_front.serve(std::move(request), [self, pending](HttpResponse response) {
-            pending->response = std::move(response);
-            pending->done = true;
-            if (self)
-                self->flush();
-        });
-        if (m_mode != Mode::Http) {
-            m_processing = false;
-            return; // the answer could not be sent: the connection is gone
-        }
     }
+    startReady();
+    if (!self || m_mode != Mode::Http)
+        return; // the answer could not be sent: the connection is gone
     m_processing = false;
     accountBody();
     m_paused = !m_lastRequest && !mayParse();
@@ -216,6 +234,46 @@ void HttpConnection::processInput()
         return;
     }
     flush();
+}
+
+void HttpConnection::startReady()
+{
+    if (m_mode != Mode::Http)
+        return;
+    if (m_starting) {
+        m_startAgain = true; // an answer came at once; the caller walks the queue again
+        return;
+    }
+    m_starting = true;
+    const QPointer<HttpConnection> self(this);
+    do {
+        m_startAgain = false;
+        bool unfinished = false, unfinishedWrite = false;
+        const QList<std::shared_ptr<Pending>> queue = m_queue;
+        for (const std::shared_ptr<Pending> &p : queue) {
+            if (p->done)
+                continue;
+            if (!p->started && (p->safe ? !unfinishedWrite : !unfinished)) {
+                p->started = true;
+                m_front.serve(std::move(p->request), [self, p](HttpResponse response) {
+                    p->response = std::move(response);
+                    p->done = true;
+                    if (self) {
+                        self->flush();
+                        if (self)
+                            self->startReady();
+                    }
+                });
+                if (!self || m_mode != Mode::Http)
+                    return;
+            }
+            if (!p->done) {
+                unfinished = true;
+                unfinishedWrite = unfinishedWrite || !p->safe;
+            }
+        }
+    } while (m_startAgain);
+    m_starting = false;
 }
 
 void HttpConnection::flush()
@@ -230,6 +288,11 @@ void HttpConnection::flush()
             m_queue.clear();
             break;
         }
+    }
+    // The interim answer of the request being read comes after the answers of those before it.
+    if (m_queue.isEmpty() && !m_closeAfterWrite && m_parser.continueDue()) {
+        m_out += "HTTP/1.1 100 Continue\r\n\r\n";
+        m_parser.continueSent();
     }
     writeOut();
 }
@@ -301,11 +364,15 @@ void HttpConnection::updateTimer()
 
 void HttpConnection::onTimeout()
 {
-    // A body is given time as long as it keeps the minimum rate over its whole course: one
-    // byte now and then does not hold a connection (and its memory) for ever.
+    // A body is given time as long as it keeps the minimum rate since it was last judged: most
+    // of a body sent at once, then a byte now and then, does not hold a connection (and its
+    // memory) for long.
     if (m_timerKind == Timer::Header && m_mode == Mode::Http && m_parser.readingBody() &&
         m_bodyClock.isValid() &&
-        m_parser.heldBytes() * 1000 >= m_front.config().bodyMinBytesPerSecond * m_bodyClock.elapsed()) {
+        (m_parser.heldBytes() - m_bodyJudged) * 1000 >=
+            m_front.config().bodyMinBytesPerSecond * m_bodyClock.elapsed()) {
+        m_bodyJudged = m_parser.heldBytes();
+        m_bodyClock.start();
         m_timer.start(m_front.config().headerTimeout);
         return;
     }
@@ -315,17 +382,25 @@ void HttpConnection::onTimeout()
 void HttpConnection::accountBody()
 {
     const bool reading = m_mode == Mode::Http && m_parser.readingBody();
-    if (reading && !m_bodyClock.isValid())
+    if (reading && !m_bodyClock.isValid()) {
         m_bodyClock.start();
-    else if (!reading)
+        m_bodyJudged = 0;
+    } else if (!reading) {
         m_bodyClock.invalidate();
+    }
+    if (m_peer.isNull() && reading)
+        m_peer = peerAddress(m_fd);
     const qint64 held = reading ? m_parser.heldBytes() : 0;
-    m_front.addHeldBodyBytes(held - m_heldBody);
+    m_front.addHeldBodyBytes(m_peer, held - m_heldBody);
     m_heldBody = held;
-    if (held == 0 || m_front.heldBodyBytes() <= m_front.config().maxHeldBodyBytes)
+    // Small bodies count, but are never the ones refused: large ones give way.
+    const GatewayConfig &config = m_front.config();
+    if (held <= config.smallBodyBytes ||
+        (m_front.heldBodyBytes() <= config.maxHeldBodyBytes &&
+         m_front.heldBodyBytes(m_peer) <= config.maxHeldBodyBytesPerAddress))
         return;
     m_parser.abandon();
-    m_front.addHeldBodyBytes(-m_heldBody);
+    m_front.addHeldBodyBytes(m_peer, -m_heldBody);
     m_heldBody = 0;
     m_bodyClock.invalidate();
     auto pending = std::make_shared<Pending>();
@@ -365,9 +440,8 @@ void HttpConnection::closeNow()
     m_fd = -1;
     m_mode = Mode::Closing;
     m_timer.stop();
-    m_sniffRetry.stop();
     m_queue.clear();
-    m_front.addHeldBodyBytes(-m_heldBody);
+    m_front.addHeldBodyBytes(m_peer, -m_heldBody);
     m_heldBody = 0;
     deleteLater();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One client connection of the HTTP front, on its own socket descriptor: requests are read as
 // they arrive (within the limits), answered in the order they came whichever finishes first,
-// and the connection is closed when its client is too slow, idle, or done. The descriptor is
+// and the connection is closed when its client is too slow, idle, or done. Reads read ahead may
+// run together; a write runs alone, after what came before it and before what follows. The descriptor is
 // used directly because QTcpSocket closes it when the client half-closes, before the answer.
 #include "gateway/http_request_parser.h"
 
@@ -29,7 +30,10 @@ public:
 private:
     struct Pending
     {
+        HttpRequest request; // until it is started
         HttpResponse response;
+        bool safe = true;    // a method that changes nothing (GET, HEAD, OPTIONS)
+        bool started = false;
         bool done = false;
         bool head = false;  // HEAD: the body is left out
         bool close = false; // the connection ends after this answer
@@ -39,11 +43,14 @@ private:
 
     void onReadable();
     void onWritable();
-    // Looks at the first bytes without taking them: a realtime request goes, untouched, to
-    // the WebSocket side. False while there are too few bytes to tell.
+    // Reads the first bytes: a realtime request's head, once whole, goes with its descriptor to
+    // the WebSocket side. False unless the connection goes on as HTTP here.
     bool sniff();
     void readInput();
     void processInput();
+    // Starts the queued requests that may run now: a safe one when no write is unfinished
+    // before it, any other when everything before it has been answered.
+    void startReady();
     void flush();
     void writeOut();
     bool mayParse() const;
@@ -63,7 +70,7 @@ private:
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer m_timer;
-    QTimer m_sniffRetry;
+    QByteArray m_sniffed; // read while telling a realtime request from others
     Timer m_timerKind = Timer::None;
     QList<std::shared_ptr<Pending>> m_queue;
     QByteArray m_out;
@@ -73,8 +80,11 @@ private:
     bool m_lastRequest = false; // nothing after the queued requests is read
     bool m_closeAfterWrite = false;
     bool m_processing = false;
+    bool m_starting = false;
+    bool m_startAgain = false;
     bool m_paused = false; // stopped reading until answers have gone out
-    QElapsedTimer m_bodyClock; // since the body being read started
+    QElapsedTimer m_bodyClock; // since the body's rate was last judged
+    qint64 m_bodyJudged = 0;   // of the body's bytes, how many had come then
     qint64 m_heldBody = 0;     // as last reported to the front
 };
 

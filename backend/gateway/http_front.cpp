@@ -4,10 +4,12 @@
 #include "gateway/http_connection.h"
 #include "gateway/websocket_relay.h"
 
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
@@ -18,9 +20,6 @@ namespace backend {
 
 namespace {
 
-// A WebSocket request's head is a few hundred bytes.
-constexpr qint64 kMaxHandshakeBytes = 16 * 1024;
-constexpr char kDeadlineName[] = "headDeadline";
 
 HttpResponse busyAnswer()
 {
@@ -28,6 +27,23 @@ HttpResponse busyAnswer()
                                                 QStringLiteral("Too many connections, try again shortly"));
     busy.setHeader("Retry-After", "1");
     return busy;
+}
+
+// Descriptors are handed out lowest first: a number this high means nearly all are taken.
+bool nearDescriptorLimit(int fd, int keep)
+{
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           rlim_t(fd) + rlim_t(std::max(0, keep)) >= limit.rlim_cur;
+}
+
+QString peerAddressOf(int fd)
+{
+    sockaddr_storage addr{};
+    socklen_t length = sizeof addr;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0)
+        return {};
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&addr)).toString();
 }
 
 } // namespace
@@ -40,9 +56,20 @@ HttpFront::HttpFront(Gateway &gateway)
         pauseAccepting();
         QTimer::singleShot(100, this, [this] { resumeAccepting(); });
     });
+    m_trimTimer.setSingleShot(true);
+    connect(&m_trimTimer, &QTimer::timeout, this, [this] {
+        // Buffers of closed sockets are freed into the allocator's arenas, which keep them; a
+        // trim hands the free pages of every arena back.
+        ::malloc_trim(0);
+        ++m_memoryTrims;
+    });
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, [this] {
-        while (m_webSockets.hasPendingConnections())
-            m_gateway.m_realtime.accept(std::unique_ptr<QWebSocket>(m_webSockets.nextPendingConnection()));
+        while (m_webSockets.hasPendingConnections()) {
+            std::unique_ptr<QWebSocket> ws(m_webSockets.nextPendingConnection());
+            // Qt's side of each relay shows its client's address and port, which name the relay.
+            const QPointer<WebSocketRelay> relay = m_relays.value(relayKey(ws->peerAddress(), ws->peerPort()));
+            m_gateway.m_realtime.accept(std::move(ws), relay);
+        }
     });
 }
 
@@ -64,14 +91,33 @@ HttpLimits HttpFront::limits() const
     return HttpLimits{c.maxTargetBytes, c.maxHeaderBytes, c.maxHeaderCount, c.maxBodyBytes};
 }
 
+void HttpFront::addHeldBodyBytes(const QString &address, qint64 delta)
+{
+    if (delta == 0)
+        return;
+    m_heldBodyBytes += delta;
+    qint64 &held = m_heldBodyPerAddress[address];
+    held += delta;
+    if (held <= 0)
+        m_heldBodyPerAddress.remove(address);
+}
+
+QString HttpFront::relayKey(const QHostAddress &address, quint16 port)
+{
+    return address.toString() + QLatin1Char(' ') + QString::number(port);
+}
+
+void HttpFront::released()
+{
+    if (!m_trimTimer.isActive())
+        m_trimTimer.start(config().memoryTrimDelay);
+}
+
 void HttpFront::incomingConnection(qintptr handle)
 {
     const int fd = int(handle);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    // Descriptors are handed out lowest first: a number this high means nearly all are taken.
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        rlim_t(fd) + rlim_t(std::max(0, config().descriptorReserve)) >= limit.rlim_cur) {
+    if (nearDescriptorLimit(fd, config().descriptorReserve)) {
         refuseBusy(fd);
         return;
     }
@@ -118,47 +164,17 @@ void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> don
     });
 }
 
-void HttpFront::upgrade(int fd)
+void HttpFront::upgrade(int fd, QByteArray read)
 {
-    auto *socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(fd)) {
-        ::close(fd);
-        delete socket;
-        return;
-    }
-    // The head must arrive within the header timeout, as any request's.
-    auto *deadline = new QTimer(socket);
-    deadline->setObjectName(QLatin1String(kDeadlineName));
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    deadline->start(config().headerTimeout);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onHandshakeData(socket); });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    if (socket->bytesAvailable() > 0)
-        onHandshakeData(socket);
-}
-
-void HttpFront::onHandshakeData(QTcpSocket *socket)
-{
-    // Only looked at: the WebSocket server reads the head itself.
-    const QByteArray seen = socket->peek(kMaxHandshakeBytes + 1);
-    const qsizetype end = seen.indexOf("\r\n\r\n");
-    if (end < 0 && seen.size() <= kMaxHandshakeBytes)
-        return;
-    socket->disconnect(this);
-    delete socket->findChild<QTimer *>(QLatin1String(kDeadlineName), Qt::FindDirectChildrenOnly);
-
+    const qsizetype end = read.indexOf("\r\n\r\n");
     HttpResponse refusal;
     bool accepted = false;
-    if (end < 0) {
+    if (end < 0 || end + 4 > kMaxHandshakeBytes) {
         refusal = HttpResponse::restError(431, QStringLiteral("PGRST431"),
                                           QStringLiteral("Request header fields too large"));
     } else {
         HttpRequestParser parser(limits());
-        parser.append(seen.constData(), end + 4);
+        parser.append(read.constData(), end + 4);
         if (parser.next() != HttpRequestParser::Status::Ready) {
             refusal = parser.error();
             if (refusal.status < 400)
@@ -173,20 +189,44 @@ void HttpFront::onHandshakeData(QTcpSocket *socket)
         }
     }
     if (!accepted) {
-        socket->write(refusal.toWire(false, true));
-        socket->disconnectFromHost();
+        new HttpConnection(fd, *this, std::move(refusal));
+        return;
+    }
+    // One address may not hold every realtime socket, and realtime never takes the descriptors
+    // kept for everything else (a socket costs this one and a pair for its relay).
+    const QString address = peerAddressOf(fd);
+    if (m_socketsPerAddress.value(address) >= config().realtimeMaxSocketsPerAddress) {
+        HttpResponse tooMany = HttpResponse::json(
+            429, QJsonObject{{QStringLiteral("error"),
+                              QStringLiteral("Too many realtime connections from this address")}});
+        tooMany.setHeader("Retry-After", "1");
+        new HttpConnection(fd, *this, std::move(tooMany));
+        return;
+    }
+    if (nearDescriptorLimit(fd + 2, config().descriptorReserve + config().descriptorsKeptFromRealtime)) {
+        new HttpConnection(fd, *this, busyAnswer());
         return;
     }
     // Qt reads the frames behind a relay that checks each client frame is masked.
-    auto *relay = new WebSocketRelay(socket, end + 4, config().headerTimeout, this);
+    auto *relay = new WebSocketRelay(fd, std::move(read), end + 4, config().headerTimeout, this);
     QTcpSocket *serverSide = relay->takeServerSide();
     if (!serverSide) {
         delete relay;
-        socket->write(busyAnswer().toWire(false, true));
-        socket->disconnectFromHost();
+        new HttpConnection(fd, *this, busyAnswer());
         return;
     }
-    QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    const QString key = relayKey(serverSide->peerAddress(), serverSide->peerPort());
+    m_relays.insert(key, relay);
+    ++m_socketsPerAddress[address];
+    connect(relay, &QObject::destroyed, this, [this, key, relay, address] {
+        if (--m_socketsPerAddress[address] <= 0)
+            m_socketsPerAddress.remove(address);
+        // The pointer is already cleared here; a newer relay of the same key is not.
+        const auto it = m_relays.constFind(key);
+        if (it != m_relays.cend() && (it->isNull() || it->data() == relay))
+            m_relays.erase(it);
+        released();
+    });
     m_webSockets.handleConnection(serverSide);
 }
 

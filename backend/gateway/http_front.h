@@ -6,15 +6,18 @@
 #include "gateway/http.h"
 #include "gateway/http_request_parser.h"
 
+#include <QHash>
+#include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 #include <QWebSocketServer>
 #include <functional>
-
-class QTcpSocket;
 
 namespace backend {
 
 class Gateway;
+class WebSocketRelay;
 struct GatewayConfig;
 
 class HttpFront : public QTcpServer
@@ -22,6 +25,8 @@ class HttpFront : public QTcpServer
     Q_OBJECT
 public:
     static constexpr char kRealtimePath[] = "/realtime/v1/websocket";
+    // A WebSocket request's head is a few hundred bytes.
+    static constexpr qsizetype kMaxHandshakeBytes = 16 * 1024;
 
     explicit HttpFront(Gateway &gateway);
     ~HttpFront() override;
@@ -30,24 +35,36 @@ public:
     HttpLimits limits() const;
     // Answers a request; `done` runs on this thread, at once or when a worker has finished.
     void serve(HttpRequest request, std::function<void(HttpResponse)> done);
-    // Takes over a connection whose first request is for the realtime path, nothing read yet.
-    void upgrade(int fd);
-    // Memory held by bodies still arriving, over all connections; each reports its change.
+    // Takes over a connection whose first request is for the realtime path: `read` holds what
+    // was read of it, the whole head (or more than a head may take) and perhaps frames.
+    void upgrade(int fd, QByteArray read);
+    // Memory held by bodies still arriving, over all connections and from one address; each
+    // connection reports its change.
     qint64 heldBodyBytes() const { return m_heldBodyBytes; }
-    void addHeldBodyBytes(qint64 delta) { m_heldBodyBytes += delta; }
+    qint64 heldBodyBytes(const QString &address) const { return m_heldBodyPerAddress.value(address); }
+    void addHeldBodyBytes(const QString &address, qint64 delta);
+    // A connection closed: what it freed goes back to the system a little later.
+    void released();
+    quint64 memoryTrims() const { return m_memoryTrims; }
 
 protected:
     void incomingConnection(qintptr handle) override;
 
 private:
-    void onHandshakeData(QTcpSocket *socket);
     // Answers 503 and closes: too few descriptors are left for another connection.
     void refuseBusy(int fd);
+
+    static QString relayKey(const QHostAddress &address, quint16 port);
 
     Gateway &m_gateway;
     QWebSocketServer m_webSockets;
     qint64 m_heldBodyBytes = 0;
+    QHash<QString, qint64> m_heldBodyPerAddress;
     int m_refusing = 0; // refused connections still open until their client has read the 503
+    QTimer m_trimTimer;
+    QHash<QString, QPointer<WebSocketRelay>> m_relays; // by their client's address and port
+    QHash<QString, int> m_socketsPerAddress;          // realtime sockets open, by client address
+    quint64 m_memoryTrims = 0;
 };
 
 } // namespace backend

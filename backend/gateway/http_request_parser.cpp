@@ -266,6 +266,14 @@ HttpRequestParser::Status HttpRequestParser::parseHeader(const QByteArray &line)
 
 HttpRequestParser::Status HttpRequestParser::startBody()
 {
+    // Which host is meant must be said once (RFC 9112 3.2); HTTP/1.0 clients may leave it out.
+    int hosts = 0;
+    for (const auto &h : m_request.headers)
+        hosts += h.first == "host" ? 1 : 0;
+    if (hosts > 1 || (hosts == 0 && !m_http10))
+        return fail(400, QStringLiteral("Bad request"), QStringLiteral("A request needs exactly one Host header"));
+    m_continueDue = !m_http10 && listValues(m_request, "expect").contains("100-continue");
+
     const QList<QByteArray> connection = listValues(m_request, "connection");
     m_keepAlive = m_http10 ? connection.contains("keep-alive") : !connection.contains("close");
 
@@ -312,6 +320,7 @@ HttpRequestParser::Status HttpRequestParser::startBody()
 
 void HttpRequestParser::abandon()
 {
+    m_continueDue = false;
     m_buffer = QByteArray();
     m_pos = m_scanned = 0;
     m_request = HttpRequest();
@@ -320,15 +329,20 @@ void HttpRequestParser::abandon()
 
 HttpRequestParser::Status HttpRequestParser::finish()
 {
+    m_continueDue = false;
     QByteArray target = m_target;
     if (target.startsWith("http://") || target.startsWith("https://")) {
         const qsizetype slash = target.indexOf('/', target.indexOf("//") + 2);
         target = slash < 0 ? QByteArray("/") : target.mid(slash);
     }
     const qsizetype q = target.indexOf('?');
-    m_request.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
+    bool utf8 = true;
+    m_request.path = HttpRequest::decodePart(q < 0 ? target : target.left(q), &utf8);
     if (q >= 0)
-        m_request.query = HttpRequest::parseQuery(target.mid(q + 1));
+        m_request.query = HttpRequest::parseQuery(target.mid(q + 1), &utf8);
+    if (!utf8) // a value read otherwise than it was sent would be matched against the wrong text
+        return fail(400, QStringLiteral("Bad request"),
+                    QStringLiteral("The request target is not UTF-8 once percent-decoded"));
     m_target.clear();
     m_state = State::RequestLine;
     compact();

@@ -43,6 +43,9 @@ public:
     qint64 heldBytes() const { return m_request.body.size() + pending(); }
     // Gives up the request being read and frees what it holds; nothing more is parsed.
     void abandon();
+    // The client waits for "100 Continue" before it sends the body of the request being read.
+    bool continueDue() const { return m_continueDue && readingBody(); }
+    void continueSent() { m_continueDue = false; }
 
 private:
     enum class State { RequestLine, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Failed };
@@ -69,6 +72,7 @@ private:
     qsizetype m_headerBytes = 0;
     int m_headerCount = 0;
     qint64 m_remaining = 0; // of the body or the current chunk
+    bool m_continueDue = false;
     HttpResponse m_error;
 };
 

@@ -46,8 +46,18 @@ JwtCheck verifyJwt(const QByteArray &token, const QByteArray &secret, qint64 now
     const QList<QByteArray> parts = token.split('.');
     if (parts.size() != 3 || secret.isEmpty())
         return out;
-    const auto decode = [](const QByteArray &part) {
-        return QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding);
+    // Strict base64url without padding (RFC 7515): any other character, or a last character
+    // with bits the encoding leaves zero, makes a different token, not the same one.
+    const auto decode = [](const QByteArray &part) -> std::optional<QByteArray> {
+        for (char c : part)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_'))
+                return std::nullopt;
+        const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+            part, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.toBase64(kB64) != part)
+            return std::nullopt;
+        return decoded.decoded;
     };
     const auto header = decode(parts[0]);
     const auto payload = decode(parts[1]);

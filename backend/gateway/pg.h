@@ -23,6 +23,14 @@ struct PgError : std::runtime_error
     QString sqlState, message, detail, hint;
     bool fromServer = false;
     bool connectionLost() const { return sqlState.startsWith(QLatin1String("08")) && !fromServer; }
+    // The database cannot be reached now (down, restarting, out of connections): worth trying
+    // again shortly, which a client is told with 503 and Retry-After.
+    bool unavailable() const
+    {
+        return sqlState.startsWith(QLatin1String("08")) || sqlState.startsWith(QLatin1String("53")) ||
+               sqlState == QLatin1String("57P01") || sqlState == QLatin1String("57P02") ||
+               sqlState == QLatin1String("57P03");
+    }
 };
 
 class PgResult

@@ -67,7 +67,9 @@ RealtimeService::~RealtimeService()
 
 void RealtimeService::reset()
 {
+    const bool wasListening = m_listening;
     m_feed.stop();
+    m_listening = false;
     for (const auto &c : m_clients)
         m_feed.unsubscribeAll(c->id);
     m_byId.clear();
@@ -79,17 +81,21 @@ void RealtimeService::reset()
             c->socket->abort();
             c->socket->deleteLater();
         }
+    // The log fills whether or not anyone subscribes: it is read from the start.
+    if (wasListening)
+        startListening();
 }
 
 void RealtimeService::startListening()
 {
     m_feed.start();
+    m_listening = true;
 }
 
-void RealtimeService::accept(std::unique_ptr<QWebSocket> socket)
+void RealtimeService::accept(std::unique_ptr<QWebSocket> socket, QPointer<WebSocketRelay> relay)
 {
-    startListening();
     auto client = std::make_unique<Client>();
+    client->relay = std::move(relay);
     QWebSocket *ws = socket.release();
     ws->setParent(this);
     // Phoenix messages are small; anything larger is refused (1009) before it is buffered whole.
@@ -144,6 +150,9 @@ void RealtimeService::dropSlowClient(Client *client)
             Client *c = m_byId.value(id);
             if (!c)
                 return;
+            // What waits for it in the relay goes at once, not after the close would have lingered.
+            if (c->relay)
+                c->relay->abort();
             if (c->socket) {
                 c->socket->disconnect(this);
                 c->socket->abort();
@@ -168,8 +177,10 @@ void RealtimeService::send(Client *client, const QJsonValue &joinRef, const QJso
                                           {QStringLiteral("ref"), ref}})
                     .toJson(QJsonDocument::Compact);
     client->socket->sendTextMessage(QString::fromUtf8(frame));
-    // A subscriber that stops reading would have every later change pile up here.
-    if (client->socket->bytesToWrite() > m_config.realtimeMaxQueuedBytes)
+    // A subscriber that stops reading would have every later change pile up: in Qt's buffer once
+    // the relay, the socket pair and the connection's send queue are full, all counted.
+    const qint64 held = client->socket->bytesToWrite() + (client->relay ? client->relay->heldBytes() : 0);
+    if (held > m_config.realtimeMaxQueuedBytes)
         dropSlowClient(client);
 }
 

@@ -5,6 +5,7 @@
 #include "gateway/config.h"
 #include "gateway/database.h"
 #include "gateway/realtime_feed.h"
+#include "gateway/websocket_relay.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -24,10 +25,12 @@ public:
                     QObject *parent = nullptr);
     ~RealtimeService() override;
 
-    void accept(std::unique_ptr<QWebSocket> socket);
-    // The database was replaced: drop the change feed and every socket.
+    // `relay` carries the socket's frames to and from its client; what waits in it counts
+    // toward the socket's queue.
+    void accept(std::unique_ptr<QWebSocket> socket, QPointer<WebSocketRelay> relay = {});
+    // The database was replaced: drop every socket, and start the change feed afresh.
     void reset();
-    // Starts the change feed (done lazily on the first socket).
+    // Starts the change feed, which empties the change log whether or not anyone subscribes.
     void startListening();
     int clientCount() const { return int(m_clients.size()); }
     // How many row-rule checks the feed ran, how many subscribers shared one, and on which thread.
@@ -47,6 +50,7 @@ private:
     {
         quint64 id = 0;
         QPointer<QWebSocket> socket;
+        QPointer<WebSocketRelay> relay;
         int vsn = 2;
         QString keyRole;
         QString peer; // the address, which counts the channels of callers without a user
@@ -76,6 +80,7 @@ private:
     RealtimeFeed m_feed;
     std::vector<std::unique_ptr<Client>> m_clients;
     QHash<quint64, Client *> m_byId;
+    bool m_listening = false;
     quint64 m_nextClientId = 0;
     quint64 m_nextVersion = 0;
     qint64 m_nextBindingId = 31339675;

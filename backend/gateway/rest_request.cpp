@@ -1,5 +1,7 @@
 #include "gateway/rest_request.h"
 
+#include <limits>
+
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -188,13 +190,26 @@ RestQuery parseQuery(const HttpRequest &http, const QSet<QString> &argNames)
     static const QRegularExpression rangeRe(QStringLiteral("^(\\d+)-(\\d*)$"));
     const auto range = rangeRe.match(QString::fromLatin1(http.header("range")).trimmed());
     if (range.hasMatch()) {
+        // Bounds past the largest count stand for "no bound": nothing can lie beyond them.
+        const auto bound = [](const QString &digits) {
+            bool ok = false;
+            const qint64 v = digits.toLongLong(&ok);
+            return ok ? v : std::numeric_limits<qint64>::max();
+        };
         Modifiers &m = r.plan.levels[QString()];
-        const qint64 from = range.captured(1).toLongLong();
-        m.offset = std::max(m.offset, from);
+        const qint64 from = bound(range.captured(1));
         if (!range.captured(2).isEmpty()) {
-            const qint64 n = std::max<qint64>(0, range.captured(2).toLongLong() - from + 1);
+            const qint64 to = bound(range.captured(2));
+            if (to < from)
+                throw RestRefusal(HttpResponse::restError(
+                    416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+                    QStringLiteral("The lower boundary must be lower than or equal to the upper boundary in "
+                                   "the Range header.")));
+            const qint64 n = to - from < std::numeric_limits<qint64>::max() ? to - from + 1
+                                                                             : std::numeric_limits<qint64>::max();
             m.limit = m.limit < 0 ? n : std::min(m.limit, n);
         }
+        m.offset = std::max(m.offset, from);
     }
     return r;
 }

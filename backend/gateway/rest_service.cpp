@@ -24,7 +24,8 @@ int statusForSqlState(const QString &state, const Caller &caller)
         return 400;
     if (state == QLatin1String("25006"))
         return 405;
-    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("53")))
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("53")) ||
+        state == QLatin1String("57P01") || state == QLatin1String("57P02") || state == QLatin1String("57P03"))
         return 503;
     if (state.startsWith(QLatin1String("54")))
         return 413;
@@ -58,10 +59,14 @@ HttpResponse restErrorFromPg(const PgError &e, const Caller &caller)
     const int status = statusForSqlState(e.sqlState, caller);
     // A lost link, a protocol fault or an internal error says nothing the client can act on,
     // and its text can name the server's own workings.
-    if (e.sqlState.startsWith(QLatin1String("08")) || e.sqlState.startsWith(QLatin1String("XX")))
-        return HttpResponse::restError(status, e.connectionLost() ? QStringLiteral("PGRST001") : e.sqlState,
-                                       QStringLiteral("The database could not complete the request"));
-    return HttpResponse::restError(status, e.sqlState, e.message, e.detail, e.hint);
+    HttpResponse out =
+        e.sqlState.startsWith(QLatin1String("08")) || e.sqlState.startsWith(QLatin1String("XX"))
+            ? HttpResponse::restError(status, e.connectionLost() ? QStringLiteral("PGRST001") : e.sqlState,
+                                      QStringLiteral("The database could not complete the request"))
+            : HttpResponse::restError(status, e.sqlState, e.message, e.detail, e.hint);
+    if (status == 503)
+        out.setHeader("Retry-After", HttpResponse::kRetryAfter);
+    return out;
 }
 
 HttpResponse RestService::handle(const HttpRequest &http, const QString &path, const Caller &caller)

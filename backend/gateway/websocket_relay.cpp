@@ -3,6 +3,9 @@
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <cerrno>
+#include <netinet/in.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -44,14 +47,14 @@ bool wouldBlock(int error)
 
 } // namespace
 
-WebSocketRelay::WebSocketRelay(QTcpSocket *client, qsizetype headBytes, std::chrono::milliseconds linger,
-                               QObject *parent)
-    : QObject(parent), m_client(client), m_headLeft(headBytes), m_linger(linger)
+WebSocketRelay::WebSocketRelay(int clientFd, QByteArray read, qsizetype headBytes,
+                               std::chrono::milliseconds linger, QObject *parent)
+    : QObject(parent), m_clientFd(-1), m_clientRead(std::move(read)), m_headLeft(headBytes), m_linger(linger)
 {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
         return;
-    // Parented as the client's socket was: Qt's WebSocket takes it over from here.
+    // Parented as the client's connection: Qt's WebSocket takes it over from here.
     auto *serverSide = new PeerSocket(parent);
     if (!serverSide->setSocketDescriptor(fds[1])) {
         delete serverSide;
@@ -59,7 +62,15 @@ WebSocketRelay::WebSocketRelay(QTcpSocket *client, qsizetype headBytes, std::chr
         ::close(fds[1]);
         return;
     }
-    serverSide->setPeer(client->peerAddress(), client->peerPort());
+    sockaddr_storage addr{};
+    socklen_t length = sizeof addr;
+    if (::getpeername(clientFd, reinterpret_cast<sockaddr *>(&addr), &length) == 0) {
+        const QHostAddress peer(reinterpret_cast<const sockaddr *>(&addr));
+        const quint16 port = addr.ss_family == AF_INET6
+                                 ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&addr)->sin6_port)
+                                 : ntohs(reinterpret_cast<const sockaddr_in *>(&addr)->sin_port);
+        serverSide->setPeer(peer, port);
+    }
     m_serverSide = serverSide;
     m_pairFd = fds[0];
     m_serverReadable = new QSocketNotifier(m_pairFd, QSocketNotifier::Read, this);
@@ -71,21 +82,24 @@ WebSocketRelay::WebSocketRelay(QTcpSocket *client, qsizetype headBytes, std::chr
         fromClient(); // room again for what the client sent
     });
 
-    m_client->setParent(this);
-    m_client->setReadBufferSize(kWindow);
+    m_clientFd = clientFd;
+    m_clientReadable = new QSocketNotifier(m_clientFd, QSocketNotifier::Read, this);
+    m_clientWritable = new QSocketNotifier(m_clientFd, QSocketNotifier::Write, this);
+    m_clientWritable->setEnabled(false);
+    connect(m_clientReadable, &QSocketNotifier::activated, this, &WebSocketRelay::fromClient);
+    connect(m_clientWritable, &QSocketNotifier::activated, this, [this] {
+        writeClient();
+        toClient(); // room again for what Qt wrote
+    });
     m_lingerTimer.setSingleShot(true);
     connect(&m_lingerTimer, &QTimer::timeout, this, &WebSocketRelay::abortAll);
-    connect(m_client, &QTcpSocket::readyRead, this, &WebSocketRelay::fromClient);
-    connect(m_client, &QTcpSocket::bytesWritten, this, &WebSocketRelay::toClient);
-    connect(m_client, &QTcpSocket::disconnected, this, &WebSocketRelay::clientGone);
     // The head (and perhaps frames behind it) arrived before this relay did.
     QMetaObject::invokeMethod(this, &WebSocketRelay::fromClient, Qt::QueuedConnection);
 }
 
 WebSocketRelay::~WebSocketRelay()
 {
-    // The client's socket ends with this object; its last signals find no one.
-    m_client->disconnect(this);
+    closeClient();
     closeServer();
 }
 
@@ -94,32 +108,95 @@ QTcpSocket *WebSocketRelay::takeServerSide()
     return std::exchange(m_serverSide, nullptr);
 }
 
+qint64 WebSocketRelay::heldBytes() const
+{
+    qint64 held = m_fromServer.size() + m_toClientBytes.size();
+    int n = 0;
+    if (serverOpen() && ::ioctl(m_pairFd, FIONREAD, &n) == 0)
+        held += n;
+    if (clientOpen() && ::ioctl(m_clientFd, SIOCOUTQ, &n) == 0)
+        held += n;
+    return held;
+}
+
+bool WebSocketRelay::passFromClient(const char *data, qsizetype size)
+{
+    if (m_state != State::Open)
+        return false; // after a failure the rest is not looked at
+    const qsizetype head = std::min(m_headLeft, size);
+    m_headLeft -= head;
+    const qsizetype pass = head + m_fromClient.scan(data + head, size - head);
+    sendToServer(data, pass);
+    if (!m_fromClient.sawUnmasked())
+        return true;
+    m_state = State::Failing;
+    m_lingerTimer.start(m_linger);
+    failWhenAtBoundary();
+    return false;
+}
+
 void WebSocketRelay::fromClient()
 {
-    if (m_state != State::Open) {
-        if (m_client->isOpen())
-            m_client->readAll(); // after a failure the rest is not looked at
+    if (!clientOpen())
+        return;
+    if (!m_clientRead.isEmpty()) {
+        const QByteArray read = std::exchange(m_clientRead, QByteArray());
+        passFromClient(read.constData(), read.size());
+    }
+    char chunk[kWindow];
+    while (clientOpen() && !m_clientReadEnded && (m_state != State::Open || m_toServer.size() < kWindow)) {
+        const ssize_t n = ::recv(m_clientFd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0) {
+            passFromClient(chunk, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && wouldBlock(errno))
+            break;
+        if (n == 0)
+            clientEnded();
+        else
+            clientGone();
         return;
     }
-    const bool gone = m_client->state() != QAbstractSocket::ConnectedState;
-    while (m_client->bytesAvailable() > 0 && (gone || m_toServer.size() < kWindow)) {
-        const QByteArray chunk = m_client->read(kWindow);
-        const qsizetype head = std::min(m_headLeft, chunk.size());
-        m_headLeft -= head;
-        const qsizetype pass = head + m_fromClient.scan(chunk.constData() + head, chunk.size() - head);
-        sendToServer(chunk.constData(), pass);
-        if (m_fromClient.sawUnmasked()) {
-            m_state = State::Failing;
-            m_lingerTimer.start(m_linger);
-            m_client->readAll();
-            failWhenAtBoundary();
-            return;
+    // A full window waits for Qt to take what is queued; the notifier would only fire again.
+    if (clientOpen() && !m_clientReadEnded)
+        m_clientReadable->setEnabled(m_state != State::Open || m_toServer.size() < kWindow);
+}
+
+void WebSocketRelay::clientEnded()
+{
+    m_clientReadEnded = true;
+    m_clientReadable->setEnabled(false);
+    if (m_state == State::Open) {
+        if (m_headLeft == 0 && m_fromClient.atBoundary()) {
+            // Between frames: Qt answers what came, then gets a close as if the client had
+            // sent it, which it answers and ends the connection with.
+            QByteArray close;
+            close.append(char(0x88)).append(char(0x82)); // FIN + close, masked, two bytes
+            close.append(4, '\0');                       // a zero mask leaves the payload as is
+            close.append(char(0x03)).append(char(0xE8)); // 1000
+            sendToServer(close.constData(), close.size());
+        } else {
+            // The client stopped inside a frame: nothing more can be answered.
+            m_state = State::Closing;
+            endServer();
         }
+        m_lingerTimer.start(m_linger);
     }
+    if (m_clientWriteEnded)
+        closeClient();
+    finishIfDone();
 }
 
 void WebSocketRelay::toClient()
 {
+    if (!clientOpen()) {
+        m_fromServer.clear();
+        finishIfDone();
+        return;
+    }
     if (m_state == State::Closing) {
         m_fromServer.clear(); // nothing goes out after the close; Qt's side is read to its end
         if (serverOpen())
@@ -131,24 +208,47 @@ void WebSocketRelay::toClient()
     }
     // Once Qt's side has ended, or the connection is failing, the rest goes out whole.
     const bool all = m_state == State::Failing || !serverOpen();
-    while (!m_fromServer.isEmpty() && (all || m_client->bytesToWrite() < kWindow)) {
+    while (!m_fromServer.isEmpty() && (all || m_toClientBytes.size() < kWindow)) {
         const bool failing = m_state == State::Failing;
         const QByteArray chunk = m_fromServer.left(kWindow);
         m_fromServer.remove(0, chunk.size());
         const qsizetype head = responseHeadIn(chunk);
         const qsizetype pass = head + m_toClient.scan(chunk.constData() + head, chunk.size() - head, failing);
-        m_client->write(chunk.constData(), pass);
+        m_toClientBytes.append(chunk.constData(), pass);
         if (failing && m_toClient.atBoundary()) {
             m_fromServer.clear();
             break;
         }
     }
+    writeClient();
     if (serverOpen())
         m_serverReadable->setEnabled(m_fromServer.size() < kWindow);
     failWhenAtBoundary();
     if (m_clientEnding)
         endClient();
     finishIfDone();
+}
+
+void WebSocketRelay::writeClient()
+{
+    while (clientOpen() && !m_toClientBytes.isEmpty()) {
+        const ssize_t n = ::send(m_clientFd, m_toClientBytes.constData(), size_t(m_toClientBytes.size()),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            m_toClientBytes.remove(0, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && wouldBlock(errno)) {
+            m_clientWritable->setEnabled(true);
+            return;
+        } else {
+            m_toClientBytes.clear();
+            clientGone();
+            return;
+        }
+    }
+    if (clientOpen())
+        m_clientWritable->setEnabled(false);
 }
 
 qsizetype WebSocketRelay::responseHeadIn(const QByteArray &chunk)
@@ -168,7 +268,8 @@ void WebSocketRelay::failWhenAtBoundary()
     if (m_state != State::Failing || m_responseEndSeen < 4 || !m_toClient.atBoundary())
         return;
     m_state = State::Closing;
-    m_client->write(protocolErrorClose());
+    m_toClientBytes += protocolErrorClose();
+    writeClient();
     endClient();
     // Qt's side sees the end and lets its client go.
     closeServer();
@@ -180,30 +281,46 @@ void WebSocketRelay::endClient()
     m_clientEnding = true;
     if (!m_lingerTimer.isActive())
         m_lingerTimer.start(m_linger);
-    if (m_clientWriteEnded || m_client->state() != QAbstractSocket::ConnectedState ||
-        m_client->bytesToWrite() > 0)
+    if (m_clientWriteEnded || !clientOpen() || !m_toClientBytes.isEmpty())
         return; // again when the rest has been written
-    ::shutdown(int(m_client->socketDescriptor()), SHUT_WR);
+    ::shutdown(m_clientFd, SHUT_WR);
     m_clientWriteEnded = true;
-    m_client->readAll();
+    if (m_clientReadEnded) {
+        closeClient();
+        return;
+    }
+    // What the client still sends is read and dropped until it closes.
+    m_clientReadable->setEnabled(true);
 }
 
 void WebSocketRelay::clientGone()
 {
     if (m_state == State::Open) {
-        // What the client sent before it went still reaches Qt, then the end does.
-        fromClient();
-        if (m_state == State::Open) {
-            m_state = State::Closing;
-            endServer();
-            m_lingerTimer.start(m_linger);
-        }
+        // What the client sent before it went has reached Qt; then the end does.
+        m_state = State::Closing;
+        endServer();
+        m_lingerTimer.start(m_linger);
     }
     if (m_state == State::Failing) {
         m_state = State::Closing;
         closeServer();
     }
+    closeClient();
     finishIfDone();
+}
+
+void WebSocketRelay::closeClient()
+{
+    if (!clientOpen())
+        return;
+    for (QSocketNotifier *notifier : {m_clientReadable, m_clientWritable}) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    m_clientReadable = m_clientWritable = nullptr;
+    ::close(m_clientFd);
+    m_clientFd = -1;
+    m_toClientBytes.clear();
 }
 
 void WebSocketRelay::serverGone()
@@ -302,13 +419,13 @@ void WebSocketRelay::closeServer()
 
 void WebSocketRelay::finishIfDone()
 {
-    if (!serverOpen() && m_client->state() == QAbstractSocket::UnconnectedState)
+    if (!serverOpen() && !clientOpen())
         deleteLater();
 }
 
 void WebSocketRelay::abortAll()
 {
-    m_client->abort();
+    closeClient();
     closeServer();
     deleteLater();
 }

@@ -2,7 +2,9 @@
 // Stands between a realtime client's connection and Qt's WebSocket server, which reads client
 // frames without checking that they are masked. The bytes pass through a socket pair; on the
 // way in each frame's header is read, and an unmasked frame fails the connection with 1002
-// (protocol error) as RFC 6455 requires of a server. Everything else is left to Qt.
+// (protocol error) as RFC 6455 requires of a server. Everything else is left to Qt. The client's
+// connection is a bare descriptor: a client that half-closes still gets its answers and the
+// closing handshake, which a Qt socket would drop as it closes on the end of the stream.
 #include "gateway/websocket_frame_scanner.h"
 
 #include <QByteArray>
@@ -19,22 +21,36 @@ class WebSocketRelay : public QObject
 {
     Q_OBJECT
 public:
-    // Takes over `client`, whose first `headBytes` are the handshake request, not yet read.
+    // Takes over the client's descriptor (non-blocking) once takeServerSide() succeeded. `read`
+    // holds what was already read from it, whose first `headBytes` are the handshake request.
     // `linger` bounds how long a closing connection may take to send what is left.
-    WebSocketRelay(QTcpSocket *client, qsizetype headBytes, std::chrono::milliseconds linger,
+    WebSocketRelay(int clientFd, QByteArray read, qsizetype headBytes, std::chrono::milliseconds linger,
                    QObject *parent = nullptr);
     ~WebSocketRelay() override;
 
     // The socket to hand to Qt's WebSocket server, with the client's address as its peer; null
-    // when no socket pair could be made (descriptors ran out), and then the caller keeps `client`.
+    // when no socket pair could be made (descriptors ran out), and then the caller keeps the
+    // client's descriptor.
     QTcpSocket *takeServerSide();
+    // What waits on the way to the client: in the socket pair, here, and sent but not yet taken
+    // by the client's side of the connection.
+    qint64 heldBytes() const;
+    // Ends both sides at once, dropping whatever is still on its way.
+    void abort() { abortAll(); }
 
 private:
     enum class State { Open, Failing, Closing };
 
     void fromClient();
+    // Passes client bytes on to Qt, checking each frame; false once the connection fails.
+    bool passFromClient(const char *data, qsizetype size);
     void toClient();
+    void writeClient();
+    // The client sends nothing more: what it sent is answered, then the connection closes.
+    void clientEnded();
     void clientGone();
+    void closeClient();
+    bool clientOpen() const { return m_clientFd >= 0; }
     void serverGone();
     // How many of the chunk's first bytes finish Qt's handshake answer.
     qsizetype responseHeadIn(const QByteArray &chunk);
@@ -56,7 +72,12 @@ private:
     void closeServer();
     bool serverOpen() const { return m_pairFd >= 0; }
 
-    QTcpSocket *m_client;
+    int m_clientFd;
+    QSocketNotifier *m_clientReadable = nullptr;
+    QSocketNotifier *m_clientWritable = nullptr;
+    QByteArray m_clientRead; // read before the relay began, not yet passed on
+    QByteArray m_toClientBytes;
+    bool m_clientReadEnded = false;
     QTcpSocket *m_serverSide = nullptr; // Qt's side, until taken
     int m_pairFd = -1;
     QSocketNotifier *m_serverReadable = nullptr;

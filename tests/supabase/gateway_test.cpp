@@ -259,8 +259,8 @@ TEST_F(GatewayTest, SessionFromRefreshTokenSignsCallsAndSignsOut)
     const Session refreshed = await(client->auth().refreshSession());
     EXPECT_NE(refreshed.refreshToken, session.refreshToken);
     EXPECT_EQ(await(client->rpc(QStringLiteral("cl_whoami"))).toString(), user.id);
-    // The old refresh token was rotated away.
-    EXPECT_THROW(await(client->auth().refreshSession(session.refreshToken)), AuthException);
+    // The old refresh token, back at once (an answer lost on the way), gets the current one.
+    EXPECT_EQ(await(client->auth().refreshSession(session.refreshToken)).refreshToken, refreshed.refreshToken);
 
     await(client->auth().signOut());
     EXPECT_FALSE(client->auth().currentSession());

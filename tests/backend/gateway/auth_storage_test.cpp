@@ -1,6 +1,7 @@
 // /auth/v1 sessions, /functions/v1 dispatch and /storage/v1 objects.
 #include "backend_fixture.h"
 #include "gateway_client.h"
+#include "raw_client.h"
 #include "test_schema.h"
 
 #include "gateway/gateway.h"
@@ -30,7 +31,7 @@ Reply refresh(const QString &token)
                 {{"X-Supabase-Api-Version", "2024-01-01"}});
 }
 
-TEST_F(AuthStorageTest, RefreshRotatesAndReuseEndsTheSession)
+TEST_F(AuthStorageTest, RefreshRotatesTheToken)
 {
     auto &b = testsupport::Backend::instance();
     const auto user = b.createUser("customer");
@@ -49,13 +50,60 @@ TEST_F(AuthStorageTest, RefreshRotatesAndReuseEndsTheSession)
     // Only hashes are kept.
     EXPECT_TRUE(b.sql("SELECT 1 FROM auth.refresh_tokens WHERE token_hash = $1", {next}).isEmpty());
 
+    r = refresh("unknown");
+    EXPECT_EQ(r.json()["code"].toString(), "refresh_token_not_found");
+}
+
+// A client that lost the answer to its refresh, or sent two at once, keeps its session: the used
+// token back within the reuse interval gets the session's current one. An older token, or one
+// back later, ends the session.
+TEST_F(AuthStorageTest, RefreshTokenReusedSoonAfterGetsTheCurrentOne)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto user = b.createUser("customer");
+    Reply r = refresh(user.refreshToken);
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    const QString current = r.json()["refresh_token"].toString();
+
+    r = refresh(user.refreshToken);
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(r.json()["refresh_token"].toString(), current);
+    EXPECT_EQ(call("GET", "/auth/v1/user", {}, r.json()["access_token"].toString()).status, 200);
+
+    // Two refreshes at once: both answered, with the same next token.
+    const QByteArray body = QStringLiteral(R"({"refresh_token":"%1"})").arg(current).toUtf8();
+    const QByteArray request = head("POST", "/auth/v1/token?grant_type=refresh_token",
+                                    "Content-Type: application/json\r\nContent-Length: " +
+                                        QByteArray::number(body.size()) + "\r\n") +
+                               body;
+    RawConnection first, second;
+    first.send(request);
+    second.send(request);
+    const QList<RawAnswer> a = first.read(1), c = second.read(1);
+    ASSERT_EQ(a.size(), 1);
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_EQ(a[0].status, 200) << a[0].body.constData();
+    EXPECT_EQ(c[0].status, 200) << c[0].body.constData();
+    const QString next = a[0].json()["refresh_token"].toString();
+    EXPECT_EQ(c[0].json()["refresh_token"].toString(), next);
+    EXPECT_NE(next, current);
+
+    // The first token is two uses old: a copy is about, and the session ends.
     r = refresh(user.refreshToken);
     EXPECT_EQ(r.status, 400);
     EXPECT_EQ(r.json()["code"].toString(), "refresh_token_already_used");
-    r = refresh(next); // the reuse ended the whole session
+    EXPECT_EQ(refresh(next).status, 400);
+
+    // Back past the interval: the same.
+    const auto other = b.createUser("customer");
+    r = refresh(other.refreshToken);
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    const QString otherCurrent = r.json()["refresh_token"].toString();
+    b.advanceClock(11);
+    r = refresh(other.refreshToken);
     EXPECT_EQ(r.status, 400);
-    r = refresh("unknown");
-    EXPECT_EQ(r.json()["code"].toString(), "refresh_token_not_found");
+    EXPECT_EQ(r.json()["code"].toString(), "refresh_token_already_used");
+    EXPECT_EQ(refresh(otherCurrent).status, 400);
 }
 
 TEST_F(AuthStorageTest, LogoutScopes)

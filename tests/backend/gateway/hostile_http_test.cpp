@@ -41,6 +41,7 @@ protected:
                 const backend::GatewayConfig defaults;
                 c.bodyMinBytesPerSecond = defaults.bodyMinBytesPerSecond;
                 c.maxHeldBodyBytes = defaults.maxHeldBodyBytes;
+                c.maxHeldBodyBytesPerAddress = defaults.maxHeldBodyBytesPerAddress;
             });
         });
     }
@@ -93,6 +94,60 @@ TEST_F(HostileHttpTest, RefusesOversizedAndAmbiguousRequests)
         expectServing();
     }
     EXPECT_TRUE(testsupport::Backend::instance().sql("SELECT 1 FROM gw_items WHERE id > 5").isEmpty());
+}
+
+TEST_F(HostileHttpTest, EdgesOfTheRequestLineAndHeadersFollowTheRfcs)
+{
+    const QByteArray key = "apikey: " + testsupport::Backend::instance().publishableKey().toUtf8() + "\r\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray request;
+        int status;
+        QByteArray body; // compact, or empty to skip
+    } cases[] = {
+        {"a range to the largest count", head("GET", "/rest/v1/gw_shops?select=id&order=id",
+                                              "Range: 0-9223372036854775807\r\n"),
+         200, R"([{"id":1},{"id":2},{"id":3}])"},
+        {"a range past the largest count", head("GET", "/rest/v1/gw_shops?select=id&order=id",
+                                                "Range: 1-99999999999999999999\r\n"),
+         200, R"([{"id":2},{"id":3}])"},
+        {"a range that ends before it starts",
+         head("GET", "/rest/v1/gw_shops?select=id", "Range: 5-2\r\n"), 416, {}},
+        {"a filter value that is not UTF-8", head("GET", "/rest/v1/gw_shops?select=id&name=eq.%ff"), 400, {}},
+        {"no Host", "GET /rest/v1/gw_shops?select=id HTTP/1.1\r\n" + key + "\r\n", 400, {}},
+        {"two Hosts", "GET /rest/v1/gw_shops?select=id HTTP/1.1\r\nHost: a\r\nHost: b\r\n" + key + "\r\n", 400,
+         {}},
+        {"HTTP/1.0 without Host", "GET /rest/v1/gw_shops?select=id&id=eq.1 HTTP/1.0\r\n" + key + "\r\n", 200,
+         R"([{"id":1}])"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection conn;
+        conn.send(c.request);
+        const QList<RawAnswer> answers = conn.read(1);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].status, c.status) << answers[0].body.constData();
+        if (!c.body.isEmpty())
+            EXPECT_EQ(compact(answers[0].body), c.body);
+    }
+
+    // A client that waits for leave to send its body gets it once the answers before are out.
+    const QByteArray body = R"({"id":8,"name":"continued"})";
+    RawConnection conn;
+    conn.send(head("GET", "/rest/v1/gw_shops?select=id&id=eq.1") +
+              head("POST", "/rest/v1/gw_items",
+                   "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                       QByteArray::number(body.size()) + "\r\n"));
+    QList<RawAnswer> answers = conn.read(2);
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_EQ(answers[1].status, 100);
+    conn.send(body);
+    answers = conn.read(1);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].status, 401) << answers[0].body.constData(); // anon may not insert; read whole
+    expectServing();
 }
 
 TEST_F(HostileHttpTest, PipelinedRequestsAreAnsweredInOrder)
@@ -442,6 +497,82 @@ TEST_F(HostileHttpTest, MemoryForUnfinishedBodiesIsCapped)
     const QList<RawAnswer> answers = kept->read(1);
     ASSERT_EQ(answers.size(), 1);
     EXPECT_EQ(answers[0].status, 401) << answers[0].body.constData();
+    expectServing();
+}
+
+qint64 heldBodyBytes()
+{
+    qint64 n = 0;
+    testsupport::Backend::instance().onGateway([&](backend::Gateway &gw) { n = gw.heldBodyBytes(); });
+    return n;
+}
+
+QByteArray bodyStart(qint64 declared, qint64 sent)
+{
+    return head("POST", "/rest/v1/gw_items",
+                "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(declared) + "\r\n") +
+           QByteArray(sent, ' ');
+}
+
+// Most of a body at once, then nothing: the rate is judged over each header timeout, not over the
+// body's whole course, which the first burst would pay for long after.
+TEST_F(HostileHttpTest, BodyRateIsJudgedOverTheLastInterval)
+{
+    setTimeouts(200ms, 60s);
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.bodyMinBytesPerSecond = 1000; });
+    });
+    RawConnection stalled;
+    stalled.send(bodyStart(100000, 60000));
+    EXPECT_TRUE(stalled.waitClosed(5000));
+    expectServing();
+}
+
+// One address may hold only its share of the memory for bodies, and a small body is never the
+// one refused when large ones fill the rest.
+TEST_F(HostileHttpTest, BodyBudgetIsSharedByAddressAndLeavesSmallBodiesAlone)
+{
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) {
+            c.maxHeldBodyBytes = 420 * 1024;
+            c.maxHeldBodyBytesPerAddress = 300 * 1024;
+            c.bodyMinBytesPerSecond = 1; // bodies left waiting here are not slow clients
+        });
+    });
+    const qint64 declared = 400 * 1024;
+    RawConnection first;
+    first.send(bodyStart(declared, 200 * 1024));
+    ASSERT_TRUE(waitUntil([] { return heldBodyBytes() >= 200 * 1024; }, 10000));
+
+    // The same address past its share: refused, though the whole budget has room.
+    RawConnection second;
+    second.send(bodyStart(declared, 120 * 1024));
+    const QList<RawAnswer> refused = second.read(1, 10000);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].status, 503);
+    EXPECT_TRUE(second.waitClosed());
+
+    // Another address has a share of its own.
+    RawConnection elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
+    elsewhere.send(bodyStart(declared, 200 * 1024));
+    ASSERT_TRUE(waitUntil([] { return heldBodyBytes() >= 400 * 1024; }, 10000));
+
+    // A small body takes the budget past its end and is still read whole.
+    const qint64 small = 40 * 1024;
+    RawConnection sale;
+    sale.send(bodyStart(small, 30 * 1024));
+    ASSERT_TRUE(waitUntil([] { return heldBodyBytes() >= 430 * 1024; }, 10000));
+    sale.send(QByteArray(small - 30 * 1024 - 2, ' ') + "{}");
+    QList<RawAnswer> answers = sale.read(1);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].status, 401) << answers[0].body.constData(); // read whole; anon may not insert
+
+    for (RawConnection *c : {&first, &elsewhere}) {
+        c->send(QByteArray(declared - 200 * 1024 - 2, ' ') + "{}");
+        answers = c->read(1);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].status, 401) << answers[0].body.constData();
+    }
     expectServing();
 }
 

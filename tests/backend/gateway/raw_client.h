@@ -40,8 +40,11 @@ struct RawAnswer
 class RawConnection
 {
 public:
-    RawConnection()
+    // `from`, when given, is the loopback address the connection comes from.
+    explicit RawConnection(const QHostAddress &from = {})
     {
+        if (!from.isNull())
+            m_socket.bind(from);
         m_socket.connectToHost(QHostAddress::LocalHost,
                                quint16(testsupport::Backend::instance().url().port()));
         m_socket.waitForConnected(5000);

@@ -20,6 +20,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -31,13 +32,21 @@ namespace {
 class RawWebSocket
 {
 public:
-    // `receiveBuffer` > 0 keeps the kernel's receive window that small.
-    explicit RawWebSocket(int receiveBuffer = 0, const QByteArray &query = {})
+    // `receiveBuffer` > 0 keeps the kernel's receive window that small; `source` is the loopback
+    // address the connection comes from.
+    explicit RawWebSocket(int receiveBuffer = 0, const QByteArray &query = {}, const char *source = nullptr)
     {
         auto &b = testsupport::Backend::instance();
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0)
             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (source) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &from.sin_addr);
+            if (::bind(m_fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0)
+                return;
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(quint16(b.url().port()));
@@ -53,6 +62,7 @@ public:
         while (!m_in.contains("\r\n\r\n") && t.elapsed() < 10000 && receive(100)) {
         }
         const qsizetype end = m_in.indexOf("\r\n\r\n");
+        m_status = m_in.left(end).split(' ').value(1).toInt();
         m_open = end > 0 && m_in.startsWith("HTTP/1.1 101");
         m_in.remove(0, end + 4);
     }
@@ -62,9 +72,12 @@ public:
             ::close(m_fd);
     }
     bool isOpen() const { return m_open; }
+    int status() const { return m_status; } // of the answer to the handshake
 
     void sendText(const QByteArray &text, bool masked = true) { sendBytes(frame(0x1, text, masked)); }
     void sendBytes(const QByteArray &bytes) { writeAll(bytes); }
+    // Nothing more from this side; the answers may still be read.
+    void halfClose() { ::shutdown(m_fd, SHUT_WR); }
     void setNoDelay()
     {
         const int one = 1;
@@ -203,6 +216,7 @@ private:
     }
 
     int m_fd = -1;
+    int m_status = 0;
     bool m_open = false;
     bool m_closed = false;
     int m_closeCode = 0;
@@ -242,6 +256,9 @@ protected:
                 c.realtimeMaxQueuedBytes = defaults.realtimeMaxQueuedBytes;
                 c.realtimeMaxChannelsPerCaller = defaults.realtimeMaxChannelsPerCaller;
                 c.realtimeHeartbeatTimeout = defaults.realtimeHeartbeatTimeout;
+                c.memoryTrimDelay = defaults.memoryTrimDelay;
+                c.realtimeMaxSocketsPerAddress = defaults.realtimeMaxSocketsPerAddress;
+                c.descriptorsKeptFromRealtime = defaults.descriptorsKeptFromRealtime;
             });
         });
     }
@@ -266,6 +283,44 @@ TEST_F(RealtimeLimitsTest, SubscriberThatStopsReadingIsClosed)
                          "FROM generate_series(1, 190)"),
           {user.id});
     EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 30000));
+    const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1"));
+    EXPECT_EQ(r.status, 200);
+}
+
+// What waits behind the relay (in it, in the socket pair, in the connection's send queue) is the
+// subscriber's too: a cap below what those hold together still drops one that reads nothing.
+TEST_F(RealtimeLimitsTest, EverythingHeldForASubscriberCountsTowardItsCap)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    b.onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxQueuedBytes = 64 * 1024; });
+    });
+    RawWebSocket stuck(4096);
+    ASSERT_TRUE(stuck.isOpen());
+    stuck.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
+                             {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
+    ASSERT_EQ(stuck.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+    RawWebSocket reader;
+    ASSERT_TRUE(reader.isOpen());
+    reader.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
+                              {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
+    ASSERT_EQ(reader.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+
+    // About 200 KB of changes, three times the cap, in batches smaller than it: each has left
+    // Qt's buffer for the relay (the reader has had it) before the next comes.
+    for (int i = 0; i < 10 && realtimeClients() == 2; ++i) {
+        b.sql(QStringLiteral("INSERT INTO gw_notes (owner, body) SELECT $1::uuid, repeat('x', 1500) "
+                             "FROM generate_series(1, 12)"),
+              {user.id});
+        for (int n = 0; n < 12; ++n)
+            ASSERT_FALSE(reader.waitForEvent(QStringLiteral("postgres_changes")).isEmpty()) << i << ' ' << n;
+    }
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 1; }, 30000)) << "the stuck subscriber is dropped";
+    EXPECT_TRUE(stuck.waitEnd(30000)) << "its connection is closed";
+    // The others are served meanwhile.
+    reader.sendText(R"([null,"7","phoenix","heartbeat",{}])");
+    EXPECT_EQ(reader.waitForEvent(QStringLiteral("phx_reply")).at(1).toString(), "7");
     const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1"));
     EXPECT_EQ(r.status, 200);
 }
@@ -438,6 +493,113 @@ TEST_F(RealtimeLimitsTest, MaskedFramesOfEveryShapeStillWork)
     EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodeNormal);
     EXPECT_TRUE(ws.waitEnd());
     EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+}
+
+// A client that sends its last frames and half-closes still gets their answers, and the close
+// it sent is answered: then the gateway ends the connection.
+TEST_F(RealtimeLimitsTest, HalfClosedSocketIsStillAnswered)
+{
+    {
+        SCOPED_TRACE("a heartbeat, then the end");
+        RawWebSocket ws;
+        ASSERT_TRUE(ws.isOpen());
+        ws.sendText(heartbeat("1"));
+        ws.halfClose();
+        EXPECT_EQ(ws.waitForEvent(QStringLiteral("phx_reply")).at(1).toString(), "1");
+        EXPECT_TRUE(ws.waitClosed());
+        EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+        EXPECT_TRUE(ws.waitEnd());
+    }
+    {
+        SCOPED_TRACE("a close, then the end");
+        RawWebSocket ws;
+        ASSERT_TRUE(ws.isOpen());
+        ws.sendBytes(RawWebSocket::frame(0x8, QByteArray("\x03\xe8", 2)));
+        ws.halfClose();
+        EXPECT_TRUE(ws.waitClosed());
+        EXPECT_EQ(ws.closeCode(), QWebSocketProtocol::CloseCodeNormal);
+        EXPECT_TRUE(ws.waitEnd());
+    }
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+}
+
+quint64 memoryTrims()
+{
+    quint64 n = 0;
+    testsupport::Backend::instance().onGateway([&](backend::Gateway &gw) { n = gw.memoryTrims(); });
+    return n;
+}
+
+// The allocator keeps what closed sockets freed unless it is told to give it back.
+TEST_F(RealtimeLimitsTest, MemoryOfClosedSocketsIsGivenBack)
+{
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.memoryTrimDelay = 10ms; });
+    });
+    std::vector<std::unique_ptr<RawWebSocket>> sockets;
+    for (int i = 0; i < 20; ++i) {
+        sockets.push_back(std::make_unique<RawWebSocket>());
+        ASSERT_TRUE(sockets.back()->isOpen()) << i;
+        sockets.back()->sendText(heartbeat(QByteArray::number(i), QByteArray(4096, 'p')));
+    }
+    for (auto &ws : sockets)
+        ASSERT_EQ(ws->waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+    ASSERT_TRUE(waitUntil([] { return realtimeClients() == 20; }, 10000));
+    const quint64 before = memoryTrims();
+    sockets.clear();
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
+    EXPECT_TRUE(waitUntil([before] { return memoryTrims() > before; }, 10000));
+}
+
+TEST_F(RealtimeLimitsTest, SocketsPerAddressAreCapped)
+{
+    testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxSocketsPerAddress = 2; });
+    });
+    auto first = std::make_unique<RawWebSocket>();
+    RawWebSocket second;
+    ASSERT_TRUE(first->isOpen() && second.isOpen());
+    {
+        RawWebSocket third;
+        EXPECT_FALSE(third.isOpen());
+        EXPECT_EQ(third.status(), 429);
+    }
+    RawWebSocket elsewhere(0, {}, "127.0.0.2");
+    EXPECT_TRUE(elsewhere.isOpen()) << "another address has its own share";
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+
+    // A socket that closed makes room, once the gateway has seen it go.
+    first.reset();
+    ASSERT_TRUE(waitUntil([] { return realtimeClients() == 2; }, 10000));
+    std::unique_ptr<RawWebSocket> again;
+    for (int i = 0; i < 100 && !(again && again->isOpen()); ++i) {
+        if (again)
+            waitUntil([] { return false; }, 20);
+        again = std::make_unique<RawWebSocket>();
+    }
+    EXPECT_TRUE(again->isOpen());
+}
+
+// Realtime never takes the descriptors kept for everything else: with none left to it, a
+// socket is refused while REST and auth are still served.
+TEST_F(RealtimeLimitsTest, RealtimeLeavesDescriptorsForEverythingElse)
+{
+    const testsupport::TestUser user = testsupport::Backend::instance().createUser(QStringLiteral("customer"));
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    // Every descriptor short of the reserve is kept from realtime.
+    testsupport::Backend::instance().onGateway([&](backend::Gateway &gw) {
+        gw.adjustConfig([&](backend::GatewayConfig &c) {
+            c.descriptorsKeptFromRealtime = int(limit.rlim_cur) - c.descriptorReserve;
+        });
+    });
+    RawWebSocket refused;
+    EXPECT_FALSE(refused.isOpen());
+    EXPECT_EQ(refused.status(), 503);
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+    const Reply me = call("GET", QStringLiteral("/auth/v1/user"), {}, user.accessToken);
+    EXPECT_EQ(me.status, 200) << me.body.constData();
 }
 
 TEST_F(RealtimeLimitsTest, ManySocketsStayApart)

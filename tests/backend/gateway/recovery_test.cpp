@@ -167,6 +167,64 @@ TEST_F(RecoveryTest, EverythingCarriesOnAfterTheDatabaseRestarts)
     EXPECT_TRUE(waitUntil([&] { return b.sql("SELECT 1 AS x FROM realtime.changes").isEmpty(); }, 5000));
 }
 
+// While the database cannot be reached (here: its login role may not log in, as when it is
+// restarting), every service asks the client to come back shortly; then all carry on.
+TEST_F(RecoveryTest, UnreachableDatabaseAnswers503WithRetryAfter)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto user = b.createUser("customer");
+    b.sql("CREATE FUNCTION functions.gw_ping(body jsonb) RETURNS jsonb LANGUAGE sql AS "
+          "'SELECT ''{\"pong\": true}''::jsonb'");
+    const QByteArray refreshBody = QStringLiteral(R"({"refresh_token":"%1"})").arg(user.refreshToken).toUtf8();
+    struct Case
+    {
+        const char *name;
+        QByteArray method;
+        QString target;
+        QByteArray body;
+    } cases[] = {
+        {"rest", "GET", QStringLiteral("/rest/v1/gw_notes?select=body"), {}},
+        {"auth", "POST", QStringLiteral("/auth/v1/token?grant_type=refresh_token"), refreshBody},
+        {"functions", "POST", QStringLiteral("/functions/v1/gw-ping"), "{}"},
+    };
+    struct LoginAgain
+    {
+        ~LoginAgain() { testsupport::Backend::instance().sql("ALTER ROLE authenticator LOGIN"); }
+    } loginAgain;
+    b.sql("ALTER ROLE authenticator NOLOGIN");
+    b.sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'authenticator'");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return b.sql("SELECT count(*)::int AS n FROM pg_stat_activity WHERE usename = 'authenticator'")
+                       .at(0)["n"]
+                       .toInt() == 0;
+        },
+        10000));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call(c.method, c.target, c.body, c.method == "GET" ? user.accessToken : QString());
+        EXPECT_EQ(r.status, 503) << r.body.constData();
+        EXPECT_EQ(r.header("Retry-After"), "1");
+    }
+
+    b.sql("ALTER ROLE authenticator LOGIN");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = call(c.method, c.target, c.body, c.method == "GET" ? user.accessToken : QString());
+        EXPECT_EQ(r.status, 200) << r.body.constData();
+    }
+}
+
+// Nobody has subscribed since the gateway (re)started: the change log is emptied all the same.
+TEST_F(RecoveryTest, ChangeLogDrainsWithoutAnySubscriber)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto owner = b.createUser("customer");
+    for (int i = 0; i < 3; ++i)
+        b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'unheard')", {owner.id});
+    EXPECT_TRUE(waitUntil([&] { return b.sql("SELECT 1 AS x FROM realtime.changes").isEmpty(); }, 5000));
+}
+
 TEST_F(RecoveryTest, OneUsersManyTokensCostOneCheckOffTheServingThread)
 {
     auto &b = testsupport::Backend::instance();

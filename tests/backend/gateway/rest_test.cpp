@@ -1,11 +1,13 @@
 // /rest/v1 against real tables: reads, writes, rpc and errors, as tables of cases.
 #include "backend_fixture.h"
 #include "gateway_client.h"
+#include "raw_client.h"
 #include "test_schema.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QWebSocket>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -307,6 +309,56 @@ TEST_F(RestTest, KeysAndTokensAreChecked)
     EXPECT_EQ(r.status, 401);
     EXPECT_EQ(r.json()["code"].toString(), "PGRST303");
     EXPECT_EQ(r.json()["message"].toString(), "JWT expired");
+}
+
+// A token's parts are strict base64url: a signature that decodes to the right bytes only when
+// stray characters are skipped or spare bits ignored is another token, and is refused everywhere.
+TEST_F(RestTest, TokenSignaturesAreStrictBase64url)
+{
+    auto &b = testsupport::Backend::instance();
+    const QString valid = b.createUser("customer").accessToken;
+    const qsizetype dot = valid.lastIndexOf(QLatin1Char('.'));
+    // 32 signature bytes take 43 characters, whose last carries two bits the encoding leaves zero.
+    static const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
+    QString spareBits = valid;
+    spareBits.back() = alphabet.at(alphabet.indexOf(valid.back()) ^ 1);
+    struct Case
+    {
+        const char *name;
+        QString token;
+        bool accepted;
+    } cases[] = {
+        {"as issued", valid, true},
+        {"!! appended", valid + QStringLiteral("!!"), false},
+        {"* inside", valid.left(dot + 5) + QLatin1Char('*') + valid.mid(dot + 5), false},
+        {"padding appended", valid + QLatin1Char('='), false},
+        {"spare bits set", spareBits, false},
+    };
+    QWebSocket ws;
+    QHash<QString, QJsonObject> replies; // by ref
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString &t) {
+        const QJsonArray a = QJsonDocument::fromJson(t.toUtf8()).array();
+        if (a.at(3).toString() == QLatin1String("phx_reply"))
+            replies.insert(a.at(1).toString(), a.at(4).toObject());
+    });
+    ws.open(realtimeUrl());
+    ASSERT_TRUE(waitUntil([&] { return ws.state() == QAbstractSocket::ConnectedState; }));
+    int ref = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply r = call("GET", "/rest/v1/gw_items?select=id&id=eq.1", {}, c.token);
+        EXPECT_EQ(r.status, c.accepted ? 200 : 401) << r.body.constData();
+        r = call("GET", "/storage/v1/object/authenticated/none/x", {}, c.token);
+        EXPECT_EQ(r.json()["code"].toString() == QLatin1String("InvalidJWT"), !c.accepted) << r.body.constData();
+        const QString joinRef = QString::number(++ref);
+        ws.sendTextMessage(QString::fromUtf8(
+            QJsonDocument(QJsonArray{joinRef, joinRef, QStringLiteral("realtime:t%1").arg(ref), "phx_join",
+                                     QJsonObject{{"config", QJsonObject{}}, {"access_token", c.token}}})
+                .toJson(QJsonDocument::Compact)));
+        ASSERT_TRUE(waitUntil([&] { return replies.contains(joinRef); }));
+        EXPECT_EQ(replies[joinRef]["status"].toString(), c.accepted ? "ok" : "error");
+    }
 }
 
 } // namespace

@@ -113,6 +113,47 @@ TEST_F(SlowRequestsTest, RequestWaitingOnALockOutlivesTheHeaderTimeout)
     expectServing();
 }
 
+// A write sent behind others on one connection runs after them, and what follows it after it,
+// even while the first waits on a lock (held here by the test).
+TEST_F(SlowRequestsTest, PipelinedWritesRunOneAfterAnother)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    const auto request = [&](const QByteArray &method, const QByteArray &target, const QByteArray &body) {
+        return head(method, target,
+                    bearer(user) + "Content-Type: application/json\r\nPrefer: return=representation\r\n"
+                                   "Content-Length: " + QByteArray::number(body.size()) + "\r\n") +
+               body;
+    };
+    // The insert's reference check waits on the shop the test holds.
+    LockHolder lock("SELECT 1 FROM public.gw_shops WHERE id = 1 FOR UPDATE");
+    RawConnection conn;
+    conn.send(request("POST", "/rest/v1/gw_items?select=price", R"({"id":9,"shop_id":1,"price":1})") +
+              request("PATCH", "/rest/v1/gw_items?id=eq.9&select=price", R"({"price":2})") +
+              head("GET", "/rest/v1/gw_items?id=eq.9&select=price", bearer(user)));
+    ASSERT_TRUE(waitForLockWaiters(1));
+    lock.release();
+    QList<RawAnswer> answers = conn.read(3, 10000);
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_EQ(answers[0].status, 201) << answers[0].body.constData();
+    EXPECT_EQ(compact(answers[0].body), R"([{"price":1}])");
+    EXPECT_EQ(answers[1].status, 200) << answers[1].body.constData();
+    EXPECT_EQ(compact(answers[1].body), R"([{"price":2}])");
+    EXPECT_EQ(compact(answers[2].body), R"([{"price":2}])");
+
+    // Sixteen updates of one row, back to back: the last one sent is the one that stays.
+    QByteArray updates;
+    for (int price = 1; price <= 16; ++price)
+        updates += request("PATCH", "/rest/v1/gw_items?id=eq.1&select=price",
+                           QByteArray(R"({"price":)") + QByteArray::number(price) + '}');
+    conn.send(updates);
+    answers = conn.read(16, 10000);
+    ASSERT_EQ(answers.size(), 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(compact(answers[i].body), QByteArray(R"([{"price":)") + QByteArray::number(i + 1) + "}]");
+    EXPECT_EQ(b.sql(QStringLiteral("SELECT price::int AS p FROM gw_items WHERE id = 1")).at(0)["p"].toInt(), 16);
+}
+
 TEST_F(SlowRequestsTest, StuckPlatformWorkDoesNotHoldUpRest)
 {
     auto &b = testsupport::Backend::instance();
