@@ -107,6 +107,7 @@ inline constexpr Text notANumber{u"أدخل رقماً صالحاً، مثل 12.
                                  u"Saisissez un nombre, par exemple 12.5 ou 12,5"};
 inline constexpr Text notAWholeNumber{u"أدخل عدداً صحيحاً بدون كسور",
                                       u"Saisissez un nombre entier, sans décimales"};
+inline constexpr Text numberTooLarge{u"الرقم كبير جداً", u"Nombre trop grand"};
 inline constexpr Text phoneNumber{u"رقم الهاتف", u"Numéro de téléphone"};
 inline constexpr Text language{u"اللغة", u"Langue"};
 inline constexpr Text french{u"الفرنسية", u"Français"};
