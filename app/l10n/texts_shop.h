@@ -90,6 +90,10 @@ inline constexpr Text descriptionOptional{u"وصف (اختياري)", u"Descript
 inline constexpr Text noteOptional{u"ملاحظة (اختياري)", u"Description (optionnel)"};
 inline constexpr Text debtBookWasClosed{u"تم إغلاق دفتر الدين", u"Carnet de dette fermé"};
 inline constexpr Text refuseOrder{u"رفض الطلب", u"Refuser"};
+inline constexpr Text periodFiguresUnavailable{u"تعذّر تحميل أرقام الفترة",
+                                               u"Chiffres de la période indisponibles"};
+// A figure that could not be read.
+inline constexpr Text noFigure{u"—", u"—"};
 
 // Debts screen
 inline constexpr Text noExpiry{u"بدون تاريخ انتهاء", u"Sans expiration"};
