@@ -354,16 +354,9 @@ TEST_F(CartScreenTest, EmptyCartInArabic)
     EXPECT_EQ(cart->mainButton()->label(), QStringLiteral("إرسال الطلب"));
     EXPECT_TRUE(showsText(cart, QStringLiteral("المجموع")));
     shot(QStringLiteral("cart_ar"));
-    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
-}
-
-TEST_F(CartScreenTest, EditingInArabicSavesTheChanges)
-{
-    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    // Editing an order, the button saves the changes.
     customer()->editingOrderId = QStringLiteral("00000000-0000-4000-8000-0000000000ff");
-    CustomerCartScreen *cart = open();
-    ASSERT_NE(cart, nullptr);
+    customer()->addToCart(product(QStringLiteral("Lait")), 1);
     EXPECT_EQ(cart->mainButton()->label(), QStringLiteral("حفظ التغييرات"));
     kit::Locale::instance().setLanguage(QStringLiteral("fr"));
 }

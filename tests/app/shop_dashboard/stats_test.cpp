@@ -308,22 +308,18 @@ TEST_F(ShopStats, AnUnreadExpenseOrLossSumLeavesNoFigureOfThePeriodShownAsRead)
                                Figure::completedOrders, Figure::cashReceived,  Figure::averageBasket,
                                Figure::expenses,        Figure::inventoryLoss, Figure::debtAdded,
                                Figure::debtSettled};
-    for (const char *procedure : {"shop_expense_sums", "shop_loss_sums"}) {
-        SCOPED_TRACE(procedure);
-        su(QStringLiteral("revoke execute on function public.%1(uuid, date, date) from authenticated")
-               .arg(QLatin1String(procedure)));
-        choose(screen, Period::week);
-        EXPECT_TRUE(screen->financeFailed());
-        for (const Figure figure : period)
-            EXPECT_EQ(screen->box(figure)->value(), QStringLiteral("—")) << int(figure);
+    // The dashboard's test meets both sums; here the expenses stand for them.
+    su("revoke execute on function public.shop_expense_sums(uuid, date, date) from authenticated");
+    choose(screen, Period::week);
+    EXPECT_TRUE(screen->financeFailed());
+    for (const Figure figure : period)
+        EXPECT_EQ(screen->box(figure)->value(), QStringLiteral("—")) << int(figure);
 
-        su(QStringLiteral("grant execute on function public.%1(uuid, date, date) to authenticated")
-               .arg(QLatin1String(procedure)));
-        choose(screen, Period::week);
-        EXPECT_FALSE(screen->financeFailed());
-        EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(50.0));
-        EXPECT_EQ(screen->box(Figure::netProfit)->value(), Fmt::money(0.0));
-    }
+    su("grant execute on function public.shop_expense_sums(uuid, date, date) to authenticated");
+    choose(screen, Period::week);
+    EXPECT_FALSE(screen->financeFailed());
+    EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(50.0));
+    EXPECT_EQ(screen->box(Figure::netProfit)->value(), Fmt::money(0.0));
 }
 
 TEST_F(ShopStats, BoxesWithATargetOpenItAndTheOthersDoNothing)
