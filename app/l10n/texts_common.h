@@ -39,12 +39,15 @@ inline constexpr Text genericErrorTryAgain{u"حدث خطأ، حاول مرة أ�
 // Orders and products
 inline constexpr Text rateOrder{u"تقييم الطلب", u"Noter la commande"};
 inline constexpr Text printReceipt{u"طباعة الإيصال", u"Imprimer le reçu"};
+inline constexpr Text printInvoice{u"طباعة الفاتورة", u"Imprimer le reçu"};
 inline constexpr Text nothingToPrint{u"لا يوجد رمز للطباعة", u"Aucun code à imprimer"};
 inline constexpr Text returnOrder{u"إرجاع الطلب", u"Retourner la commande"};
 inline constexpr Text partialPayment{u"دفع جزئي", u"Paiement partiel"};
 inline constexpr Text onCreditUnpaid{u"بالدين — غير مدفوع", u"À crédit — non payé"};
 inline constexpr Text cashPaidInFull{u"نقداً — مدفوع بالكامل", u"Espèces — payé en totalité"};
 inline constexpr Text total{u"الإجمالي", u"Total"};
+// The sum of a cart, a sale or an order on screen (a receipt says "total").
+inline constexpr Text totalSum{u"المجموع", u"Total"};
 inline constexpr Text inShopOutsideApp{u"في المحل (خارج التطبيق)", u"En boutique (hors application)"};
 inline constexpr Text viaApp{u"عبر التطبيق", u"Via l'application"};
 inline constexpr Text orders{u"الطلبات", u"Commandes"};
@@ -56,6 +59,7 @@ inline constexpr Text productNotForCredit{u"هذا المنتج غير قابل 
 inline constexpr Text searchProduct{u"ابحث عن منتج", u"Rechercher un produit"};
 inline constexpr Text kilogram{u"كغ", u"kg"};
 inline constexpr Text statusPending{u"في الانتظار", u"En attente"};
+inline constexpr Text paymentPending{u"قيد الانتظار", u"En attente"};
 inline constexpr Text statusAcceptedOnCredit{u"مقبول بالدين", u"Accepté à crédit"};
 inline constexpr Text statusAccepted{u"مقبول", u"Accepté"};
 inline constexpr Text statusPreparing{u"جاري التحضير", u"En préparation"};
@@ -103,6 +107,7 @@ inline constexpr Text notANumber{u"أدخل رقماً صالحاً، مثل 12.
                                  u"Saisissez un nombre, par exemple 12.5 ou 12,5"};
 inline constexpr Text notAWholeNumber{u"أدخل عدداً صحيحاً بدون كسور",
                                       u"Saisissez un nombre entier, sans décimales"};
+inline constexpr Text numberTooLarge{u"الرقم كبير جداً", u"Nombre trop grand"};
 inline constexpr Text phoneNumber{u"رقم الهاتف", u"Numéro de téléphone"};
 inline constexpr Text language{u"اللغة", u"Langue"};
 inline constexpr Text french{u"الفرنسية", u"Français"};
@@ -110,11 +115,13 @@ inline constexpr Text arabic{u"العربية", u"Arabe"};
 inline constexpr Text changePin{u"تغيير PIN", u"Changer le PIN"};
 inline constexpr Text changeUsername{u"تغيير اسم المستخدم", u"Changer le nom d'utilisateur"};
 inline constexpr Text changeEmail{u"تغيير البريد الإلكتروني", u"Changer l’e-mail"};
+inline constexpr Text changeEmailTitle{u"تغيير البريد", u"Changer l’e-mail"};
 inline constexpr Text emailNotifications{u"الإشعارات عبر البريد", u"Notifications par e-mail"};
 inline constexpr Text termsAndHelp{u"الشروط والأحكام والمساعدة", u"Conditions et aide"};
 inline constexpr Text logOut{u"تسجيل الخروج", u"Se déconnecter"};
 inline constexpr Text deleteAccount{u"حذف الحساب", u"Supprimer le compte"};
 inline constexpr Text email{u"البريد الإلكتروني", u"E-mail"};
+inline constexpr Text emailCaption{u"البريد", u"E-mail"};
 inline constexpr Text shopName{u"اسم المتجر", u"Nom du magasin"};
 inline constexpr Text shopType{u"نوع المتجر", u"Type de magasin"};
 
@@ -134,6 +141,7 @@ inline constexpr Text day{u"يوم", u"Jour"};
 inline constexpr Text week{u"أسبوع", u"Semaine"};
 inline constexpr Text month{u"شهر", u"Mois"};
 inline constexpr Text exportFailed{u"تعذّر تجهيز الملف", u"Échec de l'export"};
+inline constexpr Text dataExportFailed{u"تعذّر تصدير البيانات", u"Échec de l'export"};
 
 // Debt entry kinds
 inline constexpr Text debtKindCreditPurchase{u"شراء بالدين (عبر التطبيق)", u"Achat à crédit (via l’app)"};

@@ -16,6 +16,7 @@ inline constexpr Text onlyLeftAdjustQuantity{u"المتوفّر الآن %1 فق
 inline constexpr Text priceChanged{u"تغيّر السعر إلى %1 UM", u"Le prix a changé : %1 UM"};
 inline constexpr Text editingOrder{u"أنت تعدّل طلباً", u"Vous modifiez une commande"};
 inline constexpr Text placeOrder{u"إرسال الطلب", u"Passer la commande"};
+inline constexpr Text saveChanges{u"حفظ التغييرات", u"Enregistrer"};
 inline constexpr Text addedToCart{u"تمت الإضافة إلى السلة", u"Ajouté au panier"};
 
 // Catalog product card
@@ -114,7 +115,6 @@ inline constexpr Text inviteCodeExample{u"مثال: KV-4829-XKQM", u"Ex: KV-4829
 
 // Payment form screen
 inline constexpr Text paymentMethodTitle{u"طريقة الدفع", u"Méthode de paiement"};
-inline constexpr Text totalSum{u"المجموع", u"Total"};
 inline constexpr Text fullPayment{u"دفع كامل", u"Paiement total"};
 inline constexpr Text chooseBank{u"اختر البنك", u"Choisir la banque"};
 inline constexpr Text shopHasNoBankAccount{

@@ -47,6 +47,8 @@ inline constexpr Text error{u"خطأ", u"Erreur"};
 inline constexpr Text chooseADate{u"اختر التاريخ", u"Choisir une date"};
 inline constexpr Text enabled{u"مفعّل", u"Activé"};
 inline constexpr Text disabled{u"غير مفعّل", u"Désactivé"};
+inline constexpr Text staffCodeOn{u"مُفعّل", u"Activé"};
+inline constexpr Text staffCodeOff{u"غير مُفعّل", u"Désactivé"};
 inline constexpr Text currentBalance{u"الرصيد الحالي", u"Solde actuel"};
 inline constexpr Text addDebt{u"إضافة دين", u"Ajouter une dette"};
 inline constexpr Text deductDebt{u"خصم الدين", u"Déduire la dette"};
@@ -85,6 +87,13 @@ inline constexpr Text noSalesThisMonth{u"لا مبيعات هذا الشهر", u
 // Debt entry dialog
 inline constexpr Text amountUm{u"المبلغ (UM-N)", u"Montant (UM-N)"};
 inline constexpr Text descriptionOptional{u"وصف (اختياري)", u"Description (optionnel)"};
+inline constexpr Text noteOptional{u"ملاحظة (اختياري)", u"Description (optionnel)"};
+inline constexpr Text debtBookWasClosed{u"تم إغلاق دفتر الدين", u"Carnet de dette fermé"};
+inline constexpr Text refuseOrder{u"رفض الطلب", u"Refuser"};
+inline constexpr Text periodFiguresUnavailable{u"تعذّر تحميل أرقام الفترة",
+                                               u"Chiffres de la période indisponibles"};
+// A figure that could not be read.
+inline constexpr Text noFigure{u"—", u"—"};
 
 // Debts screen
 inline constexpr Text noExpiry{u"بدون تاريخ انتهاء", u"Sans expiration"};

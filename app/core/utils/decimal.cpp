@@ -37,15 +37,25 @@ bool isDecimalMark(QChar c)
 
 } // namespace
 
+static_assert(Decimal::kMaxUnits == kLimit / 1'000'000);
+
 Decimal Decimal::fromInteger(qint64 value)
 {
+    if (value > kMaxUnits || value < -kMaxUnits)
+        throw DecimalRangeError("integer past the decimal range");
     return Decimal(value * kScale);
+}
+
+bool Decimal::holds(double value)
+{
+    // Near kMaxUnits a double's step is about 0.0002: rounding to six places never carries past it.
+    return std::isfinite(value) && std::fabs(value) < double(kMaxUnits + 1);
 }
 
 Decimal Decimal::fromDouble(double value)
 {
-    if (!std::isfinite(value) || std::fabs(value) >= double(kLimit / kScale))
-        return {};
+    if (!holds(value))
+        throw DecimalRangeError("number past the decimal range");
     return Decimal(DecimalText::fromDouble(value)
                        .roundedToFraction(kFractionDigits)
                        .shiftedLeft(-kFractionDigits)
@@ -53,8 +63,14 @@ Decimal Decimal::fromDouble(double value)
                        .toLongLong());
 }
 
-std::optional<Decimal> Decimal::parse(const QString &text)
+namespace {
+
+enum class Reading { number, tooLarge, none };
+
+// A typed text read to millionths; past kMaxUnits it is too large, whatever follows.
+Reading readText(const QString &text, qint64 *millionths)
 {
+    constexpr qint64 kScale = 1'000'000;
     const QString t = text.trimmed();
     qsizetype i = 0;
     bool negative = false;
@@ -67,34 +83,56 @@ std::optional<Decimal> Decimal::parse(const QString &text)
     int fractionDigits = 0;
     int wholeDigits = 0;
     bool mark = false;
+    bool tooLarge = false;
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
         if (isDecimalMark(c)) {
             if (mark)
-                return std::nullopt;
+                return Reading::none;
             mark = true;
             continue;
         }
         const int d = digitValue(c);
         if (d < 0)
-            return std::nullopt;
+            return Reading::none;
         if (mark) {
-            if (++fractionDigits > kFractionDigits)
-                return std::nullopt;
+            if (++fractionDigits > Decimal::kFractionDigits)
+                return Reading::none;
             fraction = fraction * 10 + d;
         } else {
             ++wholeDigits;
+            if (tooLarge)
+                continue;
             whole = whole * 10 + d;
-            if (whole > kLimit / kScale)
-                return std::nullopt;
+            if (whole > Decimal::kMaxUnits)
+                tooLarge = true;
         }
     }
     if (wholeDigits == 0 && fractionDigits == 0)
-        return std::nullopt;
-    for (int k = fractionDigits; k < kFractionDigits; ++k)
+        return Reading::none;
+    if (tooLarge)
+        return Reading::tooLarge;
+    for (int k = fractionDigits; k < Decimal::kFractionDigits; ++k)
         fraction *= 10;
     const qint64 value = whole * kScale + fraction;
-    return Decimal(negative ? -value : value);
+    *millionths = negative ? -value : value;
+    return Reading::number;
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::parse(const QString &text)
+{
+    qint64 value = 0;
+    if (readText(text, &value) != Reading::number)
+        return std::nullopt;
+    return Decimal(value);
+}
+
+bool Decimal::isTooLarge(const QString &text)
+{
+    qint64 value = 0;
+    return readText(text, &value) == Reading::tooLarge;
 }
 
 double Decimal::toDouble() const

@@ -3,7 +3,16 @@
 #include <QString>
 #include <QtGlobal>
 #include <compare>
+#include <limits>
 #include <optional>
+#include <stdexcept>
+
+// A number outside what a Decimal holds (see Decimal::kMaxUnits), or no number at all.
+class DecimalRangeError : public std::out_of_range
+{
+public:
+    using std::out_of_range::out_of_range;
+};
 
 // An exact amount of money or a quantity (kilograms, pieces), held as millionths: what the app
 // adds, steps, multiplies and sends is what it shows and what the backend stores. Doubles only
@@ -13,16 +22,25 @@ class Decimal
 {
 public:
     static constexpr int kFractionDigits = 6;
+    // The largest whole part of an amount or a quantity (2305843009213): past it the millionths of
+    // a product or a sum could leave qint64. Every way in refuses more.
+    static constexpr qint64 kMaxUnits = (std::numeric_limits<qint64>::max() / 4) / 1'000'000;
 
     constexpr Decimal() = default;
     static constexpr Decimal fromMillionths(qint64 value) { return Decimal(value); }
+    // Throws DecimalRangeError past kMaxUnits.
     static Decimal fromInteger(qint64 value);
-    // The shortest decimal that reads back as `value`, to six places; 0 for NaN and infinities.
+    // The shortest decimal that reads back as `value`, to six places. Throws DecimalRangeError for
+    // a whole part past kMaxUnits, NaN and infinities.
     static Decimal fromDouble(double value);
+    // Whether fromDouble takes `value`.
+    static bool holds(double value);
     // What a person typed: ASCII, Arabic-Indic or Eastern Arabic-Indic digits; a point, a comma or
     // the Arabic decimal separator as the decimal mark; a leading minus; spaces around. Empty when
     // the text is not such a number, has more than six decimals or is out of range.
     static std::optional<Decimal> parse(const QString &text);
+    // A text that would be a number but for a whole part past kMaxUnits.
+    static bool isTooLarge(const QString &text);
 
     constexpr qint64 millionths() const { return m_value; }
     double toDouble() const;

@@ -58,6 +58,13 @@ QString Fmt::compact(qint64 value)
     return compactForm(DecimalText::fromInteger(value));
 }
 
+QString Fmt::exact(double value)
+{
+    if (!Decimal::holds(value))
+        return QString::number(value, 'g', 17);
+    return exact(Decimal::fromDouble(value));
+}
+
 QString Fmt::exact(Decimal value)
 {
     // Money is stored to the cent; "-0" never shows.

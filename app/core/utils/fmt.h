@@ -31,7 +31,8 @@ public:
     // as recorded, to the cent, without grouping or trailing zeros ("11.25", "11.5", "11"), so
     // what is shown is what is stored.
     static QString exact(Decimal value);
-    static QString exact(double value) { return exact(Decimal::fromDouble(value)); }
+    // A value past what a Decimal holds is shown as the double it is.
+    static QString exact(double value);
     static QString exactMoney(Decimal value) { return withCurrency(exact(value)); }
     static QString exactMoney(double value) { return withCurrency(exact(value)); }
     // An amount already written ("1250") with " UM", isolated left to right.

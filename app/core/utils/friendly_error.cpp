@@ -33,12 +33,12 @@ const RefusalText kRefusalTexts[] = {
     {Refusal::ConversationBlocked, u"جمّد المشرف هذه المحادثة مؤقتاً",
      u"L'administrateur a suspendu cette conversation"},
     {Refusal::CreditExpired, u"انتهت صلاحية دفتر الدين", u"Le carnet de dette a expiré"},
-    {Refusal::CreditLimit, u"تجاوزت حد الدين المسموح", u"Limite de crédit dépassée"},
+    {Refusal::CreditLimit, u"تجاوزت سقف الدين المسموح", u"Vous avez dépassé le plafond de crédit"},
     {Refusal::CreditNeedsCustomer, u"اختر زبوناً لإتمام البيع بالدين",
      u"Choisissez un client pour la vente à crédit"},
     {Refusal::CreditNotAllowed, u"دفتر الدين غير مفتوح لهذا الحساب",
      u"Le carnet de crédit n'est pas ouvert pour ce compte"},
-    {Refusal::DebtBanned, u"هذا المنتج غير قابل للشراء بالدين", u"Ce produit n'est pas achetable à crédit"},
+    {Refusal::DebtBanned, u"لا يمكن شراء هذا المنتج بالدين", u"Ce produit ne peut pas être acheté à crédit"},
     {Refusal::DuplicateReport, u"سبق أن أبلغت عن هذا", u"Vous avez déjà signalé cela"},
     {Refusal::Expired, u"انتهت صلاحية أحد المنتجات", u"Un des produits a expiré"},
     {Refusal::ExpiryInPast, u"تاريخ الصلاحية يجب أن يكون في المستقبل",
@@ -220,6 +220,8 @@ const std::vector<Row> &rows()
                           u"Trop de tentatives, réessayez plus tard"));
         t.push_back(rowOf({L("session-expired"), L("session expired")},
                           u"انتهت صلاحية الرمز، اطلب رمزاً جديداً", u"Code expiré, demandez un nouveau code"));
+        t.push_back(rowOf({L("invalid_credentials")}, u"الرمز أو كلمة المرور غير صحيحة",
+                          u"Code ou mot de passe incorrect"));
         return t;
     }();
     return table;
@@ -248,6 +250,31 @@ QString refusalText(Refusal refusal)
     if (!text)
         return defaultMessage();
     return InterfaceLanguage::pick(QString::fromUtf16(text->arabic), QString::fromUtf16(text->french));
+}
+
+// The customer's order screens word the refusals of an order or a credit purchase their own way.
+const RefusalText kOrderRefusalTexts[] = {
+    {Refusal::ShopClosed, u"المتجر مغلق حالياً، لا يمكن قبول الطلبات",
+     u"Le magasin est fermé, impossible d'accepter des commandes"},
+    {Refusal::OutOfStock, u"عذراً، نفد المخزون أثناء معالجة الطلب",
+     u"Désolé, rupture de stock pendant le traitement"},
+    {Refusal::CreditNotAllowed, u"الدين غير مفعّل لك في هذا المتجر",
+     u"Le crédit n'est pas activé pour vous dans ce magasin"},
+    {Refusal::CreditLimit, u"تجاوزت حد الدين المسموح", u"Limite de crédit dépassée"},
+    {Refusal::CreditExpired, u"انتهت صلاحية الدين", u"Crédit expiré"},
+    {Refusal::DebtBanned, u"هذا المنتج غير قابل للشراء بالدين", u"Ce produit n'est pas achetable à crédit"},
+    {Refusal::ProductMissing, u"أحد المنتجات لم يعد متوفراً، تعذّر إتمام الطلب",
+     u"Un produit n'est plus disponible, commande impossible"},
+};
+
+QString orderRefusalText(const QString &errorText)
+{
+    const Refusal refusal = refusalFromText(errorText);
+    for (const RefusalText &text : kOrderRefusalTexts) {
+        if (refusal != Refusal::Unknown && text.refusal == refusal)
+            return InterfaceLanguage::pick(QString::fromUtf16(text.arabic), QString::fromUtf16(text.french));
+    }
+    return friendlyError(errorText);
 }
 
 QString friendlyError(const QString &errorText)

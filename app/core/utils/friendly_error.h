@@ -13,6 +13,10 @@ QString friendlyError(const QString &errorText);
 QString friendlyError(const std::exception &error);
 QString friendlyError(const std::exception_ptr &error);
 
+// A customer's order or credit purchase refused: the order screens' own words for the refusals of an
+// order (shop closed, stock, a product gone, credit); friendlyError for anything else.
+QString orderRefusalText(const QString &errorText);
+
 // The one text of a refusal in the interface language; the general message for Unknown and for the
 // refusals that only a faulty client meets.
 QString refusalText(Refusal refusal);

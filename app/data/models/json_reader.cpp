@@ -1,5 +1,7 @@
 #include "data/models/json_reader.h"
 
+#include "core/utils/decimal.h"
+
 #include <cmath>
 #include <limits>
 
@@ -205,6 +207,9 @@ double JsonReader::toNumber(const char *key, const QJsonValue &value) const
 {
     if (!value.isDouble())
         fail(QLatin1String(key), expected("a number", value));
+    // Every amount and quantity becomes a Decimal: one it cannot hold is no value of the row.
+    if (!Decimal::holds(value.toDouble()))
+        fail(QLatin1String(key), QStringLiteral("number out of range"));
     return value.toDouble();
 }
 

@@ -1,5 +1,6 @@
 #include "data/models/offline_customer_model.h"
 
+#include "data/models/expiry_rule.h"
 #include "data/models/json_reader.h"
 #include "data/models/shop_customer_model.h"
 
@@ -39,5 +40,5 @@ double OfflineCustomerModel::creditRemaining() const
 
 bool OfflineCustomerModel::creditExpired(const QDateTime &now) const
 {
-    return m.creditExpiry && *m.creditExpiry < now;
+    return m.creditExpiry && ExpiryRule::creditBookExpired(m.creditExpiry->date(), now);
 }

@@ -1,5 +1,6 @@
 #include "data/models/product_model.h"
 
+#include "data/models/expiry_rule.h"
 #include "data/models/json_reader.h"
 
 namespace {
@@ -115,8 +116,7 @@ bool ProductModel::isExpired(const QDateTime &now) const
 {
     if (!m.expiryDate)
         return false;
-    const QDateTime lastMoment(m.expiryDate->date(), QTime(23, 59, 59), Qt::LocalTime);
-    return lastMoment < now;
+    return ExpiryRule::productExpired(m.expiryDate->date(), now);
 }
 
 QString ProductModel::localName(const QString &languageCode) const

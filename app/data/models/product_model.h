@@ -83,7 +83,8 @@ public:
     double qtyDefault() const;
     double effectivePrice() const;
     // Still valid during the whole expiry day (until 23:59:59 local time).
-    bool isExpired(const QDateTime &now = QDateTime::currentDateTime()) const;
+    // By the backend's day (ExpiryRule): sold through the expiry date's UTC day.
+    bool isExpired(const QDateTime &now) const;
     QString localName(const QString &languageCode) const;
 
     friend bool operator==(const ProductModel &, const ProductModel &) = default;

@@ -1,6 +1,7 @@
 #include "data/models/shop_customer_model.h"
 
 #include "core/utils/decimal.h"
+#include "data/models/expiry_rule.h"
 #include "data/models/json_reader.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ double ShopCustomerModel::creditRemaining() const
 
 bool ShopCustomerModel::creditExpired(const QDateTime &now) const
 {
-    return m.creditExpiry && *m.creditExpiry < now;
+    return m.creditExpiry && ExpiryRule::creditBookExpired(m.creditExpiry->date(), now);
 }
 
 bool ShopCustomerModel::isOnline(const QDateTime &now) const

@@ -44,20 +44,6 @@ supabase::QueryBuilder stampedRows(supabase::Client &client, const QString &tabl
     return query;
 }
 
-// Rows of the shop carrying a date within the period, both dates inclusive; cancelled rows never.
-supabase::QueryBuilder datedRows(supabase::Client &client, const QString &table, const QString &columns,
-                                 const QString &dateColumn, const QString &shopId,
-                                 const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
-{
-    supabase::QueryBuilder query =
-        client.from(table).select(columns).eq(u"shop_id"_s, shopId).eq(u"is_deleted"_s, false);
-    if (from)
-        query.gte(dateColumn, backend_values::date(*from));
-    if (to)
-        query.lte(dateColumn, backend_values::date(*to));
-    return query;
-}
-
 // A negative entry the backend wrote to give back an order's credit (returned, rejected,
 // cancelled, partly paid), named "order_<what happened>": no money came in.
 bool isCreditReversal(const QJsonObject &row)
@@ -112,6 +98,15 @@ QJsonObject periodParams(const QString &shopId, const std::optional<DateRange> &
     return {{u"p_shop_id"_s, shopId},
             {u"p_from"_s, range ? QJsonValue(backend_values::date(range->start)) : QJsonValue()},
             {u"p_to"_s, range ? QJsonValue(backend_values::date(range->end)) : QJsonValue()}};
+}
+
+// The days of `from`'s date to `to`'s date; an absent bound leaves that side open.
+QJsonObject openPeriodParams(const QString &shopId, const std::optional<QDateTime> &from,
+                             const std::optional<QDateTime> &to)
+{
+    return {{u"p_shop_id"_s, shopId},
+            {u"p_from"_s, from ? QJsonValue(backend_values::date(*from)) : QJsonValue()},
+            {u"p_to"_s, to ? QJsonValue(backend_values::date(*to)) : QJsonValue()}};
 }
 
 // One page of a list ordered by `dayColumn` first, read by its page procedure.
@@ -176,36 +171,17 @@ QCoro::Task<FinanceSummary> FinanceRepository::summary(QString shopId, std::opti
 QCoro::Task<double> FinanceRepository::sumExpenses(QString shopId, std::optional<QDateTime> from,
                                                    std::optional<QDateTime> to) const
 {
-    try {
-        const supabase::PostgrestResponse response =
-            co_await datedRows(*m_client, kExpenses, u"amount"_s, u"expense_date"_s, shopId, from, to)
-                .execute();
-        double sum = 0;
-        for (const QJsonValue &value : response.data.toArray())
-            sum += number(value.toObject(), u"amount"_s, false);
-        co_return sum;
-    } catch (...) {
-        co_return 0.0;
-    }
+    const QJsonValue sums =
+        co_await m_client->rpc(u"shop_expense_sums"_s, openPeriodParams(shopId, from, to));
+    co_return ExpenseSums::fromMap(sums.toObject()).total.toDouble();
 }
 
 QCoro::Task<double> FinanceRepository::sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
                                                           std::optional<QDateTime> to) const
 {
-    try {
-        const supabase::PostgrestResponse response =
-            co_await datedRows(*m_client, kLosses, u"quantity, cost_price"_s, u"loss_date"_s, shopId, from,
-                               to)
-                .execute();
-        double sum = 0;
-        for (const QJsonValue &value : response.data.toArray()) {
-            const QJsonObject row = value.toObject();
-            sum += number(row, u"quantity"_s, false) * number(row, u"cost_price"_s, false);
-        }
-        co_return sum;
-    } catch (...) {
-        co_return 0.0;
-    }
+    const QJsonValue sums = co_await m_client->rpc(u"shop_loss_sums"_s, openPeriodParams(shopId, from, to));
+    const LossSums losses = LossSums::fromMap(sums.toObject());
+    co_return (losses.total + losses.expiryTotal).toDouble();
 }
 
 QCoro::Task<std::pair<double, double>> FinanceRepository::debtMovement(QString shopId,

@@ -39,10 +39,10 @@ public:
     // from `from`'s date to `to`'s date. Either bound may be absent.
     QCoro::Task<FinanceSummary> summary(QString shopId, std::optional<QDateTime> from,
                                         std::optional<QDateTime> to) const;
-    // 0 on any failure.
+    // The period's expenses and stock losses (expiry included) as the backend sums them; a failed
+    // read throws, and so does the summary built on it.
     QCoro::Task<double> sumExpenses(QString shopId, std::optional<QDateTime> from,
                                     std::optional<QDateTime> to) const;
-    // 0 on any failure.
     QCoro::Task<double> sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
                                            std::optional<QDateTime> to) const;
     // (added, settled) of app and offline debt entries, settled being the repayments alone (not the

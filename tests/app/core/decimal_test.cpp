@@ -36,6 +36,8 @@ TEST(DecimalTest, ReadsWhatPeopleType)
         {u"0.0000001", ""},
         {u"1 000", ""},
         {u"99999999999999999999", ""},
+        {u"2305843009213.25", "2305843009213.25"},
+        {u"2305843009214", ""},
     };
     for (const Case &c : cases) {
         const QString typed = QString::fromUtf16(c.typed);
@@ -81,8 +83,45 @@ TEST(DecimalTest, DoublesFromJsonAreReadAsTheDecimalTheyName)
     EXPECT_EQ(Decimal::fromDouble(1921.25).toString(), "1921.25");
     EXPECT_EQ(Decimal::fromDouble(-99.9).toString(), "-99.9");
     EXPECT_EQ(Decimal::fromDouble(0.0000004).toString(), "0");
-    EXPECT_TRUE(Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()).isZero());
-    EXPECT_TRUE(Decimal::fromDouble(std::numeric_limits<double>::infinity()).isZero());
+}
+
+TEST(DecimalTest, OutOfRangeIsAnErrorAtEveryWayIn)
+{
+    ASSERT_EQ(Decimal::kMaxUnits, 2305843009213);
+    // a double from a row
+    EXPECT_EQ(Decimal::fromDouble(2305843009213.0).toString(), "2305843009213");
+    EXPECT_EQ(Decimal::fromDouble(-2305843009213.0).toString(), "-2305843009213");
+    EXPECT_EQ(Decimal::fromDouble(2305843009213.5).toString(), "2305843009213.5");
+    for (const double past :
+         {2305843009214.0, -2305843009214.0, 1e15, 1e300, std::numeric_limits<double>::quiet_NaN(),
+          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(Decimal::holds(past)) << past;
+        EXPECT_THROW(Decimal::fromDouble(past), DecimalRangeError) << past;
+    }
+    // a whole number
+    EXPECT_EQ(Decimal::fromInteger(2305843009213).toString(), "2305843009213");
+    EXPECT_EQ(Decimal::fromInteger(-2305843009213).toString(), "-2305843009213");
+    for (const qint64 past : {qint64(2305843009214), qint64(-2305843009214),
+                              std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})
+        EXPECT_THROW(Decimal::fromInteger(past), DecimalRangeError) << past;
+    // a typed text: too large is told apart from no number
+    const struct
+    {
+        const char *typed;
+        bool reads;
+        bool tooLarge;
+    } typed[] = {
+        {"2305843009213", true, false},          {"2305843009213,999999", true, false},
+        {"-2305843009213.5", true, false},       {"2305843009214", false, true},
+        {"2305843009213999", false, true},       {"99999999999999999999", false, true},
+        {"-2305843009214", false, true},         {"12a", false, false},
+        {"2305843009214.1234567", false, false},
+    };
+    for (const auto &c : typed) {
+        const QString text = QString::fromLatin1(c.typed);
+        EXPECT_EQ(Decimal::parse(text).has_value(), c.reads) << c.typed;
+        EXPECT_EQ(Decimal::isTooLarge(text), c.tooLarge) << c.typed;
+    }
 }
 
 } // namespace

@@ -68,11 +68,11 @@ TEST(FriendlyError, RefusalsSayTheirOwnText)
         {"PostgrestException(message: credit_not_allowed, code: KR001, details: null, hint: null)",
          u"Le carnet de crédit n'est pas ouvert pour ce compte"},
         {"PostgrestException(message: credit_limit, code: KR001, details: null, hint: null)",
-         u"Limite de crédit dépassée"},
+         u"Vous avez dépassé le plafond de crédit"},
         {"PostgrestException(message: credit_expired, code: KR001, details: null, hint: null)",
          u"Le carnet de dette a expiré"},
         {"PostgrestException(message: debt_banned, code: KR001, details: null, hint: null)",
-         u"Ce produit n'est pas achetable à crédit"},
+         u"Ce produit ne peut pas être acheté à crédit"},
         {"PostgrestException(message: shop_unavailable, code: KR001, details: null, hint: null)",
          u"Cette boutique n'est pas disponible actuellement"},
         {"PostgrestException(message: expiry_in_past, code: KR001, details: null, hint: null)",
@@ -154,6 +154,7 @@ TEST(FriendlyError, OtherFailuresAreReadFromTheirWords)
          u"Trop de tentatives, réessayez plus tard"},
         {"session-expired", u"Code expiré, demandez un nouveau code"},
         {"Session expired", u"Code expiré, demandez un nouveau code"},
+        {"AuthException(message: invalid_credentials, statusCode: 400)", u"Code ou mot de passe incorrect"},
         {"", kGeneralText},
         {"invalid_image_type", kGeneralText},
         {"PostgrestException(message: something_new, code: KR001, details: null, hint: null)", kGeneralText},
@@ -234,6 +235,46 @@ TEST(FriendlyError, MessageFollowsTheInterfaceLanguage)
         EXPECT_EQ(friendlyError(QStringLiteral("session expired")),
                   QStringLiteral("انتهت صلاحية الرمز، اطلب رمزاً جديداً"));
     }
+}
+
+TEST(FriendlyError, OrderScreensWordTheRefusalsOfAnOrder)
+{
+    // code; Arabic; French
+    const struct
+    {
+        const char *text;
+        const char16_t *arabic;
+        const char16_t *french;
+    } cases[] = {
+        {"shop_closed", u"المتجر مغلق حالياً، لا يمكن قبول الطلبات",
+         u"Le magasin est fermé, impossible d'accepter des commandes"},
+        {"out_of_stock", u"عذراً، نفد المخزون أثناء معالجة الطلب",
+         u"Désolé, rupture de stock pendant le traitement"},
+        {"credit_not_allowed", u"الدين غير مفعّل لك في هذا المتجر",
+         u"Le crédit n'est pas activé pour vous dans ce magasin"},
+        {"credit_limit", u"تجاوزت حد الدين المسموح", u"Limite de crédit dépassée"},
+        {"credit_expired", u"انتهت صلاحية الدين", u"Crédit expiré"},
+        {"debt_banned", u"هذا المنتج غير قابل للشراء بالدين", u"Ce produit n'est pas achetable à crédit"},
+        {"product_missing", u"أحد المنتجات لم يعد متوفراً، تعذّر إتمام الطلب",
+         u"Un produit n'est plus disponible, commande impossible"},
+        // anything else is the general vocabulary
+        {"not_member", u"العضوية في المتجر غير صالحة لهذه العملية",
+         u"Adhésion non valide pour cette opération"},
+        {"network error", u"لا يوجد اتصال بالإنترنت، تحقق من اتصالك ثم حاول مجدداً",
+         u"Pas de connexion Internet. Vérifiez votre connexion et réessayez."},
+    };
+    for (const auto &c : cases) {
+        {
+            LanguageGuard ar(QStringLiteral("ar"));
+            EXPECT_EQ(orderRefusalText(QString::fromUtf8(c.text)), QString::fromUtf16(c.arabic)) << c.text;
+        }
+        LanguageGuard fr(QStringLiteral("fr"));
+        EXPECT_EQ(orderRefusalText(QString::fromUtf8(c.text)), QString::fromUtf16(c.french)) << c.text;
+    }
+    // Elsewhere the same refusals keep the general words.
+    LanguageGuard ar(QStringLiteral("ar"));
+    EXPECT_EQ(friendlyError(QStringLiteral("credit_limit")), QStringLiteral("تجاوزت سقف الدين المسموح"));
+    EXPECT_EQ(friendlyError(QStringLiteral("debt_banned")), QStringLiteral("لا يمكن شراء هذا المنتج بالدين"));
 }
 
 TEST(FriendlyError, AcceptsAnyErrorValue)

@@ -352,7 +352,12 @@ TEST_F(CartScreenTest, EmptyCartInArabic)
     customer()->addToCart(product(QStringLiteral("Riz")), 2);
     customer()->addToCart(product(QStringLiteral("Sucre")), 1.5);
     EXPECT_EQ(cart->mainButton()->label(), QStringLiteral("إرسال الطلب"));
+    EXPECT_TRUE(showsText(cart, QStringLiteral("المجموع")));
     shot(QStringLiteral("cart_ar"));
+    // Editing an order, the button saves the changes.
+    customer()->editingOrderId = QStringLiteral("00000000-0000-4000-8000-0000000000ff");
+    customer()->addToCart(product(QStringLiteral("Lait")), 1);
+    EXPECT_EQ(cart->mainButton()->label(), QStringLiteral("حفظ التغييرات"));
     kit::Locale::instance().setLanguage(QStringLiteral("fr"));
 }
 

@@ -427,6 +427,16 @@ TEST_F(CustomerStatsScreenTest, AFailedExportSaysSoAndLeavesTheButton)
     EXPECT_TRUE(waitFor([&] { return m_share->calls == 2; }));
     m_share->release();
     EXPECT_TRUE(waitFor([&] { return !stats->isExporting(); }));
+
+    m_share->fail = true;
+    language(QStringLiteral("ar"));
+    stats = open();
+    ASSERT_TRUE(stats);
+    bars.clear();
+    click(stats->exportButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.first().second, QStringLiteral("تعذّر تصدير البيانات"));
+    EXPECT_TRUE(waitFor([&] { return !stats->isExporting(); }));
 }
 
 } // namespace

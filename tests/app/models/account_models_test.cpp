@@ -287,8 +287,9 @@ TEST(ShopCustomerModel, CreditAndPresenceRules)
     EXPECT_EQ(base.withBalance(250).fields(), expected);
 
     const QDateTime now = utc(2024, 6, 1, 12);
-    EXPECT_TRUE(with([&](auto &f) { f.creditExpiry = now.addSecs(-1); }).creditExpired(now));
-    EXPECT_FALSE(with([&](auto &f) { f.creditExpiry = now; }).creditExpired(now));
+    // The expiry is a day: closed from its first instant (the backend's UTC day).
+    EXPECT_TRUE(with([&](auto &f) { f.creditExpiry = local(2024, 6, 1); }).creditExpired(now));
+    EXPECT_FALSE(with([&](auto &f) { f.creditExpiry = local(2024, 6, 2); }).creditExpired(now));
     EXPECT_FALSE(with([&](auto &f) { f.creditExpiry.reset(); }).creditExpired(now));
 
     struct Seen

@@ -158,15 +158,12 @@ TEST(ProductModel, SellingRules)
     EXPECT_EQ(base.localName("fr"), "Sucre");
     EXPECT_EQ(base.localName("en"), "Sucre");
 
-    // Valid through 23:59:59 local time of its expiry day, whatever zone it was written in.
+    // Sold through its expiry day as the backend counts days (UTC), whatever the local zone.
     const ProductModel today = with([](auto &f) { f.expiryDate = local(2024, 7, 15); });
-    EXPECT_FALSE(today.isExpired(local(2024, 7, 15, 12)));
-    EXPECT_FALSE(today.isExpired(local(2024, 7, 15, 23, 59, 59)));
-    EXPECT_TRUE(today.isExpired(local(2024, 7, 15, 23, 59, 59, 1)));
-    EXPECT_TRUE(today.isExpired(local(2024, 7, 16)));
-    const ProductModel utcDay = with([](auto &f) { f.expiryDate = utc(2024, 7, 15, 22); });
-    EXPECT_FALSE(utcDay.isExpired(local(2024, 7, 15, 23, 0)));
-    EXPECT_TRUE(utcDay.isExpired(local(2024, 7, 16, 0, 0, 1)));
+    EXPECT_FALSE(today.isExpired(utc(2024, 7, 15, 12)));
+    EXPECT_FALSE(today.isExpired(utc(2024, 7, 15, 23, 59, 59, 999)));
+    EXPECT_TRUE(today.isExpired(utc(2024, 7, 16)));
+    EXPECT_FALSE(today.isExpired(local(2024, 7, 16, 3, 59)));
 }
 
 TEST(ProductModel, ToMapWritesTheFormRow)

@@ -1,5 +1,7 @@
 #include "model_test_support.h"
 
+#include "data/models/expense_model.h"
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -191,6 +193,33 @@ TEST(JsonReader, ReadsEachTypeStrictly)
             EXPECT_TRUE(e.toString().contains(QLatin1String(refusal.key)));
         }
     }
+}
+
+// Every amount and quantity becomes a Decimal: a row holding one it cannot is a read error.
+TEST(JsonReader, ANumberPastTheDecimalRangeIsAReadError)
+{
+    const QJsonObject row = QJsonDocument::fromJson(R"({
+        "at_limit": 2305843009213, "below": -2305843009213.5, "past": 2305843009214,
+        "far": 1e300, "past_negative": -2305843009214})")
+                                .object();
+    const JsonReader r(row, "Probe");
+    EXPECT_DOUBLE_EQ(r.number("at_limit"), 2305843009213.0);
+    EXPECT_DOUBLE_EQ(r.number("below"), -2305843009213.5);
+    for (const char *key : {"past", "far", "past_negative"}) {
+        EXPECT_THROW(r.number(key), ModelFormatError) << key;
+        EXPECT_THROW(r.optNumber(key), ModelFormatError) << key;
+        EXPECT_THROW(r.number(key, 0), ModelFormatError) << key;
+    }
+    // A whole row with such an amount is refused, not read as 0.
+    QJsonObject expense{{"id", "e1"},
+                        {"shop_id", "s1"},
+                        {"name", "Loyer"},
+                        {"amount", 1e13},
+                        {"expense_date", "2026-01-01"},
+                        {"created_at", "2026-01-01T10:00:00Z"}};
+    EXPECT_THROW(ExpenseModel::fromMap(expense), ModelFormatError);
+    expense.insert("amount", 2305843009213.0);
+    EXPECT_EQ(ExpenseModel::fromMap(expense).amount(), 2305843009213.0);
 }
 
 TEST(ModelFormatError, TextNamesModelKeyAndProblem)

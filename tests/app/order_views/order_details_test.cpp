@@ -199,6 +199,19 @@ TEST_F(OrderDetailsTest, AFailedReturnShowsWhyAndKeepsTheButton)
     ASSERT_TRUE(waitFor([&] { return page->returnButton()->isEnabled(); }));
 }
 
+TEST_F(OrderDetailsTest, ArabicSumAndPrintTexts)
+{
+    LanguageGuard arabic(QStringLiteral("ar"));
+    signIn(QStringLiteral("shop"));
+    const QString orderId = one("select id::text from orders where status = 'accepted'");
+    push(QStringLiteral("/order/details"), QVariant::fromValue(orderAs(orderId)));
+    auto *page = screen<OrderDetailsScreen>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->printButton(), nullptr);
+    EXPECT_EQ(page->printButton()->toolTip(), QStringLiteral("طباعة الفاتورة"));
+    EXPECT_TRUE(showsText(page, QStringLiteral("المجموع")));
+}
+
 TEST_F(OrderDetailsTest, PrintingHandsTheReceiptToThePrintDialogAndAFailureIsShown)
 {
     signIn(QStringLiteral("shop"));

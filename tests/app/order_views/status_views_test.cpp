@@ -10,6 +10,7 @@
 
 #include "kit/clock.h"
 
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -107,9 +108,10 @@ TEST(OrderStatusStepper, DrawsEveryFormInBothLanguages)
 class ExpiryBadgeTest : public ::testing::Test
 {
 protected:
+    // In UTC: a product sells through its expiry date's UTC day, as the backend counts days.
     QDateTime at(int daysFromToday, int hour, int minute = 0, int second = 0) const
     {
-        return QDateTime(today.addDays(daysFromToday), QTime(hour, minute, second), Qt::LocalTime);
+        return QDateTime(today.addDays(daysFromToday), QTime(hour, minute, second), QTimeZone::utc());
     }
     const QDate today{2026, 3, 5};
 };

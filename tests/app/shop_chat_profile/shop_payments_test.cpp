@@ -111,6 +111,7 @@ TEST_F(PaymentsScreenTest, FiltersNeverListOrderProofs)
     language(QStringLiteral("ar"));
     openOnly(QStringLiteral("/home"));
     view = open();
+    EXPECT_TRUE(showsText(view, QStringLiteral("قيد الانتظار"))) << "a proof's pending, not an order's";
     shot(QStringLiteral("shop_payments_ar"));
 }
 

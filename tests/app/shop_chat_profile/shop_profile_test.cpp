@@ -347,6 +347,7 @@ TEST_F(ProfileTest, TheCodeIsCopiedAndPrinted)
     openOnly(QStringLiteral("/home"));
     push(QStringLiteral("/shop/profile"));
     EXPECT_FALSE(screen<ShopProfileScreen>()->nameField()->text().isEmpty());
+    EXPECT_EQ(screen<ShopProfileScreen>()->staffStatus()->text(), QStringLiteral("غير مُفعّل"));
     shot(QStringLiteral("shop_profile_ar"));
 }
 

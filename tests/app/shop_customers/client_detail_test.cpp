@@ -283,11 +283,13 @@ TEST_F(ClientDetailTest, ClosingWithAPendingClosingRequestApprovesIt)
     EXPECT_EQ(bars.value(0), error(QStringLiteral("Impossible de fermer le carnet : une dette est due")));
 
     su(QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', -20)"));
-    servicetest::await(detail->_loadLog());
+    language(QStringLiteral("ar"));
+    detail = openDetail();
+    ASSERT_NE(detail, nullptr);
     bars.clear();
     click(detail->secondaryButton());
     ASSERT_TRUE(waitBar());
-    EXPECT_EQ(bars[0], success(QStringLiteral("Carnet de dette fermé")));
+    EXPECT_EQ(bars[0], success(QStringLiteral("تم إغلاق دفتر الدين")));
     EXPECT_EQ(one(QStringLiteral("select credit_enabled from shop_customers where customer_id = '{U}'")),
               QStringLiteral("false"));
     EXPECT_EQ(one(QStringLiteral("select status from credit_requests")), QStringLiteral("approved"));
@@ -456,6 +458,12 @@ TEST_F(ClientDetailTest, ArabicRendering)
     EXPECT_EQ(detail->panelHeading()->text(), QStringLiteral("دفتر الدين — مفعّل"));
     EXPECT_EQ(detail->primaryButton()->text(), QStringLiteral("حفظ"));
     snap(QStringLiteral("client_detail_open_ar"));
+    click(detail->addDebtButton());
+    ASSERT_EQ(dialogsOpen(), 1);
+    auto *note = window->findChild<KvTextField *>(QStringLiteral("debtNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->lineEdit()->placeholderText(), QStringLiteral("ملاحظة (اختياري)"));
+    click(dialogButton(QStringLiteral("debtCancel")));
 }
 
 } // namespace

@@ -123,6 +123,34 @@ TEST_F(ShopDashboard, NetProfitIsGreenFromZeroAndRedBelowAfterAPull)
     EXPECT_EQ(screen->periodCards().at(8)->figureColor(), AppTheme::warning());
 }
 
+TEST_F(ShopDashboard, AnUnreadExpenseOrLossSumShowsThePeriodAsFailedNotAsComplete)
+{
+    completedOrder(50, QStringLiteral("2026-03-10T12:00:00+04:00"));
+    su("revoke execute on function public.shop_loss_sums(uuid, date, date) from authenticated");
+    ShopDashboardScreen *screen = openDashboard();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->finance().has_value());
+    EXPECT_EQ(screen->periodSubtitle(), QStringLiteral("Ce mois · Chiffres de la période indisponibles"));
+    for (DashCard *card : screen->periodCards()) {
+        EXPECT_EQ(card->figure(), QStringLiteral("—"));
+        EXPECT_EQ(card->figureColor(), AppTheme::inkFaint());
+    }
+
+    su("grant execute on function public.shop_loss_sums(uuid, date, date) to authenticated;"
+       "revoke execute on function public.shop_expense_sums(uuid, date, date) from authenticated");
+    screen->refresher()->refresh();
+    ASSERT_TRUE(waitFor([&] { return !screen->refresher()->isRefreshing(); }));
+    EXPECT_FALSE(screen->finance().has_value()) << "the figures read before are no figures of now";
+    EXPECT_EQ(screen->periodCards().at(0)->figure(), QStringLiteral("—"));
+
+    su("grant execute on function public.shop_expense_sums(uuid, date, date) to authenticated");
+    screen->refresher()->refresh();
+    ASSERT_TRUE(waitFor([&] { return !screen->refresher()->isRefreshing(); }));
+    ASSERT_TRUE(screen->finance().has_value());
+    EXPECT_EQ(screen->periodSubtitle(), QStringLiteral("Ce mois"));
+    EXPECT_EQ(Bidi::strip(screen->periodCards().at(2)->figure()), QStringLiteral("50 UM"));
+}
+
 TEST_F(ShopDashboard, TwoQuickPicksKeepTheLaterPeriodWhateverAnswersLast)
 {
     seedMarch();

@@ -299,6 +299,29 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
     }
 }
 
+TEST_F(ShopStats, AnUnreadExpenseOrLossSumLeavesNoFigureOfThePeriodShownAsRead)
+{
+    completedOrder(50, QStringLiteral("2026-03-15T08:00:00+04:00"));
+    ShopStatsScreen *screen = openStats();
+    ASSERT_NE(screen, nullptr);
+    const QList<Figure> period{Figure::revenue,         Figure::grossProfit,   Figure::netProfit,
+                               Figure::completedOrders, Figure::cashReceived,  Figure::averageBasket,
+                               Figure::expenses,        Figure::inventoryLoss, Figure::debtAdded,
+                               Figure::debtSettled};
+    // The dashboard's test meets both sums; here the expenses stand for them.
+    su("revoke execute on function public.shop_expense_sums(uuid, date, date) from authenticated");
+    choose(screen, Period::week);
+    EXPECT_TRUE(screen->financeFailed());
+    for (const Figure figure : period)
+        EXPECT_EQ(screen->box(figure)->value(), QStringLiteral("—")) << int(figure);
+
+    su("grant execute on function public.shop_expense_sums(uuid, date, date) to authenticated");
+    choose(screen, Period::week);
+    EXPECT_FALSE(screen->financeFailed());
+    EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(50.0));
+    EXPECT_EQ(screen->box(Figure::netProfit)->value(), Fmt::money(0.0));
+}
+
 TEST_F(ShopStats, BoxesWithATargetOpenItAndTheOthersDoNothing)
 {
     ShopStatsScreen *screen = openStats();

@@ -135,53 +135,66 @@ TEST_F(ShopControllerTest, ACreditSaleReturnedIsNoCashReceivedButARepaymentIs)
     EXPECT_EQ(f.cashReceived, 40);
 }
 
-TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndEachSumFailsOnItsOwn)
+TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedExpenseOrLossSumFailsTheFigures)
 {
     kit::ScopedClock scoped(nullptr);
     servicetest::ScriptedBackend scripted;
     scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
-    bool ordersFail = false;
+    QByteArray failing;
     scripted.server.handler = [&](const testsupport::RecordedRequest &request) {
         using testsupport::ScriptedResponse;
         const QByteArray path = request.path();
-        if (path.endsWith("/shop_order_profits")) {
-            return ordersFail ? ScriptedResponse::json(500, R"({"message":"down"})")
-                              : ScriptedResponse::json(200, R"([{"total":80,"credit_amount":null,"profit":4},
-                                                                {"total":0,"credit_amount":0,"profit":null}])");
-        }
-        if (path.endsWith("/inventory_losses"))
-            return ScriptedResponse::json(200, R"([{"quantity":2,"cost_price":3}])");
+        if (!failing.isEmpty() && path.endsWith(failing))
+            return ScriptedResponse::json(500, R"({"message":"down"})");
+        if (path.endsWith("/shop_order_profits"))
+            return ScriptedResponse::json(200, R"([{"total":80,"credit_amount":null,"profit":4},
+                                                   {"total":0,"credit_amount":0,"profit":null}])");
+        if (path.endsWith("/rpc/shop_expense_sums"))
+            return ScriptedResponse::json(200, R"({"total":12.5,"categories":[]})");
+        if (path.endsWith("/rpc/shop_loss_sums"))
+            return ScriptedResponse::json(200,
+                                          R"({"total":6,"expiry_total":1.25,"reasons":[],"products":[]})");
         if (path.endsWith("/offline_debts"))
             return ScriptedResponse::json(200, R"([{"amount":5},{"amount":0},{"amount":-2},{"amount":"x"},
                                                    {"amount":100}])");
         return ScriptedResponse::json(500, R"({"message":"down"})");
     };
     ShopController shop;
-    const FinanceSummary summary =
-        servicetest::await(shop.computeFinance(QDateTime(kDay, QTime(0, 0)), QDateTime(kDay, QTime(0, 0))));
+    const QDateTime day(kDay, QTime(0, 0));
+    const FinanceSummary summary = servicetest::await(shop.computeFinance(day, day));
     EXPECT_EQ(summary.revenue, 80);
     EXPECT_EQ(summary.completedOrders, 2);
     EXPECT_EQ(summary.grossProfit, 4);
-    EXPECT_EQ(summary.expenses, 0);
-    EXPECT_EQ(summary.inventoryLoss, 6);
+    EXPECT_EQ(summary.expenses, 12.5);
+    EXPECT_EQ(summary.inventoryLoss, 7.25);
+    EXPECT_EQ(summary.netProfit, 4 - 12.5 - 7.25);
     EXPECT_EQ(summary.debtAdded, 5);
     EXPECT_EQ(summary.debtSettled, 2);
     EXPECT_EQ(summary.cashReceived, 82);
 
     QHash<QByteArray, QString> queries;
-    for (const testsupport::RecordedRequest &r : scripted.server.requests)
-        queries.insert(r.path().mid(r.path().lastIndexOf('/') + 1), QUrl::fromPercentEncoding(r.query()));
+    QHash<QByteArray, QJsonObject> bodies;
+    for (const testsupport::RecordedRequest &r : scripted.server.requests) {
+        const QByteArray name = r.path().mid(r.path().lastIndexOf('/') + 1);
+        queries.insert(name, QUrl::fromPercentEncoding(r.query()));
+        bodies.insert(name, QJsonDocument::fromJson(r.body).object());
+    }
     const QString orders = queries["shop_order_profits"];
     EXPECT_TRUE(orders.contains("created_at=gte.2026-03-10T00:00:00.000+04:00")) << orders.toStdString();
     EXPECT_TRUE(orders.contains("created_at=lt.2026-03-11T00:00:00.000+04:00"));
     EXPECT_TRUE(orders.contains("status=eq.completed"));
     EXPECT_TRUE(queries["debts"].contains("created_at=lt.2026-03-11T00:00:00.000+04:00"));
-    EXPECT_TRUE(queries["shop_expenses"].contains("expense_date=gte.2026-03-10"));
-    EXPECT_TRUE(queries["shop_expenses"].contains("expense_date=lte.2026-03-10"));
-    EXPECT_TRUE(queries["inventory_losses"].contains("is_deleted=eq.false"));
+    for (const QByteArray &sums : {QByteArray("shop_expense_sums"), QByteArray("shop_loss_sums")}) {
+        EXPECT_EQ(bodies[sums].value("p_from").toString(), "2026-03-10") << sums.constData();
+        EXPECT_EQ(bodies[sums].value("p_to").toString(), "2026-03-10") << sums.constData();
+    }
 
-    ordersFail = true;
-    EXPECT_THROW(servicetest::await(shop.computeFinance()), std::exception);
+    // A period whose expenses or losses were not read has no figures: none is shown as complete.
+    for (const QByteArray &path : {QByteArray("/rpc/shop_expense_sums"), QByteArray("/rpc/shop_loss_sums"),
+                                   QByteArray("/shop_order_profits")}) {
+        failing = path;
+        EXPECT_THROW(servicetest::await(shop.computeFinance(day, day)), std::exception) << path.constData();
+    }
     scripted.settle();
 }
 

@@ -404,6 +404,9 @@ TEST_F(OrdersScreenTest, ShotsOfTheActiveTab)
     shot(QStringLiteral("shop_orders_fr"));
     language(QStringLiteral("ar"));
     openOnly(QStringLiteral("/shop/orders"));
+    auto *reject = screen<ShopOrdersScreen>()->findChild<QPushButton *>(QStringLiteral("orderReject"));
+    ASSERT_NE(reject, nullptr);
+    EXPECT_EQ(reject->text(), QStringLiteral("رفض الطلب"));
     shot(QStringLiteral("shop_orders_ar"));
     openOnly(QStringLiteral("/shop/orders"), QVariantMap{{QStringLiteral("openHistory"), true}});
     shot(QStringLiteral("shop_orders_history_ar"));

@@ -59,6 +59,9 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     click(sell->findChild<QPushButton *>("posScanProduct"));
     ASSERT_TRUE(waitFor([&] { return lastBar() == "المنتج غير موجود"; }));
     (void)sugar;
+    ShopSellScreen *arabic = open();
+    ASSERT_NE(arabic, nullptr);
+    EXPECT_TRUE(showsText(arabic, QStringLiteral("المجموع"))) << "the sale's total";
 }
 
 TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)

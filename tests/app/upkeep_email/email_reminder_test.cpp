@@ -5,6 +5,7 @@
 #include "../widgets/widget_test_support.h"
 
 #include "presentation/screens/auth/email_verify_screen.h"
+#include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/email_status_row.h"
 #include "presentation/widgets/common/email_verify_reminder.h"
 
@@ -117,8 +118,10 @@ TEST_F(UpkeepEmailTest, ReminderVariantsAndItsClosedFlagForTheRun)
         if (!row.shown)
             acceptTerms(); // a verified user lands home
         statusRow->setUser(*controller->currentUser());
-        if (!row.shown)
+        if (!row.shown) {
+            EXPECT_TRUE(showsText(statusRow, QStringLiteral("البريد"))) << "the verified address's caption";
             continue;
+        }
         EXPECT_EQ(reminder->messageLabel()->text(), row.message);
         EXPECT_EQ(reminder->actionButton()->text(), row.action);
         for (const char *language : {"ar", "fr"}) {
@@ -135,6 +138,9 @@ TEST_F(UpkeepEmailTest, ReminderVariantsAndItsClosedFlagForTheRun)
         ASSERT_TRUE(screen);
         // Adding asks for the address; verifying sends a code to the one on file.
         EXPECT_EQ(screen->emailField() != nullptr, row.purpose == QStringLiteral("change"));
+        EXPECT_EQ(screen->header()->title(), row.purpose == QStringLiteral("change")
+                                                 ? QStringLiteral("تغيير البريد")
+                                                 : QStringLiteral("تأكيد البريد"));
         settle();
         await(controller->logout());
     }

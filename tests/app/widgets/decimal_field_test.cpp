@@ -32,12 +32,20 @@ TEST(DecimalField, SaysWhyATextIsNoNumberInBothLanguages)
                   QStringLiteral("Saisissez un nombre, par exemple 12.5 ou 12,5"));
         EXPECT_EQ(DecimalField::problem(QStringLiteral("2,5"), DecimalField::Kind::whole),
                   QStringLiteral("Saisissez un nombre entier, sans décimales"));
+        EXPECT_EQ(DecimalField::problem(QStringLiteral("2305843009214")),
+                  QStringLiteral("Nombre trop grand"));
+        EXPECT_EQ(DecimalField::problem(QStringLiteral("2305843009214"), DecimalField::Kind::whole),
+                  QStringLiteral("Nombre trop grand"));
     }
+    // At the limit a number still reads; one past it is too large, never 0.
+    EXPECT_EQ(DecimalField::problem(QStringLiteral("2305843009213,5")), QString());
+    EXPECT_FALSE(DecimalField::value(QStringLiteral("2305843009214")).has_value());
     LanguageGuard arabic(QStringLiteral("ar"));
     EXPECT_EQ(DecimalField::problem(QStringLiteral("1.2.3")),
               QString::fromUtf8("أدخل رقماً صالحاً، مثل 12.5 أو 12,5"));
     EXPECT_EQ(DecimalField::problem(QStringLiteral("2,5"), DecimalField::Kind::whole),
               QString::fromUtf8("أدخل عدداً صحيحاً بدون كسور"));
+    EXPECT_EQ(DecimalField::problem(QString::fromUtf8("٢٣٠٥٨٤٣٠٠٩٢١٤")), QString::fromUtf8("الرقم كبير جداً"));
 }
 
 TEST(DecimalField, AFieldKeepsWhatIsTypedAndRefusesAnEditThatIsNoNumber)

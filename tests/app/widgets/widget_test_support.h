@@ -4,9 +4,12 @@
 
 #include <kit/ui_locale.h>
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 
@@ -37,6 +40,26 @@ private:
     LanguageGuard m_guard;
     Qt::LayoutDirection m_previousDirection;
 };
+
+// Whether a label, a button or a tooltip under `root` reads `text`, direction marks and isolates
+// aside.
+inline bool showsText(const QWidget *root, const QString &text)
+{
+    const auto plain = [](QString t) {
+        t.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{2066}-\\x{2069}]")));
+        return t.trimmed();
+    };
+    for (const QWidget *w : root->findChildren<const QWidget *>()) {
+        if (plain(w->toolTip()) == text)
+            return true;
+        if (const auto *label = qobject_cast<const QLabel *>(w); label && plain(label->text()) == text)
+            return true;
+        if (const auto *button = qobject_cast<const QAbstractButton *>(w);
+            button && plain(button->text()) == text)
+            return true;
+    }
+    return false;
+}
 
 // Types text one character at a time (QTest::keyClicks asserts on anything but ASCII).
 inline void typeText(QWidget *target, const QString &text)

@@ -345,7 +345,7 @@ void EmailVerifyScreen::refresh()
     if (m_purpose == kOnboarding)
         m_header->setTitle(Texts::addYourEmail(l));
     else if (m_purpose == "change"_L1)
-        m_header->setTitle(Texts::changeEmail(l));
+        m_header->setTitle(Texts::changeEmailTitle(l));
     else
         m_header->setTitle(Texts::verifyEmail(l));
     m_intro->setText(Texts::emailPurpose(l));

@@ -190,7 +190,7 @@ QWidget *CustomerCartScreen::buildPanel(const AppLocalizations &l)
     });
     panelColumn->addWidget(m_note);
     auto *totalRow = new QHBoxLayout;
-    auto *totalText = new QLabel(Texts::total(l));
+    auto *totalText = new QLabel(Texts::totalSum(l));
     totalText->setStyleSheet(
         AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     m_total = new QLabel;
@@ -340,10 +340,10 @@ void CustomerCartScreen::refreshPanel()
         return;
     const AppLocalizations &l = AppLocalizations::current();
     m_total->setText(Fmt::exactMoney(m_controller->cartTotal()));
-    m_main->setLabel(m_controller->isEditingOrder() ? Texts::save(l) : Texts::placeOrder(l));
+    m_main->setLabel(m_controller->isEditingOrder() ? Texts::saveChanges(l) : Texts::placeOrder(l));
     m_main->setLoading(m_controller->isLoading());
     const QString error = m_controller->error();
-    m_error->setText(error.isEmpty() ? QString() : friendlyError(error));
+    m_error->setText(error.isEmpty() ? QString() : orderRefusalText(error));
     m_error->setVisible(!error.isEmpty());
 }
 
@@ -366,7 +366,7 @@ QCoro::Task<> CustomerCartScreen::_checkout()
     const std::optional<QString> reason = c->cartDebtBlockReason();
     QString kind;
     if (reason == QLatin1String("debt_banned") || reason == QLatin1String("credit_limit")) {
-        AppSnackbar::info(friendlyError(*reason));
+        AppSnackbar::info(orderRefusalText(*reason));
         kind = QStringLiteral("cash");
     } else if (reason) {
         kind = QStringLiteral("cash");

@@ -50,7 +50,7 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
         new BackHeader(Texts::myPayments(l), {new HelpMark(QStringLiteral("customer_payments"), 20)});
     auto *chips = new ChipRow;
     chips->setObjectName(QStringLiteral("paymentFilters"));
-    const QStringList texts{Texts::all(l), Texts::statusPending(l), Texts::confirmed(l), Texts::refused(l)};
+    const QStringList texts{Texts::all(l), Texts::paymentPending(l), Texts::confirmed(l), Texts::refused(l)};
     for (int i = 0; i < filterKeys().size(); ++i) {
         QPushButton *chip = chips->addChip(texts[i]);
         // The chip keeps the row's object name: its selected look is styled by that name.

@@ -395,7 +395,7 @@ QCoro::Task<> CustomerStatsScreen::_exportStatement()
     try {
         co_await DataExportService::instance().exportAndShare();
     } catch (const std::exception &) {
-        AppSnackbar::error(Texts::exportFailed(AppLocalizations::current()));
+        AppSnackbar::error(Texts::dataExportFailed(AppLocalizations::current()));
     }
     if (self)
         showExporting(false);

@@ -524,7 +524,7 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
             if (!self || !c)
                 co_return false;
             if (!orderId) {
-                AppSnackbar::error(friendlyError(c->error()));
+                AppSnackbar::error(orderRefusalText(c->error()));
                 setSubmitting(false);
                 co_return false;
             }
@@ -550,7 +550,7 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
                 if (!self)
                     co_return false;
             }
-            AppSnackbar::error(friendlyError(code));
+            AppSnackbar::error(orderRefusalText(code));
             setSubmitting(false);
             co_return false;
         }

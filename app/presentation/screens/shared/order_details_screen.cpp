@@ -171,7 +171,7 @@ void OrderDetailsScreen::build()
     }
     if (m_shopSide && (status == OrderStatus::Accepted || status == OrderStatus::Preparing ||
                        status == OrderStatus::Ready)) {
-        m_print = headerAction(kPrint, Texts::printReceipt(text), "printReceipt");
+        m_print = headerAction(kPrint, Texts::printInvoice(text), "printReceipt");
         connect(m_print, &QToolButton::clicked, this, [this] { kit::spawn(_print(), "print receipt"); });
         actions.append(m_print);
     }

@@ -195,7 +195,7 @@ OrderDetailsCard *OrderDetailsSections::lines(const OrderModel &order, const QSt
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
     card->column()->addWidget(divider);
-    card->column()->addWidget(row({label(Texts::total(l10n), 16, 700, AppTheme::success()), nullptr,
+    card->column()->addWidget(row({label(Texts::totalSum(l10n), 16, 700, AppTheme::success()), nullptr,
                                    label(amount(order.total()), 16, 700, AppTheme::success())}));
     const QString note = order.note().value_or(QString());
     if (!order.isManual() && !note.isEmpty())

@@ -124,7 +124,7 @@ QCoro::Task<> ShopClientDetailScreen::_closeLedger()
             if (controller && controller->hasPendingCloseRequest(id))
                 co_await controller->resolveCloseRequest(id, true);
         },
-        [this] { m_creditEnabled = false; }, Texts::debtBookClosed(l));
+        [this] { m_creditEnabled = false; }, Texts::debtBookWasClosed(l));
 }
 
 QCoro::Task<> ShopClientDetailScreen::_rejectClose()

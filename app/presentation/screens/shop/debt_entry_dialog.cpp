@@ -27,7 +27,7 @@ DebtEntryDialog::DebtEntryDialog(bool deduct, Accept accept) : m_accept(std::mov
     m_amount->setObjectName(QStringLiteral("debtAmount"));
     card->addContent(m_amount);
     KvTextField::Options note;
-    note.hint = Texts::descriptionOptional(l);
+    note.hint = Texts::noteOptional(l);
     m_note = new KvTextField(QString(), note);
     m_note->setObjectName(QStringLiteral("debtNote"));
     card->addContent(m_note);

@@ -17,7 +17,7 @@ DebtRow clientRow(const ShopCustomerModel &client, const QDateTime &now)
     row.creditEnabled = client.creditEnabled();
     row.creditLimit = client.creditLimit();
     row.creditExpiry = client.creditExpiry();
-    row.creditExpired = client.creditExpiry() && *client.creditExpiry() < now;
+    row.creditExpired = client.creditExpired(now);
     row.route = QStringLiteral("/shop/clients/detail");
     row.argument = QVariant::fromValue(client);
     return row;
@@ -31,7 +31,7 @@ DebtRow offlineRow(const OfflineCustomerModel &customer, const QDateTime &now)
     row.creditEnabled = customer.creditEnabled();
     row.creditLimit = customer.creditLimit();
     row.creditExpiry = customer.creditExpiry();
-    row.creditExpired = customer.creditExpiry() && *customer.creditExpiry() < now;
+    row.creditExpired = customer.creditExpired(now);
     row.route = QStringLiteral("/shop/clients/offline-detail");
     row.argument = QVariant::fromValue(customer);
     return row;

@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
 
+#include "kit/clock.h"
 #include "kit/lazy_list.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
@@ -95,7 +96,7 @@ QList<ProductModel> OutOfStockScreen::outOfStock(const QList<ProductModel> &prod
 {
     QList<ProductModel> listed;
     for (const ProductModel &product : products) {
-        if (product.stock() > 0 || product.isExpired())
+        if (product.stock() > 0 || product.isExpired(kit::Clock::current().now()))
             continue;
         if (range && (!product.outOfStockAt() || !dateInRange(*product.outOfStockAt(), range)))
             continue;

@@ -461,9 +461,13 @@ void ShopDashboardScreen::showStock()
 void ShopDashboardScreen::showFinance()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    m_periodSubtitle->setText(m_thisMonth
-                                  ? Texts::thisMonth(l)
-                                  : dayText(m_from.date()) + QStringLiteral(" → ") + dayText(m_to.date()));
+    const QString period = m_thisMonth
+                               ? Texts::thisMonth(l)
+                               : dayText(m_from.date()) + QStringLiteral(" → ") + dayText(m_to.date());
+    // Figures read for another period, or not read at all, are never shown as this one's.
+    const bool failed = !m_loadingFinance && !m_finance;
+    m_periodSubtitle->setText(failed ? period + QStringLiteral(" · ") + Texts::periodFiguresUnavailable(l)
+                                     : period);
     m_clear->setVisible(!m_thisMonth);
     m_periodBody->setCurrentIndex(m_loadingFinance ? 0 : 1);
     // The spinner's box is 240 high; the cards take their own height.
@@ -479,6 +483,10 @@ void ShopDashboardScreen::showFinance()
     m_periodCards.at(6)->setFigure(Fmt::money(f.debtAdded), AppTheme::error());
     m_periodCards.at(7)->setFigure(Fmt::money(f.debtSettled), AppTheme::success());
     m_periodCards.at(8)->setFigure(Fmt::money(f.expenses), AppTheme::warning());
+    if (failed) {
+        for (DashCard *card : m_periodCards)
+            card->setFigure(Texts::noFigure(l), AppTheme::inkFaint());
+    }
 }
 
 QCoro::Task<> ShopDashboardScreen::loadFinance()
@@ -492,12 +500,11 @@ QCoro::Task<> ShopDashboardScreen::loadFinance()
         if (m_controller)
             result = co_await m_controller->computeFinance(m_from, m_to);
     } catch (...) {
-        // The previous figures stay.
+        // Shown as failed below.
     }
     if (!self || ticket != m_financeTicket)
         co_return;
-    if (result)
-        m_finance = result;
+    m_finance = result;
     m_loadingFinance = false;
     showFinance();
 }

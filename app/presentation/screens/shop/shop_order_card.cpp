@@ -280,7 +280,7 @@ QHBoxLayout *OrderCard::_pendingRow(const AppLocalizations &l)
     report->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(report, &QToolButton::clicked, this, [this] { kit::spawn(_reportOrder(), "order report"); });
     row->addWidget(report);
-    QPushButton *reject = actionButton(QStringLiteral("orderReject"), Texts::refuse(l));
+    QPushButton *reject = actionButton(QStringLiteral("orderReject"), Texts::refuseOrder(l));
     reject->setProperty("variant", "outlined");
     reject->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; min-height: 40px; }")
                               .arg(AppTheme::error().name()));
@@ -392,7 +392,7 @@ QCoro::Task<> OrderCard::reasonDecision(QString title, QString confirm,
 
 QCoro::Task<> OrderCard::_rejectDialog()
 {
-    const QString title = Texts::refuse(AppLocalizations::current());
+    const QString title = Texts::refuseOrder(AppLocalizations::current());
     co_await reasonDecision(
         title, title, [](QString id, QString text) { return ShopController::to()->rejectOrder(id, text); });
 }

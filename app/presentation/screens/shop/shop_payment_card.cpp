@@ -78,7 +78,7 @@ QString ShopPaymentCard::statusLabel(ProofStatus status)
         return Texts::confirmed(l);
     if (status == ProofStatus::Rejected)
         return Texts::refused(l);
-    return Texts::statusPending(l);
+    return Texts::paymentPending(l);
 }
 
 ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<QString>> busy,

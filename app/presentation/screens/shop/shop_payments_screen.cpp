@@ -75,7 +75,7 @@ ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
         ShopBackButton::header(Texts::paymentHistory(l), {new HelpMark(QStringLiteral("shop_payments"), 20)});
 
     auto *chips = new ChipRow;
-    const QStringList labels{Texts::statusPending(l), Texts::confirmed(l), Texts::refused(l), Texts::all(l)};
+    const QStringList labels{Texts::paymentPending(l), Texts::confirmed(l), Texts::refused(l), Texts::all(l)};
     for (int i = 0; i < filters().size(); ++i) {
         QPushButton *chip = chips->addChip(labels[i]);
         const QString key = filters()[i];

@@ -527,7 +527,7 @@ void ShopProfileScreen::refreshUser()
         m_emailRow->setUser(*user);
     }
     const bool staffPin = user && user->hasStaffPin();
-    m_staffStatus->setText(staffPin ? Texts::enabled() : Texts::disabled());
+    m_staffStatus->setText(staffPin ? Texts::staffCodeOn() : Texts::staffCodeOff());
     m_staffStatus->setStyleSheet(
         AppStyle::text(TextSize::note, staffPin ? AppTheme::success() : AppTheme::inkFaint()));
     m_emailSwitch->setChecked(!user || user->emailNotifications());

@@ -300,7 +300,7 @@ QFrame *ShopSellScreen::buildTotalPanel(const AppLocalizations &l)
     panelColumn->setContentsMargins(16, 10, 16, 12);
     panelColumn->setSpacing(8);
     auto *totalRow = new QHBoxLayout;
-    auto *totalCaption = new QLabel(Texts::total(l));
+    auto *totalCaption = new QLabel(Texts::totalSum(l));
     totalCaption->setStyleSheet(AppStyle::font(TextSize::lead, TextWeight::medium));
     m_totalLabel = new QLabel;
     m_totalLabel->setObjectName(QStringLiteral("posTotal"));

@@ -283,11 +283,15 @@ QCoro::Task<> ShopStatsScreen::loadStats()
     try {
         if (m_controller) {
             const FinanceSummary finance = co_await m_controller->computeFinance(from, startOf(today));
-            if (current())
+            if (current()) {
                 self->m_finance = finance;
+                self->m_financeFailed = false;
+            }
         }
     } catch (...) {
-        // The previous figures stay.
+        // No figure of the period is shown as if it had been read.
+        if (current())
+            self->m_financeFailed = true;
     }
     if (!current())
         co_return;
@@ -362,6 +366,12 @@ void ShopStatsScreen::showFigures()
     box(outstandingDebt)->setValue(Fmt::money(m_outstandingDebt));
     box(debtAdded)->setValue(Fmt::money(f.debtAdded));
     box(debtSettled)->setValue(Fmt::money(f.debtSettled));
+    if (m_financeFailed) {
+        const QString none = Texts::noFigure(AppLocalizations::current());
+        for (const Figure id : {revenue, grossProfit, netProfit, completedOrders, cashReceived, averageBasket,
+                                expenses, inventoryLoss, debtAdded, debtSettled})
+            box(id)->setValue(none, AppTheme::inkFaint());
+    }
     box(stockValue)->setValue(Fmt::money(m_controller ? m_controller->stockValue() : 0.0));
     box(expiringSoon)->setValue(QString::number(m_controller ? m_controller->expiringSoon().size() : 0));
     box(totalCustomers)->setValue(QString::number(m_totalCustomers));

@@ -67,6 +67,8 @@ public:
     Period period() const { return m_period; }
     bool isLoading() const { return m_loading; }
     const FinanceSummary &finance() const { return m_finance; }
+    // The period's money figures could not be read: they show as unknown.
+    bool financeFailed() const { return m_financeFailed; }
     int newCustomerCount() const { return m_newCustomers; }
     const QList<QPair<QString, double>> &revenueBars() const { return m_chart; }
     QPushButton *periodButton(Period period) const { return m_periodButtons.at(int(period)); }
@@ -88,6 +90,7 @@ private:
     bool m_loading = true;
     quint64 m_ticket = 0;
     FinanceSummary m_finance;
+    bool m_financeFailed = false;
     double m_outstandingDebt = 0;
     int m_totalCustomers = 0;
     int m_customersInDebt = 0;

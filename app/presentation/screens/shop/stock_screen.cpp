@@ -21,6 +21,7 @@
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
+#include "kit/clock.h"
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
@@ -176,7 +177,7 @@ int ShopStockScreen::outOfStockCount(const QList<ProductModel> &products)
 {
     int count = 0;
     for (const ProductModel &product : products) {
-        if (product.stock() <= 0 && !product.isExpired())
+        if (product.stock() <= 0 && !product.isExpired(kit::Clock::current().now()))
             ++count;
     }
     return count;

@@ -46,6 +46,8 @@ QString problem(const QString &text, Kind kind)
     if (text.trimmed().isEmpty() || value(text, kind))
         return {};
     const AppLocalizations &l = AppLocalizations::current();
+    if (Decimal::isTooLarge(text))
+        return Texts::numberTooLarge(l);
     if (kind == Kind::whole && Decimal::parse(text.trimmed()))
         return Texts::notAWholeNumber(l);
     return Texts::notANumber(l);

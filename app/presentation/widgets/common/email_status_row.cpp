@@ -106,7 +106,7 @@ void EmailStatusRow::refresh()
     m_banner->setVisible(!verified);
     m_verified->setVisible(verified);
     if (verified) {
-        m_caption->setText(Texts::email(l));
+        m_caption->setText(Texts::emailCaption(l));
         m_address->setText(address);
         m_verifiedMark->setText(Texts::verified(l));
         return;

@@ -1,6 +1,7 @@
 #include "presentation/widgets/common/expiry_badge.h"
 
 #include "core/theme/app_theme.h"
+#include "data/models/expiry_rule.h"
 #include "l10n/interface_language.h"
 #include "presentation/widgets/common/material_icon.h"
 
@@ -42,9 +43,9 @@ ExpiryBadge::Look ExpiryBadge::lookAt(const std::optional<QDateTime> &expiryDate
 {
     if (!expiryDate)
         return {};
-    const QDate day = expiryDate->date();
-    const QDateTime end(day.addDays(1), QTime(0, 0), Qt::LocalTime);
-    const qint64 remainingMs = now.toLocalTime().msecsTo(end);
+    // The backend's end of the day, so the badge turns "expired" when sales stop.
+    const QDateTime end = ExpiryRule::productEnd(expiryDate->date());
+    const qint64 remainingMs = now.msecsTo(end);
     const qint64 hours = remainingMs / 3'600'000;
     const qint64 minutes = remainingMs / 60'000;
     if (hours >= 48)
