@@ -139,7 +139,7 @@ TEST_F(ClientsScreenTest, OpeningClearsTheDotAndSpinsOnlyWhileAFirstLoadRuns)
     controller->loadingClients = false;
 }
 
-TEST_F(ClientsScreenTest, SearchIsTrimmedLowerCasedAndByNameOnly)
+TEST_F(ClientsScreenTest, TheAppTabSearchesFoldedWordsOfNameAndPhoneTheOfflineTabTheName)
 {
     su(QStringLiteral("update users set name = '' where id = '{S}';"
                       "update users set phone = '22334455' where id = '{U}'"));
@@ -152,10 +152,17 @@ TEST_F(ClientsScreenTest, SearchIsTrimmedLowerCasedAndByNameOnly)
     QTest::keyClicks(clients->appSearch(), QStringLiteral(" ALI "));
     EXPECT_EQ(shownNames(clients), QStringList{QStringLiteral("Ali")});
 
-    // A phone number is not searched, and the nameless client never matches.
-    clients->appSearch()->clear();
-    QTest::keyClicks(clients->appSearch(), QStringLiteral("2233"));
-    EXPECT_TRUE(clients->shownClients().isEmpty());
+    // As the point of sale's buyer sheets: the phone is searched too, the words in any order.
+    const QList<std::pair<QString, QStringList>> queries{
+        {QStringLiteral("2233"), {QStringLiteral("Ali")}},
+        {QStringLiteral("445 ali"), {QStringLiteral("Ali")}},
+        {QStringLiteral("ali 99"), {}},
+        {QStringLiteral("zz"), {}}};
+    for (const auto &[query, names] : queries) {
+        clients->appSearch()->clear();
+        QTest::keyClicks(clients->appSearch(), query);
+        EXPECT_EQ(shownNames(clients), names) << query.toStdString();
+    }
     EXPECT_TRUE(clients->appEmptyLabel()->isVisibleTo(clients));
 
     // The offline tab has its own search.
@@ -168,7 +175,7 @@ TEST_F(ClientsScreenTest, SearchIsTrimmedLowerCasedAndByNameOnly)
     QTest::keyClicks(clients->offlineSearch(), QStringLiteral("KAR"));
     ASSERT_EQ(clients->shownOffline().size(), 1);
     EXPECT_EQ(clients->shownOffline().first().name(), QStringLiteral("Karim"));
-    EXPECT_TRUE(clients->shownClients().isEmpty()); // the app search still holds "2233"
+    EXPECT_TRUE(clients->shownClients().isEmpty()); // the app search still holds "zz"
     QTest::keyClicks(clients->offlineSearch(), QStringLiteral("zz"));
     EXPECT_TRUE(clients->shownOffline().isEmpty());
     auto *empty = clients->findChild<QLabel *>(QStringLiteral("offlineClientsEmpty"));

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
+#include "core/utils/people_search.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -110,6 +111,7 @@ kit::LazyList *makeList(const QString &name)
 
 ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_controller(ShopController::to())
 {
+    m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopClientsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#ShopClientsScreen, #ShopClientsScreen QAbstractScrollArea,"
@@ -276,10 +278,12 @@ QString ShopClientsScreen::scannedId(const QString &text)
 
 void ShopClientsScreen::rebuildClients()
 {
-    const QString query = m_appSearch->text();
+    // Searched as the point of sale's buyer sheets: folded words over the name and the phone, so a
+    // desk without a camera finds the client as readily as by the code.
+    const QStringList words = PeopleSearch::words(m_appSearch->text());
     m_shownClients.clear();
     for (const ShopCustomerModel &client : m_controller->clients()) {
-        if (matches(query, client.name().value_or(QString())))
+        if (PeopleSearch::matches(words, client.name().value_or(QString()), client.phone().value_or(QString())))
             m_shownClients.append(client);
     }
     // A reload of a non-empty list keeps its cards; the spinner is only for a first load.
