@@ -269,7 +269,7 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
                        " %6 }"
                        "QPushButton:disabled { background: %4; color: %5; }")
-            .arg(AppTheme::accentStrong().name(), AppTheme::white().name())
+            .arg(AppTheme::accentButton().name(), AppTheme::white().name())
             .arg(AppTheme::buttonRadius)
             .arg(AppTheme::outline().name(), AppTheme::inkFaint().name(),
                  AppStyle::font(TextSize::label, TextWeight::bold)));
