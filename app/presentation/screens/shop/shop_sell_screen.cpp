@@ -90,9 +90,10 @@ QPushButton *tallButton(char16_t glyph, const QString &label, const QString &nam
     auto *button = new QPushButton;
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(78);
+    // Four side by side: a French label takes up to three lines. In the sheet: the theme's own
+    // minimum would win over a minimum set here.
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
-                                         " border-radius: %3px; padding: 6px 4px; }")
+                                         " border-radius: %3px; padding: 6px 4px; min-height: 88px; }")
                               .arg(AppTheme::white().name(), AppTheme::outline().name())
                               .arg(AppTheme::buttonRadius));
     auto *column = new QVBoxLayout(button);
