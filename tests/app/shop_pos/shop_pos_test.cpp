@@ -263,6 +263,13 @@ TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));
+    // The last row has no phone; the rows above it still show their name and phone in full.
+    ASSERT_EQ(list->model()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_GE(list->visualRect(list->model()->index(row, 0)).height(),
+                  2 * list->fontMetrics().lineSpacing())
+            << row;
+    }
     auto *search = window->findChild<QLineEdit *>("posSheetSearch");
     QTest::keyClicks(search, "zzz");
     EXPECT_TRUE(window->findChild<QLabel *>("posOfflineEmpty")->isVisible());

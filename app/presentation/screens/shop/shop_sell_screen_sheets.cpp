@@ -49,13 +49,20 @@ QListView *makeList(const QString &name, PosRowsModel *model)
         QStringLiteral("QListView { background: %1; %3 }"
                        "QListView::item { padding: 6px 4px; border-bottom: 1px solid %2; }")
             .arg(AppTheme::white().name(), AppTheme::surface().name(), AppStyle::font(TextSize::body)));
+    // Rows of one height, that of a two-line row: a name without its phone line keeps the height
+    // of the rows that have one.
+    list->ensurePolished();
+    model->setSource({1, [](int) { return QString(); },
+                      [](int) { return QStringLiteral("A\n1"); }, {}});
+    model->setRowHeight(std::max(list->sizeHintForRow(0), kRowHeight));
+    model->setSource({});
     return list;
 }
 
 // As tall as the rows need, within the sheet's own limit.
 void fitHeight(QListView *list, int rows)
 {
-    const int row = rows > 0 ? std::max(list->sizeHintForRow(0), kRowHeight) : kRowHeight;
+    const int row = rows > 0 ? list->sizeHintForRow(0) : kRowHeight;
     list->setMinimumHeight(std::clamp(rows, 1, 12) * row + 2 * list->frameWidth());
 }
 
