@@ -367,8 +367,9 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     QMap<QString, ActivityLogEntry> byTitle;
     for (const ActivityLogEntry &entry : detail->entries())
         byTitle.insert(entry.title, entry);
-    const QString orderTitle =
-        QStringLiteral("Commande #") + QString(orderId).remove(QLatin1Char('-')).left(8).toUpper();
+    // The reference reads "#" first in either language: one left-to-right run.
+    const QString orderTitle = QStringLiteral("Commande ") + Bidi::ltr(QStringLiteral("#") +
+                               QString(orderId).remove(QLatin1Char('-')).left(8).toUpper());
     EXPECT_EQ(detail->entries().size(), 6) << byTitle.keys().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(byTitle.contains(QStringLiteral("Paiement en espèces")));
     const ActivityLogEntry payment = byTitle.value(QStringLiteral("Paiement en espèces"));
