@@ -182,7 +182,8 @@ QPalette buildPalette()
         p.setColor(group, QPalette::Base, AppTheme::fieldFill());
         p.setColor(group, QPalette::AlternateBase, AppTheme::surface());
         p.setColor(group, QPalette::Text, AppTheme::ink());
-        p.setColor(group, QPalette::PlaceholderText, AppTheme::inkFaint());
+        // A field's hint is read on the field's grey: the faint grey darkened to 4.5:1 there.
+        p.setColor(group, QPalette::PlaceholderText, AppTheme::shadeFor(AppTheme::inkFaint(), AppTheme::fieldFill(), 4.5));
         p.setColor(group, QPalette::Button, AppTheme::accent());
         p.setColor(group, QPalette::ButtonText, AppTheme::ink());
         p.setColor(group, QPalette::BrightText, white);
@@ -396,5 +397,7 @@ QList<AppTheme::TextPair> AppTheme::textPairs()
         {"accent figure on white", accentFigure(), white(), true},
         {"white on the main button", white(), accentButton()},
         {"white on the help bubble", white(), helpBubble()},
+        {"a field's hint on the field", shadeFor(inkFaint(), fieldFill(), 4.5), fieldFill()},
+        {"the selected period on its fill", white(), accentButton()},
     };
 }

@@ -109,6 +109,12 @@ TEST_F(ThemeTest, EveryTextReadsOnItsBackgroundAndTheBrandShadesKeepTheirHue)
                                  AppTheme::fieldFill()),
               3.0);
     EXPECT_NEAR(AppTheme::contrast(AppTheme::white(), AppTheme::ink()), 17.4, 0.1);
+    // A field's hint was the faint grey on the field's grey, 3.1:1; it stays a neutral grey.
+    const QColor hint = AppTheme::light().palette.color(QPalette::PlaceholderText);
+    EXPECT_GE(AppTheme::contrast(hint, AppTheme::fieldFill()), 4.5) << hint.name().toStdString();
+    EXPECT_EQ(hint.red(), hint.green());
+    EXPECT_EQ(hint.green(), hint.blue());
+    EXPECT_LT(AppTheme::contrast(AppTheme::inkFaint(), AppTheme::fieldFill()), 4.5);
 }
 
 TEST_F(ThemeTest, StyleSheetPaintsButtonsCardsAndFields)
