@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -197,6 +198,8 @@ TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)
     reloadClients();
     ShopClientsScreen *clients = openClients();
     ASSERT_NE(clients, nullptr);
+    // The picture first: its posted events may land a client's re-read, and no card is held yet.
+    shot(QStringLiteral("clients_app_fr"));
     AppClientCard *ali = clients->cardOf(customer.id);
     AppClientCard *other = clients->cardOf(stranger.id);
     ASSERT_NE(ali, nullptr);
@@ -210,7 +213,13 @@ TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)
     ASSERT_NE(ali->balanceLabel(), nullptr);
     EXPECT_EQ(Bidi::strip(ali->balanceLabel()->text()), QStringLiteral("13 UM"));
     EXPECT_EQ(other->balanceLabel(), nullptr);
-    shot(QStringLiteral("clients_app_fr"));
+
+    // Reading the same clients again keeps their cards: a card under the pointer is not replaced.
+    const QPointer<AppClientCard> held(ali);
+    servicetest::await(controller->loadClients());
+    flushDeletes();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(clients->cardOf(customer.id), ali);
 
     // A tap opens the client's detail with its model.
     click(ali);
