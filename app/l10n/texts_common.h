@@ -23,6 +23,9 @@ inline constexpr Text send{u"إرسال", u"Envoyer"};
 inline constexpr Text noCameraFound{u"لم يتم العثور على أي كاميرا", u"Aucune caméra trouvée"};
 inline constexpr Text noCameraTypeTheCode{u"لم يتم العثور على أي كاميرا. اكتب الرمز يدويًا.",
                                           u"Aucune caméra trouvée. Saisissez le code à la main."};
+inline constexpr Text scanOrTypeTheCode{u"امسح الرمز بالقارئ أو اكتبه ثم اضغط Enter",
+                                        u"Scannez le code avec le lecteur ou tapez-le, puis Entrée"};
+inline constexpr Text typedCode{u"الرمز", u"Code"};
 inline constexpr Text edit{u"تعديل", u"Modifier"};
 inline constexpr Text refuse{u"رفض", u"Refuser"};
 inline constexpr Text approve{u"موافقة", u"Approuver"};

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
@@ -23,11 +24,33 @@ QWidget *dialogParent()
     return shell ? shell->rootView() : nullptr;
 }
 
+// The names as the dialog's views show them, each an isolated run: in a right-to-left window
+// "01_start.png" would otherwise read "start.png_01". The run takes the direction of its first
+// letter, so an Arabic name still reads right to left.
+class IsolatedNames final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        QVariant value = QIdentityProxyModel::data(index, role);
+        if (role != Qt::DisplayRole || index.column() != 0 || value.typeId() != QMetaType::QString)
+            return value;
+        return QString(QChar(0x2068) + value.toString() + QChar(0x2069));
+    }
+};
+
 // Runs a dialog without a nested event loop; none when it was cancelled or went away.
 QCoro::Task<std::optional<QString>> runDialog(QFileDialog *raw)
 {
     QPointer<QFileDialog> dialog(raw);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Qt's own dialog (no native one on this desktop): names isolated, and never narrower than its
+    // controls, whatever the width of the app's window it opens over.
+    dialog->setProxyModel(new IsolatedNames(dialog));
+    dialog->setMinimumWidth(dialog->minimumSizeHint().width());
+    dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSize()));
     dialog->open();
     const std::optional<int> result = co_await dialogResult(dialog.data());
     std::optional<QString> chosen;

@@ -2,7 +2,9 @@
 // plus the forced-update screen, to <folder>/<route>_<language>.png at 480 px on the offscreen
 // platform, signed in as the route's role with its sample argument, against the backend named by
 // KORVANI_BACKEND_URL and KORVANI_PUBLISHABLE_KEY (seeded with backend/seed). One line per picture;
-// the exit status is 1 when a route throws, cannot be opened or paints a single colour.
+// the exit status is 1 when a route throws, cannot be opened, paints a single colour or paints
+// exactly what another picture holds (a screen hidden under an overlay left open, a route that
+// opened another's page), but for the pictures named as one page by design.
 #include "core/config/app_config.h"
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
@@ -33,8 +35,10 @@
 #include "supabase/local_storage.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -104,6 +108,36 @@ bool singleColour(const QImage &image)
         }
     }
     return true;
+}
+
+// Pictures that show the same page as another by design: "<name>_<language>.png" of each. The
+// legal page reads the same to a shop and to a customer.
+const QStringList kOnePage{QStringLiteral("legal_ar.png"), QStringLiteral("legal_customer_ar.png"),
+                           QStringLiteral("legal_fr.png"), QStringLiteral("legal_customer_fr.png")};
+
+QByteArray pictureKey(const QImage &image)
+{
+    const QImage picture = image.convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int y = 0; y < picture.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(picture.constScanLine(y)),
+                                    qsizetype(picture.width()) * 4));
+    return hash.result();
+}
+
+// Closes every overlay, then lets what the closing or a late timer opens show and closes it too,
+// until a settled moment passes with none open (at most 3 s): a route's picture is its screen.
+QCoro::Task<> settleOverlays()
+{
+    kit::Overlay &overlay = kit::Overlay::instance();
+    int quiet = 0;
+    for (int waited = 0; waited < 3000 && quiet < 3; waited += 50) {
+        bool closed = false;
+        while (overlay.closeTop())
+            closed = true;
+        quiet = closed ? 0 : quiet + 1;
+        co_await kit::delay(std::chrono::milliseconds(50));
+    }
 }
 
 QString fileName(const QString &route, const QString &language)
@@ -194,18 +228,17 @@ private:
                 argument = co_await route.sample();
             // A dialog an earlier screen opened on its own (the what's-new slides) must not cover
             // this picture.
-            while (kit::Overlay::instance().closeTop())
-                ;
+            co_await settleOverlays();
             kit::Router &router = kit::Router::instance();
             kit::spawn(leave(router.offAllNamed(route.name, argument)), "gallery route");
             if (router.currentRoute() != route.name)
                 throw std::runtime_error(("opened " + router.currentRoute() + " instead").toStdString());
             co_await settle();
-            // The homes' what's-new slides have a picture of their own.
-            if (route.name == QLatin1String("/shop/dashboard") ||
-                route.name == QLatin1String("/customer/home"))
-                while (kit::Overlay::instance().closeTop())
-                    ;
+            // The homes' what's-new slides have a picture of their own, and nothing another screen
+            // opened late may stand in for this one.
+            co_await settleOverlays();
+            if (router.currentRoute() != route.name)
+                throw std::runtime_error(("went on to " + router.currentRoute()).toStdString());
             save(path, route.name, language, m_column.grab().toImage());
         } catch (const std::exception &e) {
             fail(path, route.name, language, QString::fromUtf8(e.what()));
@@ -229,15 +262,13 @@ private:
             }
             if (!shop)
                 throw std::runtime_error("the demo customer has no shop");
-            while (kit::Overlay::instance().closeTop())
-                ;
+            co_await settleOverlays();
             kit::Router &router = kit::Router::instance();
             kit::spawn(leave(router.offAllNamed(QStringLiteral("/customer/shops"))), "gallery route");
             kit::spawn(leave(router.push(new CustomerShopLogScreen(shop->id(), shop->shopName()))),
                        "shop log");
             co_await settle();
-            while (kit::Overlay::instance().closeTop())
-                ;
+            co_await settleOverlays();
             save(path, QStringLiteral("shop log"), language, m_column.grab().toImage());
         } catch (const std::exception &e) {
             fail(path, QStringLiteral("shop log"), language, QString::fromUtf8(e.what()));
@@ -350,6 +381,14 @@ private:
             fail(path, route, language, QStringLiteral("paints a single colour"));
             return;
         }
+        const QString file = QFileInfo(path).fileName();
+        const QByteArray key = pictureKey(picture);
+        const QString same = m_pictures.value(key);
+        if (!same.isEmpty() && !(kOnePage.contains(file) && kOnePage.contains(same))) {
+            fail(path, route, language, QStringLiteral("is the same picture as ") + same);
+            return;
+        }
+        m_pictures.insert(key, file);
         if (!picture.save(path)) {
             fail(path, route, language, QStringLiteral("cannot be written"));
             return;
@@ -371,6 +410,8 @@ private:
     QWidget m_column;
     AuthController *m_auth = nullptr;
     QString m_signedInAs;
+    // Each picture's content -> the file that first held it.
+    QHash<QByteArray, QString> m_pictures;
     int m_failures = 0;
 };
 

@@ -12,7 +12,10 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDesktopServices>
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -336,6 +339,47 @@ TEST(FileDialog, OpenFileGivesTheChoiceOrNothing)
     d->selectFile(path);
     static_cast<QDialog *>(d)->accept();
     EXPECT_EQ(wait(std::move(chosen)), path);
+}
+
+TEST(FileDialog, InARightToLeftWindowNamesReadInTheirOwnOrderAndTheButtonsFit)
+{
+    QTemporaryDir dir;
+    QImage(10, 10, QImage::Format_RGB32).save(dir.filePath("01_start.png"));
+    const Qt::LayoutDirection before = QApplication::layoutDirection();
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    auto *root = new QWidget;
+    root->resize(360, 640);
+    platform::install<platform::Shell>(std::make_shared<TestShell>(root));
+    plugins::DesktopFileDialog files;
+
+    auto chosen = files.openFile("choose", {});
+    QFileDialog *d = waitForDialog<QFileDialog>();
+    ASSERT_NE(d, nullptr);
+    d->setDirectory(dir.path());
+    // The name is one run isolated from the window's direction: "01_" stays before "start.png".
+    QString shown;
+    const bool listed = QTest::qWaitFor([&] {
+        const QAbstractItemView *view = d->findChild<QAbstractItemView *>("listView");
+        const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+        for (const QModelIndex &index :
+             view->model()->match(first, Qt::DisplayRole, "01_start", 1, Qt::MatchContains))
+            shown = index.data().toString();
+        return !shown.isEmpty();
+    }, 5000);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(shown, QChar(0x2068) + QStringLiteral("01_start.png") + QChar(0x2069));
+    // Its buttons are whole, however narrow the app's window.
+    for (QAbstractButton *button : d->findChild<QDialogButtonBox *>("buttonBox")->buttons()) {
+        EXPECT_TRUE(d->rect().contains(QRect(button->mapTo(d, QPoint(0, 0)), button->size())))
+            << button->text().toStdString();
+        EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+    }
+    EXPECT_GE(d->width(), d->minimumSizeHint().width());
+    d->reject();
+    EXPECT_FALSE(wait(std::move(chosen)));
+    platform::install<platform::Shell>(nullptr);
+    delete root;
+    QApplication::setLayoutDirection(before);
 }
 
 TEST(Pickers, AnswerNothingWhenTheDialogGoesAwayWithItsParent)

@@ -1,5 +1,8 @@
 #include "core/theme/app_theme.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/theme/fading_scroll_bars.h"
 #include "core/theme/start_alignment.h"
 
@@ -179,7 +182,8 @@ QPalette buildPalette()
         p.setColor(group, QPalette::Base, AppTheme::fieldFill());
         p.setColor(group, QPalette::AlternateBase, AppTheme::surface());
         p.setColor(group, QPalette::Text, AppTheme::ink());
-        p.setColor(group, QPalette::PlaceholderText, AppTheme::inkFaint());
+        // A field's hint is read on the field's grey: the faint grey darkened to 4.5:1 there.
+        p.setColor(group, QPalette::PlaceholderText, AppTheme::shadeFor(AppTheme::inkFaint(), AppTheme::fieldFill(), 4.5));
         p.setColor(group, QPalette::Button, AppTheme::accent());
         p.setColor(group, QPalette::ButtonText, AppTheme::ink());
         p.setColor(group, QPalette::BrightText, white);
@@ -336,4 +340,64 @@ QColor AppTheme::helpBubble()
     QColor bubble = ink();
     bubble.setAlphaF(0.92);
     return bubble;
+}
+
+double AppTheme::contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor AppTheme::shadeFor(const QColor &colour, const QColor &other, double ratio)
+{
+    const QColor hsl = colour.toHsl();
+    QColor shade = colour;
+    for (int lightness = hsl.lightness(); lightness >= 0; --lightness) {
+        shade = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness);
+        if (contrast(shade, other) >= ratio)
+            break;
+    }
+    return shade;
+}
+
+QColor AppTheme::accentText()
+{
+    // The darker of the light greys it sits on decides.
+    return shadeFor(accent(), fieldFill(), 4.5);
+}
+
+QColor AppTheme::accentFigure()
+{
+    return shadeFor(accent(), fieldFill(), 3.0);
+}
+
+QColor AppTheme::accentButton()
+{
+    return shadeFor(accentStrong(), white(), 4.5);
+}
+
+QList<AppTheme::TextPair> AppTheme::textPairs()
+{
+    return {
+        {"ink on white", ink(), white()},
+        {"ink on surface", ink(), surface()},
+        {"ink on field", ink(), fieldFill()},
+        {"muted ink on white", inkMuted(), white()},
+        {"muted ink on surface", inkMuted(), surface()},
+        {"accent text on white", accentText(), white()},
+        {"accent text on surface", accentText(), surface()},
+        {"accent figure on surface", accentFigure(), surface(), true},
+        {"accent figure on white", accentFigure(), white(), true},
+        {"white on the main button", white(), accentButton()},
+        {"white on the help bubble", white(), helpBubble()},
+        {"a field's hint on the field", shadeFor(inkFaint(), fieldFill(), 4.5), fieldFill()},
+        {"the selected period on its fill", white(), accentButton()},
+    };
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPalette>
 #include <QString>
 
@@ -49,6 +50,27 @@ public:
     static QColor success() { return QColor::fromRgba(0xFF43A047); }
     static QColor warning() { return QColor::fromRgba(0xFFFB8C00); }
     static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
+
+    // Text in the brand's colours: the same hue and saturation, darkened until it reads (4.5:1, or
+    // 3:1 for a large figure) on the light greys and white it is written on.
+    static QColor accentText();
+    static QColor accentFigure();
+    // The fill under white text (a main button): the strong green darkened to 4.5:1.
+    static QColor accentButton();
+    // `colour` darkened, keeping its hue and saturation, until it reaches `ratio` against `other`.
+    static QColor shadeFor(const QColor &colour, const QColor &other, double ratio);
+    // The contrast ratio of two opaque colours, 1 to 21, as the accessibility guidelines count it.
+    static double contrast(const QColor &a, const QColor &b);
+    // Every text colour of the theme with the background it is written on; `large`: a figure
+    // of the title size or more, for which 3:1 is enough.
+    struct TextPair
+    {
+        const char *name;
+        QColor text;
+        QColor background;
+        bool large = false;
+    };
+    static QList<TextPair> textPairs();
     // Common widgets
     // The disc behind an activity log icon: the kind's colour at 12 %.
     static QColor activityIconDisc(QColor kind);

@@ -85,6 +85,38 @@ TEST_F(ThemeTest, ColourRolesAndTextStyles)
     EXPECT_EQ(AppTheme::light().font.family(), QStringLiteral("Cairo"));
 }
 
+TEST_F(ThemeTest, EveryTextReadsOnItsBackgroundAndTheBrandShadesKeepTheirHue)
+{
+    for (const AppTheme::TextPair &pair : AppTheme::textPairs()) {
+        const double needed = pair.large ? 3.0 : 4.5;
+        EXPECT_GE(AppTheme::contrast(pair.text, pair.background), needed)
+            << pair.name << " " << pair.text.name().toStdString() << " on "
+            << pair.background.name().toStdString();
+    }
+    // The mint figure on a light grey box read at 1.1:1, white on the strong green at 1.8:1.
+    EXPECT_LT(AppTheme::contrast(AppTheme::accent(), AppTheme::fieldFill()), 3.0);
+    EXPECT_LT(AppTheme::contrast(AppTheme::white(), AppTheme::accentStrong()), 4.5);
+    const QList<std::pair<QColor, QColor>> shades{{AppTheme::accentText(), AppTheme::accent()},
+                                                  {AppTheme::accentFigure(), AppTheme::accent()},
+                                                  {AppTheme::accentButton(), AppTheme::accentStrong()}};
+    for (const auto &[shade, brand] : shades) {
+        EXPECT_EQ(shade.toHsl().hslHue(), brand.toHsl().hslHue()) << shade.name().toStdString();
+        EXPECT_LT(shade.toHsl().lightness(), brand.toHsl().lightness()) << shade.name().toStdString();
+    }
+    // A shade is the lightest that reaches the ratio: one step lighter would not.
+    const QColor figure = AppTheme::accentFigure().toHsl();
+    EXPECT_LT(AppTheme::contrast(QColor::fromHsl(figure.hslHue(), figure.hslSaturation(), figure.lightness() + 1),
+                                 AppTheme::fieldFill()),
+              3.0);
+    EXPECT_NEAR(AppTheme::contrast(AppTheme::white(), AppTheme::ink()), 17.4, 0.1);
+    // A field's hint was the faint grey on the field's grey, 3.1:1; it stays a neutral grey.
+    const QColor hint = AppTheme::light().palette.color(QPalette::PlaceholderText);
+    EXPECT_GE(AppTheme::contrast(hint, AppTheme::fieldFill()), 4.5) << hint.name().toStdString();
+    EXPECT_EQ(hint.red(), hint.green());
+    EXPECT_EQ(hint.green(), hint.blue());
+    EXPECT_LT(AppTheme::contrast(AppTheme::inkFaint(), AppTheme::fieldFill()), 4.5);
+}
+
 TEST_F(ThemeTest, StyleSheetPaintsButtonsCardsAndFields)
 {
     const QString sheet = AppTheme::light().styleSheet;

@@ -4,6 +4,7 @@
 #include "test_environment.h"
 
 #include "core/help/help_texts.h"
+#include "presentation/widgets/common/bottom_nav_bar.h"
 #include "presentation/widgets/common/help_bubble_placement.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/help_sheet.h"
@@ -16,7 +17,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -233,9 +236,7 @@ TEST_F(HelpMarkTest, TwoMarksOfOneTopicNudgeIndependently)
     clock.advance(8s);
     EXPECT_EQ(firstNudges.count(), 1);
     EXPECT_EQ(secondNudges.count(), 1);
-    ASSERT_TRUE(first->isBubbleShown());
-    ASSERT_TRUE(second->isBubbleShown());
-    EXPECT_NE(first->bubble(), second->bubble());
+    EXPECT_NE(first->isBubbleShown(), second->isBubbleShown()) << "one bubble at a time";
 
     QTest::mouseClick(first, Qt::LeftButton);
     kit::Overlay::instance().closeTop();
@@ -372,7 +373,9 @@ TEST_F(HelpMarkTest, RendersMarkBubbleAndSheet)
             addMark(QStringLiteral("shop_customers_cards"), 20,
                     french ? QStringLiteral("Aperçu de vos clients") : QString::fromUtf8("نبذة عن زبنائك"));
         showColumn();
-        clock.advance(9s);
+        // One bubble at a time: the picture waits for the section's own nudge.
+        for (int second = 0; second < 10 && !section->isBubbleShown(); ++second)
+            clock.advance(1s);
         ASSERT_TRUE(section->isBubbleShown());
         saveShot(&m_column->column, QStringLiteral("help_mark_") + language);
 
@@ -402,68 +405,131 @@ std::string rectText(const QRect &r)
     return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
-// A screen's top: a centred title with a mark at its end, then two tabs each with a mark beside
-// its label, all three due at 7 s. No bubble covers the title, a tab label or another bubble.
-TEST_F(HelpMarkTest, BubblesShownTogetherKeepClearOfTitleTabsAndEachOther)
+// A bottom bar of two entries, enough to be the bar the bubbles keep off.
+class TwoEntryBar : public BottomNavBar
+{
+public:
+    TwoEntryBar() : BottomNavBar(entries(), QStringLiteral("testNav"), nullptr) {}
+
+protected:
+    void markSeen() override {}
+    void refreshBadges() override {}
+
+private:
+    static const QList<Entry> &entries()
+    {
+        static const QList<Entry> list{{QStringLiteral("/a"), 0xE88A, {u"الرئيسية", u"Accueil"}},
+                                       {QStringLiteral("/b"), 0xE8CC, {u"الطلبات", u"Commandes"}}};
+        return list;
+    }
+};
+
+// A screen: a back arrow, a centred title with a mark at its end, two tabs each with a mark, a
+// button with a mark beside it, a clickable row with its mark, and a mark just above the bottom
+// bar. As the nudges come and go, at most one bubble shows, and it never covers a control, a
+// title, a tab, a mark or the bottom bar: the marks hemmed in by them only wiggle.
+TEST_F(HelpMarkTest, OneBubbleAtATimeNeverOverAControlATitleOrTheBottomBar)
 {
     for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")}) {
         SCOPED_TRACE(language.toStdString());
+        const bool fr = language == QLatin1String("fr");
         QWidget &host = column(language, 640);
+        auto *column = static_cast<QVBoxLayout *>(host.layout());
+        QList<QWidget *> keepOff;
         auto *header = new QWidget(&host);
         header->setFixedHeight(56);
         auto *headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(16, 0, 16, 0);
-        auto *title = new QLabel(language == QLatin1String("fr") ? QStringLiteral("Commandes")
-                                                                 : QString::fromUtf8("الطلبات"));
+        auto *back = new QToolButton;
+        back->setText(QStringLiteral("<"));
+        headerRow->addWidget(back);
+        auto *title = new QLabel(fr ? QStringLiteral("Commandes") : QString::fromUtf8("الطلبات"));
         title->setAlignment(Qt::AlignCenter);
         title->setFont(AppTheme::appBarTitle().font());
         headerRow->addWidget(title, 1);
         headerRow->addWidget(new HelpMark(QStringLiteral("shop_customers_cards"), 20));
-        static_cast<QVBoxLayout *>(host.layout())->addWidget(header);
+        column->addWidget(header);
+        keepOff << back;
 
         auto *tabs = new QWidget(&host);
         tabs->setFixedHeight(46);
         auto *tabRow = new QHBoxLayout(tabs);
         tabRow->setContentsMargins(0, 0, 0, 0);
-        QList<QPushButton *> tabButtons;
         for (const QString &topic : {kOrders, QStringLiteral("shop_orders_history")}) {
             auto *cell = new QWidget(tabs);
             auto *cellRow = new QHBoxLayout(cell);
             cellRow->setContentsMargins(0, 0, 0, 0);
             cellRow->addStretch(1);
-            auto *tab = new QPushButton(topic == kOrders ? QStringLiteral("En cours")
-                                                         : QStringLiteral("Historique"));
+            auto *tab = new QPushButton(topic == kOrders ? QStringLiteral("En cours") : QStringLiteral("Historique"));
             tab->setCheckable(true);
             tab->setFlat(true);
             cellRow->addWidget(tab);
             cellRow->addWidget(new HelpMark(topic, 16));
             cellRow->addStretch(1);
             tabRow->addWidget(cell, 1);
-            tabButtons.append(tab);
+            keepOff << tab;
         }
-        static_cast<QVBoxLayout *>(host.layout())->addWidget(tabs);
-        showColumn();
+        column->addWidget(tabs);
 
-        clock.advance(7s);
-        QList<QRect> bubbles;
-        for (QWidget *bubble : host.findChildren<QWidget *>(QStringLiteral("helpMarkBubble")))
-            if (bubble->isVisible())
-                bubbles.append(bubble->geometry());
-        ASSERT_EQ(bubbles.size(), 3) << "all three at once";
-        QList<QRect> keepClear{HelpBubblePlacement::shownTextRect(title, &host)};
-        for (QPushButton *tab : tabButtons)
-            keepClear.append(HelpBubblePlacement::shownTextRect(tab, &host));
-        for (const QRect &text : keepClear)
-            ASSERT_FALSE(text.isEmpty());
-        for (qsizetype i = 0; i < bubbles.size(); ++i) {
-            EXPECT_TRUE(host.rect().contains(bubbles[i]));
-            for (qsizetype j = i + 1; j < bubbles.size(); ++j)
-                EXPECT_FALSE(bubbles[i].intersects(bubbles[j])) << i << " and " << j;
-            for (const QRect &text : keepClear)
-                EXPECT_FALSE(bubbles[i].intersects(text)) << "bubble " << i << " " << rectText(bubbles[i])
-                                                          << " over " << rectText(text);
+        auto *buttonRow = new QHBoxLayout;
+        buttonRow->setContentsMargins(16, 8, 16, 8);
+        auto *save = new QPushButton(fr ? QStringLiteral("Enregistrer les numéros") : QString::fromUtf8("حفظ الأرقام"));
+        save->setMinimumHeight(44);
+        buttonRow->addWidget(save, 1);
+        buttonRow->addWidget(new HelpMark(QStringLiteral("shop_bank_numbers"), 20));
+        column->addLayout(buttonRow);
+        keepOff << save;
+
+        auto *menuRow = new QWidget(&host);
+        menuRow->setCursor(Qt::PointingHandCursor);
+        menuRow->setFixedHeight(48);
+        auto *menuLayout = new QHBoxLayout(menuRow);
+        menuLayout->setContentsMargins(16, 0, 16, 0);
+        menuLayout->addWidget(new QLabel(fr ? QStringLiteral("Code staff") : QString::fromUtf8("رمز الموظف")));
+        menuLayout->addStretch(1);
+        menuLayout->addWidget(new HelpMark(QStringLiteral("shop_staff_pin"), 18));
+        column->addWidget(menuRow);
+        keepOff << menuRow;
+        column->addStretch(1);
+
+        auto *lastRow = new QHBoxLayout;
+        lastRow->setContentsMargins(16, 0, 16, 0);
+        lastRow->addWidget(new QLabel(fr ? QStringLiteral("Statistiques") : QString::fromUtf8("الإحصائيات")));
+        lastRow->addWidget(new HelpMark(QStringLiteral("shop_charts"), 20));
+        lastRow->addStretch(1);
+        column->addLayout(lastRow);
+        auto *bar = new TwoEntryBar;
+        column->addWidget(bar);
+        keepOff << bar;
+        ASSERT_TRUE(m_column->show());
+
+        // The title's letters; the controls and the bar whole.
+        QList<QRect> never{HelpBubblePlacement::shownTextRect(title, &host)};
+        for (QWidget *widget : keepOff)
+            never.append(QRect(widget->mapTo(&host, QPoint(0, 0)), widget->size()));
+        for (HelpMark *mark : host.findChildren<HelpMark *>())
+            never.append(QRect(mark->mapTo(&host, QPoint(0, 0)), mark->size()));
+        QSet<const HelpMark *> spoke;
+        for (int second = 0; second < 45; ++second) {
+            clock.advance(1s);
+            QList<QRect> shown;
+            for (QWidget *bubble : host.findChildren<QWidget *>(QStringLiteral("helpMarkBubble")))
+                if (bubble->isVisible())
+                    shown.append(bubble->geometry());
+            ASSERT_LE(shown.size(), 1) << "at " << second + 1 << " s";
+            for (const QRect &bubble : shown) {
+                EXPECT_TRUE(host.rect().contains(bubble));
+                for (const QRect &kept : never)
+                    EXPECT_FALSE(bubble.intersects(kept))
+                        << "at " << second + 1 << " s " << rectText(bubble) << " over " << rectText(kept);
+            }
+            for (const HelpMark *mark : host.findChildren<HelpMark *>())
+                if (mark->isBubbleShown())
+                    spoke.insert(mark);
+            if (second == 9)
+                saveShot(&host, QStringLiteral("help_bubble_one_at_a_time_") + language);
         }
-        saveShot(&host, QStringLiteral("help_bubbles_together_") + language);
+        EXPECT_GE(spoke.size(), 2) << "the marks take turns";
         m_column.reset();
         flushDeletes();
     }
@@ -498,6 +564,11 @@ TEST(HelpBubblePlacement, AboveWhenItFitsElseBesideThenBelow)
     const QRect least = Placement::place(top, shapes, bounds, crowded, Qt::LeftToRight);
     EXPECT_FALSE(least.intersects(crowded[0].rect)) << least.x() << "," << least.y();
     EXPECT_TRUE(bounds.contains(least));
+
+    // Controls or headings on every side: no place at all rather than one over them.
+    const QList<Placement::Obstacle> boxedIn{{QRect(0, 0, 480, 40), Placement::headingWeight},
+                                             {QRect(0, 40, 480, 60), Placement::headingWeight}};
+    EXPECT_TRUE(Placement::place(top, shapes, bounds, boxedIn, Qt::LeftToRight).isEmpty());
 }
 
 } // namespace

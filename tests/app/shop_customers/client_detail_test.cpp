@@ -369,8 +369,9 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     QMap<QString, ActivityLogEntry> byTitle;
     for (const ActivityLogEntry &entry : detail->entries())
         byTitle.insert(entry.title, entry);
-    const QString orderTitle =
-        QStringLiteral("Commande #") + QString(orderId).remove(QLatin1Char('-')).left(8).toUpper();
+    // The reference reads "#" first in either language: one left-to-right run.
+    const QString orderTitle = QStringLiteral("Commande ") + Bidi::ltr(QStringLiteral("#") +
+                               QString(orderId).remove(QLatin1Char('-')).left(8).toUpper());
     EXPECT_EQ(detail->entries().size(), 6) << byTitle.keys().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(byTitle.contains(QStringLiteral("Paiement en espèces")));
     const ActivityLogEntry payment = byTitle.value(QStringLiteral("Paiement en espèces"));
@@ -427,19 +428,21 @@ TEST_F(ClientDetailTest, OrderTitlesAndSecondLines)
                                                {"updated_at", "2026-03-05T10:00:00Z"}});
     };
     const QJsonValue none;
+    // The reference with its sign is one left-to-right run, so "#" stays before it in Arabic.
+    const QString ref = Bidi::ltr(QStringLiteral("#AB12CD34"));
     const QList<std::tuple<OrderModel, QString, std::optional<QString>>> cases{
-        {make("completed", 1250, 500, true, false, none, none), "Commande #AB12CD34",
+        {make("completed", 1250, 500, true, false, none, none), QStringLiteral("Commande ") + ref,
          QStringLiteral("Paiement partiel · Via l'application")},
-        {make("completed", 1250, 1250, true, true, none, none), "Commande #AB12CD34",
+        {make("completed", 1250, 1250, true, true, none, none), QStringLiteral("Commande ") + ref,
          QStringLiteral("À crédit — non payé · En boutique (hors application)")},
-        {make("pending", 1250, 0, false, false, none, none), "Commande #AB12CD34",
+        {make("pending", 1250, 0, false, false, none, none), QStringLiteral("Commande ") + ref,
          QStringLiteral("Espèces — payé en totalité · Via l'application")},
-        {make("cancelled", 10, 0, false, false, "stock", ""), "Annulé – Commande #AB12CD34",
+        {make("cancelled", 10, 0, false, false, "stock", ""), QStringLiteral("Annulé – Commande ") + ref,
          QStringLiteral("stock")},
-        {make("cancelled", 10, 0, false, false, "stock", "vide"), "Annulé – Commande #AB12CD34",
+        {make("cancelled", 10, 0, false, false, "stock", "vide"), QStringLiteral("Annulé – Commande ") + ref,
          QStringLiteral("stock · vide")},
-        {make("cancelled", 10, 0, false, false, none, none), "Annulé – Commande #AB12CD34", std::nullopt},
-        {make("withdrawn", 10, 0, false, false, "", none), "Rétractée – Commande #AB12CD34", std::nullopt}};
+        {make("cancelled", 10, 0, false, false, none, none), QStringLiteral("Annulé – Commande ") + ref, std::nullopt},
+        {make("withdrawn", 10, 0, false, false, "", none), QStringLiteral("Rétractée – Commande ") + ref, std::nullopt}};
     for (const auto &[order, title, subtitle] : cases) {
         EXPECT_EQ(CustomerLog::orderTitle(order, l), title);
         EXPECT_EQ(CustomerLog::orderSubtitle(order, l), subtitle) << title.toStdString();

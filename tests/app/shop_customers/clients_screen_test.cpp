@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -139,7 +140,7 @@ TEST_F(ClientsScreenTest, OpeningClearsTheDotAndSpinsOnlyWhileAFirstLoadRuns)
     controller->loadingClients = false;
 }
 
-TEST_F(ClientsScreenTest, SearchIsTrimmedLowerCasedAndByNameOnly)
+TEST_F(ClientsScreenTest, TheAppTabSearchesFoldedWordsOfNameAndPhoneTheOfflineTabTheName)
 {
     su(QStringLiteral("update users set name = '' where id = '{S}';"
                       "update users set phone = '22334455' where id = '{U}'"));
@@ -152,10 +153,17 @@ TEST_F(ClientsScreenTest, SearchIsTrimmedLowerCasedAndByNameOnly)
     QTest::keyClicks(clients->appSearch(), QStringLiteral(" ALI "));
     EXPECT_EQ(shownNames(clients), QStringList{QStringLiteral("Ali")});
 
-    // A phone number is not searched, and the nameless client never matches.
-    clients->appSearch()->clear();
-    QTest::keyClicks(clients->appSearch(), QStringLiteral("2233"));
-    EXPECT_TRUE(clients->shownClients().isEmpty());
+    // As the point of sale's buyer sheets: the phone is searched too, the words in any order.
+    const QList<std::pair<QString, QStringList>> queries{
+        {QStringLiteral("2233"), {QStringLiteral("Ali")}},
+        {QStringLiteral("445 ali"), {QStringLiteral("Ali")}},
+        {QStringLiteral("ali 99"), {}},
+        {QStringLiteral("zz"), {}}};
+    for (const auto &[query, names] : queries) {
+        clients->appSearch()->clear();
+        QTest::keyClicks(clients->appSearch(), query);
+        EXPECT_EQ(shownNames(clients), names) << query.toStdString();
+    }
     EXPECT_TRUE(clients->appEmptyLabel()->isVisibleTo(clients));
 
     // The offline tab has its own search.
@@ -168,7 +176,7 @@ TEST_F(ClientsScreenTest, SearchIsTrimmedLowerCasedAndByNameOnly)
     QTest::keyClicks(clients->offlineSearch(), QStringLiteral("KAR"));
     ASSERT_EQ(clients->shownOffline().size(), 1);
     EXPECT_EQ(clients->shownOffline().first().name(), QStringLiteral("Karim"));
-    EXPECT_TRUE(clients->shownClients().isEmpty()); // the app search still holds "2233"
+    EXPECT_TRUE(clients->shownClients().isEmpty()); // the app search still holds "zz"
     QTest::keyClicks(clients->offlineSearch(), QStringLiteral("zz"));
     EXPECT_TRUE(clients->shownOffline().isEmpty());
     auto *empty = clients->findChild<QLabel *>(QStringLiteral("offlineClientsEmpty"));
@@ -190,6 +198,8 @@ TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)
     reloadClients();
     ShopClientsScreen *clients = openClients();
     ASSERT_NE(clients, nullptr);
+    // The picture first: its posted events may land a client's re-read, and no card is held yet.
+    shot(QStringLiteral("clients_app_fr"));
     AppClientCard *ali = clients->cardOf(customer.id);
     AppClientCard *other = clients->cardOf(stranger.id);
     ASSERT_NE(ali, nullptr);
@@ -203,7 +213,13 @@ TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)
     ASSERT_NE(ali->balanceLabel(), nullptr);
     EXPECT_EQ(Bidi::strip(ali->balanceLabel()->text()), QStringLiteral("13 UM"));
     EXPECT_EQ(other->balanceLabel(), nullptr);
-    shot(QStringLiteral("clients_app_fr"));
+
+    // Reading the same clients again keeps their cards: a card under the pointer is not replaced.
+    const QPointer<AppClientCard> held(ali);
+    servicetest::await(controller->loadClients());
+    flushDeletes();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(clients->cardOf(customer.id), ali);
 
     // A tap opens the client's detail with its model.
     click(ali);

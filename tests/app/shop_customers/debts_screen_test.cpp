@@ -242,6 +242,33 @@ TEST_F(DebtsScreenTest, ADebtTheCustomerAcceptsShowsWithoutReopening)
     EXPECT_EQ(clientModel(customer.id).debtBalance().value_or(0), 150);
 }
 
+TEST_F(DebtsScreenTest, OpeningReadsAgainWhatFailedToLoadAndThenGoesLive)
+{
+    const QString karim = one(QStringLiteral("insert into offline_customers (shop_id, name) values ('{A}',"
+                                             " 'Karim') returning id::text"));
+    su(QStringLiteral("insert into offline_debts (shop_id, offline_customer_id, amount) values ('{A}', $1, 40)"),
+       {karim});
+    // A controller whose first load of the offline customers fails: nothing reads them again on its
+    // own, and no channel opens.
+    openOnly(QStringLiteral("/home"));
+    registry.remove<ShopController>(true);
+    ASSERT_TRUE(waitFor([this] { return client->realtime().channels().isEmpty(); }));
+    su(QStringLiteral("revoke select on public.offline_customers from authenticated"));
+    controller = ShopController::to();
+    ASSERT_TRUE(waitFor([this] { return controller->hasFailedLoads() && controller->shop(); }));
+    servicetest::settle(client.get());
+    EXPECT_TRUE(controller->offlineCustomers().isEmpty());
+    EXPECT_TRUE(channelNames().isEmpty());
+
+    su(QStringLiteral("grant select on public.offline_customers to authenticated"));
+    openOnly(QStringLiteral("/shop/debts"));
+    auto *debts = screen<ShopDebtsScreen>();
+    ASSERT_NE(debts, nullptr);
+    ASSERT_TRUE(waitFor([&] { return names(debts->outstandingShown()).contains(QStringLiteral("Karim")); }));
+    EXPECT_FALSE(controller->hasFailedLoads());
+    EXPECT_TRUE(waitFor([this] { return channelNames(true).size() == 9; }));
+}
+
 TEST_F(DebtsScreenTest, ArabicRendering)
 {
     su(QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 1250);"

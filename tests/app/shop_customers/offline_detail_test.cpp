@@ -108,7 +108,7 @@ TEST_F(OfflineDetailTest, HistoryMergesEntriesEventsAndPurchases)
         titles.append(line.title);
     const QString ref = QString(orderId).remove(QLatin1Char('-')).left(8).toUpper();
     EXPECT_EQ(titles.size(), 4) << titles.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(titles.value(0), QStringLiteral("Commande #") + ref);
+    EXPECT_EQ(titles.value(0), QStringLiteral("Commande ") + Bidi::ltr(QStringLiteral("#") + ref));
     EXPECT_EQ(titles.value(3), QStringLiteral("Achat à crédit activé"));
     EXPECT_EQ(page->ledger().value(0).subtitle,
               QStringLiteral("Espèces — payé en totalité · En boutique (hors application)"));

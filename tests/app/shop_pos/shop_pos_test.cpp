@@ -2,11 +2,166 @@
 #include "shop_pos_fixture.h"
 
 #include "core/utils/bidi.h"
+#include "presentation/screens/customer/code_detector.h"
+#include "presentation/screens/customer/scan_qr_screen.h"
 
+#include "kit/overlay.h"
+
+#include <QApplication>
 #include <QListView>
 
 namespace shoppos {
 namespace {
+
+// A desk without a camera: the detector says so as soon as it starts.
+class NoCamera : public CodeDetector
+{
+public:
+    using CodeDetector::CodeDetector;
+    void start() override { emit cameraUnavailable(); }
+    void stop() override {}
+};
+
+// The real code scanner page over a detector without a camera, reached as the shop's screens reach it.
+class DeskPosTest : public ShopPosTest
+{
+protected:
+    void SetUp() override
+    {
+        ShopPosTest::SetUp();
+        CodeScanner::install(nullptr);
+        CodeDetector::setFactory([](QObject *parent) -> CodeDetector * { return new NoCamera(parent); });
+        router.setPages(
+            {{QStringLiteral("/home"), [](const QVariant &) { return new QLabel("home"); }, {}, {}},
+             {QStringLiteral("/shop/sell"), [](const QVariant &) { return new ShopSellScreen; }, {}, {}},
+             {QStringLiteral("/customer/scan"), [](const QVariant &) { return new ScanQrScreen; }, {}, {}}});
+        openOnly(QStringLiteral("/home"));
+        su(QStringLiteral("update users set phone = '22334455' where id = '{U}'"));
+        servicetest::await(controller->loadClients());
+    }
+    QString route() const { return router.currentRoute(); }
+    ScanQrScreen *openScanner(ShopSellScreen *sell)
+    {
+        click(sell->findChild<QPushButton *>("posScanClient"));
+        ScanQrScreen *scan = nullptr;
+        waitFor([&] { return (scan = screen<ScanQrScreen>()) != nullptr; });
+        return scan;
+    }
+};
+
+TEST_F(DeskPosTest, AHandheldScannersKeystrokesChooseTheBuyerAndAStrangersCodeIsRefused)
+{
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    // Typed where the focus is, ended with Enter; or typed after a click took the focus off the field.
+    const struct
+    {
+        QString code;
+        bool toFocus;
+        bool found;
+    } cases[] = {{"KVCUST:" + customer.id, true, true},
+                 {customer.id, false, true},
+                 {"KVCUST:" + shopB.id, true, false},
+                 {"KVCUST:00000000-0000-4000-8000-000000000000", false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        sell->_clearCustomer();
+        bars.clear();
+        ScanQrScreen *scan = openScanner(sell);
+        ASSERT_NE(scan, nullptr);
+        EXPECT_TRUE(scan->noCameraLabel()->isVisibleTo(scan));
+        EXPECT_EQ(scan->noCameraLabel()->text(), "Aucune caméra trouvée");
+        EXPECT_EQ(scan->findChild<QLabel *>("scanKeyboardHint")->text(),
+                  "Scannez le code avec le lecteur ou tapez-le, puis Entrée");
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == scan->typedField(); }));
+        QWidget *target = c.toFocus ? QApplication::focusWidget() : static_cast<QWidget *>(scan);
+        if (!c.toFocus)
+            scan->setFocus(); // a click elsewhere on the page
+        QTest::keyClicks(target, c.code);
+        EXPECT_EQ(route(), QStringLiteral("/customer/scan")) << "nothing is taken before Enter";
+        QTest::keyClick(target, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return sell->client().has_value() || !bars.isEmpty(); }));
+        EXPECT_EQ(route(), QStringLiteral("/shop/sell"));
+        EXPECT_EQ(sell->client().has_value(), c.found);
+        if (c.found)
+            EXPECT_EQ(sell->client()->customerId(), customer.id);
+        else
+            EXPECT_EQ(lastBar(), "Erreur");
+    }
+
+    // Enter alone reads nothing; going back chooses nobody and says nothing.
+    sell->_clearCustomer();
+    bars.clear();
+    ScanQrScreen *scan = openScanner(sell);
+    ASSERT_NE(scan, nullptr);
+    QTest::keyClick(scan->typedField(), Qt::Key_Return);
+    EXPECT_EQ(route(), QStringLiteral("/customer/scan"));
+    router.back();
+    ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/shop/sell"); }));
+    EXPECT_FALSE(sell->client().has_value());
+    EXPECT_TRUE(bars.isEmpty());
+}
+
+TEST_F(DeskPosTest, TheClientListPicksTheAppBuyerWithTheOfflineSearch)
+{
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    const struct
+    {
+        QString query;
+        QStringList names;
+    } cases[] = {{"", {"", "Ali"}}, {"ALI", {"Ali"}}, {"445 ali", {"Ali"}}, {"ali 99", {}}};
+    su(QStringLiteral("update users set name = '' where id = '{S}'"));
+    servicetest::await(controller->loadClients());
+    for (const auto &c : cases) {
+        QStringList names;
+        for (const ShopCustomerModel &m : sell->_clientMatches(c.query))
+            names << m.name().value_or(QString());
+        EXPECT_EQ(names, c.names) << c.query.toStdString();
+    }
+
+    kit::spawn(sell->_pickAppClient(), "test client pick");
+    QListView *list = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] { return (list = window->findChild<QListView *>("posClientList")) && list->isVisible(); }));
+    auto *search = window->findChild<QLineEdit *>("posSheetSearch");
+    QTest::keyClicks(search, "zzz");
+    EXPECT_TRUE(window->findChild<QLabel *>("posClientEmpty")->isVisible());
+    search->clear();
+    QTest::keyClicks(search, "2233");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(waitFor([&] { return sell->client().has_value(); }));
+    EXPECT_EQ(sell->client()->customerId(), customer.id);
+    EXPECT_FALSE(sell->offlineCustomer().has_value());
+    EXPECT_EQ(sell->mode(), "cash");
+}
+
+TEST_F(DeskPosTest, Screenshots)
+{
+    for (const QString lang : {"fr", "ar"}) {
+        language(lang);
+        ShopSellScreen *sell = open();
+        ASSERT_NE(sell, nullptr);
+        shot("pos_buyer_buttons_" + lang);
+        ScanQrScreen *scan = openScanner(sell);
+        ASSERT_NE(scan, nullptr);
+        QTest::keyClicks(scan->typedField(), "KVCUST:");
+        shot("pos_scan_keyboard_" + lang);
+        router.back();
+        ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/shop/sell"); }));
+        kit::spawn(sell->_pickAppClient(), "test client pick");
+        ASSERT_TRUE(waitFor([&] {
+            auto *list = window->findChild<QListView *>("posClientList");
+            return list && list->isVisible();
+        }));
+        shot("pos_client_sheet_" + lang);
+        kit::Overlay::instance().closeTop();
+        leave();
+        _PosDraft::clear();
+    }
+}
 
 TEST_F(ShopPosTest, LinesStepWithinTheStock)
 {
@@ -111,6 +266,13 @@ TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)
     QListView *list = nullptr;
     ASSERT_TRUE(waitFor(
         [&] { return (list = window->findChild<QListView *>("posOfflineList")) && list->isVisible(); }));
+    // The last row has no phone; the rows above it still show their name and phone in full.
+    ASSERT_EQ(list->model()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_GE(list->visualRect(list->model()->index(row, 0)).height(),
+                  2 * list->fontMetrics().lineSpacing())
+            << row;
+    }
     auto *search = window->findChild<QLineEdit *>("posSheetSearch");
     QTest::keyClicks(search, "zzz");
     EXPECT_TRUE(window->findChild<QLabel *>("posOfflineEmpty")->isVisible());

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -181,6 +183,50 @@ TEST_F(StockScreenTest, TheMenuAndTheAddButtonOpenTheForm)
     QCoreApplication::processEvents();
     EXPECT_EQ(router.currentRoute(), QStringLiteral("/shop/stock/edit"));
     EXPECT_EQ(router.currentArgument().value<ProductModel>().nameFr(), QStringLiteral("Sucre"));
+}
+
+TEST_F(StockScreenTest, TheLastCardClearsTheAddButtonAndItsMenuStaysInTheColumn)
+{
+    for (int i = 0; i < 9; ++i)
+        product(QStringLiteral("name_ar, name_fr, price, stock"),
+                QStringLiteral("'منتج %1', 'Produit %1', 10, 4").arg(i));
+    for (const QString &code : {QStringLiteral("ar"), QStringLiteral("fr")}) {
+        language(code);
+        openOnly(QStringLiteral("/home"));
+        ShopStockScreen *stock = openStock();
+        ASSERT_NE(stock, nullptr);
+        kit::LazyList *list = stock->list();
+        ASSERT_TRUE(waitFor([&] { return tile(stock, 0) != nullptr; }));
+        // Scrolled to the end (the end moves while rows are measured): the last card's controls
+        // are clear of the floating button.
+        StockProductTile *last = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            last = tile(stock, 8);
+            return last && last->isVisible() &&
+                   list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum();
+        }));
+        QPushButton *add = stock->addButton();
+        const QRect addRect(add->mapToGlobal(QPoint(0, 0)), add->size());
+        const QRect cardRect(last->mapToGlobal(QPoint(0, 0)), last->size());
+        EXPECT_FALSE(cardRect.intersects(addRect)) << code.toStdString();
+
+        // The first card's menu, placed under its button as the button places it, ends inside the
+        // column.
+        list->verticalScrollBar()->setValue(0);
+        ASSERT_TRUE(waitFor([&] { return tile(stock, 0) != nullptr && tile(stock, 0)->isVisible(); }));
+        QToolButton *button = tile(stock, 0)->menuButton();
+        QMenu *menu = button->menu();
+        const QPoint under = button->mapToGlobal(code == QStringLiteral("ar") ? button->rect().bottomRight()
+                                                                               : button->rect().bottomLeft());
+        menu->popup(code == QStringLiteral("ar") ? under - QPoint(menu->sizeHint().width(), 0) : under);
+        ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+        const QRect column(window->mapToGlobal(QPoint(0, 0)), window->size());
+        EXPECT_TRUE(column.contains(menu->geometry()))
+            << code.toStdString() << " " << menu->geometry().x() << "+" << menu->geometry().width();
+        menu->close();
+        shot(QStringLiteral("stock_end_") + code);
+    }
 }
 
 TEST_F(StockScreenTest, RendersInBothLanguages)

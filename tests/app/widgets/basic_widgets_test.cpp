@@ -11,7 +11,9 @@
 #include "core/services/package_info.h"
 #include "presentation/widgets/common/pin_code_field.h"
 #include "presentation/widgets/common/progress_spinner.h"
+#include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "wait.h"
 #include "widget_test_support.h"
 
 #include <kit/completer.h>
@@ -74,6 +76,77 @@ QImage render(QWidget *widget)
 }
 
 // The basic widgets, each case on its own widgets in a French or Arabic column.
+TEST(BasicWidgets, TheSwitchKnobStaysInsideItsTrack)
+{
+    const struct
+    {
+        bool on;
+        Qt::LayoutDirection direction;
+        bool knobAtRight;
+    } cases[] = {{false, Qt::LeftToRight, false},
+                 {true, Qt::LeftToRight, true},
+                 {false, Qt::RightToLeft, true},
+                 {true, Qt::RightToLeft, false}};
+    for (const auto &c : cases) {
+        ToggleSwitch toggle;
+        toggle.setLayoutDirection(c.direction);
+        toggle.setChecked(c.on);
+        const QRectF track = toggle.trackRect();
+        const QRectF knob = toggle.knobRect();
+        EXPECT_TRUE(QRectF(toggle.rect()).contains(track)) << c.on << c.direction;
+        EXPECT_TRUE(track.contains(knob)) << c.on << c.direction;
+        EXPECT_GT(knob.top(), track.top()) << c.on << c.direction;
+        EXPECT_LT(knob.bottom(), track.bottom()) << c.on << c.direction;
+        EXPECT_EQ(knob.center().x() > track.center().x(), c.knobAtRight) << c.on << c.direction;
+    }
+}
+
+TEST(BasicWidgets, TheBackButtonLooksTheSameWhereverThePointerRests)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        window.resize(480, 120);
+        auto *bar = new BackHeader(QStringLiteral("Titre"), {}, &window);
+        bar->setGeometry(0, 0, 480, bar->sizeHint().height());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QToolButton *back = bar->backButton();
+        // A point inside the button's round face, clear of the chevron.
+        const QPoint face(back->width() / 2, back->height() - 6);
+        const QColor away = back->grab().toImage().pixelColor(face);
+        QTest::mouseMove(back, back->rect().center());
+        ASSERT_TRUE(testsupport::waitFor([&] { return back->underMouse(); }));
+        EXPECT_EQ(back->grab().toImage().pixelColor(face), away) << direction;
+    }
+}
+
+TEST(BasicWidgets, TheBackHeadersActionsSitSideBySideInsideTheBar)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        window.resize(480, 120);
+        QList<QWidget *> actions;
+        for (int i = 0; i < 3; ++i) {
+            auto *button = new QToolButton;
+            button->setIcon(MaterialIcon::icon(0xE838, 22, Qt::black, Qt::gray));
+            button->setIconSize(QSize(22, 22));
+            button->setFixedSize(40, 40);
+            actions.append(button);
+        }
+        auto *bar = new BackHeader(QStringLiteral("Mariem Sidi"), actions, &window);
+        bar->setGeometry(0, 0, 480, bar->sizeHint().height());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < actions.size(); ++i) {
+            EXPECT_TRUE(bar->rect().contains(actions[i]->geometry())) << direction << " " << i;
+            for (int j = i + 1; j < actions.size(); ++j)
+                EXPECT_FALSE(actions[i]->geometry().intersects(actions[j]->geometry())) << direction << " " << i;
+        }
+    }
+}
+
 TEST(BasicWidgets, OneTable)
 {
     applyTheme();

@@ -94,10 +94,56 @@ void ShopController::onClose()
 QCoro::Task<> ShopController::refresh()
 {
     QPointer<ShopController> self(this);
-    co_await roles::awaitAll(roles::taskList(loadShop(), loadProducts(), loadOrders(), loadClients(),
-                                             loadPendingPayments(), loadConversations(), loadCreditRequests(),
-                                             loadBankNumbers(), loadOfflineCustomers()));
+    co_await roles::awaitAll(roles::taskList(
+        tracked(&ShopController::loadShop), tracked(&ShopController::loadProducts),
+        tracked(&ShopController::loadOrders), tracked(&ShopController::loadClients),
+        tracked(&ShopController::loadPendingPayments), tracked(&ShopController::loadConversations),
+        tracked(&ShopController::loadCreditRequests), tracked(&ShopController::loadBankNumbers),
+        tracked(&ShopController::loadOfflineCustomers)));
     if (self)
+        self->_setupRealtime();
+}
+
+QCoro::Task<> ShopController::tracked(Load load)
+{
+    QPointer<ShopController> self(this);
+    try {
+        co_await (this->*load)();
+    } catch (...) {
+        if (self && !self->m_failedLoads.contains(load))
+            self->m_failedLoads.append(load);
+        throw;
+    }
+    if (self)
+        self->m_failedLoads.removeAll(load);
+}
+
+void ShopController::reloadFailed()
+{
+    if (m_failedLoads.isEmpty() || m_reloadingFailed || !AuthService::instance().currentUserId())
+        return;
+    roles::spawnLoad(reloadFailedLoads(), "reloading what failed to load");
+}
+
+QCoro::Task<> ShopController::reloadFailedLoads()
+{
+    QPointer<ShopController> self(this);
+    m_reloadingFailed = true;
+    std::vector<QCoro::Task<>> loads;
+    for (const Load load : std::as_const(m_failedLoads))
+        loads.push_back(tracked(load));
+    try {
+        co_await roles::awaitAll(std::move(loads));
+    } catch (...) {
+        if (self)
+            self->m_reloadingFailed = false;
+        throw;
+    }
+    if (!self)
+        co_return;
+    self->m_reloadingFailed = false;
+    // Every load has now succeeded: the channels the failed refresh left closed open.
+    if (self->m_failedLoads.isEmpty())
         self->_setupRealtime();
 }
 

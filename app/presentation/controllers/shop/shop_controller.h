@@ -112,6 +112,12 @@ public:
     // The ten loads together, then the nine channels once all succeeded; the first failure by
     // time is rethrown.
     QCoro::Task<> refresh();
+    // Reads again, in the background, each of those loads whose last run failed, then opens the
+    // channels once none is left failed. Screens that show the lists held live call it when they
+    // open: a list whose load at sign-in failed is otherwise read again only by a pull.
+    void reloadFailed();
+    // Whether the last run of one of refresh()'s loads failed.
+    bool hasFailedLoads() const { return !m_failedLoads.isEmpty(); }
 
     QCoro::Task<> loadShop();
     QCoro::Task<> toggleShopStatus();
@@ -330,6 +336,11 @@ private:
     quint64 takeTicket(List list);
     bool isNewest(List list, quint64 ticket) const;
 
+    using Load = QCoro::Task<> (ShopController::*)();
+    // Runs one of refresh()'s loads, remembering whether it failed.
+    QCoro::Task<> tracked(Load load);
+    QCoro::Task<> reloadFailedLoads();
+
     // The signed-in shop's id; throws before anything is sent when nobody is signed in.
     static QString _shopId();
     QString shopName() const;
@@ -383,6 +394,9 @@ private:
     bool m_readingChangedOffline = false;
     RowReads m_offlineReads;
     QHash<int, quint64> m_tickets;
+    // refresh()'s loads whose last run failed, and whether those are being read again.
+    QList<Load> m_failedLoads;
+    bool m_reloadingFailed = false;
     QSet<QString> m_autoReadyInFlight;
     // One orders reload for any number of refused automatic readies (a sweep may refuse many).
     std::function<void()> m_reloadAfterRefusedReady;

@@ -7,6 +7,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/screens/customer/icon_text_button.h"
+#include "presentation/widgets/common/column_menu.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/user_avatar.h"
 
@@ -172,6 +173,7 @@ QWidget *CustomerShopCard::buildHeader()
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);
+    ColumnMenu::keepInside(menu);
     m_leave = menu->addAction(MaterialIcon::icon(kLeaveIcon, 20, AppTheme::error(), AppTheme::inkFaint()),
                               Texts::leaveShop(l));
     m_leave->setObjectName(QStringLiteral("leaveShopAction"));

@@ -10,7 +10,9 @@
 #include "kit/router.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -84,11 +86,34 @@ ScanQrScreen::ScanQrScreen(QWidget *parent) : QWidget(parent)
     m_missing->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::white()) +
                              QStringLiteral(" background: transparent;"));
     m_missing->hide();
+    m_keyboardHint = new QLabel(m_view);
+    m_keyboardHint->setObjectName(QStringLiteral("scanKeyboardHint"));
+    m_keyboardHint->setAlignment(Qt::AlignCenter);
+    m_keyboardHint->setWordWrap(true);
+    m_keyboardHint->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::white()) +
+                                  QStringLiteral(" background: transparent;"));
+    m_keyboardHint->hide();
+    m_typed = new QLineEdit(m_view);
+    m_typed->setObjectName(QStringLiteral("scanTypedCode"));
+    m_typed->setAlignment(Qt::AlignCenter);
+    m_typed->setMinimumHeight(44);
+    m_typed->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none;"
+                                          " border-radius: %3px; padding: 8px; %4 }")
+                               .arg(AppTheme::white().name(), AppTheme::ink().name())
+                               .arg(AppTheme::fieldRadius)
+                               .arg(AppStyle::font(TextSize::body)));
+    // A code is written left to right whatever the interface language.
+    m_typed->setLayoutDirection(Qt::LeftToRight);
+    connect(m_typed, &QLineEdit::returnPressed, this, [this] { _onTyped(m_typed->text()); });
+    setFocusProxy(m_typed);
     auto *overlay = new QVBoxLayout(m_view);
     overlay->setContentsMargins(16, 16, 16, 48);
+    overlay->setSpacing(12);
     overlay->addStretch(1);
     overlay->addWidget(m_missing);
+    overlay->addWidget(m_keyboardHint);
     overlay->addStretch(1);
+    overlay->addWidget(m_typed);
     overlay->addWidget(m_caption);
 
     auto *column = new QVBoxLayout(this);
@@ -103,6 +128,7 @@ ScanQrScreen::ScanQrScreen(QWidget *parent) : QWidget(parent)
     connect(m_scanner, &CodeDetector::cameraUnavailable, this, [this, view] {
         view->hideAim();
         m_missing->show();
+        m_keyboardHint->show();
     });
     retranslate();
     m_scanner->start();
@@ -121,11 +147,24 @@ void ScanQrScreen::_onDetect(const QList<DetectedCode> &codes)
     const std::optional<QString> &text = codes.first().text;
     if (!text)
         return;
+    finish(*text);
+}
+
+void ScanQrScreen::_onTyped(const QString &text)
+{
+    if (m_handled || text.trimmed().isEmpty())
+        return;
+    finish(text);
+}
+
+void ScanQrScreen::finish(const QString &text)
+{
     m_handled = true;
-    m_scanner->stop();
+    if (m_scanner)
+        m_scanner->stop();
     kit::Router &router = kit::Router::instance();
     if (router.currentScreen() == this)
-        router.back(*text);
+        router.back(text);
 }
 
 void ScanQrScreen::retranslate()
@@ -135,6 +174,29 @@ void ScanQrScreen::retranslate()
     m_header->setTitle(title);
     m_caption->setText(title);
     m_missing->setText(Texts::noCameraFound(l));
+    m_keyboardHint->setText(Texts::scanOrTypeTheCode(l));
+    m_typed->setPlaceholderText(Texts::typedCode(l));
+}
+
+void ScanQrScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_typed->setFocus(Qt::OtherFocusReason);
+}
+
+void ScanQrScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        _onTyped(m_typed->text());
+        return;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) {
+        m_typed->setFocus(Qt::OtherFocusReason);
+        m_typed->insert(text);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ScanQrScreen::changeEvent(QEvent *event)

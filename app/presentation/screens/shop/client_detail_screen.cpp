@@ -103,6 +103,7 @@ QToolButton *barAction(const QString &name, char16_t glyph, const QString &toolt
 ShopClientDetailScreen::ShopClientDetailScreen(const QVariant &argument, QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to()), m_client(argument.value<ShopCustomerModel>())
 {
+    m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopClientDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
+#include "core/utils/people_search.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -110,6 +111,7 @@ kit::LazyList *makeList(const QString &name)
 
 ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_controller(ShopController::to())
 {
+    m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopClientsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#ShopClientsScreen, #ShopClientsScreen QAbstractScrollArea,"
@@ -276,18 +278,32 @@ QString ShopClientsScreen::scannedId(const QString &text)
 
 void ShopClientsScreen::rebuildClients()
 {
-    const QString query = m_appSearch->text();
-    m_shownClients.clear();
+    // Searched as the point of sale's buyer sheets: folded words over the name and the phone, so a
+    // desk without a camera finds the client as readily as by the code.
+    const QStringList words = PeopleSearch::words(m_appSearch->text());
+    QList<ShopCustomerModel> shown;
     for (const ShopCustomerModel &client : m_controller->clients()) {
-        if (matches(query, client.name().value_or(QString())))
-            m_shownClients.append(client);
+        if (PeopleSearch::matches(words, client.name().value_or(QString()), client.phone().value_or(QString())))
+            shown.append(client);
     }
     // A reload of a non-empty list keeps its cards; the spinner is only for a first load.
     const bool waiting = m_controller->loadingClients() && m_controller->clients().isEmpty();
     m_spinner->setVisible(waiting);
     m_appEmpty->setVisible(!waiting);
-    m_appList->setRowCount(int(m_shownClients.size()));
-    m_appList->reload();
+    // Only the cards whose client changed are built again: a re-read that brings the same clients
+    // (a load starting or ending, a change to another client) leaves the card under the pointer.
+    bool sameRows = m_appList->rowCount() == m_shownClients.size() && shown.size() == m_shownClients.size();
+    for (qsizetype row = 0; sameRows && row < shown.size(); ++row)
+        sameRows = shown.at(row).customerId() == m_shownClients.at(row).customerId();
+    const QList<ShopCustomerModel> before = std::exchange(m_shownClients, std::move(shown));
+    if (!sameRows) {
+        m_appList->setRowCount(int(m_shownClients.size()));
+        return;
+    }
+    for (qsizetype row = 0; row < m_shownClients.size(); ++row) {
+        if (!(before.at(row) == m_shownClients.at(row)))
+            m_appList->reloadRow(int(row));
+    }
 }
 
 void ShopClientsScreen::rebuildOffline()

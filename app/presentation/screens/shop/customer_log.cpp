@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/customer_log.h"
 
+#include "core/utils/code_gen.h"
 #include "core/utils/debt_entry_label.h"
 #include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
@@ -9,13 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-QString CustomerLog::orderReference(const OrderModel &order)
-{
-    QString id = order.id();
-    id.remove(QLatin1Char('-'));
-    return id.left(8).toUpper();
-}
-
 bool CustomerLog::isCancelledKind(const OrderModel &order)
 {
     return order.isCancelled() || order.isWithdrawn();
@@ -23,7 +17,9 @@ bool CustomerLog::isCancelledKind(const OrderModel &order)
 
 QString CustomerLog::orderTitle(const OrderModel &order, const AppLocalizations &l10n)
 {
-    const QString plain = Texts::logOrder(l10n) + QStringLiteral(" #") + orderReference(order);
+    // The reference with its sign as one left-to-right run, as on the order's own screen: in an
+    // Arabic line a bare "#" would move to the far end.
+    const QString plain = Texts::logOrder(l10n) + u' ' + CodeGen::shownRef(order.id());
     if (order.isCancelled())
         return Texts::statusCancelled(l10n) + QStringLiteral(" – ") + plain;
     if (order.isWithdrawn())

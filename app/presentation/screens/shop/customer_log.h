@@ -22,8 +22,6 @@ class CustomerLog
 public:
     CustomerLog() = delete;
 
-    // The order id without hyphens, its first eight characters, upper case.
-    static QString orderReference(const OrderModel &order);
     // "Commande #REF", prefixed by the cancelled or withdrawn status.
     static QString orderTitle(const OrderModel &order, const AppLocalizations &l10n);
     // Cancelled: reason and note joined by " · "; withdrawn: the reason; else payment · channel.

@@ -128,6 +128,8 @@ kit::LazyList *makeList(const QString &name, int gap)
 ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to())
 {
+    // The lists are held live since sign-in; one whose load failed is read again now.
+    m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopDebtsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#ShopDebtsScreen, #ShopDebtsScreen QAbstractScrollArea,"
@@ -161,7 +163,7 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     selectTab(0);
     rebuild();
     // The clients, the local customers and the pending proofs are held live by the controller
-    // since sign-in: opening reads nothing again but the period's sums.
+    // since sign-in: opening reads again only what failed to load (above) and the period's sums.
 
     const QVariantMap arguments = argument.toMap();
     const QString tab = arguments.value(QStringLiteral("tab")).toString();

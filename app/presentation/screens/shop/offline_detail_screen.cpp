@@ -43,6 +43,7 @@ constexpr char16_t kQrScanner = 0xF206;
 ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to())
 {
+    m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopOfflineDetailScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(

@@ -56,6 +56,7 @@ QLabel *line(const QString &text, const QString &name)
 OutOfStockScreen::OutOfStockScreen(QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to()), m_profileLanguage(profileLanguage())
 {
+    m_controller->reloadFailed();
     setObjectName(QStringLiteral("OutOfStockScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#OutOfStockScreen, #OutOfStockScreen QAbstractScrollArea,"

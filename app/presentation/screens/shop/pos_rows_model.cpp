@@ -1,6 +1,7 @@
 #include "presentation/screens/shop/pos_rows_model.h"
 
 #include <QColor>
+#include <QSize>
 
 PosRowsModel::PosRowsModel(bool tickable, QObject *parent) : QAbstractListModel(parent), m_tickable(tickable)
 {}
@@ -38,6 +39,8 @@ QVariant PosRowsModel::data(const QModelIndex &index, int role) const
         if (!m_tickable)
             return {};
         return m_ticked.contains(m_source.id(row)) ? Qt::Checked : Qt::Unchecked;
+    case Qt::SizeHintRole:
+        return m_rowHeight > 0 ? QVariant(QSize(1, m_rowHeight)) : QVariant();
     case Qt::ForegroundRole:
         return enabledRow(row) || !m_faint.isValid() ? QVariant() : QVariant(m_faint);
     default:

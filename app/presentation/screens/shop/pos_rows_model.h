@@ -26,6 +26,9 @@ public:
     void setSource(Source source);
     void setIcon(const QIcon &icon) { m_icon = icon; }
     void setFaintColor(const QColor &color) { m_faint = color; }
+    // Every row this tall (0: the delegate's own measure). The list sizes all rows from its last
+    // one, so a short last row would cut the two-line rows above it.
+    void setRowHeight(int height) { m_rowHeight = height; }
     void setOnTicked(std::function<void()> onTicked) { m_onTicked = std::move(onTicked); }
     const QStringList &ticked() const { return m_ticked; }
 
@@ -41,6 +44,7 @@ private:
     Source m_source;
     QIcon m_icon;
     QColor m_faint;
+    int m_rowHeight = 0;
     QStringList m_ticked;
     std::function<void()> m_onTicked;
 };

@@ -74,6 +74,7 @@ QWidget *emptyView(const QString &text)
 ShopMessagesScreen::ShopMessagesScreen(const QVariant &, QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to())
 {
+    m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopMessagesScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#ShopMessagesScreen, #ShopMessagesScreen QAbstractScrollArea,"

@@ -44,6 +44,7 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to()),
       m_lineLanguage(OrdersScreenParts::profileLanguage())
 {
+    m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopOrdersScreen"));
     OrdersScreenParts::paintBackground(this, AppTheme::white());
     const AppLocalizations &l = AppLocalizations::current();

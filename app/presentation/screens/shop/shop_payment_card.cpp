@@ -195,7 +195,7 @@ void ShopPaymentCard::buildPendingActions(QVBoxLayout *column, const AppLocaliza
     m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                             " border-radius: 10px; padding: 8px 6px; %4 }"
                                             "QPushButton:disabled { background: %3; }")
-                                 .arg(AppTheme::accentStrong().name(), AppTheme::white().name(),
+                                 .arg(AppTheme::accentButton().name(), AppTheme::white().name(),
                                       AppTheme::outline().name(),
                                       AppStyle::font(TextSize::note, TextWeight::bold)));
     connect(m_reject, &QPushButton::clicked, this,

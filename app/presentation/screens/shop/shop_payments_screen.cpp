@@ -65,6 +65,7 @@ const QStringList &ShopPaymentsScreen::filters()
 ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to())
 {
+    m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopPaymentsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#ShopPaymentsScreen, #ShopPaymentsScreen QAbstractScrollArea,"

@@ -23,6 +23,7 @@
 #include "presentation/widgets/common/made_in_tag.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/photo_picker.h"
+#include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/registry.h"
@@ -55,34 +56,6 @@ constexpr char16_t kBook = 0xEA19;
 constexpr char16_t kDevices = 0xE1B1;
 constexpr char16_t kDelete = 0xE872;
 constexpr char16_t kLogout = 0xE9BA;
-
-// A switch that shows what it is told: a click asks for the other position, the owner moves it.
-class ToggleSwitch : public QAbstractButton
-{
-public:
-    ToggleSwitch()
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(46, 26);
-    }
-
-protected:
-    void nextCheckState() override {}
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? AppTheme::accentStrong() : AppTheme::outline());
-        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const double d = height() - 4;
-        const bool end = isChecked() != (layoutDirection() == Qt::RightToLeft);
-        painter.setBrush(AppTheme::white());
-        painter.drawEllipse(QRectF(end ? width() - d - 2 : 2, 2, d, d));
-    }
-};
 
 // A row that reacts to a release inside it.
 class TapRow : public QFrame

@@ -7,6 +7,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
+#include "core/utils/people_search.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -89,9 +90,10 @@ QPushButton *tallButton(char16_t glyph, const QString &label, const QString &nam
     auto *button = new QPushButton;
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(78);
+    // Four side by side: a French label takes up to three lines. In the sheet: the theme's own
+    // minimum would win over a minimum set here.
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
-                                         " border-radius: %3px; padding: 6px 4px; }")
+                                         " border-radius: %3px; padding: 6px 4px; min-height: 88px; }")
                               .arg(AppTheme::white().name(), AppTheme::outline().name())
                               .arg(AppTheme::buttonRadius));
     auto *column = new QVBoxLayout(button);
@@ -144,6 +146,7 @@ QPushButton *wideOutlined(const QString &label, char16_t glyph, const QString &n
 
 ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopController::to())
 {
+    m_ctrl->reloadFailed();
     setObjectName(QStringLiteral("ShopSellScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#ShopSellScreen, #ShopSellScreen QScrollArea,"
@@ -330,62 +333,7 @@ ShopSellScreen::~ShopSellScreen()
 
 QString ShopSellScreen::_searchNorm(const QString &text)
 {
-    const QString lowered = text.toLower().trimmed();
-    QString out;
-    out.reserve(lowered.size());
-    for (const QChar ch : lowered) {
-        const char16_t c = ch.unicode();
-        if ((c >= 0x064B && c <= 0x0652) || c == 0x0670 || c == 0x0640)
-            continue;
-        switch (c) {
-        case u'أ':
-        case u'إ':
-        case u'آ':
-        case u'ٱ':
-            out += u'ا';
-            break;
-        case u'ة':
-            out += u'ه';
-            break;
-        case u'ى':
-        case u'ئ':
-            out += u'ي';
-            break;
-        case u'ؤ':
-            out += u'و';
-            break;
-        case u'é':
-        case u'è':
-        case u'ê':
-        case u'ë':
-            out += u'e';
-            break;
-        case u'à':
-        case u'â':
-        case u'ä':
-            out += u'a';
-            break;
-        case u'î':
-        case u'ï':
-            out += u'i';
-            break;
-        case u'ô':
-        case u'ö':
-            out += u'o';
-            break;
-        case u'û':
-        case u'ù':
-        case u'ü':
-            out += u'u';
-            break;
-        case u'ç':
-            out += u'c';
-            break;
-        default:
-            out += ch;
-        }
-    }
-    return out;
+    return PeopleSearch::normalize(text);
 }
 
 void ShopSellScreen::_addProduct(const ProductModel &product)
@@ -592,6 +540,9 @@ void ShopSellScreen::drawBuyer()
         auto *scan = tallButton(kQrScanner, Texts::scanCustomerCode(l), QStringLiteral("posScanClient"));
         connect(scan, &QPushButton::clicked, this,
                 [this] { kit::spawn(_scanAppCustomer(), "pos client scan"); });
+        auto *clients = tallButton(kPerson, Texts::appCustomers(l), QStringLiteral("posPickClient"));
+        connect(clients, &QPushButton::clicked, this,
+                [this] { kit::spawn(_pickAppClient(), "pos client pick"); });
         auto *offline = tallButton(kPersonSearch, Texts::offlineCustomers(l), QStringLiteral("posOffline"));
         connect(offline, &QPushButton::clicked, this,
                 [this] { kit::spawn(_pickOfflineCustomer(), "pos offline pick"); });
@@ -599,6 +550,7 @@ void ShopSellScreen::drawBuyer()
             tallButton(MaterialIcon::storefront, Texts::anonymous(l), QStringLiteral("posAnonymous"));
         connect(walkIn, &QPushButton::clicked, this, [this] { _chooseAnonymous(); });
         row->addWidget(scan, 1);
+        row->addWidget(clients, 1);
         row->addWidget(offline, 1);
         row->addWidget(walkIn, 1);
         layout->addLayout(row);

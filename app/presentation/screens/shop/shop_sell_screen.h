@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AppButton;
@@ -23,7 +24,7 @@ class ShopController;
 
 // "/shop/sell": a sale at the counter to an app client, an offline customer or the walk-in buyer.
 // Works on the shop controller's live lists; loads nothing itself. One class over three files:
-// this one (buyer, lines, drawing), _sheets (the two pickers) and _payment (payment and saving).
+// this one (buyer, lines, drawing), _sheets (the pickers) and _payment (payment and saving).
 class ShopSellScreen : public QWidget
 {
     Q_OBJECT
@@ -48,6 +49,9 @@ public:
     QCoro::Task<> _scanAppCustomer();
     QCoro::Task<> _scanProduct();
     QCoro::Task<> _pickOfflineCustomer();
+    // The shop's app clients in a sheet searched like the offline customers: the way to an app
+    // buyer at a desk without a camera.
+    QCoro::Task<> _pickAppClient();
     QCoro::Task<> _browseProducts();
     void _chooseAnonymous();
     void _chooseClient(const ShopCustomerModel &client);
@@ -57,6 +61,7 @@ public:
 
     // The sheets' lists, for the screen and for tests.
     QList<OfflineCustomerModel> _offlineMatches(const QString &query) const;
+    QList<ShopCustomerModel> _clientMatches(const QString &query) const;
     QList<ProductModel> _productMatches(const QString &query) const;
 
     QCoro::Task<> _save();
@@ -104,6 +109,14 @@ private:
     void drawPayment();
     void drawLines();
     QWidget *lineTile(const PosLinePtr &line);
+    struct PersonRow
+    {
+        QString id, name, phone;
+    };
+    using PeopleRows = std::function<QList<PersonRow>(const QString &query)>;
+    // A sheet of people (`name` prefixes its parts' object names) searched by `rows`; answers the
+    // id of the one tapped, empty when closed otherwise.
+    QCoro::Task<QString> pickPerson(QString title, QString name, PeopleRows rows);
     QWidget *sheet(const QString &title, const QString &hint, QWidget *list, QWidget *footer = nullptr);
     void setSaving(bool saving);
 

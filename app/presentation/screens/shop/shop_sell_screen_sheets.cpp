@@ -7,6 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/input_sanitizer.h"
+#include "core/utils/people_search.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -48,13 +49,20 @@ QListView *makeList(const QString &name, PosRowsModel *model)
         QStringLiteral("QListView { background: %1; %3 }"
                        "QListView::item { padding: 6px 4px; border-bottom: 1px solid %2; }")
             .arg(AppTheme::white().name(), AppTheme::surface().name(), AppStyle::font(TextSize::body)));
+    // Rows of one height, that of a two-line row: a name without its phone line keeps the height
+    // of the rows that have one.
+    list->ensurePolished();
+    model->setSource({1, [](int) { return QString(); },
+                      [](int) { return QStringLiteral("A\n1"); }, {}});
+    model->setRowHeight(std::max(list->sizeHintForRow(0), kRowHeight));
+    model->setSource({});
     return list;
 }
 
 // As tall as the rows need, within the sheet's own limit.
 void fitHeight(QListView *list, int rows)
 {
-    const int row = rows > 0 ? std::max(list->sizeHintForRow(0), kRowHeight) : kRowHeight;
+    const int row = rows > 0 ? list->sizeHintForRow(0) : kRowHeight;
     list->setMinimumHeight(std::clamp(rows, 1, 12) * row + 2 * list->frameWidth());
 }
 
@@ -65,25 +73,37 @@ QList<OfflineCustomerModel> ShopSellScreen::_offlineMatches(const QString &query
     QList<OfflineCustomerModel> matches;
     if (!m_ctrl)
         return matches;
-    const QStringList tokens =
-        _searchNorm(query).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList words = PeopleSearch::words(query);
     // Sorted as pointers: the records themselves are moved once, not at every swap.
     QList<const OfflineCustomerModel *> kept;
     for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
-        if (!tokens.isEmpty()) {
-            const QString haystack =
-                _searchNorm(customer.name()) + QLatin1Char(' ') + customer.phone().value_or(QString());
-            if (!std::all_of(tokens.cbegin(), tokens.cend(),
-                             [&](const QString &t) { return haystack.contains(t); }))
-                continue;
-        }
-        kept.append(&customer);
+        if (PeopleSearch::matches(words, customer.name(), customer.phone().value_or(QString())))
+            kept.append(&customer);
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const auto *a, const auto *b) { return a->name() < b->name(); });
     matches.reserve(kept.size());
     for (const OfflineCustomerModel *customer : std::as_const(kept))
         matches.append(*customer);
+    return matches;
+}
+
+QList<ShopCustomerModel> ShopSellScreen::_clientMatches(const QString &query) const
+{
+    QList<ShopCustomerModel> matches;
+    if (!m_ctrl)
+        return matches;
+    const QStringList words = PeopleSearch::words(query);
+    QList<std::pair<QString, const ShopCustomerModel *>> kept;
+    for (const ShopCustomerModel &client : m_ctrl->clients()) {
+        const QString name = client.name().value_or(QString());
+        if (PeopleSearch::matches(words, name, client.phone().value_or(QString())))
+            kept.append({name, &client});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    matches.reserve(kept.size());
+    for (const auto &[name, client] : std::as_const(kept))
+        matches.append(*client);
     return matches;
 }
 
@@ -142,16 +162,16 @@ QWidget *ShopSellScreen::sheet(const QString &title, const QString &hint, QWidge
     return card;
 }
 
-QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
+QCoro::Task<QString> ShopSellScreen::pickPerson(QString title, QString name, PeopleRows rows)
 {
     const AppLocalizations &l = AppLocalizations::current();
     QPointer<ShopSellScreen> self(this);
     auto *model = new PosRowsModel(false);
     model->setIcon(MaterialIcon::icon(kPerson, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
-    auto *list = makeList(QStringLiteral("posOfflineList"), model);
-    auto matches = std::make_shared<QList<OfflineCustomerModel>>();
+    auto *list = makeList(name + QStringLiteral("List"), model);
+    auto matches = std::make_shared<QList<PersonRow>>();
     auto *empty = new QLabel(Texts::noResults(l));
-    empty->setObjectName(QStringLiteral("posOfflineEmpty"));
+    empty->setObjectName(name + QStringLiteral("Empty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setStyleSheet(
         AppStyle::text(TextSize::body, AppTheme::inkFaint()) + QStringLiteral(" padding: 24px;"));
@@ -160,27 +180,25 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->addWidget(list, 1);
     bodyColumn->addWidget(empty);
-    QWidget *card = sheet(Texts::offlineCustomers(l), Texts::search(l), body);
-    card->setObjectName(QStringLiteral("posOfflineSheet"));
-    auto fill = [self, list, empty, model, matches](const QString &query) {
+    QWidget *card = sheet(title, Texts::search(l), body);
+    card->setObjectName(name + QStringLiteral("Sheet"));
+    auto fill = [self, list, empty, model, matches, rows](const QString &query) {
         if (!self)
             return;
-        *matches = self->_offlineMatches(query);
-        const QList<OfflineCustomerModel> &rows = *matches;
-        model->setSource({int(rows.size()),
-                          [matches](int i) { return matches->at(i).id(); },
+        *matches = rows(query);
+        model->setSource({int(matches->size()),
+                          [matches](int i) { return matches->at(i).id; },
                           [matches](int i) {
-                              const OfflineCustomerModel &c = matches->at(i);
-                              const QString phone = c.phone().value_or(QString());
+                              const PersonRow &row = matches->at(i);
                               // A right-to-left list would write "+222..." as "...222+".
-                              return phone.isEmpty()
-                                         ? Bidi::isolate(c.name())
-                                         : Bidi::isolate(c.name()) + QLatin1Char('\n') + Bidi::ltr(phone);
+                              return row.phone.isEmpty()
+                                         ? Bidi::isolate(row.name)
+                                         : Bidi::isolate(row.name) + QLatin1Char('\n') + Bidi::ltr(row.phone);
                           },
                           {}});
-        list->setVisible(!rows.isEmpty());
-        empty->setVisible(rows.isEmpty());
-        fitHeight(list, int(rows.size()));
+        list->setVisible(!matches->isEmpty());
+        empty->setVisible(matches->isEmpty());
+        fitHeight(list, int(matches->size()));
     };
     fill(QString());
     auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
@@ -189,11 +207,53 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
     connect(list, &QListView::clicked, list,
             [list](const QModelIndex &index) { kit::Overlay::close(list, index.data(Qt::UserRole)); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
-    if (!self || !m_ctrl || !chosen.isValid())
+    if (!self || !chosen.isValid())
+        co_return QString();
+    co_return chosen.toString();
+}
+
+QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
+{
+    QPointer<ShopSellScreen> self(this);
+    const QString id = co_await pickPerson(
+        Texts::offlineCustomers(AppLocalizations::current()), QStringLiteral("posOffline"),
+        [self](const QString &query) {
+            QList<PersonRow> rows;
+            if (self) {
+                for (const OfflineCustomerModel &c : self->_offlineMatches(query))
+                    rows.append({c.id(), c.name(), c.phone().value_or(QString())});
+            }
+            return rows;
+        });
+    if (!self || !m_ctrl || id.isEmpty())
         co_return;
     for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
-        if (customer.id() == chosen.toString()) {
+        if (customer.id() == id) {
             _chooseOffline(customer);
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<> ShopSellScreen::_pickAppClient()
+{
+    QPointer<ShopSellScreen> self(this);
+    const QString id = co_await pickPerson(
+        Texts::appCustomers(AppLocalizations::current()), QStringLiteral("posClient"),
+        [self](const QString &query) {
+            QList<PersonRow> rows;
+            if (self) {
+                for (const ShopCustomerModel &c : self->_clientMatches(query))
+                    rows.append({c.customerId(), c.name().value_or(QString()), c.phone().value_or(QString())});
+            }
+            return rows;
+        });
+    if (!self || !m_ctrl || id.isEmpty())
+        co_return;
+    // The client as the list holds it now: one who left meanwhile is no longer offered.
+    for (const ShopCustomerModel &client : m_ctrl->clients()) {
+        if (client.customerId() == id) {
+            _chooseClient(client);
             co_return;
         }
     }
@@ -216,7 +276,7 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
                        " %6 }"
                        "QPushButton:disabled { background: %4; color: %5; }")
-            .arg(AppTheme::accentStrong().name(), AppTheme::white().name())
+            .arg(AppTheme::accentButton().name(), AppTheme::white().name())
             .arg(AppTheme::buttonRadius)
             .arg(AppTheme::outline().name(), AppTheme::inkFaint().name(),
                  AppStyle::font(TextSize::label, TextWeight::bold)));

@@ -79,10 +79,11 @@ QWidget *boxRows(const QList<QList<StatsBox *>> &rows)
 
 void styleButton(QPushButton *button, bool selected)
 {
+    // The chosen period is white on the main button's green, which reads at 4.5:1.
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
                        " font-size: %3px; font-weight: %4; padding: 8px 4px; }")
-            .arg((selected ? AppTheme::accentStrong() : AppTheme::fieldFill()).name(),
+            .arg((selected ? AppTheme::accentButton() : AppTheme::fieldFill()).name(),
                  (selected ? AppTheme::white() : AppTheme::inkMuted()).name())
             .arg(AppStyle::px(TextSize::body))
             .arg(selected ? 700 : 500));

@@ -97,8 +97,9 @@ void StatsBox::paintAccent()
     // The mint accent is too pale on its own tint: the badge's glyph takes the strong green.
     const QColor glyph = m_accent == AppTheme::accent() ? AppTheme::accentStrong() : m_accent;
     m_badge->setPixmap(MaterialIcon::pixmap(m_icon, 20, glyph));
-    m_value->setStyleSheet(
-        AppStyle::text(TextSize::title, TextWeight::bold, m_accent));
+    // A large figure: its accent's own hue, dark enough to read on the box.
+    m_value->setStyleSheet(AppStyle::text(TextSize::title, TextWeight::bold,
+                                          AppTheme::shadeFor(m_accent, AppTheme::fieldFill(), 3.0)));
 }
 
 void StatsBox::mouseReleaseEvent(QMouseEvent *event)

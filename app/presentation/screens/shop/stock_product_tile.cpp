@@ -7,6 +7,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/widgets/common/clamped_label.h"
+#include "presentation/widgets/common/column_menu.h"
 #include "presentation/widgets/common/expiry_badge.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
@@ -194,6 +195,7 @@ QToolButton *StockProductTile::buildMenu(const AppLocalizations &l)
     m_menu->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_menu);
     menu->setObjectName(QStringLiteral("tileMenuPopup"));
+    ColumnMenu::keepInside(menu);
     QAction *edit = menu->addAction(Texts::editProduct(l));
     edit->setObjectName(QStringLiteral("tileEdit"));
     // The destructive entry reads in red: a plain menu entry cannot take its own colour.

@@ -63,6 +63,7 @@ QString profileLanguage()
 ShopStockScreen::ShopStockScreen(QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to()), m_nameLanguage(profileLanguage())
 {
+    m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopStockScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#ShopStockScreen, #ShopStockScreen QAbstractScrollArea,"

@@ -33,9 +33,11 @@ BackHeader::BackHeader(const QString &title, const QList<QWidget *> &actions, QW
     m_back->setIconSize(QSize(iconSize, iconSize));
     m_back->setAutoRaise(true);
     m_back->setCursor(Qt::PointingHandCursor);
+    // Filled only while pressed: a fill that followed the pointer made the button look different
+    // wherever the pointer happened to rest (over it in French, away from it in Arabic).
     m_back->setStyleSheet(
         QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
-                       "QToolButton:hover, QToolButton:pressed { background: %1; }")
+                       "QToolButton:pressed { background: %1; }")
             .arg(AppTheme::surface().name()));
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (kit::NavigatorView *navigator = kit::NavigatorView::of(this))
@@ -97,6 +99,9 @@ void BackHeader::place()
         QSize hint = action->sizeHint();
         if (!hint.isValid())
             hint = action->minimumSize();
+        // A fixed-size action gets its fixed size whatever its hint says: counting the hint alone
+        // left it wider than its slot, over its neighbour or past the bar's edge.
+        hint = hint.expandedTo(action->minimumSize()).boundedTo(action->maximumSize());
         hint = hint.boundedTo(QSize(w, barHeight));
         end += hint.width();
         action->setGeometry(fromStart(w - end, hint.width()), (barHeight - hint.height()) / 2, hint.width(),

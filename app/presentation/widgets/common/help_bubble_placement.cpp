@@ -1,14 +1,21 @@
 #include "presentation/widgets/common/help_bubble_placement.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -68,18 +75,32 @@ QRect buttonTextRect(const QAbstractButton *button)
                    button->rect());
 }
 
-qint64 overlapScore(const QRect &candidate, const QList<HelpBubblePlacement::Obstacle> &obstacles)
+// How much plain text the place hides; none when it covers something never to be covered.
+std::optional<qint64> overlapScore(const QRect &candidate, const QList<HelpBubblePlacement::Obstacle> &obstacles)
 {
     qint64 score = 0;
     for (const auto &obstacle : obstacles) {
         const QRect common = candidate.intersected(obstacle.rect);
-        if (!common.isEmpty())
-            score += qint64(common.width()) * common.height() * obstacle.weight;
+        if (common.isEmpty())
+            continue;
+        if (obstacle.weight >= HelpBubblePlacement::headingWeight)
+            return std::nullopt;
+        score += qint64(common.width()) * common.height() * obstacle.weight;
     }
     return score;
 }
 
 } // namespace
+
+bool HelpBubblePlacement::isControl(const QWidget *widget)
+{
+    if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget) ||
+        qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QComboBox *>(widget) ||
+        qobject_cast<const QAbstractSlider *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
+        qobject_cast<const QPlainTextEdit *>(widget))
+        return true;
+    return widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor;
+}
 
 bool HelpBubblePlacement::isHeading(const QWidget *widget)
 {
@@ -112,10 +133,12 @@ QList<HelpBubblePlacement::Obstacle> HelpBubblePlacement::obstacles(const QWidge
                 found.append({widget->geometry(), bubbleWeight});
             continue;
         }
-        if (widget->objectName() == QLatin1String(kHelpMarkName)) {
-            const QRect mark = visibleInHost(widget, widget->rect(), host);
-            if (!mark.isEmpty())
-                found.append({mark, headingWeight});
+        // A mark, a control or the bottom bar, whole.
+        if (widget->objectName() == QLatin1String(kHelpMarkName) || widget->inherits("BottomNavBar") ||
+            isControl(widget)) {
+            const QRect whole = visibleInHost(widget, widget->rect(), host);
+            if (!whole.isEmpty())
+                found.append({whole, headingWeight});
             continue;
         }
         const QRect text = shownTextRect(widget, host);
@@ -159,21 +182,16 @@ QRect HelpBubblePlacement::place(const QRect &mark, const QList<QSize> &sizes, c
             const QRect rect = candidate(side, size);
             if (!inner.contains(rect))
                 continue;
-            const qint64 score = overlapScore(rect, obstacles);
-            if (score == 0)
+            const std::optional<qint64> score = overlapScore(rect, obstacles);
+            if (!score)
+                continue;
+            if (*score == 0)
                 return rect;
-            if (score < bestScore) {
-                bestScore = score;
+            if (*score < bestScore) {
+                bestScore = *score;
                 best = rect;
             }
         }
-    }
-    if (best.isNull() && !sizes.isEmpty()) {
-        // Nowhere inside the host: above, or below at the very top, as it always was.
-        const QSize size = sizes.first();
-        best = candidate(Side::Above, size);
-        if (best.top() < bounds.top())
-            best = candidate(Side::Below, size);
     }
     return best;
 }

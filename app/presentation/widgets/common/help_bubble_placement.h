@@ -9,9 +9,10 @@ class QWidget;
 
 // Where a help mark's hint bubble goes: above the mark when it fits there, else beside it (on the
 // end side first), else below it; at each place first on one line, then wrapped on two. A place
-// fits when it lies inside the host and covers no other bubble, no help mark and no text the
-// screen shows. When none fits, the place that hides least wins: another bubble weighs most, then
-// a heading, a tab label or a mark, then any other text.
+// fits when it lies inside the host and covers no other bubble, no help mark, no control, no
+// heading, no bottom bar and no text the screen shows. When none fits, the place that hides the
+// least plain text wins; a place over anything heavier (from `headingWeight` up) is never taken,
+// and with no other place the bubble is not shown.
 class HelpBubblePlacement
 {
 public:
@@ -24,17 +25,20 @@ public:
     };
 
     static constexpr int bubbleWeight = 1000;
+    // What a bubble never covers: a heading or a tab label, a help mark, a control, the bottom bar.
     static constexpr int headingWeight = 20;
     static constexpr int textWeight = 1;
     static constexpr int gap = 6;
     static constexpr int margin = 4;
 
     // What a bubble in `host` should keep clear of, in the host's coordinates: the shown bubbles
-    // (all but `ignore`), the help marks and the drawn text of every shown label and button.
+    // (all but `ignore`), the help marks, the controls (buttons, fields, anything that takes a
+    // click), the bottom bar and the drawn text of every other shown label.
     static QList<Obstacle> obstacles(const QWidget *host, const QWidget *ignore);
 
     // The bubble's rectangle for a mark at `mark` within `bounds`; `sizes` are its shapes in order
-    // of preference, `direction` says which side is the end.
+    // of preference, `direction` says which side is the end. Empty when every place inside the
+    // bounds covers something a bubble never covers.
     static QRect place(const QRect &mark, const QList<QSize> &sizes, const QRect &bounds,
                        const QList<Obstacle> &obstacles, Qt::LayoutDirection direction);
 
@@ -44,4 +48,7 @@ public:
     // A screen title, a section heading or a tab label: bold or semi-bold text, or a checkable
     // button (the tabs).
     static bool isHeading(const QWidget *widget);
+    // Something the user clicks or types in: a button, a field, a switch, or a widget that shows
+    // the pointing hand (the clickable rows and cards).
+    static bool isControl(const QWidget *widget);
 };

@@ -245,12 +245,23 @@ void HelpMark::showBubble()
     const Qt::LayoutDirection direction = kit::Locale::directionOf(language);
     auto *bubble = static_cast<HintBubble *>(m_bubble.data());
     bubble->setText(HelpTexts::nudge(language), direction);
-
-    // Clear of the titles, tab labels and other bubbles around the mark.
+    // Clear of the controls, titles, tab labels and bottom bar around the mark; where there is no
+    // such place the mark only wiggles. Other bubbles do not count: they give way to this one.
     const QRect mark(mapTo(host, QPoint(0, 0)), size());
-    const auto obstacles = HelpBubblePlacement::obstacles(host, bubble);
-    bubble->setGeometry(
-        HelpBubblePlacement::place(mark, bubble->shapes(), host->rect(), obstacles, direction));
+    auto obstacles = HelpBubblePlacement::obstacles(host, bubble);
+    obstacles.removeIf([](const HelpBubblePlacement::Obstacle &o) {
+        return o.weight == HelpBubblePlacement::bubbleWeight;
+    });
+    const QRect place = HelpBubblePlacement::place(mark, bubble->shapes(), host->rect(), obstacles, direction);
+    if (place.isEmpty()) {
+        bubble->hide();
+        return;
+    }
+    // One bubble at a time: the newest nudge speaks, the others fall silent.
+    for (QWidget *other : host->findChildren<QWidget *>(QLatin1String(kBubbleName), Qt::FindDirectChildrenOnly))
+        if (other != bubble)
+            other->hide();
+    bubble->setGeometry(place);
     bubble->show();
     bubble->raise();
 }
