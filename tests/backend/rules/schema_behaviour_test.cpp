@@ -232,9 +232,18 @@ TEST_F(WorldTest, FollowedTablesPublishFullRowsOfEveryChange)
                   "and t.tgfoid = 'realtime.publish_change'::regproc)"),
               "14");
 
+    // The gateway drains the change log as it goes, so a copy of each change is kept aside to be
+    // read here whenever the feed takes it.
+    su("create table public.kept_changes (id bigint, table_name text, op text, old_record jsonb)");
+    su("create function public.keep_change() returns trigger language plpgsql as "
+       "$$ begin insert into public.kept_changes values (new.id, new.table_name, new.op, new.old_record);"
+       " return new; end $$");
+    su("create trigger keep_change after insert on realtime.changes for each row "
+       "execute function public.keep_change()");
+
     // A filtered delete through the gateway still names its shop in the old row.
     ASSERT_EQ(write("shopA", "DELETE", "/rest/v1/products?id=eq.{PA}").rows, 1);
-    const QJsonArray change = su("select op, old_record ->> 'shop_id' as shop from realtime.changes "
+    const QJsonArray change = su("select op, old_record ->> 'shop_id' as shop from public.kept_changes "
                                  "where table_name = 'products' order by id desc limit 1");
     ASSERT_EQ(change.size(), 1);
     EXPECT_EQ(change.at(0)["op"].toString(), "DELETE");
@@ -244,7 +253,7 @@ TEST_F(WorldTest, FollowedTablesPublishFullRowsOfEveryChange)
                     R"({"offline_customer_id":"{OA}","shop_id":"{A}","type":"credit_disabled"})")
                   .rows,
               1);
-    EXPECT_EQ(one("select count(*) as n from realtime.changes where table_name = 'offline_logs'"), "0");
+    EXPECT_EQ(one("select count(*) as n from public.kept_changes where table_name = 'offline_logs'"), "0");
 }
 
 TEST_F(WorldTest, EmbedsResolveThroughSingleForeignKeys)
