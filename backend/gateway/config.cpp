@@ -80,6 +80,12 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
                 QStringLiteral("33554432"))
             .toLongLong(),
         c.maxBodyBytes, c.maxHeldBodyBytes);
+    c.smallBodyBytes = std::clamp<qint64>(
+        setting(ini, "gateway/small_body_bytes", "KORVANI_SMALL_BODY_BYTES", QStringLiteral("65536")).toLongLong(),
+        0, c.maxBodyBytes);
+    c.memoryTrimDelay = std::chrono::milliseconds(std::max(
+        0, setting(ini, "gateway/memory_trim_delay_ms", "KORVANI_MEMORY_TRIM_DELAY_MS", QStringLiteral("2000"))
+               .toInt()));
     c.jwtSecret = setting(ini, "auth/jwt_secret", "KORVANI_JWT_SECRET").toUtf8();
     c.publishableKey = setting(ini, "auth/publishable_key", "KORVANI_PUBLISHABLE_KEY");
     c.serviceKey = setting(ini, "auth/service_key", "KORVANI_SERVICE_KEY");

@@ -121,8 +121,16 @@ Throughput measure(const QString &pathAndQuery, const QString &token, int client
     };
     const Throughput probe = run(std::max(clients * 4, 50));
     const int total = std::clamp(int(probe.perSecond * seconds), clients * 10, 200000);
-    Throughput t = run(total);
-    t.failed += probe.failed;
+    // The median of three runs: a neighbour's burst on a shared machine moved a single run by 15 %
+    // either way, which read as a gain or a loss that no change had made.
+    std::vector<Throughput> runs;
+    for (int i = 0; i < 3; ++i)
+        runs.push_back(run(total));
+    std::sort(runs.begin(), runs.end(),
+              [](const Throughput &a, const Throughput &b) { return a.perSecond < b.perSecond; });
+    Throughput t{runs[1].perSecond, probe.failed};
+    for (const Throughput &r : runs)
+        t.failed += r.failed;
     return t;
 }
 
@@ -256,7 +264,7 @@ int main(int argc, char **argv)
 {
     qputenv("KORVANI_FIXTURE_PLATFORM_ONLY", "1");
     QCoreApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::clamp(QByteArray(argv[1]).toDouble(), 0.5, 30.0) : 3.0;
+    const double seconds = argc > 1 ? std::clamp(QByteArray(argv[1]).toDouble(), 0.5, 30.0) : 2.0;
 
     auto &b = testsupport::Backend::instance();
     b.resetDatabase();
@@ -285,7 +293,7 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(line[QLatin1String("line")].toString()));
     }
     std::printf(
-        "gateway on loopback, %.1f s a level; published: PostgREST ~%.0f req/s, Supabase ~%.0f req/s\n",
+        "gateway on loopback, median of three %.1f s runs a level; published: PostgREST ~%.0f req/s, Supabase ~%.0f req/s\n",
         seconds, kPostgrestLoopback, kSupabaseBenchmark);
     std::printf("%-34s %8s %12s %9s %9s %7s\n", "request", "clients", "req/s", "vs PgREST", "vs Supa",
                 "failed");
