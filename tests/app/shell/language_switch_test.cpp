@@ -19,6 +19,8 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/gate/whats_new_service.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/shop_sell_screen.h"
+#include "core/utils/fmt.h"
 #include "presentation/widgets/common/bottom_nav_bar.h"
 #include "presentation/widgets/common/help_bubble_placement.h"
 #include "presentation/widgets/common/help_mark.h"
@@ -387,3 +389,34 @@ TEST_F(LanguageSwitchTest, OneHelpBubbleAtATimeClearOfTitlesAndTabs)
 }
 
 } // namespace
+
+// A sale under way at the point of sale: the switch rebuilds it in the new language with its
+// lines, its buyer and its total.
+TEST_F(LanguageSwitchTest, ASaleUnderWayIsShownInTheNewLanguageWithItsTotal)
+{
+    signInAs(QStringLiteral("shop"));
+    markWhatsNewSeen();
+    switchTo(QStringLiteral("ar"));
+    open(QStringLiteral("/shop/dashboard"));
+    auto *shop = registry.find<ShopController>();
+    ASSERT_NE(shop, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([shop] { return !shop->products.get().isEmpty(); }));
+    push(QStringLiteral("/shop/sell"));
+    auto *sell = qobject_cast<ShopSellScreen *>(router.currentScreen());
+    ASSERT_NE(sell, nullptr);
+    sell->_addProduct(shop->products.get().first());
+    sell->_chooseAnonymous();
+    const QString total = sell->findChild<QLabel *>(QStringLiteral("posTotal"))->text();
+    ASSERT_NE(total, Fmt::exactMoney(Decimal()));
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        SCOPED_TRACE(language.toStdString());
+        switchTo(language);
+        flushDeletes();
+        sell = qobject_cast<ShopSellScreen *>(router.currentScreen());
+        ASSERT_NE(sell, nullptr);
+        testsupport::dismissOverlays();
+        EXPECT_EQ(sell->findChild<QLabel *>(QStringLiteral("posTotal"))->text(), total);
+        EXPECT_EQ(sell->findChildren<QWidget *>(QStringLiteral("posLine")).size(), 1);
+        EXPECT_EQ(strays(language), QStringList());
+    }
+}

@@ -322,6 +322,13 @@ QFrame *ShopSellScreen::buildTotalPanel(const AppLocalizations &l)
 ShopSellScreen::~ShopSellScreen()
 {
     // Whatever the way out, the unsaved sale stays for the next opening.
+    keepDraft();
+}
+
+// Kept as it changes, not only when the screen goes: a language switch builds the new screen
+// before the old one is deleted, and the new one starts from the draft.
+void ShopSellScreen::keepDraft() const
+{
     _PosDraft::anonymous = m_anonymous;
     _PosDraft::offlineCustomer = m_offlineCustomer;
     _PosDraft::client = m_client;
@@ -586,6 +593,7 @@ void ShopSellScreen::drawLines()
         m_linesBox->layout()->addWidget(lineTile(line));
     // The total as the sale records it: 0.25 kg at 45 is 11.25, never 11.
     m_totalLabel->setText(Fmt::exactMoney(_total()));
+    keepDraft();
 }
 
 QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)

@@ -108,6 +108,7 @@ private:
     void drawBuyer();
     void drawPayment();
     void drawLines();
+    void keepDraft() const;
     QWidget *lineTile(const PosLinePtr &line);
     struct PersonRow
     {

@@ -111,6 +111,7 @@ void ShopSellScreen::_followBuyer()
 
 void ShopSellScreen::drawPayment()
 {
+    keepDraft();
     const bool shown = !m_anonymous && (m_client || m_offlineCustomer);
     m_paymentBox->setVisible(shown);
     if (!shown)
