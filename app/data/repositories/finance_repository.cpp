@@ -57,19 +57,17 @@ QCoro::Task<> addMovement(supabase::Client &client, QString table, QString shopI
                           std::optional<QDateTime> from, std::optional<QDateTime> to,
                           std::pair<Decimal, Decimal> *movement)
 {
-    try {
-        const supabase::PostgrestResponse response =
-            co_await stampedRows(client, table, u"amount, description"_s, shopId, from, to).execute();
-        for (const QJsonValue &value : response.data.toArray()) {
-            const QJsonObject row = value.toObject();
-            const Decimal amount = Decimal::fromDouble(number(row, u"amount"_s, false));
-            if (!amount.isNegative())
-                movement->first += amount;
-            else if (!isCreditReversal(row))
-                movement->second -= amount;
-        }
-    } catch (...) {
-        // The figures show what could be read.
+    // A table that could not be read fails the period's figures: half the debts read would show
+    // as all of them, and the cash received built on them with it.
+    const supabase::PostgrestResponse response =
+        co_await stampedRows(client, table, u"amount, description"_s, shopId, from, to).execute();
+    for (const QJsonValue &value : response.data.toArray()) {
+        const QJsonObject row = value.toObject();
+        const Decimal amount = Decimal::fromDouble(number(row, u"amount"_s, false));
+        if (!amount.isNegative())
+            movement->first += amount;
+        else if (!isCreditReversal(row))
+            movement->second -= amount;
     }
 }
 

@@ -135,12 +135,13 @@ TEST_F(ShopControllerTest, ACreditSaleReturnedIsNoCashReceivedButARepaymentIs)
     EXPECT_EQ(f.cashReceived, 40);
 }
 
-TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedExpenseOrLossSumFailsTheFigures)
+TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedSumOrDebtReadFailsTheFigures)
 {
     kit::ScopedClock scoped(nullptr);
     servicetest::ScriptedBackend scripted;
     scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
     QByteArray failing;
+    bool malformed = false;
     scripted.server.handler = [&](const testsupport::RecordedRequest &request) {
         using testsupport::ScriptedResponse;
         const QByteArray path = request.path();
@@ -154,9 +155,12 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedExpenseOrLossSumFailsThe
         if (path.endsWith("/rpc/shop_loss_sums"))
             return ScriptedResponse::json(200,
                                           R"({"total":6,"expiry_total":1.25,"reasons":[],"products":[]})");
+        if (path.endsWith("/debts"))
+            return ScriptedResponse::json(200, R"([{"amount":10},{"amount":-3}])");
         if (path.endsWith("/offline_debts"))
-            return ScriptedResponse::json(200, R"([{"amount":5},{"amount":0},{"amount":-2},{"amount":"x"},
-                                                   {"amount":100}])");
+            return ScriptedResponse::json(200, malformed ? R"([{"amount":5},{"amount":"x"},{"amount":100}])"
+                                                         : R"([{"amount":5},{"amount":0},{"amount":-2},
+                                                              {"amount":100}])");
         return ScriptedResponse::json(500, R"({"message":"down"})");
     };
     ShopController shop;
@@ -168,9 +172,9 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedExpenseOrLossSumFailsThe
     EXPECT_EQ(summary.expenses, 12.5);
     EXPECT_EQ(summary.inventoryLoss, 7.25);
     EXPECT_EQ(summary.netProfit, 4 - 12.5 - 7.25);
-    EXPECT_EQ(summary.debtAdded, 5);
-    EXPECT_EQ(summary.debtSettled, 2);
-    EXPECT_EQ(summary.cashReceived, 82);
+    EXPECT_EQ(summary.debtAdded, 115);
+    EXPECT_EQ(summary.debtSettled, 5);
+    EXPECT_EQ(summary.cashReceived, 85);
 
     QHash<QByteArray, QString> queries;
     QHash<QByteArray, QJsonObject> bodies;
@@ -189,12 +193,18 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedExpenseOrLossSumFailsThe
         EXPECT_EQ(bodies[sums].value("p_to").toString(), "2026-03-10") << sums.constData();
     }
 
-    // A period whose expenses or losses were not read has no figures: none is shown as complete.
+    // A period whose expenses, losses or debts were not read has no figures: none is shown as
+    // complete.
     for (const QByteArray &path : {QByteArray("/rpc/shop_expense_sums"), QByteArray("/rpc/shop_loss_sums"),
-                                   QByteArray("/shop_order_profits")}) {
+                                   QByteArray("/shop_order_profits"), QByteArray("/debts"),
+                                   QByteArray("/offline_debts")}) {
         failing = path;
         EXPECT_THROW(servicetest::await(shop.computeFinance(day, day)), std::exception) << path.constData();
     }
+    // So does a debt row that is not a number: it once dropped the rows after it without a word.
+    failing.clear();
+    malformed = true;
+    EXPECT_THROW(servicetest::await(shop.computeFinance(day, day)), std::exception);
     scripted.settle();
 }
 
