@@ -145,8 +145,10 @@ TEST_F(ThemeTest, StatusColoursAreTheirTonesShadedToReadOnTheField)
         EXPECT_LT(AppTheme::contrast(original, AppTheme::fieldFill()), 4.5) << status.name;
         EXPECT_EQ(status.colour.rgba(), AppTheme::shadeFor(original, AppTheme::fieldFill(), 4.5).rgba())
             << status.name << " " << status.colour.name().toStdString();
-        EXPECT_EQ(status.colour.toHsl().hslHue(), original.toHsl().hslHue()) << status.name;
-        EXPECT_EQ(status.colour.toHsl().hslSaturation(), original.toHsl().hslSaturation()) << status.name;
+        // Hue and saturation kept, to the rounding of 8-bit channels.
+        EXPECT_NEAR(status.colour.toHsl().hslHue(), original.toHsl().hslHue(), 1) << status.name;
+        EXPECT_NEAR(status.colour.toHsl().hslSaturation(), original.toHsl().hslSaturation(), 1) << status.name;
+        EXPECT_LT(status.colour.toHsl().lightness(), original.toHsl().lightness()) << status.name;
         EXPECT_GE(AppTheme::contrast(status.colour, AppTheme::fieldFill()), 4.5) << status.name;
         // White on a badge or snackbar of the colour reads too.
         EXPECT_GE(AppTheme::contrast(AppTheme::white(), status.colour), 4.5) << status.name;
