@@ -189,8 +189,8 @@ QPalette buildPalette()
         p.setColor(group, QPalette::BrightText, white);
         p.setColor(group, QPalette::Highlight, AppTheme::accent());
         p.setColor(group, QPalette::HighlightedText, AppTheme::ink());
-        p.setColor(group, QPalette::Link, AppTheme::accentStrong());
-        p.setColor(group, QPalette::LinkVisited, AppTheme::accentStrong());
+        p.setColor(group, QPalette::Link, AppTheme::accentText());
+        p.setColor(group, QPalette::LinkVisited, AppTheme::accentText());
         p.setColor(group, QPalette::ToolTipBase, AppTheme::ink());
         p.setColor(group, QPalette::ToolTipText, white);
         p.setColor(group, QPalette::Light, white);
@@ -383,9 +383,20 @@ QColor AppTheme::accentButton()
     return shadeFor(accentStrong(), white(), 4.5);
 }
 
+QColor AppTheme::tintOverWhite(const QColor &tone, double alpha)
+{
+    const auto mix = [alpha](double channel) { return channel * alpha + (1.0 - alpha); };
+    return QColor::fromRgbF(float(mix(tone.redF())), float(mix(tone.greenF())), float(mix(tone.blueF())));
+}
+
+QColor AppTheme::textOnTint(const QColor &tone, double alpha)
+{
+    return shadeFor(tone, tintOverWhite(tone, alpha), 4.5);
+}
+
 QList<AppTheme::TextPair> AppTheme::textPairs()
 {
-    return {
+    QList<TextPair> pairs{
         {"ink on white", ink(), white()},
         {"ink on surface", ink(), surface()},
         {"ink on field", ink(), fieldFill()},
@@ -396,8 +407,47 @@ QList<AppTheme::TextPair> AppTheme::textPairs()
         {"accent figure on surface", accentFigure(), surface(), true},
         {"accent figure on white", accentFigure(), white(), true},
         {"white on the main button", white(), accentButton()},
+        {"ink on the accent button", ink(), accent()},
         {"white on the help bubble", white(), helpBubble()},
         {"a field's hint on the field", shadeFor(inkFaint(), fieldFill(), 4.5), fieldFill()},
         {"the selected period on its fill", white(), accentButton()},
+        {"accent text on field", accentText(), fieldFill()},
+        {"a link", light().palette.color(QPalette::Link), white()},
+        {"error on white", error(), white()},
+        {"error on surface", error(), surface()},
+        {"error on field", error(), fieldFill()},
+        {"success on white", success(), white()},
+        {"success on surface", success(), surface()},
+        {"success on field", success(), fieldFill()},
+        {"warning on white", warning(), white()},
+        {"warning on surface", warning(), surface()},
+        {"warning on field", warning(), fieldFill()},
+        {"white on the error fill", white(), error()},
+        {"white on the success fill", white(), success()},
+        {"white on the warning fill", white(), warning()},
+        {"white on the customer's statistics card", white(), accentButton()},
     };
+    // A status written on a pill or banner of its own tone: the e-mail banners (emailBannerFill),
+    // the cancelled order's banner, the ready notice, the statistics' change badge, the pills.
+    struct Tint
+    {
+        const char *name;
+        QColor tone;
+        double alpha;
+    };
+    const Tint tints[] = {
+        {"error on the e-mail banner", error(), emailBannerFill(error()).alphaF()},
+        {"warning on the e-mail banner", warning(), emailBannerFill(warning()).alphaF()},
+        {"error on the cancelled order's banner", error(), orderBannerFill().alphaF()},
+        {"success on the ready notice", success(), 0.12},
+        {"error on the change badge", error(), 0.14},
+        {"success on the change badge", success(), 0.14},
+        {"error on its pill", error(), 0.15},
+        {"success on its pill", success(), 0.15},
+        {"warning on its pill", warning(), 0.15},
+        {"accent on its pill", accentStrong(), 0.15},
+    };
+    for (const Tint &tint : tints)
+        pairs.append({tint.name, textOnTint(tint.tone, tint.alpha), tintOverWhite(tint.tone, tint.alpha)});
+    return pairs;
 }

@@ -46,9 +46,12 @@ public:
     static QColor surface() { return QColor::fromRgba(0xFFF5F5F5); }
     static QColor fieldFill() { return QColor::fromRgba(0xFFF0F0F0); }
     static QColor outline() { return QColor::fromRgba(0xFFE0E0E0); }
-    static QColor error() { return QColor::fromRgba(0xFFE53935); }
-    static QColor success() { return QColor::fromRgba(0xFF43A047); }
-    static QColor warning() { return QColor::fromRgba(0xFFFB8C00); }
+    // The status colours are written as text (amounts, countdowns, labels) and painted under
+    // white text: each is its original tone (red E53935, green 43A047, orange FB8C00) darkened,
+    // hue and saturation kept, to 4.5:1 on the field's grey, the darkest ground text sits on.
+    static QColor error() { return QColor::fromRgba(0xFFD61F1C); }
+    static QColor success() { return QColor::fromRgba(0xFF347C37); }
+    static QColor warning() { return QColor::fromRgba(0xFFA45A00); }
     static QColor white() { return QColor::fromRgba(0xFFFFFFFF); }
 
     // Text in the brand's colours: the same hue and saturation, darkened until it reads (4.5:1, or
@@ -57,6 +60,11 @@ public:
     static QColor accentFigure();
     // The fill under white text (a main button): the strong green darkened to 4.5:1.
     static QColor accentButton();
+    // Text in `tone` on a pill or banner of that tone at `alpha` over white: the tone darkened
+    // until it reads there.
+    static QColor textOnTint(const QColor &tone, double alpha);
+    // `tone` at `alpha` laid over white, as the eye sees the tint.
+    static QColor tintOverWhite(const QColor &tone, double alpha);
     // `colour` darkened, keeping its hue and saturation, until it reaches `ratio` against `other`.
     static QColor shadeFor(const QColor &colour, const QColor &other, double ratio);
     // The contrast ratio of two opaque colours, 1 to 21, as the accessibility guidelines count it.

@@ -26,7 +26,7 @@ TEST(AppSnackbar, KindsGoToThePresenterWithTheirColours)
     EXPECT_EQ(shown[0], std::make_pair(AppSnackbar::Kind::Error, QStringLiteral("e")));
     EXPECT_EQ(shown[1], std::make_pair(AppSnackbar::Kind::Success, QStringLiteral("s")));
     EXPECT_EQ(shown[2], std::make_pair(AppSnackbar::Kind::Info, QStringLiteral("i")));
-    EXPECT_EQ(AppSnackbar::background(AppSnackbar::Kind::Error).rgba(), 0xFFE53935);
+    EXPECT_EQ(AppSnackbar::background(AppSnackbar::Kind::Error), AppTheme::error());
     EXPECT_EQ(AppSnackbar::background(AppSnackbar::Kind::Success).rgba(), 0xFF1A1A1A);
     EXPECT_EQ(AppSnackbar::background(AppSnackbar::Kind::Info).rgba(), 0xFF1A1A1A);
 }

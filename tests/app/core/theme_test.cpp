@@ -74,7 +74,8 @@ TEST_F(ThemeTest, ColourRolesAndTextStyles)
                           {AppTheme::ink(), 0xFF1A1A1A},       {AppTheme::inkMuted(), 0xFF555555},
                           {AppTheme::inkFaint(), 0xFF888888},  {AppTheme::surface(), 0xFFF5F5F5},
                           {AppTheme::fieldFill(), 0xFFF0F0F0}, {AppTheme::outline(), 0xFFE0E0E0},
-                          {AppTheme::error(), 0xFFE53935},     {AppTheme::white(), 0xFFFFFFFF}};
+                          {AppTheme::error(), 0xFFD61F1C},     {AppTheme::success(), 0xFF347C37},
+                          {AppTheme::warning(), 0xFFA45A00},   {AppTheme::white(), 0xFFFFFFFF}};
     for (const auto &r : roles)
         EXPECT_EQ(r.colour.rgba(), r.expected);
     EXPECT_EQ(AppTheme::titleLarge().font().weight(), QFont::Bold);
@@ -109,12 +110,49 @@ TEST_F(ThemeTest, EveryTextReadsOnItsBackgroundAndTheBrandShadesKeepTheirHue)
                                  AppTheme::fieldFill()),
               3.0);
     EXPECT_NEAR(AppTheme::contrast(AppTheme::white(), AppTheme::ink()), 17.4, 0.1);
+    // A text on a tint of its own tone keeps the tone's hue and is darker than the tone.
+    for (const QColor &tone : {AppTheme::error(), AppTheme::success(), AppTheme::warning(), AppTheme::accentStrong()}) {
+        const QColor onTint = AppTheme::textOnTint(tone, 0.15).toHsl();
+        EXPECT_EQ(onTint.hslHue(), tone.toHsl().hslHue()) << onTint.name().toStdString();
+        EXPECT_LT(onTint.lightness(), tone.toHsl().lightness()) << onTint.name().toStdString();
+        EXPECT_EQ(AppTheme::tintOverWhite(tone, 0.15).rgb(), qRgb(qRound(tone.red() * 0.15 + 255 * 0.85),
+                                                                   qRound(tone.green() * 0.15 + 255 * 0.85),
+                                                                   qRound(tone.blue() * 0.15 + 255 * 0.85)));
+    }
     // A field's hint was the faint grey on the field's grey, 3.1:1; it stays a neutral grey.
     const QColor hint = AppTheme::light().palette.color(QPalette::PlaceholderText);
     EXPECT_GE(AppTheme::contrast(hint, AppTheme::fieldFill()), 4.5) << hint.name().toStdString();
     EXPECT_EQ(hint.red(), hint.green());
     EXPECT_EQ(hint.green(), hint.blue());
     EXPECT_LT(AppTheme::contrast(AppTheme::inkFaint(), AppTheme::fieldFill()), 4.5);
+}
+
+// The status colours are their original tones darkened to read on the field's grey: the red read
+// at 3.7:1 there, the green at 2.9:1, the orange at 2.1:1.
+TEST_F(ThemeTest, StatusColoursAreTheirTonesShadedToReadOnTheField)
+{
+    struct Status
+    {
+        const char *name;
+        QColor colour;
+        QRgb original;
+    };
+    const Status statuses[] = {{"error", AppTheme::error(), 0xFFE53935},
+                               {"success", AppTheme::success(), 0xFF43A047},
+                               {"warning", AppTheme::warning(), 0xFFFB8C00}};
+    for (const Status &status : statuses) {
+        const QColor original = QColor::fromRgba(status.original);
+        EXPECT_LT(AppTheme::contrast(original, AppTheme::fieldFill()), 4.5) << status.name;
+        EXPECT_EQ(status.colour.rgba(), AppTheme::shadeFor(original, AppTheme::fieldFill(), 4.5).rgba())
+            << status.name << " " << status.colour.name().toStdString();
+        // Hue and saturation kept, to the rounding of 8-bit channels.
+        EXPECT_NEAR(status.colour.toHsl().hslHue(), original.toHsl().hslHue(), 1) << status.name;
+        EXPECT_NEAR(status.colour.toHsl().hslSaturation(), original.toHsl().hslSaturation(), 1) << status.name;
+        EXPECT_LT(status.colour.toHsl().lightness(), original.toHsl().lightness()) << status.name;
+        EXPECT_GE(AppTheme::contrast(status.colour, AppTheme::fieldFill()), 4.5) << status.name;
+        // White on a badge or snackbar of the colour reads too.
+        EXPECT_GE(AppTheme::contrast(AppTheme::white(), status.colour), 4.5) << status.name;
+    }
 }
 
 TEST_F(ThemeTest, StyleSheetPaintsButtonsCardsAndFields)

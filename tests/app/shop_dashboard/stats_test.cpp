@@ -177,7 +177,7 @@ TEST_F(ShopStats, EveryPeriodEndsWithTodayAndStartsWhereItShould)
         EXPECT_EQ(screen->box(Figure::grossProfit)->value(), Fmt::money(60.0));
         EXPECT_EQ(screen->box(Figure::netProfit)->value(), Fmt::money(60 - c.expenses));
         EXPECT_EQ(screen->box(Figure::netProfit)->accent(),
-                  QColor::fromRgba(c.netNegative ? 0xFFE53935 : 0xFF6BD96B));
+                  c.netNegative ? AppTheme::error() : AppTheme::accentStrong());
         EXPECT_EQ(screen->box(Figure::newCustomers)->value(), QString::number(c.newCustomers));
         EXPECT_EQ(screen->box(Figure::totalCustomers)->value(), QStringLiteral("2"));
     }
@@ -206,7 +206,7 @@ TEST_F(ShopStats, NoSaleShowsZerosAFlatChartAndReTappingReloads)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->box(Figure::completedOrders)->value(), QStringLiteral("0"));
     EXPECT_EQ(screen->box(Figure::averageBasket)->value(), Fmt::money(0.0));
-    EXPECT_EQ(screen->box(Figure::netProfit)->accent(), QColor::fromRgba(0xFF6BD96B)) << "zero is not a loss";
+    EXPECT_EQ(screen->box(Figure::netProfit)->accent(), AppTheme::accentStrong()) << "zero is not a loss";
     EXPECT_EQ(screen->box(Figure::topCustomers)->value(), QStringLiteral("»"));
     EXPECT_DOUBLE_EQ(screen->revenueChart()->top(), 10);
 

@@ -132,7 +132,7 @@ TEST_F(RankingsTest, OpensOnThisMonthAndShowsRowsInTheirOrderWithRanksAndFallbac
     {
         int row;
         QColor colour;
-    } ranks[] = {{2, AppTheme::accentStrong()}, {3, AppTheme::inkFaint()}};
+    } ranks[] = {{2, AppTheme::accentText()}, {3, AppTheme::inkFaint()}};
     for (const Case &c : ranks) {
         auto *rank = s->list()->rowWidget(c.row)->findChild<QLabel *>(QStringLiteral("rankingRank"));
         ASSERT_NE(rank, nullptr);

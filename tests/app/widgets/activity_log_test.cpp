@@ -1,3 +1,4 @@
+#include "core/theme/app_theme.h"
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 #include "presentation/widgets/common/activity_log_list.h"
@@ -237,24 +238,24 @@ TEST_F(ActivityLogListTest, TileValueSignColourAndStrike)
         const char *what;
         ActivityLogEntry entry;
         QString text; // empty: no value shown
-        QRgb color;
+        QColor color;
         bool struck;
     };
     const QDateTime t = at(today, 11, 0);
     const Case cases[] = {
         {"zero is a green minus", entry(t, ActivityKind::debtPaid, 0.0), QString(QChar(0x2212)) + "0 UM",
-         0xFF43A047, false},
-        {"debt added is a red plus", entry(t, ActivityKind::debtAdded, 1500.0), "+1.5K UM", 0xFFE53935,
+         AppTheme::success(), false},
+        {"debt added is a red plus", entry(t, ActivityKind::debtAdded, 1500.0), "+1.5K UM", AppTheme::error(),
          false},
         {"repayment shows its absolute value", entry(t, ActivityKind::debtPaid, -250.0),
-         QString(QChar(0x2212)) + "250 UM", 0xFF43A047, false},
+         QString(QChar(0x2212)) + "250 UM", AppTheme::success(), false},
         {"order value label", entry(t, ActivityKind::order, {}, QStringLiteral("1,500 UM")), "1,500 UM",
-         0xFF6BD96B, false},
+         AppTheme::accentText(), false},
         {"cancelled order struck in grey",
-         entry(t, ActivityKind::orderCancelled, {}, QStringLiteral("500 UM")), "500 UM", 0xFF888888, true},
+         entry(t, ActivityKind::orderCancelled, {}, QStringLiteral("500 UM")), "500 UM", AppTheme::inkFaint(), true},
         {"amount wins over the label", entry(t, ActivityKind::order, -10.0, QStringLiteral("10 UM")),
-         QString(QChar(0x2212)) + "10 UM", 0xFF43A047, false},
-        {"neither: only the time", entry(t, ActivityKind::posSale), {}, 0, false},
+         QString(QChar(0x2212)) + "10 UM", AppTheme::success(), false},
+        {"neither: only the time", entry(t, ActivityKind::posSale), {}, {}, false},
     };
     LanguageColumn column(QStringLiteral("fr"));
     QList<ActivityLogEntry> entries;
@@ -277,7 +278,7 @@ TEST_F(ActivityLogListTest, TileValueSignColourAndStrike)
         ASSERT_NE(value, nullptr);
         value->ensurePolished();
         EXPECT_EQ(Bidi::strip(value->text()), c.text);
-        EXPECT_EQ(value->palette().color(QPalette::WindowText).rgba(), c.color);
+        EXPECT_EQ(value->palette().color(QPalette::WindowText).rgba(), c.color.rgba());
         EXPECT_EQ(value->font().strikeOut(), c.struck);
         EXPECT_TRUE(value->font().bold());
     }
@@ -300,7 +301,7 @@ TEST_F(ActivityLogListTest, TileShowsIconTitleAndOnlyANonEmptyDescription)
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->text(), QString(QChar(0xEA19)));
     icon->ensurePolished();
-    EXPECT_EQ(icon->palette().color(QPalette::WindowText).rgba(), 0xFFFB8C00u);
+    EXPECT_EQ(icon->palette().color(QPalette::WindowText).rgba(), AppTheme::warning().rgba());
     EXPECT_EQ(a->findChild<ClampedLabel *>(QStringLiteral("activityDescription"))->text(),
               QStringLiteral("Carnet de crédit ouvert"));
     EXPECT_EQ(b->findChild<ClampedLabel *>(QStringLiteral("activityDescription")), nullptr);

@@ -228,7 +228,7 @@ TEST(IconButtons, IconThenLabelCentredTogetherAndMirrored)
         {"fr", "Confirmer la réception", ""},
         {"ar", "تحويل إلى زبون تطبيق",
          "QPushButton { background: white; color: #1a1a1a; border: 1.5px solid"
-         " #6bd96b; border-radius: 12px; padding: 0 8px; }"},
+         " #057f05; border-radius: 12px; padding: 0 8px; }"},
         {"fr", "Convertir", "QPushButton { background: white; color: #1a1a1a; padding: 0 8px; }"},
     };
     for (const Case &c : cases) {

@@ -153,7 +153,7 @@ QWidget *CustomerHomeScreen::buildStatsCard(const AppLocalizations &l)
         QStringLiteral(
             "#homeStatsCard { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
             " stop:0 %1, stop:1 %2); } QLabel { color: %3; background: transparent; }")
-            .arg(AppTheme::accentStrong().name(), AppTheme::success().name(), AppTheme::white().name()));
+            .arg(AppTheme::accentButton().name(), AppTheme::success().name(), AppTheme::white().name()));
     auto *statsRow = new QHBoxLayout(m_stats);
     statsRow->setContentsMargins(18, 18, 18, 18);
     statsRow->setSpacing(14);

@@ -132,9 +132,9 @@ QWidget *CustomerOrderCard::_buildActions()
         // An order waiting for its receipt offers to send it, in place of editing it.
         const bool awaiting = m_order.awaitingProof();
         QPushButton *edit = awaiting ? actionButton(QStringLiteral("orderSendProof"), Texts::sendPaymentReceipt(l),
-                                                    AppTheme::accentStrong(), true)
+                                                    AppTheme::accentButton(), true)
                                      : actionButton(QStringLiteral("orderEdit"), Texts::editOrder(l),
-                                                    AppTheme::accentStrong(), false);
+                                                    AppTheme::accentText(), false);
         QPushButton *cancel =
             actionButton(QStringLiteral("orderCancel"), Texts::cancelOrder(l), AppTheme::error(), false);
         connect(edit, &QPushButton::clicked, this,

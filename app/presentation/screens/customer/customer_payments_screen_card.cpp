@@ -82,9 +82,10 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
         m_modify->setCursor(Qt::PointingHandCursor);
         m_modify->setIcon(MaterialIcon::icon(kEdit, 18, AppTheme::accentStrong(), AppTheme::inkFaint()));
         m_modify->setStyleSheet(
-            QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
+            QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %3;"
                            " border-radius: 10px; %2 padding: 4px 12px; min-height: 0; }")
-                .arg(AppTheme::accentStrong().name(), AppStyle::font(TextSize::note, TextWeight::medium)));
+                .arg(AppTheme::accentText().name(), AppStyle::font(TextSize::note, TextWeight::medium),
+                     AppTheme::accentStrong().name()));
         connect(m_modify, &QPushButton::clicked, this, &CustomerPaymentCard::modifyRequested);
         auto *row = new QHBoxLayout;
         row->addStretch(1);

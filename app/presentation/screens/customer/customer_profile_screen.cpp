@@ -222,7 +222,7 @@ void CustomerProfileScreen::rebuild()
     m_editButton->setCursor(Qt::PointingHandCursor);
     m_editButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none;"
                                                " background: transparent; padding: 0 6px; min-height: 0; }")
-                                    .arg(AppTheme::accentStrong().darker(130).name()));
+                                    .arg(AppTheme::accentText().name()));
     connect(m_editButton, &QPushButton::clicked, this, [this] { setEditing(!m_editing); });
     outer->addWidget(new BackHeader(Texts::profile(l),
                                     {new HelpMark(QStringLiteral("customer_profile"), 20), m_editButton}));

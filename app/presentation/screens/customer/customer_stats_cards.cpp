@@ -169,7 +169,7 @@ void DeltaBadge::setDelta(std::optional<double> delta)
                 .arg(AppTheme::iconFontFamily(), AppStyle::font(TextSize::body), arrow, m_percent));
     setStyleSheet(QStringLiteral("#deltaBadge { color: %1; background: %2; border-radius: 8px;"
                                  " padding: 1px 8px; %3 }")
-                      .arg(color.name(), pale.name(QColor::HexArgb),
+                      .arg(AppTheme::textOnTint(color, pale.alphaF()).name(), pale.name(QColor::HexArgb),
                            AppStyle::font(TextSize::small, TextWeight::bold)));
     show();
 }

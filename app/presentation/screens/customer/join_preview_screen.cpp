@@ -121,9 +121,9 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
     m_open->setObjectName(QStringLiteral("previewOpen"));
     m_open->setAlignment(Qt::AlignCenter);
     const bool open = m_preview.value(QStringLiteral("is_open")).toBool(false);
-    const QColor pillInk = open ? AppTheme::success() : AppTheme::inkMuted();
     QColor pillFill = open ? AppTheme::success() : AppTheme::inkFaint();
     pillFill.setAlpha(38);
+    const QColor pillInk = open ? AppTheme::textOnTint(AppTheme::success(), pillFill.alphaF()) : AppTheme::inkMuted();
     m_open->setStyleSheet(
         QStringLiteral("color: %1; background: %2; border-radius: 12px; padding: 4px 16px; font-weight: 600;")
             .arg(pillInk.name(), pillFill.name(QColor::HexArgb)));

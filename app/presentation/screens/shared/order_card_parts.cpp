@@ -56,7 +56,8 @@ QString OrderCardParts::pillStyle(const QColor &colour)
     QColor tint = colour;
     tint.setAlphaF(0.15f);
     return QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 10px; %3")
-        .arg(tint.name(QColor::HexArgb), colour.name(), AppStyle::font(TextSize::small, TextWeight::medium));
+        .arg(tint.name(QColor::HexArgb), AppTheme::textOnTint(colour, 0.15).name(),
+             AppStyle::font(TextSize::small, TextWeight::medium));
 }
 
 QLabel *OrderCardParts::pill(const QString &text, const QColor &colour, const QString &objectName)

@@ -345,7 +345,7 @@ QWidget *ShopClientDetailScreen::buildCreditControl()
     auto *buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    m_primary = Book::outlined(QString(), QStringLiteral("creditPrimary"), AppTheme::accentStrong(), false);
+    m_primary = Book::outlined(QString(), QStringLiteral("creditPrimary"), AppTheme::accentText(), false);
     m_secondary = Book::outlined(QString(), QStringLiteral("creditSecondary"), AppTheme::error(), false);
     buttons->addWidget(m_primary, 1);
     buttons->addWidget(m_secondary, 1);
@@ -410,7 +410,7 @@ void ShopClientDetailScreen::refreshPanel()
     else
         m_heading->setText(Book::bookStateText(state == PanelState::open));
     m_heading->setStyleSheet(
-        Book::headingStyle(state == PanelState::disabled ? AppTheme::inkFaint() : AppTheme::accentStrong()));
+        Book::headingStyle(state == PanelState::disabled ? AppTheme::inkFaint() : AppTheme::accentText()));
     m_note->setVisible(state == PanelState::disabled);
     m_fields->setVisible(state != PanelState::disabled);
     m_buttons->setVisible(state != PanelState::disabled);

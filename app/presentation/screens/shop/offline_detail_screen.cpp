@@ -78,7 +78,7 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidg
 
     auto *convertRow = new QHBoxLayout;
     m_convert = Book::outlined(Texts::convertToAppCustomer(l), QStringLiteral("offlineConvert"),
-                               AppTheme::accentStrong(), true);
+                               AppTheme::accentText(), true);
     m_convert->setIcon(MaterialIcon::icon(kQrScanner, 20, AppTheme::accentStrong(), AppTheme::inkFaint()));
     connect(m_convert, &QPushButton::clicked, this,
             [this] { kit::spawn(_convertToApp(), "convert offline customer"); });
@@ -167,7 +167,7 @@ QWidget *ShopOfflineDetailScreen::buildCreditControl()
     auto *saveRow = new QHBoxLayout(m_saveRow);
     saveRow->setContentsMargins(0, 0, 0, 0);
     saveRow->setSpacing(8);
-    m_save = Book::outlined(Texts::save(l), QStringLiteral("offlineSave"), AppTheme::accentStrong(), true);
+    m_save = Book::outlined(Texts::save(l), QStringLiteral("offlineSave"), AppTheme::accentText(), true);
     m_close =
         Book::outlined(Texts::closeBook(l), QStringLiteral("offlineCloseBook"), AppTheme::error(), true);
     connect(m_save, &QPushButton::clicked, this,
@@ -179,7 +179,7 @@ QWidget *ShopOfflineDetailScreen::buildCreditControl()
     m_openRow = new QWidget;
     auto *openRow = new QHBoxLayout(m_openRow);
     openRow->setContentsMargins(0, 0, 0, 0);
-    m_open = Book::outlined(QString(), QStringLiteral("offlineOpenBook"), AppTheme::accentStrong(), true);
+    m_open = Book::outlined(QString(), QStringLiteral("offlineOpenBook"), AppTheme::accentText(), true);
     connect(m_open, &QPushButton::clicked, this,
             [this] { kit::spawn(_saveBook(true), "open offline book"); });
     openRow->addWidget(m_open, 1);

@@ -39,7 +39,7 @@ OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
                                           QStringLiteral("ledgerAmount"));
     } else if (entry.amountText) {
         m_value = CustomerBookParts::text(*entry.amountText, TextSize::body, TextWeight::bold,
-                                          AppTheme::accentStrong(), QStringLiteral("ledgerAmount"));
+                                          AppTheme::accentText(), QStringLiteral("ledgerAmount"));
     }
     if (m_value) {
         m_value->setWordWrap(false);

@@ -131,7 +131,7 @@ QPushButton *RankingScreen::chip(int filter, const QString &value) const
 
 QColor RankingScreen::rankColour(int rank)
 {
-    return rank <= 3 ? AppTheme::accentStrong() : AppTheme::inkFaint();
+    return rank <= 3 ? AppTheme::accentText() : AppTheme::inkFaint();
 }
 
 QString RankingScreen::periodText(const QDateTime &from, const QDateTime &to)

@@ -43,7 +43,7 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
     m_amount = new QLabel(Fmt::exactMoney(m_proof.amount()));
     m_amount->setObjectName(QStringLiteral("repaymentAmount"));
     m_amount->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::heavy, AppTheme::accentStrong()));
+        AppStyle::text(TextSize::lead, TextWeight::heavy, AppTheme::accentText()));
     top->addWidget(m_name, 1);
     top->addWidget(m_amount);
     column->addLayout(top);

@@ -305,7 +305,8 @@ QFrame *OrderCard::_readyNotice(const AppLocalizations &l)
     row->setContentsMargins(12, 10, 12, 10);
     row->addWidget(OrderCardParts::icon(kCheckCircle, 18, AppTheme::success()));
     auto *text = new QLabel(Texts::awaitingCustomerConfirmation(l));
-    text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(AppTheme::success().name()));
+    text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
+                            .arg(AppTheme::textOnTint(AppTheme::success(), tint.alphaF()).name()));
     row->addWidget(text, 1);
     return notice;
 }

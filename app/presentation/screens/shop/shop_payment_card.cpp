@@ -137,10 +137,11 @@ QHBoxLayout *ShopPaymentCard::buildHead(const AppLocalizations &l)
     figures->setSpacing(4);
     // The amount a confirmation deducts, to the cent.
     QLabel *amount = text(Fmt::exactMoney(m_proof.amount()),
-                          TextSize::lead, TextWeight::heavy, AppTheme::accentStrong());
+                          TextSize::lead, TextWeight::heavy, AppTheme::accentText());
     amount->setObjectName(QStringLiteral("paymentAmount"));
     figures->addWidget(amount, 0, Qt::AlignRight);
-    QLabel *pill = text(statusLabel(m_proof.proofStatus()), TextSize::caption, TextWeight::medium, status);
+    QLabel *pill = text(statusLabel(m_proof.proofStatus()), TextSize::caption, TextWeight::medium,
+                        AppTheme::textOnTint(status, 0.15));
     pill->setObjectName(QStringLiteral("paymentStatus"));
     QColor tint = status;
     tint.setAlphaF(0.15f);

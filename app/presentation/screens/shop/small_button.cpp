@@ -8,6 +8,7 @@ SmallButton::SmallButton(const QString &label, char16_t glyph, bool danger, QWid
     : QToolButton(parent), m_danger(danger)
 {
     const QColor color = danger ? AppTheme::error() : AppTheme::accentStrong();
+    const QColor ink = danger ? AppTheme::error() : AppTheme::accentText();
     QColor border = color;
     border.setAlpha(128);
     setText(label);
@@ -19,6 +20,6 @@ SmallButton::SmallButton(const QString &label, char16_t glyph, bool danger, QWid
     setMinimumHeight(58);
     setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3;"
                                  " border-radius: 12px; padding: 4px 2px; %4 }")
-                      .arg(color.name(), AppTheme::white().name(), border.name(QColor::HexArgb),
+                      .arg(ink.name(), AppTheme::white().name(), border.name(QColor::HexArgb),
                            AppStyle::font(TextSize::small, TextWeight::medium)));
 }

@@ -139,7 +139,7 @@ QString ActivityLogTile::styleSheet()
              "QLabel#activityValue[tone=\"value\"] { color: %4; }\n")
              .arg(css(activityKindColor(ActivityKind::debtAdded)),
                   css(activityKindColor(ActivityKind::debtPaid)), css(AppTheme::inkFaint()),
-                  css(AppTheme::accentStrong()));
+                  css(AppTheme::accentText()));
     s += QStringLiteral("QLabel#activityDay { %1 }\n")
              .arg(AppStyle::text(TextSize::small, TextWeight::heavy, AppTheme::inkFaint()));
     s += QStringLiteral("QFrame#activityDayRule { background: %1; border: none; min-height: 1px;"

@@ -94,7 +94,11 @@ void AppButton::paintEvent(QPaintEvent *)
     if (m_options.loading)
         return;
 
-    const QColor foreground = isEnabled() ? AppTheme::ink() : AppTheme::inkFaint();
+    // A deep fill of its own (the error red, the warning orange) carries white, as the theme's
+    // other deep fills do; the pale ones keep the ink.
+    const bool deep = m_options.color.isValid() && AppTheme::contrast(AppTheme::white(), m_options.color) >
+                                                      AppTheme::contrast(AppTheme::ink(), m_options.color);
+    const QColor foreground = !isEnabled() ? AppTheme::inkFaint() : deep ? AppTheme::white() : AppTheme::ink();
     const QFontMetrics metrics(font());
     const bool hasIcon = m_options.icon != 0;
     const int textWidth = metrics.horizontalAdvance(m_label);

@@ -169,7 +169,8 @@ void NavIcon::paintEvent(QPaintEvent *event)
     font.setPixelSize(AppStyle::px(TextSize::tiny));
     font.setWeight(m_current ? QFont::Bold : QFont::Normal);
     painter.setFont(font);
-    painter.setPen(colour);
+    // The glyph keeps the bright green; the small label takes its readable shade.
+    painter.setPen(m_current ? AppTheme::accentText() : colour);
     const QRect text(2, int(icon.bottom()) + kLabelGap, width() - 4,
                      height() - int(icon.bottom()) - kLabelGap);
     painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,

@@ -175,7 +175,7 @@ void OrderStatusStepper::paintBanner(QPainter &painter)
     MaterialIcon::paint(painter, withdrawn ? kUndo : kCancel, iconBox, icon, AppTheme::error(),
                         rtl && withdrawn);
     painter.setFont(font);
-    painter.setPen(AppTheme::error());
+    painter.setPen(AppTheme::textOnTint(AppTheme::error(), AppTheme::orderBannerFill().alphaF()));
     painter.drawText(textBox, Qt::AlignCenter, text);
 }
 

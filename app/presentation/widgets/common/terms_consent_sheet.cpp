@@ -44,7 +44,7 @@ QString termsCardStyle()
         .arg(css(AppTheme::white()))
         .arg(AppTheme::dialogRadius)
         .arg(css(AppTheme::ink()), css(AppTheme::inkMuted()), css(AppTheme::surface()),
-             css(AppTheme::accentStrong()), css(AppTheme::accent()), css(AppTheme::error()),
+             css(AppTheme::accentText()), css(AppTheme::accentButton()), css(AppTheme::error()),
              AppStyle::font(TextSize::heading, TextWeight::heavy), AppStyle::font(TextSize::note),
              AppStyle::font(TextSize::body, TextWeight::medium),
              AppStyle::font(TextSize::note, TextWeight::bold), AppStyle::font(TextSize::body));

@@ -16,8 +16,9 @@ QPushButton *underlineTab(const QString &text, const QString &objectName, int fo
         QStringLiteral(
             "QPushButton { background: transparent; border: none; border-bottom: 3px solid transparent;"
             " border-radius: 0; color: %1; font-size: %3px; padding: 0 4px; min-height: 0; }"
-            "QPushButton:checked { color: %2; border-bottom-color: %2; font-weight: 700; }")
+            "QPushButton:checked { color: %4; border-bottom-color: %2; font-weight: 700; }")
             .arg(AppTheme::inkFaint().name(), AppTheme::accentStrong().name())
-            .arg(fontSize));
+            .arg(fontSize)
+            .arg(AppTheme::accentText().name()));
     return button;
 }
