@@ -1,5 +1,6 @@
 #include "gateway/rest_request.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QJsonObject>
@@ -233,19 +234,62 @@ QSet<QString> castsIn(const ReadPlan &plan)
 
 QByteArray headersJson(const HttpRequest &http)
 {
-    QJsonObject out;
-    for (const auto &[name, value] : http.headers) {
-        const QString key = QString::fromLatin1(name).toLower();
-        const QString text = QString::fromUtf8(value);
-        // Repeated fields are one list, as HTTP reads them.
-        out.insert(key, out.contains(key) ? out.value(key).toString() + QLatin1String(", ") + text : text);
+    // Written by hand: a QJsonDocument built and printed for every request took an eighth of a
+    // REST worker's time. Names lower case and in order, repeated fields one list as HTTP reads
+    // them, text that is not UTF-8 replaced as QString reads it.
+    const auto utf8 = [](const QByteArray &bytes) {
+        for (const char c : bytes)
+            if (uchar(c) >= 0x80)
+                return QString::fromUtf8(bytes).toUtf8();
+        return bytes;
+    };
+    QList<std::pair<QByteArray, QByteArray>> fields;
+    fields.reserve(http.headers.size() + 1);
+    // `skipEmpty`: the peer joins a forwarded list only when there is one.
+    const auto add = [&fields](QByteArray key, const QByteArray &text, bool skipEmpty) {
+        for (auto &[name, value] : fields) {
+            if (name == key) {
+                value = value.isEmpty() && skipEmpty ? text : value + ", " + text;
+                return;
+            }
+        }
+        fields.append({std::move(key), text});
+    };
+    for (const auto &[name, value] : http.headers)
+        add(utf8(QString::fromLatin1(name).toLower().toUtf8()), utf8(value), false);
+    if (!http.peer.isEmpty())
+        add(QByteArrayLiteral("x-forwarded-for"), http.peer.toUtf8(), true);
+    std::sort(fields.begin(), fields.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    QByteArray out;
+    out.reserve(64 * (fields.size() + 1));
+    const auto quoted = [&out](const QByteArray &text) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += '"';
+        for (const char c : text) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (uchar(c) < 0x20) {
+                out += "\\u00";
+                out += kHex[uchar(c) >> 4];
+                out += kHex[uchar(c) & 15];
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    };
+    out += '{';
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += ',';
+        quoted(fields[i].first);
+        out += ':';
+        quoted(fields[i].second);
     }
-    if (!http.peer.isEmpty()) {
-        const QString forwarded = out.value(QStringLiteral("x-forwarded-for")).toString();
-        out.insert(QStringLiteral("x-forwarded-for"),
-                   forwarded.isEmpty() ? http.peer : forwarded + QLatin1String(", ") + http.peer);
-    }
-    return QJsonDocument(out).toJson(QJsonDocument::Compact);
+    out += '}';
+    return out;
 }
 
 } // namespace backend::rest

@@ -84,7 +84,8 @@ double labelNumber(const QString &label)
 ActivityLogSummary::ActivityLogSummary(QList<ActivityLogEntry> entries, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("activitySummary"));
-    const QColor colors[3] = {activityKindColor(ActivityKind::order),
+    // The figures are text: the orders' bright green gives way to its readable shade.
+    const QColor colors[3] = {AppTheme::accentText(),
                               activityKindColor(ActivityKind::debtAdded),
                               activityKindColor(ActivityKind::debtPaid)};
     QString style = QStringLiteral("QFrame#activitySummary { background: %1; border: 1px solid %2;"
