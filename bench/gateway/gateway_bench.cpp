@@ -297,9 +297,17 @@ int main(int argc, char **argv)
         seconds, kPostgrestLoopback, kSupabaseBenchmark);
     std::printf("%-34s %8s %12s %9s %9s %7s\n", "request", "clients", "req/s", "vs PgREST", "vs Supa",
                 "failed");
+    // GATEWAY_BENCH_ONLY="simple:1,embeds:16" measures those levels alone (and no fan-out), to
+    // compare two builds on one figure many times over.
+    const QStringList only = qEnvironmentVariable("GATEWAY_BENCH_ONLY").split(u',', Qt::SkipEmptyParts);
     for (const auto &[label, path] : {std::pair{"simple select (shops, 10 rows)", simple},
                                       std::pair{"orders + 2 embeds (20 rows)", embeds}}) {
         for (int clients : {1, 16, 64}) {
+            const QString level = QStringLiteral("%1:%2")
+                                      .arg(QLatin1String(path == simple ? "simple" : "embeds"))
+                                      .arg(clients);
+            if (!only.isEmpty() && !only.contains(level))
+                continue;
             const Throughput t = measure(path, customer.accessToken, clients, seconds);
             std::printf("%-34s %8d %12.0f %8.2fx %8.2fx %7d\n", label, clients, t.perSecond,
                         t.perSecond / kPostgrestLoopback, t.perSecond / kSupabaseBenchmark, t.failed);
@@ -308,6 +316,8 @@ int main(int argc, char **argv)
     }
 
     for (int n : {10, 100}) {
+        if (!only.isEmpty())
+            break;
         QList<double> times = fanOut(n, 7);
         if (times.isEmpty())
             continue;
