@@ -192,9 +192,11 @@ TEST_F(RecoveryTest, UnreachableDatabaseAnswers503WithRetryAfter)
         ~LoginAgain() { testsupport::Backend::instance().sql("ALTER ROLE authenticator LOGIN"); }
     } loginAgain;
     b.sql("ALTER ROLE authenticator NOLOGIN");
-    b.sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'authenticator'");
+    // A connection that had passed its login check when the role lost it (the change feed
+    // reconnects all the time) shows up only after a first sweep: sweep until none is left.
     ASSERT_TRUE(waitUntil(
         [&] {
+            b.sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'authenticator'");
             return b.sql("SELECT count(*)::int AS n FROM pg_stat_activity WHERE usename = 'authenticator'")
                        .at(0)["n"]
                        .toInt() == 0;
