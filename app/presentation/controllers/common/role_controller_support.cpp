@@ -8,8 +8,12 @@
 #include "supabase/client.h"
 #include "supabase/realtime.h"
 
+#include <QLoggingCategory>
+
 #include <exception>
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcRoles, "korvani.orders")
 
 namespace roles {
 
@@ -27,6 +31,10 @@ QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<Or
         if (!callerId)
             co_return std::nullopt;
         co_return co_await OrdersRepository().find(side, *callerId, orderId);
+    } catch (const std::exception &e) {
+        // The callers open the orders list instead; the reason is not lost for all that.
+        qCWarning(lcRoles, "order %s could not be read: %s", qPrintable(orderId), e.what());
+        co_return std::nullopt;
     } catch (...) {
         co_return std::nullopt;
     }
