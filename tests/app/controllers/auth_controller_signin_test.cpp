@@ -6,7 +6,9 @@
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "core/utils/friendly_error.h"
+#include "presentation/widgets/common/terms_consent_sheet.h"
 
+#include "kit/overlay.h"
 #include "kit/spawn.h"
 
 #include "supabase/auth.h"
@@ -316,6 +318,46 @@ TEST_F(AuthControllerTest, LandingDecidesBetweenEmailBanHomeAndTerms)
             await(controller->logout());
         secure->items.clear();
     }
+}
+
+// The lock screen clears whatever it covers, the terms sheet too: that is nobody's refusal. The
+// session stays, and the unlock asks again; the refuse button and the system's back still sign
+// out.
+TEST_F(AuthControllerTest, ATermsSheetClosedByTheAppIsAskedAgainNotTakenAsARefusal)
+{
+    const QString username = QStringLiteral("terms_later");
+    const TestUser user = backend.createUser(QStringLiteral("customer"), username, kPin,
+                                             username + QStringLiteral("@korvani.test"));
+    openOnly(QStringLiteral("/auth/lock"));
+    secure->items.insert(QStringLiteral("auth_username"), username);
+    ASSERT_TRUE(await(controller->unlockWithPin(kPin)));
+    ASSERT_TRUE(waitFor([this] { return termsSheetOpen(); }));
+
+    // As the lock screen does when it comes over the home.
+    while (kit::Overlay::instance().closeTop())
+        ;
+    ASSERT_TRUE(waitFor([this] { return !termsSheetOpen(); }));
+    QTest::qWait(100); // a refusal would be signing out by now
+    EXPECT_TRUE(controller->currentUser());
+    EXPECT_EQ(route(), QStringLiteral("/customer/home"));
+    EXPECT_EQ(requests(QStringLiteral("/logout")), 0);
+
+    // The unlock lands again and asks once.
+    ASSERT_TRUE(await(controller->unlockWithPin(kPin)));
+    ASSERT_TRUE(waitFor([this] { return termsSheetOpen(); }));
+    EXPECT_EQ(window->findChildren<TermsConsentSheet *>().size(), 1);
+    answerTerms(true);
+    EXPECT_TRUE(waitFor([&] { return controller->currentUser()->termsAcceptedAt().has_value(); }));
+    EXPECT_FALSE(userColumn(user.id, QStringLiteral("terms_accepted_at")).isNull());
+
+    // The system's back is a refusal.
+    backend.sql(QStringLiteral("UPDATE public.users SET terms_accepted_at = NULL WHERE id = $1"), {user.id});
+    ASSERT_TRUE(await(controller->unlockWithPin(kPin)));
+    ASSERT_TRUE(waitFor([this] { return termsSheetOpen(); }));
+    QWidget *sheet = window->findChild<TermsConsentSheet *>();
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([this] { return !controller->currentUser(); }));
+    EXPECT_EQ(route(), QStringLiteral("/auth/username"));
 }
 
 TEST_F(AuthControllerTest, RegistrationStoresThePhotoOrGoesOnWithout)

@@ -532,11 +532,20 @@ void AuthController::_promptTermsIfNeeded(const UserModel &user)
 
 QCoro::Task<> AuthController::_askTerms()
 {
+    // One sheet at a time: a landing while it is still open (an unlock) asks nothing more.
+    if (m_askingTerms)
+        co_return;
+    m_askingTerms = true;
     QPointer<AuthController> self(this);
-    const bool accepted = co_await TermsConsentSheet::show();
+    const std::optional<bool> answer = co_await TermsConsentSheet::ask();
     if (!self)
         co_return;
-    if (!accepted) {
+    m_askingTerms = false;
+    // Closed by the app (the lock screen clears what it covers): nobody refused, so the session
+    // stays and the next landing (the unlock) asks again.
+    if (!answer)
+        co_return;
+    if (!*answer) {
         co_await logout();
         co_return;
     }

@@ -118,6 +118,7 @@ private:
     // Device registration after a sign-in; its failures are ignored.
     QCoro::Task<> _registerDevice();
     QCoro::Task<> _askTerms();
+    bool m_askingTerms = false;
     // Runs an owner-PIN operation: none on success, the error's text form otherwise.
     QCoro::Task<std::optional<QString>> _ownerOperation(QCoro::Task<> operation, bool reload);
 

@@ -72,8 +72,8 @@ QCoro::Task<> openPage(QString address)
     }
 }
 
-// The system's back on the sheet's layer closes the sheet without an answer; a tap outside
-// does not (the layer is not dismissible).
+// The system's back on the sheet's layer refuses; a tap outside does nothing (the layer is not
+// dismissible).
 class BackCloses : public QObject
 {
 public:
@@ -91,7 +91,7 @@ protected:
         }
         if (!back || !m_content)
             return false;
-        kit::Overlay::close(m_content);
+        kit::Overlay::close(m_content, false);
         return true;
     }
 
@@ -210,6 +210,12 @@ QPushButton *TermsConsentSheet::linkRow(char16_t icon, const QString &label, con
 
 QCoro::Task<bool> TermsConsentSheet::show()
 {
+    const std::optional<bool> answer = co_await ask();
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<std::optional<bool>> TermsConsentSheet::ask()
+{
     QPointer<TermsConsentSheet> sheet = new TermsConsentSheet;
     kit::SheetOptions options;
     options.dismissible = false;
@@ -218,5 +224,7 @@ QCoro::Task<bool> TermsConsentSheet::show()
     if (sheet && sheet->parentWidget())
         sheet->parentWidget()->installEventFilter(new BackCloses(sheet, sheet));
     const QVariant answer = co_await std::move(shown);
-    co_return answer.metaType() == QMetaType::fromType<bool>() && answer.toBool();
+    if (answer.metaType() != QMetaType::fromType<bool>())
+        co_return std::nullopt;
+    co_return answer.toBool();
 }

@@ -3,19 +3,24 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <optional>
+
 class QPushButton;
 class QVBoxLayout;
 
 // Asks for consent to the terms of use and the privacy policy. Neither a tap outside nor a drag
-// closes it; the system's back (Escape) closes it without an answer. The two rows open the
-// maker's pages in the browser and leave the sheet in place. Records nothing: callers act on
-// the answer.
+// closes it; the system's back (Escape) refuses, as the refuse button does. The two rows open
+// the maker's pages in the browser and leave the sheet in place. Records nothing: callers act
+// on the answer.
 class TermsConsentSheet : public QWidget
 {
     Q_OBJECT
 public:
     // True only when the user accepted.
     static QCoro::Task<bool> show();
+    // The user's answer, or nothing when the app closed the sheet itself (the lock screen clears
+    // what it covers, a language switch closes every sheet): no one refused then.
+    static QCoro::Task<std::optional<bool>> ask();
 
     // The maker's web address followed by the page's path.
     static QString termsAddress();
