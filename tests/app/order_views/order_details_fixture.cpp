@@ -165,6 +165,12 @@ QString OrderDetailsTest::idOf(const QString &account)
                {credentials(account).first});
 }
 
+QString OrderDetailsTest::shopOrder(const QString &condition)
+{
+    return one(QStringLiteral("select id::text from orders where shop_id::text = $1 and ") + condition,
+               {idOf(QStringLiteral("shop"))});
+}
+
 OrderModel OrderDetailsTest::orderAs(const QString &orderId)
 {
     const bool shop = auth->currentUser() && auth->currentUser()->isShop();

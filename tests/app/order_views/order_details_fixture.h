@@ -49,6 +49,9 @@ protected:
     // First column of the first row, as the superuser.
     QString one(const QString &query, const QVariantList &params = {});
     QString idOf(const QString &account);
+    // An order of the demo "shop" account matching `condition`: the other demo shop has orders
+    // in the same states, which this shop may not read.
+    QString shopOrder(const QString &condition);
     // The demo order read as its role's controller reads it.
     OrderModel orderAs(const QString &orderId);
 

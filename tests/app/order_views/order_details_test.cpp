@@ -153,8 +153,8 @@ TEST_F(OrderDetailsTest, ActionsByRoleAndStatus)
 TEST_F(OrderDetailsTest, TakingBackTheInShopSaleWithdrawsItReversesTheBookAndClosesTheScreen)
 {
     signIn(QStringLiteral("shop"));
-    const QString saleId = one("select id::text from orders where status = 'ready' and is_manual "
-                               "and offline_customer_id is not null");
+    const QString saleId =
+        shopOrder(QStringLiteral("status = 'ready' and is_manual and offline_customer_id is not null"));
     const QString debt = QStringLiteral("select coalesce(sum(amount), 0)::text from offline_debts");
     const QString rice = QStringLiteral("select stock::text from products where name_ar = 'أرز بسمتي'");
     const QString debtBefore = one(debt), riceBefore = one(rice);
@@ -183,8 +183,8 @@ TEST_F(OrderDetailsTest, TakingBackTheInShopSaleWithdrawsItReversesTheBookAndClo
 TEST_F(OrderDetailsTest, AFailedReturnShowsWhyAndKeepsTheButton)
 {
     signIn(QStringLiteral("shop"));
-    const QString saleId = one("select id::text from orders where status = 'ready' and is_manual "
-                               "and offline_customer_id is not null");
+    const QString saleId =
+        shopOrder(QStringLiteral("status = 'ready' and is_manual and offline_customer_id is not null"));
     push(QStringLiteral("/order/details"), QVariant::fromValue(orderAs(saleId)));
     auto *page = screen<OrderDetailsScreen>();
     ASSERT_NE(page, nullptr);
@@ -203,7 +203,7 @@ TEST_F(OrderDetailsTest, ArabicSumAndPrintTexts)
 {
     LanguageGuard arabic(QStringLiteral("ar"));
     signIn(QStringLiteral("shop"));
-    const QString orderId = one("select id::text from orders where status = 'accepted'");
+    const QString orderId = shopOrder(QStringLiteral("status = 'accepted'"));
     push(QStringLiteral("/order/details"), QVariant::fromValue(orderAs(orderId)));
     auto *page = screen<OrderDetailsScreen>();
     ASSERT_NE(page, nullptr);
@@ -215,7 +215,7 @@ TEST_F(OrderDetailsTest, ArabicSumAndPrintTexts)
 TEST_F(OrderDetailsTest, PrintingHandsTheReceiptToThePrintDialogAndAFailureIsShown)
 {
     signIn(QStringLiteral("shop"));
-    const QString orderId = one("select id::text from orders where status = 'accepted'");
+    const QString orderId = shopOrder(QStringLiteral("status = 'accepted'"));
     const OrderModel order = orderAs(orderId);
     push(QStringLiteral("/order/details"), QVariant::fromValue(order));
     auto *page = screen<OrderDetailsScreen>();
@@ -332,7 +332,7 @@ TEST_F(OrderDetailsTest, PicturesOfBothRolesAndTheSeededReceipts)
     for (const QString &account : {QStringLiteral("shop"), QStringLiteral("customer")}) {
         signIn(account);
         const QString orderId = account == QLatin1String("shop")
-                                    ? one("select id::text from orders where status = 'accepted'")
+                                    ? shopOrder(QStringLiteral("status = 'accepted'"))
                                     : one("select id::text from orders where status = 'cancelled' "
                                           "and cancel_note is not null");
         const OrderModel order = orderAs(orderId);
@@ -347,8 +347,7 @@ TEST_F(OrderDetailsTest, PicturesOfBothRolesAndTheSeededReceipts)
         }
         if (account == QLatin1String("shop")) {
             // The open in-shop sale of the demo data, as the shop prints it, kept for review.
-            const OrderModel sale =
-                orderAs(one("select id::text from orders where status = 'ready' and is_manual"));
+            const OrderModel sale = orderAs(shopOrder(QStringLiteral("status = 'ready' and is_manual")));
             for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")}) {
                 const QByteArray pdf = ReceiptService::instance().orderReceipt(
                     sale, language, QStringLiteral("Boutique Nour"),
