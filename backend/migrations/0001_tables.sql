@@ -14,6 +14,17 @@ create schema if not exists private;
 revoke all on schema private from public;
 alter default privileges in schema private revoke execute on functions from public;
 
+-- The server functions' SQL; only the service role (the functions' runtime) reaches it.
+create schema if not exists functions;
+grant usage on schema functions to service_role;
+
+-- A hosted project hands every new public table, sequence and function to anon and
+-- authenticated by default; here each object grants what its callers need itself, as it does
+-- locally, where these defaults do not exist and this changes nothing.
+alter default privileges in schema public revoke all on tables from anon, authenticated;
+alter default privileges in schema public revoke all on sequences from anon, authenticated;
+alter default privileges in schema public revoke all on functions from anon, authenticated;
+
 create table public.users (
     id                   uuid primary key references auth.users (id) on delete cascade,
     username             text not null unique check (username ~ '^[a-z0-9._]{3,20}$'),

@@ -1,5 +1,5 @@
--- Change streams: the tables the app follows publish every row change to the gateway, which
--- delivers it only to subscribers whose row rules let them read the row. Full replica identity
+-- Change streams: the tables the app follows join the platform's realtime publication, whose
+-- changes reach only subscribers whose row rules let them read the row. Full replica identity
 -- keeps every column of the old row, so filters on shop_id or customer_id also match deletes.
 
 do $$
@@ -11,8 +11,10 @@ begin
                              'credit_requests', 'shop_customers', 'offline_customers', 'debts',
                              'debt_requests'] loop
         execute format('alter table public.%I replica identity full', t);
-        execute format('create trigger publish_change after insert or update or delete on public.%I '
-                       'for each row execute function realtime.publish_change()', t);
+        if not exists (select 1 from pg_publication_tables
+                        where pubname = 'supabase_realtime' and schemaname = 'public' and tablename = t) then
+            execute format('alter publication supabase_realtime add table public.%I', t);
+        end if;
     end loop;
 end
 $$;

@@ -1,6 +1,9 @@
 -- Clearing or changing the staff PIN dismisses the staff: every staff session of the shop ends
 -- (its refresh token no longer refreshes); the owner's sessions stay.
 
+-- Its body names columns of the local auth stand-in's sessions, which a hosted project's auth
+-- schema lacks: it is checked when it runs, not when it is made.
+set check_function_bodies = off;
 create function private.end_staff_sessions(p_user uuid) returns void
 language sql volatile security definer
 set search_path = ''
@@ -8,6 +11,7 @@ as $$
     update auth.sessions set revoked_at = now()
      where user_id = p_user and revoked_at is null and claims -> 'app_metadata' ->> 'mode' = 'staff';
 $$;
+reset check_function_bodies;
 
 create or replace function public.set_staff_pin(p_owner_pin text, p_staff_pin text) returns jsonb
 language plpgsql volatile security definer
