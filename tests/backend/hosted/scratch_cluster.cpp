@@ -99,6 +99,17 @@ ScratchCluster::ScratchCluster() : d(std::make_unique<Impl>())
     QDir().mkpath(data);
     if (geteuid() == 0)
         mustRun({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("postgres:postgres"), d->dir.path()});
+    // A program killed on a time-out leaves no server behind: a watcher stops it and removes the folder.
+    QStringList stop;
+    for (const QString &part : asServerUser(d->bin + QStringLiteral("/pg_ctl"),
+                                            {QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("immediate"),
+                                             QStringLiteral("stop")}))
+        stop << QLatin1Char('\'') + part + QLatin1Char('\'');
+    QProcess::startDetached(QStringLiteral("setsid"),
+                            {QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("exec </dev/null >/dev/null 2>&1; "
+                                            "while kill -0 %1 2>/dev/null; do sleep 1; done; %2; rm -rf '%3'")
+                                 .arg(QString::number(getpid()), stop.join(QLatin1Char(' ')), d->dir.path())});
     mustRun(asServerUser(d->bin + QStringLiteral("/initdb"),
                          {QStringLiteral("-D"), data, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
                           QStringLiteral("supabase_admin"), QStringLiteral("-E"), QStringLiteral("UTF8"),
