@@ -140,6 +140,8 @@ QString ScratchCluster::socketDir() const
 void ScratchCluster::createDatabase(const QString &name)
 {
     backend::PgConnection admin(d->conninfo(QStringLiteral("postgres"), QStringLiteral("supabase_admin")));
+    // A database left by an earlier round of the same program (--gtest_repeat) is made anew.
+    admin.command("DROP DATABASE IF EXISTS " + backend::quoteIdent(name) + " WITH (FORCE)");
     admin.command("CREATE DATABASE " + backend::quoteIdent(name));
 }
 
