@@ -50,10 +50,11 @@ HostedWorld::HostedWorld()
         if (!line.trimmed().isEmpty())
             (line.startsWith("platform/") ? platformFirst : migrations) << QString::fromUtf8(line.trimmed());
     landed = platformFirst + migrations;
+    // Today's local platform (whose stand-ins the edited migrations may need) and the landed
+    // migrations as they are now.
     QStringList edited;
     for (const QString &name : current)
-        if (name.startsWith(QLatin1String("platform/")) ||
-            name.mid(11, 4) <= QLatin1String(kLastLanded))
+        if (name.startsWith(QLatin1String("platform/")) || migrations.contains(name))
             edited << name;
     buildLocal(QStringLiteral("landed"), landed);
     buildLocal(QStringLiteral("edited"), edited);

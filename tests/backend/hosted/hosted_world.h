@@ -24,8 +24,6 @@ public:
     static HostedWorld &instance();
     ScratchCluster &cluster() { return m_cluster; }
     Push push(const QString &database) const { return m_pushes.value(database); }
-    // Migrations numbered up to this one had landed before their hosted edits.
-    static constexpr auto kLastLanded = "0110";
     static QString source();
     static QString landedFolder();
     // A new database shaped as a hosted project, nothing pushed yet.
