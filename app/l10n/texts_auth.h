@@ -180,4 +180,10 @@ inline constexpr Text currentPin{u"رمز PIN الحالي", u"PIN actuel"};
 inline constexpr Text newPin{u"رمز PIN الجديد", u"Nouveau PIN"};
 inline constexpr Text confirmNewPinStep{u"تأكيد رمز PIN الجديد", u"Confirmer le nouveau PIN"};
 
+// Phone screen
+inline constexpr Text usernameRule{u"٣-٢٠ حرفاً: أحرف لاتينية وأرقام و _ . فقط",
+                                   u"3–20 caractères : lettres, chiffres, _ et ."};
+// The Arabic language chip names its language in Arabic in both interfaces.
+inline constexpr Text arabicChip{u"عربي", u"عربي"};
+
 } // namespace Texts

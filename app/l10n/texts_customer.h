@@ -162,4 +162,7 @@ inline constexpr Text creditPurchases{u"مشتريات بالدين", u"Achats �
 inline constexpr Text spentThisMonth{u"مصروف هذا الشهر", u"Dépensé ce mois-ci"};
 inline constexpr Text ordersPerMonth{u"طلبات في الشهر", u"Commandes / mois"};
 
+// Join shop screen
+inline constexpr Text alreadyLinkedToShop{u"أنت مرتبط بهذا المتجر مسبقاً", u"Vous êtes déjà lié à ce magasin"};
+
 } // namespace Texts

@@ -119,4 +119,91 @@ inline constexpr Text privacyPolicy{u"سياسة الخصوصية", u"Politique 
 inline constexpr Text acceptTermsAndPolicy{u"أوافق وأقرّ بأنني قرأت الشروط وسياسة الخصوصية",
                                            u"J'accepte et reconnais avoir lu les conditions et la politique"};
 
+// Chat report
+inline constexpr Text chatReasonAbuse{u"كلام مسيء أو تهديد", u"Propos injurieux/menace"};
+inline constexpr Text chatReasonInappropriate{u"محتوى غير لائق", u"Contenu inapproprié"};
+inline constexpr Text chatReasonScam{u"احتيال أو نصب", u"Arnaque"};
+inline constexpr Text chatReasonSpam{u"إزعاج متكرر", u"Spam répété"};
+inline constexpr Text chatReasonOther{u"سبب آخر", u"Autre"};
+inline constexpr Text chatReported{u"تم الإبلاغ", u"Signalement envoyé"};
+inline constexpr Text errorOccurred{u"حدث خطأ", u"Erreur"};
+
+// Report sheet
+inline constexpr Text reportReasonLabel{u"السبب", u"Motif"};
+inline constexpr Text reportDetailsOptional{u"التفاصيل (اختياري)", u"Détails (optionnel)"};
+inline constexpr Text sendReport{u"إرسال البلاغ", u"Envoyer le signalement"};
+inline constexpr Text reportReasonRequired{u"يجب كتابة السبب", u"Veuillez préciser le motif"};
+inline constexpr Text reportReasonTooLong{u"السبب يتجاوز 1000 حرف", u"Le motif dépasse 1000 caractères"};
+inline constexpr Text reportSent{u"تم إرسال البلاغ", u"Signalement envoyé"};
+
+// Fake products sheet
+inline constexpr Text chooseFakeProducts{u"اختر المنتجات الوهمية (منتج واحد على الأقل)",
+                                         u"Sélectionnez les produits fictifs (au moins un)"};
+inline constexpr Text confirmCount{u"تأكيد (%1)", u"Confirmer (%1)"};
+inline constexpr Text reportedProductsLead{u"المنتجات المبلغ عنها: ", u"Produits signalés : "};
+// The summary's names are joined with the Arabic comma in both languages.
+inline constexpr Text summaryListSeparator{u"، ", u"، "};
+
+// Impersonated shop sheet
+inline constexpr Text whichShopIsImpersonated{u"ما المحل الحقيقي الذي يُنتحل؟",
+                                              u"Quel est le vrai magasin usurpé ?"};
+inline constexpr Text impersonatedShopHint{
+    u"اختره من محلاتك أو أدخل رمز دعوته.",
+    u"Choisissez-le dans vos magasins ou saisissez son code d'invitation."};
+inline constexpr Text impersonatedShopCodeField{u"أو رمز دعوة المحل (KV-XXXX-XXXX)",
+                                                u"Ou code d'invitation (KV-XXXX-XXXX)"};
+inline constexpr Text impersonatedShopLead{u"المحل الحقيقي المُنتحل: ", u"Vrai magasin usurpé : "};
+inline constexpr Text impersonatedShopCodeLead{u"رمز دعوة المحل الحقيقي: ",
+                                               u"Code d'invitation du vrai magasin : "};
+
+// Conversation block gate
+inline constexpr Text conversationFrozen{u"جمّد المشرف هذه المحادثة مؤقتاً",
+                                         u"L'administrateur a suspendu cette conversation"};
+inline constexpr Text daysAndSpaced{u" يوم و ", u" j "};
+
+// Expiry badge
+inline constexpr Text expiredBadge{u"انتهت الصلاحية", u"Expiré"};
+inline constexpr Text expiresInHours{u"تنتهي خلال %1 س", u"Expire dans %1 h"};
+inline constexpr Text expiresInMinutes{u"تنتهي خلال %1 د", u"Expire dans %1 min"};
+
+// Help
+inline constexpr Text gotIt{u"فهمت", u"Compris"};
+inline constexpr Text helpNudge{u"اضغط هنا لمعرفة المزيد", u"Appuyez ici pour en savoir plus"};
+inline constexpr Text helpAndTerms{u"المساعدة والشروط", u"Aide et conditions"};
+
+// Rating
+inline constexpr Text thanksForRating{u"شكراً لتقييمك", u"Merci pour votre note"};
+
+// Data export
+inline constexpr Text exportYes{u"نعم", u"Oui"};
+inline constexpr Text exportNo{u"لا", u"Non"};
+inline constexpr Text exportMyInformation{u"معلوماتي", u"Mes informations"};
+inline constexpr Text exportName{u"الاسم", u"Nom"};
+inline constexpr Text exportType{u"النوع", u"Type"};
+inline constexpr Text exportSignUpDate{u"تاريخ التسجيل", u"Inscription"};
+inline constexpr Text exportOtherParty{u"الطرف الآخر", u"Partie"};
+inline constexpr Text exportStatus{u"الحالة", u"Statut"};
+inline constexpr Text exportPaid{u"مدفوع", u"Payé"};
+inline constexpr Text exportProducts{u"المنتجات", u"Produits"};
+inline constexpr Text exportDescription{u"الوصف", u"Description"};
+inline constexpr Text exportPayments{u"المدفوعات", u"Paiements"};
+inline constexpr Text exportBank{u"البنك", u"Banque"};
+inline constexpr Text exportSender{u"المرسل", u"Expéditeur"};
+inline constexpr Text exportMessageText{u"النص", u"Message"};
+inline constexpr Text exportMe{u"أنا", u"Moi"};
+inline constexpr Text exportOtherSide{u"الطرف الآخر", u"Autre"};
+inline constexpr Text exportImageTag{u"[صورة] ", u"[image] "};
+inline constexpr Text exportShops{u"المتاجر", u"Boutiques"};
+inline constexpr Text exportShop{u"المتجر", u"Boutique"};
+inline constexpr Text exportJoined{u"تاريخ الانضمام", u"Adhésion"};
+inline constexpr Text exportCreditEnabled{u"الدين مفعّل", u"Crédit activé"};
+inline constexpr Text exportCreditLimit{u"حد الدين", u"Plafond"};
+inline constexpr Text exportSummary{u"ملخص", u"Résumé"};
+inline constexpr Text exportDebtCount{u"عدد الديون", u"Dettes"};
+inline constexpr Text exportDebtSum{u"مجموع الديون", u"Total dettes"};
+inline constexpr Text exportMessageCount{u"عدد الرسائل", u"Messages"};
+inline constexpr Text exportShareTitle{u"بياناتي على كورفاني", u"Mes données Korvani"};
+// An order's items are joined with the Arabic comma in both languages.
+inline constexpr Text exportItemSeparator{u" ، ", u" ، "};
+
 } // namespace Texts

@@ -476,4 +476,13 @@ inline constexpr Text expenseMarketing{u"تسويق", u"Marketing"};
 // Shop bottom bar
 inline constexpr Text navDashboard{u"الرئيسية", u"Tableau de bord"};
 
+// Order card report
+inline constexpr Text pendingOrderSummary{u"طلب معلّق بقيمة %1 UM من %2",
+                                          u"Commande en attente de %1 UM par %2"};
+inline constexpr Text summaryACustomer{u"زبون", u"un client"};
+
+// Product form screen
+// Names are often written in both scripts, so the example shows both in either language.
+inline constexpr Text productNameExample{u"أرز / سكر / Riz ...", u"أرز / سكر / Riz ..."};
+
 } // namespace Texts

@@ -1,6 +1,7 @@
 #include "core/help/help_texts.h"
 
 #include "core/help/help_topics.h"
+#include "l10n/texts_shared.h"
 
 #include <QHash>
 
@@ -47,6 +48,5 @@ QStringList HelpTexts::ids()
 
 QString HelpTexts::nudge(const QString &languageCode)
 {
-    return languageCode == u"fr" ? QStringLiteral("Appuyez ici pour en savoir plus")
-                                 : QStringLiteral("اضغط هنا لمعرفة المزيد");
+    return Texts::helpNudge.pick(languageCode != u"fr");
 }

@@ -4,6 +4,10 @@
 #include "core/services/type_error.h"
 #include "data/models/json_reader.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_notices.h"
+#include "l10n/texts_shared.h"
+#include "l10n/texts_shop.h"
 
 #include "kit/clock.h"
 
@@ -48,9 +52,9 @@ bool isFr()
     return InterfaceLanguage::isFrench();
 }
 
-QString t(const QString &arabic, const QString &french)
+QString t(const Text &entry)
 {
-    return isFr() ? french : arabic;
+    return entry.pick(!isFr());
 }
 
 bool isAbsent(const QJsonValue &value)
@@ -105,7 +109,7 @@ QString date(const QJsonValue &value)
 
 QString yesNo(const QJsonValue &value)
 {
-    return value.isBool() && value.toBool() ? t(u"نعم"_s, u"Oui"_s) : t(u"لا"_s, u"Non"_s);
+    return value.isBool() && value.toBool() ? t(Texts::exportYes) : t(Texts::exportNo);
 }
 
 bool isTrue(const QJsonValue &value)
@@ -166,25 +170,24 @@ QString itemsText(const QJsonObject &order)
     QStringList items;
     for (const QJsonObject &item : listAt(order, u"items"_s))
         items.append(text(item.value("product"_L1)) + u" ×"_s + text(item.value("qty"_L1)));
-    return items.join(u" ، "_s);
+    return items.join(t(Texts::exportItemSeparator));
 }
 
 Sheet profileSheet(const QJsonObject &profile)
 {
-    return kvSheet(t(u"معلوماتي"_s, u"Mes informations"_s),
-                   {{t(u"الاسم"_s, u"Nom"_s), text(profile.value("name"_L1))},
-                    {t(u"الهاتف"_s, u"Téléphone"_s), text(profile.value("phone"_L1))},
-                    {t(u"النوع"_s, u"Type"_s), text(profile.value("role"_L1))},
-                    {t(u"اللغة"_s, u"Langue"_s), text(profile.value("language"_L1))},
-                    {t(u"تاريخ التسجيل"_s, u"Inscription"_s), date(profile.value("created_at"_L1))}});
+    return kvSheet(t(Texts::exportMyInformation),
+                   {{t(Texts::exportName), text(profile.value("name"_L1))},
+                    {t(Texts::receiptPhone), text(profile.value("phone"_L1))},
+                    {t(Texts::exportType), text(profile.value("role"_L1))},
+                    {t(Texts::language), text(profile.value("language"_L1))},
+                    {t(Texts::exportSignUpDate), date(profile.value("created_at"_L1))}});
 }
 
 Sheet ordersSheet(const QList<QJsonObject> &orders)
 {
-    return tableSheet(t(u"الطلبات"_s, u"Commandes"_s),
-                      {t(u"التاريخ"_s, u"Date"_s), t(u"الطرف الآخر"_s, u"Partie"_s),
-                       t(u"الحالة"_s, u"Statut"_s), t(u"الإجمالي"_s, u"Total"_s), t(u"مدفوع"_s, u"Payé"_s),
-                       t(u"المنتجات"_s, u"Produits"_s)},
+    return tableSheet(t(Texts::orders),
+                      {t(Texts::date), t(Texts::exportOtherParty), t(Texts::exportStatus), t(Texts::total),
+                       t(Texts::exportPaid), t(Texts::exportProducts)},
                       orders, [](const QJsonObject &o) {
                           return QStringList{date(o.value("date"_L1)),   text(o.value("counterparty"_L1)),
                                              text(o.value("status"_L1)), text(o.value("total"_L1)),
@@ -194,9 +197,9 @@ Sheet ordersSheet(const QList<QJsonObject> &orders)
 
 Sheet debtsSheet(const QList<QJsonObject> &debts)
 {
-    return tableSheet(t(u"الديون"_s, u"Dettes"_s),
-                      {t(u"التاريخ"_s, u"Date"_s), t(u"الطرف الآخر"_s, u"Partie"_s),
-                       t(u"المبلغ"_s, u"Montant"_s), t(u"الوصف"_s, u"Description"_s)},
+    return tableSheet(t(Texts::debts),
+                      {t(Texts::date), t(Texts::exportOtherParty), t(Texts::amount),
+                       t(Texts::exportDescription)},
                       debts, [](const QJsonObject &d) {
                           return QStringList{date(d.value("date"_L1)), text(d.value("counterparty"_L1)),
                                              text(d.value("amount"_L1)), text(d.value("description"_L1))};
@@ -205,9 +208,9 @@ Sheet debtsSheet(const QList<QJsonObject> &debts)
 
 Sheet paymentsSheet(const QList<QJsonObject> &payments)
 {
-    return tableSheet(t(u"المدفوعات"_s, u"Paiements"_s),
-                      {t(u"التاريخ"_s, u"Date"_s), t(u"النوع"_s, u"Type"_s), t(u"البنك"_s, u"Banque"_s),
-                       t(u"المبلغ"_s, u"Montant"_s), t(u"الحالة"_s, u"Statut"_s)},
+    return tableSheet(t(Texts::exportPayments),
+                      {t(Texts::date), t(Texts::exportType), t(Texts::exportBank), t(Texts::amount),
+                       t(Texts::exportStatus)},
                       payments, [](const QJsonObject &p) {
                           return QStringList{date(p.value("date"_L1)), text(p.value("type"_L1)),
                                              text(p.value("bank"_L1)), text(p.value("amount"_L1)),
@@ -218,13 +221,11 @@ Sheet paymentsSheet(const QList<QJsonObject> &payments)
 Sheet messagesSheet(const QList<QJsonObject> &messages)
 {
     return tableSheet(
-        t(u"المحادثات"_s, u"Messages"_s),
-        {t(u"التاريخ"_s, u"Date"_s), t(u"المرسل"_s, u"Expéditeur"_s), t(u"النص"_s, u"Message"_s)}, messages,
+        t(Texts::messages), {t(Texts::date), t(Texts::exportSender), t(Texts::exportMessageText)}, messages,
         [](const QJsonObject &m) {
             const QString sender =
-                isTrue(m.value("from_me"_L1)) ? t(u"أنا"_s, u"Moi"_s) : t(u"الطرف الآخر"_s, u"Autre"_s);
-            const QString image =
-                isTrue(m.value("has_image"_L1)) ? t(u"[صورة] "_s, u"[image] "_s) : QString();
+                isTrue(m.value("from_me"_L1)) ? t(Texts::exportMe) : t(Texts::exportOtherSide);
+            const QString image = isTrue(m.value("has_image"_L1)) ? t(Texts::exportImageTag) : QString();
             return QStringList{date(m.value("date"_L1)), sender, image + text(m.value("content"_L1))};
         });
 }
@@ -232,10 +233,9 @@ Sheet messagesSheet(const QList<QJsonObject> &messages)
 // The Arabic name in both languages: it is the one every product has.
 Sheet productsSheet(const QList<QJsonObject> &products)
 {
-    return tableSheet(t(u"المنتجات"_s, u"Produits"_s),
-                      {t(u"الاسم"_s, u"Nom"_s), t(u"السعر"_s, u"Prix"_s), t(u"المخزون"_s, u"Stock"_s),
-                       t(u"متوفر"_s, u"Disponible"_s)},
-                      products, [](const QJsonObject &p) {
+    return tableSheet(t(Texts::exportProducts),
+                      {t(Texts::exportName), t(Texts::price), t(Texts::stock), t(Texts::available)}, products,
+                      [](const QJsonObject &p) {
                           return QStringList{text(p.value("name_ar"_L1)), text(p.value("price"_L1)),
                                              text(p.value("stock"_L1)), yesNo(p.value("available"_L1))};
                       });
@@ -243,9 +243,9 @@ Sheet productsSheet(const QList<QJsonObject> &products)
 
 Sheet membershipsSheet(const QList<QJsonObject> &memberships)
 {
-    return tableSheet(t(u"المتاجر"_s, u"Boutiques"_s),
-                      {t(u"المتجر"_s, u"Boutique"_s), t(u"تاريخ الانضمام"_s, u"Adhésion"_s),
-                       t(u"الدين مفعّل"_s, u"Crédit activé"_s), t(u"حد الدين"_s, u"Plafond"_s)},
+    return tableSheet(t(Texts::exportShops),
+                      {t(Texts::exportShop), t(Texts::exportJoined), t(Texts::exportCreditEnabled),
+                       t(Texts::exportCreditLimit)},
                       memberships, [](const QJsonObject &m) {
                           return QStringList{text(m.value("shop"_L1)), date(m.value("joined_at"_L1)),
                                              yesNo(m.value("credit_enabled"_L1)),
@@ -260,11 +260,10 @@ Sheet summarySheet(const QJsonObject &summary)
         const QJsonValue value = summary.value(QLatin1String(key));
         return isAbsent(value) ? u"0"_s : text(value);
     };
-    return kvSheet(t(u"ملخص"_s, u"Résumé"_s),
-                   {{t(u"عدد الطلبات"_s, u"Commandes"_s), count("orders_total")},
-                    {t(u"عدد الديون"_s, u"Dettes"_s), count("debts_count")},
-                    {t(u"مجموع الديون"_s, u"Total dettes"_s), count("debts_sum")},
-                    {t(u"عدد الرسائل"_s, u"Messages"_s), count("messages_total")}});
+    return kvSheet(t(Texts::exportSummary), {{t(Texts::orderCountFigure), count("orders_total")},
+                                             {t(Texts::exportDebtCount), count("debts_count")},
+                                             {t(Texts::exportDebtSum), count("debts_sum")},
+                                             {t(Texts::exportMessageCount), count("messages_total")}});
 }
 
 QList<Sheet> sheetsOf(const QJsonObject &data)
@@ -412,5 +411,5 @@ QCoro::Task<> DataExportService::exportAndShare()
     const auto share = platform::find<platform::ShareSheet>();
     if (!share)
         throw platform::PlatformException(u"unavailable"_s, u"no share sheet"_s);
-    co_await share->shareFiles({path}, t(u"بياناتي على كورفاني"_s, u"Mes données Korvani"_s));
+    co_await share->shareFiles({path}, t(Texts::exportShareTitle));
 }

@@ -1,6 +1,7 @@
 #include "data/models/order_model.h"
 
 #include "data/models/json_reader.h"
+#include "l10n/texts_common.h"
 
 #include <algorithm>
 
@@ -114,26 +115,23 @@ OrderModel OrderModel::copyWith(OrderStatus status) const
 
 QString OrderModel::statusLabel(const QString &status, bool isCredit, bool arabic)
 {
-    struct Label
-    {
-        const char *status;
-        const char *ar;
-        const char *fr;
-    };
-    static const Label labels[] = {
-        {"pending", "في الانتظار", "En attente"},
-        {"accepted", "مقبول", "Accepté"},
-        {"preparing", "جاري التحضير", "En préparation"},
-        {"ready", "جاهز", "Prêt"},
-        {"completed", "مكتمل", "Terminé"},
-        {"cancelled", "ملغي", "Annulé"},
-        {"withdrawn", "متراجَع عنه", "Rétractée"},
-    };
-    if (status == QLatin1String("accepted") && isCredit)
-        return arabic ? QStringLiteral("مقبول بالدين") : QStringLiteral("Accepté à crédit");
-    for (const Label &l : labels) {
-        if (status == QLatin1String(l.status))
-            return QString::fromUtf8(arabic ? l.ar : l.fr);
+    switch (parseOrderStatus(status)) {
+    case OrderStatus::Pending:
+        return Texts::statusPending.pick(arabic);
+    case OrderStatus::Accepted:
+        return (isCredit ? Texts::statusAcceptedOnCredit : Texts::statusAccepted).pick(arabic);
+    case OrderStatus::Preparing:
+        return Texts::statusPreparing.pick(arabic);
+    case OrderStatus::Ready:
+        return Texts::statusReady.pick(arabic);
+    case OrderStatus::Completed:
+        return Texts::statusCompleted.pick(arabic);
+    case OrderStatus::Cancelled:
+        return Texts::statusCancelled.pick(arabic);
+    case OrderStatus::Withdrawn:
+        return Texts::statusWithdrawn.pick(arabic);
+    case OrderStatus::Unknown:
+        break;
     }
     return status;
 }

@@ -132,7 +132,7 @@ QHBoxLayout *PhoneScreen::buildTopBar()
     top->setSpacing(0);
     top->addWidget(new HelpMark(QStringLiteral("auth_welcome"), 20));
     top->addStretch(1);
-    m_arabic = new QPushButton(QStringLiteral("عربي"));
+    m_arabic = new QPushButton(Texts::arabicChip());
     m_arabic->setObjectName(QStringLiteral("languageChipAr"));
     m_french = new QPushButton(QStringLiteral("FR"));
     m_french->setObjectName(QStringLiteral("languageChipFr"));
@@ -192,8 +192,7 @@ QString PhoneScreen::validateUsername(const QString &text, bool french)
     static const QRegularExpression pattern(QStringLiteral("^[a-z0-9._]{3,20}$"));
     if (pattern.match(text.trimmed().toLower()).hasMatch())
         return {};
-    return french ? QStringLiteral("3–20 caractères : lettres, chiffres, _ et .")
-                  : QStringLiteral("٣-٢٠ حرفاً: أحرف لاتينية وأرقام و _ . فقط");
+    return Texts::usernameRule.pick(!french);
 }
 
 QPushButton *PhoneScreen::languageChip(const QString &code) const

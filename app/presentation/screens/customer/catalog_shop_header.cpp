@@ -239,7 +239,7 @@ QCoro::Task<> CatalogShopHeader::_closeCreditBook()
     if (error)
         AppSnackbar::error(friendlyError(*error));
     else
-        AppSnackbar::success(french ? QStringLiteral("Succès") : QStringLiteral("تم بنجاح"));
+        AppSnackbar::success(Texts::success.pick(!french));
     if (!self)
         co_return;
     m_busy = false;
@@ -255,10 +255,7 @@ QCoro::Task<> CatalogShopHeader::_requestCreditBook()
     m_busy = true;
     refreshRequestButton();
     const bool sent = co_await m_controller->requestCreditBook(m_shop.id());
-    AppSnackbar::info(sent ? (french ? QStringLiteral("Demande de carnet de dette envoyée")
-                                     : QStringLiteral("تم إرسال طلب دفتر الدين"))
-                           : (french ? QStringLiteral("Demande de carnet de dette en attente")
-                                     : QStringLiteral("طلب دفتر الدين قيد الانتظار")));
+    AppSnackbar::info((sent ? Texts::debtBookRequestSent : Texts::debtBookRequestPending).pick(!french));
     if (!self)
         co_return;
     m_busy = false;

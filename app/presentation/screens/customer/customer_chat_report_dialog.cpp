@@ -1,5 +1,8 @@
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
 
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/dialog_card.h"
 
 #include "kit/overlay.h"
@@ -11,11 +14,9 @@
 
 QStringList CustomerChatReportDialog::reasons(bool arabic)
 {
-    if (arabic)
-        return {QStringLiteral("كلام مسيء أو تهديد"), QStringLiteral("محتوى غير لائق"),
-                QStringLiteral("احتيال أو نصب"), QStringLiteral("إزعاج متكرر"), QStringLiteral("سبب آخر")};
-    return {QStringLiteral("Propos injurieux/menace"), QStringLiteral("Contenu inapproprié"),
-            QStringLiteral("Arnaque"), QStringLiteral("Spam répété"), QStringLiteral("Autre")};
+    return {Texts::chatReasonAbuse.pick(arabic), Texts::chatReasonInappropriate.pick(arabic),
+            Texts::chatReasonScam.pick(arabic), Texts::chatReasonSpam.pick(arabic),
+            Texts::chatReasonOther.pick(arabic)};
 }
 
 CustomerChatReportDialog::CustomerChatReportDialog(bool arabic, QWidget *parent)
@@ -23,8 +24,7 @@ CustomerChatReportDialog::CustomerChatReportDialog(bool arabic, QWidget *parent)
 {
     setObjectName(QStringLiteral("chatReportDialog"));
     setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-    auto *card = new DialogCard(arabic ? QStringLiteral("الإبلاغ عن المحادثة")
-                                       : QStringLiteral("Signaler la conversation"));
+    auto *card = new DialogCard(Texts::reportConversation.pick(arabic));
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
@@ -37,9 +37,9 @@ CustomerChatReportDialog::CustomerChatReportDialog(bool arabic, QWidget *parent)
         column->addWidget(radio);
     }
     card->addContent(list);
-    QPushButton *cancel = card->addTextAction(arabic ? QStringLiteral("إلغاء") : QStringLiteral("Annuler"));
+    QPushButton *cancel = card->addTextAction(Texts::cancel.pick(arabic));
     cancel->setObjectName(QStringLiteral("reportCancel"));
-    m_send = card->addRaisedAction(arabic ? QStringLiteral("إرسال") : QStringLiteral("Envoyer"));
+    m_send = card->addRaisedAction(Texts::send.pick(arabic));
     m_send->setObjectName(QStringLiteral("reportSend"));
     m_send->setEnabled(false);
     connect(m_choices, &QButtonGroup::idClicked, this, [this] { m_send->setEnabled(true); });

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
+#include "l10n/texts_shared.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
@@ -140,7 +141,7 @@ QToolButton *CustomerChatScreen::makeFlag()
 {
     auto *flag = new QToolButton;
     flag->setObjectName(QStringLiteral("chatReportButton"));
-    flag->setToolTip(QStringLiteral("إبلاغ"));
+    flag->setToolTip(Texts::report.arabic.toString());
     flag->setIcon(MaterialIcon::icon(kFlagIcon, 22, AppTheme::error(), AppTheme::inkFaint()));
     flag->setIconSize(QSize(22, 22));
     flag->setAutoRaise(true);
@@ -265,9 +266,9 @@ QCoro::Task<> CustomerChatScreen::reportChat(std::optional<QString> messageId)
     report.reason = *reason;
     try {
         co_await ChatRepository::current().report(std::move(report));
-        AppSnackbar::success(arabic ? QStringLiteral("تم الإبلاغ") : QStringLiteral("Signalement envoyé"));
+        AppSnackbar::success(Texts::chatReported.pick(arabic));
     } catch (const std::exception &) {
-        AppSnackbar::error(arabic ? QStringLiteral("حدث خطأ") : QStringLiteral("Erreur"));
+        AppSnackbar::error(Texts::errorOccurred.pick(arabic));
     }
 }
 

@@ -22,10 +22,10 @@ constexpr char16_t kEdit = 0xE3C9;
 QString CustomerPaymentCard::_statusLabel(ProofStatus status, bool arabic)
 {
     if (status == ProofStatus::Confirmed)
-        return arabic ? QStringLiteral("مؤكد") : QStringLiteral("Confirmé");
+        return Texts::confirmed.pick(arabic);
     if (status == ProofStatus::Rejected)
-        return arabic ? QStringLiteral("مرفوض") : QStringLiteral("Refusé");
-    return arabic ? QStringLiteral("قيد الانتظار") : QStringLiteral("En attente");
+        return Texts::refused.pick(arabic);
+    return Texts::paymentPending.pick(arabic);
 }
 
 QColor CustomerPaymentCard::_statusColor(ProofStatus status)

@@ -121,11 +121,9 @@ QString JoinShopScreen::messageFor(const QString &error, bool french)
     if (error.isEmpty())
         return {};
     if (error == QLatin1String("invalid_code"))
-        return french ? QStringLiteral("Code invalide ou magasin introuvable")
-                      : QStringLiteral("رمز غير صحيح أو متجر غير موجود");
+        return Texts::invalidCodeOrShopNotFound.pick(!french);
     if (error == QLatin1String("already_joined"))
-        return french ? QStringLiteral("Vous êtes déjà lié à ce magasin")
-                      : QStringLiteral("أنت مرتبط بهذا المتجر مسبقاً");
+        return Texts::alreadyLinkedToShop.pick(!french);
     return friendlyError(error);
 }
 

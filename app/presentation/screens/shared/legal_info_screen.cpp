@@ -3,6 +3,8 @@
 #include "core/services/app_content_service.h"
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_auth.h"
+#include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/shared/legal_section_card.h"
 #include "presentation/widgets/common/back_header.h"
@@ -33,8 +35,7 @@ LegalInfoScreen::LegalInfoScreen(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_header = new BackHeader(InterfaceLanguage::isFrench() ? u"Aide et conditions"_s : u"المساعدة والشروط"_s,
-                              {}, this);
+    m_header = new BackHeader(Texts::helpAndTerms.pick(!InterfaceLanguage::isFrench()), {}, this);
     layout->addWidget(m_header);
 
     m_spinner = new ProgressSpinner(32, 3, AppTheme::accentStrong(), this);
@@ -92,11 +93,10 @@ void LegalInfoScreen::build()
     const bool arabic = sectionLanguage() == "ar"_L1;
     const AppContentService &content = AppContentService::instance();
     const QList<LegalSectionCard::Section> sections{
-        {MaterialIcon::gavel, arabic ? u"شروط وأحكام الاستخدام"_s : u"Conditions d'utilisation"_s,
-         content.page(u"terms"_s), arabic, false},
-        {MaterialIcon::privacyTip, arabic ? u"سياسة الخصوصية"_s : u"Politique de confidentialité"_s,
-         content.page(u"privacy"_s), arabic, false},
-        {kSupportAgentGlyph, arabic ? u"الدعم"_s : u"Support"_s, content.page(u"support"_s), arabic, true},
+        {MaterialIcon::gavel, Texts::termsOfUse.pick(arabic), content.page(u"terms"_s), arabic, false},
+        {MaterialIcon::privacyTip, Texts::privacyPolicy.pick(arabic), content.page(u"privacy"_s), arabic,
+         false},
+        {kSupportAgentGlyph, Texts::support.pick(arabic), content.page(u"support"_s), arabic, true},
     };
     for (const LegalSectionCard::Section &section : sections) {
         auto *card = new LegalSectionCard(section, m_list);

@@ -184,7 +184,7 @@ void ShopAddProductScreen::buildPhotoAndName(QVBoxLayout *form, const AppLocaliz
     form->addWidget(m_photo, 0, Qt::AlignHCenter);
 
     KvTextField::Options nameOptions;
-    nameOptions.hint = QStringLiteral("أرز / سكر / Riz ...");
+    nameOptions.hint = Texts::productNameExample(p);
     nameOptions.maxLength = 30;
     m_name = new KvTextField(Texts::productName(p), nameOptions);
     m_name->setObjectName(QStringLiteral("productName"));

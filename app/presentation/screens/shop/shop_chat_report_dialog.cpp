@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "l10n/texts_shop.h"
 
 #include "kit/overlay.h"
@@ -12,11 +13,9 @@
 
 QStringList ShopChatReportDialog::reasons(bool arabic)
 {
-    if (arabic)
-        return {QStringLiteral("كلام مسيء أو تهديد"), QStringLiteral("محتوى غير لائق"),
-                QStringLiteral("احتيال أو نصب"), QStringLiteral("إزعاج متكرر"), QStringLiteral("سبب آخر")};
-    return {QStringLiteral("Propos injurieux/menace"), QStringLiteral("Contenu inapproprié"),
-            QStringLiteral("Arnaque"), QStringLiteral("Spam répété"), QStringLiteral("Autre")};
+    return {Texts::chatReasonAbuse.pick(arabic), Texts::chatReasonInappropriate.pick(arabic),
+            Texts::chatReasonScam.pick(arabic), Texts::chatReasonSpam.pick(arabic),
+            Texts::chatReasonOther.pick(arabic)};
 }
 
 ShopChatReportDialog::ShopChatReportDialog(bool arabic, QWidget *parent)

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
@@ -140,7 +141,7 @@ QToolButton *ShopChatScreen::makeFlag()
 {
     auto *flag = new QToolButton;
     flag->setObjectName(QStringLiteral("chatFlag"));
-    flag->setToolTip(QStringLiteral("إبلاغ"));
+    flag->setToolTip(Texts::report.arabic.toString());
     flag->setAutoRaise(true);
     flag->setFixedSize(40, 40);
     flag->setIconSize(QSize(22, 22));
@@ -260,13 +261,10 @@ QCoro::Task<> ShopChatScreen::reportChat(std::optional<QString> messageId)
     if (!reason.isValid() || reason.toString().isEmpty())
         co_return;
     report.reason = reason.toString();
-    const auto say = [arabic](const char16_t *ar, const char16_t *fr) {
-        return QString::fromUtf16(arabic ? ar : fr);
-    };
     try {
         co_await ChatRepository::current().report(std::move(report));
-        AppSnackbar::success(say(u"تم الإبلاغ", u"Signalement envoyé"));
+        AppSnackbar::success(Texts::chatReported.pick(arabic));
     } catch (const std::exception &) {
-        AppSnackbar::error(say(u"حدث خطأ", u"Erreur"));
+        AppSnackbar::error(Texts::errorOccurred.pick(arabic));
     }
 }

@@ -32,10 +32,10 @@ StatusBadge::StatusBadge(const OrderModel &order, QWidget *parent)
 QString StatusBadge::text(OrderStatus status, bool arabic)
 {
     if (status == OrderStatus::Completed)
-        return arabic ? QStringLiteral("مكتمل") : QStringLiteral("Terminé");
+        return Texts::statusCompleted.pick(arabic);
     if (status == OrderStatus::Withdrawn)
-        return arabic ? QStringLiteral("متراجَع عنه") : QStringLiteral("Rétractée");
-    return arabic ? QStringLiteral("ملغي") : QStringLiteral("Annulé");
+        return Texts::statusWithdrawn.pick(arabic);
+    return Texts::statusCancelled.pick(arabic);
 }
 
 QColor StatusBadge::colour(OrderStatus status)

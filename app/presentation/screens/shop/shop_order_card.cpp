@@ -427,10 +427,8 @@ QJsonObject OrderCard::reportExtras(const OrderModel &order, bool arabic)
         extras.insert(QStringLiteral("customer_name"), name);
     const QString total = QString::number(std::llround(order.total()));
     extras.insert(QStringLiteral("_summary"),
-                  arabic ? QStringLiteral("طلب معلّق بقيمة %1 UM من %2")
-                               .arg(total, name.isEmpty() ? QStringLiteral("زبون") : name)
-                         : QStringLiteral("Commande en attente de %1 UM par %2")
-                               .arg(total, name.isEmpty() ? QStringLiteral("un client") : name));
+                  Texts::pendingOrderSummary.pick(arabic).arg(
+                      total, name.isEmpty() ? Texts::summaryACustomer.pick(arabic) : name));
     return extras;
 }
 

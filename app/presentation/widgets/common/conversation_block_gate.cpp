@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "data/repositories/chat_repository.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include "kit/clock.h"
@@ -97,7 +98,7 @@ QString ConversationBlockGate::remainingText(qint64 seconds, bool arabic)
         twoDigits(seconds / 3600 % 24) + u':' + twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
     if (days < 1)
         return clock;
-    return QString::number(days) + (arabic ? u" يوم و "_s : u" j "_s) + clock;
+    return QString::number(days) + Texts::daysAndSpaced.pick(arabic) + clock;
 }
 
 QCoro::Task<> ConversationBlockGate::load()
@@ -165,8 +166,7 @@ void ConversationBlockGate::redraw()
         return;
     }
     const bool arabic = InterfaceLanguage::isArabic();
-    m_notice->setText(arabic ? u"جمّد المشرف هذه المحادثة مؤقتاً"_s
-                             : u"L'administrateur a suspendu cette conversation"_s);
+    m_notice->setText(Texts::conversationFrozen.pick(arabic));
     const qint64 left = kit::Clock::current().now().secsTo(*m_end);
     m_remaining->setText(remainingText(left, arabic));
     showPage(m_panel);

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "data/models/expiry_rule.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include "kit/clock.h"
@@ -51,19 +52,12 @@ ExpiryBadge::Look ExpiryBadge::lookAt(const std::optional<QDateTime> &expiryDate
     if (hours >= 48)
         return {};
     if (remainingMs < 0 || minutes < 1)
-        return {true, arabic ? QStringLiteral("انتهت الصلاحية") : QStringLiteral("Expiré"),
-                AppTheme::error()};
+        return {true, Texts::expiredBadge.pick(arabic), AppTheme::error()};
     if (hours > 0) {
         const qint64 rounded = (minutes + 59) / 60;
-        return {true,
-                arabic ? QStringLiteral("تنتهي خلال %1 س").arg(rounded)
-                       : QStringLiteral("Expire dans %1 h").arg(rounded),
-                AppTheme::warning()};
+        return {true, Texts::expiresInHours.pick(arabic).arg(rounded), AppTheme::warning()};
     }
-    return {true,
-            arabic ? QStringLiteral("تنتهي خلال %1 د").arg(minutes)
-                   : QStringLiteral("Expire dans %1 min").arg(minutes),
-            AppTheme::warning()};
+    return {true, Texts::expiresInMinutes.pick(arabic).arg(minutes), AppTheme::warning()};
 }
 
 void ExpiryBadge::refresh()

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/app_button.h"
 
 #include "kit/overlay.h"
@@ -49,9 +50,7 @@ FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString langu
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 18, 16, 16);
     layout->setSpacing(0);
-    auto *title = new QLabel(m_arabic ? u"اختر المنتجات الوهمية (منتج واحد على الأقل)"_s
-                                      : u"Sélectionnez les produits fictifs (au moins un)"_s,
-                             this);
+    auto *title = new QLabel(Texts::chooseFakeProducts.pick(m_arabic), this);
     title->setWordWrap(true);
     title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     layout->addWidget(title);
@@ -105,7 +104,7 @@ void FakeProductsSheet::toggled(int index, bool on)
 void FakeProductsSheet::refresh()
 {
     const QString count = QString::number(m_selected.size());
-    m_confirm->setLabel(m_arabic ? u"تأكيد ("_s + count + u')' : u"Confirmer ("_s + count + u')');
+    m_confirm->setLabel(Texts::confirmCount.pick(m_arabic).arg(count));
     m_confirm->setEnabled(!m_selected.isEmpty());
 }
 
@@ -118,7 +117,7 @@ std::optional<QJsonObject> FakeProductsSheet::evidence() const
         if (m_selected.contains(product.id()))
             names.append(m_arabic ? product.nameAr() : product.nameFr());
     }
-    const QString lead = m_arabic ? u"المنتجات المبلغ عنها: "_s : u"Produits signalés : "_s;
+    const QString lead = Texts::reportedProductsLead.pick(m_arabic);
     return QJsonObject{{u"product_ids"_s, QJsonArray::fromStringList(m_selected)},
-                       {u"_summary"_s, lead + names.join(u"، "_s)}};
+                       {u"_summary"_s, lead + names.join(Texts::summaryListSeparator.pick(m_arabic))}};
 }

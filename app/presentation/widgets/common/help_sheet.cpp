@@ -2,6 +2,7 @@
 
 #include "core/help/help_entry.h"
 #include "core/theme/app_theme.h"
+#include "l10n/texts_shared.h"
 
 #include "kit/overlay.h"
 #include "kit/ui_locale.h"
@@ -185,7 +186,7 @@ HelpSheet::HelpSheet(const QString &title, const QString &body, const QString &l
     layout->addWidget(m_bodyArea, 1);
 
     layout->addSpacing(kButtonGap);
-    m_button = new QPushButton(french ? QStringLiteral("Compris") : QStringLiteral("فهمت"), this);
+    m_button = new QPushButton(Texts::gotIt.pick(!french), this);
     m_button->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, [this] { kit::Overlay::close(this, true); });

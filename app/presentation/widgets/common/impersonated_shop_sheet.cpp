@@ -3,6 +3,8 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -57,16 +59,12 @@ ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *p
 
 void ImpersonatedShopSheet::buildHeader(QVBoxLayout *layout)
 {
-    auto *title = new QLabel(
-        m_arabic ? u"ما المحل الحقيقي الذي يُنتحل؟"_s : u"Quel est le vrai magasin usurpé ?"_s, this);
+    auto *title = new QLabel(Texts::whichShopIsImpersonated.pick(m_arabic), this);
     title->setWordWrap(true);
     title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     layout->addWidget(title);
     layout->addSpacing(6);
-    auto *hint =
-        new QLabel(m_arabic ? u"اختره من محلاتك أو أدخل رمز دعوته."_s
-                            : u"Choisissez-le dans vos magasins ou saisissez son code d'invitation."_s,
-                   this);
+    auto *hint = new QLabel(Texts::impersonatedShopHint.pick(m_arabic), this);
     hint->setWordWrap(true);
     hint->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
     layout->addWidget(hint);
@@ -127,9 +125,7 @@ void ImpersonatedShopSheet::buildCodeField(QVBoxLayout *layout)
             refresh();
         }
     };
-    m_code = new KvTextField(m_arabic ? u"أو رمز دعوة المحل (KV-XXXX-XXXX)"_s
-                                      : u"Ou code d'invitation (KV-XXXX-XXXX)"_s,
-                             field, this);
+    m_code = new KvTextField(Texts::impersonatedShopCodeField.pick(m_arabic), field, this);
     m_code->setObjectName(u"impersonatedShopCode"_s);
     layout->addWidget(m_code);
     layout->addSpacing(14);
@@ -138,7 +134,7 @@ void ImpersonatedShopSheet::buildCodeField(QVBoxLayout *layout)
 void ImpersonatedShopSheet::buildConfirm(QVBoxLayout *layout)
 {
     m_confirm = new AppButton(
-        m_arabic ? u"تأكيد"_s : u"Confirmer"_s,
+        Texts::confirm.pick(m_arabic),
         [this] {
             if (const std::optional<QJsonObject> result = evidence())
                 kit::Overlay::close(this, QVariant::fromValue(*result));
@@ -177,7 +173,7 @@ std::optional<QJsonObject> ImpersonatedShopSheet::evidence() const
         for (const ShopChoice &shop : m_shops) {
             if (shop.id != *m_chosen)
                 continue;
-            const QString lead = m_arabic ? u"المحل الحقيقي المُنتحل: "_s : u"Vrai magasin usurpé : "_s;
+            const QString lead = Texts::impersonatedShopLead.pick(m_arabic);
             return QJsonObject{{u"impersonated_shop_id"_s, shop.id},
                                {u"impersonated_shop_name"_s, shop.name},
                                {u"_summary"_s, lead + shop.name}};
@@ -186,6 +182,6 @@ std::optional<QJsonObject> ImpersonatedShopSheet::evidence() const
     const QString code = m_code->text().trimmed().toUpper();
     if (code.isEmpty())
         return std::nullopt;
-    const QString lead = m_arabic ? u"رمز دعوة المحل الحقيقي: "_s : u"Code d'invitation du vrai magasin : "_s;
+    const QString lead = Texts::impersonatedShopCodeLead.pick(m_arabic);
     return QJsonObject{{u"impersonated_shop_code"_s, code}, {u"_summary"_s, lead + code}};
 }

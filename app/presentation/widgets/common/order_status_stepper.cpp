@@ -107,9 +107,9 @@ QList<OrderStatusStepper::Step> OrderStatusStepper::steps(const OrderModel &orde
 QString OrderStatusStepper::bannerText(OrderStatus status, bool arabic)
 {
     if (status == OrderStatus::Withdrawn)
-        return arabic ? QStringLiteral("متراجَع عنه") : QStringLiteral("Rétractée");
+        return Texts::statusWithdrawn.pick(arabic);
     if (status == OrderStatus::Cancelled)
-        return arabic ? QStringLiteral("ملغي") : QStringLiteral("Annulé");
+        return Texts::statusCancelled.pick(arabic);
     return {};
 }
 

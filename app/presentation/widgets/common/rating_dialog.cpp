@@ -155,7 +155,7 @@ QCoro::Task<> RatingDialog::sendRating(QPointer<RatingDialog> dialog, QString ty
     }
     if (!dialog || !kit::Overlay::close(dialog))
         co_return;
-    AppSnackbar::success(arabic ? QStringLiteral("شكراً لتقييمك") : QStringLiteral("Merci pour votre note"));
+    AppSnackbar::success(Texts::thanksForRating.pick(arabic));
     if (onDone)
         onDone();
 }

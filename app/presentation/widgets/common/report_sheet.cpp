@@ -5,6 +5,9 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/interface_language.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
+#include "l10n/texts_shop.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
@@ -21,9 +24,9 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // Arabic unless the interface is French.
-QString text(const QString &arabic, const QString &french)
+QString text(const Text &entry)
 {
-    return InterfaceLanguage::isFrench() ? french : arabic;
+    return entry.pick(!InterfaceLanguage::isFrench());
 }
 
 } // namespace
@@ -43,12 +46,12 @@ ReportSheet::ReportSheet(QList<ReportReason> reasons, QString context, std::opti
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(0);
-    auto *title = new QLabel(text(u"إبلاغ"_s, u"Signaler"_s), this);
+    auto *title = new QLabel(text(Texts::report), this);
     title->setObjectName(u"reportTitle"_s);
     title->setStyleSheet(AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     layout->addWidget(title);
     layout->addSpacing(14);
-    auto *label = new QLabel(text(u"السبب"_s, u"Motif"_s), this);
+    auto *label = new QLabel(text(Texts::reportReasonLabel), this);
     label->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     layout->addWidget(label);
     layout->addSpacing(6);
@@ -71,13 +74,13 @@ ReportSheet::ReportSheet(QList<ReportReason> reasons, QString context, std::opti
     field.keyboardType = KvKeyboardType::multiline;
     field.maxLines = 3;
     field.maxLength = maxDetails;
-    m_details = new KvTextField(text(u"التفاصيل (اختياري)"_s, u"Détails (optionnel)"_s), field, this);
+    m_details = new KvTextField(text(Texts::reportDetailsOptional), field, this);
     m_details->setObjectName(u"reportDetails"_s);
     layout->addWidget(m_details);
     layout->addSpacing(18);
 
     m_send = new AppButton(
-        text(u"إرسال البلاغ"_s, u"Envoyer le signalement"_s), [this] { kit::spawn(send(), "report"); }, this);
+        text(Texts::sendReport), [this] { kit::spawn(send(), "report"); }, this);
     m_send->setObjectName(u"reportSend"_s);
     layout->addWidget(m_send);
 }
@@ -109,11 +112,11 @@ QCoro::Task<> ReportSheet::send()
     const QString reason = m_reasonKey;
     if (reason == "other"_L1) {
         if (details.isEmpty()) {
-            AppSnackbar::error(text(u"يجب كتابة السبب"_s, u"Veuillez préciser le motif"_s));
+            AppSnackbar::error(text(Texts::reportReasonRequired));
             co_return;
         }
         if (details.size() > maxDetails) {
-            AppSnackbar::error(text(u"السبب يتجاوز 1000 حرف"_s, u"Le motif dépasse 1000 caractères"_s));
+            AppSnackbar::error(text(Texts::reportReasonTooLong));
             co_return;
         }
     }
@@ -150,10 +153,10 @@ QCoro::Task<> ReportSheet::send()
         co_return;
     if (sent) {
         kit::Overlay::close(this);
-        AppSnackbar::success(text(u"تم إرسال البلاغ"_s, u"Signalement envoyé"_s));
+        AppSnackbar::success(text(Texts::reportSent));
         co_return;
     }
     m_sending = false;
     m_send->setEnabled(true);
-    AppSnackbar::error(text(u"خطأ"_s, u"Erreur"_s));
+    AppSnackbar::error(text(Texts::error));
 }
