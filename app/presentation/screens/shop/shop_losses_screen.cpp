@@ -18,6 +18,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
+#include "kit/clock.h"
 #include "kit/lazy_list.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -156,7 +157,7 @@ QList<ProductModel> ShopLossesScreen::pendingExpired(const QList<ProductModel> &
                                                      const std::optional<DateRange> &range)
 {
     QList<ProductModel> kept;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = kit::Clock::current().now();
     for (const ProductModel &product : products) {
         // The cheap tests first: a shop holds thousands of products, few of them expired.
         if (!product.expiryDate() || product.stock() <= 0 || !product.isExpired(now))
