@@ -60,16 +60,6 @@ QString ShopController::shopName() const
     return shop() ? shop()->shopName() : QString();
 }
 
-quint64 ShopController::takeTicket(List list)
-{
-    return ++m_tickets[int(list)];
-}
-
-bool ShopController::isNewest(List list, quint64 ticket) const
-{
-    return m_tickets.value(int(list)) == ticket;
-}
-
 void ShopController::onInit()
 {
     // Made while signing out (a screen built after the session ended): there is nothing to load,

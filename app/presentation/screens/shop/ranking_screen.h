@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/latest_load.h"
+
 #include <QColor>
 #include <QCoroTask>
 #include <QDateTime>
@@ -88,7 +90,7 @@ private:
     QDateTime m_to;
     bool m_thisMonth = true;
     bool m_loading = false;
-    quint64 m_ticket = 0;
+    kit::LatestLoad m_load;
     int m_answered = 0;
     QList<Filter> m_filters;
     QStringList m_selected;

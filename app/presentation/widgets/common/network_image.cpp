@@ -15,7 +15,7 @@ void NetworkImage::setUrl(const QString &url)
     if (url == m_url && m_state != State::Failed)
         return;
     m_url = url;
-    const quint64 generation = ++m_generation;
+    const quint64 generation = m_load.start();
     m_image = QImage();
     m_scaled = QPixmap();
     if (url.isEmpty()) {
@@ -36,7 +36,7 @@ QCoro::Task<> NetworkImage::load(QString url, quint64 generation)
 {
     QPointer<NetworkImage> self(this);
     const QImage image = co_await NetworkImageCache::instance().load(url);
-    if (!self || generation != m_generation)
+    if (!self || !m_load.isLatest(generation))
         co_return;
     m_image = image;
     setState(image.isNull() ? State::Failed : State::Loaded);
