@@ -4,6 +4,7 @@
 
 #include "presentation/widgets/common/image_state_view.h"
 
+#include <kit/guard.h>
 #include <kit/spawn.h>
 
 #include <QPainter>
@@ -34,7 +35,7 @@ void NetworkImage::setUrl(const QString &url)
 
 QCoro::Task<> NetworkImage::load(QString url, quint64 generation)
 {
-    QPointer<NetworkImage> self(this);
+    const kit::Guard self(this);
     const QImage image = co_await NetworkImageCache::instance().load(url);
     if (!self || !m_load.isLatest(generation))
         co_return;
