@@ -31,6 +31,8 @@ public:
     T *operator->() const { return m_object.data(); }
     T &operator*() const { return *m_object; }
     operator T *() const { return m_object.data(); }
+    // For callees that keep watching the object themselves.
+    operator QPointer<T>() const { return m_object; }
 
 private:
     QPointer<T> m_object;

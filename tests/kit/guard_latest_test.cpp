@@ -85,11 +85,14 @@ TEST(Guard, WatchesLikeTheObjectItGuards)
     EXPECT_FALSE(self.isNull());
     EXPECT_EQ(self.data(), owner.get());
     EXPECT_EQ(static_cast<QObject *>(copy), owner.get());
+    const QPointer<QObject> kept = self; // a callee that keeps watching it
+    EXPECT_EQ(kept.data(), owner.get());
     owner.reset();
     EXPECT_FALSE(self);
     EXPECT_FALSE(copy);
     EXPECT_TRUE(self.isNull());
     EXPECT_EQ(self.data(), nullptr);
+    EXPECT_TRUE(kept.isNull());
 }
 
 TEST(LatestLoad, AnswersInAnyOrderKeepOnlyTheLatestLoad)
