@@ -149,7 +149,6 @@ public:
     QCoro::Task<> loadRepayments(std::optional<ProofStatus> status);
     QCoro::Task<> loadMoreRepayments();
     bool hasMoreRepayments() const { return m_repaymentsNext.has_value(); }
-    std::optional<ProofStatus> repaymentsStatus() const { return m_repaymentsStatus; }
     QCoro::Task<> loadCreditRequests();
 
     // Orders.

@@ -46,7 +46,6 @@ public:
 
     QLabel *periodLabel() const { return m_period; }
     QToolButton *resetButton() const { return m_reset; }
-    QToolButton *calendarButton() const { return m_calendar; }
     QPushButton *chip(int filter, const QString &value) const;
     QLabel *emptyLabel() const { return m_empty; }
     kit::LazyList *list() const { return m_list; }
