@@ -1,6 +1,7 @@
 #include "core/services/network_image_cache.h"
 
 #include <kit/completer.h>
+#include <kit/guard.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -98,7 +99,7 @@ QCoro::Task<QImage> NetworkImageCache::load(QString url)
     if (!pending) {
         pending = std::make_shared<Pending>();
         m_pending.insert(url, pending);
-        QPointer<NetworkImageCache> self(this);
+        const kit::Guard self(this);
         QImage image = co_await fetch(url);
         if (!self) // the waiters were answered when the cache went
             co_return image;
@@ -128,7 +129,7 @@ QCoro::Task<QImage> NetworkImageCache::fetch(QString url)
     QNetworkRequest request(address);
     request.setTransferTimeout(int(std::chrono::milliseconds(transferTimeout).count()));
     ++m_networkRequests;
-    QPointer<NetworkImageCache> self(this);
+    const kit::Guard self(this);
     QNetworkReply *reply = m_network->get(request);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > maxDownloadBytes)

@@ -46,8 +46,3 @@ QCoro::Task<> NotificationService::_showLocalNotification(PushMessage message)
     m_notifier->show(notificationId(part), part.title, part.body,
                      QString::fromUtf8(QJsonDocument(message.data).toJson(QJsonDocument::Compact)));
 }
-
-QCoro::Task<> NotificationService::_firebaseMessagingBackgroundHandler(PushMessage message)
-{
-    co_await instance()._showLocalNotification(std::move(message));
-}

@@ -42,9 +42,6 @@ public:
     // Shows a message's notification part on the device; a message without one shows nothing.
     QCoro::Task<> _showLocalNotification(PushMessage message);
 
-    // The entry point the messaging platform calls for messages received in the background.
-    static QCoro::Task<> _firebaseMessagingBackgroundHandler(PushMessage message);
-
     // The on-device notification id of a notification part.
     static int notificationId(const PushMessage::Notification &notification);
 

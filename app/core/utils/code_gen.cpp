@@ -2,6 +2,8 @@
 
 #include "core/utils/bidi.h"
 
+#include "kit/clock.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -19,7 +21,7 @@ QString CodeGen::shownRef(const QString &id)
 
 QString CodeGen::barcode()
 {
-    return barcode(QDateTime::currentMSecsSinceEpoch());
+    return barcode(kit::Clock::current().now().toMSecsSinceEpoch());
 }
 
 QString CodeGen::barcode(qint64 epochMilliseconds)

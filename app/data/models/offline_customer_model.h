@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/clock.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -49,7 +51,7 @@ public:
     OfflineCustomerModel copyWith(std::optional<double> balance, std::optional<bool> hasDebtHistory = {},
                                   std::optional<double> settledAmount = {}) const;
     double creditRemaining() const;
-    bool creditExpired(const QDateTime &now = QDateTime::currentDateTime()) const;
+    bool creditExpired(const QDateTime &now = kit::Clock::current().now()) const;
 
     friend bool operator==(const OfflineCustomerModel &, const OfflineCustomerModel &) = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/clock.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -64,8 +66,8 @@ public:
 
     // Room left on the credit book, between 0 and the limit.
     double creditRemaining() const;
-    bool creditExpired(const QDateTime &now = QDateTime::currentDateTime()) const;
-    bool isOnline(const QDateTime &now = QDateTime::currentDateTime()) const;
+    bool creditExpired(const QDateTime &now = kit::Clock::current().now()) const;
+    bool isOnline(const QDateTime &now = kit::Clock::current().now()) const;
     ShopCustomerModel withBalance(double balance) const;
 
     friend bool operator==(const ShopCustomerModel &, const ShopCustomerModel &) = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/clock.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -63,9 +65,9 @@ public:
     bool isShop() const;
     bool hasEmail() const;
     bool needsEmailVerification() const;
-    bool isActivelyBanned(const QDateTime &now = QDateTime::currentDateTime()) const;
+    bool isActivelyBanned(const QDateTime &now = kit::Clock::current().now()) const;
     // When the username may change again; none when it may change now.
-    std::optional<QDateTime> nextUsernameChangeAt(const QDateTime &now = QDateTime::currentDateTime()) const;
+    std::optional<QDateTime> nextUsernameChangeAt(const QDateTime &now = kit::Clock::current().now()) const;
 
     friend bool operator==(const UserModel &, const UserModel &) = default;
 

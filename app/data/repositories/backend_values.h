@@ -20,17 +20,3 @@ QString date(const QDateTime &time);
 supabase::OrderOptions descending();
 
 } // namespace backend_values
-
-// A table's row changes that a channel carries: its name, the event ("*", "UPDATE"...) and the
-// rows it is limited to (`column` equal to `value`).
-struct LiveRows
-{
-    QString channel;
-    QString table;
-    QString event;
-    QString column;
-    QString value;
-
-    // The filter as the realtime protocol writes it.
-    QString filter() const { return column + QStringLiteral("=eq.") + value; }
-};

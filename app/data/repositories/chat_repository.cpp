@@ -18,16 +18,6 @@ const QString messagesTable = u"messages"_s;
 const QString reportsTable = u"reports"_s;
 const QString blocksTable = u"conversation_blocks"_s;
 
-const supabase::OrderOptions chatNewestFirst{.ascending = false, .nullsFirst = false};
-
-// A local time with its UTC offset: zone-less text would be read as UTC by the backend, moving
-// the window on a device that is not on UTC.
-QString chatTimestamp(const QDateTime &time)
-{
-    const QDateTime local = time.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
 QJsonValue chatValueOrNull(const std::optional<QString> &value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
@@ -50,24 +40,15 @@ ChatRepository ChatRepository::current()
     return ChatRepository(SupabaseService::instance().client());
 }
 
-QString ChatRepository::table()
+LiveTable ChatRepository::shopInboxLive(const QString &shopId)
 {
-    return messagesTable;
+    return LiveTable::where(u"shop-msgs-"_s + shopId, messagesTable, u"*"_s, u"shop_id"_s, shopId);
 }
 
-QString ChatRepository::customerColumn()
+LiveTable ChatRepository::customerInboxLive(const QString &customerId)
 {
-    return u"customer_id"_s;
-}
-
-LiveRows ChatRepository::shopInboxLive(const QString &shopId)
-{
-    return {u"shop-msgs-"_s + shopId, messagesTable, u"*"_s, u"shop_id"_s, shopId};
-}
-
-QString ChatRepository::customerInboxTopic(const QString &customerId)
-{
-    return u"customer-msgs-"_s + customerId;
+    return LiveTable::where(u"customer-msgs-"_s + customerId, messagesTable, u"*"_s, u"customer_id"_s,
+                            customerId);
 }
 
 QCoro::Task<QList<MessageModel>> ChatRepository::conversation(QString shopId, QString customerId,
@@ -77,8 +58,8 @@ QCoro::Task<QList<MessageModel>> ChatRepository::conversation(QString shopId, QS
                                                      .select(u"*"_s)
                                                      .eq(u"shop_id"_s, shopId)
                                                      .eq(u"customer_id"_s, customerId)
-                                                     .gte(u"created_at"_s, chatTimestamp(since))
-                                                     .order(u"created_at"_s, chatNewestFirst)
+                                                     .gte(u"created_at"_s, backend_values::isoLocal(since))
+                                                     .order(u"created_at"_s, backend_values::descending())
                                                      .execute();
     co_return messagesOf(response.data);
 }
@@ -88,19 +69,8 @@ QCoro::Task<QList<MessageModel>> ChatRepository::customerMessages(QString custom
     const supabase::PostgrestResponse response = co_await m_client->from(messagesTable)
                                                      .select(u"*, shops!shop_id(shop_name, photo_url)"_s)
                                                      .eq(u"customer_id"_s, customerId)
-                                                     .gte(u"created_at"_s, chatTimestamp(since))
-                                                     .order(u"created_at"_s, chatNewestFirst)
-                                                     .execute();
-    co_return messagesOf(response.data);
-}
-
-QCoro::Task<QList<MessageModel>> ChatRepository::shopMessages(QString shopId, QDateTime since)
-{
-    const supabase::PostgrestResponse response = co_await m_client->from(messagesTable)
-                                                     .select(u"*, users!customer_id(name, photo_url)"_s)
-                                                     .eq(u"shop_id"_s, shopId)
-                                                     .gte(u"created_at"_s, chatTimestamp(since))
-                                                     .order(u"created_at"_s, chatNewestFirst)
+                                                     .gte(u"created_at"_s, backend_values::isoLocal(since))
+                                                     .order(u"created_at"_s, backend_values::descending())
                                                      .execute();
     co_return messagesOf(response.data);
 }
@@ -109,7 +79,7 @@ QCoro::Task<RowPage<MessageModel>> ChatRepository::shopConversations(QString sho
                                                                      std::optional<PageCursor> after,
                                                                      int limit)
 {
-    QJsonObject params{{u"p_shop_id"_s, shopId}, {u"p_since"_s, chatTimestamp(since)}};
+    QJsonObject params{{u"p_shop_id"_s, shopId}, {u"p_since"_s, backend_values::isoLocal(since)}};
     PageCursor::addTo(params, after, limit);
     const QJsonValue rows = co_await m_client->rpc(u"shop_conversations_page"_s, params);
     if (!rows.isArray())
@@ -120,7 +90,7 @@ QCoro::Task<RowPage<MessageModel>> ChatRepository::shopConversations(QString sho
 QCoro::Task<> ChatRepository::markRead(QString shopId, QString customerId, QString readerId, QDateTime at)
 {
     co_await m_client->from(messagesTable)
-        .update({{u"read_at"_s, chatTimestamp(at)}})
+        .update({{u"read_at"_s, backend_values::isoLocal(at)}})
         .eq(u"shop_id"_s, shopId)
         .eq(u"customer_id"_s, customerId)
         .neq(u"sender_id"_s, readerId)

@@ -2,6 +2,7 @@
 
 #include "data/models/message_model.h"
 #include "data/repositories/backend_values.h"
+#include "data/repositories/live_table.h"
 #include "data/repositories/row_page.h"
 
 #include <QCoroTask>
@@ -57,8 +58,6 @@ public:
     QCoro::Task<QList<MessageModel>> conversation(QString shopId, QString customerId, QDateTime since);
     // Every message of the customer since `since`, newest first, each with its shop's name and photo.
     QCoro::Task<QList<MessageModel>> customerMessages(QString customerId, QDateTime since);
-    // Every message of the shop since `since`, newest first, each with its customer's name and photo.
-    QCoro::Task<QList<MessageModel>> shopMessages(QString shopId, QDateTime since);
     // One page of the shop's conversations since `since`: the newest message of each customer,
     // newest first, after `after` (none: from the newest), with its customer's name and photo.
     QCoro::Task<RowPage<MessageModel>> shopConversations(QString shopId, QDateTime since,
@@ -89,12 +88,10 @@ public:
     supabase::RealtimeChannel *openConversationBlocks(const QString &shopId, const QString &customerId,
                                                       std::function<void()> onChange);
 
-    // The customer's inbox channel: its topic and the table and column it follows.
-    static QString customerInboxTopic(const QString &customerId);
-    static QString table();
-    static QString customerColumn();
+    // Every message change of the customer's conversations.
+    static LiveTable customerInboxLive(const QString &customerId);
     // Every message change of the shop's conversations.
-    static LiveRows shopInboxLive(const QString &shopId);
+    static LiveTable shopInboxLive(const QString &shopId);
 
     // A delivered change as a ChatChange; none when the row cannot be read.
     static std::optional<ChatChange> decode(const supabase::PostgresChangePayload &payload);

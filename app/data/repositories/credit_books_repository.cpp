@@ -36,7 +36,7 @@ QCoro::Task<QJsonArray> creditCustomerRows(supabase::Client *client, QString tab
                                                      .select(columns)
                                                      .eq(u"shop_id"_s, shopId)
                                                      .eq(u"customer_id"_s, customerId)
-                                                     .order(u"created_at"_s, repo::newestFirst())
+                                                     .order(u"created_at"_s, backend_values::descending())
                                                      .execute();
     co_return response.data.toArray();
 }
@@ -50,7 +50,7 @@ QCoro::Task<QJsonArray> myCreditRows(supabase::Client *client, QString table, QS
     if (pendingOnly)
         query.eq(u"status"_s, u"pending"_s);
     const supabase::PostgrestResponse response =
-        co_await query.order(u"created_at"_s, repo::newestFirst()).execute();
+        co_await query.order(u"created_at"_s, backend_values::descending()).execute();
     co_return response.data.toArray();
 }
 
@@ -90,7 +90,7 @@ QCoro::Task<> CreditBooksRepository::resolveCloseRequest(QString shopId, QString
 {
     co_await m_client->from(kCreditRequestsTable)
         .update(QJsonObject{{u"status"_s, approve ? u"approved"_s : u"rejected"_s},
-                            {u"resolved_at"_s, repo::isoWithOffset(resolvedAt)}})
+                            {u"resolved_at"_s, backend_values::isoLocal(resolvedAt)}})
         .eq(u"shop_id"_s, shopId)
         .eq(u"customer_id"_s, customerId)
         .eq(u"kind"_s, u"close"_s)
@@ -154,7 +154,7 @@ QCoro::Task<QList<QVariantMap>> CreditBooksRepository::shopPendingCreditRequests
                                                      .select(u"*, users!customer_id(name, photo_url)"_s)
                                                      .eq(u"shop_id"_s, shopId)
                                                      .eq(u"status"_s, u"pending"_s)
-                                                     .order(u"created_at"_s, repo::newestFirst())
+                                                     .order(u"created_at"_s, backend_values::descending())
                                                      .execute();
     QList<QVariantMap> list;
     for (const QJsonValue &row : response.data.toArray())

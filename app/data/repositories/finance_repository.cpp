@@ -405,7 +405,7 @@ QCoro::Task<> FinanceRepository::rejectProof(QString proofId, std::optional<QStr
                            {{u"p_proof_id"_s, proofId}, {u"p_reason"_s, reasonValue}});
 }
 
-LiveRows FinanceRepository::proofsLive(const QString &shopId)
+LiveTable FinanceRepository::proofsLive(const QString &shopId)
 {
-    return {u"shop-payments-"_s + shopId, kProofs, u"*"_s, u"shop_id"_s, shopId};
+    return LiveTable::where(u"shop-payments-"_s + shopId, kProofs, u"*"_s, u"shop_id"_s, shopId);
 }

@@ -9,6 +9,7 @@
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
 #include "data/repositories/backend_values.h"
+#include "data/repositories/live_table.h"
 #include "data/repositories/row_page.h"
 
 #include "core/utils/date_range.h"
@@ -108,7 +109,7 @@ public:
     // The amount on screen goes along: a proof corrected since is refused (amount_changed).
     QCoro::Task<> confirmProof(QString proofId, double amount) const;
     QCoro::Task<> rejectProof(QString proofId, std::optional<QString> reason) const;
-    static LiveRows proofsLive(const QString &shopId);
+    static LiveTable proofsLive(const QString &shopId);
 
 private:
     supabase::Client *m_client;

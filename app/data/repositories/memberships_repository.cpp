@@ -1,6 +1,7 @@
 #include "data/repositories/memberships_repository.h"
 
 #include "data/models/ledger_balance.h"
+#include "data/repositories/backend_values.h"
 #include "data/repositories/row_helpers.h"
 
 #include "core/services/supabase_service.h"
@@ -146,7 +147,7 @@ MembershipsRepository::clientsWithFigures(QString shopId, std::optional<QStringL
     if (among)
         query.in(u"customer_id"_s, QVariantList(among->begin(), among->end()));
     QCoro::Task<supabase::PostgrestResponse> members =
-        query.order(u"joined_at"_s, repo::newestFirst()).execute();
+        query.order(u"joined_at"_s, backend_values::descending()).execute();
     QCoro::Task<QJsonValue> figureRows =
         among ? m_client->rpc(
                     u"shop_client_figures_of"_s,

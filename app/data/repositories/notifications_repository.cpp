@@ -1,5 +1,7 @@
 #include "data/repositories/notifications_repository.h"
 
+#include "data/repositories/backend_values.h"
+
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
 #include "supabase/realtime.h"
@@ -23,7 +25,7 @@ QCoro::Task<QList<NotificationModel>> NotificationsRepository::latest(QString us
         co_await m_client->from(notificationsTable)
             .select(u"*"_s)
             .eq(u"user_id"_s, userId)
-            .order(u"created_at"_s, {.ascending = false, .nullsFirst = false})
+            .order(u"created_at"_s, backend_values::descending())
             .limit(100)
             .execute();
     const QJsonArray array = response.data.toArray();

@@ -2,6 +2,7 @@
 
 #include "data/models/ledger_balance.h"
 #include "data/models/order_item_model.h"
+#include "data/repositories/backend_values.h"
 #include "data/repositories/row_helpers.h"
 
 #include "core/services/supabase_service.h"
@@ -29,7 +30,7 @@ QCoro::Task<QJsonArray> bookRows(supabase::Client *client, QString table, QStrin
                                                      .select(columns)
                                                      .eq(u"shop_id"_s, shopId)
                                                      .eq(u"offline_customer_id"_s, offlineCustomerId)
-                                                     .order(u"created_at"_s, repo::newestFirst())
+                                                     .order(u"created_at"_s, backend_values::descending())
                                                      .execute();
     co_return response.data.toArray();
 }
@@ -67,7 +68,7 @@ OfflineBooksRepository::customersWithFigures(QString shopId, std::optional<QStri
     }
     // Both started together.
     QCoro::Task<supabase::PostgrestResponse> customerRows =
-        customerQuery.order(u"created_at"_s, repo::newestFirst()).execute();
+        customerQuery.order(u"created_at"_s, backend_values::descending()).execute();
     QCoro::Task<supabase::PostgrestResponse> ledgerRows = ledgerQuery.execute();
     const supabase::PostgrestResponse customers = co_await customerRows;
     const supabase::PostgrestResponse ledger = co_await ledgerRows;

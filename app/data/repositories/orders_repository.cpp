@@ -424,13 +424,14 @@ QCoro::Task<std::optional<QString>> OrdersRepository::confirmDelivery(QString or
     co_return shopId.toString();
 }
 
-LiveRows OrdersRepository::shopLive(const QString &shopId)
+LiveTable OrdersRepository::shopLive(const QString &shopId)
 {
-    return {u"shop-orders-"_s + shopId, kOrders, u"*"_s, u"shop_id"_s, shopId};
+    return LiveTable::where(u"shop-orders-"_s + shopId, kOrders, u"*"_s, u"shop_id"_s, shopId);
 }
 
-LiveRows OrdersRepository::customerLive(const QString &customerId)
+LiveTable OrdersRepository::customerLive(const QString &customerId)
 {
     // New orders come from the customer's own operations, which reload: updates only.
-    return {u"customer-orders-"_s + customerId, kOrders, u"UPDATE"_s, u"customer_id"_s, customerId};
+    return LiveTable::where(u"customer-orders-"_s + customerId, kOrders, u"UPDATE"_s, u"customer_id"_s,
+                            customerId);
 }

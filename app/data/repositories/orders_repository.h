@@ -3,6 +3,7 @@
 // the counter's sales, and the reads as OrderModel with their lines.
 #include "data/models/order_model.h"
 #include "data/repositories/backend_values.h"
+#include "data/repositories/live_table.h"
 #include "data/repositories/row_page.h"
 
 #include "core/utils/decimal.h"
@@ -107,8 +108,8 @@ public:
     QCoro::Task<std::optional<QString>> confirmDelivery(QString orderId) const;
 
     // The live changes of the shop's orders, and the updates of the customer's.
-    static LiveRows shopLive(const QString &shopId);
-    static LiveRows customerLive(const QString &customerId);
+    static LiveTable shopLive(const QString &shopId);
+    static LiveTable customerLive(const QString &customerId);
 
 private:
     supabase::Client *m_client;

@@ -6,14 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace repo {
 
-supabase::OrderOptions newestFirst()
-{
-    supabase::OrderOptions options;
-    options.ascending = false;
-    options.nullsFirst = false;
-    return options;
-}
-
 QJsonValue dateOrNull(const std::optional<QDate> &date)
 {
     return date ? QJsonValue(date->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
@@ -22,13 +14,6 @@ QJsonValue dateOrNull(const std::optional<QDate> &date)
 QJsonValue textOrNull(const std::optional<QString> &text)
 {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
-
-QString isoWithOffset(const QDateTime &time)
-{
-    const QDateTime local = time.toLocalTime();
-    // Qt::ISODateWithMs writes the offset only for zoned times; fixing the offset makes it explicit.
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 QList<QVariantMap> toMaps(const QJsonArray &rows)
@@ -45,14 +30,6 @@ QJsonObject withShopName(QJsonObject row)
     row.insert(u"shop_name"_s,
                shop.isObject() ? shop.toObject().value(u"shop_name"_s) : QJsonValue(QJsonValue::Null));
     return row;
-}
-
-QCoro::Task<QList<QVariantMap>> shopRows(supabase::Client *client, QString table, QString columns,
-                                         QString shopId)
-{
-    const supabase::PostgrestResponse response =
-        co_await client->from(table).select(columns).eq(u"shop_id"_s, shopId).execute();
-    co_return toMaps(response.data.toArray());
 }
 
 QCoro::Task<QJsonArray> firstMatching(supabase::Client *client, QString table, QString columns,

@@ -21,20 +21,13 @@ class Client;
 // Small pieces the repositories share when they build requests and read rows.
 namespace repo {
 
-// Newest first, nulls last.
-supabase::OrderOptions newestFirst();
 // "YYYY-MM-DD", or null.
 QJsonValue dateOrNull(const std::optional<QDate> &date);
 QJsonValue textOrNull(const std::optional<QString> &text);
-// A time as ISO-8601 with milliseconds and its UTC offset: zone-less text would be read as UTC.
-QString isoWithOffset(const QDateTime &time);
 QList<QVariantMap> toMaps(const QJsonArray &rows);
 // A row with an embedded "shops" map, copied with that map's "shop_name" as its own "shop_name"
 // (null when the embed is absent).
 QJsonObject withShopName(QJsonObject row);
-// The shop's rows of `table` with `columns`, unpaged.
-QCoro::Task<QList<QVariantMap>> shopRows(supabase::Client *client, QString table, QString columns,
-                                         QString shopId);
 // At most one row of `table` with `columns` whose `column` equals `value`.
 QCoro::Task<QJsonArray> firstMatching(supabase::Client *client, QString table, QString columns,
                                       QString column, QString value);

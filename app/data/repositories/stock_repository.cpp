@@ -118,12 +118,12 @@ QCoro::Task<QStringList> StockRepository::newProductAudience(QString shopId) con
     co_return customerIds;
 }
 
-LiveRows StockRepository::shopLive(const QString &shopId)
+LiveTable StockRepository::shopLive(const QString &shopId)
 {
-    return {u"shop-products-"_s + shopId, kProducts, u"*"_s, u"shop_id"_s, shopId};
+    return LiveTable::where(u"shop-products-"_s + shopId, kProducts, u"*"_s, u"shop_id"_s, shopId);
 }
 
-LiveRows StockRepository::catalogLive(const QString &shopId)
+LiveTable StockRepository::catalogLive(const QString &shopId)
 {
-    return {u"catalog-"_s + shopId, kProducts, u"*"_s, u"shop_id"_s, shopId};
+    return LiveTable::where(u"catalog-"_s + shopId, kProducts, u"*"_s, u"shop_id"_s, shopId);
 }

@@ -5,6 +5,7 @@
 #include "data/models/product_model.h"
 #include "data/models/stock_change.h"
 #include "data/repositories/backend_values.h"
+#include "data/repositories/live_table.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -54,8 +55,8 @@ public:
     QCoro::Task<QStringList> newProductAudience(QString shopId) const;
 
     // The live changes of the shop's products, as the shop and as a customer's catalogue.
-    static LiveRows shopLive(const QString &shopId);
-    static LiveRows catalogLive(const QString &shopId);
+    static LiveTable shopLive(const QString &shopId);
+    static LiveTable catalogLive(const QString &shopId);
 
 private:
     supabase::Client *m_client;

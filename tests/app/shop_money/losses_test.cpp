@@ -8,6 +8,7 @@
 #include "presentation/screens/shop/shop_losses_screen.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
+#include "kit/clock.h"
 #include "kit/lazy_list.h"
 
 #include <QLabel>
@@ -33,7 +34,10 @@ ProductModel shelfItem(const QString &name, double stock, std::optional<QDate> e
 TEST(LossFigures, PendingExpiredAndLabels)
 {
     ScopedFrench french;
-    const QDate today = QDate::currentDate();
+    // Late in the day: what expired yesterday is pending, what expires today is not yet.
+    kit::ManualClock clock(QDateTime(QDate(2026, 3, 10), QTime(22, 30)));
+    const kit::ScopedClock installed(&clock);
+    const QDate today = clock.now().date();
     const QList<ProductModel> products{
         shelfItem(QStringLiteral("today"), 5, today),
         shelfItem(QStringLiteral("yesterday"), 5, today.addDays(-1)),

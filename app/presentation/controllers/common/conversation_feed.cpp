@@ -1,5 +1,6 @@
 #include "presentation/controllers/common/conversation_feed.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "supabase/client.h"
@@ -41,7 +42,7 @@ void ConversationFeed::follow(ChatRepository repository, Side side)
     if (m_channel)
         return;
     m_client = &repository.client();
-    QPointer<ConversationFeed> self(this);
+    const kit::Guard self(this);
     const auto onChange = [self](const ChatChange &change) {
         if (self)
             self->apply(change);

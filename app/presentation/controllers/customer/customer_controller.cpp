@@ -77,15 +77,6 @@ supabase::Client &CustomerController::client() const
     return *m_client;
 }
 
-QJsonObject CustomerController::withShopName(QJsonObject row)
-{
-    const QJsonValue shop = row.value(QStringLiteral("shops"));
-    row.insert(QStringLiteral("shop_name"), shop.isObject()
-                                                ? shop.toObject().value(QStringLiteral("shop_name"))
-                                                : QJsonValue(QJsonValue::Null));
-    return row;
-}
-
 QString CustomerController::_customerId() const
 {
     const std::optional<QString> id = AuthService::instance().currentUserId();
@@ -108,15 +99,6 @@ CustomerController::openChannel(const LiveTable &feed,
     return openLiveChannel(backend, feed, reload);
 }
 
-supabase::RealtimeChannel *
-CustomerController::openChannel(const QString &name, const QString &table, const QString &event,
-                                const QString &filterColumn, const QString &filterValue,
-                                std::function<QCoro::Task<>(CustomerController *)> onChange)
-{
-    return openChannel(LiveTable{name, table, event, filterColumn + QStringLiteral("=eq.") + filterValue},
-                       std::move(onChange));
-}
-
 void CustomerController::reopenChannel(QPointer<supabase::RealtimeChannel> &slot, const LiveTable &feed,
                                        std::function<QCoro::Task<>(CustomerController *)> onChange)
 {
@@ -126,15 +108,6 @@ void CustomerController::reopenChannel(QPointer<supabase::RealtimeChannel> &slot
         return;
     roles::closeChannels({std::exchange(slot, nullptr)}, "closing a replaced customer channel");
     slot = openChannel(feed, std::move(onChange));
-}
-
-void CustomerController::reopenChannel(QPointer<supabase::RealtimeChannel> &slot, const QString &name,
-                                       const QString &table, const QString &event,
-                                       const QString &filterColumn, const QString &filterValue,
-                                       std::function<QCoro::Task<>(CustomerController *)> onChange)
-{
-    reopenChannel(slot, LiveTable{name, table, event, filterColumn + QStringLiteral("=eq.") + filterValue},
-                  std::move(onChange));
 }
 
 void CustomerController::_subscribeMembership()

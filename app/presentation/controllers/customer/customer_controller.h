@@ -182,22 +182,12 @@ protected:
     QString _customerId() const;
     // The backend client taken at construction; a programming error (logic_error) without one.
     supabase::Client &client() const;
-    // A row with an embedded "shops" map, copied with that map's "shop_name" as its own
-    // "shop_name" (null when the embed is absent).
-    static QJsonObject withShopName(QJsonObject row);
 
     // Closes the kind's open channel without waiting and stores its successor in the same step:
     // overlapping reloads of one kind leave one channel. Each change runs `onChange`.
     void reopenChannel(QPointer<supabase::RealtimeChannel> &slot, const LiveTable &feed,
                        std::function<QCoro::Task<>(CustomerController *)> onChange);
     supabase::RealtimeChannel *openChannel(const LiveTable &feed,
-                                           std::function<QCoro::Task<>(CustomerController *)> onChange);
-    // The same with the feed spelt out: "filterColumn=eq.filterValue".
-    void reopenChannel(QPointer<supabase::RealtimeChannel> &slot, const QString &name, const QString &table,
-                       const QString &event, const QString &filterColumn, const QString &filterValue,
-                       std::function<QCoro::Task<>(CustomerController *)> onChange);
-    supabase::RealtimeChannel *openChannel(const QString &name, const QString &table, const QString &event,
-                                           const QString &filterColumn, const QString &filterValue,
                                            std::function<QCoro::Task<>(CustomerController *)> onChange);
 
     // After a procedure's change stood, a failing reload is only logged: the operation succeeded.

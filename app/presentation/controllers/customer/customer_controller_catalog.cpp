@@ -36,8 +36,7 @@ QCoro::Task<> CustomerController::loadCatalog(QString shopId)
         error = QString::fromUtf8(e.what());
     }
     // Re-opened after a failed read too, so a later change still reloads.
-    const LiveRows live = StockRepository::catalogLive(shopId);
-    reopenChannel(m_catalogChannel, live.channel, live.table, live.event, live.column, live.value,
+    reopenChannel(m_catalogChannel, StockRepository::catalogLive(shopId),
                   [shopId](CustomerController *c) { return c->loadCatalog(shopId); });
     isLoading = false;
 }

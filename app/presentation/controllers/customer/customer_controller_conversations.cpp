@@ -24,8 +24,7 @@ QDateTime since24h()
 void CustomerController::_subscribeMessages()
 {
     const QString uid = _customerId();
-    reopenChannel(m_messagesChannel, ChatRepository::customerInboxTopic(uid), ChatRepository::table(),
-                  QStringLiteral("*"), ChatRepository::customerColumn(), uid,
+    reopenChannel(m_messagesChannel, ChatRepository::customerInboxLive(uid),
                   [](CustomerController *c) { return c->loadConversations(); });
 }
 

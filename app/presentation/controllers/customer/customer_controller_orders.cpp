@@ -399,8 +399,7 @@ QCoro::Task<> CustomerController::loadMyOrders()
     if (!self)
         co_return;
     myOrders = std::move(orders);
-    const LiveRows live = OrdersRepository::customerLive(uid);
-    reopenChannel(m_ordersChannel, live.channel, live.table, live.event, live.column, live.value,
+    reopenChannel(m_ordersChannel, OrdersRepository::customerLive(uid),
                   [](CustomerController *c) { return c->loadMyOrders(); });
 }
 

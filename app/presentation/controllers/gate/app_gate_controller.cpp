@@ -8,6 +8,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "core/services/package_info.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "supabase/auth.h"
@@ -59,7 +60,7 @@ void AppGateController::onClose()
 
 QCoro::Task<> AppGateController::_bootstrap()
 {
-    QPointer<AppGateController> self(this);
+    const kit::Guard self(this);
     const std::optional<PackageInfo> package = co_await PackageInfo::load();
     if (!self)
         co_return;
@@ -74,7 +75,7 @@ QCoro::Task<> AppGateController::_bootstrap()
 
 QCoro::Task<> AppGateController::reload()
 {
-    QPointer<AppGateController> self(this);
+    const kit::Guard self(this);
     if (!SupabaseService::instance().hasClient())
         co_return;
     QList<std::pair<QString, QJsonValue>> settings;

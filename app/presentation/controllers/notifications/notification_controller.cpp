@@ -5,6 +5,7 @@
 #include "data/repositories/notifications_repository.h"
 #include "presentation/controllers/auth/auth_controller.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "supabase/auth.h"
@@ -84,7 +85,7 @@ private:
 
 QCoro::Task<> NotificationController::load()
 {
-    QPointer<NotificationController> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> userId = AuthService::instance().currentUserId();
     supabase::Client *client = backendClient();
     if (!userId || !client)

@@ -60,16 +60,6 @@ QString ShopController::shopName() const
     return shop() ? shop()->shopName() : QString();
 }
 
-quint64 ShopController::takeTicket(List list)
-{
-    return ++m_tickets[int(list)];
-}
-
-bool ShopController::isNewest(List list, quint64 ticket) const
-{
-    return m_tickets.value(int(list)) == ticket;
-}
-
 void ShopController::onInit()
 {
     // Made while signing out (a screen built after the session ended): there is nothing to load,
@@ -171,12 +161,9 @@ void ShopController::_setupRealtime()
             [self, load]() -> QCoro::Task<> { return self ? (self.data()->*load)() : roles::nothing(); },
             QString::fromLatin1(what));
     };
-    const auto feedOf = [](const LiveRows &rows) {
-        return LiveTable{rows.channel, rows.table, rows.event, rows.filter()};
-    };
     const QList<Binding> bindings{
         // One order changed: that row is read and merged, the lists are not read again.
-        {feedOf(OrdersRepository::shopLive(*shopId)),
+        {OrdersRepository::shopLive(*shopId),
          {},
          [self](const supabase::PostgresChangePayload &change) {
              if (!self)
@@ -187,7 +174,7 @@ void ShopController::_setupRealtime()
                                  row.value(u"is_archived"_s).toBool());
          }},
         // One product changed (a sale moves the stock of a few): those rows are read and merged.
-        {feedOf(StockRepository::shopLive(*shopId)),
+        {StockRepository::shopLive(*shopId),
          {},
          [self](const supabase::PostgresChangePayload &change) {
              if (!self)
@@ -198,14 +185,14 @@ void ShopController::_setupRealtime()
          }},
         {AccountsRepository::shopRowFeed(*shopId),
          spawnReload(&ShopController::loadShop, "live shop reload")},
-        {feedOf(FinanceRepository::proofsLive(*shopId)),
+        {FinanceRepository::proofsLive(*shopId),
          {},
          [self](const supabase::PostgresChangePayload &payload) {
              if (self)
                  self->mergeRepayment(payload.eventType, payload.newRecord,
                                       payload.oldRecord.value(QStringLiteral("id")).toString());
          }},
-        {feedOf(ChatRepository::shopInboxLive(*shopId)),
+        {ChatRepository::shopInboxLive(*shopId),
          {},
          [self, reload = spawnReload(&ShopController::loadConversations, "live conversations reload")](
              const supabase::PostgresChangePayload &payload) {

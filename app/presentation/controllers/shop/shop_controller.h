@@ -23,6 +23,7 @@
 #include "data/repositories/row_page.h"
 #include "presentation/controllers/shop/row_reads.h"
 
+#include "kit/latest_load.h"
 #include "kit/registry.h"
 #include "kit/rx.h"
 
@@ -148,7 +149,6 @@ public:
     QCoro::Task<> loadRepayments(std::optional<ProofStatus> status);
     QCoro::Task<> loadMoreRepayments();
     bool hasMoreRepayments() const { return m_repaymentsNext.has_value(); }
-    std::optional<ProofStatus> repaymentsStatus() const { return m_repaymentsStatus; }
     QCoro::Task<> loadCreditRequests();
 
     // Orders.
@@ -330,11 +330,9 @@ protected:
     QCoro::Task<> _reloadProof(QString proofId);
 
 private:
-    // Each list keeps the result of its most recently started load: a load takes a ticket when it
-    // starts and stores only while its ticket is still the newest.
+    // Each list keeps the result of its most recently started load.
     enum class List { Orders, History, Products, Clients, Offline, Pending, Chats, Credit, Repayments };
-    quint64 takeTicket(List list);
-    bool isNewest(List list, quint64 ticket) const;
+    kit::LatestLoad &latest(List list) { return m_latest[int(list)]; }
 
     using Load = QCoro::Task<> (ShopController::*)();
     // Runs one of refresh()'s loads, remembering whether it failed.
@@ -360,7 +358,6 @@ private:
     std::optional<OrdersRepository::PageCursor> m_historyCursor;
     bool m_historyRead = false;
     bool m_historyPageLoading = false;
-    quint64 m_historyGeneration = 0;
     // Reads the changed rows waiting in m_changedRows, a burst at a time.
     QCoro::Task<> readChangedOrders();
     // Changed order id -> archived, waiting to be read.
@@ -393,7 +390,7 @@ private:
     QSet<QString> m_changedOffline;
     bool m_readingChangedOffline = false;
     RowReads m_offlineReads;
-    QHash<int, quint64> m_tickets;
+    QHash<int, kit::LatestLoad> m_latest;
     // refresh()'s loads whose last run failed, and whether those are being read again.
     QList<Load> m_failedLoads;
     bool m_reloadingFailed = false;

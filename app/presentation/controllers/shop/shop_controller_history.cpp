@@ -41,7 +41,7 @@ bool placeOrderRow(QList<OrderModel> &list, const QString &id, const std::option
 
 QCoro::Task<> ShopController::loadOrderHistory()
 {
-    const quint64 generation = ++m_historyGeneration;
+    const quint64 generation = latest(List::History).start();
     QPointer<ShopController> self(this);
     m_historyPageLoading = true;
     try {
@@ -49,7 +49,7 @@ QCoro::Task<> ShopController::loadOrderHistory()
         OrdersRepository::OrdersPage page = co_await OrdersRepository().shopHistoryPage(
             _shopId(), range ? std::optional(range->start) : std::nullopt,
             range ? std::optional(range->end) : std::nullopt, std::nullopt, historyPageSize);
-        if (!self || self->m_historyGeneration != generation)
+        if (!self || !self->latest(List::History).isLatest(generation))
             co_return;
         self->m_historyPageLoading = false;
         self->m_historyRead = true;
@@ -58,7 +58,7 @@ QCoro::Task<> ShopController::loadOrderHistory()
         self->orderHistory = std::move(page.orders);
     } catch (...) {
         // The history is a background view; what was shown stays.
-        if (self && self->m_historyGeneration == generation)
+        if (self && self->latest(List::History).isLatest(generation))
             self->m_historyPageLoading = false;
         co_return;
     }
@@ -69,7 +69,7 @@ QCoro::Task<> ShopController::loadMoreOrderHistory()
 {
     if (m_historyPageLoading || !m_historyCursor)
         co_return;
-    const quint64 generation = m_historyGeneration;
+    const quint64 generation = latest(List::History).latest();
     QPointer<ShopController> self(this);
     m_historyPageLoading = true;
     try {
@@ -77,7 +77,7 @@ QCoro::Task<> ShopController::loadMoreOrderHistory()
         OrdersRepository::OrdersPage page = co_await OrdersRepository().shopHistoryPage(
             _shopId(), range ? std::optional(range->start) : std::nullopt,
             range ? std::optional(range->end) : std::nullopt, m_historyCursor, historyPageSize);
-        if (!self || self->m_historyGeneration != generation)
+        if (!self || !self->latest(List::History).isLatest(generation))
             co_return;
         self->m_historyPageLoading = false;
         self->m_historyCursor = page.next;
@@ -89,7 +89,7 @@ QCoro::Task<> ShopController::loadMoreOrderHistory()
             list.append(page.orders);
         });
     } catch (...) {
-        if (self && self->m_historyGeneration == generation)
+        if (self && self->latest(List::History).isLatest(generation))
             self->m_historyPageLoading = false;
     }
 }
@@ -119,14 +119,14 @@ QCoro::Task<std::optional<OrderModel>> ShopController::findOrderByReference(QStr
 
 QCoro::Task<> ShopController::loadHistoryTotal()
 {
-    const quint64 generation = m_historyGeneration;
+    const quint64 generation = latest(List::History).latest();
     QPointer<ShopController> self(this);
     try {
         const std::optional<DateRange> range = m_historyRange;
         const Decimal total =
             co_await OrdersRepository().shopCompletedTotal(range ? std::optional(range->start) : std::nullopt,
                                                            range ? std::optional(range->end) : std::nullopt);
-        if (self && self->m_historyGeneration == generation)
+        if (self && self->latest(List::History).isLatest(generation))
             self->historyTotal = std::optional(total);
     } catch (...) {
         // The total shown stays until the next reading.

@@ -23,25 +23,25 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<> ShopController::loadOrders()
 {
-    const quint64 ticket = takeTicket(List::Orders);
+    const quint64 ticket = latest(List::Orders).start();
     QPointer<ShopController> self(this);
     const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
     QList<OrderModel> list = co_await OrdersRepository().shopLive(_shopId(), dayStart);
-    if (self && self->isNewest(List::Orders, ticket))
+    if (self && self->latest(List::Orders).isLatest(ticket))
         self->orders = std::move(list);
 }
 
 QCoro::Task<> ShopController::loadProducts()
 {
     const QString shopId = _shopId();
-    const quint64 ticket = takeTicket(List::Products);
+    const quint64 ticket = latest(List::Products).start();
     QPointer<ShopController> self(this);
     loadingProducts = true;
     try {
         QList<ProductModel> list = co_await StockRepository().shopProducts(shopId);
         if (!self)
             co_return;
-        if (self->isNewest(List::Products, ticket))
+        if (self->latest(List::Products).isLatest(ticket))
             self->products = std::move(list);
         self->loadingProducts = false;
     } catch (...) {
@@ -178,7 +178,7 @@ QCoro::Task<> ShopController::_refreshClients(QStringList customerIds)
         co_return;
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    const quint64 ticket = m_tickets.value(int(List::Clients));
+    const quint64 ticket = latest(List::Clients).latest();
     const quint64 mark = m_clientReads.start(customerIds);
     QList<ShopCustomerModel> found;
     try {
@@ -191,7 +191,7 @@ QCoro::Task<> ShopController::_refreshClients(QStringList customerIds)
     if (!self)
         co_return;
     // A full read started meanwhile brings these rows too.
-    if (!self->isNewest(List::Clients, ticket)) {
+    if (!self->latest(List::Clients).isLatest(ticket)) {
         self->m_clientReads.drop(customerIds, mark);
         co_return;
     }
@@ -235,7 +235,7 @@ void ShopController::_dropClient(const QString &customerId)
 QCoro::Task<> ShopController::loadClients()
 {
     const QString shopId = _shopId();
-    const quint64 ticket = takeTicket(List::Clients);
+    const quint64 ticket = latest(List::Clients).start();
     QPointer<ShopController> self(this);
     const qsizetype previousCount = clients().size();
     loadingClients = true;
@@ -249,7 +249,7 @@ QCoro::Task<> ShopController::loadClients()
         QList<ShopCustomerModel> list = co_await MembershipsRepository().shopClients(shopId);
         if (!self)
             co_return;
-        if (self->isNewest(List::Clients, ticket)) {
+        if (self->latest(List::Clients).isLatest(ticket)) {
             const bool grew = previousCount > 0 && list.size() > previousCount;
             self->clients = std::move(list);
             if (grew)
@@ -268,7 +268,7 @@ QCoro::Task<> ShopController::loadClients()
 QCoro::Task<> ShopController::loadOfflineCustomers()
 {
     const QString shopId = _shopId();
-    const quint64 ticket = takeTicket(List::Offline);
+    const quint64 ticket = latest(List::Offline).start();
     QPointer<ShopController> self(this);
     m_offlineReads.fullReadStarted();
     const auto ended = [self] {
@@ -282,7 +282,7 @@ QCoro::Task<> ShopController::loadOfflineCustomers()
         ended();
         throw;
     }
-    if (self && self->isNewest(List::Offline, ticket))
+    if (self && self->latest(List::Offline).isLatest(ticket))
         self->offlineCustomers = std::move(list);
     ended();
 }
@@ -295,7 +295,7 @@ QCoro::Task<> ShopController::_refreshOfflineCustomers(QStringList ids)
         co_return;
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
-    const quint64 ticket = m_tickets.value(int(List::Offline));
+    const quint64 ticket = latest(List::Offline).latest();
     const quint64 mark = m_offlineReads.start(ids);
     QList<OfflineCustomerModel> found;
     try {
@@ -307,7 +307,7 @@ QCoro::Task<> ShopController::_refreshOfflineCustomers(QStringList ids)
     }
     if (!self)
         co_return;
-    if (!self->isNewest(List::Offline, ticket)) {
+    if (!self->latest(List::Offline).isLatest(ticket)) {
         self->m_offlineReads.drop(ids, mark);
         co_return;
     }
@@ -345,19 +345,19 @@ void ShopController::_dropOfflineCustomer(const QString &id)
 QCoro::Task<> ShopController::loadPendingPayments()
 {
     const QString shopId = _shopId();
-    const quint64 ticket = takeTicket(List::Pending);
+    const quint64 ticket = latest(List::Pending).start();
     QPointer<ShopController> self(this);
     QList<PaymentProofModel> list = co_await FinanceRepository().pendingProofs(shopId);
-    if (self && self->isNewest(List::Pending, ticket))
+    if (self && self->latest(List::Pending).isLatest(ticket))
         self->pendingPayments = std::move(list);
 }
 
 QCoro::Task<> ShopController::loadCreditRequests()
 {
     const QString shopId = _shopId();
-    const quint64 ticket = takeTicket(List::Credit);
+    const quint64 ticket = latest(List::Credit).start();
     QPointer<ShopController> self(this);
     QList<QVariantMap> list = co_await CreditBooksRepository().shopPendingCreditRequests(shopId);
-    if (self && self->isNewest(List::Credit, ticket))
+    if (self && self->latest(List::Credit).isLatest(ticket))
         self->creditRequests = std::move(list);
 }

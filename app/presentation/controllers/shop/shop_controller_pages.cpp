@@ -52,11 +52,11 @@ template<typename Row> qsizetype pageIndexOfId(const QList<Row> &rows, const QSt
 QCoro::Task<> ShopController::loadConversations()
 {
     const QString shopId = _shopId();
-    const quint64 ticket = takeTicket(List::Chats);
+    const quint64 ticket = latest(List::Chats).start();
     QPointer<ShopController> self(this);
     RowPage<MessageModel> page =
         co_await ChatRepository::current().shopConversations(shopId, conversationsSince(), std::nullopt);
-    if (!self || !self->isNewest(List::Chats, ticket))
+    if (!self || !self->latest(List::Chats).isLatest(ticket))
         co_return;
     self->m_conversationsNext = page.next;
     self->conversations = std::move(page.rows);
@@ -68,7 +68,7 @@ QCoro::Task<> ShopController::loadMoreConversations()
         co_return;
     const QString shopId = _shopId();
     const PageCursor after = *m_conversationsNext;
-    const quint64 ticket = m_tickets.value(int(List::Chats));
+    const quint64 ticket = latest(List::Chats).latest();
     m_loadingMoreConversations = true;
     QPointer<ShopController> self(this);
     const auto done = qScopeGuard([self] {
@@ -78,7 +78,7 @@ QCoro::Task<> ShopController::loadMoreConversations()
     RowPage<MessageModel> page =
         co_await ChatRepository::current().shopConversations(shopId, conversationsSince(), after);
     // A first page read meanwhile replaced the list this page would extend.
-    if (!self || !self->isNewest(List::Chats, ticket))
+    if (!self || !self->latest(List::Chats).isLatest(ticket))
         co_return;
     // Free before the rows land: the list they grow may ask for the next page at once.
     self->m_loadingMoreConversations = false;
@@ -128,12 +128,12 @@ void ShopController::mergeConversation(const ChatChange &change)
 QCoro::Task<> ShopController::loadRepayments(std::optional<ProofStatus> status)
 {
     const QString shopId = _shopId();
-    const quint64 ticket = takeTicket(List::Repayments);
+    const quint64 ticket = latest(List::Repayments).start();
     m_repaymentsStatus = status;
     QPointer<ShopController> self(this);
     RowPage<PaymentProofModel> page =
         co_await FinanceRepository().repaymentProofs(shopId, status, std::nullopt);
-    if (!self || !self->isNewest(List::Repayments, ticket))
+    if (!self || !self->latest(List::Repayments).isLatest(ticket))
         co_return;
     self->m_repaymentsNext = page.next;
     self->repayments = std::move(page.rows);
@@ -146,7 +146,7 @@ QCoro::Task<> ShopController::loadMoreRepayments()
     const QString shopId = _shopId();
     const PageCursor after = *m_repaymentsNext;
     const std::optional<ProofStatus> status = m_repaymentsStatus;
-    const quint64 ticket = m_tickets.value(int(List::Repayments));
+    const quint64 ticket = latest(List::Repayments).latest();
     m_loadingMoreRepayments = true;
     QPointer<ShopController> self(this);
     const auto done = qScopeGuard([self] {
@@ -154,7 +154,7 @@ QCoro::Task<> ShopController::loadMoreRepayments()
             self->m_loadingMoreRepayments = false;
     });
     RowPage<PaymentProofModel> page = co_await FinanceRepository().repaymentProofs(shopId, status, after);
-    if (!self || !self->isNewest(List::Repayments, ticket))
+    if (!self || !self->latest(List::Repayments).isLatest(ticket))
         co_return;
     // Free before the rows land: the list they grow may ask for the next page at once.
     self->m_loadingMoreRepayments = false;

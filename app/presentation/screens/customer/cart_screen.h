@@ -40,7 +40,6 @@ public:
     QLineEdit *noteField() const { return m_note; }
     AppButton *mainButton() const { return m_main; }
     QLabel *totalLabel() const { return m_total; }
-    QLabel *errorLabel() const { return m_error; }
     bool isShowingEmpty() const;
 
 protected:

@@ -119,12 +119,6 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
     refresh();
 }
 
-void CatalogProductCard::setProduct(const ProductModel &product)
-{
-    m_product = product;
-    refresh();
-}
-
 bool CatalogProductCard::isPurchasable() const
 {
     return m_product.isAvailable() && m_product.stock() > 0;

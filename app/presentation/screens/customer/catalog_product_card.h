@@ -21,7 +21,6 @@ public:
     // `language`: the profile language the name is shown in.
     CatalogProductCard(const ProductModel &product, const QString &language, QWidget *parent = nullptr);
 
-    void setProduct(const ProductModel &product);
     const ProductModel &product() const { return m_product; }
     // Offered and with stock above 0.
     bool isPurchasable() const;

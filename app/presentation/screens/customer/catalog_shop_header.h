@@ -31,7 +31,6 @@ public:
     RatingStars *rating() const { return m_rating; }
     QLabel *openLabel() const { return m_open; }
     QPushButton *reportButton() const { return m_report; }
-    QLabel *acceptedValue() const { return m_accepted; }
     QLabel *debtValue() const { return m_debt; }
     // Null without credit (or without an expiry for the last one).
     QLabel *limitValue() const { return m_limit; }

@@ -23,7 +23,6 @@ public:
     const MessageModel &message() const { return m_message; }
     bool isOwn() const { return m_own; }
     QWidget *bubble() const { return m_bubble; }
-    QLabel *timeLabel() const { return m_time; }
     NetworkImage *image() const { return m_image; }
 
     // The hour without a leading zero, a colon, the minutes on two digits.

@@ -23,10 +23,7 @@ public:
     // The three loads, each after the previous one ended.
     QCoro::Task<> refresh();
 
-    UserAvatar *smallAvatar() const { return m_smallAvatar; }
-    UserAvatar *largeAvatar() const { return m_largeAvatar; }
     QLabel *nameLabel() const { return m_name; }
-    QWidget *statsCard() const { return m_stats; }
     PullToRefresh *pull() const { return m_pull; }
     CustomerBottomNav *bottomNav() const { return m_nav; }
 

@@ -32,7 +32,6 @@ public:
     bool isEditing() const { return m_editing; }
     void setEditing(bool editing);
     bool isSaving() const { return m_saving; }
-    QString pickedFile() const { return m_pickedFile; }
     void setPickedFile(const QString &file);
 
     QCoro::Task<> _save();

@@ -19,12 +19,6 @@ IconTextButton::IconTextButton(const QString &objectName, char16_t glyph, const 
     m_spinner->hide();
 }
 
-void IconTextButton::setGlyph(char16_t glyph)
-{
-    m_glyph = glyph;
-    update();
-}
-
 void IconTextButton::setBusy(bool busy)
 {
     m_busy = busy;

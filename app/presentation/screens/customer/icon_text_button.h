@@ -14,7 +14,6 @@ class IconTextButton : public QPushButton
 public:
     IconTextButton(const QString &objectName, char16_t glyph, const QColor &ink, QWidget *parent = nullptr);
 
-    void setGlyph(char16_t glyph);
     char16_t glyph() const { return m_glyph; }
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }

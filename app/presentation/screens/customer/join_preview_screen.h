@@ -27,7 +27,6 @@ public:
 
     const QString &code() const { return m_code; }
     bool isQr() const { return m_isQr; }
-    bool isJoining() const { return m_joining; }
     IconTextButton *joinButton() const { return m_join; }
     // Null when the preview has no photo (the placeholder is shown instead), and the reverse.
     QWidget *photo() const { return m_photo; }

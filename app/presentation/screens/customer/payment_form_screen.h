@@ -63,12 +63,9 @@ public:
     QLabel *summaryAmount() const { return m_summaryAmount; }
     QPushButton *fullChip() const { return m_fullChip; }
     QPushButton *partialChip() const { return m_partialChip; }
-    QProgressBar *bankProgress() const { return m_bankProgress; }
-    QLabel *noBankNotice() const { return m_noBank; }
     QComboBox *bankCombo() const { return m_bankCombo; }
     QWidget *numberPanel() const { return m_numberPanel; }
     QLabel *numberLabel() const { return m_number; }
-    QToolButton *copyButton() const { return m_copy; }
     KvTextField *senderField() const { return m_sender; }
     KvTextField *amountField() const { return m_amountField; }
     QLabel *restLabel() const { return m_rest; }

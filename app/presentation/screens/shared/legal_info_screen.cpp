@@ -75,7 +75,6 @@ QCoro::Task<> LegalInfoScreen::loadContent()
         co_return;
     m_loading = false;
     build();
-    emit contentReady();
 }
 
 void LegalInfoScreen::build()

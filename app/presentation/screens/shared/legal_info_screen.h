@@ -23,10 +23,6 @@ public:
     // The language of the sections: the user's, else the interface's, "ar" without either.
     static QString sectionLanguage();
 
-signals:
-    // The content load finished and the cards were rebuilt.
-    void contentReady();
-
 private:
     QCoro::Task<> loadContent();
     void build();

@@ -18,7 +18,6 @@ public:
 
     const NotificationModel &notification() const { return m_notification; }
     // How far the card has been dragged towards the start edge, in pixels.
-    int swipeOffset() const { return m_offset; }
 
     static constexpr int margin = 4; // half the 8 between cards
 

@@ -28,7 +28,6 @@ public:
     explicit OrderDetailsScreen(const QVariant &argument, QWidget *parent = nullptr);
     ~OrderDetailsScreen() override;
 
-    bool hasOrder() const { return m_order.has_value(); }
     bool isShopSide() const { return m_shopSide; }
     QString documentLanguage() const { return m_documentLanguage; }
 

@@ -62,7 +62,6 @@ public:
     QFrame *closeBanner() const { return m_banner; }
     QLabel *panelHeading() const { return m_heading; }
     QLabel *panelNote() const { return m_note; }
-    QLabel *warningsLabel() const { return m_warnings; }
     QLabel *balanceLabel() const { return m_balanceLabel; }
     QLabel *emptyLabel() const { return m_empty; }
     SmallButton *addDebtButton() const { return m_addDebt; }

@@ -121,7 +121,7 @@ QCoro::Task<> ChartsSection::loadOrderCounts()
     if (!m_controller)
         co_return;
     QPointer<ChartsSection> self(this);
-    const quint64 ticket = ++m_countsTicket;
+    const quint64 ticket = m_counts.start();
     const QList<ChartRange> ranges = chartRanges(m_period, kit::Clock::current().now());
     if (m_orders->labels().size() != ranges.size() || m_countsPeriod != m_period) {
         // A new axis shows empty bars until its counts come.
@@ -138,7 +138,7 @@ QCoro::Task<> ChartsSection::loadOrderCounts()
         // The bars shown stay until the next change.
         co_return;
     }
-    if (!self || ticket != self->m_countsTicket)
+    if (!self || !self->m_counts.isLatest(ticket))
         co_return;
     QStringList labels;
     QList<double> values;
@@ -237,7 +237,7 @@ void FinanceChartsSection::showState(bool loading)
 QCoro::Task<> FinanceChartsSection::load()
 {
     QPointer<FinanceChartsSection> self(this);
-    const quint64 ticket = ++m_ticket;
+    const quint64 ticket = m_load.start();
     m_buckets.clear();
     showState(true);
     const QList<ChartRange> ranges = chartRanges(m_period, kit::Clock::current().now());
@@ -260,7 +260,7 @@ QCoro::Task<> FinanceChartsSection::load()
         // Any failed bucket leaves no charts.
         buckets.clear();
     }
-    if (!self || ticket != m_ticket)
+    if (!self || !m_load.isLatest(ticket))
         co_return;
     m_buckets = buckets;
     QStringList labels;

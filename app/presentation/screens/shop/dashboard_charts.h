@@ -2,6 +2,8 @@
 
 #include "core/utils/date_range.h"
 
+#include "kit/latest_load.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -55,7 +57,7 @@ private:
 
     QPointer<ShopController> m_controller;
     ChartPeriod m_period = ChartPeriod::week;
-    quint64 m_countsTicket = 0;
+    kit::LatestLoad m_counts;
     std::optional<ChartPeriod> m_countsPeriod;
     ChartPeriodHead *m_head;
     BarChartCard *m_orders;
@@ -95,7 +97,7 @@ private:
     QPointer<ShopController> m_controller;
     ChartPeriod m_period = ChartPeriod::week;
     bool m_loading = false;
-    quint64 m_ticket = 0;
+    kit::LatestLoad m_load;
     QList<Bucket> m_buckets;
     ChartPeriodHead *m_head;
     QWidget *m_spinnerBox;

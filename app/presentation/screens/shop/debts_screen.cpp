@@ -242,7 +242,7 @@ void ShopDebtsScreen::setRange(const std::optional<DateRange> &range)
         m_ledgersSettled = false;
         kit::spawn(_loadLedgers(), "debts period sums");
     } else {
-        ++m_ledgerReads;
+        m_ledgerReads.invalidate();
         m_ledgersLoaded = true;
         m_ledgersSettled = true;
     }
@@ -256,18 +256,18 @@ QCoro::Task<> ShopDebtsScreen::_loadLedgers()
     QPointer<ShopDebtsScreen> self(this);
     QPointer<ShopController> controller = m_controller;
     const DateRange range = *m_range;
-    const quint64 read = ++m_ledgerReads;
+    const quint64 read = m_ledgerReads.start();
     // A failure leaves both empty: the period views show nothing rather than half the shop.
     try {
         CreditBooksRepository::PeriodSums sums =
             co_await controller->fetchDebtPeriodSums(range.start, range.end);
-        if (!self || read != m_ledgerReads)
+        if (!self || !m_ledgerReads.isLatest(read))
             co_return;
         m_clientSums = std::move(sums.clients);
         m_offlineSums = std::move(sums.offline);
         m_ledgersLoaded = true;
     } catch (...) {
-        if (self && read == m_ledgerReads)
+        if (self && m_ledgerReads.isLatest(read))
             m_ledgersSettled = true;
         co_return;
     }

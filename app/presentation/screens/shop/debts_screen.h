@@ -4,6 +4,7 @@
 #include "data/models/payment_proof_model.h"
 #include "presentation/screens/shop/debt_rows.h"
 
+#include "kit/latest_load.h"
 #include "kit/router.h"
 
 #include <QCoroTask>
@@ -71,7 +72,7 @@ private:
     bool m_ledgersLoaded = true;
     bool m_ledgersSettled = true;
     // Only the newest of overlapping period reads is kept.
-    quint64 m_ledgerReads = 0;
+    kit::LatestLoad m_ledgerReads;
     QHash<QString, LedgerBalance> m_clientSums;
     QHash<QString, LedgerBalance> m_offlineSums;
     QList<DebtRow> m_outstanding;

@@ -39,7 +39,6 @@ public:
     bool isLoading() const { return m_loading; }
     // Figures or first pages for a new archive side or period are on their way.
     bool isReading() const { return m_reading > 0; }
-    bool showsArchived() const { return m_archived; }
     void setShowArchived(bool archived);
     void setRange(const std::optional<DateRange> &range);
 

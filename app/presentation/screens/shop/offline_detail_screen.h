@@ -49,7 +49,6 @@ public:
     BackHeader *header() const { return m_header; }
     QLabel *nameLabel() const { return m_name; }
     QLabel *balanceLabel() const { return m_balanceLabel; }
-    QLabel *joinedLabel() const { return m_joined; }
     QLabel *ordersLabel() const { return m_orders; }
     QLabel *bookTitle() const { return m_bookTitle; }
     KvTextField *limitField() const { return m_limit; }

@@ -37,7 +37,6 @@ public:
     ~ShopAddProductScreen() override;
 
     bool isEdit() const { return m_isEdit; }
-    const std::optional<ProductModel> &editedProduct() const { return m_product; }
     QString title() const;
 
     KvTextField *nameField() const { return m_name; }
@@ -56,7 +55,6 @@ public:
     QToolButton *expiryClear() const { return m_expiryClear; }
     QCheckBox *halfSwitch() const { return m_half; }
     QCheckBox *discountSwitch() const { return m_discountOn; }
-    QCheckBox *creditBanSwitch() const { return m_creditBan; }
     QCheckBox *notifySwitch() const { return m_notify; }
     QToolButton *barcodeClear() const { return m_barcodeClear; }
     QToolButton *generateButton() const { return m_generate; }

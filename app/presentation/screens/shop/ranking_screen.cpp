@@ -173,7 +173,7 @@ void RankingScreen::chooseFilter(int filter, const QString &value)
 QCoro::Task<> RankingScreen::load()
 {
     QPointer<RankingScreen> self(this);
-    const quint64 ticket = ++m_ticket;
+    const quint64 ticket = m_load.start();
     m_loading = true;
     showList();
     std::function<void()> take;
@@ -186,7 +186,7 @@ QCoro::Task<> RankingScreen::load()
         co_return;
     ++m_answered;
     // A newer load owns the list and the spinner.
-    if (ticket != m_ticket)
+    if (!m_load.isLatest(ticket))
         co_return;
     if (take)
         take();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/latest_load.h"
+
 #include <QColor>
 #include <QCoroTask>
 #include <QDateTime>
@@ -44,7 +46,6 @@ public:
 
     QLabel *periodLabel() const { return m_period; }
     QToolButton *resetButton() const { return m_reset; }
-    QToolButton *calendarButton() const { return m_calendar; }
     QPushButton *chip(int filter, const QString &value) const;
     QLabel *emptyLabel() const { return m_empty; }
     kit::LazyList *list() const { return m_list; }
@@ -88,7 +89,7 @@ private:
     QDateTime m_to;
     bool m_thisMonth = true;
     bool m_loading = false;
-    quint64 m_ticket = 0;
+    kit::LatestLoad m_load;
     int m_answered = 0;
     QList<Filter> m_filters;
     QStringList m_selected;

@@ -2,6 +2,8 @@
 
 #include "data/repositories/row_page.h"
 
+#include "kit/latest_load.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -31,7 +33,7 @@ public:
     QCoro::Task<bool> readFirst(QObject *owner, Reader reader, bool keep)
     {
         QPointer<QObject> alive(owner);
-        const quint64 ticket = ++m_ticket;
+        const quint64 ticket = m_first.start();
         m_reader = reader;
         m_readingMore = false;
         m_readingFirst = true;
@@ -43,11 +45,11 @@ public:
         try {
             page = co_await reader(std::nullopt);
         } catch (...) {
-            if (alive && ticket == m_ticket)
+            if (alive && m_first.isLatest(ticket))
                 m_readingFirst = false;
             throw;
         }
-        if (!alive || ticket != m_ticket)
+        if (!alive || !m_first.isLatest(ticket))
             co_return false;
         m_readingFirst = false;
         m_rows = std::move(page.rows);
@@ -62,18 +64,18 @@ public:
         if (!m_next || m_readingMore || m_readingFirst || !m_reader)
             co_return false;
         QPointer<QObject> alive(owner);
-        const quint64 ticket = m_ticket;
+        const quint64 ticket = m_first.latest();
         const PageCursor after = *m_next;
         m_readingMore = true;
         RowPage<Row> page;
         try {
             page = co_await m_reader(after);
         } catch (...) {
-            if (alive && ticket == m_ticket)
+            if (alive && m_first.isLatest(ticket))
                 m_readingMore = false;
             co_return false;
         }
-        if (!alive || ticket != m_ticket)
+        if (!alive || !m_first.isLatest(ticket))
             co_return false;
         // Free before the rows land: the list they grow may ask for the next page at once.
         m_readingMore = false;
@@ -91,7 +93,7 @@ private:
     QList<Row> m_rows;
     std::optional<PageCursor> m_next;
     Reader m_reader;
-    quint64 m_ticket = 0;
+    kit::LatestLoad m_first;
     bool m_readingFirst = false;
     bool m_readingMore = false;
 };

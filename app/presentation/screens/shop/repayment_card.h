@@ -24,7 +24,6 @@ public:
     NetworkImage *photo() const { return m_photo; }
     QPushButton *confirmButton() const { return m_confirm; }
     QPushButton *rejectButton() const { return m_reject; }
-    bool isDeciding() const { return m_deciding; }
 
     QCoro::Task<> _confirm();
     QCoro::Task<> _reject();

@@ -492,7 +492,7 @@ void ShopDashboardScreen::showFinance()
 QCoro::Task<> ShopDashboardScreen::loadFinance()
 {
     QPointer<ShopDashboardScreen> self(this);
-    const quint64 ticket = ++m_financeTicket;
+    const quint64 ticket = m_finances.start();
     m_loadingFinance = true;
     showFinance();
     std::optional<FinanceSummary> result;
@@ -502,7 +502,7 @@ QCoro::Task<> ShopDashboardScreen::loadFinance()
     } catch (...) {
         // Shown as failed below.
     }
-    if (!self || ticket != m_financeTicket)
+    if (!self || !m_finances.isLatest(ticket))
         co_return;
     m_finance = result;
     m_loadingFinance = false;

@@ -2,6 +2,8 @@
 
 #include "data/models/finance_summary.h"
 
+#include "kit/latest_load.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -97,7 +99,7 @@ private:
     QDateTime m_to;
     bool m_thisMonth = true;
     bool m_loadingFinance = false;
-    quint64 m_financeTicket = 0;
+    kit::LatestLoad m_finances;
     std::optional<FinanceSummary> m_finance;
 
     QLabel *m_title;

@@ -77,12 +77,12 @@ QCoro::Task<> ShopExpensesScreen::fetch(bool sums, bool keep)
 QCoro::Task<> ShopExpensesScreen::readSums()
 {
     QPointer<ShopExpensesScreen> self(this);
-    const quint64 ticket = ++m_sumsTicket;
+    const quint64 ticket = m_sumsLoad.start();
     // A new period's figures are unknown until read: the old ones would be wrong.
     if (m_sums && !isLoading())
         m_sums.reset();
     ExpenseSums sums = co_await m_controller->loadExpenseSums(m_range);
-    if (self && ticket == m_sumsTicket) {
+    if (self && m_sumsLoad.isLatest(ticket)) {
         m_sums = std::move(sums);
         rebuild();
     }

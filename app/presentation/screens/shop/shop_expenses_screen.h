@@ -4,6 +4,8 @@
 #include "data/models/record_sums.h"
 #include "presentation/screens/shop/money_records_screen.h"
 
+#include "kit/latest_load.h"
+
 class PullToRefresh;
 
 // The shop's running costs: a period filter, the period's total and per-category totals (both
@@ -42,7 +44,7 @@ private:
 
     RecordPages<ExpenseModel> m_pages;
     std::optional<ExpenseSums> m_sums;
-    quint64 m_sumsTicket = 0;
+    kit::LatestLoad m_sumsLoad;
     QLabel *m_total;
     QStackedWidget *m_listStack;
     kit::LazyList *m_list;

@@ -18,7 +18,6 @@ public:
     void setCode(const QString &code);
     QString code() const { return m_code; }
 
-    QWidget *qrView() const { return m_qr; }
     QWidget *barcodeView() const { return m_barcode; }
     QLabel *codeLabel() const { return m_label; }
     QToolButton *printButton() const { return m_print; }

@@ -18,6 +18,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
+#include "kit/clock.h"
 #include "kit/lazy_list.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -156,7 +157,7 @@ QList<ProductModel> ShopLossesScreen::pendingExpired(const QList<ProductModel> &
                                                      const std::optional<DateRange> &range)
 {
     QList<ProductModel> kept;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = kit::Clock::current().now();
     for (const ProductModel &product : products) {
         // The cheap tests first: a shop holds thousands of products, few of them expired.
         if (!product.expiryDate() || product.stock() <= 0 || !product.isExpired(now))
@@ -181,12 +182,12 @@ QCoro::Task<> ShopLossesScreen::fetch(bool sums, bool keep)
 QCoro::Task<> ShopLossesScreen::readSums()
 {
     QPointer<ShopLossesScreen> self(this);
-    const quint64 ticket = ++m_sumsTicket;
+    const quint64 ticket = m_sumsLoad.start();
     // A new period's figures are unknown until read: the old ones would be wrong.
     if (m_sums && !isLoading())
         m_sums.reset();
     LossSums sums = co_await m_controller->loadLossSums(m_range);
-    if (self && ticket == m_sumsTicket) {
+    if (self && m_sumsLoad.isLatest(ticket)) {
         m_sums = std::move(sums);
         rebuild();
     }

@@ -5,6 +5,8 @@
 #include "data/models/record_sums.h"
 #include "presentation/screens/shop/money_records_screen.h"
 
+#include "kit/latest_load.h"
+
 class PullToRefresh;
 class QTabBar;
 
@@ -56,7 +58,7 @@ private:
     RecordPages<LossModel> m_lossPages;
     RecordPages<LossModel> m_expiryPages;
     std::optional<LossSums> m_sums;
-    quint64 m_sumsTicket = 0;
+    kit::LatestLoad m_sumsLoad;
     QList<ProductModel> m_pending;
     // The period m_pending was worked out for; none after the products changed.
     std::optional<std::optional<DateRange>> m_pendingFor;

@@ -51,7 +51,6 @@ public:
     // The lines shown (three at most).
     QList<QLabel *> lineLabels() const { return m_lines; }
     QLabel *countdownLabel() const { return m_countdown; }
-    QLabel *ageLabel() const { return m_age; }
     // The action buttons of the status, by object name in tests.
     QList<QPushButton *> actions() const { return m_actions; }
 

@@ -50,7 +50,6 @@ public:
     ShopInviteCard *inviteCard() const { return m_invite; }
     QWidget *bankSection() const { return m_bankSection; }
     QWidget *detailsView() const { return m_detailsView; }
-    QWidget *editView() const { return m_editView; }
     QWidget *usernameTile() const { return m_usernameTile; }
     QLabel *staffStatus() const { return m_staffStatus; }
     QAbstractButton *emailSwitch() const { return m_emailSwitch; }

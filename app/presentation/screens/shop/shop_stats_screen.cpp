@@ -270,8 +270,8 @@ void ShopStatsScreen::setLoading(bool loading)
 QCoro::Task<> ShopStatsScreen::loadStats()
 {
     QPointer<ShopStatsScreen> self(this);
-    const quint64 ticket = ++m_ticket;
-    const auto current = [&self, ticket] { return self && self->m_ticket == ticket; };
+    const quint64 ticket = m_load.start();
+    const auto current = [&self, ticket] { return self && self->m_load.isLatest(ticket); };
     setLoading(true);
 
     const QDateTime now = kit::Clock::current().now().toLocalTime();

@@ -3,6 +3,8 @@
 #include "core/utils/date_range.h"
 #include "data/models/finance_summary.h"
 
+#include "kit/latest_load.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -88,7 +90,7 @@ private:
     QString m_shopId;
     Period m_period = week;
     bool m_loading = true;
-    quint64 m_ticket = 0;
+    kit::LatestLoad m_load;
     FinanceSummary m_finance;
     bool m_financeFailed = false;
     double m_outstandingDebt = 0;

@@ -9,7 +9,6 @@ class SmallButton : public QToolButton
     Q_OBJECT
 public:
     SmallButton(const QString &label, char16_t glyph, bool danger, QWidget *parent = nullptr);
-    bool isDanger() const { return m_danger; }
 
 private:
     bool m_danger;

@@ -52,12 +52,6 @@ void AppButton::setColor(const QColor &color)
     refresh();
 }
 
-void AppButton::setIconGlyph(char16_t icon)
-{
-    m_options.icon = icon;
-    refresh();
-}
-
 void AppButton::refresh()
 {
     const bool loading = m_options.loading;

@@ -31,7 +31,6 @@ public:
     void setLoading(bool loading);
     bool isLoading() const { return m_options.loading; }
     void setColor(const QColor &color);
-    void setIconGlyph(char16_t icon);
 
     ProgressSpinner *spinner() const { return m_spinner; }
 

@@ -42,7 +42,6 @@ protected:
     // The entry just built as current has been seen.
     virtual void markSeen() = 0;
     virtual void refreshBadges() = 0;
-    const QList<Entry> &barEntries() const { return m_entries; }
 
 private:
     void build();

@@ -23,13 +23,6 @@ void ClampedLabel::setText(const QString &text)
     update();
 }
 
-void ClampedLabel::setMaxLines(int lines)
-{
-    m_maxLines = std::max(1, lines);
-    updateGeometry();
-    update();
-}
-
 void ClampedLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment & Qt::AlignHorizontal_Mask;

@@ -16,7 +16,6 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
     int maxLines() const { return m_maxLines; }
-    void setMaxLines(int lines);
     // Qt::AlignLeft (the default) is the leading edge, mirrored right to left.
     void setAlignment(Qt::Alignment alignment);
 

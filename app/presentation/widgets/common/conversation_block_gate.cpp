@@ -9,6 +9,7 @@
 #include "presentation/widgets/common/material_icon.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "supabase/client.h"
@@ -103,7 +104,7 @@ QString ConversationBlockGate::remainingText(qint64 seconds, bool arabic)
 
 QCoro::Task<> ConversationBlockGate::load()
 {
-    QPointer<ConversationBlockGate> self(this);
+    const kit::Guard self(this);
     QPointer<supabase::Client> client = m_client;
     if (!client)
         co_return;
@@ -128,7 +129,7 @@ void ConversationBlockGate::subscribe()
 {
     if (!m_client)
         return;
-    QPointer<ConversationBlockGate> self(this);
+    const kit::Guard self(this);
     m_channel = ChatRepository(*m_client).openConversationBlocks(m_shopId, m_customerId, [self] {
         if (self)
             kit::spawn(self->load(), "conversation block");

@@ -33,10 +33,8 @@ public:
 
     QWidget *child() const { return m_child; }
     bool isSuspended() const { return m_end.has_value(); }
-    std::optional<QDateTime> suspensionEnd() const { return m_end; }
     QLabel *noticeLabel() const { return m_notice; }
     QLabel *remainingLabel() const { return m_remaining; }
-    bool hasChannel() const { return !m_channel.isNull(); }
 
     // "HH:MM:SS", or with whole days "N j HH:MM:SS" / "N يوم و HH:MM:SS".
     static QString remainingText(qint64 seconds, bool arabic);

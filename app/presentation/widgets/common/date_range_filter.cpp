@@ -7,6 +7,7 @@
 #include "presentation/widgets/common/date_range_picker.h"
 
 #include <kit/clock.h>
+#include <kit/guard.h>
 #include <kit/spawn.h>
 
 #include <QEvent>
@@ -81,7 +82,7 @@ void DateRangeFilter::tap(DatePreset preset)
 
 QCoro::Task<> DateRangeFilter::pickCustom()
 {
-    QPointer<DateRangeFilter> self(this);
+    const kit::Guard self(this);
     m_picking = true;
     const QDate today = kit::Clock::current().now().toLocalTime().date();
     const std::optional<DateRange> picked = co_await DateRangePicker::pick(

@@ -24,8 +24,6 @@ public:
 
     explicit DateRangeFilter(OnChanged onChanged = {}, QWidget *parent = nullptr);
 
-    void setOnChanged(OnChanged onChanged) { m_onChanged = std::move(onChanged); }
-
     DatePreset selected() const { return m_selected; }
     // As picked: the days at midnight.
     const std::optional<DateRange> &lastCustomRange() const { return m_lastCustom; }

@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/feedback_image_box.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QFontMetrics>
@@ -107,7 +108,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
 
 QCoro::Task<> FeedbackSection::readCount()
 {
-    QPointer<FeedbackSection> self(this);
+    const kit::Guard self(this);
     int count = 0;
     bool known = false;
     try {
@@ -146,7 +147,7 @@ void FeedbackSection::refresh()
 
 QCoro::Task<> FeedbackSection::_pickImage()
 {
-    QPointer<FeedbackSection> self(this);
+    const kit::Guard self(this);
     std::optional<QString> file;
     try {
         file = co_await StorageService::instance().pickImage(false);
@@ -169,7 +170,7 @@ QCoro::Task<> FeedbackSection::_submit()
     }
     if (m_sending)
         co_return;
-    QPointer<FeedbackSection> self(this);
+    const kit::Guard self(this);
     m_sending = true;
     refresh();
     bool sent = false;

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/app_logo.h"
 
+#include <kit/guard.h>
 #include <kit/spawn.h>
 
 #include "korvani/platform.h"
@@ -93,7 +94,7 @@ MadeInTag::MadeInTag(QWidget *parent)
 
 QCoro::Task<> MadeInTag::showVersion()
 {
-    QPointer<MadeInTag> self(this);
+    const kit::Guard self(this);
     const std::optional<PackageInfo> info = co_await PackageInfo::load();
     if (!self || !info)
         co_return;

@@ -4,6 +4,7 @@
 
 #include "presentation/widgets/common/image_state_view.h"
 
+#include <kit/guard.h>
 #include <kit/spawn.h>
 
 #include <QPainter>
@@ -15,7 +16,7 @@ void NetworkImage::setUrl(const QString &url)
     if (url == m_url && m_state != State::Failed)
         return;
     m_url = url;
-    const quint64 generation = ++m_generation;
+    const quint64 generation = m_load.start();
     m_image = QImage();
     m_scaled = QPixmap();
     if (url.isEmpty()) {
@@ -34,9 +35,9 @@ void NetworkImage::setUrl(const QString &url)
 
 QCoro::Task<> NetworkImage::load(QString url, quint64 generation)
 {
-    QPointer<NetworkImage> self(this);
+    const kit::Guard self(this);
     const QImage image = co_await NetworkImageCache::instance().load(url);
-    if (!self || generation != m_generation)
+    if (!self || !m_load.isLatest(generation))
         co_return;
     m_image = image;
     setState(image.isNull() ? State::Failed : State::Loaded);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/latest_load.h"
+
 #include <QCoroTask>
 #include <QImage>
 #include <QPixmap>
@@ -59,5 +61,5 @@ private:
     QPointer<QWidget> m_placeholder;
     QPointer<QWidget> m_errorView;
     QSize m_stateBoxMaximum;
-    quint64 m_generation = 0;
+    kit::LatestLoad m_load;
 };

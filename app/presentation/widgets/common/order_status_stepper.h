@@ -40,7 +40,6 @@ public:
     static QString bannerText(const QString &status, bool arabic);
 
     const OrderModel &order() const { return m_order; }
-    bool isCompact() const { return m_compact; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -7,6 +7,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 
+#include <kit/guard.h>
 #include <kit/overlay.h>
 #include <kit/spawn.h>
 
@@ -205,7 +206,7 @@ QCoro::Task<std::optional<bool>> PhotoPicker::chooseSource()
 
 QCoro::Task<> PhotoPicker::pick()
 {
-    QPointer<PhotoPicker> self(this);
+    const kit::Guard self(this);
     m_picking = true;
     const std::optional<bool> fromCamera = co_await chooseSource();
     if (!self)

@@ -83,20 +83,6 @@ void PinCodeField::clear()
     setText({});
 }
 
-void PinCodeField::setObscured(bool obscured)
-{
-    m_obscured = obscured;
-    update();
-}
-
-void PinCodeField::setPinStyle(const PinCodeStyle &style)
-{
-    m_style = style;
-    setFixedHeight(style.cell.height());
-    updateGeometry();
-    update();
-}
-
 QSize PinCodeField::sizeHint() const
 {
     return {length * m_style.cell.width() + (length - 1) * m_style.spacing, m_style.cell.height()};

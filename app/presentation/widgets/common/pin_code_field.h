@@ -42,9 +42,7 @@ public:
     void setText(const QString &text);
     void clear();
 
-    void setObscured(bool obscured);
     bool isObscured() const { return m_obscured; }
-    void setPinStyle(const PinCodeStyle &style);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

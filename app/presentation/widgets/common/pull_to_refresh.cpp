@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 
 #include <kit/clock.h>
+#include <kit/guard.h>
 #include <kit/spawn.h>
 
 #include <QAbstractScrollArea>
@@ -152,7 +153,6 @@ void PullToRefresh::setRefreshing(bool refreshing)
         m_spin->stop();
         m_indicator->hide();
     }
-    emit refreshingChanged(refreshing);
 }
 
 void PullToRefresh::refresh()
@@ -165,7 +165,7 @@ void PullToRefresh::refresh()
 
 QCoro::Task<> PullToRefresh::run()
 {
-    QPointer<PullToRefresh> self(this);
+    const kit::Guard self(this);
     // A copy: the action's captures must outlive its task even if the frame gets a new one.
     const Action action = m_onRefresh;
     try {

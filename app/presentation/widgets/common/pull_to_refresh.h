@@ -43,9 +43,6 @@ public:
     static constexpr int dragDistance = 100;
     static constexpr int wheelDistance = 3 * 120;
 
-signals:
-    void refreshingChanged(bool refreshing);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

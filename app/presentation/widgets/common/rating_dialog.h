@@ -9,6 +9,8 @@
 
 #include "presentation/widgets/common/dialog_card.h"
 
+#include "kit/guard.h"
+
 class QPushButton;
 class QToolButton;
 class StarRow;
@@ -44,13 +46,12 @@ public:
     QPushButton *sendButton() const { return m_send; }
     // The five chooser stars (empty when the user has already rated).
     const QList<QToolButton *> &starButtons() const { return m_stars; }
-    StarRow *averageRow() const { return m_average; }
 
     void choose(int stars);
     void _send();
 
 private:
-    static QCoro::Task<> sendRating(QPointer<RatingDialog> dialog, QString type, QString id, int stars,
+    static QCoro::Task<> sendRating(kit::Guard<RatingDialog> dialog, QString type, QString id, int stars,
                                     bool arabic, std::function<void()> onDone);
     void setSending(bool sending);
     void refreshStars();

@@ -6,6 +6,7 @@
 #include "presentation/widgets/common/rating_dialog.h"
 #include "presentation/widgets/common/star_row.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ RatingStars::RatingStars(QString type, QString targetId, double size, std::optio
 
 QCoro::Task<> RatingStars::load()
 {
-    const QPointer<RatingStars> self(this);
+    const kit::Guard self(this);
     const QString type = m_type;
     const QString id = m_targetId;
     QJsonObject rating;
@@ -63,7 +64,7 @@ QCoro::Task<> RatingStars::_openDialog()
 {
     if (!m_editTitle)
         co_return;
-    const QPointer<RatingStars> self(this);
+    const kit::Guard self(this);
     co_await openRatingDialog(this, m_targetId, *m_editTitle, m_type, [self] {
         if (self)
             kit::spawn(self->load(), "rating stars");

@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -107,7 +108,7 @@ QCoro::Task<> ReportSheet::send()
 {
     if (m_sending)
         co_return;
-    QPointer<ReportSheet> self(this);
+    const kit::Guard self(this);
     const QString details = m_details->text().trimmed();
     const QString reason = m_reasonKey;
     if (reason == "other"_L1) {
