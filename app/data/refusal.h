@@ -91,8 +91,9 @@ Refusal refusalFromCode(QStringView code);
 QString refusalCode(Refusal refusal);
 
 // The refusal a failure carries: a backend error whose state is a refusal's (its message is the
-// code) or a check constraint named after a code; a server function's "error". Any other failure,
-// whatever its text holds, is Unknown: column, key and constraint names are never read as codes.
+// code) or a check constraint named after a code; a server function's "error"; a RefusalException.
+// Any other failure, whatever its text holds, is Unknown: column, key and constraint names are never
+// read as codes.
 Refusal refusalOf(const std::exception &failure);
 Refusal refusalOf(const std::exception_ptr &failure);
 
