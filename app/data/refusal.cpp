@@ -174,5 +174,4 @@ Refusal refusalOf(const std::exception_ptr &failure)
 
 RefusalException::RefusalException(Refusal refusal)
     : m_refusal(refusal), m_what(QByteArrayLiteral("RefusalException: ") + refusalCode(refusal).toUtf8())
-{
-}
+{}

@@ -118,7 +118,8 @@ QCoro::Task<> AuthService::updateProfile(QString userId, QJsonObject values)
 
 QCoro::Task<QList<QDateTime>> AuthService::orderTimes(bool shop, QString userId, QDateTime from, QDateTime to)
 {
-    const OrdersRepository::Side side = shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer;
+    const OrdersRepository::Side side =
+        shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer;
     co_return co_await OrdersRepository().creationTimes(side, userId, from, to);
 }
 

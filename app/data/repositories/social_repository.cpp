@@ -28,5 +28,6 @@ QCoro::Task<QJsonObject> SocialRepository::rating(QString type, QString id)
 
 QCoro::Task<> SocialRepository::rate(QString type, QString id, int stars)
 {
-    co_await m_client->rpc(u"rate"_s, QJsonObject{{u"p_type"_s, type}, {u"p_id"_s, id}, {u"p_stars"_s, stars}});
+    co_await m_client->rpc(u"rate"_s,
+                           QJsonObject{{u"p_type"_s, type}, {u"p_id"_s, id}, {u"p_stars"_s, stars}});
 }

@@ -155,7 +155,8 @@ TEST_F(AuthControllerTest, ResultTextsOfCodesAndSupport)
     EXPECT_EQ(throttled.refusal, Refusal::RateLimited);
     EXPECT_GE(throttled.waitSeconds.value_or(0), 1);
     const Failure wrong = await(controller->checkResetCode(QStringLiteral("000000"))).value_or(Failure());
-    const Failure otherWrong = await(controller->checkResetCode(QStringLiteral("111111"))).value_or(Failure());
+    const Failure otherWrong =
+        await(controller->checkResetCode(QStringLiteral("111111"))).value_or(Failure());
     // One of the two is a wrong code with the attempts left (the other may be the real code).
     const Failure &refused = wrong.is(Refusal::WrongCode) ? wrong : otherWrong;
     EXPECT_EQ(refused.refusal, Refusal::WrongCode);
@@ -171,7 +172,8 @@ TEST_F(AuthControllerTest, ResultTextsOfCodesAndSupport)
     // E-mail codes of a signed-in user: a throttled resend shows nothing, a refusal shows its message.
     signIn(noMail);
     EXPECT_EQ(await(controller->sendEmailCode(QStringLiteral("fresh@korvani.test"))), std::nullopt);
-    const Failure again = await(controller->sendEmailCode(QStringLiteral("fresh@korvani.test"))).value_or(Failure());
+    const Failure again =
+        await(controller->sendEmailCode(QStringLiteral("fresh@korvani.test"))).value_or(Failure());
     EXPECT_EQ(again.refusal, Refusal::RateLimited);
     EXPECT_GE(again.waitSeconds.value_or(0), 1);
     EXPECT_TRUE(bars.isEmpty());
@@ -202,11 +204,13 @@ TEST_F(AuthControllerTest, ResultTextsWithoutTheServersDetails)
     };
     const Row rows[] = {
         {"e-mail code throttled", R"({"error":"rate_limited"})", 429,
-         [this] { return controller->sendEmailCode(); }, refused(Refusal::RateLimited, std::nullopt, std::nullopt)},
+         [this] { return controller->sendEmailCode(); },
+         refused(Refusal::RateLimited, std::nullopt, std::nullopt)},
         {"e-mail code throttled with its wait", R"({"error":"rate_limited","retry_in":37})", 429,
          [this] { return controller->sendEmailCode(); }, refused(Refusal::RateLimited, 37, std::nullopt)},
         {"reset code throttled", R"({"error":"rate_limited","retry_in":null})", 429,
-         [this] { return controller->sendResetCode(); }, refused(Refusal::RateLimited, std::nullopt, std::nullopt)},
+         [this] { return controller->sendResetCode(); },
+         refused(Refusal::RateLimited, std::nullopt, std::nullopt)},
         {"reset code wrong", R"({"error":"wrong_code"})", 400,
          [this] { return controller->checkResetCode(QStringLiteral("123456")); },
          refused(Refusal::WrongCode, std::nullopt, std::nullopt)},

@@ -22,7 +22,8 @@ TEST(InterfaceLanguage, ArabicRightToLeftUntilChosenWhateverTheSystemLocale)
     EXPECT_FALSE(InterfaceLanguage::isFrench());
     EXPECT_EQ(InterfaceLanguage::direction(), Qt::RightToLeft);
     EXPECT_FALSE(AppLocalizations::current().isFrench());
-    EXPECT_EQ(friendlyError(Failure::refused(Refusal::OutOfStock)), QStringLiteral("الكمية غير متوفرة في المخزون"));
+    EXPECT_EQ(friendlyError(Failure::refused(Refusal::OutOfStock)),
+              QStringLiteral("الكمية غير متوفرة في المخزون"));
 
     // A choice is followed both ways, also a choice that matches nothing of the system's.
     kit::Locale::instance().setLanguage(QStringLiteral("fr"));

@@ -78,8 +78,7 @@ TEST_F(CustomerControllerTest, LeaveShopRefusesWithEachCodeFromARealState)
          Refusal::HasPendingOrders},
         {QStringLiteral("insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) "
                         "values ('{A}', '{U}', 'debt', 'sedad', 'u', 5)"),
-         QStringLiteral("update payment_proofs set status = 'rejected'"),
-         Refusal::HasPendingPayments},
+         QStringLiteral("update payment_proofs set status = 'rejected'"), Refusal::HasPendingPayments},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(refusalCode(c.expected).toStdString());

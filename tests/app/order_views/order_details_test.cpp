@@ -232,7 +232,8 @@ TEST_F(OrderDetailsTest, PrintingHandsTheReceiptToThePrintDialogAndAFailureIsSho
     click(page->printButton());
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.first().first, AppSnackbar::Kind::Error);
-    EXPECT_EQ(bars.first().second, friendlyError(Failure{.text = QStringLiteral("print dialog unavailable")}));
+    EXPECT_EQ(bars.first().second,
+              friendlyError(Failure{.text = QStringLiteral("print dialog unavailable")}));
 }
 
 TEST_F(OrderDetailsTest, AnythingButAnOrderShowsNothingAndCloses)

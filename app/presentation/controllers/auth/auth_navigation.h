@@ -3,7 +3,6 @@
 #include <QString>
 #include <QVariant>
 
-
 // The routes, preferences and small helpers the account controller's flows share.
 namespace AuthNavigation {
 

@@ -220,7 +220,8 @@ QCoro::Task<> NotificationController::send(QString userId, QString type, QString
                                            QVariantMap data)
 {
     try {
-        co_await NotificationsRepository::notify(userId, type, title, body, QJsonObject::fromVariantMap(data));
+        co_await NotificationsRepository::notify(userId, type, title, body,
+                                                 QJsonObject::fromVariantMap(data));
     } catch (const std::exception &failure) {
         qCDebug(lcNotify) << "notify" << type << "not sent:" << failure.what();
     } catch (...) {

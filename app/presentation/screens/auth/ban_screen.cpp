@@ -395,7 +395,8 @@ QCoro::Task<> BanScreen::_loadChart()
     const QDateTime start = QDateTime(end.toLocalTime().date(), QTime(0, 0)).addSecs(-kChartSpanSecs);
     QList<DayBar> bars;
     try {
-        const QList<QDateTime> placed = co_await AuthService::instance().orderTimes(shop, *userId, start, end);
+        const QList<QDateTime> placed =
+            co_await AuthService::instance().orderTimes(shop, *userId, start, end);
         QList<int> counts(kDays, 0);
         for (const QDateTime &at : placed) {
             // Counted on the local day the order was placed.

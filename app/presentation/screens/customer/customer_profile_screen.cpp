@@ -1,7 +1,7 @@
 #include "presentation/screens/customer/customer_profile_screen.h"
 
-#include "core/utils/bidi.h"
 #include "core/services/auth_service.h"
+#include "core/utils/bidi.h"
 
 #include "core/services/storage_service.h"
 #include "core/theme/app_style.h"
