@@ -4,7 +4,6 @@
 
 #include "supabase/errors.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -81,6 +80,7 @@ const Spelling kSpellings[] = {
     {Refusal::UsernameExists, L("username_exists")},
     {Refusal::UsernameSame, L("username_same")},
     {Refusal::WrongCode, L("wrong_code")},
+    {Refusal::AlreadyJoined, L("already_joined")},
 };
 
 // A state whose message is a refusal's bare code.
@@ -146,6 +146,8 @@ QString refusalCode(Refusal refusal)
 
 Refusal refusalOf(const std::exception &failure)
 {
+    if (const auto *e = dynamic_cast<const RefusalException *>(&failure))
+        return e->refusal();
     if (const auto *e = dynamic_cast<const supabase::PostgrestException *>(&failure))
         return backendRefusal(e->message, e->code);
     if (const auto *e = dynamic_cast<const EdgeFunctionException *>(&failure))
@@ -170,36 +172,6 @@ Refusal refusalOf(const std::exception_ptr &failure)
     }
 }
 
-Refusal refusalFromText(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (const Refusal bare = refusalFromCode(trimmed); bare != Refusal::Unknown)
-        return bare;
-    // The client's text forms (supabase/errors.cpp and EdgeFunctionException), read field by field.
-    static const QRegularExpression postgrest(
-        QStringLiteral("^PostgrestException\\(message: (.*?), code: ([0-9A-Z]*), details: "),
-        QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression edge(QStringLiteral("^EdgeFunctionException\\([0-9]+\\): ([A-Za-z_]+)$"));
-    static const QRegularExpression function(
-        QStringLiteral("^FunctionException\\(status: [0-9]+, details: (\\{.*\\}), reasonPhrase: "));
-    static const QRegularExpression storage(
-        QStringLiteral("^StorageException\\(message: .*, statusCode: [^,]*, error: ([A-Za-z_]+)\\)$"));
-    if (const auto m = postgrest.match(trimmed); m.hasMatch())
-        return backendRefusal(m.captured(1), m.captured(2));
-    if (const auto m = edge.match(trimmed); m.hasMatch())
-        return refusalFromCode(m.captured(1));
-    if (const auto m = function.match(trimmed); m.hasMatch())
-        return functionBodyRefusal(QJsonDocument::fromJson(m.captured(1).toUtf8()).object());
-    if (const auto m = storage.match(trimmed); m.hasMatch())
-        return refusalFromCode(m.captured(1));
-    return Refusal::Unknown;
-}
-
-QString refusalCodeOrMessage(const std::exception &failure)
-{
-    if (const Refusal refusal = refusalOf(failure); refusal != Refusal::Unknown)
-        return refusalCode(refusal);
-    if (const auto *e = dynamic_cast<const supabase::PostgrestException *>(&failure))
-        return e->message;
-    return QString::fromUtf8(failure.what());
-}
+RefusalException::RefusalException(Refusal refusal)
+    : m_refusal(refusal), m_what(QByteArrayLiteral("RefusalException: ") + refusalCode(refusal).toUtf8())
+{}

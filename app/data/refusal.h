@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
@@ -8,7 +9,8 @@
 
 // Why the backend refused a call. Procedures and row guards raise the code with the SQLSTATE
 // kRefusalState and the bare code as the message; the server functions answer it as the body's
-// "error". Unknown is any failure that is no refusal, or a code this build does not know.
+// "error"; the last group the app finds itself. Unknown is any failure that is no refusal, or a
+// code this build does not know.
 enum class Refusal {
     Unknown,
     // raised by the procedures and row guards
@@ -74,6 +76,8 @@ enum class Refusal {
     UsernameExists,
     UsernameSame,
     WrongCode,
+    // found by the app's own checks before any call
+    AlreadyJoined,
 };
 
 // The SQLSTATE of a raised refusal. PostgREST's own PTnnn states also carry one (a refusal that
@@ -87,15 +91,23 @@ Refusal refusalFromCode(QStringView code);
 QString refusalCode(Refusal refusal);
 
 // The refusal a failure carries: a backend error whose state is a refusal's (its message is the
-// code) or a check constraint named after a code; a server function's "error". Any other failure,
-// whatever its text holds, is Unknown: column, key and constraint names are never read as codes.
+// code) or a check constraint named after a code; a server function's "error"; a RefusalException.
+// Any other failure, whatever its text holds, is Unknown: column, key and constraint names are never
+// read as codes.
 Refusal refusalOf(const std::exception &failure);
 Refusal refusalOf(const std::exception_ptr &failure);
 
-// The same for a failure kept as text: a bare code, or the text form of one of the failures above
-// as the client writes it ("PostgrestException(message: out_of_stock, code: KR001, ...)").
-Refusal refusalFromText(const QString &text);
+// A refusal the app raises itself, where the backend answered one in another shape (a code in a
+// procedure's answer) or where a check on this side stands for the backend's.
+class RefusalException : public std::exception
+{
+public:
+    explicit RefusalException(Refusal refusal);
 
-// What a controller keeps of a failure: the refusal's code, else the backend's message, else the
-// failure's text.
-QString refusalCodeOrMessage(const std::exception &failure);
+    Refusal refusal() const { return m_refusal; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    Refusal m_refusal;
+    QByteArray m_what;
+};

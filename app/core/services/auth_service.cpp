@@ -1,52 +1,13 @@
 #include "core/services/auth_service.h"
 
 #include "core/services/supabase_service.h"
-#include "core/services/type_error.h"
-
-#include "kit/clock.h"
+#include "data/repositories/accounts_repository.h"
+#include "data/repositories/orders_repository.h"
 
 #include "supabase/auth.h"
 #include "supabase/client.h"
-#include "supabase/postgrest.h"
-
-#include <QJsonValue>
-
-#include <cmath>
-
-namespace {
 
 using namespace Qt::StringLiterals;
-
-bool exactlyTrue(const QJsonValue &value)
-{
-    return value.isBool() && value.toBool();
-}
-
-QJsonValue orNull(const std::optional<QString> &text)
-{
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonObject objectAt(const QJsonObject &answer, const QString &key)
-{
-    const QJsonValue value = answer.value(key);
-    if (!value.isObject())
-        throw TypeError(u"\"%1\" of the answer is not an object"_s.arg(key));
-    return value.toObject();
-}
-
-// The resend delay: a number truncated to whole seconds; absent or null means 60.
-int retrySeconds(const QJsonObject &answer)
-{
-    const QJsonValue value = answer.value("next_retry_in"_L1);
-    if (value.isUndefined() || value.isNull())
-        return 60;
-    if (!value.isDouble())
-        throw TypeError(u"\"next_retry_in\" of the answer is not a number"_s);
-    return int(std::trunc(value.toDouble()));
-}
-
-} // namespace
 
 const QString AuthService::termsVersion = u"2026-07"_s;
 
@@ -56,7 +17,7 @@ AuthService &AuthService::instance()
     return service;
 }
 
-AuthService::AuthService(SupabaseService &supabase) : m_supabase(supabase) {}
+AuthService::AuthService(SupabaseService &supabase) : m_supabase(supabase), m_repository(supabase) {}
 
 std::optional<supabase::Session> AuthService::currentSession() const
 {
@@ -78,229 +39,157 @@ bool AuthService::isAuthenticated() const
     return currentSession().has_value();
 }
 
-QCoro::Task<QJsonObject> AuthService::signInWith(QString function, QJsonObject body)
-{
-    const QJsonObject answer = co_await m_supabase.callFunction(function, body);
-    const QJsonValue token = answer.value("refresh_token"_L1);
-    if (!token.isString())
-        throw TypeError(u"\"refresh_token\" of the answer is not text"_s);
-    // The client exchanges the token for a fresh session and stores it.
-    co_await m_supabase.client().auth().setSession(token.toString());
-    co_return answer;
-}
-
 QCoro::Task<AuthService::UsernameCheck> AuthService::checkUsername(QString username)
 {
-    const QJsonObject answer =
-        co_await m_supabase.callFunction(u"check-username"_s, QJsonObject{{u"username"_s, username}});
-    co_return UsernameCheck{exactlyTrue(answer.value("exists"_L1)),
-                            exactlyTrue(answer.value("onboarding_completed"_L1))};
+    co_return co_await m_repository.checkUsername(username);
 }
 
 QCoro::Task<AuthService::SignIn> AuthService::login(QString username, QString pin)
 {
-    const QJsonObject answer =
-        co_await signInWith(u"login"_s, QJsonObject{{u"username"_s, username}, {u"pin"_s, pin}});
-    SignIn result;
-    result.user = UserModel::fromMap(objectAt(answer, u"user"_s));
-    result.onboardingCompleted = exactlyTrue(answer.value("onboarding_completed"_L1));
-    result.isStaff = answer.value("mode"_L1) == QJsonValue(u"staff"_s);
-    co_return result;
+    co_return co_await m_repository.login(username, pin);
 }
 
 QCoro::Task<UserModel> AuthService::registerAccount(Registration registration)
 {
-    const QJsonObject body{
-        {u"username"_s, registration.username},
-        {u"pin"_s, registration.pin},
-        {u"role"_s, registration.role},
-        {u"name"_s, registration.name},
-        {u"phone"_s, orNull(registration.phone)},
-        {u"shop_name"_s, orNull(registration.shopName)},
-        {u"shop_type"_s, orNull(registration.shopType)},
-        {u"language"_s, registration.language},
-        {u"terms_accepted"_s, true},
-        {u"terms_version"_s, termsVersion},
-    };
-    const QJsonObject answer = co_await signInWith(u"register"_s, body);
-    co_return UserModel::fromMap(objectAt(answer, u"user"_s));
+    co_return co_await m_repository.registerAccount(std::move(registration), termsVersion);
 }
 
 QCoro::Task<> AuthService::changePin(QString currentPin, QString newPin)
 {
-    co_await m_supabase.callFunction(u"change-pin"_s,
-                                     QJsonObject{{u"current_pin"_s, currentPin}, {u"new_pin"_s, newPin}});
+    co_await m_repository.changePin(currentPin, newPin);
 }
 
 QCoro::Task<UserModel> AuthService::changeUsername(QString username, QString pin)
 {
-    const QJsonObject answer = co_await m_supabase.callFunction(
-        u"change-username"_s, QJsonObject{{u"username"_s, username}, {u"pin"_s, pin}});
-    co_return UserModel::fromMap(objectAt(answer, u"user"_s));
+    co_return co_await m_repository.changeUsername(username, pin);
 }
 
 QCoro::Task<int> AuthService::sendEmailCode(std::optional<QString> email, std::optional<QString> pin)
 {
-    QJsonObject body{{u"mode"_s, u"verify"_s}};
-    if (email)
-        body.insert(u"email"_s, *email);
-    if (pin)
-        body.insert(u"pin"_s, *pin);
-    const QJsonObject answer = co_await m_supabase.callFunction(u"send-email-otp"_s, body);
-    co_return retrySeconds(answer);
+    co_return co_await m_repository.sendEmailCode(email, pin);
 }
 
 QCoro::Task<int> AuthService::sendResetCode(QString username)
 {
-    const QJsonObject answer = co_await m_supabase.callFunction(
-        u"send-email-otp"_s, QJsonObject{{u"mode"_s, u"reset"_s}, {u"username"_s, username}});
-    co_return retrySeconds(answer);
+    co_return co_await m_repository.sendResetCode(username);
 }
 
 QCoro::Task<> AuthService::verifyEmailCode(QString code)
 {
-    co_await m_supabase.callFunction(u"verify-email-otp"_s,
-                                     QJsonObject{{u"mode"_s, u"verify"_s}, {u"code"_s, code}});
+    co_await m_repository.verifyEmailCode(code);
 }
 
 QCoro::Task<> AuthService::checkResetCode(QString username, QString code)
 {
-    co_await m_supabase.callFunction(u"verify-email-otp"_s, QJsonObject{{u"mode"_s, u"reset"_s},
-                                                                        {u"check_only"_s, true},
-                                                                        {u"username"_s, username},
-                                                                        {u"code"_s, code}});
+    co_await m_repository.checkResetCode(username, code);
 }
 
 QCoro::Task<UserModel> AuthService::resetPin(QString username, QString code, QString newPin)
 {
-    const QJsonObject answer = co_await signInWith(
-        u"verify-email-otp"_s,
-        QJsonObject{
-            {u"mode"_s, u"reset"_s}, {u"username"_s, username}, {u"code"_s, code}, {u"new_pin"_s, newPin}});
-    co_return UserModel::fromMap(objectAt(answer, u"user"_s));
+    co_return co_await m_repository.resetPin(username, code, newPin);
 }
 
 QCoro::Task<std::optional<UserModel>> AuthService::getCurrentUser()
 {
     if (!isAuthenticated())
         co_return std::nullopt;
-    const QJsonValue profile = co_await m_supabase.client().rpc(u"get_my_profile"_s);
-    if (profile.isNull() || profile.isUndefined())
-        co_return std::nullopt;
-    if (!profile.isObject())
-        throw TypeError(u"the profile is not an object"_s);
-    co_return UserModel::fromMap(profile.toObject());
+    co_return co_await m_repository.profile();
 }
 
 QCoro::Task<> AuthService::acceptTerms()
 {
-    co_await m_supabase.client().rpc(u"accept_terms"_s, QJsonObject{{u"p_version"_s, termsVersion}});
+    co_await m_repository.acceptTerms(termsVersion);
 }
 
 QCoro::Task<bool> AuthService::verifyPin(QString pin)
 {
-    const QJsonValue result =
-        co_await m_supabase.client().rpc(u"verify_pin"_s, QJsonObject{{u"p_pin"_s, pin}});
-    co_return exactlyTrue(result);
+    co_return co_await AccountsRepository(m_supabase.client()).verifyPin(pin);
+}
+
+QCoro::Task<std::optional<Refusal>> AuthService::requestAccountDeletion(QString pin)
+{
+    co_return co_await AccountsRepository(m_supabase.client()).requestAccountDeletion(pin);
+}
+
+QCoro::Task<> AuthService::updateProfile(QString userId, QJsonObject values)
+{
+    co_await AccountsRepository(m_supabase.client()).updateProfile(userId, values);
+}
+
+QCoro::Task<QList<QDateTime>> AuthService::orderTimes(bool shop, QString userId, QDateTime from, QDateTime to)
+{
+    const OrdersRepository::Side side =
+        shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer;
+    co_return co_await OrdersRepository().creationTimes(side, userId, from, to);
+}
+
+QCoro::Task<std::optional<QString>> AuthService::openBanRecord(QString userId)
+{
+    co_return co_await AccountsRepository(m_supabase.client()).openBanRecord(userId);
+}
+
+QCoro::Task<bool> AuthService::hasBanAppeal(QString userId, QString banRecordId)
+{
+    co_return co_await AccountsRepository(m_supabase.client()).hasBanAppeal(userId, banRecordId);
+}
+
+QCoro::Task<> AuthService::sendBanAppeal(QString userId, QString userType, QString message,
+                                         std::optional<QString> banRecordId)
+{
+    co_await AccountsRepository(m_supabase.client()).sendBanAppeal(userId, userType, message, banRecordId);
 }
 
 QCoro::Task<bool> AuthService::hasOpenSupportRequest(QString username)
 {
-    bool open = false;
-    try {
-        const QJsonValue result = co_await m_supabase.client().rpc(u"has_open_support_request"_s,
-                                                                   QJsonObject{{u"p_username"_s, username}});
-        open = exactlyTrue(result);
-    } catch (...) {
-        open = false;
-    }
-    co_return open;
+    co_return co_await m_repository.hasOpenSupportRequest(username);
 }
 
 QCoro::Task<bool> AuthService::createSupportRequest(QString username)
 {
-    bool stored = false;
-    try {
-        co_await m_supabase.client().rpc(
-            u"create_support_request"_s,
-            QJsonObject{{u"p_username"_s, username}, {u"p_reason"_s, u"pin_recovery"_s}});
-        stored = true;
-    } catch (...) {
-        // The recovery screen tells the user from the answer; nothing to raise here.
-        stored = false;
-    }
-    co_return stored;
+    co_return co_await m_repository.createSupportRequest(username);
 }
 
 QCoro::Task<> AuthService::setEmailNotifications(bool enabled)
 {
-    co_await m_supabase.client().rpc(u"set_email_notifications"_s, QJsonObject{{u"p_enabled"_s, enabled}});
+    co_await m_repository.setEmailNotifications(enabled);
 }
 
 QCoro::Task<> AuthService::logoutEverywhere(QString ownerPin)
 {
-    co_await m_supabase.client().rpc(u"logout_everywhere"_s, QJsonObject{{u"p_owner_pin"_s, ownerPin}});
+    co_await m_repository.logoutEverywhere(ownerPin);
 }
 
 QCoro::Task<> AuthService::setStaffPin(QString ownerPin, QString staffPin)
 {
-    co_await m_supabase.client().rpc(u"set_staff_pin"_s,
-                                     QJsonObject{{u"p_owner_pin"_s, ownerPin}, {u"p_staff_pin"_s, staffPin}});
+    co_await m_repository.setStaffPin(ownerPin, staffPin);
 }
 
 QCoro::Task<> AuthService::clearStaffPin(QString ownerPin)
 {
-    co_await m_supabase.client().rpc(u"clear_staff_pin"_s, QJsonObject{{u"p_owner_pin"_s, ownerPin}});
+    co_await m_repository.clearStaffPin(ownerPin);
 }
 
 QCoro::Task<> AuthService::setBankAccounts(QJsonObject accounts, QString ownerPin)
 {
-    co_await m_supabase.client().rpc(u"set_bank_accounts"_s,
-                                     QJsonObject{{u"p_owner_pin"_s, ownerPin}, {u"p_accounts"_s, accounts}});
+    co_await m_repository.setBankAccounts(accounts, ownerPin);
 }
 
 QCoro::Task<> AuthService::touchPresence()
 {
-    const auto userId = currentUserId();
-    if (!userId)
-        co_return;
-    const QString now = kit::Clock::current().now().toUTC().toString(Qt::ISODateWithMs);
-    try {
-        co_await m_supabase.client()
-            .from(u"users"_s)
-            .update(QJsonObject{{u"last_seen"_s, now}})
-            .eq(u"id"_s, *userId)
-            .execute();
-    } catch (...) {
-        // A missed stamp is made good by the next one.
-    }
+    if (const auto userId = currentUserId())
+        co_await m_repository.touchPresence(*userId);
 }
 
 QCoro::Task<> AuthService::updateContact(QString name, std::optional<QString> phone)
 {
-    const auto userId = currentUserId();
-    if (!userId)
-        co_return;
-    co_await m_supabase.client()
-        .from(u"users"_s)
-        .update(QJsonObject{{u"name"_s, name}, {u"phone"_s, orNull(phone)}})
-        .eq(u"id"_s, *userId)
-        .execute();
+    if (const auto userId = currentUserId())
+        co_await m_repository.updateContact(*userId, name, phone);
 }
 
 QCoro::Task<> AuthService::logout()
 {
-    if (const auto userId = currentUserId()) {
-        try {
-            co_await m_supabase.client()
-                .from(u"users"_s)
-                .update(QJsonObject{{u"fcm_token"_s, QJsonValue(QJsonValue::Null)}})
-                .eq(u"id"_s, *userId)
-                .execute();
-        } catch (...) {
-            // Signing out must not depend on this write.
-        }
-    }
+    if (const auto userId = currentUserId())
+        co_await m_repository.clearPushToken(*userId);
     // The client forgets this device's session even when the server cannot be reached.
-    co_await m_supabase.client().auth().signOut();
+    co_await m_repository.signOut();
 }

@@ -1,50 +1,32 @@
 #pragma once
 
 #include "data/models/user_model.h"
+#include "data/refusal.h"
+#include "data/repositories/auth_repository.h"
 
 #include "supabase/session.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 class SupabaseService;
 
-// The backend's account contract: who is signed in, the account server functions, the account
-// procedures and the two writes to the user's own "users" row. Holds no state: the session
-// lives in the backend client.
+// The account as the app meets it: who is signed in, and the account calls of AuthRepository for
+// the signed-in user. Holds no state: the session lives in the backend client.
 class AuthService
 {
 public:
     // The fixed terms version sent at registration and by acceptTerms().
     static const QString termsVersion;
 
-    struct UsernameCheck
-    {
-        bool exists = false;
-        bool onboardingCompleted = false;
-    };
-
-    struct SignIn
-    {
-        bool isStaff = false;
-        bool onboardingCompleted = false;
-        UserModel user;
-    };
-
-    struct Registration
-    {
-        QString username;
-        QString pin;
-        QString role; // "shop" or "customer"
-        QString name;
-        std::optional<QString> phone;
-        std::optional<QString> shopName;
-        std::optional<QString> shopType;
-        QString language; // "ar" or "fr"
-    };
+    using UsernameCheck = AuthRepository::UsernameCheck;
+    using SignIn = AuthRepository::SignIn;
+    using Registration = AuthRepository::Registration;
 
     static AuthService &instance();
     explicit AuthService(SupabaseService &supabase);
@@ -72,6 +54,7 @@ public:
     // Procedures.
     QCoro::Task<std::optional<UserModel>> getCurrentUser();
     QCoro::Task<> acceptTerms();
+    // Whether the PIN is the caller's (AccountsRepository::verifyPin, the one reading of its answer).
     QCoro::Task<bool> verifyPin(QString pin);
     // False on any failure.
     QCoro::Task<bool> hasOpenSupportRequest(QString username);
@@ -84,6 +67,19 @@ public:
     // `accounts`: bank key -> account number.
     QCoro::Task<> setBankAccounts(QJsonObject accounts, QString ownerPin);
 
+    // Account deletion: none once scheduled, else the refusal (AccountsRepository).
+    QCoro::Task<std::optional<Refusal>> requestAccountDeletion(QString pin);
+    // The user's row, `values` its columns and their new values.
+    QCoro::Task<> updateProfile(QString userId, QJsonObject values);
+
+    // What the ban screen shows: the times of the orders the user placed (as a shop or a customer)
+    // between two local times, the open ban record, whether a note was sent about it, the note.
+    QCoro::Task<QList<QDateTime>> orderTimes(bool shop, QString userId, QDateTime from, QDateTime to);
+    QCoro::Task<std::optional<QString>> openBanRecord(QString userId);
+    QCoro::Task<bool> hasBanAppeal(QString userId, QString banRecordId);
+    QCoro::Task<> sendBanAppeal(QString userId, QString userType, QString message,
+                                std::optional<QString> banRecordId);
+
     // Writes to the signed-in user's row; nothing happens while signed out.
     // "last_seen" = now in UTC ("...Z"); never fails.
     QCoro::Task<> touchPresence();
@@ -95,8 +91,6 @@ public:
     QCoro::Task<> logout();
 
 private:
-    // Calls a function that answers a refresh token, signs in with it and answers the answer.
-    QCoro::Task<QJsonObject> signInWith(QString function, QJsonObject body);
-
     SupabaseService &m_supabase;
+    AuthRepository m_repository;
 };

@@ -3,6 +3,7 @@
 #include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
 #include "data/models/json_reader.h"
+#include "data/repositories/accounts_repository.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_notices.h"
@@ -396,12 +397,10 @@ QString DataExportService::fileName(const QDate &day)
 
 QCoro::Task<> DataExportService::exportAndShare()
 {
-    const QJsonValue answer = co_await m_supabase.client().rpc(u"export_my_data"_s);
-    if (isAbsent(answer))
+    const std::optional<QJsonObject> data = co_await AccountsRepository(m_supabase.client()).myData();
+    if (!data)
         throw std::runtime_error("no_data");
-    if (!answer.isObject())
-        throw TypeError(u"the export is not an object"_s);
-    const QByteArray bytes = buildWorkbook(answer.toObject());
+    const QByteArray bytes = buildWorkbook(*data);
 
     const QString path = QDir::tempPath() + u'/' + fileName(kit::Clock::current().now().toLocalTime().date());
     QSaveFile file(path); // replaces an earlier export of the same day

@@ -2,13 +2,10 @@
 
 #include "core/services/storage_service.h"
 #include "core/services/supabase_service.h"
+#include "data/repositories/accounts_repository.h"
 
 #include "kit/clock.h"
 
-#include "supabase/client.h"
-#include "supabase/postgrest.h"
-
-#include <QJsonArray>
 #include <QJsonObject>
 
 namespace {
@@ -28,13 +25,7 @@ FeedbackService::FeedbackService(SupabaseService &supabase, StorageService &stor
 QCoro::Task<int> FeedbackService::countLastDay(QString userId)
 {
     const QString since = kit::Clock::current().now().toUTC().addSecs(-86400).toString(Qt::ISODateWithMs);
-    const supabase::PostgrestResponse rows = co_await m_supabase.client()
-                                                 .from(u"user_feedback"_s)
-                                                 .select(u"id"_s)
-                                                 .eq(u"user_id"_s, userId)
-                                                 .gte(u"created_at"_s, since)
-                                                 .execute();
-    co_return int(rows.data.toArray().size());
+    co_return co_await AccountsRepository(m_supabase.client()).feedbackCountSince(userId, since);
 }
 
 QCoro::Task<> FeedbackService::submit(QString message, QString userId, QString userType,
@@ -45,5 +36,5 @@ QCoro::Task<> FeedbackService::submit(QString message, QString userId, QString u
         const QString address = co_await m_storage.uploadFeedbackImage(*image, userId);
         row.insert(u"image_url"_s, address);
     }
-    co_await m_supabase.client().from(u"user_feedback"_s).insert(row).execute();
+    co_await AccountsRepository(m_supabase.client()).sendFeedback(row);
 }

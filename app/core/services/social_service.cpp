@@ -2,11 +2,9 @@
 
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
-#include "core/services/type_error.h"
+#include "data/repositories/social_repository.h"
 
-#include "supabase/client.h"
 #include "supabase/errors.h"
-#include "supabase/postgrest.h"
 
 namespace {
 
@@ -65,20 +63,15 @@ QCoro::Task<> SocialService::report(Report report)
     const auto reporterId = m_auth.currentUserId();
     if (!reporterId)
         throw supabase::AuthException(u"Auth session missing!"_s, 401, u"session_missing"_s);
-    co_await m_supabase.client().from(u"reports"_s).insert(reportRow(*reporterId, report)).execute();
+    co_await SocialRepository(m_supabase.client()).report(reportRow(*reporterId, report));
 }
 
 QCoro::Task<QJsonObject> SocialService::getRating(QString type, QString id)
 {
-    const QJsonValue rating =
-        co_await m_supabase.client().rpc(u"get_rating"_s, QJsonObject{{u"p_type"_s, type}, {u"p_id"_s, id}});
-    if (!rating.isObject())
-        throw TypeError(u"the rating is not an object"_s);
-    co_return rating.toObject();
+    co_return co_await SocialRepository(m_supabase.client()).rating(type, id);
 }
 
 QCoro::Task<> SocialService::rate(QString type, QString id, int stars)
 {
-    co_await m_supabase.client().rpc(
-        u"rate"_s, QJsonObject{{u"p_type"_s, type}, {u"p_id"_s, id}, {u"p_stars"_s, stars}});
+    co_await SocialRepository(m_supabase.client()).rate(type, id, stars);
 }

@@ -1,6 +1,5 @@
 #include "core/utils/friendly_error.h"
 
-#include "data/models/json_reader.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 
@@ -267,43 +266,28 @@ const RefusalText kOrderRefusalTexts[] = {
      u"Un produit n'est plus disponible, commande impossible"},
 };
 
-QString orderRefusalText(const QString &errorText)
+QString orderRefusalText(const Failure &failure)
 {
-    const Refusal refusal = refusalFromText(errorText);
     for (const RefusalText &text : kOrderRefusalTexts) {
-        if (refusal != Refusal::Unknown && text.refusal == refusal)
+        if (failure.isRefusal() && text.refusal == failure.refusal)
             return InterfaceLanguage::pick(QString::fromUtf16(text.arabic), QString::fromUtf16(text.french));
     }
-    return friendlyError(errorText);
+    return friendlyError(failure);
 }
 
-QString friendlyError(const QString &errorText)
+QString friendlyError(const Failure &failure)
 {
-    if (const Refusal refusal = refusalFromText(errorText); refusal != Refusal::Unknown)
-        return refusalText(refusal);
-    return otherFailure(errorText);
+    if (failure.isRefusal())
+        return refusalText(failure.refusal);
+    return otherFailure(failure.text);
 }
 
 QString friendlyError(const std::exception &error)
 {
-    // A malformed row names its model and key, and key names such as "offline_customer_id" hold
-    // the table's words: never read them.
-    if (dynamic_cast<const ModelFormatError *>(&error))
-        return defaultMessage();
-    if (const Refusal refusal = refusalOf(error); refusal != Refusal::Unknown)
-        return refusalText(refusal);
-    return friendlyError(QString::fromUtf8(error.what()));
+    return friendlyError(Failure::of(error));
 }
 
 QString friendlyError(const std::exception_ptr &error)
 {
-    if (!error)
-        return defaultMessage();
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return friendlyError(e);
-    } catch (...) {
-        return defaultMessage();
-    }
+    return friendlyError(Failure::of(error));
 }

@@ -98,13 +98,19 @@ QCoro::Task<bool> AccountsRepository::verifyPin(QString pin)
     co_return verified.toBool();
 }
 
-QCoro::Task<QString> AccountsRepository::requestAccountDeletion(QString pin)
+QCoro::Task<std::optional<Refusal>> AccountsRepository::requestAccountDeletion(QString pin)
 {
     const QJsonValue answer =
         co_await m_client->rpc(u"request_account_deletion"_s, QJsonObject{{u"p_pin"_s, pin}});
     if (!answer.isString())
         throw TypeError(u"the deletion request answered no code"_s);
-    co_return answer.toString();
+    const QString code = answer.toString();
+    if (code == "ok"_L1)
+        co_return std::nullopt;
+    // The procedure answers its refusals instead of raising them, one in words of its own.
+    if (code == "wrong_pin"_L1)
+        co_return Refusal::PinIncorrect;
+    co_return refusalFromCode(code);
 }
 
 QCoro::Task<bool> AccountsRepository::cancelAccountDeletion()
@@ -152,6 +158,31 @@ QCoro::Task<> AccountsRepository::sendBanAppeal(QString userId, QString userType
     if (banRecordId)
         row.insert(u"ban_history_id"_s, *banRecordId);
     co_await m_client->from(kUserFeedbackTable).insert(row).execute();
+}
+
+QCoro::Task<int> AccountsRepository::feedbackCountSince(QString userId, QString sinceUtc)
+{
+    const supabase::PostgrestResponse rows = co_await m_client->from(kUserFeedbackTable)
+                                                 .select(u"id"_s)
+                                                 .eq(u"user_id"_s, userId)
+                                                 .gte(u"created_at"_s, sinceUtc)
+                                                 .execute();
+    co_return int(rows.data.toArray().size());
+}
+
+QCoro::Task<> AccountsRepository::sendFeedback(QJsonObject row)
+{
+    co_await m_client->from(kUserFeedbackTable).insert(row).execute();
+}
+
+QCoro::Task<std::optional<QJsonObject>> AccountsRepository::myData()
+{
+    const QJsonValue answer = co_await m_client->rpc(u"export_my_data"_s);
+    if (answer.isNull() || answer.isUndefined())
+        co_return std::nullopt;
+    if (!answer.isObject())
+        throw TypeError(u"the export is not an object"_s);
+    co_return answer.toObject();
 }
 
 QCoro::Task<QList<std::pair<QString, QJsonValue>>> AccountsRepository::appSettings(QStringList keys)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/shop_model.h"
+#include "data/refusal.h"
 #include "data/repositories/live_table.h"
 
 #include <QCoroTask>
@@ -43,8 +44,9 @@ public:
 
     // Whether the PIN is the caller's; an answer that is neither true, false nor null is a TypeError.
     QCoro::Task<bool> verifyPin(QString pin);
-    // "ok" once scheduled, else the refusal's code; an answer that is not text is a TypeError.
-    QCoro::Task<QString> requestAccountDeletion(QString pin);
+    // None once scheduled, else the refusal the procedure answered (its "wrong_pin" is PinIncorrect;
+    // a code this build does not know is Unknown); an answer that is not text is a TypeError.
+    QCoro::Task<std::optional<Refusal>> requestAccountDeletion(QString pin);
     // Whether a scheduled deletion was withdrawn.
     QCoro::Task<bool> cancelAccountDeletion();
 
@@ -53,6 +55,15 @@ public:
     QCoro::Task<bool> hasBanAppeal(QString userId, QString banRecordId);
     QCoro::Task<> sendBanAppeal(QString userId, QString userType, QString message,
                                 std::optional<QString> banRecordId);
+
+    // Feedback notes of `userId` created since `sinceUtc` (an ISO time in UTC).
+    QCoro::Task<int> feedbackCountSince(QString userId, QString sinceUtc);
+    // `row`: the note's columns as FeedbackService builds them.
+    QCoro::Task<> sendFeedback(QJsonObject row);
+
+    // Everything the backend keeps of the caller, for the export; none when it answers none, a
+    // TypeError when it answers something that is no object.
+    QCoro::Task<std::optional<QJsonObject>> myData();
 
     // The settings among `keys` as (key, value), in the order read.
     QCoro::Task<QList<std::pair<QString, QJsonValue>>> appSettings(QStringList keys);

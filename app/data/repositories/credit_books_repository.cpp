@@ -58,7 +58,7 @@ QCoro::Task<QJsonArray> myCreditRows(supabase::Client *client, QString table, QS
 void requireChangedProof(const supabase::PostgrestResponse &response)
 {
     if (response.data.toArray().isEmpty())
-        throw supabase::PostgrestException(refusalCode(Refusal::AlreadyResolved), kRefusalState);
+        throw RefusalException(Refusal::AlreadyResolved);
 }
 
 LiveTable creditCustomerFeed(const QString &topic, const QString &table, const QString &customerId)

@@ -131,6 +131,17 @@ PaymentProofModel proofFromRow(QJsonObject row)
     return PaymentProofModel::fromMap(row);
 }
 
+// The one reading of each sums procedure, whichever period its parameters name.
+QCoro::Task<ExpenseSums> readExpenseSums(supabase::Client &client, QJsonObject params)
+{
+    co_return ExpenseSums::fromMap((co_await client.rpc(u"shop_expense_sums"_s, params)).toObject());
+}
+
+QCoro::Task<LossSums> readLossSums(supabase::Client &client, QJsonObject params)
+{
+    co_return LossSums::fromMap((co_await client.rpc(u"shop_loss_sums"_s, params)).toObject());
+}
+
 } // namespace
 
 FinanceRepository::FinanceRepository() : m_client(&SupabaseService::instance().client()) {}
@@ -169,16 +180,14 @@ QCoro::Task<FinanceSummary> FinanceRepository::summary(QString shopId, std::opti
 QCoro::Task<double> FinanceRepository::sumExpenses(QString shopId, std::optional<QDateTime> from,
                                                    std::optional<QDateTime> to) const
 {
-    const QJsonValue sums =
-        co_await m_client->rpc(u"shop_expense_sums"_s, openPeriodParams(shopId, from, to));
-    co_return ExpenseSums::fromMap(sums.toObject()).total.toDouble();
+    const ExpenseSums sums = co_await readExpenseSums(*m_client, openPeriodParams(shopId, from, to));
+    co_return sums.total.toDouble();
 }
 
 QCoro::Task<double> FinanceRepository::sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
                                                           std::optional<QDateTime> to) const
 {
-    const QJsonValue sums = co_await m_client->rpc(u"shop_loss_sums"_s, openPeriodParams(shopId, from, to));
-    const LossSums losses = LossSums::fromMap(sums.toObject());
+    const LossSums losses = co_await readLossSums(*m_client, openPeriodParams(shopId, from, to));
     co_return (losses.total + losses.expiryTotal).toDouble();
 }
 
@@ -205,8 +214,7 @@ QCoro::Task<RowPage<ExpenseModel>> FinanceRepository::expenses(QString shopId, s
 
 QCoro::Task<ExpenseSums> FinanceRepository::expenseSums(QString shopId, std::optional<DateRange> range) const
 {
-    co_return ExpenseSums::fromMap(
-        (co_await m_client->rpc(u"shop_expense_sums"_s, periodParams(shopId, range))).toObject());
+    co_return co_await readExpenseSums(*m_client, periodParams(shopId, range));
 }
 
 QCoro::Task<> FinanceRepository::addExpense(QString shopId, double amount, QString category, QDateTime date,
@@ -256,8 +264,7 @@ QCoro::Task<RowPage<LossModel>> FinanceRepository::losses(QString shopId, std::o
 
 QCoro::Task<LossSums> FinanceRepository::lossSums(QString shopId, std::optional<DateRange> range) const
 {
-    co_return LossSums::fromMap(
-        (co_await m_client->rpc(u"shop_loss_sums"_s, periodParams(shopId, range))).toObject());
+    co_return co_await readLossSums(*m_client, periodParams(shopId, range));
 }
 
 QCoro::Task<> FinanceRepository::recordLoss(QString productId, QString reason, QDateTime lossDate,

@@ -1,6 +1,7 @@
 #include "data/repositories/notifications_repository.h"
 
 #include "data/repositories/backend_values.h"
+#include "core/services/supabase_service.h"
 
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
@@ -18,6 +19,17 @@ const QString notificationsTable = u"notifications"_s;
 } // namespace
 
 NotificationsRepository::NotificationsRepository(supabase::Client &client) : m_client(&client) {}
+
+QCoro::Task<> NotificationsRepository::notify(QString userId, QString type, QString title, QString body,
+                                              QJsonObject data)
+{
+    const QJsonObject request{{QStringLiteral("user_id"), userId},
+                              {QStringLiteral("type"), type},
+                              {QStringLiteral("title"), title},
+                              {QStringLiteral("body"), body},
+                              {QStringLiteral("data"), data}};
+    co_await SupabaseService::instance().callFunction(QStringLiteral("notify"), request);
+}
 
 QCoro::Task<QList<NotificationModel>> NotificationsRepository::latest(QString userId)
 {

@@ -3,6 +3,7 @@
 #include "data/models/notification_model.h"
 
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -33,6 +34,9 @@ public:
     QCoro::Task<> markAllRead(QString userId);
     QCoro::Task<> remove(QString id);
     QCoro::Task<> removeAll(QString userId);
+
+    // Has the "notify" server function store and push a notice to `userId` (its sender checked there).
+    static QCoro::Task<> notify(QString userId, QString type, QString title, QString body, QJsonObject data);
 
     using ChangeHandler = std::function<void(const NotificationChange &)>;
     // Every change of the user's rows, opened (subscribing) on this client; the caller owns it.

@@ -194,10 +194,10 @@ TEST_F(AuthControllerTest, AccountOperations)
     backend.sql(QStringLiteral("UPDATE public.users SET terms_accepted_at = now() WHERE id = $1"), {user.id});
     signIn(user);
 
-    // The owner-PIN group answers the error's text and shows nothing; the user stays signed in.
-    const std::optional<QString> refused = await(controller->logoutEverywhere(kWrongPin));
+    // The owner-PIN group answers the refusal and shows nothing; the user stays signed in.
+    const std::optional<Failure> refused = await(controller->logoutEverywhere(kWrongPin));
     ASSERT_TRUE(refused);
-    EXPECT_FALSE(refused->isEmpty());
+    EXPECT_EQ(refused->refusal, Refusal::PinIncorrect);
     EXPECT_TRUE(bars.isEmpty());
     EXPECT_EQ(controller->errorText(), QString());
     EXPECT_TRUE(controller->currentUser());
@@ -243,7 +243,7 @@ TEST_F(AuthControllerTest, UnlockWithoutAKeptUsernameAsksNothing)
                                              QStringLiteral("locking@korvani.test"));
     secure->items.insert(QStringLiteral("auth_username"), user.username);
     EXPECT_FALSE(await(controller->unlockWithPin(kWrongPin)));
-    EXPECT_EQ(controller->errorText(), friendlyError(QStringLiteral("pin_incorrect")));
+    EXPECT_EQ(controller->errorText(), friendlyError(Failure::refused(Refusal::PinIncorrect)));
     EXPECT_EQ(route(), QStringLiteral("/auth/lock"));
     EXPECT_FALSE(controller->isLoading());
 }

@@ -69,7 +69,7 @@ TEST_F(AuthControllerTest, ErrorTextClearsTenSecondsAfterTheLastError)
     controller->pendingUsername = QStringLiteral("nobody_here");
     await(controller->login(kPin));
     const QString message = controller->errorText();
-    EXPECT_EQ(message, friendlyError(QStringLiteral("user_not_found")));
+    EXPECT_EQ(message, friendlyError(Failure::refused(Refusal::UserNotFound)));
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(bars.at(0), qMakePair(AppSnackbar::Kind::Error, message));
 
@@ -127,7 +127,7 @@ TEST_F(AuthControllerTest, UsernameCheckPushesTheNextStepOrExplainsUnderTheForm)
 
     // A failing check goes through the error machinery.
     await(controller->checkUsername(QStringLiteral("a!"), false));
-    EXPECT_EQ(controller->errorText(), friendlyError(QStringLiteral("username_invalid")));
+    EXPECT_EQ(controller->errorText(), friendlyError(Failure::refused(Refusal::UsernameInvalid)));
     EXPECT_EQ(bars.size(), 1);
 }
 
@@ -137,29 +137,30 @@ TEST_F(AuthControllerTest, ResultTextsOfCodesAndSupport)
                                                kPin, QStringLiteral("mailed@korvani.test"));
     const TestUser noMail = backend.createUser(QStringLiteral("customer"), QStringLiteral("no_mail_user"));
 
-    // Without a username typed: nothing is asked.
-    EXPECT_EQ(await(controller->sendResetCode()), QStringLiteral("no_username"));
-    EXPECT_EQ(await(controller->checkResetCode(QStringLiteral("123456"))), QStringLiteral("no_username"));
+    // Without a username typed: nothing is asked, and the failure is no refusal.
+    EXPECT_EQ(await(controller->sendResetCode()), std::optional<Failure>(Failure()));
+    EXPECT_EQ(await(controller->checkResetCode(QStringLiteral("123456"))), std::optional<Failure>(Failure()));
     EXPECT_FALSE(await(controller->hasOpenSupportRequest()));
     EXPECT_FALSE(await(controller->requestSupport()));
     EXPECT_EQ(requests(), 0);
 
     // Reset codes: refusals go back unchanged and show nothing; throttling names the wait.
     controller->pendingUsername = noMail.username;
-    EXPECT_EQ(await(controller->sendResetCode()), QStringLiteral("no_email"));
+    EXPECT_EQ(await(controller->sendResetCode()), Failure::refused(Refusal::NoEmail));
     controller->pendingUsername = mailed.username;
     controller->resendSeconds = 0;
     EXPECT_EQ(await(controller->sendResetCode()), std::nullopt);
     EXPECT_EQ(controller->resendSeconds, 60);
-    const QString throttled = await(controller->sendResetCode()).value_or(QString());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^rate_limited:[1-9]\\d*$")).match(throttled).hasMatch())
-        << throttled.toStdString();
-    const QString wrong = await(controller->checkResetCode(QStringLiteral("000000"))).value_or(QString());
-    const QString otherWrong =
-        await(controller->checkResetCode(QStringLiteral("111111"))).value_or(QString());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^wrong_code:\\d+$")).match(wrong).hasMatch() ||
-                QRegularExpression(QStringLiteral("^wrong_code:\\d+$")).match(otherWrong).hasMatch())
-        << wrong.toStdString() << " " << otherWrong.toStdString();
+    const Failure throttled = await(controller->sendResetCode()).value_or(Failure());
+    EXPECT_EQ(throttled.refusal, Refusal::RateLimited);
+    EXPECT_GE(throttled.waitSeconds.value_or(0), 1);
+    const Failure wrong = await(controller->checkResetCode(QStringLiteral("000000"))).value_or(Failure());
+    const Failure otherWrong =
+        await(controller->checkResetCode(QStringLiteral("111111"))).value_or(Failure());
+    // One of the two is a wrong code with the attempts left (the other may be the real code).
+    const Failure &refused = wrong.is(Refusal::WrongCode) ? wrong : otherWrong;
+    EXPECT_EQ(refused.refusal, Refusal::WrongCode);
+    EXPECT_GE(refused.attemptsLeft.value_or(-1), 0);
     EXPECT_TRUE(bars.isEmpty());
     EXPECT_EQ(controller->errorText(), QString());
 
@@ -171,14 +172,14 @@ TEST_F(AuthControllerTest, ResultTextsOfCodesAndSupport)
     // E-mail codes of a signed-in user: a throttled resend shows nothing, a refusal shows its message.
     signIn(noMail);
     EXPECT_EQ(await(controller->sendEmailCode(QStringLiteral("fresh@korvani.test"))), std::nullopt);
-    const QString again =
-        await(controller->sendEmailCode(QStringLiteral("fresh@korvani.test"))).value_or(QString());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^rate_limited:[1-9]\\d*$")).match(again).hasMatch())
-        << again.toStdString();
+    const Failure again =
+        await(controller->sendEmailCode(QStringLiteral("fresh@korvani.test"))).value_or(Failure());
+    EXPECT_EQ(again.refusal, Refusal::RateLimited);
+    EXPECT_GE(again.waitSeconds.value_or(0), 1);
     EXPECT_TRUE(bars.isEmpty());
     EXPECT_EQ(await(controller->sendEmailCode(QStringLiteral("not an address"))),
-              QStringLiteral("email_invalid"));
-    EXPECT_EQ(controller->errorText(), friendlyError(QStringLiteral("email_invalid")));
+              Failure::refused(Refusal::EmailInvalid));
+    EXPECT_EQ(controller->errorText(), friendlyError(Failure::refused(Refusal::EmailInvalid)));
     EXPECT_EQ(bars.size(), 1);
     EXPECT_FALSE(controller->isLoading());
 }
@@ -192,26 +193,39 @@ TEST_F(AuthControllerTest, ResultTextsWithoutTheServersDetails)
         const char *name;
         QByteArray answer;
         int status;
-        std::function<QCoro::Task<std::optional<QString>>()> call;
-        QString result;
+        std::function<QCoro::Task<std::optional<Failure>>()> call;
+        Failure result;
+    };
+    const auto refused = [](Refusal refusal, std::optional<int> wait, std::optional<int> attempts) {
+        Failure failure = Failure::refused(refusal);
+        failure.waitSeconds = wait;
+        failure.attemptsLeft = attempts;
+        return failure;
     };
     const Row rows[] = {
         {"e-mail code throttled", R"({"error":"rate_limited"})", 429,
-         [this] { return controller->sendEmailCode(); }, QStringLiteral("rate_limited:60")},
+         [this] { return controller->sendEmailCode(); },
+         refused(Refusal::RateLimited, std::nullopt, std::nullopt)},
+        {"e-mail code throttled with its wait", R"({"error":"rate_limited","retry_in":37})", 429,
+         [this] { return controller->sendEmailCode(); }, refused(Refusal::RateLimited, 37, std::nullopt)},
         {"reset code throttled", R"({"error":"rate_limited","retry_in":null})", 429,
-         [this] { return controller->sendResetCode(); }, QStringLiteral("rate_limited:60")},
+         [this] { return controller->sendResetCode(); },
+         refused(Refusal::RateLimited, std::nullopt, std::nullopt)},
         {"reset code wrong", R"({"error":"wrong_code"})", 400,
          [this] { return controller->checkResetCode(QStringLiteral("123456")); },
-         QStringLiteral("wrong_code:")},
+         refused(Refusal::WrongCode, std::nullopt, std::nullopt)},
+        {"reset code wrong, two tries left", R"({"error":"wrong_code","attempts_left":2})", 400,
+         [this] { return controller->checkResetCode(QStringLiteral("123456")); },
+         refused(Refusal::WrongCode, std::nullopt, 2)},
         {"reset code expired", R"({"error":"code_expired"})", 400,
          [this] { return controller->checkResetCode(QStringLiteral("123456")); },
-         QStringLiteral("code_expired")},
+         refused(Refusal::CodeExpired, std::nullopt, std::nullopt)},
     };
     for (const Row &row : rows) {
         server.handler = [&row](const testsupport::RecordedRequest &) {
             return testsupport::ScriptedResponse::json(row.status, row.answer);
         };
-        EXPECT_EQ(await(row.call()), row.result) << row.name;
+        EXPECT_EQ(await(row.call()), std::optional<Failure>(row.result)) << row.name;
     }
     EXPECT_TRUE(bars.isEmpty());
     EXPECT_EQ(controller->errorText(), QString());

@@ -24,107 +24,124 @@ struct TextCase
     const char16_t *message;
 };
 
+// A failure known only by its text: nothing in it is read as a refusal.
+Failure textFailure(const char *text)
+{
+    Failure failure;
+    failure.text = QString::fromUtf8(text);
+    return failure;
+}
+
 QString messageFor(const char *text)
 {
-    return friendlyError(QString::fromUtf8(text));
+    return friendlyError(textFailure(text));
 }
+
+// A refusal in each shape it reaches the app in.
+Failure edge(const char *code, int status)
+{
+    return Failure::of(EdgeFunctionException(QString::fromUtf8(code), status));
+}
+
+Failure backend(const char *message, const char *state)
+{
+    const QJsonValue none(QJsonValue::Null);
+    return Failure::of(
+        supabase::PostgrestException(QString::fromUtf8(message), QString::fromUtf8(state), none, none, 400));
+}
+
+Failure bare(const char *code)
+{
+    return Failure::refused(refusalFromCode(QString::fromUtf8(code)));
+}
+
+struct RefusalCase
+{
+    Failure failure;
+    const char16_t *message;
+};
 
 TEST(FriendlyError, RefusalsSayTheirOwnText)
 {
     LanguageGuard fr(QStringLiteral("fr"));
-    const TextCase cases[] = {
-        {"EdgeFunctionException(404): user_not_found", u"Ce nom d'utilisateur n'existe pas"},
-        {"EdgeFunctionException(409): username_exists", u"Nom d'utilisateur déjà pris"},
-        {"EdgeFunctionException(400): username_invalid",
-         u"Nom d'utilisateur invalide (3–20 lettres/chiffres)"},
-        {"EdgeFunctionException(429): username_cooldown",
+    const RefusalCase cases[] = {
+        {edge("user_not_found", 404), u"Ce nom d'utilisateur n'existe pas"},
+        {edge("username_exists", 409), u"Nom d'utilisateur déjà pris"},
+        {edge("username_invalid", 400), u"Nom d'utilisateur invalide (3–20 lettres/chiffres)"},
+        {edge("username_cooldown", 429),
          u"Le nom d'utilisateur ne peut être changé qu'une fois tous les 2 mois"},
-        {"EdgeFunctionException(400): username_same", u"C'est déjà votre nom d'utilisateur actuel"},
-        {"EdgeFunctionException(401): pin_incorrect", u"Code PIN incorrect"},
-        {"EdgeFunctionException(400): wrong_code", u"Code incorrect, réessayez"},
-        {"EdgeFunctionException(400): invalid_code", u"Code incorrect, réessayez"},
-        {"EdgeFunctionException(400): code_expired", u"Code expiré, demandez-en un nouveau"},
-        {"EdgeFunctionException(400): too_many_attempts", u"Trop de tentatives, demandez un nouveau code"},
-        {"EdgeFunctionException(400): no_code", u"Aucun code actif, demandez-en un"},
-        {"EdgeFunctionException(400): no_email", u"Aucun e-mail sur le compte — récupération impossible"},
-        {"EdgeFunctionException(400): email_invalid", u"E-mail invalide"},
-        {"EdgeFunctionException(429): email_change_too_soon",
-         u"L'e-mail ne peut être changé qu'une fois tous les 7 jours"},
-        {"EdgeFunctionException(429): rate_limited",
-         u"Trop de tentatives, patientez un instant et réessayez"},
-        {"EdgeFunctionException(502): send_failed", u"Échec de l'envoi de l'e-mail, réessayez plus tard"},
-        {"EdgeFunctionException(403): account_banned", u"Ce compte a été suspendu. Contactez le support."},
-        {"phone_exists", u"Ce numéro est déjà enregistré, connectez-vous"},
-        {"EdgeFunctionException(400): pin_invalid", u"Le code PIN doit comporter 6 chiffres"},
-        {"PostgrestException(message: conversation_blocked, code: KR001, details: null, hint: null)",
-         u"L'administrateur a suspendu cette conversation"},
-        {"EdgeFunctionException(423): account_locked", u"Compte bloqué, réessayez dans 15 min"},
-        {"PostgrestException(message: account_locked, code: PT423, details: 2026-01-01, hint: null)",
-         u"Compte bloqué, réessayez dans 15 min"},
-        {"PostgrestException(message: out_of_stock, code: KR001, details: null, hint: null)",
-         u"Stock insuffisant"},
-        {"PostgrestException(message: out_of_stock, code: P0001, details: null, hint: null)",
-         u"Stock insuffisant"},
-        {"PostgrestException(message: credit_not_allowed, code: KR001, details: null, hint: null)",
-         u"Le carnet de crédit n'est pas ouvert pour ce compte"},
-        {"PostgrestException(message: credit_limit, code: KR001, details: null, hint: null)",
-         u"Vous avez dépassé le plafond de crédit"},
-        {"PostgrestException(message: credit_expired, code: KR001, details: null, hint: null)",
-         u"Le carnet de dette a expiré"},
-        {"PostgrestException(message: debt_banned, code: KR001, details: null, hint: null)",
-         u"Ce produit ne peut pas être acheté à crédit"},
-        {"PostgrestException(message: shop_unavailable, code: KR001, details: null, hint: null)",
-         u"Cette boutique n'est pas disponible actuellement"},
-        {"PostgrestException(message: expiry_in_past, code: KR001, details: null, hint: null)",
-         u"La date d'expiration doit être dans le futur"},
-        {"PostgrestException(message: already_rated, code: KR001, details: null, hint: null)",
-         u"Déjà noté — la note ne peut pas être modifiée"},
-        {"PostgrestException(message: expired, code: KR001, details: null, hint: null)",
-         u"Un des produits a expiré"},
-        {"PostgrestException(message: has_debt, code: KR001, details: null, hint: null)",
-         u"Impossible de partir avant de régler la dette"},
-        {"has_pending_orders", u"Des commandes en cours — terminez-les d’abord"},
-        {"has_pending_payments", u"Des paiements en attente — traitez-les d’abord"},
-        {"pending_credit_orders",
+        {edge("username_same", 400), u"C'est déjà votre nom d'utilisateur actuel"},
+        {edge("pin_incorrect", 401), u"Code PIN incorrect"},
+        {edge("wrong_code", 400), u"Code incorrect, réessayez"},
+        {edge("invalid_code", 400), u"Code incorrect, réessayez"},
+        {edge("code_expired", 400), u"Code expiré, demandez-en un nouveau"},
+        {edge("too_many_attempts", 400), u"Trop de tentatives, demandez un nouveau code"},
+        {edge("no_code", 400), u"Aucun code actif, demandez-en un"},
+        {edge("no_email", 400), u"Aucun e-mail sur le compte — récupération impossible"},
+        {edge("email_invalid", 400), u"E-mail invalide"},
+        {edge("email_change_too_soon", 429), u"L'e-mail ne peut être changé qu'une fois tous les 7 jours"},
+        {edge("rate_limited", 429), u"Trop de tentatives, patientez un instant et réessayez"},
+        {edge("send_failed", 502), u"Échec de l'envoi de l'e-mail, réessayez plus tard"},
+        {edge("account_banned", 403), u"Ce compte a été suspendu. Contactez le support."},
+        {bare("phone_exists"), u"Ce numéro est déjà enregistré, connectez-vous"},
+        {edge("pin_invalid", 400), u"Le code PIN doit comporter 6 chiffres"},
+        {backend("conversation_blocked", "KR001"), u"L'administrateur a suspendu cette conversation"},
+        {edge("account_locked", 423), u"Compte bloqué, réessayez dans 15 min"},
+        {backend("account_locked", "PT423"), u"Compte bloqué, réessayez dans 15 min"},
+        {backend("out_of_stock", "KR001"), u"Stock insuffisant"},
+        {backend("out_of_stock", "P0001"), u"Stock insuffisant"},
+        {backend("credit_not_allowed", "KR001"), u"Le carnet de crédit n'est pas ouvert pour ce compte"},
+        {backend("credit_limit", "KR001"), u"Vous avez dépassé le plafond de crédit"},
+        {backend("credit_expired", "KR001"), u"Le carnet de dette a expiré"},
+        {backend("debt_banned", "KR001"), u"Ce produit ne peut pas être acheté à crédit"},
+        {backend("shop_unavailable", "KR001"), u"Cette boutique n'est pas disponible actuellement"},
+        {backend("expiry_in_past", "KR001"), u"La date d'expiration doit être dans le futur"},
+        {backend("already_rated", "KR001"), u"Déjà noté — la note ne peut pas être modifiée"},
+        {backend("expired", "KR001"), u"Un des produits a expiré"},
+        {backend("has_debt", "KR001"), u"Impossible de partir avant de régler la dette"},
+        {bare("has_pending_orders"), u"Des commandes en cours — terminez-les d’abord"},
+        {bare("has_pending_payments"), u"Des paiements en attente — traitez-les d’abord"},
+        {bare("pending_credit_orders"),
          u"Impossible de fermer le carnet : des commandes à crédit/partielles sont en attente"},
-        {"balance_negative", u"Le montant dépasse la dette due"},
-        {"credit_needs_customer", u"Choisissez un client pour la vente à crédit"},
-        {"not_member", u"Adhésion non valide pour cette opération"},
-        {"already_resolved", u"Cette demande a déjà été traitée"},
-        {"invalid_amount", u"Montant invalide"},
-        {"invalid_quantity", u"Quantité invalide"},
-        {"PostgrestException(message: new row for relation \"products\" violates check constraint "
-         "\"products_stock_invalid_quantity\", code: 23514, details: null, hint: null)",
+        {bare("balance_negative"), u"Le montant dépasse la dette due"},
+        {bare("credit_needs_customer"), u"Choisissez un client pour la vente à crédit"},
+        {bare("not_member"), u"Adhésion non valide pour cette opération"},
+        {bare("already_resolved"), u"Cette demande a déjà été traitée"},
+        {bare("invalid_amount"), u"Montant invalide"},
+        {bare("invalid_quantity"), u"Quantité invalide"},
+        {backend("new row for relation \"products\" violates check constraint "
+                 "\"products_stock_invalid_quantity\"",
+                 "23514"),
          u"Quantité invalide"},
-        {"duplicate_report", u"Vous avez déjà signalé cela"},
-        {"FunctionException(status: 403, details: {\"error\":\"unauthorized\"}, reasonPhrase: Forbidden)",
+        {bare("duplicate_report"), u"Vous avez déjà signalé cela"},
+        {Failure::of(supabase::FunctionException(
+             403, QJsonObject{{QStringLiteral("error"), QStringLiteral("unauthorized")}},
+             QStringLiteral("Forbidden"))),
          u"Vous n'avez pas la permission pour cette opération"},
-        {"order_finalized", u"Cette commande est déjà finalisée"},
-        {"pin_required", u"Saisissez votre code d'origine pour continuer"},
-        {"staff_pin_same_as_owner", u"Le code employé doit différer de votre code d'origine"},
-        {"shop_only", u"Fonction réservée aux boutiques"},
-        {"StorageException(message: invalid_bank, statusCode: 400, error: invalid_bank)", u"Banque inconnue"},
-        {"PostgrestException(message: amount_changed, code: KR001, details: null, hint: null)",
-         u"Le client a modifié le montant — revoyez le reçu"},
-        {"PostgrestException(message: new row for relation \"users\" violates check constraint "
-         "\"users_name_input_too_long\", code: 23514, details: null, hint: null)",
+        {bare("order_finalized"), u"Cette commande est déjà finalisée"},
+        {bare("pin_required"), u"Saisissez votre code d'origine pour continuer"},
+        {bare("staff_pin_same_as_owner"), u"Le code employé doit différer de votre code d'origine"},
+        {bare("shop_only"), u"Fonction réservée aux boutiques"},
+        {Failure::of(supabase::StorageException(QStringLiteral("invalid_bank"), QStringLiteral("400"),
+                                                QStringLiteral("invalid_bank"))),
+         u"Banque inconnue"},
+        {backend("amount_changed", "KR001"), u"Le client a modifié le montant — revoyez le reçu"},
+        {backend("new row for relation \"users\" violates check constraint \"users_name_input_too_long\"",
+                 "23514"),
          u"Texte ou liste trop long — raccourcissez-le"},
-        {"PostgrestException(message: input_too_long, code: KR001, details: null, hint: null)",
-         u"Texte ou liste trop long — raccourcissez-le"},
-        {"PostgrestException(message: name_required, code: KR001, details: null, hint: null)",
-         u"Le nom est obligatoire et ne peut pas être vide"},
-        {"PostgrestException(message: invalid_phone, code: KR001, details: null, hint: null)",
-         u"Numéro de téléphone invalide"},
-        {"PostgrestException(message: invalid_url, code: KR001, details: null, hint: null)",
-         u"Adresse d’image non acceptée"},
-        {"PostgrestException(message: invalid_unit, code: KR001, details: null, hint: null)",
-         u"Unité de vente inconnue"},
-        {"shop_closed", u"Le magasin est fermé, impossible d'accepter des commandes"},
-        {"product_missing", u"Un produit n'est plus disponible, commande impossible"},
-        {"USERNAME_INVALID", u"Nom d'utilisateur invalide (3–20 lettres/chiffres)"}, // case does not matter
+        {backend("input_too_long", "KR001"), u"Texte ou liste trop long — raccourcissez-le"},
+        {backend("name_required", "KR001"), u"Le nom est obligatoire et ne peut pas être vide"},
+        {backend("invalid_phone", "KR001"), u"Numéro de téléphone invalide"},
+        {backend("invalid_url", "KR001"), u"Adresse d’image non acceptée"},
+        {backend("invalid_unit", "KR001"), u"Unité de vente inconnue"},
+        {bare("shop_closed"), u"Le magasin est fermé, impossible d'accepter des commandes"},
+        {bare("product_missing"), u"Un produit n'est plus disponible, commande impossible"},
+        {bare("USERNAME_INVALID"),
+         u"Nom d'utilisateur invalide (3–20 lettres/chiffres)"}, // case does not matter
     };
     for (const auto &c : cases)
-        EXPECT_EQ(messageFor(c.text), QString::fromUtf16(c.message)) << c.text;
+        EXPECT_EQ(friendlyError(c.failure), QString::fromUtf16(c.message))
+            << refusalCode(c.failure.refusal).toStdString();
 }
 
 TEST(FriendlyError, OtherFailuresAreReadFromTheirWords)
@@ -163,13 +180,15 @@ TEST(FriendlyError, OtherFailuresAreReadFromTheirWords)
         EXPECT_EQ(messageFor(c.text), QString::fromUtf16(c.message)) << c.text;
 }
 
-TEST(FriendlyError, CodeWordsInsideOtherTextAreNoRefusal)
+TEST(FriendlyError, NoTextIsReadAsARefusal)
 {
-    // Only a whole code, or a refusal's own shape, is a refusal: an identifier or a sentence that
-    // holds one is some other failure.
+    // Only a refusal's own shape is a refusal: a text that is a code, or holds one, or is the text
+    // form of a refused call, is some other failure.
     LanguageGuard fr(QStringLiteral("fr"));
     for (const char *text :
-         {"offline_debts_not_member_fkey", "has_debt_history", "credit_limit_check", "batch expired",
+         {"out_of_stock", "has_debt", "EdgeFunctionException(429): rate_limited",
+          "PostgrestException(message: already_rated, code: KR001, details: null, hint: null)",
+          "offline_debts_not_member_fkey", "has_debt_history", "credit_limit_check", "batch expired",
           "PostgrestException(message: column orders.credit_limit does "
           "not exist, code: 42703, details: null, hint: null)",
           "PostgrestException(message: has_debt, code: 42703, details: null, hint: null)"})
@@ -199,7 +218,7 @@ TEST(FriendlyError, ForeignKeyErrorNamingAnOfflineColumnIsNoNetworkFailure)
         QStringLiteral("Key (offline_customer_id)=(7c0f2a4e-0000-4000-8000-000000000001) is not present in "
                        "table \"offline_customers\"."),
         QJsonValue(), 409);
-    EXPECT_EQ(friendlyError(foreignKey.toString()), kGeneral) << foreignKey.what();
+    EXPECT_EQ(messageFor(foreignKey.what()), kGeneral) << foreignKey.what();
     EXPECT_EQ(friendlyError(foreignKey), QStringLiteral("Une erreur est survenue, réessayez."));
 
     const supabase::NetworkException offline(QStringLiteral("Network unreachable"));
@@ -213,9 +232,8 @@ TEST(FriendlyError, MessageFollowsTheInterfaceLanguage)
     {
         LanguageGuard fr(QStringLiteral("fr"));
         EXPECT_EQ(friendlyError(notFound), QStringLiteral("Ce nom d'utilisateur n'existe pas"));
-        EXPECT_EQ(friendlyError(QStringLiteral("wrong_pin")), QStringLiteral("Code PIN incorrect"));
-        EXPECT_EQ(friendlyError(QStringLiteral("???")),
-                  QStringLiteral("Une erreur est survenue, réessayez."));
+        EXPECT_EQ(messageFor("wrong_pin"), QStringLiteral("Code PIN incorrect"));
+        EXPECT_EQ(messageFor("???"), QStringLiteral("Une erreur est survenue, réessayez."));
     }
     {
         LanguageGuard other(QStringLiteral("en_US"));
@@ -224,64 +242,72 @@ TEST(FriendlyError, MessageFollowsTheInterfaceLanguage)
     {
         LanguageGuard none(std::nullopt);
         EXPECT_EQ(friendlyError(notFound), QStringLiteral("اسم المستخدم غير مسجّل"));
-        EXPECT_EQ(friendlyError(QStringLiteral("pin_incorrect")), QStringLiteral("الرمز السري غير صحيح"));
-        EXPECT_EQ(friendlyError(QStringLiteral("wrong_pin")), QStringLiteral("رمز PIN غير صحيح"));
-        EXPECT_EQ(friendlyError(QStringLiteral("offline")),
+        EXPECT_EQ(friendlyError(Failure::refused(Refusal::PinIncorrect)),
+                  QStringLiteral("الرمز السري غير صحيح"));
+        EXPECT_EQ(messageFor("wrong_pin"), QStringLiteral("رمز PIN غير صحيح"));
+        EXPECT_EQ(messageFor("offline"),
                   QStringLiteral("لا يوجد اتصال بالإنترنت، تحقق من اتصالك ثم حاول مجدداً"));
-        EXPECT_EQ(friendlyError(QString()), QStringLiteral("حدث خطأ، حاول مرة أخرى"));
+        EXPECT_EQ(friendlyError(Failure()), QStringLiteral("حدث خطأ، حاول مرة أخرى"));
     }
     {
         LanguageGuard ar(QStringLiteral("ar_MR"));
-        EXPECT_EQ(friendlyError(QStringLiteral("session expired")),
-                  QStringLiteral("انتهت صلاحية الرمز، اطلب رمزاً جديداً"));
+        EXPECT_EQ(messageFor("session expired"), QStringLiteral("انتهت صلاحية الرمز، اطلب رمزاً جديداً"));
     }
 }
 
 TEST(FriendlyError, OrderScreensWordTheRefusalsOfAnOrder)
 {
-    // code; Arabic; French
+    // refusal (or a failure's text); Arabic; French
     const struct
     {
-        const char *text;
+        Failure failure;
         const char16_t *arabic;
         const char16_t *french;
     } cases[] = {
-        {"shop_closed", u"المتجر مغلق حالياً، لا يمكن قبول الطلبات",
+        {Failure::refused(Refusal::ShopClosed), u"المتجر مغلق حالياً، لا يمكن قبول الطلبات",
          u"Le magasin est fermé, impossible d'accepter des commandes"},
-        {"out_of_stock", u"عذراً، نفد المخزون أثناء معالجة الطلب",
+        {Failure::refused(Refusal::OutOfStock), u"عذراً، نفد المخزون أثناء معالجة الطلب",
          u"Désolé, rupture de stock pendant le traitement"},
-        {"credit_not_allowed", u"الدين غير مفعّل لك في هذا المتجر",
+        {Failure::refused(Refusal::CreditNotAllowed), u"الدين غير مفعّل لك في هذا المتجر",
          u"Le crédit n'est pas activé pour vous dans ce magasin"},
-        {"credit_limit", u"تجاوزت حد الدين المسموح", u"Limite de crédit dépassée"},
-        {"credit_expired", u"انتهت صلاحية الدين", u"Crédit expiré"},
-        {"debt_banned", u"هذا المنتج غير قابل للشراء بالدين", u"Ce produit n'est pas achetable à crédit"},
-        {"product_missing", u"أحد المنتجات لم يعد متوفراً، تعذّر إتمام الطلب",
+        {Failure::refused(Refusal::CreditLimit), u"تجاوزت حد الدين المسموح", u"Limite de crédit dépassée"},
+        {Failure::refused(Refusal::CreditExpired), u"انتهت صلاحية الدين", u"Crédit expiré"},
+        {Failure::refused(Refusal::DebtBanned), u"هذا المنتج غير قابل للشراء بالدين",
+         u"Ce produit n'est pas achetable à crédit"},
+        {Failure::refused(Refusal::ProductMissing), u"أحد المنتجات لم يعد متوفراً، تعذّر إتمام الطلب",
          u"Un produit n'est plus disponible, commande impossible"},
         // anything else is the general vocabulary
-        {"not_member", u"العضوية في المتجر غير صالحة لهذه العملية",
+        {Failure::refused(Refusal::NotMember), u"العضوية في المتجر غير صالحة لهذه العملية",
          u"Adhésion non valide pour cette opération"},
-        {"network error", u"لا يوجد اتصال بالإنترنت، تحقق من اتصالك ثم حاول مجدداً",
+        {textFailure("network error"), u"لا يوجد اتصال بالإنترنت، تحقق من اتصالك ثم حاول مجدداً",
          u"Pas de connexion Internet. Vérifiez votre connexion et réessayez."},
     };
     for (const auto &c : cases) {
         {
             LanguageGuard ar(QStringLiteral("ar"));
-            EXPECT_EQ(orderRefusalText(QString::fromUtf8(c.text)), QString::fromUtf16(c.arabic)) << c.text;
+            EXPECT_EQ(orderRefusalText(c.failure), QString::fromUtf16(c.arabic))
+                << c.failure.text.toStdString();
         }
         LanguageGuard fr(QStringLiteral("fr"));
-        EXPECT_EQ(orderRefusalText(QString::fromUtf8(c.text)), QString::fromUtf16(c.french)) << c.text;
+        EXPECT_EQ(orderRefusalText(c.failure), QString::fromUtf16(c.french)) << c.failure.text.toStdString();
     }
     // Elsewhere the same refusals keep the general words.
     LanguageGuard ar(QStringLiteral("ar"));
-    EXPECT_EQ(friendlyError(QStringLiteral("credit_limit")), QStringLiteral("تجاوزت سقف الدين المسموح"));
-    EXPECT_EQ(friendlyError(QStringLiteral("debt_banned")), QStringLiteral("لا يمكن شراء هذا المنتج بالدين"));
+    EXPECT_EQ(friendlyError(Failure::refused(Refusal::CreditLimit)),
+              QStringLiteral("تجاوزت سقف الدين المسموح"));
+    EXPECT_EQ(friendlyError(Failure::refused(Refusal::DebtBanned)),
+              QStringLiteral("لا يمكن شراء هذا المنتج بالدين"));
+    // A failure that is no refusal is never worded as one, whatever its text says.
+    EXPECT_EQ(orderRefusalText(textFailure("credit_limit")), QStringLiteral("حدث خطأ، حاول مرة أخرى"));
 }
 
 TEST(FriendlyError, AcceptsAnyErrorValue)
 {
     LanguageGuard fr(QStringLiteral("fr"));
-    EXPECT_EQ(friendlyError(std::make_exception_ptr(std::runtime_error("OUT_OF_STOCK"))),
+    EXPECT_EQ(friendlyError(std::make_exception_ptr(RefusalException(Refusal::OutOfStock))),
               QStringLiteral("Stock insuffisant"));
+    // A plain failure whose text is a code is no refusal.
+    EXPECT_EQ(friendlyError(std::make_exception_ptr(std::runtime_error("OUT_OF_STOCK"))), kGeneral);
     EXPECT_EQ(friendlyError(std::make_exception_ptr(42)),
               QStringLiteral("Une erreur est survenue, réessayez."));
     EXPECT_EQ(friendlyError(std::exception_ptr()), QStringLiteral("Une erreur est survenue, réessayez."));

@@ -22,13 +22,14 @@ TEST(InterfaceLanguage, ArabicRightToLeftUntilChosenWhateverTheSystemLocale)
     EXPECT_FALSE(InterfaceLanguage::isFrench());
     EXPECT_EQ(InterfaceLanguage::direction(), Qt::RightToLeft);
     EXPECT_FALSE(AppLocalizations::current().isFrench());
-    EXPECT_EQ(friendlyError(QStringLiteral("out_of_stock")), QStringLiteral("الكمية غير متوفرة في المخزون"));
+    EXPECT_EQ(friendlyError(Failure::refused(Refusal::OutOfStock)),
+              QStringLiteral("الكمية غير متوفرة في المخزون"));
 
     // A choice is followed both ways, also a choice that matches nothing of the system's.
     kit::Locale::instance().setLanguage(QStringLiteral("fr"));
     EXPECT_EQ(InterfaceLanguage::code(), QStringLiteral("fr"));
     EXPECT_EQ(InterfaceLanguage::direction(), Qt::LeftToRight);
-    EXPECT_EQ(friendlyError(QStringLiteral("out_of_stock")), QStringLiteral("Stock insuffisant"));
+    EXPECT_EQ(friendlyError(Failure::refused(Refusal::OutOfStock)), QStringLiteral("Stock insuffisant"));
     kit::Locale::instance().setLanguage(QStringLiteral("ar"));
     EXPECT_EQ(InterfaceLanguage::code(), QStringLiteral("ar"));
     EXPECT_EQ(InterfaceLanguage::direction(), Qt::RightToLeft);

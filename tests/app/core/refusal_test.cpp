@@ -1,4 +1,5 @@
 #include "core/services/edge_function_exception.h"
+#include "data/failure.h"
 #include "data/models/json_reader.h"
 #include "data/refusal.h"
 #include "supabase/errors.h"
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -121,41 +123,83 @@ TEST(Refusal, EachShapeDecodesToItsRefusal)
     }
 }
 
-TEST(Refusal, TheTextFormOfEachShapeDecodesAlike)
+TEST(Refusal, AFailureKeepsTheRefusalAndNeverReadsItsText)
 {
-    // Controllers keep some failures as text; what() carries the same fields. A plain exception's
-    // text is read as a bare code, so only the typed shapes are compared here.
+    // What a controller keeps: the refusal of each shape, and the text only of what is no refusal.
     for (const Shape &shape : shapes()) {
-        try {
-            std::rethrow_exception(shape.failure());
-        } catch (const std::runtime_error &) {
-            continue;
-        } catch (const std::exception &e) {
-            EXPECT_EQ(refusalFromText(QString::fromUtf8(e.what())), shape.expected) << shape.name;
-        }
+        const Failure failure = Failure::of(shape.failure());
+        EXPECT_EQ(failure.refusal, shape.expected) << shape.name;
+        EXPECT_EQ(failure.isRefusal(), shape.expected != Refusal::Unknown) << shape.name;
+        if (failure.isRefusal())
+            EXPECT_TRUE(failure.text.isEmpty()) << shape.name;
+    }
+    // A code word in a plain failure's text stays text.
+    const Failure plain = Failure::of(std::make_exception_ptr(std::runtime_error("out_of_stock")));
+    EXPECT_EQ(plain.refusal, Refusal::Unknown);
+    EXPECT_EQ(plain.text, QStringLiteral("out_of_stock"));
+    // A malformed row's key names are never kept.
+    const Failure malformed = Failure::of(std::make_exception_ptr(
+        ModelFormatError(QStringLiteral("OrderModel"), QStringLiteral("offline_customer_id"),
+                         QStringLiteral("expected text"))));
+    EXPECT_FALSE(malformed.isRefusal());
+    EXPECT_TRUE(malformed.text.isEmpty());
+    EXPECT_EQ(Failure::of(std::make_exception_ptr(42)), Failure());
+    EXPECT_EQ(Failure::of(std::exception_ptr()), Failure());
+}
+
+TEST(Refusal, ARateLimitCarriesItsWaitAndAWrongCodeItsAttempts)
+{
+    struct Case
+    {
+        const char *name;
+        EdgeFunctionException failure;
+        Refusal refusal;
+        std::optional<int> wait;
+        std::optional<int> attempts;
+    };
+    const auto body = [](const char *key, const QJsonValue &value) {
+        return QJsonObject{{QStringLiteral("error"), QStringLiteral("x")}, {QString::fromLatin1(key), value}};
+    };
+    const Case cases[] = {
+        {"a wait in seconds",
+         EdgeFunctionException(QStringLiteral("rate_limited"), 429, body("retry_in", 42)),
+         Refusal::RateLimited, 42, std::nullopt},
+        {"a wait written as text",
+         EdgeFunctionException(QStringLiteral("rate_limited"), 429, body("retry_in", QStringLiteral("7"))),
+         Refusal::RateLimited, 7, std::nullopt},
+        {"no wait told", EdgeFunctionException(QStringLiteral("rate_limited"), 429), Refusal::RateLimited,
+         std::nullopt, std::nullopt},
+        {"a wait that is no whole number",
+         EdgeFunctionException(QStringLiteral("rate_limited"), 429, body("retry_in", 2.5)),
+         Refusal::RateLimited, std::nullopt, std::nullopt},
+        {"attempts left", EdgeFunctionException(QStringLiteral("wrong_code"), 400, body("attempts_left", 2)),
+         Refusal::WrongCode, std::nullopt, 2},
+        {"a wait beside another refusal",
+         EdgeFunctionException(QStringLiteral("code_expired"), 400, body("retry_in", 30)),
+         Refusal::CodeExpired, std::nullopt, std::nullopt},
+        {"a wait beside no refusal",
+         EdgeFunctionException(QStringLiteral("Unknown error"), 500, body("retry_in", 30)), Refusal::Unknown,
+         std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const Failure failure = Failure::of(c.failure);
+        EXPECT_EQ(failure.refusal, c.refusal) << c.name;
+        EXPECT_EQ(failure.waitSeconds, c.wait) << c.name;
+        EXPECT_EQ(failure.attemptsLeft, c.attempts) << c.name;
     }
 }
 
-TEST(Refusal, TextIsABareCodeOrAFailureTextForm)
+TEST(Refusal, TheAppRaisesARefusalTyped)
 {
-    EXPECT_EQ(refusalFromText(QStringLiteral("has_debt")), Refusal::HasDebt);
-    EXPECT_EQ(refusalFromText(QStringLiteral("  OUT_OF_STOCK\n")), Refusal::OutOfStock);
-    EXPECT_EQ(refusalFromText(QStringLiteral("EdgeFunctionException(429): rate_limited")),
-              Refusal::RateLimited);
-    EXPECT_EQ(refusalFromText(QStringLiteral(
-                  "PostgrestException(message: already_rated, code: KR001, details: null, hint: null)")),
-              Refusal::AlreadyRated);
-    for (const char *text : {"", "boom", "offline_debts: not_member", "credit_limit; out_of_stock",
-                             "has_debt_history", "batch expired", "offline_customer_id",
-                             "PostgrestException(message: has_debt, code: 42703, details: null, hint: null)",
-                             "PostgrestException(message: has_debt, code: , details: null, hint: null)"})
-        EXPECT_EQ(refusalFromText(QString::fromUtf8(text)), Refusal::Unknown) << text;
+    const RefusalException raised(Refusal::Unauthorized);
+    EXPECT_EQ(refusalOf(raised), Refusal::Unauthorized);
+    EXPECT_EQ(Failure::of(std::make_exception_ptr(raised)), Failure::refused(Refusal::Unauthorized));
 }
 
 TEST(Refusal, EveryCodeRoundTrips)
 {
     QStringList codes;
-    for (int i = int(Refusal::Unknown) + 1; i <= int(Refusal::WrongCode); ++i) {
+    for (int i = int(Refusal::Unknown) + 1; i <= int(Refusal::AlreadyJoined); ++i) {
         const auto refusal = Refusal(i);
         const QString code = refusalCode(refusal);
         ASSERT_FALSE(code.isEmpty()) << i;
@@ -165,17 +209,6 @@ TEST(Refusal, EveryCodeRoundTrips)
     }
     EXPECT_TRUE(refusalCode(Refusal::Unknown).isEmpty());
     EXPECT_EQ(refusalFromCode(u""), Refusal::Unknown);
-}
-
-TEST(Refusal, AControllerKeepsTheCodeElseTheMessage)
-{
-    EXPECT_EQ(refusalCodeOrMessage(backendError("debt_banned", "KR001")), QStringLiteral("debt_banned"));
-    EXPECT_EQ(refusalCodeOrMessage(EdgeFunctionException(QStringLiteral("Wrong_Code"), 400)),
-              QStringLiteral("wrong_code"));
-    EXPECT_EQ(refusalCodeOrMessage(backendError("boom", "XX000", 500)), QStringLiteral("boom"));
-    EXPECT_EQ(refusalCodeOrMessage(backendError("credit_limit; out_of_stock", "KR001")),
-              QStringLiteral("credit_limit; out_of_stock"));
-    EXPECT_EQ(refusalCodeOrMessage(std::runtime_error("broken")), QStringLiteral("broken"));
 }
 
 TEST(Refusal, NoFailureIsNoRefusal)

@@ -552,7 +552,7 @@ TEST_F(PaymentFormTest, AnEditedCreditOrderAsksForNoMoney)
 {
     customer()->addToCart(product(QStringLiteral("Lait")), 2);
     servicetest::await(customer()->placeOrder(QStringLiteral("debt")));
-    ASSERT_EQ(customer()->error(), QString());
+    ASSERT_EQ(customer()->error(), std::nullopt);
     const QString order = newestOrder();
     ASSERT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 25);
     openOnly(QStringLiteral("/home"));
@@ -573,7 +573,7 @@ TEST_F(PaymentFormTest, AnAdditionToAnOrderedLineCostsTodaysPrice)
 {
     customer()->addToCart(product(QStringLiteral("Lait")), 2);
     servicetest::await(customer()->placeOrder(QStringLiteral("debt")));
-    ASSERT_EQ(customer()->error(), QString());
+    ASSERT_EQ(customer()->error(), std::nullopt);
     const QString order = newestOrder();
     ASSERT_EQ(orderField(order, QStringLiteral("total")).toDouble(), 25);
     su(QStringLiteral("update products set price = 20 where shop_id = '{S}' and name_fr = 'Lait'"));

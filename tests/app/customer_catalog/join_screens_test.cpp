@@ -1,6 +1,7 @@
 #include "catalog_fixture.h"
 
 #include "core/utils/bidi.h"
+#include "core/utils/friendly_error.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/screens/customer/join_preview_screen.h"
 #include "presentation/screens/customer/join_shop_screen.h"
@@ -279,3 +280,27 @@ TEST_F(JoinScreensTest, RendersInArabic)
 
 } // namespace
 } // namespace catalogtest
+
+TEST(JoinShopMessages, OnlyTheTypedOutcomeSaysACodesOwnWords)
+{
+    // What is no refusal is worded as a failure, whatever its text names.
+    Failure namedInText;
+    namedInText.text = QStringLiteral("invalid_code");
+    const struct
+    {
+        const char *name;
+        std::optional<Failure> error;
+        QString message;
+    } cases[] = {
+        {"none", std::nullopt, QString()},
+        {"no such shop", Failure::refused(Refusal::InvalidCode),
+         QStringLiteral("Code invalide ou magasin introuvable")},
+        {"already a member", Failure::refused(Refusal::AlreadyJoined),
+         QStringLiteral("Vous êtes déjà lié à ce magasin")},
+        {"a refusal of the backend", Failure::refused(Refusal::ShopUnavailable),
+         refusalText(Refusal::ShopUnavailable)},
+        {"a failure naming the code", namedInText, refusalText(Refusal::Unknown)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JoinShopScreen::messageFor(c.error, true), c.message) << c.name;
+}

@@ -218,14 +218,14 @@ TEST_F(CustomerControllerTest, CreditRulesFollowTheActiveShopsMembership)
         bool bannedLine;
         double total;
         bool canBuy, partial;
-        std::optional<QString> reason;
+        std::optional<Refusal> reason;
     } cases[] = {
         {"total equal to the room", true, 100, 0, 5, false, 100, true, true, std::nullopt},
-        {"half a unit above", true, 100, 0, 5, false, 100.5, true, true, QStringLiteral("credit_limit")},
-        {"banned and expired", true, 100, 0, -1, true, 10, false, false, QStringLiteral("credit_expired")},
-        {"banned and valid", true, 100, 0, 5, true, 10, true, false, QStringLiteral("debt_banned")},
-        {"no membership", false, 0, 0, 5, false, 10, false, false, QStringLiteral("credit_not_allowed")},
-        {"no room left", true, 100, 100, 5, false, 10, true, false, QStringLiteral("credit_limit")},
+        {"half a unit above", true, 100, 0, 5, false, 100.5, true, true, Refusal::CreditLimit},
+        {"banned and expired", true, 100, 0, -1, true, 10, false, false, Refusal::CreditExpired},
+        {"banned and valid", true, 100, 0, 5, true, 10, true, false, Refusal::DebtBanned},
+        {"no membership", false, 0, 0, 5, false, 10, false, false, Refusal::CreditNotAllowed},
+        {"no room left", true, 100, 100, 5, false, 10, true, false, Refusal::CreditLimit},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.name);
@@ -251,7 +251,7 @@ TEST_F(CustomerControllerTest, CreditRulesFollowTheActiveShopsMembership)
     c->activeShop = std::nullopt;
     EXPECT_FALSE(c->canBuyOnDebt());
     EXPECT_FALSE(c->cartPartialAllowed());
-    EXPECT_EQ(c->cartDebtBlockReason(), QStringLiteral("credit_not_allowed"));
+    EXPECT_EQ(c->cartDebtBlockReason(), Refusal::CreditNotAllowed);
 }
 
 } // namespace

@@ -143,7 +143,7 @@ TEST_F(CustomerControllerTest, AFailingReadKeepsTheListAndItsChannel)
     // The catalogue alone re-opens its channel after a failed read, and says why.
     su(QStringLiteral("revoke select on public.products from authenticated"));
     servicetest::await(controller->loadCatalog(shopA.id));
-    EXPECT_FALSE(controller->error().isEmpty());
+    EXPECT_TRUE(controller->error().has_value());
     EXPECT_FALSE(controller->isLoading());
     EXPECT_TRUE(controller->m_catalogChannel);
     EXPECT_TRUE(channelNames().contains(QStringLiteral("catalog-") + shopA.id));

@@ -141,7 +141,7 @@ TEST_F(ProofTest, CorrectingAndWithdrawingOnlyTouchPendingProofs)
                 servicetest::await(c->cancelPaymentProof(proof.id()));
             ADD_FAILURE() << "a decided proof was reported as changed";
         } catch (const std::exception &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("already_resolved"))) << e.what();
+            EXPECT_EQ(refusalOf(e), Refusal::AlreadyResolved) << e.what();
         }
     }
     EXPECT_EQ(one(QStringLiteral("select bank || amount from payment_proofs")), QStringLiteral("click30"));

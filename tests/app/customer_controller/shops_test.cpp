@@ -33,12 +33,12 @@ TEST_F(CustomerControllerTest, JoinByCodeNormalisesAndTellsEachOutcome)
     {
         QString code;
         bool fromQr;
-        QString error;
+        std::optional<Failure> error;
         int membershipReads;
     } cases[] = {
-        {QStringLiteral("  kv-zzzz-9999 "), false, QStringLiteral("invalid_code"), 0},
-        {QStringLiteral("  kv-aaaa-1111 "), false, QStringLiteral("already_joined"), 1},
-        {QStringLiteral("  kv-bbbb-2222 "), true, QString(), 1},
+        {QStringLiteral("  kv-zzzz-9999 "), false, Failure::refused(Refusal::InvalidCode), 0},
+        {QStringLiteral("  kv-aaaa-1111 "), false, Failure::refused(Refusal::AlreadyJoined), 1},
+        {QStringLiteral("  kv-bbbb-2222 "), true, std::nullopt, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code.toStdString());
@@ -48,7 +48,7 @@ TEST_F(CustomerControllerTest, JoinByCodeNormalisesAndTellsEachOutcome)
         // The membership channel's own reload of the shops may still be under way.
         EXPECT_TRUE(waitFor([&] { return !controller->isLoading(); }));
         EXPECT_EQ(paths.count(QStringLiteral("membership read")), c.membershipReads);
-        EXPECT_EQ(paths.contains(QStringLiteral("/rest/v1/rpc/join_or_rejoin_shop")), c.error.isEmpty());
+        EXPECT_EQ(paths.contains(QStringLiteral("/rest/v1/rpc/join_or_rejoin_shop")), !c.error.has_value());
     }
     // The active membership was not touched; the former one came back by QR, renewed.
     EXPECT_EQ(one(QStringLiteral("select row_to_json(sc)::text from shop_customers sc "
@@ -66,24 +66,24 @@ TEST_F(CustomerControllerTest, LeaveShopRefusesWithEachCodeFromARealState)
     startController();
     const struct
     {
-        QString setup, cleanup, expected;
+        QString setup, cleanup;
+        Refusal expected;
     } cases[] = {
         {QStringLiteral("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 10)"),
          QStringLiteral("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', -10)"),
-         QStringLiteral("has_debt")},
+         Refusal::HasDebt},
         {QStringLiteral(
              "insert into orders (shop_id, customer_id, status, total) values ('{A}', '{U}', 'ready', 5)"),
          QStringLiteral("update orders set status = 'completed' where customer_id = '{U}'"),
-         QStringLiteral("has_pending_orders")},
+         Refusal::HasPendingOrders},
         {QStringLiteral("insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) "
                         "values ('{A}', '{U}', 'debt', 'sedad', 'u', 5)"),
-         QStringLiteral("update payment_proofs set status = 'rejected'"),
-         QStringLiteral("has_pending_payments")},
+         QStringLiteral("update payment_proofs set status = 'rejected'"), Refusal::HasPendingPayments},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.expected.toStdString());
+        SCOPED_TRACE(refusalCode(c.expected).toStdString());
         su(c.setup);
-        EXPECT_EQ(servicetest::await(controller->leaveShop(shopA.id)), c.expected);
+        EXPECT_EQ(servicetest::await(controller->leaveShop(shopA.id)), Failure::refused(c.expected));
         su(c.cleanup);
     }
     EXPECT_EQ(one(QStringLiteral(
@@ -91,10 +91,10 @@ TEST_F(CustomerControllerTest, LeaveShopRefusesWithEachCodeFromARealState)
               QStringLiteral("true"));
     EXPECT_EQ(controller->myShops().size(), 2);
 
-    // Not a member (any more): the backend's message as it is.
+    // Not a member (any more): the backend's refusal as it is.
     su(QStringLiteral(
         "update shop_customers set is_active = false where shop_id = '{B}' and customer_id = '{U}'"));
-    EXPECT_EQ(servicetest::await(controller->leaveShop(shopB.id)), QStringLiteral("not_member"));
+    EXPECT_EQ(servicetest::await(controller->leaveShop(shopB.id)), Failure::refused(Refusal::NotMember));
 }
 
 TEST_F(CustomerControllerTest, LeavingTheCartsShopEmptiesTheCartInMemoryButKeepsItStored)

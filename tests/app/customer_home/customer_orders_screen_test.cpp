@@ -131,7 +131,8 @@ TEST_F(CustomerOrdersScreenTest, AReceiptThatCannotBePrintedIsSaid)
     click(c->printButton());
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.first().first, AppSnackbar::Kind::Error);
-    EXPECT_EQ(bars.first().second, friendlyError(QStringLiteral("print dialog unavailable")));
+    EXPECT_EQ(bars.first().second,
+              friendlyError(Failure{.text = QStringLiteral("print dialog unavailable")}));
 }
 
 TEST_F(CustomerOrdersScreenTest, ConfirmingAReadyOrderCompletesItAndAsksForARating)

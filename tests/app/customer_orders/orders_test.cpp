@@ -87,7 +87,7 @@ TEST_F(CustomerOrdersTest, ACreditCheckoutPlacesNotifiesClearsAndLeaves)
     c->setCartNote(QStringLiteral("sans sucre"));
     const QString key = *c->_cartKey();
     servicetest::await(c->placeOrder(QStringLiteral("debt")));
-    EXPECT_EQ(c->error(), QString());
+    EXPECT_EQ(c->error(), std::nullopt);
     EXPECT_FALSE(c->isLoading());
     EXPECT_TRUE(c->cart().isEmpty());
     EXPECT_FALSE(QSettings().contains(key));
@@ -117,7 +117,7 @@ TEST_F(CustomerOrdersTest, APlacedOrderStandsWhenItsReloadFails)
     InspectableCustomerController *c = withCart(2);
     su(QStringLiteral("revoke select on public.orders from authenticated"));
     servicetest::await(c->placeOrder(QStringLiteral("debt")));
-    EXPECT_EQ(c->error(), QString());
+    EXPECT_EQ(c->error(), std::nullopt);
     EXPECT_FALSE(c->isLoading());
     EXPECT_TRUE(c->cart().isEmpty());
     EXPECT_EQ(one(QStringLiteral("select count(*) from orders")), QStringLiteral("1"));
@@ -132,7 +132,7 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
         "insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 250)"));
     InspectableCustomerController *c = withCart(2);
     servicetest::await(c->placeOrder(QStringLiteral("debt")));
-    EXPECT_EQ(c->error(), QStringLiteral("credit_limit"));
+    EXPECT_EQ(c->error(), Failure::refused(Refusal::CreditLimit));
     EXPECT_FALSE(c->isLoading());
     EXPECT_EQ(c->cart().size(), 1);
     ASSERT_TRUE(routeIs(QStringLiteral("/customer/payment")));
@@ -148,7 +148,7 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
     su(QStringLiteral(
         "delete from debts; update shop_customers set credit_limit = 50 where shop_id = '{A}'"));
     servicetest::await(c->placeOrder(QStringLiteral("debt")));
-    EXPECT_EQ(c->error(), QStringLiteral("credit_limit"));
+    EXPECT_EQ(c->error(), Failure::refused(Refusal::CreditLimit));
     // A route change would have started before placeOrder ended.
     EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/cart"));
 
@@ -160,7 +160,7 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
     servicetest::settle(client.get());
     requests.clear();
     servicetest::await(c->placeOrder(QStringLiteral("debt")));
-    EXPECT_EQ(c->error(), QStringLiteral("debt_banned"));
+    EXPECT_EQ(c->error(), Failure::refused(Refusal::DebtBanned));
     EXPECT_EQ(requestsTo(QStringLiteral("debts")), 0) << requests.join(' ').toStdString();
     EXPECT_EQ(one(QStringLiteral("select count(*) from orders")), QStringLiteral("0"));
 }
@@ -226,13 +226,13 @@ TEST_F(CustomerOrdersTest, AnEditKeepsOrderedPricesAndOpensThePaymentWithItsProo
     // A refused edit keeps the order being edited and its cart.
     su(QStringLiteral("update orders set status = 'accepted' where id = '%1'").arg(orderId));
     servicetest::await(c->editOrder());
-    EXPECT_EQ(c->error(), QStringLiteral("order_finalized"));
+    EXPECT_EQ(c->error(), Failure::refused(Refusal::OrderFinalized));
     EXPECT_EQ(c->editingOrderId(), std::optional<QString>(orderId));
     EXPECT_EQ(c->cart().size(), 1);
 
     su(QStringLiteral("update orders set status = 'pending' where id = '%1'").arg(orderId));
     servicetest::await(c->editOrder());
-    EXPECT_EQ(c->error(), QString());
+    EXPECT_EQ(c->error(), std::nullopt);
     EXPECT_FALSE(c->isEditingOrder());
     EXPECT_TRUE(c->cart().isEmpty());
     EXPECT_EQ(
@@ -271,7 +271,7 @@ TEST_F(CustomerOrdersTest, CancelDeliveryAndTheOrderReads)
     EXPECT_EQ(notificationsOf(shopA.id).at(0)[QStringLiteral("type")].toString(),
               QStringLiteral("order_completed"));
     EXPECT_FALSE(servicetest::await(c->confirmDelivery(accepted)));
-    EXPECT_TRUE(c->error().contains(QStringLiteral("order_finalized")));
+    EXPECT_EQ(c->error(), Failure::refused(Refusal::OrderFinalized));
 
     // Without the product photos the history is read again without them.
     su(QStringLiteral("revoke select on public.products from authenticated"));

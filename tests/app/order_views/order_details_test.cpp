@@ -194,7 +194,7 @@ TEST_F(OrderDetailsTest, AFailedReturnShowsWhyAndKeepsTheButton)
     click(shownButton("returnConfirm"));
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.first().first, AppSnackbar::Kind::Error);
-    EXPECT_EQ(bars.first().second, friendlyError(QStringLiteral("order_finalized")));
+    EXPECT_EQ(bars.first().second, friendlyError(Failure::refused(Refusal::OrderFinalized)));
     EXPECT_EQ(route(), QStringLiteral("/order/details"));
     ASSERT_TRUE(waitFor([&] { return page->returnButton()->isEnabled(); }));
 }
@@ -232,7 +232,8 @@ TEST_F(OrderDetailsTest, PrintingHandsTheReceiptToThePrintDialogAndAFailureIsSho
     click(page->printButton());
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.first().first, AppSnackbar::Kind::Error);
-    EXPECT_EQ(bars.first().second, friendlyError(QStringLiteral("print dialog unavailable")));
+    EXPECT_EQ(bars.first().second,
+              friendlyError(Failure{.text = QStringLiteral("print dialog unavailable")}));
 }
 
 TEST_F(OrderDetailsTest, AnythingButAnOrderShowsNothingAndCloses)

@@ -111,7 +111,7 @@ TEST_F(RatingDialogTest, AlreadyRatedKeepsTheDialogAndShowsWhy)
     click(dialog->sendButton());
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.first(),
-              qMakePair(AppSnackbar::Kind::Error, friendlyError(QStringLiteral("already_rated"))));
+              qMakePair(AppSnackbar::Kind::Error, friendlyError(Failure::refused(Refusal::AlreadyRated))));
     EXPECT_EQ(kit::Overlay::instance().openCount(), 1);
     EXPECT_FALSE(dialog->isSending());
     EXPECT_TRUE(dialog->sendButton()->isEnabled());

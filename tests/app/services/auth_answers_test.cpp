@@ -140,7 +140,10 @@ TEST_F(AuthAnswersTest, ProfileMustBeAnObject)
     backend.server.enqueue(ScriptedResponse::json(200, kUser));
     EXPECT_EQ(await(auth.getCurrentUser())->name(), QStringLiteral("Amina"));
 
+    // The PIN check reads its answer as the deletion flow does: neither true, false nor null is an error.
     backend.server.enqueue(ScriptedResponse::json(200, "1"));
+    EXPECT_THROW(await(auth.verifyPin(QStringLiteral("123456"))), TypeError);
+    backend.server.enqueue(ScriptedResponse::json(200, "null"));
     EXPECT_FALSE(await(auth.verifyPin(QStringLiteral("123456"))));
     backend.server.enqueue(ScriptedResponse::json(200, "true"));
     EXPECT_TRUE(await(auth.verifyPin(QStringLiteral("123456"))));

@@ -151,7 +151,7 @@ TEST_F(ProfileTest, AStaffSessionSeesTheStaffColumnAndIsRefusedTheOwnersActions)
     shot(QStringLiteral("shop_profile_staff_fr"));
 
     // The same calls made directly: the backend refuses each to a staff session.
-    const QList<QPair<const char *, std::optional<QString>>> refused{
+    const QList<QPair<const char *, std::optional<Failure>>> refused{
         {"bank numbers", servicetest::await(auth->setBankAccounts(
                              QJsonObject{{QStringLiteral("sedad"), QStringLiteral("1")}}, kOwnerPin))},
         {"staff code", servicetest::await(auth->setStaffPin(kOwnerPin, QStringLiteral("111222")))},
@@ -160,7 +160,7 @@ TEST_F(ProfileTest, AStaffSessionSeesTheStaffColumnAndIsRefusedTheOwnersActions)
         {"e-mail notifications", servicetest::await(auth->setEmailNotifications(false))}};
     for (const auto &[what, error] : refused) {
         ASSERT_TRUE(error.has_value()) << what;
-        EXPECT_TRUE(error->contains(QStringLiteral("unauthorized"))) << what << ": " << error->toStdString();
+        EXPECT_EQ(error->refusal, Refusal::Unauthorized) << what << ": " << error->text.toStdString();
     }
     EXPECT_THROW(servicetest::await(controller->updateShopInfo(QStringLiteral("Renamed"))), std::exception);
     servicetest::await(auth->updateContact(QStringLiteral("Someone"), QStringLiteral("22999999")));
@@ -179,7 +179,7 @@ TEST_F(ProfileTest, TheOwnersCheckRefusesTheStaffCode)
     su(QStringLiteral("update private.user_secrets set staff_pin_hash = private.hash_secret('654321')"
                       " where user_id = '{A}'"));
     openProfile();
-    const std::optional<QString> error = servicetest::await(
+    const std::optional<Failure> error = servicetest::await(
         auth->setBankAccounts(QJsonObject{{QStringLiteral("sedad"), QStringLiteral("1")}}, kStaffPin));
     EXPECT_TRUE(error.has_value());
     EXPECT_EQ(one(QStringLiteral("select count(*) from shop_bank_accounts")), QStringLiteral("0"));
@@ -360,7 +360,7 @@ TEST_F(ProfileTest, ALabelThatCannotBePrintedIsSaid)
     click(view->inviteCard()->printButton());
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
-    EXPECT_EQ(bars.last().second, friendlyError(QStringLiteral("print dialog unavailable")));
+    EXPECT_EQ(bars.last().second, friendlyError(Failure{.text = QStringLiteral("print dialog unavailable")}));
 
     // No code yet: nothing is handed to the printer, and that is said.
     platform::install<platform::PrintDialog>(printer);

@@ -107,16 +107,16 @@ TEST_F(ShopControllerTest, RemovingAClientAnswersTheRefusalOrDropsAndTellsThem)
     servicetest::await(shop.loadClients());
     ASSERT_EQ(shop.clients().size(), 2);
     su("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 40)");
-    EXPECT_EQ(servicetest::await(shop.removeClient(customer.id)), std::optional<QString>("has_debt"));
+    EXPECT_EQ(servicetest::await(shop.removeClient(customer.id)), Failure::refused(Refusal::HasDebt));
     su("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', -40)");
     order("pending");
     EXPECT_EQ(servicetest::await(shop.removeClient(customer.id)),
-              std::optional<QString>("has_pending_orders"));
+              Failure::refused(Refusal::HasPendingOrders));
     su("update orders set status = 'completed'");
     su("insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount) "
        "values ('{A}', '{U}', 'debt', 'sedad', 'u', 5)");
     EXPECT_EQ(servicetest::await(shop.removeClient(customer.id)),
-              std::optional<QString>("has_pending_payments"));
+              Failure::refused(Refusal::HasPendingPayments));
     EXPECT_EQ(shop.clients().size(), 2);
     EXPECT_TRUE(notificationsOf(customer.id).isEmpty());
 

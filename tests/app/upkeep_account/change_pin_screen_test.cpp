@@ -137,9 +137,9 @@ TEST_F(ChangePinTest, ACheckThatFailsSaysWhyAndStaysOnStepZero)
         EXPECT_EQ(pin->input(0)->text(), QString());
         EXPECT_NE(pin->errorText(), QStringLiteral("PIN incorrect"));
         if (c.offline)
-            EXPECT_EQ(pin->errorText(), friendlyError(QStringLiteral("network error")));
+            EXPECT_EQ(pin->errorText(), friendlyError(Failure{.text = QStringLiteral("network error")}));
         else
-            EXPECT_EQ(pin->errorText(), friendlyError(QStringLiteral("account_locked")));
+            EXPECT_EQ(pin->errorText(), friendlyError(Failure::refused(Refusal::AccountLocked)));
         // Typing again checks again.
         const int before = requests(QStringLiteral("verify_pin"));
         type(pin, 0, authtest::kPin);
@@ -171,7 +171,7 @@ TEST_F(ChangePinTest, ARefusedChangeEmptiesAllThreeAndShowsStepZero)
         EXPECT_EQ(pin->input(i)->text(), QString()) << i;
     EXPECT_FALSE(pin->isBusy());
     EXPECT_EQ(route(), QStringLiteral("/auth/change-pin"));
-    EXPECT_TRUE(hasBar(friendlyError(QStringLiteral("pin_incorrect"))));
+    EXPECT_TRUE(hasBar(friendlyError(Failure::refused(Refusal::PinIncorrect))));
     EXPECT_FALSE(hasBar(QStringLiteral("PIN modifié avec succès")));
 }
 

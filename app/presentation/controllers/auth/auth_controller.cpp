@@ -14,6 +14,7 @@
 #include "core/services/supabase_service.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/friendly_error.h"
+#include "data/failure.h"
 #include "data/refusal.h"
 #include "l10n/interface_language.h"
 
@@ -35,15 +36,6 @@ using namespace AuthNavigation;
 namespace {
 
 constexpr std::chrono::seconds kErrorLifetime{10};
-
-// The answer's "retry_in" as text; 60 when the server gave none.
-QString retryIn(const EdgeFunctionException &error)
-{
-    const QJsonValue value = error.details() ? error.details()->value("retry_in"_L1) : QJsonValue();
-    if (value.isUndefined() || value.isNull())
-        return u"60"_s;
-    return EdgeFunctionException::textForm(value);
-}
 
 QCoro::Task<std::optional<UserModel>> attachPhoto(UserModel user, QString photo)
 {
@@ -129,7 +121,7 @@ void AuthController::clearError()
     errorText = QString();
 }
 
-void AuthController::_setError(const QString &text)
+void AuthController::_setError(const Failure &failure)
 {
     const QDateTime now = kit::Clock::current().now();
     QString message;
@@ -137,7 +129,7 @@ void AuthController::_setError(const QString &text)
         const int minutes = lockoutMinutes(now, *lockedUntil());
         message = Texts::accountLockedRetryInMinutes().arg(minutes);
     } else {
-        message = friendlyError(text);
+        message = friendlyError(failure);
     }
     errorText = message;
     AppSnackbar::error(message);
@@ -221,7 +213,7 @@ QCoro::Task<> AuthController::checkUsername(QString username, bool create)
     if (!self)
         co_return;
     if (failure)
-        _setError(textOf(failure));
+        _setError(Failure::of(failure));
     _setLoading(false);
 }
 
@@ -257,7 +249,7 @@ QCoro::Task<> AuthController::login(QString pin)
         co_return;
     if (failure) {
         _captureLockout(failure);
-        _setError(textOf(failure));
+        _setError(Failure::of(failure));
     }
     _setLoading(false);
 }
@@ -303,42 +295,29 @@ QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QStrin
     if (!self)
         co_return;
     if (failure)
-        _setError(textOf(failure));
+        _setError(Failure::of(failure));
     _setLoading(false);
 }
 
-QCoro::Task<std::optional<QString>> AuthController::sendEmailCode(std::optional<QString> email,
+QCoro::Task<std::optional<Failure>> AuthController::sendEmailCode(std::optional<QString> email,
                                                                   std::optional<QString> ownerPin)
 {
     QPointer<AuthController> self(this);
     _setLoading(true);
     clearError();
-    std::optional<QString> result;
-    std::exception_ptr failure;
+    std::optional<Failure> result;
     try {
         const int seconds = co_await authService().sendEmailCode(email, ownerPin);
         if (self)
             resendSeconds = seconds;
     } catch (...) {
-        failure = std::current_exception();
+        result = currentFailure();
     }
     if (!self)
         co_return std::nullopt;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const EdgeFunctionException &e) {
-            if (e.error() == "rate_limited"_L1) {
-                result = u"rate_limited:"_s + retryIn(e);
-            } else {
-                _setError(e.error());
-                result = e.error();
-            }
-        } catch (...) {
-            result = textOf(std::current_exception());
-            _setError(*result);
-        }
-    }
+    // A rate limit is the screen's to show, with its wait.
+    if (result && !result->is(Refusal::RateLimited))
+        _setError(*result);
     _setLoading(false);
     co_return result;
 }
@@ -362,7 +341,7 @@ QCoro::Task<bool> AuthController::confirmEmail(QString code)
     if (!self)
         co_return confirmed;
     if (failure)
-        _setError(textOf(failure));
+        _setError(Failure::of(failure));
     _setLoading(false);
     co_return confirmed;
 }
@@ -375,54 +354,43 @@ QCoro::Task<> AuthController::finishOnboarding()
         _navigateByRole(currentUser());
 }
 
-QCoro::Task<std::optional<QString>> AuthController::sendResetCode()
+QCoro::Task<std::optional<Failure>> AuthController::sendResetCode()
 {
     if (!pendingUsername)
-        co_return u"no_username"_s;
+        co_return Failure();
     QPointer<AuthController> self(this);
     _setLoading(true);
     clearError();
-    std::optional<QString> result;
-    std::exception_ptr failure;
+    std::optional<Failure> result;
+    bool refused = false;
     try {
         const int seconds = co_await authService().sendResetCode(*pendingUsername);
         if (self)
             resendSeconds = seconds;
+    } catch (const EdgeFunctionException &e) {
+        // The server function's answers go back unshown: the recovery screen reacts to them itself.
+        result = Failure::of(e);
+        refused = true;
     } catch (...) {
-        failure = std::current_exception();
+        result = currentFailure();
     }
     if (!self)
         co_return std::nullopt;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const EdgeFunctionException &e) {
-            // Other codes go back unchanged: the recovery screen reacts to them itself.
-            result = e.error() == "rate_limited"_L1 ? u"rate_limited:"_s + retryIn(e) : e.error();
-        } catch (...) {
-            result = textOf(std::current_exception());
-            _setError(*result);
-        }
-    }
+    if (result && !refused)
+        _setError(*result);
     _setLoading(false);
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> AuthController::checkResetCode(QString code)
+QCoro::Task<std::optional<Failure>> AuthController::checkResetCode(QString code)
 {
     if (!pendingUsername)
-        co_return u"no_username"_s;
+        co_return Failure();
     try {
         co_await authService().checkResetCode(*pendingUsername, code);
         co_return std::nullopt;
-    } catch (const EdgeFunctionException &e) {
-        if (e.error() != "wrong_code"_L1)
-            co_return e.error();
-        const QJsonValue left = e.details() ? e.details()->value("attempts_left"_L1) : QJsonValue();
-        co_return u"wrong_code:"_s +
-            (left.isUndefined() || left.isNull() ? QString() : EdgeFunctionException::textForm(left));
-    } catch (const std::exception &e) {
-        co_return QString::fromUtf8(e.what());
+    } catch (...) {
+        co_return currentFailure();
     }
 }
 
@@ -453,7 +421,7 @@ QCoro::Task<> AuthController::resetPin(QString code, QString newPin)
     if (!self)
         co_return;
     if (failure)
-        _setError(textOf(failure));
+        _setError(Failure::of(failure));
     _setLoading(false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/failure.h"
 #include "data/models/user_model.h"
 
 #include "kit/clock.h"
@@ -59,15 +60,17 @@ public:
     QCoro::Task<> registerAccount(QString name, std::optional<QString> phone, std::optional<QString> photo,
                                   QString role, std::optional<QString> shopName,
                                   std::optional<QString> shopType);
-    // None on success; "rate_limited:<seconds>", a refusal code or an error text otherwise.
-    QCoro::Task<std::optional<QString>> sendEmailCode(std::optional<QString> email = std::nullopt,
+    // None on success, else the failure; all but a rate limit (whose wait the screen counts down)
+    // are shown here too.
+    QCoro::Task<std::optional<Failure>> sendEmailCode(std::optional<QString> email = std::nullopt,
                                                       std::optional<QString> ownerPin = std::nullopt);
     QCoro::Task<bool> confirmEmail(QString code);
     QCoro::Task<> finishOnboarding();
-    // None on success; "no_username", "rate_limited:<seconds>", a refusal code or an error text.
-    QCoro::Task<std::optional<QString>> sendResetCode();
-    // None for a valid code; "no_username", "wrong_code:<attempts left>", a code or an error text.
-    QCoro::Task<std::optional<QString>> checkResetCode(QString code);
+    // None on success, else the failure (an Unknown one without a username typed); the server
+    // function's refusals are left to the recovery screen, any other failure is shown here too.
+    QCoro::Task<std::optional<Failure>> sendResetCode();
+    // None for a valid code, else the failure (WrongCode with the attempts left where told).
+    QCoro::Task<std::optional<Failure>> checkResetCode(QString code);
     QCoro::Task<> resetPin(QString code, QString newPin);
     QCoro::Task<bool> hasOpenSupportRequest();
     // Answers whether the request was stored.
@@ -88,13 +91,13 @@ public:
     QCoro::Task<bool> verifyCurrentPin(QString pin);
     QCoro::Task<bool> changeUsername(QString username, QString pin);
 
-    // Owner-PIN group: none on success, the error's text form otherwise; shows nothing itself.
-    QCoro::Task<std::optional<QString>> setEmailNotifications(bool enabled);
-    QCoro::Task<std::optional<QString>> logoutEverywhere(QString ownerPin);
-    QCoro::Task<std::optional<QString>> setStaffPin(QString ownerPin, QString staffPin);
-    QCoro::Task<std::optional<QString>> clearStaffPin(QString ownerPin);
+    // Owner-PIN group: none on success, the failure otherwise; shows nothing itself.
+    QCoro::Task<std::optional<Failure>> setEmailNotifications(bool enabled);
+    QCoro::Task<std::optional<Failure>> logoutEverywhere(QString ownerPin);
+    QCoro::Task<std::optional<Failure>> setStaffPin(QString ownerPin, QString staffPin);
+    QCoro::Task<std::optional<Failure>> clearStaffPin(QString ownerPin);
     // `accounts`: bank key -> account number.
-    QCoro::Task<std::optional<QString>> setBankAccounts(QJsonObject accounts, QString ownerPin);
+    QCoro::Task<std::optional<Failure>> setBankAccounts(QJsonObject accounts, QString ownerPin);
 
     // Ends once the deletion withdrawal a sign-in started has answered: a deletion asked for
     // right after signing in must not be withdrawn by a reply still on its way.
@@ -106,7 +109,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _restoreSession();
     void _setLoading(bool value);
-    void _setError(const QString &text);
+    void _setError(const Failure &failure);
     void _captureLockout(const std::exception_ptr &error);
     QCoro::Task<> _setStaffMode(bool value);
     void _clearPendingState();
@@ -119,8 +122,8 @@ private:
     QCoro::Task<> _registerDevice();
     QCoro::Task<> _askTerms();
     bool m_askingTerms = false;
-    // Runs an owner-PIN operation: none on success, the error's text form otherwise.
-    QCoro::Task<std::optional<QString>> _ownerOperation(QCoro::Task<> operation, bool reload);
+    // Runs an owner-PIN operation: none on success, the failure otherwise.
+    QCoro::Task<std::optional<Failure>> _ownerOperation(QCoro::Task<> operation, bool reload);
 
     QPointer<kit::ClockTimer> _errorTimer;
     int m_withdrawalsRunning = 0;

@@ -81,7 +81,7 @@ QCoro::Task<bool> AuthController::unlockWithPin(QString pin)
         co_return unlocked;
     if (failure) {
         _captureLockout(failure);
-        _setError(textOf(failure));
+        _setError(Failure::of(failure));
     }
     _setLoading(false);
     co_return unlocked;
@@ -164,7 +164,7 @@ QCoro::Task<bool> AuthController::updateContact(QString name, std::optional<QStr
     if (!self)
         co_return false;
     if (failure)
-        _setError(textOf(failure));
+        _setError(Failure::of(failure));
     co_return !failure;
 }
 
@@ -196,7 +196,7 @@ QCoro::Task<bool> AuthController::changePin(QString currentPin, QString newPin)
         co_return false;
     if (failure) {
         _captureLockout(failure);
-        _setError(textOf(failure));
+        _setError(Failure::of(failure));
     }
     _setLoading(false);
     co_return !failure;
@@ -226,33 +226,33 @@ QCoro::Task<bool> AuthController::changeUsername(QString username, QString pin)
     if (!self)
         co_return false;
     if (failure)
-        _setError(textOf(failure));
+        _setError(Failure::of(failure));
     _setLoading(false);
     co_return !failure;
 }
 
-QCoro::Task<std::optional<QString>> AuthController::_ownerOperation(QCoro::Task<> operation, bool reload)
+QCoro::Task<std::optional<Failure>> AuthController::_ownerOperation(QCoro::Task<> operation, bool reload)
 {
     QPointer<AuthController> self(this);
     try {
         co_await std::move(operation);
         if (reload && self)
             co_await refreshUser();
-    } catch (const std::exception &e) {
-        co_return QString::fromUtf8(e.what());
+    } catch (...) {
+        co_return currentFailure();
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> AuthController::setEmailNotifications(bool enabled)
+QCoro::Task<std::optional<Failure>> AuthController::setEmailNotifications(bool enabled)
 {
     co_return co_await _ownerOperation(authService().setEmailNotifications(enabled), true);
 }
 
-QCoro::Task<std::optional<QString>> AuthController::logoutEverywhere(QString ownerPin)
+QCoro::Task<std::optional<Failure>> AuthController::logoutEverywhere(QString ownerPin)
 {
     QPointer<AuthController> self(this);
-    const std::optional<QString> refused =
+    const std::optional<Failure> refused =
         co_await _ownerOperation(authService().logoutEverywhere(ownerPin), false);
     if (refused || !self)
         co_return refused;
@@ -260,17 +260,17 @@ QCoro::Task<std::optional<QString>> AuthController::logoutEverywhere(QString own
     co_return co_await _ownerOperation(logout(), false);
 }
 
-QCoro::Task<std::optional<QString>> AuthController::setStaffPin(QString ownerPin, QString staffPin)
+QCoro::Task<std::optional<Failure>> AuthController::setStaffPin(QString ownerPin, QString staffPin)
 {
     co_return co_await _ownerOperation(authService().setStaffPin(ownerPin, staffPin), true);
 }
 
-QCoro::Task<std::optional<QString>> AuthController::clearStaffPin(QString ownerPin)
+QCoro::Task<std::optional<Failure>> AuthController::clearStaffPin(QString ownerPin)
 {
     co_return co_await _ownerOperation(authService().clearStaffPin(ownerPin), true);
 }
 
-QCoro::Task<std::optional<QString>> AuthController::setBankAccounts(QJsonObject accounts, QString ownerPin)
+QCoro::Task<std::optional<Failure>> AuthController::setBankAccounts(QJsonObject accounts, QString ownerPin)
 {
     co_return co_await _ownerOperation(authService().setBankAccounts(accounts, ownerPin), false);
 }

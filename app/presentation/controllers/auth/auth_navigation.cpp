@@ -32,15 +32,4 @@ void push(const QString &name, const QVariant &argument)
     kit::spawn(leave(kit::Router::instance().toNamed(name, argument)), "route");
 }
 
-QString textOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 } // namespace AuthNavigation

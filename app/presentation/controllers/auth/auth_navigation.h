@@ -3,8 +3,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <exception>
-
 // The routes, preferences and small helpers the account controller's flows share.
 namespace AuthNavigation {
 
@@ -25,8 +23,5 @@ QVariant onboardingArgument();
 // A route that cannot be built throws here, to the caller.
 void replaceAll(const QString &name, const QVariant &argument = {});
 void push(const QString &name, const QVariant &argument = {});
-
-// The text form of a failure, which the error mapper reads.
-QString textOf(const std::exception_ptr &error);
 
 } // namespace AuthNavigation

@@ -6,6 +6,7 @@
 #include "core/services/notification_catalogue.h"
 #include "core/utils/decimal.h"
 #include "core/utils/request_key.h"
+#include "data/failure.h"
 #include "data/models/debt_model.h"
 #include "data/models/debt_request_model.h"
 #include "data/models/message_model.h"
@@ -79,8 +80,8 @@ public:
     kit::Rx<QString> cartNote;
     kit::Rx<std::optional<QString>> editingOrderId;
     kit::Rx<bool> isLoading{false};
-    // The last error code or raw error text; "" when none.
-    kit::Rx<QString> error;
+    // Why the last operation failed; none when it did not.
+    kit::Rx<std::optional<Failure>> error;
 
     void onInit() override;
     void onClose() override;
@@ -91,11 +92,11 @@ public:
     QCoro::Task<std::optional<QJsonObject>> getShopPreview(QString code);
     // The outcome lands in `error` ("" on success).
     QCoro::Task<> joinByCode(QString code, bool fromQr);
-    // None on success, else "error", a refusal code or the error text.
-    QCoro::Task<std::optional<QString>> leaveShop(QString shopId);
+    // None on success, else the failure.
+    QCoro::Task<std::optional<Failure>> leaveShop(QString shopId);
     QCoro::Task<bool> requestCreditBook(QString shopId);
-    QCoro::Task<std::optional<QString>> closeCreditBook(QString shopId);
-    QCoro::Task<std::optional<QString>> respondCreditOffer(QString requestId, bool approve);
+    QCoro::Task<std::optional<Failure>> closeCreditBook(QString shopId);
+    QCoro::Task<std::optional<Failure>> respondCreditOffer(QString requestId, bool approve);
     std::optional<ShopCustomerModel> creditForShop(const QString &shopId) const;
     double creditRemainingFor(const QString &shopId) const;
     int acceptedOrdersForShop(const QString &shopId) const;
@@ -119,7 +120,7 @@ public:
     bool canBuyOnDebt() const;
     bool cartHasDebtBannedItem() const;
     bool cartPartialAllowed() const;
-    std::optional<QString> cartDebtBlockReason() const;
+    std::optional<Refusal> cartDebtBlockReason() const;
 
     // Debts, requests and payment proofs.
     QCoro::Task<> loadAllDebts();

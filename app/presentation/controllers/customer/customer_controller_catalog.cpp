@@ -33,7 +33,7 @@ QCoro::Task<> CustomerController::loadCatalog(QString shopId)
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        error = QString::fromUtf8(e.what());
+        error = Failure::of(e);
     }
     // Re-opened after a failed read too, so a later change still reloads.
     reopenChannel(m_catalogChannel, StockRepository::catalogLive(shopId),
@@ -117,17 +117,17 @@ bool CustomerController::cartPartialAllowed() const
     return creditRemainingFor(activeShop()->id()) > 0;
 }
 
-std::optional<QString> CustomerController::cartDebtBlockReason() const
+std::optional<Refusal> CustomerController::cartDebtBlockReason() const
 {
     const std::optional<ShopCustomerModel> membership = activeMembership(*this);
     if (!membership || !membership->creditEnabled())
-        return QStringLiteral("credit_not_allowed");
+        return Refusal::CreditNotAllowed;
     if (membership->creditExpired(kit::Clock::current().now()))
-        return QStringLiteral("credit_expired");
+        return Refusal::CreditExpired;
     if (cartHasDebtBannedItem())
-        return QStringLiteral("debt_banned");
+        return Refusal::DebtBanned;
     // A total equal to the room left still passes.
     if (cartTotal() > creditRemainingFor(activeShop()->id()))
-        return QStringLiteral("credit_limit");
+        return Refusal::CreditLimit;
     return std::nullopt;
 }

@@ -92,14 +92,14 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
         co_return;
     if (paymentKind != QLatin1String("debt")) {
         // Nothing exists yet: the payment form places the order when it is submitted.
-        error = QString();
+        error = std::nullopt;
         pushRoute(QStringLiteral("/customer/payment"),
                   paymentArguments(PaymentCase::CashDraft, cartTotal()).toVariant());
         co_return;
     }
     QPointer<CustomerController> self(this);
     const ShopModel shop = *activeShop();
-    error = QString();
+    error = std::nullopt;
     isLoading = true;
     const double total = cartTotal();
     bool refusedOnCredit = false;
@@ -128,7 +128,7 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
         const Refusal refusal = refusalOf(e);
         refusedOnCredit = refusal == Refusal::CreditLimit || refusal == Refusal::CreditExpired ||
                           refusal == Refusal::CreditNotAllowed;
-        error = refusalCodeOrMessage(e);
+        error = Failure::of(e);
     }
     if (refusedOnCredit) {
         // A refusal while money is owed sends the customer to repay first.
@@ -155,7 +155,7 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
     QPointer<CustomerController> self(this);
     const QString shopId = activeShop()->id();
     const QString fingerprint = _cartFingerprint();
-    error = QString();
+    error = std::nullopt;
     try {
         if (m_draft && m_draft->fingerprint == fingerprint) {
             // The form's retry, or a second checkout of the same cart: the draft if still pending.
@@ -179,7 +179,7 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
         co_return orderId;
     } catch (const std::exception &e) {
         if (self)
-            error = refusalCodeOrMessage(e);
+            error = Failure::of(e);
     }
     co_return std::nullopt;
 }
@@ -197,7 +197,7 @@ QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, double
         co_return true;
     } catch (const std::exception &e) {
         if (self)
-            error = refusalCodeOrMessage(e);
+            error = Failure::of(e);
     }
     co_return false;
 }
@@ -259,7 +259,7 @@ QCoro::Task<> CustomerController::editOrder()
         co_return;
     QPointer<CustomerController> self(this);
     const QString orderId = *editingOrderId();
-    error = QString();
+    error = std::nullopt;
     isLoading = true;
     const Decimal total = Decimal::fromDouble(cartTotal());
     std::optional<OrderModel> before;
@@ -309,7 +309,7 @@ QCoro::Task<> CustomerController::editOrder()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        error = refusalCodeOrMessage(e);
+        error = Failure::of(e);
     }
     isLoading = false;
 }
@@ -385,7 +385,7 @@ QCoro::Task<bool> CustomerController::confirmDelivery(QString orderId)
         co_return true;
     } catch (const std::exception &e) {
         if (self)
-            error = QString::fromUtf8(e.what());
+            error = Failure::of(e);
     }
     co_return false;
 }
@@ -413,6 +413,6 @@ QCoro::Task<> CustomerController::loadOrderHistory()
             orderHistory = std::move(orders);
     } catch (const std::exception &e) {
         if (self)
-            error = QString::fromUtf8(e.what());
+            error = Failure::of(e);
     }
 }

@@ -61,14 +61,14 @@ QCoro::Task<std::optional<QJsonObject>> CustomerController::getShopPreview(QStri
 QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
 {
     QPointer<CustomerController> self(this);
-    error = QString();
+    error = std::nullopt;
     isLoading = true;
     try {
         const std::optional<QJsonObject> preview = co_await MembershipsRepository(client()).shopPreview(code);
         if (!self)
             co_return;
         if (!preview) {
-            error = QStringLiteral("invalid_code");
+            error = Failure::refused(Refusal::InvalidCode);
         } else {
             const QString shopId = preview->value(QStringLiteral("id")).toString();
             MembershipsRepository members(client());
@@ -76,7 +76,7 @@ QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
             if (!self)
                 co_return;
             if (member) {
-                error = QStringLiteral("already_joined");
+                error = Failure::refused(Refusal::AlreadyJoined);
             } else {
                 co_await MembershipsRepository(client()).join(shopId, code, fromQr);
                 if (!self)
@@ -87,26 +87,26 @@ QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
     } catch (const std::exception &e) {
         qCDebug(lcCustomer, "[joinByCode] ERROR: %s", e.what());
         if (self)
-            error = QString::fromUtf8(e.what());
+            error = Failure::of(e);
     }
     if (self)
         isLoading = false;
 }
 
-QCoro::Task<std::optional<QString>> CustomerController::leaveShop(QString shopId)
+QCoro::Task<std::optional<Failure>> CustomerController::leaveShop(QString shopId)
 {
     QPointer<CustomerController> self(this);
-    error = QString();
+    error = std::nullopt;
     bool left = false;
     try {
         left = co_await MembershipsRepository(client()).leave(shopId);
     } catch (const std::exception &e) {
-        co_return refusalCodeOrMessage(e);
+        co_return Failure::of(e);
     }
     if (!self)
         co_return std::nullopt;
     if (!left)
-        co_return QStringLiteral("error");
+        co_return Failure();
     QList<ShopModel> shops = myShops();
     shops.removeIf([&](const ShopModel &shop) { return shop.id() == shopId; });
     myShops = std::move(shops);
@@ -138,13 +138,13 @@ QCoro::Task<bool> CustomerController::requestCreditBook(QString shopId)
     co_return true;
 }
 
-QCoro::Task<std::optional<QString>> CustomerController::closeCreditBook(QString shopId)
+QCoro::Task<std::optional<Failure>> CustomerController::closeCreditBook(QString shopId)
 {
     QPointer<CustomerController> self(this);
     try {
         co_await MembershipsRepository(client()).closeCreditBook(shopId);
     } catch (const std::exception &e) {
-        co_return refusalCodeOrMessage(e);
+        co_return Failure::of(e);
     }
     if (!self)
         co_return std::nullopt;
@@ -156,13 +156,13 @@ QCoro::Task<std::optional<QString>> CustomerController::closeCreditBook(QString 
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> CustomerController::respondCreditOffer(QString requestId, bool approve)
+QCoro::Task<std::optional<Failure>> CustomerController::respondCreditOffer(QString requestId, bool approve)
 {
     QPointer<CustomerController> self(this);
     try {
         co_await MembershipsRepository(client()).respondCreditOffer(requestId, approve);
     } catch (const std::exception &e) {
-        co_return refusalCodeOrMessage(e);
+        co_return Failure::of(e);
     }
     if (!self)
         co_return std::nullopt;

@@ -220,13 +220,9 @@ QCoro::Task<> NotificationController::_maybeSessionCheck(NotificationChange chan
 QCoro::Task<> NotificationController::send(QString userId, QString type, QString title, QString body,
                                            QVariantMap data)
 {
-    const QJsonObject request{{QStringLiteral("user_id"), userId},
-                              {QStringLiteral("type"), type},
-                              {QStringLiteral("title"), title},
-                              {QStringLiteral("body"), body},
-                              {QStringLiteral("data"), QJsonObject::fromVariantMap(data)}};
     try {
-        co_await SupabaseService::instance().callFunction(QStringLiteral("notify"), request);
+        co_await NotificationsRepository::notify(userId, type, title, body,
+                                                 QJsonObject::fromVariantMap(data));
     } catch (const std::exception &failure) {
         qCDebug(lcNotify) << "notify" << type << "not sent:" << failure.what();
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/failure.h"
 #include "data/models/debt_model.h"
 #include "data/models/expense_model.h"
 #include "data/models/finance_summary.h"
@@ -20,6 +21,7 @@
 #include "core/utils/date_range.h"
 #include "core/utils/decimal.h"
 #include "data/repositories/credit_books_repository.h"
+#include "data/repositories/finance_repository.h"
 #include "data/repositories/row_page.h"
 #include "presentation/controllers/shop/row_reads.h"
 
@@ -190,9 +192,9 @@ public:
     QCoro::Task<> offlineSale(QJsonArray items, QString offlineCustomerId, QString paymentKind,
                               double debtAmount, QUuid requestKey = {});
 
-    // Clients. None on success, else the refusal code found in the backend's message, else that
-    // message; a failure that is not a refusal is thrown.
-    QCoro::Task<std::optional<QString>> removeClient(QString customerId);
+    // Clients. None on success, else the backend's refusal (or its other answer); a failure that
+    // is no answer of the backend's is thrown.
+    QCoro::Task<std::optional<Failure>> removeClient(QString customerId);
 
     // Conversations (the last 24 hours). Newest first.
     QCoro::Task<QList<MessageModel>> getChatMessages(QString customerId);
@@ -201,6 +203,12 @@ public:
     // Both "content" and "image_url" are sent, one null; the customer is told once the row exists.
     QCoro::Task<> sendMessage(QString customerId, std::optional<QString> content = std::nullopt,
                               std::optional<QString> imageUrl = std::nullopt);
+
+    // Read for the screens that show them: the statistics' new members and completed sales of a
+    // shop, and the proof that paid an order (none when there is none).
+    QCoro::Task<int> newActiveMembers(QString shopId, QDateTime from, QDateTime to);
+    QCoro::Task<QList<FinanceRepository::Sale>> completedSales(QString shopId, QDateTime since);
+    QCoro::Task<std::optional<PaymentProofModel>> orderProof(QString orderId);
 
     // Payment proofs.
     QCoro::Task<> confirmPayment(PaymentProofModel proof);

@@ -14,14 +14,14 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<std::optional<QString>> ShopController::removeClient(QString customerId)
+QCoro::Task<std::optional<Failure>> ShopController::removeClient(QString customerId)
 {
     _shopId();
     QPointer<ShopController> self(this);
     try {
         co_await MembershipsRepository().removeCustomer(customerId);
     } catch (const supabase::PostgrestException &refusal) {
-        co_return refusalCodeOrMessage(refusal);
+        co_return Failure::of(refusal);
     }
     if (!self)
         co_return std::nullopt;

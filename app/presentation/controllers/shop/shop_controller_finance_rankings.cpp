@@ -16,3 +16,13 @@ QCoro::Task<QList<TopProductStat>> ShopController::topProducts(QDateTime from, Q
     _shopId();
     co_return co_await FinanceRepository().topProducts(from, to, payment, limit);
 }
+
+QCoro::Task<int> ShopController::newActiveMembers(QString shopId, QDateTime from, QDateTime to)
+{
+    co_return co_await FinanceRepository().newActiveMembers(shopId, from, to);
+}
+
+QCoro::Task<QList<FinanceRepository::Sale>> ShopController::completedSales(QString shopId, QDateTime since)
+{
+    co_return co_await FinanceRepository().completedSales(shopId, since);
+}

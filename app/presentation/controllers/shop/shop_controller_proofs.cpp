@@ -94,3 +94,8 @@ int ShopController::awaitingRepaymentCount() const
         count += proof.isOrder() ? 0 : 1;
     return count;
 }
+
+QCoro::Task<std::optional<PaymentProofModel>> ShopController::orderProof(QString orderId)
+{
+    co_return co_await FinanceRepository().orderProof(orderId);
+}

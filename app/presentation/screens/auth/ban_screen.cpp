@@ -1,6 +1,6 @@
 #include "presentation/screens/auth/ban_screen.h"
 
-#include "data/repositories/accounts_repository.h"
+#include "data/refusal.h"
 
 #include "core/services/auth_service.h"
 #include "core/services/data_export_service.h"
@@ -8,7 +8,6 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "data/repositories/orders_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
 #include "l10n/texts_common.h"
@@ -396,8 +395,8 @@ QCoro::Task<> BanScreen::_loadChart()
     const QDateTime start = QDateTime(end.toLocalTime().date(), QTime(0, 0)).addSecs(-kChartSpanSecs);
     QList<DayBar> bars;
     try {
-        const QList<QDateTime> placed = co_await OrdersRepository().creationTimes(
-            shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer, *userId, start, end);
+        const QList<QDateTime> placed =
+            co_await AuthService::instance().orderTimes(shop, *userId, start, end);
         QList<int> counts(kDays, 0);
         for (const QDateTime &at : placed) {
             // Counted on the local day the order was placed.
@@ -426,14 +425,14 @@ QCoro::Task<> BanScreen::_loadAppealState()
     if (!userId)
         co_return;
     try {
-        const std::optional<QString> record = co_await AccountsRepository().openBanRecord(*userId);
+        const std::optional<QString> record = co_await AuthService::instance().openBanRecord(*userId);
         if (!self)
             co_return;
         if (!record) {
             m_appealStateLoaded = true;
             co_return;
         }
-        const bool noteSent = co_await AccountsRepository().hasBanAppeal(*userId, *record);
+        const bool noteSent = co_await AuthService::instance().hasBanAppeal(*userId, *record);
         if (!self)
             co_return;
         m_banRecordId = record;
@@ -457,16 +456,16 @@ QCoro::Task<> BanScreen::_sendAppeal()
     try {
         const std::optional<QString> userId = AuthService::instance().currentUserId();
         if (!userId)
-            throw std::runtime_error("unauthorized");
+            throw RefusalException(Refusal::Unauthorized);
         std::optional<QString> record = m_banRecordId;
         if (!record) {
-            record = co_await AccountsRepository().openBanRecord(*userId);
+            record = co_await AuthService::instance().openBanRecord(*userId);
             if (!self)
                 co_return;
         }
         const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
-        co_await AccountsRepository().sendBanAppeal(*userId, user ? user->role() : u"customer"_s,
-                                                    typed->trimmed(), record);
+        co_await AuthService::instance().sendBanAppeal(*userId, user ? user->role() : u"customer"_s,
+                                                       typed->trimmed(), record);
         if (self) {
             m_noteSent = true;
             refreshButtons();

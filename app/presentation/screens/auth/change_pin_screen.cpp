@@ -158,7 +158,7 @@ QCoro::Task<> ChangePinScreen::_onCurrentDone(QString pin)
     QString failure;
     try {
         if (!m_auth)
-            throw std::runtime_error("unauthorized");
+            throw RefusalException(Refusal::Unauthorized);
         confirmed = co_await m_auth->verifyCurrentPin(pin);
     } catch (const std::exception &e) {
         // Offline or locked: say why, and let the user type again.

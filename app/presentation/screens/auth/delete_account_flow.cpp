@@ -1,6 +1,6 @@
 #include "presentation/screens/auth/delete_account_flow.h"
 
-#include "data/repositories/accounts_repository.h"
+#include "core/services/auth_service.h"
 
 #include "core/services/data_export_service.h"
 #include "core/theme/app_style.h"
@@ -88,7 +88,7 @@ QCoro::Task<> DeleteAccountFlow::start()
     // 3. The PIN check, before anything is offered.
     bool verified = false;
     try {
-        verified = co_await AccountsRepository().verifyPin(pin);
+        verified = co_await AuthService::instance().verifyPin(pin);
     } catch (...) {
         AppSnackbar::error(Texts::verificationImpossible(l));
         co_return;
@@ -113,19 +113,19 @@ QCoro::Task<> DeleteAccountFlow::start()
     if (AuthController *auth = kit::Registry::instance().find<AuthController>())
         co_await auth->deletionWithdrawalSettled();
     const QString impossible = Texts::operationImpossible(l);
-    QString code;
+    std::optional<Refusal> refusal;
     try {
-        code = co_await AccountsRepository().requestAccountDeletion(pin);
+        refusal = co_await AuthService::instance().requestAccountDeletion(pin);
     } catch (...) {
         AppSnackbar::error(impossible);
         co_return;
     }
-    if (code != "ok"_L1) {
-        if (code == "wrong_pin"_L1)
+    if (refusal) {
+        if (*refusal == Refusal::PinIncorrect)
             AppSnackbar::error(Texts::wrongPin(l));
-        else if (code == "has_debt"_L1)
+        else if (*refusal == Refusal::HasDebt)
             AppSnackbar::error(Texts::blockedByUnpaidDebt(l));
-        else if (code == "has_pending_orders"_L1)
+        else if (*refusal == Refusal::HasPendingOrders)
             AppSnackbar::error(Texts::blockedByOpenOrders(l));
         else
             AppSnackbar::error(impossible);

@@ -273,7 +273,7 @@ QCoro::Task<> EmailVerifyScreen::_send()
     QPointer<EmailVerifyScreen> self(this);
     QPointer<AuthController> auth = m_auth;
     const QString key = _cooldownKey();
-    const std::optional<QString> answer = co_await auth->sendEmailCode(email, m_ownerPin);
+    const std::optional<Failure> answer = co_await auth->sendEmailCode(email, m_ownerPin);
     if (!self || !auth)
         co_return;
     if (!answer) {
@@ -284,11 +284,8 @@ QCoro::Task<> EmailVerifyScreen::_send()
             _startCountdown(seconds);
         co_return;
     }
-    if (answer->startsWith("rate_limited"_L1)) {
-        bool number = false;
-        int seconds = answer->section(u':', 1, 1).toInt(&number);
-        if (!number)
-            seconds = 60;
+    if (answer->is(Refusal::RateLimited)) {
+        const int seconds = answer->waitSeconds.value_or(60);
         co_await OtpCooldown::start(key, seconds);
         if (!self)
             co_return;

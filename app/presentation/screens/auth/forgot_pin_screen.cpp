@@ -257,7 +257,7 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
     QPointer<ForgotPinScreen> self(this);
     QPointer<AuthController> auth = m_auth;
     const QString key = _cooldownKey();
-    const std::optional<QString> answer = co_await auth->sendResetCode();
+    const std::optional<Failure> answer = co_await auth->sendResetCode();
     if (!self || !auth)
         co_return;
     const AppLocalizations &l = AppLocalizations::of(this);
@@ -275,12 +275,8 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
         refresh();
         co_return;
     }
-    if (answer->startsWith("rate_limited"_L1)) {
-        const QStringList parts = answer->split(u':');
-        bool number = false;
-        int seconds = parts.size() >= 2 ? parts.at(1).toInt(&number) : 0;
-        if (!number)
-            seconds = 60;
+    if (answer->is(Refusal::RateLimited)) {
+        const int seconds = answer->waitSeconds.value_or(60);
         co_await OtpCooldown::start(key, seconds);
         if (!self)
             co_return;
@@ -289,7 +285,8 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
             AppSnackbar::error(Texts::waitSecondsBeforeResend(l).arg(seconds));
         co_return;
     }
-    if (*answer == "email_not_verified"_L1 || *answer == "no_email"_L1 || *answer == "user_not_found"_L1) {
+    if (answer->is(Refusal::EmailNotVerified) || answer->is(Refusal::NoEmail) ||
+        answer->is(Refusal::UserNotFound)) {
         m_supportMode = true;
         refresh();
         const bool open = co_await auth->hasOpenSupportRequest();
@@ -333,7 +330,7 @@ QCoro::Task<> ForgotPinScreen::_checkCodeLive(QString code)
     m_codeState = CodeState::checking;
     m_codeMessage.clear();
     refresh();
-    const std::optional<QString> answer = co_await auth->checkResetCode(code);
+    const std::optional<Failure> answer = co_await auth->checkResetCode(code);
     // Gone, or the code was edited meanwhile: this answer is about a code no longer typed.
     if (!self || m_codeState != CodeState::checking || m_codeField->text() != code)
         co_return;
@@ -343,15 +340,14 @@ QCoro::Task<> ForgotPinScreen::_checkCodeLive(QString code)
         m_codeMessage = Texts::codeCorrect(l);
     } else {
         m_codeState = CodeState::invalid;
-        if (answer->startsWith("wrong_code"_L1)) {
-            const QStringList parts = answer->split(u':');
-            const QString attempts = parts.size() >= 2 ? parts.at(1) : QString();
+        if (answer->is(Refusal::WrongCode)) {
             m_codeMessage = Texts::wrongCode(l);
-            if (!attempts.isEmpty())
-                m_codeMessage += u" — "_s + attempts + Texts::attemptsLeftSuffix(l);
-        } else if (*answer == "code_expired"_L1) {
+            if (answer->attemptsLeft)
+                m_codeMessage +=
+                    u" — "_s + QString::number(*answer->attemptsLeft) + Texts::attemptsLeftSuffix(l);
+        } else if (answer->is(Refusal::CodeExpired)) {
             m_codeMessage = Texts::codeExpiredResend(l);
-        } else if (*answer == "too_many_attempts"_L1) {
+        } else if (answer->is(Refusal::TooManyAttempts)) {
             m_codeMessage = Texts::tooManyAttemptsResend(l);
         } else {
             m_codeMessage = Texts::verificationImpossible(l);

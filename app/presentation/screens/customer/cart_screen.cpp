@@ -342,9 +342,9 @@ void CustomerCartScreen::refreshPanel()
     m_total->setText(Fmt::exactMoney(m_controller->cartTotal()));
     m_main->setLabel(m_controller->isEditingOrder() ? Texts::saveChanges(l) : Texts::placeOrder(l));
     m_main->setLoading(m_controller->isLoading());
-    const QString error = m_controller->error();
-    m_error->setText(error.isEmpty() ? QString() : orderRefusalText(error));
-    m_error->setVisible(!error.isEmpty());
+    const std::optional<Failure> error = m_controller->error();
+    m_error->setText(error ? orderRefusalText(*error) : QString());
+    m_error->setVisible(error.has_value());
 }
 
 void CustomerCartScreen::pressMain()
@@ -363,10 +363,10 @@ QCoro::Task<> CustomerCartScreen::_checkout()
     QPointer<CustomerController> c = m_controller;
     const AppLocalizations &l = AppLocalizations::current();
     m_checkingOut = true;
-    const std::optional<QString> reason = c->cartDebtBlockReason();
+    const std::optional<Refusal> reason = c->cartDebtBlockReason();
     QString kind;
-    if (reason == QLatin1String("debt_banned") || reason == QLatin1String("credit_limit")) {
-        AppSnackbar::info(orderRefusalText(*reason));
+    if (reason == Refusal::DebtBanned || reason == Refusal::CreditLimit) {
+        AppSnackbar::info(orderRefusalText(Failure::refused(*reason)));
         kind = QStringLiteral("cash");
     } else if (reason) {
         kind = QStringLiteral("cash");

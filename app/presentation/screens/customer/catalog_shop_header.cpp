@@ -235,7 +235,7 @@ QCoro::Task<> CatalogShopHeader::_closeCreditBook()
     const bool french = AppLocalizations::of(this).isFrench();
     m_busy = true;
     m_credit->setEnabled(false);
-    const std::optional<QString> error = co_await m_controller->closeCreditBook(m_shop.id());
+    const std::optional<Failure> error = co_await m_controller->closeCreditBook(m_shop.id());
     if (error)
         AppSnackbar::error(friendlyError(*error));
     else

@@ -256,7 +256,7 @@ QCoro::Task<> CustomerOrdersScreen::_confirm(OrderModel order)
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
     if (!done) {
-        AppSnackbar::error(friendlyError(controller->error()));
+        AppSnackbar::error(friendlyError(controller->error().value_or(Failure())));
         co_return;
     }
     AppSnackbar::success(Texts::receiptConfirmed(l));

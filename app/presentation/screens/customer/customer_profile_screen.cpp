@@ -1,7 +1,7 @@
 #include "presentation/screens/customer/customer_profile_screen.h"
 
+#include "core/services/auth_service.h"
 #include "core/utils/bidi.h"
-#include "data/repositories/accounts_repository.h"
 
 #include "core/services/storage_service.h"
 #include "core/theme/app_style.h"
@@ -387,7 +387,7 @@ QCoro::Task<> CustomerProfileScreen::_setEmailNotifications(bool enabled)
     QPointer<AuthController> auth = m_auth;
     if (!auth)
         co_return;
-    const std::optional<QString> error = co_await auth->setEmailNotifications(enabled);
+    const std::optional<Failure> error = co_await auth->setEmailNotifications(enabled);
     if (!self)
         co_return;
     syncEmailSwitch();
@@ -422,7 +422,7 @@ QCoro::Task<> CustomerProfileScreen::_save()
         if (!picked.isEmpty())
             photoUrl = co_await StorageService::instance().uploadProfilePhoto(picked, user->id());
         const QJsonObject values = updateValues(name, phone, photoUrl);
-        co_await AccountsRepository().updateProfile(user->id(), values);
+        co_await AuthService::instance().updateProfile(user->id(), values);
         if (!auth)
             co_return;
         std::optional<UserModel> reloaded = co_await auth->getCurrentUser();

@@ -333,7 +333,7 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
         done();
         co_return;
     }
-    const std::optional<QString> failure = co_await controller->leaveShop(shopId);
+    const std::optional<Failure> failure = co_await controller->leaveShop(shopId);
     done();
     if (!failure)
         AppSnackbar::success(Texts::leftShop(l));
@@ -347,7 +347,7 @@ QCoro::Task<> CustomerShopsScreen::_closeBook(QString shopId)
         co_return;
     QPointer<CustomerShopsScreen> self(this);
     setBusy(shopId, QStringLiteral("close"), true);
-    const std::optional<QString> failure = co_await m_controller->closeCreditBook(shopId);
+    const std::optional<Failure> failure = co_await m_controller->closeCreditBook(shopId);
     if (self)
         setBusy(shopId, QStringLiteral("close"), false);
     if (!failure)
@@ -375,7 +375,7 @@ QCoro::Task<> CustomerShopsScreen::_answerOffer(QString shopId, QString requestI
         co_return;
     QPointer<CustomerShopsScreen> self(this);
     setBusy(shopId, QStringLiteral("offer"), true);
-    const std::optional<QString> failure = co_await m_controller->respondCreditOffer(requestId, accept);
+    const std::optional<Failure> failure = co_await m_controller->respondCreditOffer(requestId, accept);
     if (self)
         setBusy(shopId, QStringLiteral("offer"), false);
     if (failure)

@@ -170,17 +170,17 @@ QCoro::Task<> JoinPreviewScreen::_joinNow()
     QPointer<CustomerController> controller = m_controller;
     m_joining = true;
     refreshButton();
-    controller->error = QString();
+    controller->error = std::nullopt;
     co_await controller->joinByCode(m_code, m_isQr);
     if (!self || !controller)
         co_return;
     m_joining = false;
     refreshButton();
     const AppLocalizations &l = AppLocalizations::of(this);
-    const QString error = controller->error();
-    if (!error.isEmpty() && error != QLatin1String("already_joined")) {
-        AppSnackbar::error(error == QLatin1String("invalid_code") ? Texts::invalidCodeOrShopNotFound(l)
-                                                                  : friendlyError(error));
+    const std::optional<Failure> error = controller->error();
+    if (error && !error->is(Refusal::AlreadyJoined)) {
+        AppSnackbar::error(error->is(Refusal::InvalidCode) ? Texts::invalidCodeOrShopNotFound(l)
+                                                           : friendlyError(*error));
         co_return;
     }
     AppSnackbar::success(Texts::success(l));

@@ -116,15 +116,15 @@ QString JoinShopScreen::normalizeCode(const QString &code)
     return code.trimmed().toUpper();
 }
 
-QString JoinShopScreen::messageFor(const QString &error, bool french)
+QString JoinShopScreen::messageFor(const std::optional<Failure> &error, bool french)
 {
-    if (error.isEmpty())
+    if (!error)
         return {};
-    if (error == QLatin1String("invalid_code"))
+    if (error->is(Refusal::InvalidCode))
         return Texts::invalidCodeOrShopNotFound.pick(!french);
-    if (error == QLatin1String("already_joined"))
+    if (error->is(Refusal::AlreadyJoined))
         return Texts::alreadyLinkedToShop.pick(!french);
-    return friendlyError(error);
+    return friendlyError(*error);
 }
 
 QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
@@ -136,7 +136,7 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
     QPointer<CustomerController> controller = m_controller;
     if (!controller)
         co_return;
-    controller->error = QString();
+    controller->error = std::nullopt;
     controller->isLoading = true;
     std::optional<QJsonObject> preview;
     try {
@@ -146,7 +146,7 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
         qCDebug(lcCustomer).noquote() << "[getShopPreview] ERROR: " + QString::fromUtf8(e.what());
         if (controller) {
             controller->isLoading = false;
-            controller->error = QString::fromUtf8(e.what());
+            controller->error = Failure::of(e);
         }
         co_return;
     }
@@ -154,14 +154,14 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
         co_return;
     controller->isLoading = false;
     if (!preview) {
-        controller->error = QStringLiteral("invalid_code");
+        controller->error = Failure::refused(Refusal::InvalidCode);
         co_return;
     }
     const QJsonValue id = preview->value(QStringLiteral("id"));
     if (id.isString()) {
         for (const ShopModel &shop : controller->myShops()) {
             if (shop.id() == id.toString()) {
-                controller->error = QStringLiteral("already_joined");
+                controller->error = Failure::refused(Refusal::AlreadyJoined);
                 co_return;
             }
         }
@@ -199,9 +199,9 @@ void JoinShopScreen::refresh()
 {
     const bool loading = m_controller && m_controller->isLoading();
     m_join->setLoading(loading);
-    const QString error = m_controller ? m_controller->error() : QString();
+    const std::optional<Failure> error = m_controller ? m_controller->error() : std::nullopt;
     m_message->setText(messageFor(error, AppLocalizations::of(this).isFrench()));
-    m_message->setVisible(!error.isEmpty());
+    m_message->setVisible(error.has_value());
 }
 
 void JoinShopScreen::retranslate()

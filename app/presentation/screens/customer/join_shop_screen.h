@@ -1,9 +1,13 @@
 #pragma once
 
+#include "data/failure.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class AppButton;
 class BackHeader;
@@ -23,7 +27,7 @@ public:
     // Trimmed and upper-cased; nothing else is changed.
     static QString normalizeCode(const QString &code);
     // The message for the controller's error ("" when none).
-    static QString messageFor(const QString &error, bool french);
+    static QString messageFor(const std::optional<Failure> &error, bool french);
 
     QCoro::Task<> _openPreview(QString code, bool isQr);
     // Opens the scanner and, with a text back, previews it as a scanned code.

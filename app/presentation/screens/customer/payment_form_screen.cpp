@@ -524,7 +524,7 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
             if (!self || !c)
                 co_return false;
             if (!orderId) {
-                AppSnackbar::error(orderRefusalText(c->error()));
+                AppSnackbar::error(orderRefusalText(c->error().value_or(Failure())));
                 setSubmitting(false);
                 co_return false;
             }
@@ -538,7 +538,7 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
         if (!self || !c)
             co_return false;
         if (!recorded) {
-            const QString code = c->error();
+            const Failure failure = c->error().value_or(Failure());
             // Only an order placed by this very attempt is taken back: the cart still holds it.
             // One placed before stays, with its earlier part, among the customer's orders.
             if (placedNow) {
@@ -550,7 +550,7 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
                 if (!self)
                     co_return false;
             }
-            AppSnackbar::error(orderRefusalText(code));
+            AppSnackbar::error(orderRefusalText(failure));
             setSubmitting(false);
             co_return false;
         }

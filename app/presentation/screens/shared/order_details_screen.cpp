@@ -8,7 +8,6 @@
 #include "core/utils/code_gen.h"
 #include "core/utils/friendly_error.h"
 #include "data/models/user_model.h"
-#include "data/repositories/finance_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
@@ -101,7 +100,7 @@ QCoro::Task<> OrderDetailsScreen::readProof()
     QPointer<OrderDetailsScreen> self(this);
     std::optional<PaymentProofModel> proof;
     try {
-        proof = co_await FinanceRepository().orderProof(m_order->id());
+        proof = co_await ShopController::to()->orderProof(m_order->id());
     } catch (...) {
         co_return; // what is shown stays
     }

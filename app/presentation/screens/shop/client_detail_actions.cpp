@@ -194,7 +194,7 @@ QCoro::Task<> ShopClientDetailScreen::_removeClient()
         co_return;
     m_busy = true;
     refreshPanel();
-    std::optional<QString> refusal;
+    std::optional<Failure> refusal;
     std::optional<QString> failure;
     try {
         refusal = co_await m_controller->removeClient(m_client.customerId());

@@ -71,7 +71,7 @@ QCoro::Task<> ShopProfileScreen::_saveBanks()
     QJsonObject accounts;
     for (const QString &key : bankKeys())
         accounts.insert(key, m_bankFields.value(key)->text().trimmed());
-    const std::optional<QString> error = co_await m_auth->setBankAccounts(accounts, *pin);
+    const std::optional<Failure> error = co_await m_auth->setBankAccounts(accounts, *pin);
     if (!self)
         co_return;
     if (error) {
@@ -112,7 +112,7 @@ QCoro::Task<> ShopProfileScreen::_manageStaffPin()
     const std::optional<QString> pin = co_await askOwnerPin(this);
     if (!pin || !self || !m_auth)
         co_return;
-    std::optional<QString> error;
+    std::optional<Failure> error;
     QString done;
     if (action == ShopProfileDialogs::StaffPinAction::Disable) {
         error = co_await m_auth->clearStaffPin(*pin);
@@ -138,7 +138,7 @@ QCoro::Task<> ShopProfileScreen::_setEmailNotifications(bool enabled)
     if (!m_auth)
         co_return;
     QPointer<ShopProfileScreen> self(this);
-    const std::optional<QString> error = co_await m_auth->setEmailNotifications(enabled);
+    const std::optional<Failure> error = co_await m_auth->setEmailNotifications(enabled);
     if (error && self)
         AppSnackbar::error(friendlyError(*error));
 }
@@ -172,7 +172,7 @@ QCoro::Task<> ShopProfileScreen::_logoutEverywhere()
     const std::optional<QString> pin = co_await askOwnerPin(this);
     if (!pin || !self || !m_auth)
         co_return;
-    const std::optional<QString> error = co_await m_auth->logoutEverywhere(*pin);
+    const std::optional<Failure> error = co_await m_auth->logoutEverywhere(*pin);
     if (error && self)
         AppSnackbar::error(friendlyError(*error));
 }

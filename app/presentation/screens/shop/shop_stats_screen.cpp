@@ -316,9 +316,11 @@ QCoro::Task<> ShopStatsScreen::loadStats()
         co_return;
 
     try {
-        const int newCustomers = co_await FinanceRepository().newActiveMembers(m_shopId, from, tomorrow);
-        if (current())
-            self->m_newCustomers = newCustomers;
+        if (m_controller) {
+            const int newCustomers = co_await m_controller->newActiveMembers(m_shopId, from, tomorrow);
+            if (current())
+                self->m_newCustomers = newCustomers;
+        }
     } catch (...) {
         // The previous count stays.
     }
@@ -326,8 +328,10 @@ QCoro::Task<> ShopStatsScreen::loadStats()
         co_return;
 
     try {
+        // Signed out meanwhile: no sales are read.
         const QList<FinanceRepository::Sale> sales =
-            co_await FinanceRepository().completedSales(m_shopId, ranges.first().from);
+            m_controller ? co_await m_controller->completedSales(m_shopId, ranges.first().from)
+                         : QList<FinanceRepository::Sale>();
         QList<double> sums(ranges.size(), 0.0);
         for (const FinanceRepository::Sale &sale : sales) {
             for (int i = 0; i < ranges.size(); ++i) {

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "data/models/user_model.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class SupabaseService;
+
+// The account server functions and procedures: signing in and up, the PIN and username changes,
+// the e-mail codes, the profile, the terms, the PIN-recovery support request and the owner-PIN
+// group, and the writes to the signed-in user's own "users" row. Refusals arrive as the
+// functions' and procedures' own failures (see data/refusal.h); nothing is handled here.
+class AuthRepository
+{
+public:
+    struct UsernameCheck
+    {
+        bool exists = false;
+        bool onboardingCompleted = false;
+    };
+
+    struct SignIn
+    {
+        bool isStaff = false;
+        bool onboardingCompleted = false;
+        UserModel user;
+    };
+
+    struct Registration
+    {
+        QString username;
+        QString pin;
+        QString role; // "shop" or "customer"
+        QString name;
+        std::optional<QString> phone;
+        std::optional<QString> shopName;
+        std::optional<QString> shopType;
+        QString language; // "ar" or "fr"
+    };
+
+    explicit AuthRepository(SupabaseService &supabase);
+
+    // Server functions. The sign-ins store the session they answer in the client.
+    QCoro::Task<UsernameCheck> checkUsername(QString username);
+    QCoro::Task<SignIn> login(QString username, QString pin);
+    QCoro::Task<UserModel> registerAccount(Registration registration, QString termsVersion);
+    QCoro::Task<> changePin(QString currentPin, QString newPin);
+    QCoro::Task<UserModel> changeUsername(QString username, QString pin);
+    // Both optional; answers the seconds before another code may be asked for.
+    QCoro::Task<int> sendEmailCode(std::optional<QString> email, std::optional<QString> pin);
+    QCoro::Task<int> sendResetCode(QString username);
+    QCoro::Task<> verifyEmailCode(QString code);
+    // Checks a reset code without using it up.
+    QCoro::Task<> checkResetCode(QString username, QString code);
+    QCoro::Task<UserModel> resetPin(QString username, QString code, QString newPin);
+
+    // Procedures. The profile is none when the backend answers none.
+    QCoro::Task<std::optional<UserModel>> profile();
+    QCoro::Task<> acceptTerms(QString version);
+    // False on any failure.
+    QCoro::Task<bool> hasOpenSupportRequest(QString username);
+    // Never throws; answers whether the request was stored.
+    QCoro::Task<bool> createSupportRequest(QString username);
+    QCoro::Task<> setEmailNotifications(bool enabled);
+    QCoro::Task<> logoutEverywhere(QString ownerPin);
+    QCoro::Task<> setStaffPin(QString ownerPin, QString staffPin);
+    QCoro::Task<> clearStaffPin(QString ownerPin);
+    // `accounts`: bank key -> account number.
+    QCoro::Task<> setBankAccounts(QJsonObject accounts, QString ownerPin);
+
+    // The user's own row. "last_seen" = now in UTC ("...Z"); never fails.
+    QCoro::Task<> touchPresence(QString userId);
+    // "name" and "phone" (null when none), both always sent.
+    QCoro::Task<> updateContact(QString userId, QString name, std::optional<QString> phone);
+    // Clears the push token; failures are ignored.
+    QCoro::Task<> clearPushToken(QString userId);
+    // Signs this device out; the client forgets the session even when the server is away.
+    QCoro::Task<> signOut();
+
+private:
+    // Calls a function that answers a refresh token, signs in with it and answers the answer.
+    QCoro::Task<QJsonObject> signInWith(QString function, QJsonObject body);
+
+    SupabaseService &m_supabase;
+};

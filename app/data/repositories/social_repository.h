@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+
+namespace supabase {
+class Client;
+}
+
+// Abuse reports (table "reports") and star ratings (procedures "get_rating" and "rate").
+class SocialRepository
+{
+public:
+    // Over the process's client (a logic_error before start-up made it).
+    SocialRepository();
+    explicit SocialRepository(supabase::Client &client);
+
+    // Stores a report row as SocialService builds it.
+    QCoro::Task<> report(QJsonObject row);
+    // {"avg", "count", "mine"} of the rated thing; an answer that is no object is a TypeError.
+    QCoro::Task<QJsonObject> rating(QString type, QString id);
+    QCoro::Task<> rate(QString type, QString id, int stars);
+
+private:
+    supabase::Client *m_client;
+};
