@@ -82,15 +82,22 @@ class ShopPosSaleTest : public ShopPosTest
 {
 protected:
     // A sale of `units` pieces at 1 UM each to the walk-in buyer, an app client or offline customer.
-    ShopSellScreen *ready(double units)
+    ShopSellScreen *ready(int units)
     {
         m_item = product("Article", "par_unite", 1, 5000);
         ShopSellScreen *sell = open();
         if (sell) {
             sell->_addProduct(productOf(m_item));
-            sell->lines().at(0)->quantity = units;
+            setUnits(sell, units);
         }
         return sell;
+    }
+    // Stepped on the sale itself; the buyer chosen next draws it.
+    static void setUnits(ShopSellScreen *sell, int units)
+    {
+        for (int i = 1; i < units; ++i)
+            ASSERT_TRUE(sell->sale().plus(sell->lines().at(0)));
+        ASSERT_EQ(quantity(sell), QString::number(units));
     }
     void clientWith(ShopSellScreen *sell, double limit, double balance, const QString &expiry = "null")
     {
@@ -288,10 +295,10 @@ TEST_F(ShopPosSaleTest, AWeighedLineAndAPartPaymentAreSentAsExactDecimals)
     ASSERT_NE(sell, nullptr);
     sell->_addProduct(productOf(meat));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_EQ(sell->lines().at(0)->quantity, 0.7);
+    EXPECT_EQ(quantity(sell), "0.7");
     click(sell->findChild<QToolButton *>("posLineMinus"));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_EQ(sell->lines().at(0)->quantity, 0.45) << "one step of 0.25 kg, nothing more";
+    EXPECT_EQ(quantity(sell), "0.45") << "one step of 0.25 kg, nothing more";
     clientWith(sell, 1000, 0);
     sell->_setMode("part");
     sell->cashField()->setText("5,1");
@@ -316,7 +323,7 @@ TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
     for (int i = 0; i < 3; ++i)
         click(sell->findChild<QToolButton *>("posLineMinus"));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_EQ(sell->lines().at(0)->quantity, 0.25);
+    EXPECT_EQ(quantity(sell), "0.25");
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "11.25 UM");
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posLineDetail")->text()), "Au kilo · 45 UM × 0.25 kg = 11.25 UM");
 
@@ -417,7 +424,7 @@ TEST_F(ShopPosSaleTest, SavingAgainAfterALostAnswerRecordsTheSaleOnce)
     EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(m_item)), "4997");
 
     sell->_addProduct(productOf(m_item));
-    sell->lines().at(0)->quantity = 3;
+    setUnits(sell, 3);
     save(sell);
     ASSERT_TRUE(saved(2));
     ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
