@@ -6,6 +6,7 @@
 
 #include "core/services/supabase_service.h"
 #include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 
 #include <QJsonDocument>
 
@@ -153,6 +154,34 @@ TEST_F(ShopPosSaleTest, WalkInBuyerAlwaysPaysCashAndStaysChosen)
     EXPECT_TRUE(sell->lines().isEmpty());
     EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(m_item)), "4997");
     EXPECT_TRUE(sell->anonymous());
+}
+
+// A language switch builds the screen again while a sale is being recorded (the old screen goes):
+// once recorded, the screen shown has the emptied sale, not the lines just sold.
+TEST_F(ShopPosSaleTest, ASaleRecordedWhileTheScreenIsBuiltAgainEmptiesTheNewOne)
+{
+    ShopSellScreen *sell = ready(3);
+    ASSERT_NE(sell, nullptr);
+    sell->_chooseAnonymous();
+    save(sell);
+    ASSERT_TRUE(sell->saving());
+    const QPointer<ShopSellScreen> old(sell);
+    language("ar");
+    flushDeletes();
+    ASSERT_TRUE(old.isNull());
+    ShopSellScreen *again = screen<ShopSellScreen>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->findChildren<QWidget *>("posLine").size(), 1) << "the sale under way";
+
+    ASSERT_TRUE(saved(1));
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Success);
+    EXPECT_TRUE(again->lines().isEmpty());
+    EXPECT_TRUE(again->findChildren<QWidget *>("posLine").isEmpty());
+    EXPECT_EQ(again->findChild<QLabel *>("posTotal")->text(), Fmt::exactMoney(Decimal()));
+    EXPECT_FALSE(again->anonymous()) << "left while recording: the next opening starts empty";
+    EXPECT_NE(again->findChild<QPushButton *>("posAnonymous"), nullptr);
+    EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(m_item)), "4997");
 }
 
 TEST_F(ShopPosSaleTest, BuyerAndLinesAreAskedFirst)
