@@ -185,7 +185,7 @@ QCoro::Task<> ShopSellScreen::_save()
         } else {
             const std::optional<std::pair<QString, Decimal>> payment = co_await decidePayment();
             if (self && payment) {
-                if (!ctrl)
+                if (!ctrl || !sale)
                     throw std::runtime_error("shop controller gone");
                 const std::optional<ShopCustomerModel> &client = sale->client();
                 const QString buyer = client ? client->customerId() : sale->offlineCustomer()->id();
