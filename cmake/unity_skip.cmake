@@ -48,6 +48,7 @@ if(CMAKE_UNITY_BUILD)
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/customer/payment_form_screen.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/shared/notifications_card.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/shared/order_details_sections.cpp
+    ${PROJECT_SOURCE_DIR}/app/presentation/screens/shop/client_detail_screen.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/shop/clients_screen.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/shop/out_of_stock_restock_dialog.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/screens/shop/product_form_screen.cpp

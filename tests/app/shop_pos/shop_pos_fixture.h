@@ -25,18 +25,11 @@ protected:
     void SetUp() override
     {
         ShopScreensTest::SetUp();
-        _PosDraft::clear();
         router.setPages(
             {{QStringLiteral("/home"), [](const QVariant &) { return new QLabel("home"); }, {}, {}},
              {QStringLiteral("/shop/sell"), [](const QVariant &) { return new ShopSellScreen; }, {}, {}}});
         openOnly(QStringLiteral("/home"));
     }
-    void TearDown() override
-    {
-        ShopScreensTest::TearDown();
-        _PosDraft::clear();
-    }
-
     ShopSellScreen *open()
     {
         push(QStringLiteral("/shop/sell"));
@@ -104,6 +97,11 @@ protected:
     template<typename Model> static bool has(const QList<Model> &list, const QString &id)
     {
         return std::any_of(list.cbegin(), list.cend(), [&](const Model &m) { return m.id() == id; });
+    }
+    // The line's quantity as exact text, "" without that line.
+    static QString quantity(ShopSellScreen *sell, int line = 0)
+    {
+        return line < sell->lines().size() ? sell->lines().at(line).quantity.toString() : QString();
     }
     QString lastBar() const { return bars.isEmpty() ? QString() : bars.last().second; }
     // The shown dialog's button (the cash question's).

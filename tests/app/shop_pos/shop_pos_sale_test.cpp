@@ -6,6 +6,7 @@
 
 #include "core/services/supabase_service.h"
 #include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 
 #include <QJsonDocument>
 
@@ -82,15 +83,22 @@ class ShopPosSaleTest : public ShopPosTest
 {
 protected:
     // A sale of `units` pieces at 1 UM each to the walk-in buyer, an app client or offline customer.
-    ShopSellScreen *ready(double units)
+    ShopSellScreen *ready(int units)
     {
         m_item = product("Article", "par_unite", 1, 5000);
         ShopSellScreen *sell = open();
         if (sell) {
             sell->_addProduct(productOf(m_item));
-            sell->lines().at(0)->quantity = units;
+            setUnits(sell, units);
         }
         return sell;
+    }
+    // Stepped on the sale itself; the buyer chosen next draws it.
+    static void setUnits(ShopSellScreen *sell, int units)
+    {
+        for (int i = 1; i < units; ++i)
+            ASSERT_TRUE(sell->sale().plus(sell->lines().at(0)));
+        ASSERT_EQ(quantity(sell), QString::number(units));
     }
     void clientWith(ShopSellScreen *sell, double limit, double balance, const QString &expiry = "null")
     {
@@ -146,6 +154,34 @@ TEST_F(ShopPosSaleTest, WalkInBuyerAlwaysPaysCashAndStaysChosen)
     EXPECT_TRUE(sell->lines().isEmpty());
     EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(m_item)), "4997");
     EXPECT_TRUE(sell->anonymous());
+}
+
+// A language switch builds the screen again while a sale is being recorded (the old screen goes):
+// once recorded, the screen shown has the emptied sale, not the lines just sold.
+TEST_F(ShopPosSaleTest, ASaleRecordedWhileTheScreenIsBuiltAgainEmptiesTheNewOne)
+{
+    ShopSellScreen *sell = ready(3);
+    ASSERT_NE(sell, nullptr);
+    sell->_chooseAnonymous();
+    save(sell);
+    ASSERT_TRUE(sell->saving());
+    const QPointer<ShopSellScreen> old(sell);
+    language("ar");
+    flushDeletes();
+    ASSERT_TRUE(old.isNull());
+    ShopSellScreen *again = screen<ShopSellScreen>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->findChildren<QWidget *>("posLine").size(), 1) << "the sale under way";
+
+    ASSERT_TRUE(saved(1));
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Success);
+    EXPECT_TRUE(again->lines().isEmpty());
+    EXPECT_TRUE(again->findChildren<QWidget *>("posLine").isEmpty());
+    EXPECT_EQ(again->findChild<QLabel *>("posTotal")->text(), Fmt::exactMoney(Decimal()));
+    EXPECT_FALSE(again->anonymous()) << "left while recording: the next opening starts empty";
+    EXPECT_NE(again->findChild<QPushButton *>("posAnonymous"), nullptr);
+    EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(m_item)), "4997");
 }
 
 TEST_F(ShopPosSaleTest, BuyerAndLinesAreAskedFirst)
@@ -288,10 +324,10 @@ TEST_F(ShopPosSaleTest, AWeighedLineAndAPartPaymentAreSentAsExactDecimals)
     ASSERT_NE(sell, nullptr);
     sell->_addProduct(productOf(meat));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_EQ(sell->lines().at(0)->quantity, 0.7);
+    EXPECT_EQ(quantity(sell), "0.7");
     click(sell->findChild<QToolButton *>("posLineMinus"));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_EQ(sell->lines().at(0)->quantity, 0.45) << "one step of 0.25 kg, nothing more";
+    EXPECT_EQ(quantity(sell), "0.45") << "one step of 0.25 kg, nothing more";
     clientWith(sell, 1000, 0);
     sell->_setMode("part");
     sell->cashField()->setText("5,1");
@@ -316,7 +352,7 @@ TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
     for (int i = 0; i < 3; ++i)
         click(sell->findChild<QToolButton *>("posLineMinus"));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_EQ(sell->lines().at(0)->quantity, 0.25);
+    EXPECT_EQ(quantity(sell), "0.25");
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "11.25 UM");
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posLineDetail")->text()), "Au kilo · 45 UM × 0.25 kg = 11.25 UM");
 
@@ -417,7 +453,7 @@ TEST_F(ShopPosSaleTest, SavingAgainAfterALostAnswerRecordsTheSaleOnce)
     EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(m_item)), "4997");
 
     sell->_addProduct(productOf(m_item));
-    sell->lines().at(0)->quantity = 3;
+    setUnits(sell, 3);
     save(sell);
     ASSERT_TRUE(saved(2));
     ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));

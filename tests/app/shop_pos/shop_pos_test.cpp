@@ -159,7 +159,7 @@ TEST_F(DeskPosTest, Screenshots)
         shot("pos_client_sheet_" + lang);
         kit::Overlay::instance().closeTop();
         leave();
-        _PosDraft::clear();
+        PosSale::to()->clear();
     }
 }
 
@@ -172,36 +172,38 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     ShopSellScreen *sell = open();
     ASSERT_NE(sell, nullptr);
 
+    // Each click draws the lines again: the buttons are those of the card shown now.
+    const auto minus = [sell] { click(sell->findChild<QToolButton *>("posLineMinus")); };
     scanner->next = QStringLiteral("KG-1");
     click(sell->findChild<QPushButton *>("posScanProduct"));
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 1; }));
-    const PosLinePtr kg = sell->lines().at(0);
-    EXPECT_EQ(kg->quantity, 1);
-    EXPECT_EQ(kg->unitType, "par_kg");
+    EXPECT_EQ(quantity(sell), "1");
+    EXPECT_EQ(sell->lines().at(0).unitType, "par_kg");
     click(sell->findChild<QPushButton *>("posScanProduct")); // the same code adds one step
-    ASSERT_TRUE(waitFor([&] { return kg->quantity == 1.25; }));
+    ASSERT_TRUE(waitFor([&] { return quantity(sell) == "1.25"; }));
     for (int i = 0; i < 4; ++i)
-        sell->_minus(kg);
-    EXPECT_EQ(kg->quantity, 0.25);
-    sell->_minus(kg);
+        minus();
+    EXPECT_EQ(quantity(sell), "0.25");
+    EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posLineQty")->text()), "0.25 kg");
+    minus();
     EXPECT_TRUE(sell->lines().isEmpty());
+    EXPECT_EQ(sell->findChild<QToolButton *>("posLineMinus"), nullptr) << "the card went with its line";
 
     sell->_addProduct(productOf(loose));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_DOUBLE_EQ(sell->lines().last()->quantity, 0.3);
-    sell->_minus(sell->lines().last());
+    EXPECT_EQ(quantity(sell), "0.3");
+    minus();
     EXPECT_TRUE(sell->lines().isEmpty());
 
     sell->_addProduct(productOf(bread));
-    const PosLinePtr half = sell->lines().last();
-    EXPECT_EQ(half->quantity, 1);
+    EXPECT_EQ(quantity(sell), "1");
     click(sell->findChild<QToolButton *>("posLinePlus"));
     EXPECT_EQ(Bidi::strip(lastBar()), "Il ne reste que 1 de Pain");
-    EXPECT_EQ(half->quantity, 1);
-    sell->_minus(half);
-    EXPECT_EQ(half->quantity, 0.5);
+    EXPECT_EQ(quantity(sell), "1");
+    minus();
+    EXPECT_EQ(quantity(sell), "0.5");
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "5 UM");
-    click(sell->findChild<QToolButton *>("posLineMinus"));
+    minus();
     EXPECT_TRUE(sell->lines().isEmpty());
 
     sell->_addProduct(productOf(empty));
@@ -351,13 +353,13 @@ TEST_F(ShopPosTest, LinesFollowTheLiveProductList)
         sell->_addProduct(productOf(id));
     sell->_plus(sell->lines().at(1));
     sell->_plus(sell->lines().at(1));
-    ASSERT_EQ(sell->lines().at(1)->quantity, 3);
+    ASSERT_EQ(quantity(sell, 1), "3");
 
     su(QStringLiteral("update products set discount_active = true, discount_value = 10 where id = '%1'")
            .arg(rice));
-    ASSERT_TRUE(waitFor([&] { return sell->lines().at(0)->unitPrice == 40; }));
+    ASSERT_TRUE(waitFor([&] { return sell->lines().at(0).unitPrice.toString() == "40"; }));
     su(QStringLiteral("update products set stock = 2 where id = '%1'").arg(oil));
-    ASSERT_TRUE(waitFor([&] { return sell->lines().at(1)->quantity == 2; }));
+    ASSERT_TRUE(waitFor([&] { return quantity(sell, 1) == "2"; }));
     su(QStringLiteral("delete from products where id = '%1'").arg(salt));
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 2; }));
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "100 UM");
@@ -376,7 +378,7 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     sell->_setMode("part");
     sell->cashField()->setText("20");
     leave();
-    ASSERT_TRUE(_PosDraft::hasData());
+    ASSERT_TRUE(PosSale::to()->hasData());
 
     sell = open();
     ASSERT_NE(sell, nullptr);
@@ -385,7 +387,7 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     EXPECT_EQ(sell->mode(), "part");
     EXPECT_EQ(sell->cashField()->text(), "20");
     ASSERT_EQ(sell->lines().size(), 2);
-    EXPECT_EQ(sell->lines().at(1)->product.nameFr(), "Huile");
+    EXPECT_EQ(sell->lines().at(1).product.nameFr(), "Huile");
     shot("pos_draft_fr");
     leave();
 
@@ -395,7 +397,7 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     ASSERT_NE(sell, nullptr);
     EXPECT_TRUE(sell->lines().isEmpty());
     EXPECT_FALSE(sell->offlineCustomer().has_value());
-    EXPECT_FALSE(_PosDraft::hasData());
+    EXPECT_FALSE(PosSale::to()->hasData());
 }
 
 TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
@@ -435,8 +437,8 @@ TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
     shot("pos_browse_fr");
     click(add);
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 2; }));
-    EXPECT_EQ(sell->lines().at(0)->quantity, 1.25); // the ticked line already there got one step
-    EXPECT_EQ(sell->lines().at(1)->product.nameFr(), "Sel");
+    EXPECT_EQ(quantity(sell), "1.25"); // the ticked line already there got one step
+    EXPECT_EQ(sell->lines().at(1).product.nameFr(), "Sel");
 }
 
 TEST_F(ShopPosTest, Screenshots)
@@ -459,7 +461,7 @@ TEST_F(ShopPosTest, Screenshots)
         EXPECT_TRUE(sell->findChild<QLabel *>("posBanText")->isVisible());
         shot("pos_banned_" + lang);
         leave();
-        _PosDraft::clear();
+        PosSale::to()->clear();
     }
 }
 

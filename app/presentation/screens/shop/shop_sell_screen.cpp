@@ -25,6 +25,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -144,7 +145,8 @@ QPushButton *wideOutlined(const QString &label, char16_t glyph, const QString &n
 
 } // namespace
 
-ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopController::to())
+ShopSellScreen::ShopSellScreen(QWidget *parent)
+    : QWidget(parent), m_ctrl(ShopController::to()), m_sale(PosSale::to())
 {
     m_ctrl->reloadFailed();
     setObjectName(QStringLiteral("ShopSellScreen"));
@@ -155,16 +157,8 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
                       .arg(AppTheme::white().name()));
     const AppLocalizations &l = l10n();
 
-    // A draft is only ever restored for the shop that stored it.
-    if (_PosDraft::shopId && _PosDraft::shopId != AuthService::instance().currentUserId())
-        _PosDraft::clear();
-    if (_PosDraft::hasData()) {
-        m_anonymous = _PosDraft::anonymous;
-        m_offlineCustomer = _PosDraft::offlineCustomer;
-        m_client = _PosDraft::client;
-        m_mode = _PosDraft::mode;
-        m_lines = _PosDraft::lines;
-    }
+    // A sale under way is only ever shown to the shop that left it.
+    m_sale->openFor(AuthService::instance().currentUserId());
 
     m_header = new BackHeader(QStringLiteral("POS"), {new HelpMark(QStringLiteral("shop_pos_sell"), 20)});
 
@@ -210,6 +204,13 @@ ShopSellScreen::ShopSellScreen(QWidget *parent) : QWidget(parent), m_ctrl(ShopCo
     page->addWidget(panel);
 
     redraw();
+    // Recorded while another screen showed it (one built again for a language switch).
+    connect(m_sale, &PosSale::cleared, this, [this] {
+        if (m_saving)
+            return;
+        m_cashAmount->setText(m_sale->cashText());
+        redraw();
+    });
     if (m_ctrl) {
         m_ctrl->products.subscribe(this, [this] { _reconcileLines(); });
         m_ctrl->clients.subscribe(this, [this] { _followBuyer(); });
@@ -234,11 +235,17 @@ QWidget *ShopSellScreen::buildPaymentBox(const AppLocalizations &l)
     payment->addWidget(buildPaymentChips(l));
     KvTextField::Options cashOptions = DecimalField::options();
     cashOptions.textDirection = Qt::LeftToRight;
-    cashOptions.onChanged = [this](const QString &) { drawPayment(); };
+    // Told after the typed text is in place: the sale takes it before the block is drawn.
+    cashOptions.onChanged = [this](const QString &text) {
+        m_sale->setCashText(text);
+        drawPayment();
+    };
     m_cashAmount = new KvTextField(Texts::cashAmount(l), cashOptions);
     m_cashAmount->setObjectName(QStringLiteral("posCashAmount"));
-    if (_PosDraft::hasData())
-        m_cashAmount->setText(_PosDraft::cashText);
+    m_cashAmount->setText(m_sale->cashText());
+    // The program's own changes too.
+    connect(m_cashAmount->lineEdit(), &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_sale->setCashText(text); });
     payment->addWidget(m_cashAmount);
     m_warning = new QLabel;
     m_warning->setObjectName(QStringLiteral("posCreditWarning"));
@@ -319,24 +326,8 @@ QFrame *ShopSellScreen::buildTotalPanel(const AppLocalizations &l)
     return panel;
 }
 
-ShopSellScreen::~ShopSellScreen()
-{
-    // Whatever the way out, the unsaved sale stays for the next opening.
-    keepDraft();
-}
-
-// Kept as it changes, not only when the screen goes: a language switch builds the new screen
-// before the old one is deleted, and the new one starts from the draft.
-void ShopSellScreen::keepDraft() const
-{
-    _PosDraft::anonymous = m_anonymous;
-    _PosDraft::offlineCustomer = m_offlineCustomer;
-    _PosDraft::client = m_client;
-    _PosDraft::mode = m_mode;
-    _PosDraft::cashText = m_cashAmount->text();
-    _PosDraft::lines = m_lines;
-    _PosDraft::shopId = AuthService::instance().currentUserId();
-}
+// The sale stays with PosSale for the next opening, whatever the way out.
+ShopSellScreen::~ShopSellScreen() = default;
 
 QString ShopSellScreen::_searchNorm(const QString &text)
 {
@@ -345,101 +336,48 @@ QString ShopSellScreen::_searchNorm(const QString &text)
 
 void ShopSellScreen::_addProduct(const ProductModel &product)
 {
-    _addLine(product, product.unitType(), product.effectivePrice());
-}
-
-void ShopSellScreen::_addLine(const ProductModel &product, const QString &unitType, double unitPrice)
-{
-    const Decimal step = Decimal::fromDouble(product.qtyStep());
-    const Decimal stock = Decimal::fromDouble(product.stock());
-    for (const PosLinePtr &line : std::as_const(m_lines)) {
-        if (line->product.id() != product.id() || line->unitType != unitType)
-            continue;
-        if (line->exactQuantity() + step <= stock) {
-            line->quantity = (line->exactQuantity() + step).toDouble();
-            redraw();
-        } else {
-            AppSnackbar::error(_stockLeftMsg(product));
-        }
-        return;
-    }
-    if (stock < step) {
+    if (!m_sale->addProduct(product)) {
         AppSnackbar::error(_stockLeftMsg(product));
         return;
     }
-    m_lines.append(std::make_shared<_PosLine>(
-        _PosLine{product, std::min(product.stock(), product.qtyDefault()), unitType, unitPrice}));
     redraw();
 }
 
-void ShopSellScreen::_plus(const PosLinePtr &line)
+void ShopSellScreen::_addLine(const ProductModel &product, const QString &unitType, Decimal unitPrice)
 {
-    const Decimal more = line->exactQuantity() + line->step();
-    if (more > Decimal::fromDouble(line->product.stock())) {
-        AppSnackbar::error(_stockLeftMsg(line->product));
+    if (!m_sale->addLine(product, unitType, unitPrice)) {
+        AppSnackbar::error(_stockLeftMsg(product));
         return;
     }
-    line->quantity = more.toDouble();
     redraw();
 }
 
-void ShopSellScreen::_minus(const PosLinePtr &line)
+void ShopSellScreen::_plus(const PosLine &line)
 {
-    const Decimal less = line->exactQuantity() - line->step();
-    if (less >= line->step())
-        line->quantity = less.toDouble();
-    else
-        m_lines.removeOne(line);
+    const ProductModel product = line.product;
+    if (!m_sale->plus(line)) {
+        AppSnackbar::error(_stockLeftMsg(product));
+        return;
+    }
     redraw();
 }
 
-void ShopSellScreen::_remove(const PosLinePtr &line)
+void ShopSellScreen::_minus(const PosLine &line)
 {
-    m_lines.removeOne(line);
+    m_sale->minus(line);
+    redraw();
+}
+
+void ShopSellScreen::_remove(const PosLine &line)
+{
+    m_sale->remove(line);
     redraw();
 }
 
 void ShopSellScreen::_reconcileLines()
 {
-    if (m_lines.isEmpty() || !m_ctrl)
-        return;
-    const QList<ProductModel> &products = m_ctrl->products();
-    bool changed = false;
-    QList<PosLinePtr> kept;
-    for (const PosLinePtr &line : std::as_const(m_lines)) {
-        const auto found = std::find_if(products.cbegin(), products.cend(),
-                                        [&](const ProductModel &p) { return p.id() == line->product.id(); });
-        if (found == products.cend() || found->stock() <= 0) {
-            changed = true;
-            continue;
-        }
-        const double quantity = std::min(line->quantity, found->stock());
-        const double price = found->effectivePrice();
-        if (quantity != line->quantity || price != line->unitPrice ||
-            found->nameAr() != line->product.nameAr() || found->nameFr() != line->product.nameFr())
-            changed = true;
-        line->product = *found;
-        line->quantity = quantity;
-        line->unitPrice = price;
-        kept.append(line);
-    }
-    m_lines = kept;
-    if (changed)
+    if (m_ctrl && m_sale->reconcile(m_ctrl->products()))
         redraw();
-}
-
-Decimal ShopSellScreen::_total() const
-{
-    Decimal total;
-    for (const PosLinePtr &line : m_lines)
-        total += line->total();
-    return total;
-}
-
-bool ShopSellScreen::_hasDebtBanned() const
-{
-    return std::any_of(m_lines.cbegin(), m_lines.cend(),
-                       [](const PosLinePtr &line) { return line->product.debtBanned(); });
 }
 
 QString ShopSellScreen::_stockLeftMsg(const ProductModel &product) const
@@ -485,48 +423,41 @@ QCoro::Task<> ShopSellScreen::_scanProduct()
 
 void ShopSellScreen::_chooseAnonymous()
 {
-    m_anonymous = true;
+    m_sale->chooseAnonymous();
     redraw();
 }
 
 void ShopSellScreen::_chooseClient(const ShopCustomerModel &client)
 {
-    m_client = client;
-    m_offlineCustomer.reset();
-    m_mode = QStringLiteral("cash");
+    m_sale->chooseClient(client);
     redraw();
 }
 
 void ShopSellScreen::_chooseOffline(const OfflineCustomerModel &customer)
 {
-    m_offlineCustomer = customer;
-    m_client.reset();
-    m_mode = QStringLiteral("cash");
+    m_sale->chooseOffline(customer);
     redraw();
 }
 
 void ShopSellScreen::_clearCustomer()
 {
-    m_anonymous = false;
-    m_client.reset();
-    m_offlineCustomer.reset();
-    m_mode = QStringLiteral("cash");
+    m_sale->clearBuyer();
     redraw();
 }
 
 void ShopSellScreen::_setMode(const QString &mode)
 {
-    m_mode = mode;
+    m_sale->setMode(mode);
     drawPayment();
 }
 
 QString ShopSellScreen::buyerName() const
 {
-    if (m_anonymous)
+    if (m_sale->anonymous())
         return Texts::anonymous(l10n());
-    if (m_client)
-        return m_client->name().value_or(QString());
-    return m_offlineCustomer ? m_offlineCustomer->name() : QString();
+    if (m_sale->client())
+        return m_sale->client()->name().value_or(QString());
+    return m_sale->offlineCustomer() ? m_sale->offlineCustomer()->name() : QString();
 }
 
 void ShopSellScreen::redraw()
@@ -541,7 +472,7 @@ void ShopSellScreen::drawBuyer()
     clearBox(m_buyerBox);
     const AppLocalizations &l = l10n();
     auto *layout = static_cast<QVBoxLayout *>(m_buyerBox->layout());
-    if (!hasBuyer()) {
+    if (!m_sale->hasBuyer()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         auto *scan = tallButton(kQrScanner, Texts::scanCustomerCode(l), QStringLiteral("posScanClient"));
@@ -572,8 +503,8 @@ void ShopSellScreen::drawBuyer()
     row->setContentsMargins(12, 8, 6, 8);
     row->setSpacing(10);
     auto *icon = new QLabel;
-    icon->setPixmap(
-        MaterialIcon::pixmap(m_anonymous ? MaterialIcon::storefront : kPerson, 24, AppTheme::success()));
+    const char16_t glyph = m_sale->anonymous() ? MaterialIcon::storefront : kPerson;
+    icon->setPixmap(MaterialIcon::pixmap(glyph, 24, AppTheme::success()));
     auto *name = new QLabel(buyerName());
     name->setObjectName(QStringLiteral("posBuyerName"));
     name->setStyleSheet(
@@ -589,14 +520,13 @@ void ShopSellScreen::drawBuyer()
 void ShopSellScreen::drawLines()
 {
     clearBox(m_linesBox);
-    for (const PosLinePtr &line : std::as_const(m_lines))
+    for (const PosLine &line : m_sale->lines())
         m_linesBox->layout()->addWidget(lineTile(line));
     // The total as the sale records it: 0.25 kg at 45 is 11.25, never 11.
-    m_totalLabel->setText(Fmt::exactMoney(_total()));
-    keepDraft();
+    m_totalLabel->setText(Fmt::exactMoney(m_sale->total()));
 }
 
-QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
+QWidget *ShopSellScreen::lineTile(const PosLine &line)
 {
     const AppLocalizations &l = l10n();
     auto *card = new QFrame;
@@ -618,7 +548,7 @@ QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
             QStringLiteral("background: %1; border-radius: 8px;").arg(AppTheme::outline().name()));
         return box;
     };
-    const std::optional<QString> &photo = line->product.photoUrl();
+    const std::optional<QString> &photo = line.product.photoUrl();
     if (photo && !photo->isEmpty()) {
         auto *image = new NetworkImage;
         image->setFixedSize(40, 40);
@@ -630,17 +560,17 @@ QWidget *ShopSellScreen::lineTile(const PosLinePtr &line)
         row->addWidget(placeholder());
     }
 
-    const QString qty = formatQty(line->unitType, l, line->quantity);
+    const QString qty = formatQty(line.unitType, l, line.quantity.toDouble());
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name =
-        new QLabel(line->product.localName(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar")));
+        new QLabel(line.product.localName(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar")));
     name->setObjectName(QStringLiteral("posLineName"));
     name->setStyleSheet(
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
     auto *detail = new QLabel(Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
-                                            {unitTypeLabel(line->unitType, l), Fmt::exactMoney(line->unitPrice),
-                                             Bidi::isolate(qty), Fmt::exactMoney(line->total())}));
+                                            {unitTypeLabel(line.unitType, l), Fmt::exactMoney(line.unitPrice),
+                                             Bidi::isolate(qty), Fmt::exactMoney(line.total())}));
     detail->setObjectName(QStringLiteral("posLineDetail"));
     detail->setWordWrap(true);
     detail->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));

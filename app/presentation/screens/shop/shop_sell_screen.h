@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/screens/shop/pos_draft.h"
+#include "presentation/controllers/shop/pos_sale.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -36,14 +36,14 @@ public:
     // French accents folded.
     static QString _searchNorm(const QString &text);
 
+    // The sale's operations as the screen's buttons run them: a refusal for want of stock shows
+    // its message, a change draws the sale again.
     void _addProduct(const ProductModel &product);
-    void _addLine(const ProductModel &product, const QString &unitType, double unitPrice);
-    void _plus(const PosLinePtr &line);
-    void _minus(const PosLinePtr &line);
-    void _remove(const PosLinePtr &line);
+    void _addLine(const ProductModel &product, const QString &unitType, Decimal unitPrice);
+    void _plus(const PosLine &line);
+    void _minus(const PosLine &line);
+    void _remove(const PosLine &line);
     void _reconcileLines();
-    Decimal _total() const;
-    bool _hasDebtBanned() const;
     QString _stockLeftMsg(const ProductModel &product) const;
 
     QCoro::Task<> _scanAppCustomer();
@@ -68,32 +68,20 @@ public:
     QCoro::Task<bool> _confirmCash(QString reason);
     std::optional<QString> _creditBlockText() const;
 
-    bool anonymous() const { return m_anonymous; }
-    const std::optional<OfflineCustomerModel> &offlineCustomer() const { return m_offlineCustomer; }
-    const std::optional<ShopCustomerModel> &client() const { return m_client; }
-    const QString &mode() const { return m_mode; }
-    const QList<PosLinePtr> &lines() const { return m_lines; }
+    // The sale shown, kept beyond the screen.
+    PosSale &sale() const { return *m_sale; }
+    bool anonymous() const { return m_sale->anonymous(); }
+    const std::optional<OfflineCustomerModel> &offlineCustomer() const { return m_sale->offlineCustomer(); }
+    const std::optional<ShopCustomerModel> &client() const { return m_sale->client(); }
+    const QString &mode() const { return m_sale->mode(); }
+    const QList<PosLine> &lines() const { return m_sale->lines(); }
     bool saving() const { return m_saving; }
     KvTextField *cashField() const { return m_cashAmount; }
     AppButton *saveButton() const { return m_saveButton; }
 
 private:
-    // The buyer's credit figures, from the app client, else the offline customer.
-    struct Credit
-    {
-        bool bookOpen = false;
-        bool expired = false;
-        double remaining = 0;
-    };
-    Credit credit() const;
-    bool hasBuyer() const { return m_anonymous || m_client || m_offlineCustomer; }
-    // The cash amount typed, 0 when empty or unreadable.
-    Decimal cashValue() const;
     // None when the save stops (a question declined, a wrong part amount); else the kind and debt.
-    QCoro::Task<std::optional<std::pair<QString, double>>> decidePayment();
-    QJsonArray orderLines() const;
-    // The sale's request key, kept by the draft while the sale is unchanged.
-    QUuid saleKey(const QString &buyer, const QString &kind, double debt) const;
+    QCoro::Task<std::optional<std::pair<QString, Decimal>>> decidePayment();
     QString buyerName() const;
 
     QWidget *buildPaymentBox(const AppLocalizations &l);
@@ -108,8 +96,7 @@ private:
     void drawBuyer();
     void drawPayment();
     void drawLines();
-    void keepDraft() const;
-    QWidget *lineTile(const PosLinePtr &line);
+    QWidget *lineTile(const PosLine &line);
     struct PersonRow
     {
         QString id, name, phone;
@@ -122,11 +109,8 @@ private:
     void setSaving(bool saving);
 
     QPointer<ShopController> m_ctrl;
-    bool m_anonymous = false;
-    std::optional<OfflineCustomerModel> m_offlineCustomer;
-    std::optional<ShopCustomerModel> m_client;
-    QString m_mode = QStringLiteral("cash");
-    QList<PosLinePtr> m_lines;
+    // Registered for the life of the process: a screen never outlives it.
+    QPointer<PosSale> m_sale;
     bool m_saving = false;
 
     BackHeader *m_header = nullptr;

@@ -12,7 +12,6 @@
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/app_button.h"
-#include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
@@ -40,7 +39,7 @@ QString banText()
     return Texts::productNotForCredit(AppLocalizations::current());
 }
 
-QString overLimitReason(double remaining, double debt)
+QString overLimitReason(Decimal remaining, Decimal debt)
 {
     return Texts::customerCreditLimitExceededDetail(AppLocalizations::current())
         .arg(Fmt::exact(remaining), Fmt::exact(debt));
@@ -50,42 +49,18 @@ const QString kCash = QStringLiteral("cash");
 
 } // namespace
 
-ShopSellScreen::Credit ShopSellScreen::credit() const
-{
-    const QDateTime now = kit::Clock::current().now();
-    if (m_client)
-        return {m_client->creditEnabled() && m_client->creditLimit() > 0, m_client->creditExpired(now),
-                m_client->creditRemaining()};
-    if (m_offlineCustomer)
-        return {m_offlineCustomer->creditEnabled() && m_offlineCustomer->creditLimit() > 0,
-                m_offlineCustomer->creditExpired(now), m_offlineCustomer->creditRemaining()};
-    return {};
-}
-
-Decimal ShopSellScreen::cashValue() const
-{
-    return DecimalField::value(m_cashAmount->text()).value_or(Decimal());
-}
-
 std::optional<QString> ShopSellScreen::_creditBlockText() const
 {
-    if (m_anonymous || (!m_client && !m_offlineCustomer) || m_mode == kCash)
+    const PosSale &sale = *m_sale;
+    if (sale.anonymous() || (!sale.client() && !sale.offlineCustomer()) || sale.mode() == kCash)
         return std::nullopt;
-    const Credit c = credit();
+    const PosSale::Credit c = sale.credit(kit::Clock::current().now());
     if (!c.bookOpen)
         return noBookText();
     if (c.expired)
         return expiredText();
-    const Decimal total = _total();
-    Decimal debt;
-    if (m_mode == QLatin1String("debt")) {
-        debt = total;
-    } else if (m_mode == QLatin1String("part")) {
-        const Decimal cash = cashValue();
-        debt = cash > Decimal() && cash < total ? total - cash : Decimal();
-    }
-    const Decimal remaining = Decimal::fromDouble(c.remaining);
-    if (debt > Decimal() && debt > remaining)
+    const Decimal debt = sale.debtPart();
+    if (debt > Decimal() && debt > c.remaining)
         return Texts::creditLimitExceededDetail(AppLocalizations::current())
             .arg(Fmt::exact(c.remaining), Fmt::exact(debt));
     return std::nullopt;
@@ -93,35 +68,23 @@ std::optional<QString> ShopSellScreen::_creditBlockText() const
 
 void ShopSellScreen::_followBuyer()
 {
-    if (!m_ctrl || (!m_client && !m_offlineCustomer))
-        return;
-    if (m_client) {
-        for (const ShopCustomerModel &client : m_ctrl->clients()) {
-            if (client.customerId() == m_client->customerId())
-                m_client = client;
-        }
-    } else {
-        for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
-            if (customer.id() == m_offlineCustomer->id())
-                m_offlineCustomer = customer;
-        }
-    }
-    drawPayment();
+    if (m_ctrl && m_sale->followBuyer(m_ctrl->clients(), m_ctrl->offlineCustomers()))
+        drawPayment();
 }
 
 void ShopSellScreen::drawPayment()
 {
-    keepDraft();
-    const bool shown = !m_anonymous && (m_client || m_offlineCustomer);
+    const PosSale &sale = *m_sale;
+    const bool shown = !sale.anonymous() && (sale.client() || sale.offlineCustomer());
     m_paymentBox->setVisible(shown);
     if (!shown)
         return;
-    const bool banned = _hasDebtBanned();
+    const bool banned = sale.hasDebtBanned();
     m_banText->setVisible(banned);
     m_chips->setVisible(!banned);
     for (QPushButton *chip : std::as_const(m_chipButtons))
-        chip->setChecked(chip->property("kind").toString() == m_mode);
-    m_cashAmount->setVisible(!banned && m_mode == QLatin1String("part"));
+        chip->setChecked(chip->property("kind").toString() == sale.mode());
+    m_cashAmount->setVisible(!banned && sale.mode() == QLatin1String("part"));
     const std::optional<QString> warning = banned ? std::nullopt : _creditBlockText();
     m_warning->setVisible(warning.has_value());
     m_warning->setText(warning.value_or(QString()));
@@ -146,35 +109,17 @@ QCoro::Task<bool> ShopSellScreen::_confirmCash(QString reason)
     co_return answer.isValid() && answer.toBool();
 }
 
-QJsonArray ShopSellScreen::orderLines() const
-{
-    QJsonArray items;
-    for (const PosLinePtr &line : m_lines)
-        items.append(orderLineMap(line->product, line->quantity, line->unitPrice, line->unitType));
-    return items;
-}
-
-QUuid ShopSellScreen::saleKey(const QString &buyer, const QString &kind, double debt) const
-{
-    // What makes the sale: the buyer, each line's product and quantity, and the payment. A reload
-    // of the products between two tries changes nothing of it.
-    QJsonArray lines;
-    for (const PosLinePtr &line : m_lines)
-        lines.append(QJsonArray{line->product.id(), line->quantity, line->unitType});
-    return _PosDraft::saleKey.forDraft(QJsonArray{buyer, lines, kind, debt});
-}
-
-QCoro::Task<std::optional<std::pair<QString, double>>> ShopSellScreen::decidePayment()
+QCoro::Task<std::optional<std::pair<QString, Decimal>>> ShopSellScreen::decidePayment()
 {
     QPointer<ShopSellScreen> self(this);
-    if (m_mode != kCash && _hasDebtBanned()) {
+    if (m_sale->mode() != kCash && m_sale->hasDebtBanned()) {
         const bool accepted = co_await _confirmCash(banText());
         if (!self || !accepted)
             co_return std::nullopt;
         _setMode(kCash);
     }
-    if (m_mode != kCash) {
-        const Credit c = credit();
+    if (m_sale->mode() != kCash) {
+        const PosSale::Credit c = m_sale->credit(kit::Clock::current().now());
         const std::optional<QString> reason = !c.bookOpen ? std::optional(noBookText())
                                               : c.expired ? std::optional(expiredText())
                                                           : std::nullopt;
@@ -185,30 +130,27 @@ QCoro::Task<std::optional<std::pair<QString, double>>> ShopSellScreen::decidePay
             _setMode(kCash);
         }
     }
-    if (m_mode == kCash)
-        co_return std::pair(kCash, 0.0);
-    const Decimal total = _total();
-    Decimal debt = total;
-    if (m_mode == QLatin1String("part")) {
+    if (m_sale->mode() == kCash)
+        co_return std::pair(kCash, Decimal());
+    // In part mode none is left when the cash is not above 0 and below the total.
+    const Decimal debt = m_sale->debtPart();
+    if (m_sale->mode() == QLatin1String("part")) {
         // An unreadable amount says so under the field, and is refused below as no amount.
         m_cashAmount->validate();
-        const Decimal cash = cashValue();
-        if (cash <= Decimal() || cash >= total) {
+        if (!(debt > Decimal())) {
             AppSnackbar::error(Texts::partialAmountBelowTotal(AppLocalizations::current()));
             co_return std::nullopt;
         }
-        debt = total - cash;
     }
-    const double remaining = credit().remaining;
-    if (debt > Decimal::fromDouble(remaining)) {
-        const bool accepted = co_await _confirmCash(overLimitReason(remaining, debt.toDouble()));
+    const Decimal remaining = m_sale->credit(kit::Clock::current().now()).remaining;
+    if (debt > remaining) {
+        const bool accepted = co_await _confirmCash(overLimitReason(remaining, debt));
         if (!self || !accepted)
             co_return std::nullopt;
         _setMode(kCash);
-        co_return std::pair(kCash, 0.0);
+        co_return std::pair(kCash, Decimal());
     }
-    // Sent as JSON: the double that names the exact decimal.
-    co_return std::pair(m_mode, debt.toDouble());
+    co_return std::pair(m_sale->mode(), debt);
 }
 
 QCoro::Task<> ShopSellScreen::_save()
@@ -216,38 +158,44 @@ QCoro::Task<> ShopSellScreen::_save()
     const AppLocalizations &l = AppLocalizations::current();
     if (m_saving)
         co_return;
-    if (!hasBuyer()) {
+    if (!m_sale->hasBuyer()) {
         AppSnackbar::error(Texts::chooseCustomer(l));
         co_return;
     }
-    if (m_lines.isEmpty()) {
+    if (m_sale->lines().isEmpty()) {
         AppSnackbar::error(Texts::addProduct(l));
         co_return;
     }
-    const QJsonArray items = orderLines();
+    const QJsonArray items = m_sale->orderLines();
     QPointer<ShopSellScreen> self(this);
     QPointer<ShopController> ctrl = m_ctrl;
+    // Recorded or not, the outcome is the sale's, also once the screen is gone.
+    QPointer<PosSale> sale = m_sale;
     setSaving(true);
-    const bool walkIn = m_anonymous;
+    const bool walkIn = sale->anonymous();
     bool recorded = false;
     std::exception_ptr failure;
     try {
         if (walkIn) {
             if (!ctrl)
                 throw std::runtime_error("shop controller gone");
-            co_await ctrl->posSale(std::nullopt, items, kCash, 0.0, saleKey(QString(), kCash, 0.0));
+            const QUuid key = sale->requestKey(QString(), kCash, Decimal());
+            co_await ctrl->posSale(std::nullopt, items, kCash, 0.0, key);
             recorded = true;
         } else {
-            const std::optional<std::pair<QString, double>> payment = co_await decidePayment();
+            const std::optional<std::pair<QString, Decimal>> payment = co_await decidePayment();
             if (self && payment) {
-                if (!ctrl)
+                if (!ctrl || !sale)
                     throw std::runtime_error("shop controller gone");
-                const QString buyer = m_client ? m_client->customerId() : m_offlineCustomer->id();
-                const QUuid key = saleKey(buyer, payment->first, payment->second);
-                if (m_client)
-                    co_await ctrl->posSale(buyer, items, payment->first, payment->second, key);
+                const std::optional<ShopCustomerModel> &client = sale->client();
+                const QString buyer = client ? client->customerId() : sale->offlineCustomer()->id();
+                const QUuid key = sale->requestKey(buyer, payment->first, payment->second);
+                // Sent as JSON: the double that names the exact decimal.
+                const double debt = payment->second.toDouble();
+                if (client)
+                    co_await ctrl->posSale(buyer, items, payment->first, debt, key);
                 else
-                    co_await ctrl->offlineSale(items, buyer, payment->first, payment->second, key);
+                    co_await ctrl->offlineSale(items, buyer, payment->first, debt, key);
                 recorded = true;
             }
         }
@@ -256,16 +204,12 @@ QCoro::Task<> ShopSellScreen::_save()
     }
     if (recorded) {
         AppSnackbar::success(Texts::saleRecorded(l));
-        _PosDraft::clear();
-        if (self) {
-            m_lines.clear();
-            if (!m_anonymous) {
-                m_client.reset();
-                m_offlineCustomer.reset();
-            }
-            m_mode = kCash;
+        // Left while recording: the next opening starts empty. Still shown: the walk-in buyer
+        // stays chosen for the next sale.
+        if (sale)
+            sale->clearAfterSale(bool(self));
+        if (self)
             m_cashAmount->setText(QString());
-        }
     } else if (failure) {
         AppSnackbar::error(friendlyError(failure));
     }
