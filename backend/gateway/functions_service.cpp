@@ -13,11 +13,16 @@ void FunctionsService::registerHandler(const QString &name, FunctionHandler hand
     m_handlers.insert(name, std::move(handler));
 }
 
+bool FunctionsService::validName(const QString &name)
+{
+    static const QRegularExpression valid(QStringLiteral("^[a-z][a-z0-9-]{0,62}$"));
+    return valid.match(name).hasMatch();
+}
+
 FunctionResult FunctionsService::runSql(const QString &name, FunctionContext &ctx, bool *found)
 {
     *found = false;
-    static const QRegularExpression valid(QStringLiteral("^[a-z][a-z0-9-]{0,62}$"));
-    if (!valid.match(name).hasMatch())
+    if (!validName(name))
         return {};
     QString sqlName = name;
     sqlName.replace(QLatin1Char('-'), QLatin1Char('_'));

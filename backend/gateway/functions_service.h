@@ -43,6 +43,9 @@ class FunctionsService
 public:
     FunctionsService(Database &db, AuthService &auth) : m_db(db), m_auth(auth) {}
     void registerHandler(const QString &name, FunctionHandler handler);
+    bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
+    // A name a function may have; anything else is answered 404 without looking further.
+    static bool validName(const QString &name);
     HttpResponse handle(const HttpRequest &request, const QString &name, const Caller &caller);
     // The same on a connection and auth service of the calling thread's own.
     HttpResponse handle(const HttpRequest &request, const QString &name, const Caller &caller, Database &db,
