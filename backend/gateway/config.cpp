@@ -93,6 +93,7 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         setting(ini, "auth/access_token_lifetime", "KORVANI_ACCESS_TOKEN_LIFETIME", QStringLiteral("3600"))
             .toInt();
     c.issuer = setting(ini, "auth/issuer", "KORVANI_JWT_ISSUER");
+    c.accessTokenHook = setting(ini, "auth/access_token_hook", "KORVANI_ACCESS_TOKEN_HOOK");
     c.sessionSecret = setting(ini, "auth/session_secret", "KORVANI_SESSION_SECRET").toUtf8();
     const QString runtime = setting(ini, "functions/runtime", "KORVANI_FUNCTIONS_RUNTIME", QStringLiteral("builtin"));
     c.edgeFunctions = runtime == QLatin1String("deno");

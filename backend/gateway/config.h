@@ -64,6 +64,9 @@ struct GatewayConfig
     // the answer, or two refreshes at once); later, or an older token, ends the session.
     int refreshTokenReuseInterval = 10;
     QString issuer;
+    // The SQL function ("schema.name") the auth service calls with every access token's claims, as
+    // the hosted custom access-token hook; empty = none.
+    QString accessTokenHook;
     // The login role's connection (its password included): a role that can only switch to the
     // API roles, never the superuser.
     QByteArray conninfo;

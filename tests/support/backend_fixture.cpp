@@ -335,6 +335,9 @@ Backend::Backend() : d(new Impl)
     cfg.serviceKey = QStringLiteral("sb_secret_test_") + QString::fromLatin1(secret.mid(16, 16));
     cfg.issuer = QStringLiteral("korvani-test");
     cfg.sessionSecret = secret.right(16) + "-session";
+    // The app's schema marks staff sessions through the access-token hook, as on a hosted project.
+    if (!platformOnly)
+        cfg.accessTokenHook = QStringLiteral("public.custom_access_token_hook");
     // The edge-function mode: the server functions run under Deno from deploy/functions, as on a
     // hosted project (the programs' "_edge" variants set this).
     if (qEnvironmentVariable("KORVANI_FUNCTIONS_RUNTIME") == QLatin1String("deno")) {

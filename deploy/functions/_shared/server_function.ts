@@ -125,6 +125,8 @@ export interface Context {
   platform: Platform;
   claims: Json;
   body: Json;
+  // What the server adds to the request for the SQL (never the client).
+  context: Json;
 }
 
 // What the SQL answered, as a status and a body.
@@ -144,6 +146,7 @@ export async function runSql(name: string, ctx: Context): Promise<Outcome> {
       p_body: ctx.body,
       p_claims: ctx.claims,
       p_headers: headersOf(ctx.request),
+      p_context: ctx.context,
     }),
   });
   const text = await r.text();
@@ -173,11 +176,16 @@ export async function runSql(name: string, ctx: Context): Promise<Outcome> {
   return { status: 500, body: { error: "internal_error" } };
 }
 
-export type After = (outcome: Outcome, ctx: Context) => Promise<Outcome>;
+export interface Steps {
+  // Before the SQL runs: what the server adds to the request, and how to take it back when the
+  // SQL refuses.
+  prepare?: (ctx: Context) => Promise<{ context: Json; undo: () => Promise<void> }>;
+  // Completes a success (e.g. opens the session the SQL named).
+  after?: (outcome: Outcome, ctx: Context) => Promise<Outcome>;
+}
 
-// The request handler of the SQL server function `name`; `after` may complete a success (e.g. open
-// the session the SQL named).
-export function sqlFunction(name: string, after?: After): Handler {
+// The request handler of the SQL server function `name`.
+export function sqlFunction(name: string, steps: Steps = {}): Handler {
   return async (request: Request) => {
     try {
       const p = platform();
@@ -195,9 +203,18 @@ export function sqlFunction(name: string, after?: After): Handler {
       }
       const claims = await caller(request, p);
       if (claims instanceof Response) return claims;
-      const ctx: Context = { request, platform: p, claims, body };
-      let outcome = await runSql(name, ctx);
-      if (outcome.status < 400 && after) outcome = await after(outcome, ctx);
+      const ctx: Context = { request, platform: p, claims, body, context: {} };
+      let undo = async () => {};
+      if (steps.prepare) ({ context: ctx.context, undo } = await steps.prepare(ctx));
+      let outcome: Outcome;
+      try {
+        outcome = await runSql(name, ctx);
+      } catch (e) {
+        await undo().catch(() => {});
+        throw e;
+      }
+      if (outcome.status >= 400) await undo();
+      else if (steps.after) outcome = await steps.after(outcome, ctx);
       return answer(outcome.status, outcome.body, outcome.status === 503 ? { "Retry-After": "1" } : {});
     } catch (e) {
       if (e instanceof PlatformError && e.status === 503) return unavailable();
