@@ -58,6 +58,7 @@ do $$
 begin
     -- The role the hosted auth service calls its hooks as.
     if exists (select 1 from pg_roles where rolname = 'supabase_auth_admin') then
+        grant usage on schema public to supabase_auth_admin;
         grant execute on function public.custom_access_token_hook(jsonb) to supabase_auth_admin;
     end if;
 end
