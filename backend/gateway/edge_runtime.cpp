@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace backend {
@@ -96,6 +97,13 @@ bool EdgeRuntime::start(quint16 gatewayPort)
             const auto match = listening.match(QString::fromUtf8(m_process->readLine()));
             if (match.hasMatch()) {
                 m_port = quint16(match.captured(1).toUInt());
+                m_gatewayPort = gatewayPort;
+                QObject::connect(m_process.get(), &QProcess::finished, &m_context, [this] {
+                    qWarning("korvani-gateway: the edge-function runtime ended; starting it again");
+                    m_port = 0;
+                    // Not from within the process's own signal: start() replaces the process.
+                    QTimer::singleShot(0, &m_context, [this] { start(m_gatewayPort); });
+                });
                 return m_port != 0;
             }
         }
@@ -109,6 +117,7 @@ void EdgeRuntime::stop()
 {
     if (!m_process)
         return;
+    QObject::disconnect(m_process.get(), nullptr, &m_context, nullptr);
     // Closing its input ends it; a runtime that does not go is killed.
     m_process->closeWriteChannel();
     if (!m_process->waitForFinished(3000)) {
@@ -119,9 +128,15 @@ void EdgeRuntime::stop()
     m_port = 0;
 }
 
+qint64 EdgeRuntime::processId() const
+{
+    return m_process && m_port ? m_process->processId() : 0;
+}
+
 HttpResponse EdgeRuntime::forward(const HttpRequest &request, const QString &name) const
 {
-    if (!m_port)
+    const quint16 port = m_port;
+    if (!port)
         return unavailable();
     QByteArray target = "/" + QUrl::toPercentEncoding(name);
     if (!request.query.isEmpty()) {
@@ -132,7 +147,7 @@ HttpResponse EdgeRuntime::forward(const HttpRequest &request, const QString &nam
         target += "?" + query;
     }
     QByteArray head = request.method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                      QByteArray::number(m_port) + "\r\n";
+                      QByteArray::number(port) + "\r\n";
     QByteArray forwardedFor;
     for (const auto &[field, value] : request.headers) {
         if (hopByHop(field))
@@ -152,7 +167,7 @@ HttpResponse EdgeRuntime::forward(const HttpRequest &request, const QString &nam
 
     const QDeadlineTimer deadline(m_config.edgeTimeout);
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, m_port);
+    socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 5000))))
         return unavailable();
     socket.write(head);

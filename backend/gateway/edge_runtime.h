@@ -2,10 +2,13 @@
 // The edge-function mode: /functions/v1/<name> is handed to the platform's function runtime (Deno)
 // serving deploy/functions, as the hosted platform does, instead of running the SQL function here.
 // One Deno process serves every function; it calls back into this gateway's REST and auth APIs.
+// A runtime that ends on its own is started again; meanwhile functions answer 503.
 #include "gateway/config.h"
 #include "gateway/http.h"
 
+#include <QObject>
 #include <QProcess>
+#include <atomic>
 #include <memory>
 
 namespace backend {
@@ -21,14 +24,19 @@ public:
     bool start(quint16 gatewayPort);
     void stop();
 
+    // The runtime's process id, 0 when none runs.
+    qint64 processId() const;
+
     // Sends the request to the function `name` and answers what it answered; blocking, safe on any
     // thread. A runtime that cannot be reached answers 503.
     HttpResponse forward(const HttpRequest &request, const QString &name) const;
 
 private:
     const GatewayConfig &m_config;
+    QObject m_context; // lives on the gateway's thread, where the process is watched
     std::unique_ptr<QProcess> m_process;
-    quint16 m_port = 0;
+    std::atomic<quint16> m_port{0};
+    quint16 m_gatewayPort = 0;
 };
 
 } // namespace backend

@@ -35,6 +35,8 @@ public:
     FunctionsService &functions() { return m_functions; }
     AuthService &auth() { return m_auth; }
     RealtimeService &realtime() { return m_realtime; }
+    // The edge-function runtime, when the functions are handed to it.
+    EdgeRuntime *edgeRuntime() { return m_edge.get(); }
     Database &database() { return m_db; }
     const GatewayConfig &config() const { return m_config; }
 

@@ -1,6 +1,11 @@
 // The entry through which the hosted platform's edge functions run the server functions: only the
 // service key may call it, and it runs a function with the claims and headers it is given.
 #include "account_world.h"
+#include "wait.h"
+
+#include "gateway/gateway.h"
+
+#include <csignal>
 
 using namespace accounttest;
 
@@ -57,4 +62,30 @@ TEST_F(AccountWorld, TheServerFunctionEntryRunsAFunctionWithTheClaimsAndHeadersG
         R"({"p_name":"check-username","p_body":{"username":"shop_a"},"p_headers":{"x-forwarded-for":"198.51.100.23"}})"));
     ASSERT_EQ(seen.status, 200) << seen.body.constData();
     EXPECT_NE(one("select count(*) from private.rate_counters where subject = '198.51.100.23'"), "0");
+}
+
+// In the edge-function mode, a runtime that ends is started again: functions answer 503 meanwhile,
+// then as before.
+TEST_F(AccountWorld, AFunctionRuntimeThatEndsIsStartedAgain)
+{
+    const auto runtimePid = [] {
+        qint64 pid = 0;
+        testsupport::Backend::instance().onGateway([&pid](backend::Gateway &gw) {
+            if (gw.edgeRuntime())
+                pid = gw.edgeRuntime()->processId();
+        });
+        return pid;
+    };
+    const qint64 first = runtimePid();
+    if (first == 0)
+        GTEST_SKIP() << "the functions run in the gateway";
+    ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
+    Reply r;
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        r = fn("anon", "check-username", R"({"username":"shop_a"})");
+        EXPECT_TRUE(r.status == 200 || r.status == 503) << r.status << r.body.constData();
+        return r.status == 200;
+    }));
+    EXPECT_EQ(r.json().object().value(QLatin1String("exists")), true);
+    EXPECT_NE(runtimePid(), first);
 }
