@@ -20,8 +20,13 @@ begin
                        where n.nspname = 'functions' and p.proname = proc) then
         return private.fn_error('not_found', 404);
     end if;
-    perform set_config('request.jwt.claims',
-                       case when jsonb_typeof(p_claims) = 'object' then p_claims else '{}' end::text, true);
+    p_claims := case when jsonb_typeof(p_claims) = 'object' then p_claims else '{}' end;
+    perform set_config('request.jwt.claims', p_claims::text, true);
+    -- The older per-claim settings, which the platform's auth.uid(), auth.role() and auth.jwt()
+    -- read first when set.
+    perform set_config('request.jwt.claim', p_claims::text, true);
+    perform set_config('request.jwt.claim.sub', coalesce(p_claims ->> 'sub', ''), true);
+    perform set_config('request.jwt.claim.role', coalesce(p_claims ->> 'role', ''), true);
     perform set_config('request.headers',
                        case when jsonb_typeof(p_headers) = 'object' then p_headers else '{}' end::text, true);
     perform set_config('korvani.server_context',
