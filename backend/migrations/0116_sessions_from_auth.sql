@@ -21,7 +21,7 @@ set search_path = ''
 as $$
 begin
     if not exists (select 1 from auth.sessions s where s.id = p_session_id and s.user_id = p_user_id) then
-        raise exception 'session_not_found';
+        raise exception 'session_not_found' using errcode = 'KR001';
     end if;
     insert into private.session_marks (session_id, user_id, mode) values (p_session_id, p_user_id, 'staff')
     on conflict (session_id) do nothing;
