@@ -56,10 +56,21 @@ QByteArray unchunk(const QByteArray &raw, bool *ok)
 
 EdgeRuntime::~EdgeRuntime()
 {
+    m_keepRunning = false;
     stop();
 }
 
-bool EdgeRuntime::start(quint16 gatewayPort)
+namespace {
+
+const QRegularExpression &listeningLine()
+{
+    static const QRegularExpression line(QStringLiteral("^listening on (\\d+)\\s*$"));
+    return line;
+}
+
+} // namespace
+
+bool EdgeRuntime::launch()
 {
     stop();
     const QString serve = QDir(m_config.functionsDir).filePath(QStringLiteral("_local/serve.ts"));
@@ -71,7 +82,7 @@ bool EdgeRuntime::start(quint16 gatewayPort)
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // What the hosted platform gives every function.
-    env.insert(QStringLiteral("SUPABASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(gatewayPort));
+    env.insert(QStringLiteral("SUPABASE_URL"), QStringLiteral("http://127.0.0.1:%1").arg(m_gatewayPort));
     env.insert(QStringLiteral("SUPABASE_SERVICE_ROLE_KEY"), m_config.serviceKey);
     env.insert(QStringLiteral("SUPABASE_ANON_KEY"), m_config.publishableKey);
     env.insert(QStringLiteral("KORVANI_SESSION_SECRET"), QString::fromUtf8(m_config.sessionSecret));
@@ -83,34 +94,57 @@ bool EdgeRuntime::start(quint16 gatewayPort)
     m_process->setReadChannel(QProcess::StandardOutput);
     // Its errors go where the gateway's go.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A runtime that ends on its own is started again, a moment later (never in a tight loop).
+    QObject::connect(m_process.get(), &QProcess::finished, &m_context, [this] {
+        qWarning("korvani-gateway: the edge-function runtime ended; starting it again");
+        m_port = 0;
+        QTimer::singleShot(std::chrono::milliseconds(500), &m_context, [this] {
+            if (m_keepRunning)
+                restart();
+        });
+    });
     m_process->start(m_config.denoPath,
                      {QStringLiteral("run"), QStringLiteral("--quiet"), QStringLiteral("--no-prompt"),
                       QStringLiteral("--allow-net=127.0.0.1"), QStringLiteral("--allow-env"),
                       QStringLiteral("--allow-read=") + QDir(m_config.functionsDir).absolutePath(), serve,
                       QStringLiteral("0")});
-    const QDeadlineTimer deadline(m_config.edgeStartTimeout);
-    static const QRegularExpression listening(QStringLiteral("^listening on (\\d+)\\s*$"));
-    while (!deadline.hasExpired() && m_process->state() != QProcess::NotRunning) {
-        if (!m_process->canReadLine() && !m_process->waitForReadyRead(int(deadline.remainingTime())))
-            continue;
-        while (m_process->canReadLine()) {
-            const auto match = listening.match(QString::fromUtf8(m_process->readLine()));
-            if (match.hasMatch()) {
-                m_port = quint16(match.captured(1).toUInt());
-                m_gatewayPort = gatewayPort;
-                QObject::connect(m_process.get(), &QProcess::finished, &m_context, [this] {
-                    qWarning("korvani-gateway: the edge-function runtime ended; starting it again");
-                    m_port = 0;
-                    // Not from within the process's own signal: start() replaces the process.
-                    QTimer::singleShot(0, &m_context, [this] { start(m_gatewayPort); });
-                });
-                return m_port != 0;
-            }
+    return true;
+}
+
+bool EdgeRuntime::readPort()
+{
+    while (m_process && m_process->canReadLine()) {
+        const auto match = listeningLine().match(QString::fromUtf8(m_process->readLine()));
+        if (match.hasMatch()) {
+            m_port = quint16(match.captured(1).toUInt());
+            return m_port != 0;
         }
     }
+    return false;
+}
+
+bool EdgeRuntime::start(quint16 gatewayPort)
+{
+    m_gatewayPort = gatewayPort;
+    if (!launch())
+        return false;
+    const QDeadlineTimer deadline(m_config.edgeStartTimeout);
+    while (!deadline.hasExpired() && m_process->state() != QProcess::NotRunning && !readPort())
+        m_process->waitForReadyRead(int(deadline.remainingTime()));
+    m_keepRunning = readPort() || m_port != 0;
+    if (m_keepRunning)
+        return true;
     qWarning("korvani-gateway: the edge-function runtime did not start");
     stop();
     return false;
+}
+
+void EdgeRuntime::restart()
+{
+    // The gateway goes on serving while the runtime starts: its port is taken when it says so.
+    if (!launch())
+        return;
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, &m_context, [this] { readPort(); });
 }
 
 void EdgeRuntime::stop()

@@ -32,11 +32,18 @@ public:
     HttpResponse forward(const HttpRequest &request, const QString &name) const;
 
 private:
+    // A new runtime process (the one before stopped); false when it cannot be started.
+    bool launch();
+    // Takes the port from the runtime's "listening on" line once written.
+    bool readPort();
+    void restart();
+
     const GatewayConfig &m_config;
     QObject m_context; // lives on the gateway's thread, where the process is watched
     std::unique_ptr<QProcess> m_process;
     std::atomic<quint16> m_port{0};
     quint16 m_gatewayPort = 0;
+    bool m_keepRunning = false; // started once: a runtime that ends is started again
 };
 
 } // namespace backend
