@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QRegularExpression>
+#include <QUuid>
 
 namespace backend {
 
@@ -79,7 +81,7 @@ QJsonObject AuthService::loadUser(const QString &userId)
 }
 
 Session AuthService::issue(const QString &sessionId, const QString &userId, const QString &refreshToken,
-                           const QJsonObject &extra, const QJsonObject &user)
+                           const QJsonObject &extra, const QJsonObject &user, const QString &method)
 {
     const qint64 now = m_config.now().toSecsSinceEpoch();
     QJsonObject claims = extra;
@@ -94,7 +96,28 @@ Session AuthService::issue(const QString &sessionId, const QString &userId, cons
     claims.insert(QStringLiteral("email"), user.value(QStringLiteral("email")));
     claims.insert(QStringLiteral("aal"), QStringLiteral("aal1"));
     claims.insert(QStringLiteral("is_anonymous"), false);
+    if (!m_config.accessTokenHook.isEmpty()) {
+        // The hook sees the claims about to be signed and answers {"claims": ...}; the identity
+        // and the session stay what the auth service says they are.
+        static const QRegularExpression name(QStringLiteral("^[a-z_][a-z0-9_]*\\.[a-z_][a-z0-9_]*$"));
+        if (!name.match(m_config.accessTokenHook).hasMatch())
+            throw AuthError(500, QStringLiteral("unexpected_failure"), QStringLiteral("Invalid hook name"));
+        const QJsonObject event{{QStringLiteral("user_id"), userId},
+                                {QStringLiteral("claims"), claims},
+                                {QStringLiteral("authentication_method"), method}};
+        const PgResult r = m_db.conn().exec("SELECT " + m_config.accessTokenHook.toUtf8() + "($1::jsonb)::text",
+                                            {QJsonDocument(event).toJson(QJsonDocument::Compact)});
+        const QJsonValue changed = QJsonDocument::fromJson(r.value(0, 0)).object().value(QStringLiteral("claims"));
+        if (!changed.isObject())
+            throw AuthError(500, QStringLiteral("unexpected_failure"),
+                            QStringLiteral("The access token hook answered no claims"));
+        const QJsonObject kept = claims;
+        claims = changed.toObject();
+        for (const char *key : {"iss", "sub", "aud", "role", "iat", "exp", "session_id"})
+            claims.insert(QLatin1String(key), kept.value(QLatin1String(key)));
+    }
     Session s;
+    s.sessionId = sessionId;
     s.accessToken = QString::fromLatin1(signJwt(claims, m_config.jwtSecret));
     s.refreshToken = refreshToken;
     s.expiresIn = m_config.accessTokenLifetime;
@@ -110,10 +133,103 @@ Session AuthService::createSession(const QString &userId, const QJsonObject &cla
     const PgResult r =
         c.exec("SELECT auth.create_session($1::uuid, $2::jsonb)",
                {userId, QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact))});
-    return refresh(r.text(0, 0));
+    return refresh(r.text(0, 0), QStringLiteral("password"));
+}
+
+Session AuthService::passwordGrant(const QString &email, const QString &password)
+{
+    PgConnection &c = m_db.conn();
+    c.rollbackQuietly();
+    const PgResult r = c.exec("SELECT id::text FROM auth.users WHERE lower(email) = lower($1) "
+                              "AND encrypted_password IS NOT NULL AND encrypted_password = extensions.crypt($2, encrypted_password)",
+                              {email, password});
+    if (email.isEmpty() || password.isEmpty() || r.rows() == 0)
+        throw AuthError(400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
+    return createSession(r.text(0, 0));
+}
+
+namespace {
+
+void checkUserAttributes(const QJsonObject &a)
+{
+    for (const char *key : {"id", "email", "password"})
+        if (a.contains(QLatin1String(key)) && !a.value(QLatin1String(key)).isString())
+            throw AuthError(400, QStringLiteral("validation_failed"),
+                            QStringLiteral("Invalid %1").arg(QLatin1String(key)));
+}
+
+bool emailTaken(PgConnection &c, const QString &email, const QString &otherThan)
+{
+    return c.exec("SELECT 1 FROM auth.users WHERE lower(email) = lower($1) AND id::text <> $2", {email, otherThan})
+               .rows() > 0;
+}
+
+const AuthError kEmailExists(422, QStringLiteral("email_exists"),
+                             QStringLiteral("A user with this email address has already been registered"));
+
+} // namespace
+
+QJsonObject AuthService::adminCreateUser(const QJsonObject &a)
+{
+    checkUserAttributes(a);
+    const QString id = a.value(QStringLiteral("id")).toString();
+    const QString email = a.value(QStringLiteral("email")).toString().trimmed();
+    const QString password = a.value(QStringLiteral("password")).toString();
+    PgConnection &c = m_db.conn();
+    c.rollbackQuietly();
+    if (!email.isEmpty() && emailTaken(c, email, {}))
+        throw kEmailExists;
+    if (!id.isEmpty() && c.exec("SELECT 1 FROM auth.users WHERE id = $1::uuid", {id}).rows() > 0)
+        throw AuthError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
+    const PgResult r = c.exec(
+        "INSERT INTO auth.users (id, email, encrypted_password) VALUES (coalesce(nullif($1, '')::uuid, "
+        "gen_random_uuid()), nullif(lower($2), ''), CASE WHEN $3 = '' THEN NULL ELSE extensions.crypt($3, "
+        "extensions.gen_salt('bf', 4)) END) RETURNING id::text",
+        {id, email, password});
+    return loadUser(r.text(0, 0));
+}
+
+QJsonObject AuthService::adminUpdateUser(const QString &userId, const QJsonObject &a)
+{
+    checkUserAttributes(a);
+    PgConnection &c = m_db.conn();
+    c.rollbackQuietly();
+    if (c.exec("SELECT 1 FROM auth.users WHERE id = $1::uuid", {userId}).rows() == 0)
+        throw AuthError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
+    if (a.contains(QStringLiteral("email"))) {
+        const QString email = a.value(QStringLiteral("email")).toString().trimmed();
+        if (!email.isEmpty() && emailTaken(c, email, userId))
+            throw kEmailExists;
+        c.exec("UPDATE auth.users SET email = nullif(lower($2), '') WHERE id = $1::uuid", {userId, email});
+    }
+    if (a.contains(QStringLiteral("password")))
+        c.exec("UPDATE auth.users SET encrypted_password = CASE WHEN $2 = '' THEN NULL ELSE "
+               "extensions.crypt($2, extensions.gen_salt('bf', 4)) END WHERE id = $1::uuid",
+               {userId, a.value(QStringLiteral("password")).toString()});
+    return loadUser(userId);
+}
+
+void AuthService::adminDeleteUser(const QString &userId)
+{
+    PgConnection &c = m_db.conn();
+    c.rollbackQuietly();
+    if (c.exec("DELETE FROM auth.users WHERE id = $1::uuid RETURNING 1", {userId}).rows() == 0)
+        throw AuthError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
+}
+
+void AuthService::requireServiceRole(const HttpRequest &request) const
+{
+    const CallerCheck check = resolveCaller(m_config, request.header("apikey"), request.header("authorization"));
+    if (check.error != CallerError::None || check.caller.role != QLatin1String("service_role"))
+        throw AuthError(403, QStringLiteral("not_admin"), QStringLiteral("User not allowed"));
 }
 
 Session AuthService::refresh(const QString &refreshToken)
+{
+    return refresh(refreshToken, QStringLiteral("token_refresh"));
+}
+
+Session AuthService::refresh(const QString &refreshToken, const QString &method)
 {
     if (refreshToken.isEmpty())
         throw AuthError(400, QStringLiteral("validation_failed"), QStringLiteral("refresh_token required"));
@@ -157,7 +273,7 @@ Session AuthService::refresh(const QString &refreshToken)
         }
         const QJsonObject user = loadUser(r.text(0, 2));
         c.command("COMMIT");
-        return issue(sessionId, r.text(0, 2), next, QJsonDocument::fromJson(r.value(0, 4)).object(), user);
+        return issue(sessionId, r.text(0, 2), next, QJsonDocument::fromJson(r.value(0, 4)).object(), user, method);
     } catch (...) {
         c.rollbackQuietly();
         throw;
@@ -221,10 +337,14 @@ HttpResponse AuthService::handle(const HttpRequest &request, const QString &path
                                 : QStringLiteral("Invalid API key"));
         if (path == QLatin1String("token") && request.method == "POST") {
             const QString grant = request.queryValue(QStringLiteral("grant_type"));
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            if (grant == QLatin1String("password"))
+                return HttpResponse::json(200, passwordGrant(body.value(QStringLiteral("email")).toString(),
+                                                             body.value(QStringLiteral("password")).toString())
+                                                   .toJson());
             if (grant != QLatin1String("refresh_token"))
                 throw AuthError(400, QStringLiteral("validation_failed"),
                                 QStringLiteral("unsupported_grant_type"));
-            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
             const Session s = refresh(body.value(QStringLiteral("refresh_token")).toString());
             return HttpResponse::json(200, s.toJson());
         }
@@ -241,6 +361,21 @@ HttpResponse AuthService::handle(const HttpRequest &request, const QString &path
             HttpResponse r;
             r.status = 204;
             return r;
+        }
+        if (path == QLatin1String("admin/users") || path.startsWith(QLatin1String("admin/users/"))) {
+            requireServiceRole(request);
+            const QString id = path.mid(int(qstrlen("admin/users/")));
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            if (path == QLatin1String("admin/users") && request.method == "POST")
+                return HttpResponse::json(200, adminCreateUser(body));
+            if (QUuid::fromString(id).isNull())
+                throw AuthError(404, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
+            if (request.method == "PUT")
+                return HttpResponse::json(200, adminUpdateUser(id, body));
+            if (request.method == "DELETE") {
+                adminDeleteUser(id);
+                return HttpResponse::json(200, QJsonObject());
+            }
         }
         if (path == QLatin1String("user") && request.method == "GET")
             return HttpResponse::json(200, userFor(requireUser(request)));

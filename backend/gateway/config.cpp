@@ -93,6 +93,16 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         setting(ini, "auth/access_token_lifetime", "KORVANI_ACCESS_TOKEN_LIFETIME", QStringLiteral("3600"))
             .toInt();
     c.issuer = setting(ini, "auth/issuer", "KORVANI_JWT_ISSUER");
+    c.accessTokenHook = setting(ini, "auth/access_token_hook", "KORVANI_ACCESS_TOKEN_HOOK");
+    c.sessionSecret = setting(ini, "auth/session_secret", "KORVANI_SESSION_SECRET").toUtf8();
+    const QString runtime = setting(ini, "functions/runtime", "KORVANI_FUNCTIONS_RUNTIME", QStringLiteral("builtin"));
+    c.edgeFunctions = runtime == QLatin1String("deno");
+    c.denoPath = QDir(baseDir).absoluteFilePath(setting(ini, "functions/deno", "KORVANI_DENO",
+                                                        QStringLiteral("tools/deno/node_modules/deno/deno")));
+    c.functionsDir = QDir(baseDir).absoluteFilePath(
+        setting(ini, "functions/dir", "KORVANI_FUNCTIONS_DIR", QStringLiteral("deploy/functions")));
+    c.edgeTimeout = std::chrono::milliseconds(std::max(
+        1000, setting(ini, "functions/timeout_ms", "KORVANI_FUNCTIONS_TIMEOUT_MS", QStringLiteral("60000")).toInt()));
     c.conninfo = withPassword(setting(ini, "database/conninfo", "KORVANI_DATABASE_URL"),
                               setting(ini, "database/password", "KORVANI_DATABASE_PASSWORD"));
     c.restConnections = std::clamp(

@@ -64,6 +64,9 @@ struct GatewayConfig
     // the answer, or two refreshes at once); later, or an older token, ends the session.
     int refreshTokenReuseInterval = 10;
     QString issuer;
+    // The SQL function ("schema.name") the auth service calls with every access token's claims, as
+    // the hosted custom access-token hook; empty = none.
+    QString accessTokenHook;
     // The login role's connection (its password included): a role that can only switch to the
     // API roles, never the superuser.
     QByteArray conninfo;
@@ -78,6 +81,17 @@ struct GatewayConfig
     int platformConnections = 2;
     // Every statement the gateway runs ends within this.
     std::chrono::milliseconds statementTimeout{30000};
+    // Server functions run here (the SQL function as the service role), or, in the edge-function
+    // mode, are handed to the platform's runtime serving functionsDir (deploy/functions), as on a
+    // hosted project. A function registered in C++ is always served here.
+    bool edgeFunctions = false;
+    QString denoPath;
+    QString functionsDir;
+    std::chrono::milliseconds edgeStartTimeout{30000};
+    std::chrono::milliseconds edgeTimeout{60000};
+    int edgeWorkers = 8;
+    // The server's secret the functions derive each account's auth-service password from.
+    QByteArray sessionSecret;
     // Time source for token expiry; tests move it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 

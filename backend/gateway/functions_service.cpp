@@ -2,9 +2,12 @@
 
 #include "gateway/rest_request.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace backend {
 
@@ -13,11 +16,16 @@ void FunctionsService::registerHandler(const QString &name, FunctionHandler hand
     m_handlers.insert(name, std::move(handler));
 }
 
+bool FunctionsService::validName(const QString &name)
+{
+    static const QRegularExpression valid(QStringLiteral("^[a-z][a-z0-9-]{0,62}$"));
+    return valid.match(name).hasMatch();
+}
+
 FunctionResult FunctionsService::runSql(const QString &name, FunctionContext &ctx, bool *found)
 {
     *found = false;
-    static const QRegularExpression valid(QStringLiteral("^[a-z][a-z0-9-]{0,62}$"));
-    if (!valid.match(name).hasMatch())
+    if (!validName(name))
         return {};
     QString sqlName = name;
     sqlName.replace(QLatin1Char('-'), QLatin1Char('_'));
@@ -30,26 +38,87 @@ FunctionResult FunctionsService::runSql(const QString &name, FunctionContext &ct
     if (exists.rows() == 0)
         return {};
     *found = true;
+    // A registration names the auth user the server made for it; it goes again if refused.
+    QJsonObject context;
+    QString madeUser;
+    if (name == QLatin1String("register")) {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        madeUser = ctx.auth
+                       .adminCreateUser(QJsonObject{
+                           {QStringLiteral("id"), id},
+                           {QStringLiteral("email"), accountEmail(id)},
+                           {QStringLiteral("password"), accountPassword(ctx.auth.config().sessionSecret, id)}})
+                       .value(QStringLiteral("id"))
+                       .toString();
+        context.insert(QStringLiteral("auth_user_id"), madeUser);
+    }
+    const auto undo = [&] {
+        if (!madeUser.isEmpty())
+            ctx.auth.adminDeleteUser(madeUser);
+    };
     Caller runner = ctx.caller;
     runner.role = QStringLiteral("service_role");
-    // The request's headers (with the client's address) as PostgREST gives them to SQL.
-    db.runAs(runner, {}, false, rest::headersJson(ctx.request));
+    QJsonObject out;
     try {
+        // The request's headers (with the client's address) as PostgREST gives them to SQL.
+        db.runAs(runner, {}, false, rest::headersJson(ctx.request));
+        c.exec("SELECT set_config('korvani.server_context', $1, true)",
+               {QJsonDocument(context).toJson(QJsonDocument::Compact)});
         const QByteArray body = ctx.body.isObject()
                                     ? QJsonDocument(ctx.body.toObject()).toJson(QJsonDocument::Compact)
                                     : QByteArray("{}");
         const PgResult r = c.exec("SELECT functions." + quoteIdent(sqlName) + "($1::jsonb)::text", {body});
         db.commit();
-        QJsonObject out = QJsonDocument::fromJson(r.value(0, 0)).object();
-        if (out.contains(QStringLiteral("error"))) {
-            const int status = out.take(QStringLiteral("status")).toInt(400);
-            return {status >= 400 ? status : 400, out};
-        }
-        return FunctionResult::ok(out);
+        out = QJsonDocument::fromJson(r.value(0, 0)).object();
     } catch (...) {
         db.rollback();
+        undo();
         throw;
     }
+    if (out.contains(QStringLiteral("error"))) {
+        undo();
+        const int status = out.take(QStringLiteral("status")).toInt(400);
+        return {status >= 400 ? status : 400, out};
+    }
+    if (out.contains(QStringLiteral("session")))
+        out.insert(QStringLiteral("refresh_token"), openSession(ctx, out.take(QStringLiteral("session")).toObject()));
+    return FunctionResult::ok(out);
+}
+
+QString FunctionsService::accountPassword(const QByteArray &secret, const QString &userId)
+{
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(userId.toUtf8(), secret, QCryptographicHash::Sha256).toHex());
+}
+
+QString FunctionsService::accountEmail(const QString &userId)
+{
+    return userId + QStringLiteral("@accounts.korvani.invalid");
+}
+
+QString FunctionsService::openSession(FunctionContext &ctx, const QJsonObject &session)
+{
+    const QString userId = session.value(QStringLiteral("user_id")).toString();
+    const QString email = accountEmail(userId);
+    const QString password = accountPassword(ctx.auth.config().sessionSecret, userId);
+    Session s;
+    try {
+        s = ctx.auth.passwordGrant(email, password);
+    } catch (const AuthError &e) {
+        if (e.code != QLatin1String("invalid_credentials"))
+            throw;
+        // An account made without its auth password (before sessions came from the auth service,
+        // or by hand): it gets it now.
+        ctx.auth.adminUpdateUser(userId, QJsonObject{{QStringLiteral("email"), email},
+                                                     {QStringLiteral("password"), password}});
+        s = ctx.auth.passwordGrant(email, password);
+    }
+    if (session.value(QStringLiteral("mode")) == QLatin1String("staff")) {
+        PgConnection &c = ctx.db.conn();
+        c.rollbackQuietly();
+        c.exec("SELECT public.mark_staff_session($1::uuid, $2::uuid)", {s.sessionId, userId});
+    }
+    return s.refreshToken;
 }
 
 HttpResponse FunctionsService::handle(const HttpRequest &request, const QString &name, const Caller &caller)
@@ -91,11 +160,15 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
             result = FunctionResult::error(503, QStringLiteral("service_unavailable"));
         else if (e.sqlState == QLatin1String("42501"))
             result = FunctionResult::error(403, QStringLiteral("forbidden"));
-        else
+        else {
+            if (!e.sqlState.startsWith(QLatin1String("22")))
+                qWarning("korvani-gateway: the function %s failed (%s: %s)", qPrintable(name),
+                         qPrintable(e.sqlState), qPrintable(e.message));
             result = FunctionResult::error(e.sqlState.startsWith(QLatin1String("22")) ? 400 : 500,
                                            e.sqlState.startsWith(QLatin1String("22"))
                                                ? QStringLiteral("invalid_input")
                                                : QStringLiteral("internal_error"));
+        }
     } catch (const AuthError &e) {
         db.rollback();
         result = FunctionResult::error(e.status, e.code);

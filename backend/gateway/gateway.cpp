@@ -40,6 +40,9 @@ Gateway::Gateway(GatewayConfig config, QObject *parent)
     m_heavyWorkers.setExpiryTimeout(-1);
     m_platformWorkers.setMaxThreadCount(m_platformPool.size());
     m_platformWorkers.setExpiryTimeout(-1);
+    m_edgeWorkers.setMaxThreadCount(std::max(1, m_config.edgeWorkers));
+    if (m_config.edgeFunctions)
+        m_edge = std::make_unique<EdgeRuntime>(m_config);
     m_front = std::make_unique<HttpFront>(*this);
     m_purgeTimer.setObjectName(QStringLiteral("account_purge"));
     m_purgeTimer.setInterval(std::chrono::hours(1));
@@ -51,6 +54,8 @@ Gateway::~Gateway()
     m_workers.waitForDone();
     m_heavyWorkers.waitForDone();
     m_platformWorkers.waitForDone();
+    m_edgeWorkers.waitForDone();
+    m_edge.reset();
     m_realtime.reset();
     m_front.reset();
 }
@@ -59,6 +64,8 @@ quint16 Gateway::listen()
 {
     StorageService::removeLeftovers(m_config.storageDir);
     m_port = m_front->listen(m_config.host, m_config.port) ? m_front->serverPort() : 0;
+    if (m_port && m_edge && !m_edge->start(m_port))
+        m_port = 0;
     if (m_port) {
         m_realtime.startListening();
         purgeDeletedAccounts();
@@ -140,6 +147,8 @@ HttpResponse Gateway::dispatch(const HttpRequest &request)
         return routed.answer;
     case Routed::Work::Rest:
         return m_rest.handle(request, routed.restPath, routed.caller);
+    case Routed::Work::Edge:
+        return runEdge(request, routed.restPath);
     case Routed::Work::Platform:
         break;
     }
@@ -174,6 +183,11 @@ HttpResponse Gateway::runPlatform(const std::function<HttpResponse(Database &)> 
             r.setHeader("Retry-After", HttpResponse::kRetryAfter);
         return r;
     }
+}
+
+HttpResponse Gateway::runEdge(const HttpRequest &request, const QString &name)
+{
+    return m_edge->forward(request, name);
 }
 
 bool Gateway::isHeavy(const HttpRequest &request) const
@@ -268,6 +282,13 @@ Gateway::Routed Gateway::route(const HttpRequest &request)
         routed.restPath = rest->isNull() ? QString(QLatin1String("")) : *rest;
         routed.caller = check.caller;
         routed.heavy = isHeavy(request);
+        return routed;
+    }
+    if (auto rest = serviceFor("/functions/v1/"); rest && m_edge && !m_functions.hasHandler(*rest)) {
+        if (!FunctionsService::validName(*rest))
+            return now(HttpResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_found")}}));
+        routed.work = Routed::Work::Edge;
+        routed.restPath = *rest;
         return routed;
     }
     if (auto rest = serviceFor("/functions/v1/"))

@@ -4,6 +4,7 @@
 #include "gateway/auth_service.h"
 #include "gateway/config.h"
 #include "gateway/database.h"
+#include "gateway/edge_runtime.h"
 #include "gateway/functions_service.h"
 #include "gateway/realtime_service.h"
 #include "gateway/rest_service.h"
@@ -34,6 +35,8 @@ public:
     FunctionsService &functions() { return m_functions; }
     AuthService &auth() { return m_auth; }
     RealtimeService &realtime() { return m_realtime; }
+    // The edge-function runtime, when the functions are handed to it.
+    EdgeRuntime *edgeRuntime() { return m_edge.get(); }
     Database &database() { return m_db; }
     const GatewayConfig &config() const { return m_config; }
 
@@ -63,9 +66,9 @@ private:
     // database connection of its own.
     struct Routed
     {
-        enum class Work { None, Rest, Platform } work = Work::None;
+        enum class Work { None, Rest, Platform, Edge } work = Work::None;
         HttpResponse answer;
-        QString restPath;
+        QString restPath; // or the function's name for Edge
         Caller caller;
         bool heavy = false; // a REST read with many embeds: kept off the connections for short ones
         std::function<HttpResponse(Database &)> platform;
@@ -75,6 +78,7 @@ private:
     // Run a routed request on one of the pooled connections; safe on any worker thread.
     HttpResponse runRest(const HttpRequest &request, const QString &path, const Caller &caller);
     HttpResponse runPlatform(const std::function<HttpResponse(Database &)> &work);
+    HttpResponse runEdge(const HttpRequest &request, const QString &name);
     bool isHeavy(const HttpRequest &request) const;
 
     GatewayConfig m_config;
@@ -84,10 +88,14 @@ private:
     QThreadPool m_workers;      // REST, as many threads as connections
     QThreadPool m_heavyWorkers; // REST with many embeds, fewer threads
     QThreadPool m_platformWorkers;
+    // Requests waiting on the edge-function runtime hold no database connection: the functions
+    // call back into REST and auth, which must never wait for them.
+    QThreadPool m_edgeWorkers;
     RestService m_rest;
     AuthService m_auth;
     FunctionsService m_functions;
     StorageService m_storage;
+    std::unique_ptr<EdgeRuntime> m_edge;
     RealtimeService m_realtime;
     std::unique_ptr<HttpFront> m_front;
     QTimer m_purgeTimer{this};

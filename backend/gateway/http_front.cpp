@@ -152,11 +152,13 @@ void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> don
         return;
     }
     QThreadPool &workers = routed.work == Gateway::Routed::Work::Platform ? m_gateway.m_platformWorkers
+                           : routed.work == Gateway::Routed::Work::Edge    ? m_gateway.m_edgeWorkers
                            : routed.heavy                                  ? m_gateway.m_heavyWorkers
                                                                            : m_gateway.m_workers;
     workers.start([this, done, request = std::move(request), routed = std::move(routed)] {
-        HttpResponse response = routed.work == Gateway::Routed::Work::Platform
-                                    ? m_gateway.runPlatform(routed.platform)
+        HttpResponse response = routed.work == Gateway::Routed::Work::Platform ? m_gateway.runPlatform(routed.platform)
+                                : routed.work == Gateway::Routed::Work::Edge
+                                    ? m_gateway.runEdge(request, routed.restPath)
                                     : m_gateway.runRest(request, routed.restPath, routed.caller);
         QMetaObject::invokeMethod(
             this, [done, response = std::move(response)]() mutable { done(std::move(response)); },

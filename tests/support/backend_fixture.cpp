@@ -334,6 +334,19 @@ Backend::Backend() : d(new Impl)
     cfg.publishableKey = QStringLiteral("sb_publishable_test_") + QString::fromLatin1(secret.left(16));
     cfg.serviceKey = QStringLiteral("sb_secret_test_") + QString::fromLatin1(secret.mid(16, 16));
     cfg.issuer = QStringLiteral("korvani-test");
+    cfg.sessionSecret = secret.right(16) + "-session";
+    // The app's schema marks staff sessions through the access-token hook, as on a hosted project.
+    if (!platformOnly)
+        cfg.accessTokenHook = QStringLiteral("public.custom_access_token_hook");
+    // The edge-function mode: the server functions run under Deno from deploy/functions, as on a
+    // hosted project (the programs' "_edge" variants set this).
+    if (qEnvironmentVariable("KORVANI_FUNCTIONS_RUNTIME") == QLatin1String("deno")) {
+        const QString source = QStringLiteral(KORVANI_SOURCE_DIR);
+        cfg.edgeFunctions = true;
+        cfg.denoPath = qEnvironmentVariable("KORVANI_DENO",
+                                            source + QStringLiteral("/tools/deno/node_modules/deno/deno"));
+        cfg.functionsDir = source + QStringLiteral("/deploy/functions");
+    }
     // The gateway logs in as the platform's login role, never as the superuser the setup uses.
     cfg.conninfo =
         QStringLiteral("host=%1 dbname=%2 user=authenticator").arg(socketDir, QString::fromLatin1(d->database)).toUtf8();

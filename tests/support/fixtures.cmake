@@ -20,3 +20,18 @@ set_tests_properties(backend_cluster_start PROPERTIES FIXTURES_SETUP korvani_clu
 add_test(NAME backend_cluster_stop
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test_cluster stop ${KORVANI_TEST_CLUSTER_DIR})
 set_tests_properties(backend_cluster_stop PROPERTIES FIXTURES_CLEANUP korvani_cluster TIMEOUT 60)
+
+# korvani_add_edge_variant(name): the backend test program `name` once more with the gateway in its
+# edge-function mode (the server functions of deploy/functions run under Deno, as on a hosted
+# project), as the ctest entry `<name>_edge`, labelled "edge". Call it where `name` was added.
+function(korvani_add_edge_variant name)
+    add_test(NAME ${name}_edge COMMAND ${name})
+    foreach(property ENVIRONMENT TIMEOUT LABELS FIXTURES_REQUIRED)
+        get_test_property(${name} ${property} value)
+        if(value)
+            set_property(TEST ${name}_edge PROPERTY ${property} "${value}")
+        endif()
+    endforeach()
+    set_property(TEST ${name}_edge APPEND PROPERTY ENVIRONMENT "KORVANI_FUNCTIONS_RUNTIME=deno")
+    set_property(TEST ${name}_edge APPEND PROPERTY LABELS edge)
+endfunction()

@@ -9,7 +9,8 @@
 namespace {
 
 const char *const kOverridden[] = {"KORVANI_SMALL_BODY_BYTES", "KORVANI_MEMORY_TRIM_DELAY_MS",
-                                   "KORVANI_MAX_HELD_BODY_BYTES_PER_ADDRESS", "KORVANI_REST_CONNECTIONS"};
+                                   "KORVANI_MAX_HELD_BODY_BYTES_PER_ADDRESS", "KORVANI_REST_CONNECTIONS",
+                                   "KORVANI_FUNCTIONS_RUNTIME", "KORVANI_DENO"};
 
 class GatewayConfigTest : public ::testing::Test
 {
@@ -53,6 +54,29 @@ TEST_F(GatewayConfigTest, TheShippedFileSaysWhatTheDefaultsSay)
     EXPECT_EQ(shipped.restReservedForShort, built.restReservedForShort);
     EXPECT_EQ(shipped.platformConnections, built.platformConnections);
     EXPECT_EQ(shipped.statementTimeout, built.statementTimeout);
+}
+
+// The local backend runs the server functions itself unless the platform's runtime is chosen, in
+// the file or the environment; the runtime and the functions are found from the repository root.
+TEST_F(GatewayConfigTest, TheServerFunctionsRunHereUnlessTheEdgeRuntimeIsChosen)
+{
+    const backend::GatewayConfig built;
+    const backend::GatewayConfig shipped =
+        backend::GatewayConfig::load(QStringLiteral(KORVANI_SOURCE_DIR "/backend/config/gateway.ini"),
+                                     QStringLiteral(KORVANI_SOURCE_DIR));
+    EXPECT_FALSE(shipped.edgeFunctions);
+    EXPECT_EQ(shipped.edgeTimeout, built.edgeTimeout);
+    EXPECT_EQ(shipped.denoPath, QStringLiteral(KORVANI_SOURCE_DIR "/tools/deno/node_modules/deno/deno"));
+    EXPECT_EQ(shipped.functionsDir, QStringLiteral(KORVANI_SOURCE_DIR "/deploy/functions"));
+    EXPECT_EQ(shipped.accessTokenHook, QStringLiteral("public.custom_access_token_hook"));
+    EXPECT_GE(shipped.sessionSecret.size(), 32);
+
+    EXPECT_TRUE(loadText(QStringLiteral("[functions]\nruntime=deno ; the platform's\n")).edgeFunctions);
+    qputenv("KORVANI_FUNCTIONS_RUNTIME", "deno");
+    qputenv("KORVANI_DENO", "bin/deno");
+    const backend::GatewayConfig chosen = loadText(QStringLiteral("[functions]\nruntime=builtin\n"));
+    EXPECT_TRUE(chosen.edgeFunctions);
+    EXPECT_EQ(chosen.denoPath, m_dir.filePath(QStringLiteral("bin/deno")));
 }
 
 TEST_F(GatewayConfigTest, BodyBudgetsAndTheTrimDelayAreSetFromTheFileOrTheEnvironment)
