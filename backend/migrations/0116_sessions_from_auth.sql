@@ -64,18 +64,6 @@ begin
 end
 $$;
 
--- The local auth stand-in keeps passwords where the hosted auth service does; a hosted project
--- has the column already.
-do $$
-begin
-    if not exists (select 1 from pg_attribute a
-                    where a.attrelid = 'auth.users'::regclass and a.attname = 'encrypted_password'
-                      and not a.attisdropped) then
-        alter table auth.users add column encrypted_password text;
-    end if;
-end
-$$;
-
 -- Ends the account's sessions (only its staff's with p_staff_only): their refresh tokens stop
 -- working; access tokens already out run to their expiry. The hosted auth service forgets a
 -- deleted session; the local stand-in keeps it, marked ended, so it can say so.
