@@ -147,8 +147,8 @@ TEST(JsonReader, ReadsEachTypeStrictly)
     EXPECT_EQ(r.text("nil", "d"), "d");
     EXPECT_EQ(r.text("absent", "d"), "d");
     EXPECT_FALSE(r.optText("nil").has_value());
-    EXPECT_DOUBLE_EQ(r.number("n"), 2.5);
-    EXPECT_DOUBLE_EQ(r.number("i"), 3.0);
+    EXPECT_EQ(r.number("n"), 2.5_dec);
+    EXPECT_EQ(r.number("i"), 3_dec);
     EXPECT_EQ(r.optInteger("i"), 3);
     EXPECT_EQ(r.optInteger("w"), 3);
     EXPECT_EQ(r.truncatedInteger("n", 0), 2);
@@ -203,12 +203,12 @@ TEST(JsonReader, ANumberPastTheDecimalRangeIsAReadError)
         "far": 1e300, "past_negative": -2305843009214})")
                                 .object();
     const JsonReader r(row, "Probe");
-    EXPECT_DOUBLE_EQ(r.number("at_limit"), 2305843009213.0);
-    EXPECT_DOUBLE_EQ(r.number("below"), -2305843009213.5);
+    EXPECT_EQ(r.number("at_limit"), 2305843009213_dec);
+    EXPECT_EQ(r.number("below"), -2305843009213.5_dec);
     for (const char *key : {"past", "far", "past_negative"}) {
         EXPECT_THROW(r.number(key), ModelFormatError) << key;
         EXPECT_THROW(r.optNumber(key), ModelFormatError) << key;
-        EXPECT_THROW(r.number(key, 0), ModelFormatError) << key;
+        EXPECT_THROW(r.number(key, Decimal()), ModelFormatError) << key;
     }
     // A whole row with such an amount is refused, not read as 0.
     QJsonObject expense{{"id", "e1"},
@@ -219,7 +219,7 @@ TEST(JsonReader, ANumberPastTheDecimalRangeIsAReadError)
                         {"created_at", "2026-01-01T10:00:00Z"}};
     EXPECT_THROW(ExpenseModel::fromMap(expense), ModelFormatError);
     expense.insert("amount", 2305843009213.0);
-    EXPECT_EQ(ExpenseModel::fromMap(expense).amount(), 2305843009213.0);
+    EXPECT_EQ(ExpenseModel::fromMap(expense).amount(), 2305843009213.0_dec);
 }
 
 TEST(ModelFormatError, TextNamesModelKeyAndProblem)

@@ -94,7 +94,7 @@ TEST_F(ShopDashboard, TheMonthUpToNowThenAPickedRangeCoversItsLastDayWhole)
         EXPECT_EQ(screen->periodSubtitle(), c.subtitle);
         EXPECT_FALSE(screen->clearButton()->isHidden());
         ASSERT_TRUE(screen->finance());
-        EXPECT_EQ(screen->finance()->revenue, c.revenue) << c.subtitle.toStdString();
+        EXPECT_EQ(screen->finance()->revenue, Decimal::fromDouble(c.revenue)) << c.subtitle.toStdString();
     }
 
     click(screen->clearButton());

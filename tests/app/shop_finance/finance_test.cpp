@@ -96,12 +96,12 @@ TEST_F(ShopControllerTest, RankingsCountAnOrderOnItsLocalDay)
     const QList<TopCustomerStat> day =
         servicetest::await(shop.topCustomers(localMidnight(kDay), localMidnight(kDay)));
     ASSERT_EQ(day.size(), 1);
-    EXPECT_EQ(day[0].totalPurchases(), 150);
+    EXPECT_EQ(day[0].totalPurchases(), 150_dec);
     EXPECT_EQ(day[0].ordersCount(), 2);
     const QList<TopCustomerStat> next = servicetest::await(
         shop.topCustomers(localMidnight(kDay.addDays(1)), QDateTime(kDay.addDays(1), QTime(23, 0))));
     ASSERT_EQ(next.size(), 1);
-    EXPECT_EQ(next[0].totalPurchases(), 1000);
+    EXPECT_EQ(next[0].totalPurchases(), 1000_dec);
     EXPECT_EQ(next[0].ordersCount(), 1);
 
     const QList<TopProductStat> products =
@@ -125,7 +125,7 @@ TEST_F(ShopControllerTest, ACreditSaleReturnedIsNoCashReceivedButARepaymentIs)
     ShopController shop;
     servicetest::await(shop.returnOrder(sale, QString::fromUtf8("abîmé")));
     ASSERT_EQ(one("select count(*)::text from debts where amount = -500"), "1");
-    servicetest::await(shop.recordManualPayment(customer.id, 40));
+    servicetest::await(shop.recordManualPayment(customer.id, 40_dec));
 
     const QDateTime today(clock.now().date(), QTime(0, 0));
     const FinanceSummary f = servicetest::await(shop.computeFinance(today, today));
@@ -169,9 +169,9 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedSumOrDebtReadFailsTheFig
     EXPECT_EQ(summary.revenue, 80);
     EXPECT_EQ(summary.completedOrders, 2);
     EXPECT_EQ(summary.grossProfit, 4);
-    EXPECT_EQ(summary.expenses, 12.5);
-    EXPECT_EQ(summary.inventoryLoss, 7.25);
-    EXPECT_EQ(summary.netProfit, 4 - 12.5 - 7.25);
+    EXPECT_EQ(summary.expenses, 12.5_dec);
+    EXPECT_EQ(summary.inventoryLoss, 7.25_dec);
+    EXPECT_EQ(summary.netProfit, 4_dec - 12.5_dec - 7.25_dec);
     EXPECT_EQ(summary.debtAdded, 115);
     EXPECT_EQ(summary.debtSettled, 5);
     EXPECT_EQ(summary.cashReceived, 85);
@@ -212,8 +212,8 @@ ProductModel product(const QString &id, double stock, std::optional<QDate> expir
 {
     ProductModel::Fields f;
     f.id = id;
-    f.stock = stock;
-    f.capitalCost = cost;
+    f.stock = Decimal::fromDouble(stock);
+    f.capitalCost = Decimal::fromDouble(cost);
     if (expiry)
         f.expiryDate = QDateTime(*expiry, QTime(0, 0));
     return ProductModel(f);
@@ -242,13 +242,14 @@ TEST(ShopFinanceFigures, DebtCountsIgnoreNegativeBalancesAndSettledNeedsHistory)
 {
     const auto client = [](std::optional<double> balance, bool history) {
         ShopCustomerModel::Fields f;
-        f.debtBalance = balance;
+        if (balance)
+            f.debtBalance = Decimal::fromDouble(*balance);
         f.hasDebtHistory = history;
         return ShopCustomerModel(f);
     };
     const auto offline = [](double balance, bool history) {
         OfflineCustomerModel::Fields f;
-        f.balance = balance;
+        f.balance = Decimal::fromDouble(balance);
         f.hasDebtHistory = history;
         return OfflineCustomerModel(f);
     };
@@ -257,7 +258,7 @@ TEST(ShopFinanceFigures, DebtCountsIgnoreNegativeBalancesAndSettledNeedsHistory)
                                             client(std::nullopt, false)};
     shop.offlineCustomers =
         QList<OfflineCustomerModel>{offline(20, true), offline(0, true), offline(-5, true)};
-    EXPECT_EQ(shop.totalOutstandingDebt(), 70);
+    EXPECT_EQ(shop.totalOutstandingDebt(), 70_dec);
     EXPECT_EQ(shop.customersInDebt(), 2);
     EXPECT_EQ(shop.customersSettled(), 3);
     EXPECT_EQ(shop.totalCustomers(), 7);

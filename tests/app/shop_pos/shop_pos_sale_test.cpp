@@ -88,7 +88,7 @@ protected:
         ShopSellScreen *sell = open();
         if (sell) {
             sell->_addProduct(productOf(m_item));
-            sell->lines().at(0)->quantity = units;
+            sell->lines().at(0)->quantity = Decimal::fromDouble(units);
         }
         return sell;
     }
@@ -109,8 +109,9 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             book.reset();
             for (const ShopCustomerModel &c : controller->clients())
-                if (c.customerId() == customer.id && c.creditEnabled() && c.creditLimit() == limit &&
-                    c.debtBalance().value_or(0) == balance)
+                if (c.customerId() == customer.id && c.creditEnabled() &&
+                    c.creditLimit() == Decimal::fromDouble(limit) &&
+                    c.debtBalance().value_or(Decimal()) == Decimal::fromDouble(balance))
                     book = c;
             return book.has_value();
         }));
@@ -288,10 +289,10 @@ TEST_F(ShopPosSaleTest, AWeighedLineAndAPartPaymentAreSentAsExactDecimals)
     ASSERT_NE(sell, nullptr);
     sell->_addProduct(productOf(meat));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_EQ(sell->lines().at(0)->quantity, 0.7);
+    EXPECT_EQ(sell->lines().at(0)->quantity, 0.7_dec);
     click(sell->findChild<QToolButton *>("posLineMinus"));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_EQ(sell->lines().at(0)->quantity, 0.45) << "one step of 0.25 kg, nothing more";
+    EXPECT_EQ(sell->lines().at(0)->quantity, 0.45_dec) << "one step of 0.25 kg, nothing more";
     clientWith(sell, 1000, 0);
     sell->_setMode("part");
     sell->cashField()->setText("5,1");
@@ -316,7 +317,7 @@ TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
     for (int i = 0; i < 3; ++i)
         click(sell->findChild<QToolButton *>("posLineMinus"));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_EQ(sell->lines().at(0)->quantity, 0.25);
+    EXPECT_EQ(sell->lines().at(0)->quantity, 0.25_dec);
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "11.25 UM");
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posLineDetail")->text()), "Au kilo · 45 UM × 0.25 kg = 11.25 UM");
 
@@ -417,7 +418,7 @@ TEST_F(ShopPosSaleTest, SavingAgainAfterALostAnswerRecordsTheSaleOnce)
     EXPECT_EQ(one(QStringLiteral("select stock::text from products where id = '%1'").arg(m_item)), "4997");
 
     sell->_addProduct(productOf(m_item));
-    sell->lines().at(0)->quantity = 3;
+    sell->lines().at(0)->quantity = 3_dec;
     save(sell);
     ASSERT_TRUE(saved(2));
     ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));

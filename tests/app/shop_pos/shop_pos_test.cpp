@@ -179,16 +179,16 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     EXPECT_EQ(kg->quantity, 1);
     EXPECT_EQ(kg->unitType, "par_kg");
     click(sell->findChild<QPushButton *>("posScanProduct")); // the same code adds one step
-    ASSERT_TRUE(waitFor([&] { return kg->quantity == 1.25; }));
+    ASSERT_TRUE(waitFor([&] { return kg->quantity == 1.25_dec; }));
     for (int i = 0; i < 4; ++i)
         sell->_minus(kg);
-    EXPECT_EQ(kg->quantity, 0.25);
+    EXPECT_EQ(kg->quantity, 0.25_dec);
     sell->_minus(kg);
     EXPECT_TRUE(sell->lines().isEmpty());
 
     sell->_addProduct(productOf(loose));
     ASSERT_EQ(sell->lines().size(), 1);
-    EXPECT_DOUBLE_EQ(sell->lines().last()->quantity, 0.3);
+    EXPECT_EQ(sell->lines().last()->quantity, 0.3_dec);
     sell->_minus(sell->lines().last());
     EXPECT_TRUE(sell->lines().isEmpty());
 
@@ -199,7 +199,7 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
     EXPECT_EQ(Bidi::strip(lastBar()), "Il ne reste que 1 de Pain");
     EXPECT_EQ(half->quantity, 1);
     sell->_minus(half);
-    EXPECT_EQ(half->quantity, 0.5);
+    EXPECT_EQ(half->quantity, 0.5_dec);
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "5 UM");
     click(sell->findChild<QToolButton *>("posLineMinus"));
     EXPECT_TRUE(sell->lines().isEmpty());
@@ -435,7 +435,7 @@ TEST_F(ShopPosTest, BrowseSheetAddsTheTickedProducts)
     shot("pos_browse_fr");
     click(add);
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 2; }));
-    EXPECT_EQ(sell->lines().at(0)->quantity, 1.25); // the ticked line already there got one step
+    EXPECT_EQ(sell->lines().at(0)->quantity, 1.25_dec); // the ticked line already there got one step
     EXPECT_EQ(sell->lines().at(1)->product.nameFr(), "Sel");
 }
 

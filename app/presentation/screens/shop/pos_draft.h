@@ -18,14 +18,14 @@
 struct _PosLine
 {
     ProductModel product;
-    double quantity = 0;
+    Decimal quantity;
     QString unitType;
-    double unitPrice = 0;
+    Decimal unitPrice;
 
-    Decimal exactQuantity() const { return Decimal::fromDouble(quantity); }
-    Decimal step() const { return Decimal::fromDouble(product.qtyStep()); }
+    Decimal exactQuantity() const { return quantity; }
+    Decimal step() const { return product.qtyStep(); }
     // Rounded to the cent, as the backend stores the line's subtotal.
-    Decimal total() const { return (Decimal::fromDouble(unitPrice) * exactQuantity()).rounded(2); }
+    Decimal total() const { return (unitPrice * exactQuantity()).rounded(2); }
 };
 using PosLinePtr = std::shared_ptr<_PosLine>;
 

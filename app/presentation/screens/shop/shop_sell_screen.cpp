@@ -348,15 +348,15 @@ void ShopSellScreen::_addProduct(const ProductModel &product)
     _addLine(product, product.unitType(), product.effectivePrice());
 }
 
-void ShopSellScreen::_addLine(const ProductModel &product, const QString &unitType, double unitPrice)
+void ShopSellScreen::_addLine(const ProductModel &product, const QString &unitType, Decimal unitPrice)
 {
-    const Decimal step = Decimal::fromDouble(product.qtyStep());
-    const Decimal stock = Decimal::fromDouble(product.stock());
+    const Decimal step = product.qtyStep();
+    const Decimal stock = product.stock();
     for (const PosLinePtr &line : std::as_const(m_lines)) {
         if (line->product.id() != product.id() || line->unitType != unitType)
             continue;
         if (line->exactQuantity() + step <= stock) {
-            line->quantity = (line->exactQuantity() + step).toDouble();
+            line->quantity = line->exactQuantity() + step;
             redraw();
         } else {
             AppSnackbar::error(_stockLeftMsg(product));
@@ -375,11 +375,11 @@ void ShopSellScreen::_addLine(const ProductModel &product, const QString &unitTy
 void ShopSellScreen::_plus(const PosLinePtr &line)
 {
     const Decimal more = line->exactQuantity() + line->step();
-    if (more > Decimal::fromDouble(line->product.stock())) {
+    if (more > line->product.stock()) {
         AppSnackbar::error(_stockLeftMsg(line->product));
         return;
     }
-    line->quantity = more.toDouble();
+    line->quantity = more;
     redraw();
 }
 
@@ -387,7 +387,7 @@ void ShopSellScreen::_minus(const PosLinePtr &line)
 {
     const Decimal less = line->exactQuantity() - line->step();
     if (less >= line->step())
-        line->quantity = less.toDouble();
+        line->quantity = less;
     else
         m_lines.removeOne(line);
     redraw();
@@ -413,8 +413,8 @@ void ShopSellScreen::_reconcileLines()
             changed = true;
             continue;
         }
-        const double quantity = std::min(line->quantity, found->stock());
-        const double price = found->effectivePrice();
+        const Decimal quantity = std::min(line->quantity, found->stock());
+        const Decimal price = found->effectivePrice();
         if (quantity != line->quantity || price != line->unitPrice ||
             found->nameAr() != line->product.nameAr() || found->nameFr() != line->product.nameFr())
             changed = true;

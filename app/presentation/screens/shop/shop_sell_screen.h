@@ -37,7 +37,7 @@ public:
     static QString _searchNorm(const QString &text);
 
     void _addProduct(const ProductModel &product);
-    void _addLine(const ProductModel &product, const QString &unitType, double unitPrice);
+    void _addLine(const ProductModel &product, const QString &unitType, Decimal unitPrice);
     void _plus(const PosLinePtr &line);
     void _minus(const PosLinePtr &line);
     void _remove(const PosLinePtr &line);
@@ -83,17 +83,17 @@ private:
     {
         bool bookOpen = false;
         bool expired = false;
-        double remaining = 0;
+        Decimal remaining;
     };
     Credit credit() const;
     bool hasBuyer() const { return m_anonymous || m_client || m_offlineCustomer; }
     // The cash amount typed, 0 when empty or unreadable.
     Decimal cashValue() const;
     // None when the save stops (a question declined, a wrong part amount); else the kind and debt.
-    QCoro::Task<std::optional<std::pair<QString, double>>> decidePayment();
+    QCoro::Task<std::optional<std::pair<QString, Decimal>>> decidePayment();
     QJsonArray orderLines() const;
     // The sale's request key, kept by the draft while the sale is unchanged.
-    QUuid saleKey(const QString &buyer, const QString &kind, double debt) const;
+    QUuid saleKey(const QString &buyer, const QString &kind, Decimal debt) const;
     QString buyerName() const;
 
     QWidget *buildPaymentBox(const AppLocalizations &l);

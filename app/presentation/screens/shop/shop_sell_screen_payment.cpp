@@ -1,5 +1,6 @@
 // Payment and saving at the point of sale. The procedures check the credit again; the questions
 // here only let the shop switch a sale to cash before sending it, at most once per save.
+#include "data/models/json_reader.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
 
 #include "core/theme/app_theme.h"
@@ -40,7 +41,7 @@ QString banText()
     return Texts::productNotForCredit(AppLocalizations::current());
 }
 
-QString overLimitReason(double remaining, double debt)
+QString overLimitReason(Decimal remaining, Decimal debt)
 {
     return Texts::customerCreditLimitExceededDetail(AppLocalizations::current())
         .arg(Fmt::exact(remaining), Fmt::exact(debt));
@@ -84,7 +85,7 @@ std::optional<QString> ShopSellScreen::_creditBlockText() const
         const Decimal cash = cashValue();
         debt = cash > Decimal() && cash < total ? total - cash : Decimal();
     }
-    const Decimal remaining = Decimal::fromDouble(c.remaining);
+    const Decimal remaining = c.remaining;
     if (debt > Decimal() && debt > remaining)
         return Texts::creditLimitExceededDetail(AppLocalizations::current())
             .arg(Fmt::exact(c.remaining), Fmt::exact(debt));
@@ -154,17 +155,17 @@ QJsonArray ShopSellScreen::orderLines() const
     return items;
 }
 
-QUuid ShopSellScreen::saleKey(const QString &buyer, const QString &kind, double debt) const
+QUuid ShopSellScreen::saleKey(const QString &buyer, const QString &kind, Decimal debt) const
 {
     // What makes the sale: the buyer, each line's product and quantity, and the payment. A reload
     // of the products between two tries changes nothing of it.
     QJsonArray lines;
     for (const PosLinePtr &line : m_lines)
-        lines.append(QJsonArray{line->product.id(), line->quantity, line->unitType});
-    return _PosDraft::saleKey.forDraft(QJsonArray{buyer, lines, kind, debt});
+        lines.append(QJsonArray{line->product.id(), JsonReader::toJson(line->quantity), line->unitType});
+    return _PosDraft::saleKey.forDraft(QJsonArray{buyer, lines, kind, JsonReader::toJson(debt)});
 }
 
-QCoro::Task<std::optional<std::pair<QString, double>>> ShopSellScreen::decidePayment()
+QCoro::Task<std::optional<std::pair<QString, Decimal>>> ShopSellScreen::decidePayment()
 {
     QPointer<ShopSellScreen> self(this);
     if (m_mode != kCash && _hasDebtBanned()) {
@@ -186,7 +187,7 @@ QCoro::Task<std::optional<std::pair<QString, double>>> ShopSellScreen::decidePay
         }
     }
     if (m_mode == kCash)
-        co_return std::pair(kCash, 0.0);
+        co_return std::pair(kCash, Decimal());
     const Decimal total = _total();
     Decimal debt = total;
     if (m_mode == QLatin1String("part")) {
@@ -199,16 +200,15 @@ QCoro::Task<std::optional<std::pair<QString, double>>> ShopSellScreen::decidePay
         }
         debt = total - cash;
     }
-    const double remaining = credit().remaining;
-    if (debt > Decimal::fromDouble(remaining)) {
-        const bool accepted = co_await _confirmCash(overLimitReason(remaining, debt.toDouble()));
+    const Decimal remaining = credit().remaining;
+    if (debt > remaining) {
+        const bool accepted = co_await _confirmCash(overLimitReason(remaining, debt));
         if (!self || !accepted)
             co_return std::nullopt;
         _setMode(kCash);
-        co_return std::pair(kCash, 0.0);
+        co_return std::pair(kCash, Decimal());
     }
-    // Sent as JSON: the double that names the exact decimal.
-    co_return std::pair(m_mode, debt.toDouble());
+    co_return std::pair(m_mode, debt);
 }
 
 QCoro::Task<> ShopSellScreen::_save()
@@ -235,10 +235,10 @@ QCoro::Task<> ShopSellScreen::_save()
         if (walkIn) {
             if (!ctrl)
                 throw std::runtime_error("shop controller gone");
-            co_await ctrl->posSale(std::nullopt, items, kCash, 0.0, saleKey(QString(), kCash, 0.0));
+            co_await ctrl->posSale(std::nullopt, items, kCash, Decimal(), saleKey(QString(), kCash, Decimal()));
             recorded = true;
         } else {
-            const std::optional<std::pair<QString, double>> payment = co_await decidePayment();
+            const std::optional<std::pair<QString, Decimal>> payment = co_await decidePayment();
             if (self && payment) {
                 if (!ctrl)
                     throw std::runtime_error("shop controller gone");
