@@ -1,6 +1,7 @@
 // The period figures on the gateway with local time off UTC, their failure policy and bounds on a
 // scripted server, and the live counts over the loaded lists.
 #include "shop_fixture.h"
+#include "core/utils/fmt.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -240,28 +241,39 @@ TEST(ShopFinanceFigures, ExpiringSoonRunsFromTodayToSevenDaysAheadInStockOnly)
 
 TEST(ShopFinanceFigures, DebtCountsIgnoreNegativeBalancesAndSettledNeedsHistory)
 {
-    const auto client = [](std::optional<double> balance, bool history) {
+    const auto client = [](std::optional<Decimal> balance, bool history) {
         ShopCustomerModel::Fields f;
-        if (balance)
-            f.debtBalance = Decimal::fromDouble(*balance);
+        f.debtBalance = balance;
         f.hasDebtHistory = history;
         return ShopCustomerModel(f);
     };
-    const auto offline = [](double balance, bool history) {
+    const auto offline = [](Decimal balance, bool history) {
         OfflineCustomerModel::Fields f;
-        f.balance = Decimal::fromDouble(balance);
+        f.balance = balance;
         f.hasDebtHistory = history;
         return OfflineCustomerModel(f);
     };
     ShopController shop;
-    shop.clients = QList<ShopCustomerModel>{client(50, true), client(-10, true), client(0, false),
+    shop.clients = QList<ShopCustomerModel>{client(50_dec, true), client(-10_dec, true), client(0_dec, false),
                                             client(std::nullopt, false)};
     shop.offlineCustomers =
-        QList<OfflineCustomerModel>{offline(20, true), offline(0, true), offline(-5, true)};
+        QList<OfflineCustomerModel>{offline(20_dec, true), offline(0_dec, true), offline(-5_dec, true)};
     EXPECT_EQ(shop.totalOutstandingDebt(), 70_dec);
     EXPECT_EQ(shop.customersInDebt(), 2);
     EXPECT_EQ(shop.customersSettled(), 3);
     EXPECT_EQ(shop.totalCustomers(), 7);
+
+    // Many small balances: a sum in binary drifts off the cent (0.1 + 0.2 + ... is not 0.3 + ...).
+    QList<ShopCustomerModel> many;
+    QList<OfflineCustomerModel> manyOffline;
+    for (int i = 0; i < 1000; ++i) {
+        many.append(client(0.1_dec, true));
+        manyOffline.append(offline(0.2_dec, true));
+    }
+    shop.clients = many;
+    shop.offlineCustomers = manyOffline;
+    EXPECT_EQ(shop.totalOutstandingDebt(), 300_dec);
+    EXPECT_EQ(Fmt::exact(shop.totalOutstandingDebt()), QStringLiteral("300"));
 }
 
 } // namespace
