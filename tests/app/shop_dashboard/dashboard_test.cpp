@@ -79,7 +79,7 @@ TEST_F(ShopDashboard, TheMonthUpToNowThenAPickedRangeCoversItsLastDayWhole)
     {
         QDate first, last;
         QString subtitle;
-        double revenue;
+        int revenue;
     };
     const Case cases[] = {
         {QDate(2026, 3, 2), QDate(2026, 3, 15), QStringLiteral("2/3/2026 → 15/3/2026"), 20},
@@ -94,7 +94,7 @@ TEST_F(ShopDashboard, TheMonthUpToNowThenAPickedRangeCoversItsLastDayWhole)
         EXPECT_EQ(screen->periodSubtitle(), c.subtitle);
         EXPECT_FALSE(screen->clearButton()->isHidden());
         ASSERT_TRUE(screen->finance());
-        EXPECT_EQ(screen->finance()->revenue, Decimal::fromDouble(c.revenue)) << c.subtitle.toStdString();
+        EXPECT_EQ(screen->finance()->revenue, c.revenue) << c.subtitle.toStdString();
     }
 
     click(screen->clearButton());

@@ -152,30 +152,30 @@ TEST_F(ShopStats, EveryPeriodEndsWithTodayAndStartsWhereItShould)
     struct Case
     {
         Period period;
-        double revenue;
+        Decimal revenue;
         int orders;
-        double expenses;
+        Decimal expenses;
         int newCustomers;
         bool netNegative;
     };
     // Tomorrow's sale, the membership starting tomorrow and the expenses dated after today count
     // nowhere.
     const Case cases[] = {
-        {Period::day, 100, 1, 10, 0, false},
-        {Period::week, 150, 2, 10, 1, false},
-        {Period::month, 177, 4, 510, 1, true},
-        {Period::year, 477, 5, 510, 1, true},
+        {Period::day, 100_dec, 1, 10_dec, 0, false},
+        {Period::week, 150_dec, 2, 10_dec, 1, false},
+        {Period::month, 177_dec, 4, 510_dec, 1, true},
+        {Period::year, 477_dec, 5, 510_dec, 1, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.period));
         choose(screen, c.period);
-        EXPECT_EQ(screen->finance().revenue, Decimal::fromDouble(c.revenue));
-        EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(Decimal::fromDouble(c.revenue)));
+        EXPECT_EQ(screen->finance().revenue, c.revenue);
+        EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(c.revenue));
         EXPECT_EQ(screen->box(Figure::completedOrders)->value(), QString::number(c.orders));
-        EXPECT_EQ(screen->box(Figure::averageBasket)->value(), Fmt::money(Decimal::fromDouble(c.revenue / c.orders)));
-        EXPECT_EQ(screen->box(Figure::expenses)->value(), Fmt::money(Decimal::fromDouble(c.expenses)));
+        EXPECT_EQ(screen->box(Figure::averageBasket)->value(), Fmt::money(c.revenue.dividedBy(c.orders)));
+        EXPECT_EQ(screen->box(Figure::expenses)->value(), Fmt::money(c.expenses));
         EXPECT_EQ(screen->box(Figure::grossProfit)->value(), Fmt::money(60.0_dec));
-        EXPECT_EQ(screen->box(Figure::netProfit)->value(), Fmt::money(Decimal::fromDouble(60 - c.expenses)));
+        EXPECT_EQ(screen->box(Figure::netProfit)->value(), Fmt::money(60_dec - c.expenses));
         EXPECT_EQ(screen->box(Figure::netProfit)->accent(),
                   c.netNegative ? AppTheme::error() : AppTheme::accentStrong());
         EXPECT_EQ(screen->box(Figure::newCustomers)->value(), QString::number(c.newCustomers));
