@@ -4,7 +4,6 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_notices.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace notification_catalogue {

@@ -1,9 +1,9 @@
 #include "data/repositories/credit_books_repository.h"
 
+#include "data/models/json_reader.h"
 #include "data/models/ledger_balance.h"
 #include "data/models/order_item_model.h"
 #include "data/refusal.h"
-#include "data/models/json_reader.h"
 #include "data/repositories/row_helpers.h"
 
 #include "core/services/supabase_service.h"
@@ -76,9 +76,9 @@ CreditBooksRepository::CreditBooksRepository(supabase::Client &client) : m_clien
 QCoro::Task<> CreditBooksRepository::approveCreditRequest(QString requestId, Decimal limit,
                                                           std::optional<QDate> expiry)
 {
-    co_await m_client->rpc(
-        u"approve_credit_request"_s,
-        {{u"p_request_id"_s, requestId}, {u"p_limit"_s, JsonReader::toJson(limit)}, {u"p_expiry"_s, repo::dateOrNull(expiry)}});
+    co_await m_client->rpc(u"approve_credit_request"_s, {{u"p_request_id"_s, requestId},
+                                                         {u"p_limit"_s, JsonReader::toJson(limit)},
+                                                         {u"p_expiry"_s, repo::dateOrNull(expiry)}});
 }
 
 QCoro::Task<> CreditBooksRepository::rejectCreditRequest(QString requestId)
@@ -139,7 +139,7 @@ QCoro::Task<> CreditBooksRepository::requestDebt(QString shopId, QString custome
 }
 
 QCoro::Task<Decimal> CreditBooksRepository::settleDebt(QString customerId, Decimal amount,
-                                                      std::optional<QString> description, QUuid requestKey)
+                                                       std::optional<QString> description, QUuid requestKey)
 {
     QJsonObject args{{u"p_customer_id"_s, customerId},
                      {u"p_amount"_s, JsonReader::toJson(amount)},
@@ -317,7 +317,8 @@ QCoro::Task<> CreditBooksRepository::updatePendingProof(QString customerId, QStr
                                                         QString bankPhone, Decimal amount,
                                                         std::optional<QString> imageUrl)
 {
-    QJsonObject values{{u"bank"_s, bank}, {u"bank_phone"_s, bankPhone}, {u"amount"_s, JsonReader::toJson(amount)}};
+    QJsonObject values{
+        {u"bank"_s, bank}, {u"bank_phone"_s, bankPhone}, {u"amount"_s, JsonReader::toJson(amount)}};
     if (imageUrl)
         values.insert(u"image_url"_s, *imageUrl);
     const supabase::PostgrestResponse response = co_await m_client->from(kPaymentProofsTable)

@@ -76,7 +76,7 @@ public:
                               std::optional<QString> description);
     // Answers the amount deducted from the debt (0 when the answer is not a number).
     QCoro::Task<Decimal> settleDebt(QString customerId, Decimal amount, std::optional<QString> description,
-                                   QUuid requestKey);
+                                    QUuid requestKey);
     // The customer's rows in the shop, newest first.
     QCoro::Task<QList<DebtModel>> customerDebts(QString shopId, QString customerId);
     QCoro::Task<QList<PaymentProofModel>> customerPayments(QString shopId, QString customerId);

@@ -167,7 +167,7 @@ QCoro::Task<FinanceSummary> FinanceRepository::summary(QString shopId, std::opti
 }
 
 QCoro::Task<Decimal> FinanceRepository::sumExpenses(QString shopId, std::optional<QDateTime> from,
-                                                   std::optional<QDateTime> to) const
+                                                    std::optional<QDateTime> to) const
 {
     const QJsonValue sums =
         co_await m_client->rpc(u"shop_expense_sums"_s, openPeriodParams(shopId, from, to));
@@ -175,7 +175,7 @@ QCoro::Task<Decimal> FinanceRepository::sumExpenses(QString shopId, std::optiona
 }
 
 QCoro::Task<Decimal> FinanceRepository::sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
-                                                          std::optional<QDateTime> to) const
+                                                           std::optional<QDateTime> to) const
 {
     const QJsonValue sums = co_await m_client->rpc(u"shop_loss_sums"_s, openPeriodParams(shopId, from, to));
     const LossSums losses = LossSums::fromMap(sums.toObject());
@@ -395,7 +395,8 @@ QCoro::Task<RowPage<PaymentProofModel>> FinanceRepository::repaymentProofs(QStri
 
 QCoro::Task<> FinanceRepository::confirmProof(QString proofId, Decimal amount) const
 {
-    co_await m_client->rpc(u"confirm_payment_proof"_s, {{u"p_proof_id"_s, proofId}, {u"p_amount"_s, JsonReader::toJson(amount)}});
+    co_await m_client->rpc(u"confirm_payment_proof"_s,
+                           {{u"p_proof_id"_s, proofId}, {u"p_amount"_s, JsonReader::toJson(amount)}});
 }
 
 QCoro::Task<> FinanceRepository::rejectProof(QString proofId, std::optional<QString> reason) const

@@ -42,13 +42,13 @@ public:
     // The period's expenses and stock losses (expiry included) as the backend sums them; a failed
     // read throws, and so does the summary built on it.
     QCoro::Task<Decimal> sumExpenses(QString shopId, std::optional<QDateTime> from,
-                                    std::optional<QDateTime> to) const;
+                                     std::optional<QDateTime> to) const;
     QCoro::Task<Decimal> sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
-                                           std::optional<QDateTime> to) const;
+                                            std::optional<QDateTime> to) const;
     // (added, settled) of app and offline debt entries, settled being the repayments alone (not the
     // credit given back by a returned or cancelled order); a failing table adds what it summed before.
     QCoro::Task<std::pair<Decimal, Decimal>> debtMovement(QString shopId, std::optional<QDateTime> from,
-                                                        std::optional<QDateTime> to) const;
+                                                          std::optional<QDateTime> to) const;
 
     // Expenses and stock losses: reads leave cancelled rows out; every write names the shop as well
     // as the row. A read's period is the days of the range's start to its end, both included (none:

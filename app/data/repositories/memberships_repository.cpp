@@ -1,7 +1,7 @@
 #include "data/repositories/memberships_repository.h"
 
-#include "data/models/ledger_balance.h"
 #include "data/models/json_reader.h"
+#include "data/models/ledger_balance.h"
 #include "data/repositories/row_helpers.h"
 
 #include "core/services/supabase_service.h"
@@ -164,9 +164,9 @@ MembershipsRepository::clientsWithFigures(QString shopId, std::optional<QStringL
         orderCounts.insert(customerId, row.value(u"orders"_s).toInt());
         const int entries = row.value(u"entries"_s).toInt();
         if (entries > 0)
-            debts.insert(customerId, LedgerBalance::ofSums(JsonReader::decimalOf(row.value(u"owed"_s)),
-                                                           JsonReader::decimalOf(row.value(u"repaid"_s)),
-                                                           entries));
+            debts.insert(customerId,
+                         LedgerBalance::ofSums(JsonReader::decimalOf(row.value(u"owed"_s)),
+                                               JsonReader::decimalOf(row.value(u"repaid"_s)), entries));
     }
 
     QList<ShopCustomerModel> list;

@@ -1,8 +1,8 @@
 #include "data/repositories/offline_books_repository.h"
 
+#include "data/models/json_reader.h"
 #include "data/models/ledger_balance.h"
 #include "data/models/order_item_model.h"
-#include "data/models/json_reader.h"
 #include "data/repositories/row_helpers.h"
 
 #include "core/services/supabase_service.h"

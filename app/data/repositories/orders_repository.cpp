@@ -398,7 +398,8 @@ QCoro::Task<bool> OrdersRepository::isPending(QString customerId, QString orderI
 
 QCoro::Task<> OrdersRepository::recordPurchaseDebt(QString orderId, Decimal amount) const
 {
-    co_await m_client->rpc(u"record_purchase_debt"_s, {{u"p_order_id"_s, orderId}, {u"p_amount"_s, JsonReader::toJson(amount)}});
+    co_await m_client->rpc(u"record_purchase_debt"_s,
+                           {{u"p_order_id"_s, orderId}, {u"p_amount"_s, JsonReader::toJson(amount)}});
 }
 
 QCoro::Task<> OrdersRepository::edit(QString orderId, QJsonArray items, QString note) const

@@ -82,9 +82,10 @@ QCoro::Task<> StockRepository::remove(QString shopId, QString productId) const
 
 QCoro::Task<> StockRepository::setStock(QString productId, StockChange change) const
 {
-    co_await m_client->rpc(u"set_product_stock"_s, QJsonObject{{u"p_product_id"_s, productId},
-                                                               {u"p_expected"_s, JsonReader::toJson(change.seen)},
-                                                               {u"p_stock"_s, JsonReader::toJson(change.stock)}});
+    co_await m_client->rpc(u"set_product_stock"_s,
+                           QJsonObject{{u"p_product_id"_s, productId},
+                                       {u"p_expected"_s, JsonReader::toJson(change.seen)},
+                                       {u"p_stock"_s, JsonReader::toJson(change.stock)}});
 }
 
 QCoro::Task<Decimal> StockRepository::stockOf(QString shopId, QString productId) const

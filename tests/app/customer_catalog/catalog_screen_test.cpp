@@ -164,7 +164,10 @@ TEST_F(CatalogScreenTest, AddingAddsOneToTheLineWithinTheStock)
         Decimal before; // 0: no line
         Decimal after;
         bool refused;
-    } cases[] = {{0_dec, 1_dec, false}, {1_dec, 2_dec, false}, {3_dec, 4_dec, false}, {soap.stock(), soap.stock(), true}};
+    } cases[] = {{0_dec, 1_dec, false},
+                 {1_dec, 2_dec, false},
+                 {3_dec, 4_dec, false},
+                 {soap.stock(), soap.stock(), true}};
     for (const auto &c : cases) {
         customer()->clearCart();
         if (c.before > 0)

@@ -165,12 +165,16 @@ TEST_F(CustomerControllerTest, TheCatalogueReconcilesTheCart)
              f.discountValue = 30_dec;
          },
          3_dec, 3_dec, 70_dec, true},
-        {"stock below the line", [](ProductModel::Fields &f) { f.stock = 2.3_dec; }, 3_dec, 2.3_dec, 100_dec, true},
+        {"stock below the line", [](ProductModel::Fields &f) { f.stock = 2.3_dec; }, 3_dec, 2.3_dec, 100_dec,
+         true},
         {"stock gone", [](ProductModel::Fields &f) { f.stock = 0_dec; }, 3_dec, std::nullopt, 0_dec, true},
         {"deleted", {}, 3_dec, std::nullopt, 0_dec, true},
-        {"expired", [past](ProductModel::Fields &f) { f.expiryDate = past; }, 3_dec, std::nullopt, 0_dec, true},
-        {"only the credit ban", [](ProductModel::Fields &f) { f.debtBanned = true; }, 3_dec, 3_dec, 100_dec, false},
-        {"renamed", [](ProductModel::Fields &f) { f.nameFr = QStringLiteral("Autre"); }, 3_dec, 3_dec, 100_dec, true},
+        {"expired", [past](ProductModel::Fields &f) { f.expiryDate = past; }, 3_dec, std::nullopt, 0_dec,
+         true},
+        {"only the credit ban", [](ProductModel::Fields &f) { f.debtBanned = true; }, 3_dec, 3_dec, 100_dec,
+         false},
+        {"renamed", [](ProductModel::Fields &f) { f.nameFr = QStringLiteral("Autre"); }, 3_dec, 3_dec,
+         100_dec, true},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.name);
@@ -187,9 +191,8 @@ TEST_F(CustomerControllerTest, TheCatalogueReconcilesTheCart)
                    "insert into products (id, shop_id, name_ar, name_fr, price, stock, discount_active, "
                    "discount_value, debt_banned, expiry_date) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
                    "$10)"),
-               {base.id(), shopA.id, f.nameAr, f.nameFr, f.price.toString(), f.stock.toString(), f.discountActive,
-                f.discountValue.toString(),
-                f.debtBanned,
+               {base.id(), shopA.id, f.nameAr, f.nameFr, f.price.toString(), f.stock.toString(),
+                f.discountActive, f.discountValue.toString(), f.debtBanned,
                 f.expiryDate ? QVariant(f.expiryDate->date().toString(Qt::ISODate)) : QVariant()});
         }
         // The stored cart as it was before the load, to see whether the load saved.
@@ -222,13 +225,19 @@ TEST_F(CustomerControllerTest, CreditRulesFollowTheActiveShopsMembership)
         std::optional<QString> reason;
     } cases[] = {
         {"total equal to the room", true, 100_dec, 0_dec, 5, false, 100_dec, true, true, std::nullopt},
-        {"half a unit above", true, 100_dec, 0_dec, 5, false, 100.5_dec, true, true, QStringLiteral("credit_limit")},
-        {"banned and expired", true, 100_dec, 0_dec, -1, true, 10_dec, false, false, QStringLiteral("credit_expired")},
-        {"banned and valid", true, 100_dec, 0_dec, 5, true, 10_dec, true, false, QStringLiteral("debt_banned")},
-        {"no membership", false, 0_dec, 0_dec, 5, false, 10_dec, false, false, QStringLiteral("credit_not_allowed")},
-        {"no room left", true, 100_dec, 100_dec, 5, false, 10_dec, true, false, QStringLiteral("credit_limit")},
+        {"half a unit above", true, 100_dec, 0_dec, 5, false, 100.5_dec, true, true,
+         QStringLiteral("credit_limit")},
+        {"banned and expired", true, 100_dec, 0_dec, -1, true, 10_dec, false, false,
+         QStringLiteral("credit_expired")},
+        {"banned and valid", true, 100_dec, 0_dec, 5, true, 10_dec, true, false,
+         QStringLiteral("debt_banned")},
+        {"no membership", false, 0_dec, 0_dec, 5, false, 10_dec, false, false,
+         QStringLiteral("credit_not_allowed")},
+        {"no room left", true, 100_dec, 100_dec, 5, false, 10_dec, true, false,
+         QStringLiteral("credit_limit")},
         // 0.3 - 0.1 is 0.19999999999999998 in binary: a total of exactly the room was refused.
-        {"total equal to a room in tenths", true, 0.3_dec, 0.1_dec, 5, false, 0.2_dec, true, true, std::nullopt},
+        {"total equal to a room in tenths", true, 0.3_dec, 0.1_dec, 5, false, 0.2_dec, true, true,
+         std::nullopt},
         {"a cent above a room in tenths", true, 0.3_dec, 0.1_dec, 5, false, 0.21_dec, true, true,
          QStringLiteral("credit_limit")},
     };

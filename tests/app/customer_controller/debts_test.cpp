@@ -68,7 +68,8 @@ TEST_F(ProofTest, SubmittingNotifiesTheShopPerType)
     servicetest::await(c->submitPaymentProof(QStringLiteral("bankily"), QStringLiteral("22223333"), orderId,
                                              receipt, shopA.id, 249.5_dec, QStringLiteral("order")));
     servicetest::await(c->submitPaymentProof(QStringLiteral("sedad"), QStringLiteral("22223333"),
-                                             std::nullopt, receipt, shopA.id, 100_dec, QStringLiteral("debt")));
+                                             std::nullopt, receipt, shopA.id, 100_dec,
+                                             QStringLiteral("debt")));
     ASSERT_EQ(c->myPayments().size(), 2);
     EXPECT_EQ(c->myPayments().at(0).status(), QStringLiteral("pending"));
     EXPECT_EQ(c->myPayments().at(0).shopName(), QStringLiteral("Alpha"));
@@ -119,8 +120,8 @@ TEST_F(ProofTest, CorrectingAndWithdrawingOnlyTouchPendingProofs)
                                              receipt, shopA.id, 20_dec, QStringLiteral("debt")));
     const PaymentProofModel proof = c->myPayments().at(0);
 
-    servicetest::await(
-        c->updatePendingPayment(QStringLiteral("click"), QStringLiteral("2"), std::nullopt, proof.id(), 30_dec));
+    servicetest::await(c->updatePendingPayment(QStringLiteral("click"), QStringLiteral("2"), std::nullopt,
+                                               proof.id(), 30_dec));
     EXPECT_EQ(c->myPayments().at(0).bank(), QStringLiteral("click"));
     EXPECT_EQ(c->myPayments().at(0).amount(), 30.0_dec);
     EXPECT_EQ(c->myPayments().at(0).imageUrl(), proof.imageUrl());

@@ -278,9 +278,9 @@ TEST(ShopCustomerModel, CreditAndPresenceRules)
     };
     for (const Credit &c :
          {Credit{1000_dec, 1200_dec, 0_dec}, Credit{1000_dec, -50_dec, 1000_dec},
-          Credit{1000_dec, std::nullopt, 1000_dec}, Credit{1000_dec, 300_dec, 700_dec}, Credit{0_dec, 0_dec, 0_dec},
-          Credit{0_dec, -100_dec, 0_dec}, Credit{-10_dec, 0_dec, 0_dec}, Credit{1000_dec, 999.99_dec, 0.01_dec},
-          Credit{0.3_dec, 0.1_dec, 0.2_dec}}) {
+          Credit{1000_dec, std::nullopt, 1000_dec}, Credit{1000_dec, 300_dec, 700_dec},
+          Credit{0_dec, 0_dec, 0_dec}, Credit{0_dec, -100_dec, 0_dec}, Credit{-10_dec, 0_dec, 0_dec},
+          Credit{1000_dec, 999.99_dec, 0.01_dec}, Credit{0.3_dec, 0.1_dec, 0.2_dec}}) {
         const auto m = with([&](auto &f) { f.creditLimit = c.limit, f.debtBalance = c.balance; });
         EXPECT_EQ(m.creditRemaining(), c.remaining) << c.limit.toString().toStdString();
     }

@@ -133,11 +133,12 @@ TEST(ProductModel, SellingRules)
         Decimal value;
         Decimal effective;
     };
-    for (const Price &c : {Price{true, 30_dec, 70_dec}, Price{true, 150_dec, 0_dec}, Price{true, 0_dec, 100_dec},
-                           Price{false, 30_dec, 100_dec}, Price{true, -5_dec, 100_dec},
-                           Price{true, 99.99_dec, 0.01_dec}}) {
-        EXPECT_EQ(with([&](auto &f) { f.discountActive = c.active, f.discountValue = c.value; }).effectivePrice(),
-                  c.effective);
+    for (const Price &c :
+         {Price{true, 30_dec, 70_dec}, Price{true, 150_dec, 0_dec}, Price{true, 0_dec, 100_dec},
+          Price{false, 30_dec, 100_dec}, Price{true, -5_dec, 100_dec}, Price{true, 99.99_dec, 0.01_dec}}) {
+        EXPECT_EQ(
+            with([&](auto &f) { f.discountActive = c.active, f.discountValue = c.value; }).effectivePrice(),
+            c.effective);
     }
     struct Step
     {
@@ -320,8 +321,9 @@ TEST(OrderModel, DerivedRules)
     {
         Decimal total, credit, paid;
     };
-    for (const Paid &p : {Paid{500_dec, 200_dec, 300_dec}, Paid{500_dec, 0_dec, 500_dec}, Paid{500_dec, 700_dec, 0_dec},
-                          Paid{500_dec, -100_dec, 500_dec}, Paid{0.3_dec, 0.1_dec, 0.2_dec}}) {
+    for (const Paid &p :
+         {Paid{500_dec, 200_dec, 300_dec}, Paid{500_dec, 0_dec, 500_dec}, Paid{500_dec, 700_dec, 0_dec},
+          Paid{500_dec, -100_dec, 500_dec}, Paid{0.3_dec, 0.1_dec, 0.2_dec}}) {
         EXPECT_EQ(with([&](auto &f) { f.total = p.total, f.creditAmount = p.credit; }).paidAmount(), p.paid);
         EXPECT_EQ(with([&](auto &f) { f.total = p.total, f.creditAmount = p.credit; }).cashPart(), p.paid);
     }

@@ -231,9 +231,11 @@ TEST(JsonReader, AmountsTravelAsTheirOwnDecimalText)
         Decimal amount;
         const char *wire;
     } cases[] = {
-        {0.1_dec, "0.1"},       {0.1_dec + 0.2_dec, "0.3"},       {12.5_dec, "12.5"},
-        {1921.25_dec, "1921.25"}, {-0.45_dec, "-0.45"},           {0_dec, "0"},
-        {9.375_dec, "9.375"},   {2305843009213.5_dec, "2305843009213.5"}, {0.000001_dec, "1e-06"},
+        {0.1_dec, "0.1"},        {0.1_dec + 0.2_dec, "0.3"},
+        {12.5_dec, "12.5"},      {1921.25_dec, "1921.25"},
+        {-0.45_dec, "-0.45"},    {0_dec, "0"},
+        {9.375_dec, "9.375"},    {2305843009213.5_dec, "2305843009213.5"},
+        {0.000001_dec, "1e-06"},
     };
     for (const auto &c : cases) {
         const QByteArray sent =
@@ -244,7 +246,8 @@ TEST(JsonReader, AmountsTravelAsTheirOwnDecimalText)
         EXPECT_EQ(JsonReader(QJsonObject{{"n", back.at(0)}}, "Probe").number("n"), c.amount) << c.wire;
     }
     // Outside a row, what is not a number counts nothing.
-    for (const QJsonValue &none : {QJsonValue(), QJsonValue(QJsonValue::Undefined), QJsonValue(QStringLiteral("12"))})
+    for (const QJsonValue &none :
+         {QJsonValue(), QJsonValue(QJsonValue::Undefined), QJsonValue(QStringLiteral("12"))})
         EXPECT_EQ(JsonReader::decimalOf(none), 0_dec);
     EXPECT_THROW(JsonReader::decimalOf(QJsonValue(1e300)), DecimalRangeError);
 }

@@ -122,7 +122,8 @@ TEST(PaymentKindText, OrderDebtAndAnythingElse)
 
 TEST(PaymentRequestValue, TravelsInAVariantAndReadsAsItsNamedValues)
 {
-    PaymentRequest repay = PaymentRequest::debtRepayment(QStringLiteral("s1"), QStringLiteral("Alpha"), 250_dec);
+    PaymentRequest repay =
+        PaymentRequest::debtRepayment(QStringLiteral("s1"), QStringLiteral("Alpha"), 250_dec);
     repay.payDebtFirst = true;
     const QVariant carried = repay.toVariant();
     EXPECT_EQ(carried.metaType(), QMetaType::fromType<PaymentRequest>());
@@ -169,9 +170,8 @@ TEST(LedgerBalanceSum, DecimalAmountsRepaymentsAndNothing)
     EXPECT_EQ(cents.repaid(), 0.0_dec);
     EXPECT_FALSE(cents.isEmpty());
 
-    const LedgerBalance book =
-        LedgerBalance::of(
-            QList<DebtModel>{debtOf(1500_dec), debtOf(12.5_dec), debtOf(-500.25_dec), debtOf(-0.1_dec)});
+    const LedgerBalance book = LedgerBalance::of(
+        QList<DebtModel>{debtOf(1500_dec), debtOf(12.5_dec), debtOf(-500.25_dec), debtOf(-0.1_dec)});
     EXPECT_EQ(book.balance(), 1012.15_dec);
     EXPECT_EQ(book.repaid(), 500.35_dec);
 

@@ -226,11 +226,11 @@ TEST_F(CatalogueTest, AmountsAreRoundedToWholeNumbers)
     {
         Decimal amount;
         const char *text;
-    } cases[] = {{1500.0_dec, "1500"}, {249.5_dec, "250"},       {249.4_dec, "249"},
-                 {0_dec, "0"},         {1000000_dec, "1000000"}, {249.499999_dec, "249"},
-                 {-249.5_dec, "-250"}};
+    } cases[] = {{1500.0_dec, "1500"},     {249.5_dec, "250"},      {249.4_dec, "249"},  {0_dec, "0"},
+                 {1000000_dec, "1000000"}, {249.499999_dec, "249"}, {-249.5_dec, "-250"}};
     for (const auto &c : cases)
-        EXPECT_EQ(nc::wholeAmount(c.amount), QString::fromLatin1(c.text)) << c.amount.toString().toStdString();
+        EXPECT_EQ(nc::wholeAmount(c.amount), QString::fromLatin1(c.text))
+            << c.amount.toString().toStdString();
 }
 
 } // namespace

@@ -35,7 +35,8 @@ TEST_F(ShopControllerTest, ClientFiguresComeFromEveryOrderAndDebtOfTheClient)
         Decimal balance, settled;
         bool history;
     };
-    const Expected cases[] = {{customer.id, 3, 50_dec, 50_dec, true}, {stranger.id, 0, -15_dec, 25_dec, true}};
+    const Expected cases[] = {{customer.id, 3, 50_dec, 50_dec, true},
+                              {stranger.id, 0, -15_dec, 25_dec, true}};
     for (const Expected &e : cases) {
         const ShopCustomerModel *client = clientOf(shop, e.customerId);
         ASSERT_TRUE(client) << e.customerId.toStdString();

@@ -103,10 +103,13 @@ TEST(ClientsText, SearchScanAndAmounts)
     EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("ID")), QStringLiteral("ID"));
     EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("KVCUST:")), QString());
 
-    const QList<std::pair<std::optional<Decimal>, QString>> amounts{
-        {12.5_dec, QStringLiteral("13 UM")}, {12.4_dec, QStringLiteral("12 UM")}, {0.0_dec, QString()},
-        {-3.0_dec, QString()},               {std::nullopt, QString()},           {0.5_dec, QStringLiteral("1 UM")},
-        {12.499999_dec, QStringLiteral("12 UM")}};
+    const QList<std::pair<std::optional<Decimal>, QString>> amounts{{12.5_dec, QStringLiteral("13 UM")},
+                                                                    {12.4_dec, QStringLiteral("12 UM")},
+                                                                    {0.0_dec, QString()},
+                                                                    {-3.0_dec, QString()},
+                                                                    {std::nullopt, QString()},
+                                                                    {0.5_dec, QStringLiteral("1 UM")},
+                                                                    {12.499999_dec, QStringLiteral("12 UM")}};
     for (const auto &[balance, text] : amounts)
         EXPECT_EQ(Bidi::strip(AppClientCard::balanceText(balance)), text)
             << balance.value_or(-99_dec).toString().toStdString();

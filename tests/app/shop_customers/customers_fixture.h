@@ -79,7 +79,8 @@ protected:
             return model.customerId() == customerId &&
                    (stored.isEmpty() ||
                     (model.creditEnabled() == stored.value(QStringLiteral("credit_enabled")).toBool() &&
-                     model.creditLimit() == JsonReader::decimalOf(stored.value(QStringLiteral("credit_limit")))));
+                     model.creditLimit() ==
+                         JsonReader::decimalOf(stored.value(QStringLiteral("credit_limit")))));
         }));
         return clientModel(customerId);
     }

@@ -86,7 +86,8 @@ TEST_F(ShopControllerTest, ExpensesKeepTheirLocalDateAndCancelledOnesLeaveEveryR
 {
     ShopController shop;
     // 02:00 in Dubai is still the previous day in UTC; the local date is stored.
-    servicetest::await(shop.addExpense(25_dec, "rent", QDateTime(QDate(2026, 3, 10), QTime(2, 0)), "d", "Rent"));
+    servicetest::await(
+        shop.addExpense(25_dec, "rent", QDateTime(QDate(2026, 3, 10), QTime(2, 0)), "d", "Rent"));
     const QString receipt =
         QStringLiteral("http://127.0.0.1/storage/v1/object/public/payment-receipts/s/r.jpg");
     servicetest::await(

@@ -1,7 +1,7 @@
 // The period figures on the gateway with local time off UTC, their failure policy and bounds on a
 // scripted server, and the live counts over the loaded lists.
-#include "shop_fixture.h"
 #include "core/utils/fmt.h"
+#include "shop_fixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -47,7 +47,8 @@ protected:
     {
         const ProductModel rice = stored();
         servicetest::await(controller->posSale(
-            std::nullopt, QJsonArray{orderLineMap(rice, Decimal::fromDouble(quantity), rice.price(), rice.unitType())},
+            std::nullopt,
+            QJsonArray{orderLineMap(rice, Decimal::fromDouble(quantity), rice.price(), rice.unitType())},
             QStringLiteral("cash"), 0_dec));
     }
     static void retype(KvTextField *field, const QString &text)

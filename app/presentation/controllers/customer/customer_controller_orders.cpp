@@ -296,9 +296,9 @@ QCoro::Task<> CustomerController::editOrder()
             replaceRoute(QStringLiteral("/customer/shops"));
             AppSnackbar::success(Texts::orderEditedOnCredit(AppLocalizations::current()));
         } else if (proof) {
-            replaceRoute(QStringLiteral("/customer/payment"),
-                         paymentArguments(PaymentCase::EditedOrderWithProof, cash, orderId, proof)
-                             .toVariant());
+            replaceRoute(
+                QStringLiteral("/customer/payment"),
+                paymentArguments(PaymentCase::EditedOrderWithProof, cash, orderId, proof).toVariant());
         } else {
             PaymentRequest request = paymentArguments(PaymentCase::EditedOrder, cash, orderId);
             request.creditHeld = part.onCredit;

@@ -88,7 +88,8 @@ CustomerStats::Figures CustomerStats::figures(const CustomerController &controll
     const QDateTime monthStart(QDate(today.year(), today.month(), 1), QTime(0, 0));
     for (const OrderModel &order : completed) {
         f.totalSpent += order.total();
-        f.paidCash += order.total() - std::clamp(order.creditAmount(), Decimal(), std::max(Decimal(), order.total()));
+        f.paidCash +=
+            order.total() - std::clamp(order.creditAmount(), Decimal(), std::max(Decimal(), order.total()));
         f.boughtOnCredit += order.creditAmount();
         if (order.createdAt() >= monthStart)
             f.spentThisMonth += order.total();

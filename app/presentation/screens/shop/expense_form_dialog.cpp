@@ -245,8 +245,8 @@ QCoro::Task<> ExpenseFormDialog::save()
     const QString description = m_description->text().trimmed();
     // The picture is uploaded again on each try, so its file (not its address) is the draft's.
     const QUuid key =
-        m_requestKey.forDraft(QJsonArray{name, JsonReader::toJson(amount), category, description, date().toString(Qt::ISODate),
-                                         m_receiptFile.value_or(QString())});
+        m_requestKey.forDraft(QJsonArray{name, JsonReader::toJson(amount), category, description,
+                                         date().toString(Qt::ISODate), m_receiptFile.value_or(QString())});
     co_await runSave([this, name, amount, category, description, key]() -> QCoro::Task<> {
         ShopController *controller = ShopController::to();
         QPointer<ExpenseFormDialog> self(this);

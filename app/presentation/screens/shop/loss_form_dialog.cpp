@@ -273,9 +273,8 @@ QCoro::Task<> LossFormDialog::save()
         if (!typed.isEmpty())
             reason = typed;
     }
-    const QUuid key =
-        m_requestKey.forDraft(
-            QJsonArray{m_product->id(), reason, date().toString(Qt::ISODate), JsonReader::toJson(quantity)});
+    const QUuid key = m_requestKey.forDraft(
+        QJsonArray{m_product->id(), reason, date().toString(Qt::ISODate), JsonReader::toJson(quantity)});
     co_await runSave([product = *m_product, reason, day = QDateTime(date(), QTime(12, 0)), quantity, key] {
         return ShopController::to()->recordLoss(product.id(), reason, day, quantity, key);
     });

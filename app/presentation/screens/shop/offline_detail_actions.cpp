@@ -106,8 +106,9 @@ QCoro::Task<> ShopOfflineDetailScreen::_openEntry(bool deduct)
         co_return;
     // The saved limit counts, not a limit typed and not saved.
     const auto customer = _customer();
-    const std::optional<Decimal> limit =
-        customer && customer->creditEnabled() ? std::optional<Decimal>(customer->creditLimit()) : std::nullopt;
+    const std::optional<Decimal> limit = customer && customer->creditEnabled()
+                                             ? std::optional<Decimal>(customer->creditLimit())
+                                             : std::nullopt;
     if (const QString refusal = Book::amountRefusal(deduct, entry->amount, _balance(), limit);
         !refusal.isEmpty()) {
         AppSnackbar::error(refusal);

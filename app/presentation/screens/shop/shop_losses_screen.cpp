@@ -317,8 +317,7 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
               AppTheme::error(), QStringLiteral("pendingExpiry")));
     texts->addWidget(small(Texts::stock(l) + QStringLiteral(": ") +
                                formatQty(product.unitType(), l, product.stock()) + QStringLiteral(" · ") +
-                               Texts::value(l) + QStringLiteral(": ") +
-                               Fmt::money(pendingValue(product)),
+                               Texts::value(l) + QStringLiteral(": ") + Fmt::money(pendingValue(product)),
                            AppTheme::inkMuted(), QStringLiteral("pendingStock")));
     auto *edit = new QPushButton(Texts::editProduct(l));
     edit->setObjectName(QStringLiteral("pendingEdit"));

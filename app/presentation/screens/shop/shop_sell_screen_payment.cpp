@@ -235,7 +235,8 @@ QCoro::Task<> ShopSellScreen::_save()
         if (walkIn) {
             if (!ctrl)
                 throw std::runtime_error("shop controller gone");
-            co_await ctrl->posSale(std::nullopt, items, kCash, Decimal(), saleKey(QString(), kCash, Decimal()));
+            co_await ctrl->posSale(std::nullopt, items, kCash, Decimal(),
+                                   saleKey(QString(), kCash, Decimal()));
             recorded = true;
         } else {
             const std::optional<std::pair<QString, Decimal>> payment = co_await decidePayment();

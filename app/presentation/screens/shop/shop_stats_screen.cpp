@@ -361,7 +361,8 @@ void ShopStatsScreen::showFigures()
                              f.netProfit >= 0 ? AppTheme::accentStrong() : AppTheme::error());
     box(completedOrders)->setValue(QString::number(f.completedOrders));
     box(cashReceived)->setValue(Fmt::money(f.cashReceived));
-    box(averageBasket)->setValue(Fmt::money(f.completedOrders > 0 ? f.revenue.dividedBy(f.completedOrders) : Decimal()));
+    box(averageBasket)
+        ->setValue(Fmt::money(f.completedOrders > 0 ? f.revenue.dividedBy(f.completedOrders) : Decimal()));
     box(expenses)->setValue(Fmt::money(f.expenses));
     box(inventoryLoss)->setValue(Fmt::money(f.inventoryLoss));
     box(outstandingDebt)->setValue(Fmt::money(m_outstandingDebt));
