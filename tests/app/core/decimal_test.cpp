@@ -21,14 +21,16 @@ template<typename T> concept FromMillionths = requires(T v) { Decimal::fromMilli
 static_assert(!std::is_convertible_v<double, Decimal> && !std::is_constructible_v<Decimal, double>);
 static_assert(!std::is_convertible_v<Decimal, double> && !std::is_constructible_v<double, Decimal>);
 static_assert(!std::is_convertible_v<int, Decimal> && !std::is_convertible_v<Decimal, qint64>);
-static_assert(!Adds<Decimal, double> && !Adds<double, Decimal> && !Adds<Decimal, int> && !Adds<float, Decimal>);
+static_assert(!Adds<Decimal, double> && !Adds<double, Decimal> && !Adds<Decimal, int> &&
+              !Adds<float, Decimal>);
 static_assert(!Subtracts<Decimal, double> && !Subtracts<double, Decimal> && !Multiplies<Decimal, double> &&
               !Multiplies<double, Decimal>);
 static_assert(!Orders<Decimal, double> && !Orders<double, Decimal> && !Equates<Decimal, double> &&
               !Equates<double, Decimal> && !Equates<Decimal, bool>);
 static_assert(!AddsInto<Decimal, double> && !AddsInto<double, Decimal> && !AddsInto<Decimal, int>);
 static_assert(!FromWhole<double> && !FromWhole<float> && !FromMillionths<double> && FromWhole<int>);
-static_assert(Orders<Decimal, int> && Orders<qint64, Decimal> && Equates<Decimal, int> && Adds<Decimal, Decimal>);
+static_assert(Orders<Decimal, int> && Orders<qint64, Decimal> && Equates<Decimal, int> &&
+              Adds<Decimal, Decimal>);
 // Constants read as written, at compile time.
 static_assert((0.25_dec).millionths() == 250'000 && (12_dec).millionths() == 12'000'000);
 static_assert((1'000.5_dec).millionths() == 1'000'500'000 && (-2.5_dec).millionths() == -2'500'000);
@@ -123,7 +125,8 @@ TEST(DecimalTest, SumsOfManySmallAmountsStayExact)
         Decimal sum;
         for (int i = 0; i < c.times; ++i)
             sum += c.amount;
-        EXPECT_EQ(sum.toString(), c.expected.toString()) << c.times << " x " << c.amount.toString().toStdString();
+        EXPECT_EQ(sum.toString(), c.expected.toString())
+            << c.times << " x " << c.amount.toString().toStdString();
     }
     // The double path is wrong here: ten 0.1 are not 1 in binary.
     double binary = 0;
