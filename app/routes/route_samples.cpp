@@ -162,10 +162,10 @@ QCoro::Task<QVariant> RouteSamples::payment()
                                               QStringLiteral("customer_id"), signedInId());
     PaymentRequest request;
     request.shopId = row.value(QStringLiteral("shop_id")).toString();
-    request.amount = 1500;
+    request.amount = 1500_dec;
     request.draft = true;
     request.creditAvailable = true;
-    request.creditRemaining = 3500;
+    request.creditRemaining = 3500_dec;
     co_return request.toVariant();
 }
 
@@ -179,7 +179,7 @@ QCoro::Task<QVariant> RouteSamples::cart()
     for (const ProductModel &product : customer->catalog()) {
         if (!product.isAvailable() || product.stock() < 2)
             continue;
-        customer->addToCart(product, 2);
+        customer->addToCart(product, 2_dec);
         if (++lines == 2)
             break;
     }

@@ -43,7 +43,7 @@ void MainRoad::customerRepaysAndBooksAgree()
         for (ShopDebtCard *c : m_window->findChildren<ShopDebtCard *>())
             if (c->isVisible())
                 card = c;
-        return card && card->amountLabel()->text() == plainUm(400);
+        return card && card->amountLabel()->text() == plainUm(400_dec);
     })) << (card ? card->amountLabel()->text().toStdString() : std::string("no card"));
     expectNoBystander();
     shot(QStringLiteral("07_customer_debts"));
@@ -114,10 +114,10 @@ void MainRoad::customerRepaysAndBooksAgree()
         [&] {
             std::string rows;
             for (const auto &row : shopDebts->outstandingShown())
-                rows += row.name.toStdString() + " " + std::to_string(row.balance) + "; ";
+                rows += row.name.toStdString() + " " + row.balance.toString().toStdString() + "; ";
             return rows;
         }();
-    ASSERT_TRUE(waitFor([&] { return shows(plainUm(250)) || shows(Fmt::money(250.0)); }))
+    ASSERT_TRUE(waitFor([&] { return shows(plainUm(250_dec)) || shows(Fmt::money(250.0_dec)); }))
         << shownText().toStdString();
     shot(QStringLiteral("07_shop_debts"));
 
@@ -129,8 +129,8 @@ void MainRoad::customerRepaysAndBooksAgree()
     ASSERT_TRUE(waitFor([&] { return !dashboard->isLoadingFinance() && dashboard->finance().has_value(); }));
     const QList<DashCard *> &period = dashboard->periodCards();
     EXPECT_EQ(period.at(5)->figure(), Fmt::compact(qint64(3)));
-    EXPECT_EQ(period.at(2)->figure(), Fmt::money(1400.0));
-    EXPECT_EQ(period.at(7)->figure(), Fmt::money(150.0));
+    EXPECT_EQ(period.at(2)->figure(), Fmt::money(1400.0_dec));
+    EXPECT_EQ(period.at(7)->figure(), Fmt::money(150.0_dec));
     shot(QStringLiteral("07_dashboard"));
 
     // The statistics page (no screen links to it; a notice naming its route opens it) counts the
@@ -145,8 +145,8 @@ void MainRoad::customerRepaysAndBooksAgree()
     click(stats->periodButton(ShopStatsScreen::month));
     ASSERT_TRUE(waitFor([&] { return !stats->isLoading(); }));
     EXPECT_EQ(stats->box(ShopStatsScreen::completedOrders)->value(), QStringLiteral("3"));
-    EXPECT_EQ(stats->box(ShopStatsScreen::revenue)->value(), Fmt::money(1400.0));
-    EXPECT_EQ(stats->box(ShopStatsScreen::debtSettled)->value(), Fmt::money(150.0));
+    EXPECT_EQ(stats->box(ShopStatsScreen::revenue)->value(), Fmt::money(1400.0_dec));
+    EXPECT_EQ(stats->box(ShopStatsScreen::debtSettled)->value(), Fmt::money(150.0_dec));
     shot(QStringLiteral("07_statistics"));
 
     // The customer's book says the same.
@@ -159,7 +159,7 @@ void MainRoad::customerRepaysAndBooksAgree()
     ASSERT_TRUE(debts);
     ASSERT_TRUE(waitFor([&] {
         for (ShopDebtCard *c : m_window->findChildren<ShopDebtCard *>())
-            if (c->isVisible() && c->amountLabel()->text() == plainUm(250))
+            if (c->isVisible() && c->amountLabel()->text() == plainUm(250_dec))
                 return true;
         return false;
     }));

@@ -134,9 +134,9 @@ void MainRoad::chatLossAndExpense()
     ASSERT_TRUE(dashboard);
     ASSERT_TRUE(waitFor([&] {
         return !dashboard->isLoadingFinance() && dashboard->finance().has_value() &&
-               dashboard->periodCards().at(8)->figure() == Fmt::money(500.0);
+               dashboard->periodCards().at(8)->figure() == Fmt::money(500.0_dec);
     })) << dashboard->periodCards().at(8)->figure().toStdString();
-    EXPECT_EQ(dashboard->periodCards().at(4)->figure(), Fmt::money(lossValue));
+    EXPECT_EQ(dashboard->periodCards().at(4)->figure(), Fmt::money(Decimal::fromDouble(lossValue)));
     shot(QStringLiteral("08_dashboard"));
 
     // The shop reads the conversation and answers from the customer's page.

@@ -138,7 +138,7 @@ void MainRoad::weighedSaleRepaidToZero()
     click(take);
     ASSERT_TRUE(waitFor([&] { return sell->lines().size() == 1; }));
     click(waitShown<QToolButton>(QStringLiteral("posLineMinus")));
-    ASSERT_TRUE(waitFor([&] { return sell->lines().at(0).quantity.toString() == QStringLiteral("0.75"); }));
+    ASSERT_TRUE(waitFor([&] { return sell->lines().at(0).quantity == 0.75_dec; }));
     // 12.5 x 0.75 = 9.375, recorded to the cent: the total says what is recorded.
     QLabel *total = shown<QLabel>(QStringLiteral("posTotal"));
     ASSERT_TRUE(total);
@@ -179,7 +179,7 @@ void MainRoad::weighedSaleRepaidToZero()
         for (ShopDebtCard *c : m_window->findChildren<ShopDebtCard *>())
             if (c->isVisible())
                 card = c;
-        return card && card->amountLabel()->text() == plainUm(owed->toDouble());
+        return card && card->amountLabel()->text() == plainUm(*owed);
     })) << (card ? card->amountLabel()->text().toStdString() : std::string("no card"));
     click(card->actionButton());
     auto *pay = waitForScreen<PaymentScreen>(QStringLiteral("/customer/payment"));

@@ -54,7 +54,7 @@ void touch(const ShopCustomerModel &m)
 
 void touch(const OfflineCustomerModel &m)
 {
-    (void)m.copyWith(m.creditLimit() * 2, true, m.creditLimit()).creditRemaining();
+    (void)m.copyWith(m.creditLimit() * 2_dec, true, m.creditLimit()).creditRemaining();
     (void)m.creditExpired(fixedNow());
 }
 

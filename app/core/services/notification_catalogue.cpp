@@ -4,8 +4,6 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_notices.h"
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
 
 namespace notification_catalogue {
@@ -34,7 +32,7 @@ QVariantMap shopData(const QString &shopId)
     return {{QStringLiteral("shopId"), shopId}};
 }
 
-QString um(double amount)
+QString um(Decimal amount)
 {
     return wholeAmount(amount) + QStringLiteral(" UM");
 }
@@ -46,9 +44,9 @@ QString proofRoute(bool orderProof)
 
 } // namespace
 
-QString wholeAmount(double amount)
+QString wholeAmount(Decimal amount)
 {
-    return QString::number(static_cast<qint64>(std::llround(amount)));
+    return QString::number(amount.roundedWhole());
 }
 
 NotificationMessage orderPreparing(const QString &customerId, const QString &orderId, int minutes)
@@ -120,13 +118,13 @@ NotificationMessage creditDisabled(const QString &customerId, const QString &sho
                 kCustomerDebts, shopData(shopId));
 }
 
-NotificationMessage debtRequest(const QString &customerId, const QString &shopName, double amount)
+NotificationMessage debtRequest(const QString &customerId, const QString &shopName, Decimal amount)
 {
     return make(customerId, "debt_request", Texts::noticeNewDebtRequest(),
                 Texts::noticeShopAsksDebt().arg(shopName, um(amount)), kCustomerDebts);
 }
 
-NotificationMessage debtDeducted(const QString &customerId, double amount)
+NotificationMessage debtDeducted(const QString &customerId, Decimal amount)
 {
     return make(customerId, "debt_deducted", Texts::noticeDebtDeducted(),
                 Texts::noticeShopDeductedFromDebt().arg(um(amount)), kCustomerDebts);
@@ -168,7 +166,7 @@ NotificationMessage shopMessage(const QString &customerId, const QString &shopId
 }
 
 NotificationMessage newCreditOrder(const QString &shopId, const QString &orderId, const QString &customerName,
-                                   double cartTotal)
+                                   Decimal cartTotal)
 {
     return make(shopId, "new_order", Texts::noticeNewCreditOrder(),
                 Texts::noticeCreditOrderFrom().arg(customerName, um(cartTotal)), kShopOrders,
@@ -176,13 +174,13 @@ NotificationMessage newCreditOrder(const QString &shopId, const QString &orderId
 }
 
 NotificationMessage newTransferOrder(const QString &shopId, const QString &orderId,
-                                     const QString &customerName, double proofAmount)
+                                     const QString &customerName, Decimal proofAmount)
 {
     return make(shopId, "new_order", Texts::noticeNewOrder(),
                 Texts::noticeOrderFrom().arg(customerName, um(proofAmount)), kShopOrders, orderData(orderId));
 }
 
-NotificationMessage paymentProof(const QString &shopId, const QString &customerName, double amount)
+NotificationMessage paymentProof(const QString &shopId, const QString &customerName, Decimal amount)
 {
     return make(shopId, "payment_proof", Texts::noticeRepaymentReceipt(),
                 Texts::noticeCustomerSentReceipt().arg(customerName, um(amount)),
@@ -195,13 +193,13 @@ NotificationMessage orderCompleted(const QString &shopId, const QString &orderId
                 Texts::noticeCustomerConfirmedReceipt(), kShopOrders, orderData(orderId));
 }
 
-NotificationMessage debtApproved(const QString &shopId, const QString &customerName, double amount)
+NotificationMessage debtApproved(const QString &shopId, const QString &customerName, Decimal amount)
 {
     return make(shopId, "debt_approved", Texts::noticeDebtApproved(),
                 Texts::noticeCustomerApprovedDebt().arg(customerName, um(amount)), kShopClients);
 }
 
-NotificationMessage debtRejected(const QString &shopId, const QString &customerName, double amount)
+NotificationMessage debtRejected(const QString &shopId, const QString &customerName, Decimal amount)
 {
     return make(shopId, "debt_rejected", Texts::noticeDebtRefused(),
                 Texts::noticeCustomerRefusedDebt().arg(customerName, um(amount)), kShopClients);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -32,8 +34,8 @@ NotificationMessage creditRejected(const QString &customerId, const QString &sho
 NotificationMessage closeLedgerRejected(const QString &customerId, const QString &shopId,
                                         const QString &shopName);
 NotificationMessage creditDisabled(const QString &customerId, const QString &shopId);
-NotificationMessage debtRequest(const QString &customerId, const QString &shopName, double amount);
-NotificationMessage debtDeducted(const QString &customerId, double amount);
+NotificationMessage debtRequest(const QString &customerId, const QString &shopName, Decimal amount);
+NotificationMessage debtDeducted(const QString &customerId, Decimal amount);
 NotificationMessage removedFromShop(const QString &customerId, const QString &shopName);
 NotificationMessage newProduct(const QString &customerId, const QString &shopId, const QString &productId,
                                const QString &shopName, const QString &productNameAr,
@@ -44,18 +46,18 @@ NotificationMessage shopMessage(const QString &customerId, const QString &shopId
 
 // Customer to shop (the shop's id is its owner's user id).
 NotificationMessage newCreditOrder(const QString &shopId, const QString &orderId, const QString &customerName,
-                                   double cartTotal);
+                                   Decimal cartTotal);
 NotificationMessage newTransferOrder(const QString &shopId, const QString &orderId,
-                                     const QString &customerName, double proofAmount);
-NotificationMessage paymentProof(const QString &shopId, const QString &customerName, double amount);
+                                     const QString &customerName, Decimal proofAmount);
+NotificationMessage paymentProof(const QString &shopId, const QString &customerName, Decimal amount);
 NotificationMessage orderCompleted(const QString &shopId, const QString &orderId);
-NotificationMessage debtApproved(const QString &shopId, const QString &customerName, double amount);
-NotificationMessage debtRejected(const QString &shopId, const QString &customerName, double amount);
+NotificationMessage debtApproved(const QString &shopId, const QString &customerName, Decimal amount);
+NotificationMessage debtRejected(const QString &shopId, const QString &customerName, Decimal amount);
 NotificationMessage creditOpenRequest(const QString &shopId, const QString &customerName);
 NotificationMessage customerMessage(const QString &shopId, const QString &customerName, const QString &text,
                                     bool image);
 
 // An amount as the bodies write it: rounded, no decimals (1500.0 -> "1500", 249.5 -> "250").
-QString wholeAmount(double amount);
+QString wholeAmount(Decimal amount);
 
 } // namespace notification_catalogue

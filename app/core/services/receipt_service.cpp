@@ -20,9 +20,9 @@
 
 namespace {
 
-QString amount(double value)
+QString amount(Decimal value)
 {
-    return QString::number(std::llround(value)) + QStringLiteral(" UM");
+    return QString::number(value.roundedWhole()) + QStringLiteral(" UM");
 }
 
 bool given(const std::optional<QString> &text)
@@ -126,7 +126,7 @@ QByteArray ReceiptService::storeLabel(const QString &inviteCode)
     return page.render(kit::Clock::current().now());
 }
 
-QByteArray ReceiptService::productLabel(const QString &barcode, double price)
+QByteArray ReceiptService::productLabel(const QString &barcode, Decimal price)
 {
     _ensureAssets();
     ReceiptServicePage page(false);
@@ -161,7 +161,7 @@ QCoro::Task<> ReceiptService::printStoreLabel(QString inviteCode)
     co_await print(std::move(pdf), QStringLiteral("label_") + inviteCode);
 }
 
-QCoro::Task<> ReceiptService::printProductBarcode(QString barcode, double price)
+QCoro::Task<> ReceiptService::printProductBarcode(QString barcode, Decimal price)
 {
     if (barcode.trimmed().isEmpty())
         throw NothingToPrint();

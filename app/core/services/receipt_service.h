@@ -38,13 +38,13 @@ public:
     QCoro::Task<> printOrderReceipt(OrderModel order, QString language, QString shopName,
                                     Parties parties = {});
     QCoro::Task<> printStoreLabel(QString inviteCode);
-    QCoro::Task<> printProductBarcode(QString barcode, double price);
+    QCoro::Task<> printProductBarcode(QString barcode, Decimal price);
 
     // The documents as printed, stamped with the kit clock's time.
     QByteArray orderReceipt(const OrderModel &order, const QString &language, const QString &shopName,
                             const Parties &parties = {});
     QByteArray storeLabel(const QString &inviteCode);
-    QByteArray productLabel(const QString &barcode, double price);
+    QByteArray productLabel(const QString &barcode, Decimal price);
 
     static QString receiptJobName(const OrderModel &order);
 

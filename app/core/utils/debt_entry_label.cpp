@@ -30,7 +30,7 @@ QString pickLabel(const Text &label)
 
 } // namespace
 
-DebtEntryLabel debtEntryLabel(const std::optional<QString> &description, double amount)
+DebtEntryLabel debtEntryLabel(const std::optional<QString> &description, Decimal amount)
 {
     const QString kind = description.value_or(QString()).trimmed();
     const auto &kinds = systemKinds();
@@ -40,7 +40,7 @@ DebtEntryLabel debtEntryLabel(const std::optional<QString> &description, double 
     DebtEntryLabel result;
     if (isSystemKind && kind != u"manual_payment")
         result.label = pickLabel(*found);
-    else if (kind != u"manual_payment" && amount >= 0)
+    else if (kind != u"manual_payment" && !amount.isNegative())
         result.label = pickLabel(kinds.value(QStringLiteral("manual_debt")));
     else
         result.label = pickLabel(kinds.value(QStringLiteral("manual_payment")));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,4 +14,4 @@ struct DebtEntryLabel
     std::optional<QString> note; // the shop's own words; none for system kinds and blanks
 };
 
-DebtEntryLabel debtEntryLabel(const std::optional<QString> &description, double amount);
+DebtEntryLabel debtEntryLabel(const std::optional<QString> &description, Decimal amount);

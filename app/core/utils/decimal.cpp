@@ -156,6 +156,11 @@ Decimal Decimal::rounded(int fractionDigits) const
     return Decimal(divideRounded(m_value, unit) * unit);
 }
 
+Decimal Decimal::dividedBy(qint64 parts) const
+{
+    return Decimal(divideRounded(m_value, parts));
+}
+
 Decimal operator*(Decimal a, Decimal b)
 {
     return Decimal(divideRounded(static_cast<__int128>(a.m_value) * b.m_value, Decimal::kScale));

@@ -3,15 +3,11 @@
 #include "core/utils/bidi.h"
 #include "core/utils/decimal_text.h"
 
-#include <cmath>
-
 namespace {
 
-QString nonFinite(double value)
+DecimalText textOf(Decimal value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    return value < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
+    return DecimalText::fromInteger(value.millionths()).shiftedLeft(Decimal::kFractionDigits);
 }
 
 QString grouped(const DecimalText &value)
@@ -30,11 +26,9 @@ QString compactForm(const DecimalText &value)
 
 } // namespace
 
-QString Fmt::amount(double value)
+QString Fmt::amount(Decimal value)
 {
-    if (!std::isfinite(value))
-        return nonFinite(value);
-    return grouped(DecimalText::fromDouble(value));
+    return grouped(textOf(value));
 }
 
 QString Fmt::amount(qint64 value)
@@ -42,13 +36,12 @@ QString Fmt::amount(qint64 value)
     return grouped(DecimalText::fromInteger(value));
 }
 
-QString Fmt::compact(double value)
+QString Fmt::compact(Decimal value)
 {
-    if (!std::isfinite(value))
-        return nonFinite(value);
-    if (std::fabs(value) < 1000)
+    const Decimal thousand = Decimal::fromInteger(1000);
+    if (value < thousand && -value < thousand)
         return amount(value);
-    return compactForm(DecimalText::fromDouble(value));
+    return compactForm(textOf(value));
 }
 
 QString Fmt::compact(qint64 value)
@@ -58,13 +51,6 @@ QString Fmt::compact(qint64 value)
     return compactForm(DecimalText::fromInteger(value));
 }
 
-QString Fmt::exact(double value)
-{
-    if (!Decimal::holds(value))
-        return QString::number(value, 'g', 17);
-    return exact(Decimal::fromDouble(value));
-}
-
 QString Fmt::exact(Decimal value)
 {
     // Money is stored to the cent; "-0" never shows.
@@ -72,10 +58,10 @@ QString Fmt::exact(Decimal value)
     return cents.isZero() ? QStringLiteral("0") : cents.toString();
 }
 
-QString Fmt::qty(double value)
+QString Fmt::qty(Decimal value)
 {
-    if (std::isfinite(value) && value == std::trunc(value))
-        return DecimalText::fromDouble(value).toText(false);
+    if (!value.hasFraction())
+        return value.toString();
     return amount(value);
 }
 

@@ -13,17 +13,17 @@ public:
     Fmt() = delete;
 
     // "#,##0.##": grouped, at most two decimals, no trailing zeros.
-    static QString amount(double value);
+    static QString amount(Decimal value);
     static QString amount(qint64 value);
     static QString amount(int value) { return amount(qint64(value)); }
 
     // Grouped below 1000 (judged on the unrounded value), else 1.23K / 4.5M / 7B / 2T.
-    static QString compact(double value);
+    static QString compact(Decimal value);
     static QString compact(qint64 value);
     static QString compact(int value) { return compact(qint64(value)); }
 
     // compact + " UM", as one left-to-right isolated run: "30 UM" reads so inside Arabic too.
-    static QString money(double value) { return withCurrency(compact(value)); }
+    static QString money(Decimal value) { return withCurrency(compact(value)); }
     static QString money(qint64 value) { return withCurrency(compact(value)); }
     static QString money(int value) { return money(qint64(value)); }
 
@@ -31,15 +31,12 @@ public:
     // as recorded, to the cent, without grouping or trailing zeros ("11.25", "11.5", "11"), so
     // what is shown is what is stored.
     static QString exact(Decimal value);
-    // A value past what a Decimal holds is shown as the double it is.
-    static QString exact(double value);
     static QString exactMoney(Decimal value) { return withCurrency(exact(value)); }
-    static QString exactMoney(double value) { return withCurrency(exact(value)); }
     // An amount already written ("1250") with " UM", isolated left to right.
     static QString withCurrency(const QString &amount);
 
     // Whole quantities without separators ("1500"), others as amount ("1,500.5").
-    static QString qty(double value);
+    static QString qty(Decimal value);
 
     // "99+" from 100 on (isolated left to right, so the plus stays after the digits).
     static QString badge(qint64 count);

@@ -1,26 +1,20 @@
 #include "core/utils/units.h"
 
 #include "core/utils/bidi.h"
-#include "core/utils/decimal_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
-
-#include <cmath>
 
 bool unitIsByWeight(const QString &unitType)
 {
     return unitType == u"par_kg";
 }
 
-QString trimNum(double value)
+QString trimNum(Decimal value)
 {
-    if (!std::isfinite(value))
-        return QString::number(value);
-    // The shortest round-trip digits already carry no trailing zeros.
-    return DecimalText::fromDouble(value).toText(false);
+    return value.toString();
 }
 
-QString formatQty(const QString &unitType, const AppLocalizations &l10n, double quantity)
+QString formatQty(const QString &unitType, const AppLocalizations &l10n, Decimal quantity)
 {
     const QString text = trimNum(quantity);
     if (!unitIsByWeight(unitType))
@@ -29,11 +23,11 @@ QString formatQty(const QString &unitType, const AppLocalizations &l10n, double 
     return Bidi::isolate(text + u' ' + Texts::kilogram(l10n));
 }
 
-QString formatQtyPlain(const QString &unitType, double quantity)
+QString formatQtyPlain(const QString &unitType, Decimal quantity)
 {
-    if (unitIsByWeight(unitType) || !std::isfinite(quantity))
+    if (unitIsByWeight(unitType))
         return trimNum(quantity);
-    return trimNum(std::round(quantity));
+    return trimNum(quantity.rounded(0));
 }
 
 QString unitTypeLabel(const QString &unitType, const AppLocalizations &l10n)

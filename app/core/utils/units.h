@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QString>
 
 class AppLocalizations;
@@ -8,18 +10,18 @@ class AppLocalizations;
 bool unitIsByWeight(const QString &unitType);
 
 // Whole numbers without a point; others in the shortest text that reads back the same number.
-QString trimNum(double value);
+QString trimNum(Decimal value);
 
 // trimNum, plus " kg" / " كغ" for goods sold by weight (then one isolated run).
-QString formatQty(const QString &unitType, const AppLocalizations &l10n, double quantity);
+QString formatQty(const QString &unitType, const AppLocalizations &l10n, Decimal quantity);
 
 // trimNum by weight; by the piece, rounded to a whole number (halves away from zero).
-QString formatQtyPlain(const QString &unitType, double quantity);
+QString formatQtyPlain(const QString &unitType, Decimal quantity);
 
 // "بالكيلو" / "Au kilo" by weight, "الوحدة" / "À l'unité" otherwise.
 QString unitTypeLabel(const QString &unitType, const AppLocalizations &l10n);
 
-inline double defaultQtyForUnit(const QString &)
+inline Decimal defaultQtyForUnit(const QString &)
 {
-    return 1;
+    return Decimal::fromInteger(1);
 }

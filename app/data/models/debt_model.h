@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -14,7 +16,7 @@ public:
     struct Fields
     {
         QString shopId;
-        double amount = 0;
+        Decimal amount;
         std::optional<QString> description;
         QDateTime createdAt;
         std::optional<QString> shopName;
@@ -27,7 +29,7 @@ public:
     static DebtModel fromMap(const QJsonObject &row);
 
     const QString &shopId() const { return m.shopId; }
-    double amount() const { return m.amount; }
+    Decimal amount() const { return m.amount; }
     const std::optional<QString> &description() const { return m.description; }
     const QDateTime &createdAt() const { return m.createdAt; }
     const std::optional<QString> &shopName() const { return m.shopName; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -15,7 +17,7 @@ public:
     {
         QString id;
         QString shopId;
-        double amount = 0;
+        Decimal amount;
         std::optional<QString> description;
         QDateTime expiresAt;
         std::optional<QString> shopName;
@@ -29,7 +31,7 @@ public:
 
     const QString &id() const { return m.id; }
     const QString &shopId() const { return m.shopId; }
-    double amount() const { return m.amount; }
+    Decimal amount() const { return m.amount; }
     const std::optional<QString> &description() const { return m.description; }
     const QDateTime &expiresAt() const { return m.expiresAt; }
     const std::optional<QString> &shopName() const { return m.shopName; }

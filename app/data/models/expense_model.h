@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -14,7 +16,7 @@ public:
     {
         QString id;
         QString name;
-        double amount = 0;
+        Decimal amount;
         QDateTime expenseDate;
         std::optional<QString> description;
         std::optional<QString> category;
@@ -30,7 +32,7 @@ public:
 
     const QString &id() const { return m.id; }
     const QString &name() const { return m.name; }
-    double amount() const { return m.amount; }
+    Decimal amount() const { return m.amount; }
     const QDateTime &expenseDate() const { return m.expenseDate; }
     const std::optional<QString> &description() const { return m.description; }
     const std::optional<QString> &category() const { return m.category; }

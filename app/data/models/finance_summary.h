@@ -1,17 +1,19 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 // A period's money figures of the shop; every amount in UM.
 struct FinanceSummary
 {
-    double revenue = 0;
+    Decimal revenue;
     int completedOrders = 0;
-    double grossProfit = 0;
-    double expenses = 0;
-    double inventoryLoss = 0;
+    Decimal grossProfit;
+    Decimal expenses;
+    Decimal inventoryLoss;
     // grossProfit - expenses - inventoryLoss; may be negative.
-    double netProfit = 0;
-    double debtAdded = 0;
-    double debtSettled = 0;
+    Decimal netProfit;
+    Decimal debtAdded;
+    Decimal debtSettled;
     // revenue - the orders' credit parts + debtSettled.
-    double cashReceived = 0;
+    Decimal cashReceived;
 };

@@ -213,20 +213,28 @@ double JsonReader::toNumber(const char *key, const QJsonValue &value) const
     return value.toDouble();
 }
 
-double JsonReader::number(const char *key) const
+Decimal JsonReader::number(const char *key) const
 {
     const auto v = present(key);
     if (!v)
         fail(QLatin1String(key), QStringLiteral("missing"));
-    return toNumber(key, *v);
+    return Decimal::fromDouble(toNumber(key, *v));
 }
 
-double JsonReader::number(const char *key, double fallback) const
+Decimal JsonReader::number(const char *key, Decimal fallback) const
 {
     return optNumber(key).value_or(fallback);
 }
 
-std::optional<double> JsonReader::optNumber(const char *key) const
+std::optional<Decimal> JsonReader::optNumber(const char *key) const
+{
+    const auto n = optReal(key);
+    if (!n)
+        return std::nullopt;
+    return Decimal::fromDouble(*n);
+}
+
+std::optional<double> JsonReader::optReal(const char *key) const
 {
     const auto v = present(key);
     if (!v)
@@ -234,9 +242,14 @@ std::optional<double> JsonReader::optNumber(const char *key) const
     return toNumber(key, *v);
 }
 
+Decimal JsonReader::decimalOf(const QJsonValue &value)
+{
+    return value.isDouble() ? Decimal::fromDouble(value.toDouble()) : Decimal();
+}
+
 std::optional<int> JsonReader::optInteger(const char *key) const
 {
-    const auto n = optNumber(key);
+    const auto n = optReal(key);
     if (!n)
         return std::nullopt;
     if (std::trunc(*n) != *n)
@@ -248,7 +261,7 @@ std::optional<int> JsonReader::optInteger(const char *key) const
 
 int JsonReader::truncatedInteger(const char *key, int fallback) const
 {
-    const auto n = optNumber(key);
+    const auto n = optReal(key);
     if (!n)
         return fallback;
     const double t = std::trunc(*n);

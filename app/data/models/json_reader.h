@@ -3,6 +3,8 @@
 // Strict readers for backend rows. Every model's fromMap goes through JsonReader so the rules
 // (what a missing key, a null and a wrong JSON type mean) live in one place.
 
+#include "core/utils/decimal.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -45,10 +47,11 @@ public:
     QString text(const char *key, const QString &fallback) const;
     std::optional<QString> optText(const char *key) const;
 
-    // Any JSON number, kept as a real number.
-    double number(const char *key) const;
-    double number(const char *key, double fallback) const;
-    std::optional<double> optNumber(const char *key) const;
+    // Any JSON number, as the shortest decimal that names it: the one place JSON numbers become
+    // amounts and quantities. A number a Decimal cannot hold is an error.
+    Decimal number(const char *key) const;
+    Decimal number(const char *key, Decimal fallback) const;
+    std::optional<Decimal> optNumber(const char *key) const;
 
     // A whole number only (3 reads, 3.5 is an error).
     std::optional<int> optInteger(const char *key) const;
@@ -70,12 +73,20 @@ public:
 
     [[noreturn]] void fail(const QString &key, const QString &problem) const;
 
+    // A value outside a row (a procedure's answer, one cell of a sum): a number as number()
+    // reads it, anything else (null, missing) zero. Throws DecimalRangeError past the range.
+    static Decimal decimalOf(const QJsonValue &value);
+    // What an amount or a quantity is sent as: the JSON number whose shortest text is the
+    // decimal's own ("12.5", "0.1"), as every request has always carried it.
+    static QJsonValue toJson(Decimal value) { return QJsonValue(value.toDouble()); }
+
     const char *model() const { return m_model; }
 
 private:
     // The value when present and not null.
     std::optional<QJsonValue> present(const char *key) const;
     double toNumber(const char *key, const QJsonValue &value) const;
+    std::optional<double> optReal(const char *key) const;
 
     QJsonObject m_row;
     const char *m_model;

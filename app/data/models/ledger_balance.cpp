@@ -2,9 +2,9 @@
 
 #include "core/utils/decimal.h"
 
-void LedgerBalance::add(double amount)
+void LedgerBalance::add(Decimal amount)
 {
-    const qint64 value = Decimal::fromDouble(amount).millionths();
+    const qint64 value = amount.millionths();
     if (value < 0)
         m_repaid -= value;
     else
@@ -12,21 +12,21 @@ void LedgerBalance::add(double amount)
     ++m_rows;
 }
 
-double LedgerBalance::balance() const
+Decimal LedgerBalance::balance() const
 {
-    return Decimal::fromMillionths(m_owed - m_repaid).toDouble();
+    return Decimal::fromMillionths(m_owed - m_repaid);
 }
 
-double LedgerBalance::repaid() const
+Decimal LedgerBalance::repaid() const
 {
-    return Decimal::fromMillionths(m_repaid).toDouble();
+    return Decimal::fromMillionths(m_repaid);
 }
 
-LedgerBalance LedgerBalance::ofSums(double owed, double repaid, qsizetype rows)
+LedgerBalance LedgerBalance::ofSums(Decimal owed, Decimal repaid, qsizetype rows)
 {
     LedgerBalance sum;
-    sum.m_owed = Decimal::fromDouble(owed).millionths();
-    sum.m_repaid = Decimal::fromDouble(repaid).millionths();
+    sum.m_owed = owed.millionths();
+    sum.m_repaid = repaid.millionths();
     sum.m_rows = rows;
     return sum;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QtGlobal>
 
 // The one place ledger rows (debts, offline debts: positive rows owe, negative rows repay)
@@ -19,15 +21,15 @@ public:
         return sum;
     }
 
-    void add(double amount);
+    void add(Decimal amount);
     // A balance already summed (by the backend): `owed` over the positive rows, `repaid` over the
     // negative ones as a positive amount, from `rows` rows.
-    static LedgerBalance ofSums(double owed, double repaid, qsizetype rows);
+    static LedgerBalance ofSums(Decimal owed, Decimal repaid, qsizetype rows);
 
     // Owed minus repaid.
-    double balance() const;
+    Decimal balance() const;
     // The repayments (negative rows) as a positive amount.
-    double repaid() const;
+    Decimal repaid() const;
     bool isEmpty() const { return m_rows == 0; }
 
 private:

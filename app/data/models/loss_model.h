@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -12,8 +14,8 @@ public:
     {
         QString id;
         QString productName;
-        double quantity = 0;
-        double costPrice = 0;
+        Decimal quantity;
+        Decimal costPrice;
         QString reason;
         QDateTime lossDate;
         bool isArchived = false;
@@ -27,8 +29,8 @@ public:
 
     const QString &id() const { return m.id; }
     const QString &productName() const { return m.productName; }
-    double quantity() const { return m.quantity; }
-    double costPrice() const { return m.costPrice; }
+    Decimal quantity() const { return m.quantity; }
+    Decimal costPrice() const { return m.costPrice; }
     const QString &reason() const { return m.reason; }
     const QDateTime &lossDate() const { return m.lossDate; }
     bool isArchived() const { return m.isArchived; }

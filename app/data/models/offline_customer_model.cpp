@@ -13,15 +13,15 @@ OfflineCustomerModel OfflineCustomerModel::fromMap(const QJsonObject &row)
     f.name = r.text("name");
     f.phone = r.optText("phone");
     f.creditEnabled = r.boolean("credit_enabled", true);
-    f.creditLimit = r.number("credit_limit", 0);
+    f.creditLimit = r.number("credit_limit", Decimal());
     f.creditExpiry = r.optTimestamp("credit_expiry");
     f.createdAt = r.timestamp("created_at");
     return OfflineCustomerModel(std::move(f));
 }
 
-OfflineCustomerModel OfflineCustomerModel::copyWith(std::optional<double> balance,
+OfflineCustomerModel OfflineCustomerModel::copyWith(std::optional<Decimal> balance,
                                                     std::optional<bool> hasDebtHistory,
-                                                    std::optional<double> settledAmount) const
+                                                    std::optional<Decimal> settledAmount) const
 {
     Fields f = m;
     if (balance)
@@ -33,7 +33,7 @@ OfflineCustomerModel OfflineCustomerModel::copyWith(std::optional<double> balanc
     return OfflineCustomerModel(std::move(f));
 }
 
-double OfflineCustomerModel::creditRemaining() const
+Decimal OfflineCustomerModel::creditRemaining() const
 {
     return creditRoom(m.creditLimit, m.balance);
 }

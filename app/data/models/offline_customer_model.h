@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/clock.h"
+#include "core/utils/decimal.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -20,12 +21,12 @@ public:
         QString name;
         std::optional<QString> phone;
         bool creditEnabled = true;
-        double creditLimit = 0;
+        Decimal creditLimit;
         std::optional<QDateTime> creditExpiry;
         QDateTime createdAt;
-        double balance = 0;
+        Decimal balance;
         bool hasDebtHistory = false;
-        double settledAmount = 0;
+        Decimal settledAmount;
 
         friend bool operator==(const Fields &, const Fields &) = default;
     };
@@ -39,18 +40,18 @@ public:
     const QString &name() const { return m.name; }
     const std::optional<QString> &phone() const { return m.phone; }
     bool creditEnabled() const { return m.creditEnabled; }
-    double creditLimit() const { return m.creditLimit; }
+    Decimal creditLimit() const { return m.creditLimit; }
     const std::optional<QDateTime> &creditExpiry() const { return m.creditExpiry; }
     const QDateTime &createdAt() const { return m.createdAt; }
-    double balance() const { return m.balance; }
+    Decimal balance() const { return m.balance; }
     bool hasDebtHistory() const { return m.hasDebtHistory; }
-    double settledAmount() const { return m.settledAmount; }
+    Decimal settledAmount() const { return m.settledAmount; }
     const Fields &fields() const { return m; }
 
     // Replaces the given ledger figures; the others stay as they are.
-    OfflineCustomerModel copyWith(std::optional<double> balance, std::optional<bool> hasDebtHistory = {},
-                                  std::optional<double> settledAmount = {}) const;
-    double creditRemaining() const;
+    OfflineCustomerModel copyWith(std::optional<Decimal> balance, std::optional<bool> hasDebtHistory = {},
+                                  std::optional<Decimal> settledAmount = {}) const;
+    Decimal creditRemaining() const;
     bool creditExpired(const QDateTime &now = kit::Clock::current().now()) const;
 
     friend bool operator==(const OfflineCustomerModel &, const OfflineCustomerModel &) = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -15,9 +17,9 @@ public:
         QString productNameAr;
         QString productNameFr;
         QString unitType;
-        double quantity = 0;
-        double unitPrice = 0;
-        double subtotal = 0;
+        Decimal quantity;
+        Decimal unitPrice;
+        Decimal subtotal;
         std::optional<QString> photoUrl;
 
         friend bool operator==(const Fields &, const Fields &) = default;
@@ -33,9 +35,9 @@ public:
     const QString &productNameAr() const { return m.productNameAr; }
     const QString &productNameFr() const { return m.productNameFr; }
     const QString &unitType() const { return m.unitType; }
-    double quantity() const { return m.quantity; }
-    double unitPrice() const { return m.unitPrice; }
-    double subtotal() const { return m.subtotal; }
+    Decimal quantity() const { return m.quantity; }
+    Decimal unitPrice() const { return m.unitPrice; }
+    Decimal subtotal() const { return m.subtotal; }
     const std::optional<QString> &photoUrl() const { return m.photoUrl; }
     const Fields &fields() const { return m; }
 

@@ -19,7 +19,7 @@ OrderModel OrderModel::fromMap(const QJsonObject &row)
     f.isPaid = r.boolean("is_paid", false);
     f.isCredit = r.boolean("is_credit", false);
     f.isManual = r.boolean("is_manual", false);
-    f.creditAmount = r.number("credit_amount", 0);
+    f.creditAmount = r.number("credit_amount", Decimal());
     f.awaitingProof = r.boolean("awaiting_proof", false);
     f.prepDeadline = r.optTimestamp("prep_deadline");
     f.cancelReason = r.optText("cancel_reason");
@@ -77,16 +77,15 @@ bool OrderModel::isHistory() const
     return isCompleted() || isCancelled() || isWithdrawn();
 }
 
-double OrderModel::paidAmount() const
+Decimal OrderModel::paidAmount() const
 {
     // min then max rather than std::clamp: a negative total must not make the bounds cross.
-    return std::max(0.0, std::min(m.total - m.creditAmount, m.total));
+    return std::max(Decimal(), std::min(m.total - m.creditAmount, m.total));
 }
 
 Decimal OrderModel::cashPart() const
 {
-    const Decimal total = Decimal::fromDouble(m.total);
-    return std::max(Decimal(), std::min(total - Decimal::fromDouble(m.creditAmount), total));
+    return paidAmount();
 }
 
 std::optional<QString> OrderModel::displayCustomerName() const

@@ -24,12 +24,12 @@ public:
         QString customerId;
         std::optional<QString> offlineCustomerId;
         QString status;
-        double total = 0;
+        Decimal total;
         std::optional<QString> note;
         bool isPaid = false;
         bool isCredit = false;
         bool isManual = false;
-        double creditAmount = 0;
+        Decimal creditAmount;
         bool awaitingProof = false;
         std::optional<QDateTime> prepDeadline;
         std::optional<QString> cancelReason;
@@ -55,12 +55,12 @@ public:
     // The backend's text: what is sent back, and shown when the status is Unknown.
     const QString &status() const { return m.status; }
     OrderStatus orderStatus() const { return parseOrderStatus(m.status); }
-    double total() const { return m.total; }
+    Decimal total() const { return m.total; }
     const std::optional<QString> &note() const { return m.note; }
     bool isPaid() const { return m.isPaid; }
     bool isCredit() const { return m.isCredit; }
     bool isManual() const { return m.isManual; }
-    double creditAmount() const { return m.creditAmount; }
+    Decimal creditAmount() const { return m.creditAmount; }
     // A cash order placed for a transfer whose receipt has not arrived yet: only its customer
     // sees it, to send the receipt again or cancel it.
     bool awaitingProof() const { return m.awaitingProof; }
@@ -83,7 +83,7 @@ public:
     bool isWithdrawn() const;
     // Finished: completed, cancelled or withdrawn.
     bool isHistory() const;
-    double paidAmount() const;
+    Decimal paidAmount() const;
     // What a receipt for this order pays: the total less its credit part, to the cent.
     Decimal cashPart() const;
     std::optional<QString> displayCustomerName() const;

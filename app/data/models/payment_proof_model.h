@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include "data/models/payment_kind.h"
 
 #include <QDateTime>
@@ -22,7 +24,7 @@ public:
         QString bank;
         QString bankPhone;
         QString imageUrl;
-        double amount = 0;
+        Decimal amount;
         QString status;
         std::optional<QString> rejectReason;
         QDateTime createdAt;
@@ -45,7 +47,7 @@ public:
     const QString &bank() const { return m.bank; }
     const QString &bankPhone() const { return m.bankPhone; }
     const QString &imageUrl() const { return m.imageUrl; }
-    double amount() const { return m.amount; }
+    Decimal amount() const { return m.amount; }
     const QString &status() const { return m.status; }
     const std::optional<QString> &rejectReason() const { return m.rejectReason; }
     const QDateTime &createdAt() const { return m.createdAt; }

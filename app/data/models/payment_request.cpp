@@ -16,7 +16,7 @@ const bool kPaymentRequestConverts =
 
 } // namespace
 
-PaymentRequest PaymentRequest::debtRepayment(const QString &shopId, const QString &shopName, double amount)
+PaymentRequest PaymentRequest::debtRepayment(const QString &shopId, const QString &shopName, Decimal amount)
 {
     PaymentRequest request;
     request.kind = PaymentKind::Debt;
@@ -45,17 +45,17 @@ QVariantMap PaymentRequest::toMap() const
     Q_UNUSED(kPaymentRequestConverts);
     QVariantMap map{{QStringLiteral("type"), paymentKindName(kind)},
                     {QStringLiteral("shopId"), shopId},
-                    {QStringLiteral("amount"), amount}};
+                    {QStringLiteral("amount"), amount.toDouble()}};
     putRequestText(map, "shopName", shopName);
     // A correction names its proof's order, none for a repayment.
     if (orderId || isCorrection())
         map.insert(QStringLiteral("orderId"), orderId ? QVariant(*orderId) : QVariant());
     if (isOrder() && !isCorrection()) {
         map.insert(QStringLiteral("creditAvailable"), creditAvailable);
-        map.insert(QStringLiteral("creditRemaining"), creditRemaining);
+        map.insert(QStringLiteral("creditRemaining"), creditRemaining.toDouble());
     }
-    if (creditHeld > 0)
-        map.insert(QStringLiteral("creditHeld"), creditHeld);
+    if (creditHeld > Decimal())
+        map.insert(QStringLiteral("creditHeld"), creditHeld.toDouble());
     if (draft)
         map.insert(QStringLiteral("draft"), true);
     if (editing)

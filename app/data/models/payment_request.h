@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include "data/models/payment_kind.h"
 
 #include <QMetaType>
@@ -18,13 +20,13 @@ struct PaymentRequest
     QString shopId;
     std::optional<QString> shopName;
     std::optional<QString> orderId;
-    double amount = 0;
+    Decimal amount;
     // Part of an order may go on the customer's credit, up to what remains of it.
     bool creditAvailable = false;
-    double creditRemaining = 0;
+    Decimal creditRemaining;
     // What an edited order already has on credit: the form asks only for the rest, and a part
     // paid now adds its credit to this.
-    double creditHeld = 0;
+    Decimal creditHeld;
     // The order is placed only when the proof is sent.
     bool draft = false;
     // The customer changed an order the shop had already accepted.
@@ -38,7 +40,7 @@ struct PaymentRequest
     bool payDebtFirst = false;
 
     // A repayment of what is owed to a shop.
-    static PaymentRequest debtRepayment(const QString &shopId, const QString &shopName, double amount);
+    static PaymentRequest debtRepayment(const QString &shopId, const QString &shopName, Decimal amount);
     // A correction of a pending proof, as the proof stands (without the shop's name).
     static PaymentRequest correction(const PaymentProofModel &proof);
 

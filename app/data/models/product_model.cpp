@@ -25,10 +25,10 @@ ProductModel ProductModel::fromMap(const QJsonObject &row)
     f.stock = r.number("stock");
     f.photoUrl = r.optText("photo_url");
     f.barcode = r.optText("barcode");
-    f.capitalCost = r.number("capital_cost", 0);
-    f.profit = r.number("profit", 0);
+    f.capitalCost = r.number("capital_cost", Decimal());
+    f.profit = r.number("profit", Decimal());
     f.discountActive = r.boolean("discount_active", false);
-    f.discountValue = r.number("discount_value", 0);
+    f.discountValue = r.number("discount_value", Decimal());
     f.debtBanned = r.boolean("debt_banned", false);
     f.sellByHalf = r.boolean("sell_by_half", false);
     f.lowStockThreshold = r.truncatedInteger("low_stock_threshold", 0);
@@ -68,15 +68,15 @@ QJsonObject ProductModel::toMap() const
     o.insert(QStringLiteral("shop_id"), m.shopId);
     o.insert(QStringLiteral("name_ar"), m.nameAr);
     o.insert(QStringLiteral("name_fr"), m.nameFr);
-    o.insert(QStringLiteral("price"), m.price);
+    o.insert(QStringLiteral("price"), JsonReader::toJson(m.price));
     o.insert(QStringLiteral("unit_type"), m.unitType);
-    o.insert(QStringLiteral("stock"), m.stock);
+    o.insert(QStringLiteral("stock"), JsonReader::toJson(m.stock));
     o.insert(QStringLiteral("photo_url"), textOrNull(m.photoUrl));
     o.insert(QStringLiteral("barcode"), textOrNull(m.barcode));
-    o.insert(QStringLiteral("capital_cost"), m.capitalCost);
-    o.insert(QStringLiteral("profit"), m.profit);
+    o.insert(QStringLiteral("capital_cost"), JsonReader::toJson(m.capitalCost));
+    o.insert(QStringLiteral("profit"), JsonReader::toJson(m.profit));
     o.insert(QStringLiteral("discount_active"), m.discountActive);
-    o.insert(QStringLiteral("discount_value"), m.discountValue);
+    o.insert(QStringLiteral("discount_value"), JsonReader::toJson(m.discountValue));
     o.insert(QStringLiteral("debt_banned"), m.debtBanned);
     o.insert(QStringLiteral("sell_by_half"), m.sellByHalf);
     o.insert(QStringLiteral("low_stock_threshold"), m.lowStockThreshold);
@@ -91,23 +91,23 @@ bool ProductModel::isByWeight() const
     return m.unitType == unitByWeight;
 }
 
-double ProductModel::qtyStep() const
+Decimal ProductModel::qtyStep() const
 {
     if (isByWeight())
-        return 0.25;
-    return m.sellByHalf ? 0.5 : 1.0;
+        return Decimal::fromMillionths(250'000);
+    return m.sellByHalf ? Decimal::fromMillionths(500'000) : Decimal::fromInteger(1);
 }
 
-double ProductModel::qtyDefault() const
+Decimal ProductModel::qtyDefault() const
 {
-    return 1.0;
+    return Decimal::fromInteger(1);
 }
 
-double ProductModel::effectivePrice() const
+Decimal ProductModel::effectivePrice() const
 {
-    if (m.discountActive && m.discountValue > 0) {
-        const double p = m.price - m.discountValue;
-        return p < 0 ? 0.0 : p;
+    if (m.discountActive && m.discountValue > Decimal()) {
+        const Decimal p = m.price - m.discountValue;
+        return p < Decimal() ? Decimal() : p;
     }
     return m.price;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -18,22 +20,22 @@ public:
         QString shopId;
         QString nameAr;
         QString nameFr;
-        double price = 0;
+        Decimal price;
         QString unitType;
-        double stock = 0;
+        Decimal stock;
         std::optional<QString> photoUrl;
         std::optional<QString> barcode;
-        double capitalCost = 0;
-        double profit = 0;
+        Decimal capitalCost;
+        Decimal profit;
         bool discountActive = false;
-        double discountValue = 0;
+        Decimal discountValue;
         bool debtBanned = false;
         bool sellByHalf = false;
         int lowStockThreshold = 0;
         std::optional<QDateTime> expiryDate;
         bool isAvailable = false;
         QDateTime createdAt;
-        std::optional<double> createdStock;
+        std::optional<Decimal> createdStock;
         std::optional<QDateTime> outOfStockAt;
 
         friend bool operator==(const Fields &, const Fields &) = default;
@@ -59,29 +61,29 @@ public:
     const QString &shopId() const { return m.shopId; }
     const QString &nameAr() const { return m.nameAr; }
     const QString &nameFr() const { return m.nameFr; }
-    double price() const { return m.price; }
+    Decimal price() const { return m.price; }
     const QString &unitType() const { return m.unitType; }
-    double stock() const { return m.stock; }
+    Decimal stock() const { return m.stock; }
     const std::optional<QString> &photoUrl() const { return m.photoUrl; }
     const std::optional<QString> &barcode() const { return m.barcode; }
-    double capitalCost() const { return m.capitalCost; }
-    double profit() const { return m.profit; }
+    Decimal capitalCost() const { return m.capitalCost; }
+    Decimal profit() const { return m.profit; }
     bool discountActive() const { return m.discountActive; }
-    double discountValue() const { return m.discountValue; }
+    Decimal discountValue() const { return m.discountValue; }
     bool debtBanned() const { return m.debtBanned; }
     bool sellByHalf() const { return m.sellByHalf; }
     int lowStockThreshold() const { return m.lowStockThreshold; }
     const std::optional<QDateTime> &expiryDate() const { return m.expiryDate; }
     bool isAvailable() const { return m.isAvailable; }
     const QDateTime &createdAt() const { return m.createdAt; }
-    const std::optional<double> &createdStock() const { return m.createdStock; }
+    const std::optional<Decimal> &createdStock() const { return m.createdStock; }
     const std::optional<QDateTime> &outOfStockAt() const { return m.outOfStockAt; }
     const Fields &fields() const { return m; }
 
     bool isByWeight() const;
-    double qtyStep() const;
-    double qtyDefault() const;
-    double effectivePrice() const;
+    Decimal qtyStep() const;
+    Decimal qtyDefault() const;
+    Decimal effectivePrice() const;
     // Still valid during the whole expiry day (until 23:59:59 local time).
     // By the backend's day (ExpiryRule): sold through the expiry date's UTC day.
     bool isExpired(const QDateTime &now) const;

@@ -8,7 +8,7 @@ namespace {
 
 Decimal sum(const JsonReader &r, const char *key)
 {
-    return Decimal::fromDouble(r.number(key, 0));
+    return r.number(key, Decimal());
 }
 
 QList<SumLine> lines(const JsonReader &r, const char *list, const char *name, const char *model)

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 
-double creditRoom(double limit, double owed)
+Decimal creditRoom(Decimal limit, Decimal owed)
 {
-    if (!(limit > 0))
-        return 0;
-    const Decimal exactLimit = Decimal::fromDouble(limit);
-    return std::clamp(exactLimit - Decimal::fromDouble(owed), Decimal(), exactLimit).toDouble();
+    if (!(limit > Decimal()))
+        return Decimal();
+    return std::clamp(limit - owed, Decimal(), limit);
 }
 
 ShopCustomerModel ShopCustomerModel::fromMap(const QJsonObject &row)
@@ -25,7 +24,7 @@ ShopCustomerModel ShopCustomerModel::fromMap(const QJsonObject &row)
     f.joinedAt = r.timestamp("joined_at");
     f.isActive = r.boolean("is_active", true);
     f.creditEnabled = r.boolean("credit_enabled", false);
-    f.creditLimit = r.number("credit_limit", 0);
+    f.creditLimit = r.number("credit_limit", Decimal());
     f.creditExpiry = r.optTimestamp("credit_expiry");
     f.name = r.optText("name");
     f.phone = r.optText("phone");
@@ -35,13 +34,13 @@ ShopCustomerModel ShopCustomerModel::fromMap(const QJsonObject &row)
     f.debtBalance = r.optNumber("debt_balance");
     f.hasDebtHistory = r.boolean("has_debt_history", false);
     f.lastSeen = r.optTimestamp("last_seen");
-    f.settledAmount = r.number("settled_amount", 0);
+    f.settledAmount = r.number("settled_amount", Decimal());
     return ShopCustomerModel(std::move(f));
 }
 
-double ShopCustomerModel::creditRemaining() const
+Decimal ShopCustomerModel::creditRemaining() const
 {
-    return creditRoom(m.creditLimit, m.debtBalance.value_or(0));
+    return creditRoom(m.creditLimit, m.debtBalance.value_or(Decimal()));
 }
 
 bool ShopCustomerModel::creditExpired(const QDateTime &now) const
@@ -55,7 +54,7 @@ bool ShopCustomerModel::isOnline(const QDateTime &now) const
     return m.lastSeen && m.lastSeen->msecsTo(now) < onlineWindowSecs * 1000;
 }
 
-ShopCustomerModel ShopCustomerModel::withBalance(double balance) const
+ShopCustomerModel ShopCustomerModel::withBalance(Decimal balance) const
 {
     Fields f = m;
     f.debtBalance = balance;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/clock.h"
+#include "core/utils/decimal.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -22,17 +23,17 @@ public:
         QDateTime joinedAt;
         bool isActive = true;
         bool creditEnabled = false;
-        double creditLimit = 0;
+        Decimal creditLimit;
         std::optional<QDateTime> creditExpiry;
         std::optional<QString> name;
         std::optional<QString> phone;
         std::optional<QString> photoUrl;
         std::optional<QString> shopName;
         std::optional<int> orderCount;
-        std::optional<double> debtBalance;
+        std::optional<Decimal> debtBalance;
         bool hasDebtHistory = false;
         std::optional<QDateTime> lastSeen;
-        double settledAmount = 0;
+        Decimal settledAmount;
 
         friend bool operator==(const Fields &, const Fields &) = default;
     };
@@ -51,24 +52,24 @@ public:
     const QDateTime &joinedAt() const { return m.joinedAt; }
     bool isActive() const { return m.isActive; }
     bool creditEnabled() const { return m.creditEnabled; }
-    double creditLimit() const { return m.creditLimit; }
+    Decimal creditLimit() const { return m.creditLimit; }
     const std::optional<QDateTime> &creditExpiry() const { return m.creditExpiry; }
     const std::optional<QString> &name() const { return m.name; }
     const std::optional<QString> &phone() const { return m.phone; }
     const std::optional<QString> &photoUrl() const { return m.photoUrl; }
     const std::optional<QString> &shopName() const { return m.shopName; }
     const std::optional<int> &orderCount() const { return m.orderCount; }
-    const std::optional<double> &debtBalance() const { return m.debtBalance; }
+    const std::optional<Decimal> &debtBalance() const { return m.debtBalance; }
     bool hasDebtHistory() const { return m.hasDebtHistory; }
     const std::optional<QDateTime> &lastSeen() const { return m.lastSeen; }
-    double settledAmount() const { return m.settledAmount; }
+    Decimal settledAmount() const { return m.settledAmount; }
     const Fields &fields() const { return m; }
 
     // Room left on the credit book, between 0 and the limit.
-    double creditRemaining() const;
+    Decimal creditRemaining() const;
     bool creditExpired(const QDateTime &now = kit::Clock::current().now()) const;
     bool isOnline(const QDateTime &now = kit::Clock::current().now()) const;
-    ShopCustomerModel withBalance(double balance) const;
+    ShopCustomerModel withBalance(Decimal balance) const;
 
     friend bool operator==(const ShopCustomerModel &, const ShopCustomerModel &) = default;
 
@@ -77,4 +78,4 @@ private:
 };
 
 // Credit left under `limit` when `owed` is taken; 0 for a limit that is not positive.
-double creditRoom(double limit, double owed);
+Decimal creditRoom(Decimal limit, Decimal owed);

@@ -9,7 +9,7 @@ TopCustomerStat TopCustomerStat::fromMap(const QJsonObject &row)
     f.customerName = r.text("customer_name", QString());
     f.photoUrl = r.optText("photo_url");
     f.isOffline = r.boolean("is_offline", false);
-    f.totalPurchases = r.number("total_purchases", 0);
+    f.totalPurchases = r.number("total_purchases", Decimal());
     f.ordersCount = r.truncatedInteger("orders_count", 0);
     // Checked, not kept.
     r.optText("customer_id");

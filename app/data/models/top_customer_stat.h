@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -14,7 +16,7 @@ public:
         QString customerName;
         std::optional<QString> photoUrl;
         bool isOffline = false;
-        double totalPurchases = 0;
+        Decimal totalPurchases;
         int ordersCount = 0;
 
         friend bool operator==(const Fields &, const Fields &) = default;
@@ -27,7 +29,7 @@ public:
     const QString &customerName() const { return m.customerName; }
     const std::optional<QString> &photoUrl() const { return m.photoUrl; }
     bool isOffline() const { return m.isOffline; }
-    double totalPurchases() const { return m.totalPurchases; }
+    Decimal totalPurchases() const { return m.totalPurchases; }
     int ordersCount() const { return m.ordersCount; }
     const Fields &fields() const { return m; }
 

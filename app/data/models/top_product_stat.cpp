@@ -9,8 +9,8 @@ TopProductStat TopProductStat::fromMap(const QJsonObject &row)
     f.nameAr = r.text("name_ar", QString());
     f.nameFr = r.text("name_fr", QString());
     f.photoUrl = r.optText("photo_url");
-    f.totalQty = r.number("total_qty", 0);
-    f.totalAmount = r.number("total_amount", 0);
+    f.totalQty = r.number("total_qty", Decimal());
+    f.totalAmount = r.number("total_amount", Decimal());
     f.ordersCount = r.truncatedInteger("orders_count", 0);
     // Checked, not kept.
     r.optText("product_id");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -14,8 +16,8 @@ public:
         QString nameAr;
         QString nameFr;
         std::optional<QString> photoUrl;
-        double totalQty = 0;
-        double totalAmount = 0;
+        Decimal totalQty;
+        Decimal totalAmount;
         int ordersCount = 0;
 
         friend bool operator==(const Fields &, const Fields &) = default;
@@ -28,8 +30,8 @@ public:
     const QString &nameAr() const { return m.nameAr; }
     const QString &nameFr() const { return m.nameFr; }
     const std::optional<QString> &photoUrl() const { return m.photoUrl; }
-    double totalQty() const { return m.totalQty; }
-    double totalAmount() const { return m.totalAmount; }
+    Decimal totalQty() const { return m.totalQty; }
+    Decimal totalAmount() const { return m.totalAmount; }
     int ordersCount() const { return m.ordersCount; }
     const Fields &fields() const { return m; }
 

@@ -1,5 +1,6 @@
 #include "data/repositories/credit_books_repository.h"
 
+#include "data/models/json_reader.h"
 #include "data/models/ledger_balance.h"
 #include "data/models/order_item_model.h"
 #include "data/refusal.h"
@@ -72,12 +73,12 @@ CreditBooksRepository::CreditBooksRepository() : m_client(&SupabaseService::inst
 
 CreditBooksRepository::CreditBooksRepository(supabase::Client &client) : m_client(&client) {}
 
-QCoro::Task<> CreditBooksRepository::approveCreditRequest(QString requestId, double limit,
+QCoro::Task<> CreditBooksRepository::approveCreditRequest(QString requestId, Decimal limit,
                                                           std::optional<QDate> expiry)
 {
-    co_await m_client->rpc(
-        u"approve_credit_request"_s,
-        {{u"p_request_id"_s, requestId}, {u"p_limit"_s, limit}, {u"p_expiry"_s, repo::dateOrNull(expiry)}});
+    co_await m_client->rpc(u"approve_credit_request"_s, {{u"p_request_id"_s, requestId},
+                                                         {u"p_limit"_s, JsonReader::toJson(limit)},
+                                                         {u"p_expiry"_s, repo::dateOrNull(expiry)}});
 }
 
 QCoro::Task<> CreditBooksRepository::rejectCreditRequest(QString requestId)
@@ -103,12 +104,12 @@ QCoro::Task<> CreditBooksRepository::disableCredit(QString customerId)
     co_await m_client->rpc(u"disable_credit"_s, {{u"p_customer_id"_s, customerId}, {u"p_zero"_s, false}});
 }
 
-QCoro::Task<> CreditBooksRepository::setCreditTerms(QString shopId, QString customerId, double limit,
+QCoro::Task<> CreditBooksRepository::setCreditTerms(QString shopId, QString customerId, Decimal limit,
                                                     std::optional<QDate> expiry)
 {
     co_await m_client->from(u"shop_customers"_s)
         .update(QJsonObject{{u"credit_enabled"_s, true},
-                            {u"credit_limit"_s, limit},
+                            {u"credit_limit"_s, JsonReader::toJson(limit)},
                             {u"credit_expiry"_s, repo::dateOrNull(expiry)}})
         .eq(u"shop_id"_s, shopId)
         .eq(u"customer_id"_s, customerId)
@@ -126,26 +127,26 @@ QCoro::Task<> CreditBooksRepository::logCustomerEvent(QString shopId, QString cu
         .execute();
 }
 
-QCoro::Task<> CreditBooksRepository::requestDebt(QString shopId, QString customerId, double amount,
+QCoro::Task<> CreditBooksRepository::requestDebt(QString shopId, QString customerId, Decimal amount,
                                                  std::optional<QString> description)
 {
     co_await m_client->from(kDebtRequestsTable)
         .insert(QJsonObject{{u"shop_id"_s, shopId},
                             {u"customer_id"_s, customerId},
-                            {u"amount"_s, amount},
+                            {u"amount"_s, JsonReader::toJson(amount)},
                             {u"description"_s, repo::textOrNull(description)}})
         .execute();
 }
 
-QCoro::Task<double> CreditBooksRepository::settleDebt(QString customerId, double amount,
-                                                      std::optional<QString> description, QUuid requestKey)
+QCoro::Task<Decimal> CreditBooksRepository::settleDebt(QString customerId, Decimal amount,
+                                                       std::optional<QString> description, QUuid requestKey)
 {
     QJsonObject args{{u"p_customer_id"_s, customerId},
-                     {u"p_amount"_s, amount},
+                     {u"p_amount"_s, JsonReader::toJson(amount)},
                      {u"p_description"_s, repo::textOrNull(description)}};
     RequestKey::addTo(args, requestKey);
     const QJsonValue result = co_await m_client->rpc(u"settle_debt"_s, args);
-    co_return result.isDouble() ? result.toDouble() : 0.0;
+    co_return JsonReader::decimalOf(result);
 }
 
 QCoro::Task<QList<QVariantMap>> CreditBooksRepository::shopPendingCreditRequests(QString shopId)
@@ -214,8 +215,8 @@ QCoro::Task<CreditBooksRepository::PeriodSums> CreditBooksRepository::debtPeriod
         for (const QJsonValue &row : rows.toArray()) {
             const QJsonObject sum = row.toObject();
             byCustomer.insert(sum.value(key).toString(),
-                              LedgerBalance::ofSums(sum.value(u"owed"_s).toDouble(),
-                                                    sum.value(u"repaid"_s).toDouble(),
+                              LedgerBalance::ofSums(JsonReader::decimalOf(sum.value(u"owed"_s)),
+                                                    JsonReader::decimalOf(sum.value(u"repaid"_s)),
                                                     qsizetype(sum.value(u"entries"_s).toInteger())));
         }
         return byCustomer;
@@ -274,7 +275,7 @@ QCoro::Task<std::optional<QString>> CreditBooksRepository::respondDebtRequest(QS
     co_return answer.toString();
 }
 
-QCoro::Task<double> CreditBooksRepository::debtBalance(QString shopId, QString customerId)
+QCoro::Task<Decimal> CreditBooksRepository::debtBalance(QString shopId, QString customerId)
 {
     const supabase::PostgrestResponse response = co_await m_client->from(kDebtsTable)
                                                      .select(u"amount"_s)
@@ -283,7 +284,7 @@ QCoro::Task<double> CreditBooksRepository::debtBalance(QString shopId, QString c
                                                      .execute();
     LedgerBalance balance;
     for (const QJsonValue &row : response.data.toArray())
-        balance.add(row.toObject().value(u"amount"_s).toDouble());
+        balance.add(JsonReader::decimalOf(row.toObject().value(u"amount"_s)));
     co_return balance.balance();
 }
 
@@ -306,17 +307,18 @@ QCoro::Task<> CreditBooksRepository::submitPaymentProof(PaymentProofSubmission p
         {u"p_bank"_s, proof.bank},
         {u"p_bank_phone"_s, proof.bankPhone},
         {u"p_image_url"_s, proof.imageUrl},
-        {u"p_amount"_s, proof.amount},
+        {u"p_amount"_s, JsonReader::toJson(proof.amount)},
     };
     RequestKey::addTo(args, proof.requestKey);
     co_await m_client->rpc(u"submit_payment_proof"_s, args);
 }
 
 QCoro::Task<> CreditBooksRepository::updatePendingProof(QString customerId, QString proofId, QString bank,
-                                                        QString bankPhone, double amount,
+                                                        QString bankPhone, Decimal amount,
                                                         std::optional<QString> imageUrl)
 {
-    QJsonObject values{{u"bank"_s, bank}, {u"bank_phone"_s, bankPhone}, {u"amount"_s, amount}};
+    QJsonObject values{
+        {u"bank"_s, bank}, {u"bank_phone"_s, bankPhone}, {u"amount"_s, JsonReader::toJson(amount)}};
     if (imageUrl)
         values.insert(u"image_url"_s, *imageUrl);
     const supabase::PostgrestResponse response = co_await m_client->from(kPaymentProofsTable)

@@ -45,7 +45,7 @@ struct PaymentProofSubmission
     QString bank;
     QString bankPhone;
     QString imageUrl;
-    double amount = 0;
+    Decimal amount;
     QUuid requestKey;
 };
 
@@ -61,22 +61,22 @@ public:
     // The shop's side.
     // The shop's pending credit requests, newest first, each with its customer's name and photo.
     QCoro::Task<QList<QVariantMap>> shopPendingCreditRequests(QString shopId);
-    QCoro::Task<> approveCreditRequest(QString requestId, double limit, std::optional<QDate> expiry);
+    QCoro::Task<> approveCreditRequest(QString requestId, Decimal limit, std::optional<QDate> expiry);
     QCoro::Task<> rejectCreditRequest(QString requestId);
     // Decides the customer's pending closing requests, stamped `resolvedAt`.
     QCoro::Task<> resolveCloseRequest(QString shopId, QString customerId, bool approve, QDateTime resolvedAt);
     QCoro::Task<> disableCredit(QString customerId);
     // Opens the customer's book with these terms.
-    QCoro::Task<> setCreditTerms(QString shopId, QString customerId, double limit,
+    QCoro::Task<> setCreditTerms(QString shopId, QString customerId, Decimal limit,
                                  std::optional<QDate> expiry);
     QCoro::Task<> logCustomerEvent(QString shopId, QString customerId, QString type,
                                    std::optional<QString> description);
     // Asks the customer to accept a debt.
-    QCoro::Task<> requestDebt(QString shopId, QString customerId, double amount,
+    QCoro::Task<> requestDebt(QString shopId, QString customerId, Decimal amount,
                               std::optional<QString> description);
     // Answers the amount deducted from the debt (0 when the answer is not a number).
-    QCoro::Task<double> settleDebt(QString customerId, double amount, std::optional<QString> description,
-                                   QUuid requestKey);
+    QCoro::Task<Decimal> settleDebt(QString customerId, Decimal amount, std::optional<QString> description,
+                                    QUuid requestKey);
     // The customer's rows in the shop, newest first.
     QCoro::Task<QList<DebtModel>> customerDebts(QString shopId, QString customerId);
     QCoro::Task<QList<PaymentProofModel>> customerPayments(QString shopId, QString customerId);
@@ -99,12 +99,12 @@ public:
     // The request's shop id as the procedure answered it; none when it answered something else.
     QCoro::Task<std::optional<QString>> respondDebtRequest(QString requestId, bool approve);
     // The sum of the customer's entries in the shop.
-    QCoro::Task<double> debtBalance(QString shopId, QString customerId);
+    QCoro::Task<Decimal> debtBalance(QString shopId, QString customerId);
     QCoro::Task<QList<PaymentProofModel>> myPayments(QString customerId);
     QCoro::Task<> submitPaymentProof(PaymentProofSubmission proof);
     // A proof the shop decided meanwhile is not changed: "already_resolved" is thrown.
     QCoro::Task<> updatePendingProof(QString customerId, QString proofId, QString bank, QString bankPhone,
-                                     double amount, std::optional<QString> imageUrl);
+                                     Decimal amount, std::optional<QString> imageUrl);
     QCoro::Task<> cancelPendingProof(QString customerId, QString proofId);
 
     // What the live lists follow.

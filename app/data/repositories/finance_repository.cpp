@@ -21,13 +21,13 @@ const QString kLosses = u"inventory_losses"_s;
 const QString kProofs = u"payment_proofs"_s;
 
 // The number at `key`; null counts 0 where `nullIsZero`, anything else that is not a number fails.
-double number(const QJsonObject &row, const QString &key, bool nullIsZero)
+Decimal number(const QJsonObject &row, const QString &key, bool nullIsZero)
 {
     const QJsonValue value = row.value(key);
     if (value.isDouble())
-        return value.toDouble();
+        return JsonReader::decimalOf(value);
     if (nullIsZero && (value.isNull() || value.isUndefined()))
-        return 0;
+        return Decimal();
     throw TypeError(key + u" is not a number"_s);
 }
 
@@ -63,7 +63,7 @@ QCoro::Task<> addMovement(supabase::Client &client, QString table, QString shopI
         co_await stampedRows(client, table, u"amount, description"_s, shopId, from, to).execute();
     for (const QJsonValue &value : response.data.toArray()) {
         const QJsonObject row = value.toObject();
-        const Decimal amount = Decimal::fromDouble(number(row, u"amount"_s, false));
+        const Decimal amount = number(row, u"amount"_s, false);
         if (!amount.isNegative())
             movement->first += amount;
         else if (!isCreditReversal(row))
@@ -159,7 +159,7 @@ QCoro::Task<FinanceSummary> FinanceRepository::summary(QString shopId, std::opti
             .eq(u"status"_s, u"completed"_s)
             .execute();
     FinanceSummary summary;
-    double credit = 0;
+    Decimal credit;
     for (const QJsonValue &value : response.data.toArray()) {
         const QJsonObject order = value.toObject();
         summary.revenue += number(order, u"total"_s, false);
@@ -177,29 +177,29 @@ QCoro::Task<FinanceSummary> FinanceRepository::summary(QString shopId, std::opti
     co_return summary;
 }
 
-QCoro::Task<double> FinanceRepository::sumExpenses(QString shopId, std::optional<QDateTime> from,
-                                                   std::optional<QDateTime> to) const
+QCoro::Task<Decimal> FinanceRepository::sumExpenses(QString shopId, std::optional<QDateTime> from,
+                                                    std::optional<QDateTime> to) const
 {
     const ExpenseSums sums = co_await readExpenseSums(*m_client, openPeriodParams(shopId, from, to));
-    co_return sums.total.toDouble();
+    co_return sums.total;
 }
 
-QCoro::Task<double> FinanceRepository::sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
-                                                          std::optional<QDateTime> to) const
+QCoro::Task<Decimal> FinanceRepository::sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
+                                                           std::optional<QDateTime> to) const
 {
     const LossSums losses = co_await readLossSums(*m_client, openPeriodParams(shopId, from, to));
-    co_return (losses.total + losses.expiryTotal).toDouble();
+    co_return losses.total + losses.expiryTotal;
 }
 
-QCoro::Task<std::pair<double, double>> FinanceRepository::debtMovement(QString shopId,
-                                                                       std::optional<QDateTime> from,
-                                                                       std::optional<QDateTime> to) const
+QCoro::Task<std::pair<Decimal, Decimal>> FinanceRepository::debtMovement(QString shopId,
+                                                                         std::optional<QDateTime> from,
+                                                                         std::optional<QDateTime> to) const
 {
     supabase::Client &client = *m_client;
     std::pair<Decimal, Decimal> movement;
     co_await addMovement(client, u"debts"_s, shopId, from, to, &movement);
     co_await addMovement(client, u"offline_debts"_s, shopId, from, to, &movement);
-    co_return std::pair{movement.first.toDouble(), movement.second.toDouble()};
+    co_return movement;
 }
 
 QCoro::Task<RowPage<ExpenseModel>> FinanceRepository::expenses(QString shopId, std::optional<DateRange> range,
@@ -217,14 +217,14 @@ QCoro::Task<ExpenseSums> FinanceRepository::expenseSums(QString shopId, std::opt
     co_return co_await readExpenseSums(*m_client, periodParams(shopId, range));
 }
 
-QCoro::Task<> FinanceRepository::addExpense(QString shopId, double amount, QString category, QDateTime date,
+QCoro::Task<> FinanceRepository::addExpense(QString shopId, Decimal amount, QString category, QDateTime date,
                                             QString description, QString name,
                                             std::optional<QString> receiptUrl, QUuid requestKey) const
 {
     QJsonObject args{
         {u"p_shop_id"_s, shopId},
         {u"p_name"_s, name},
-        {u"p_amount"_s, amount},
+        {u"p_amount"_s, JsonReader::toJson(amount)},
         {u"p_expense_date"_s, backend_values::date(date)},
         {u"p_description"_s, description},
         {u"p_category"_s, category.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(category)},
@@ -268,10 +268,10 @@ QCoro::Task<LossSums> FinanceRepository::lossSums(QString shopId, std::optional<
 }
 
 QCoro::Task<> FinanceRepository::recordLoss(QString productId, QString reason, QDateTime lossDate,
-                                            double quantity, QUuid requestKey) const
+                                            Decimal quantity, QUuid requestKey) const
 {
     QJsonObject args{{u"p_product_id"_s, productId},
-                     {u"p_quantity"_s, quantity},
+                     {u"p_quantity"_s, JsonReader::toJson(quantity)},
                      {u"p_reason"_s, reason},
                      {u"p_loss_date"_s, backend_values::date(lossDate)}};
     RequestKey::addTo(args, requestKey);
@@ -343,7 +343,7 @@ QCoro::Task<QList<FinanceRepository::Sale>> FinanceRepository::completedSales(QS
         const QJsonObject row = value.toObject();
         const std::optional<QDateTime> at = parseIsoTimestamp(row.value(u"created_at"_s).toString());
         if (at)
-            sales.append({*at, row.value(u"total"_s).toDouble(0)});
+            sales.append({*at, JsonReader::decimalOf(row.value(u"total"_s))});
     }
     co_return sales;
 }
@@ -400,9 +400,10 @@ QCoro::Task<RowPage<PaymentProofModel>> FinanceRepository::repaymentProofs(QStri
     co_return page;
 }
 
-QCoro::Task<> FinanceRepository::confirmProof(QString proofId, double amount) const
+QCoro::Task<> FinanceRepository::confirmProof(QString proofId, Decimal amount) const
 {
-    co_await m_client->rpc(u"confirm_payment_proof"_s, {{u"p_proof_id"_s, proofId}, {u"p_amount"_s, amount}});
+    co_await m_client->rpc(u"confirm_payment_proof"_s,
+                           {{u"p_proof_id"_s, proofId}, {u"p_amount"_s, JsonReader::toJson(amount)}});
 }
 
 QCoro::Task<> FinanceRepository::rejectProof(QString proofId, std::optional<QString> reason) const

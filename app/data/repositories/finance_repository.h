@@ -42,14 +42,14 @@ public:
                                         std::optional<QDateTime> to) const;
     // The period's expenses and stock losses (expiry included) as the backend sums them; a failed
     // read throws, and so does the summary built on it.
-    QCoro::Task<double> sumExpenses(QString shopId, std::optional<QDateTime> from,
-                                    std::optional<QDateTime> to) const;
-    QCoro::Task<double> sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
-                                           std::optional<QDateTime> to) const;
+    QCoro::Task<Decimal> sumExpenses(QString shopId, std::optional<QDateTime> from,
+                                     std::optional<QDateTime> to) const;
+    QCoro::Task<Decimal> sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
+                                            std::optional<QDateTime> to) const;
     // (added, settled) of app and offline debt entries, settled being the repayments alone (not the
     // credit given back by a returned or cancelled order); a failing table adds what it summed before.
-    QCoro::Task<std::pair<double, double>> debtMovement(QString shopId, std::optional<QDateTime> from,
-                                                        std::optional<QDateTime> to) const;
+    QCoro::Task<std::pair<Decimal, Decimal>> debtMovement(QString shopId, std::optional<QDateTime> from,
+                                                          std::optional<QDateTime> to) const;
 
     // Expenses and stock losses: reads leave cancelled rows out; every write names the shop as well
     // as the row. A read's period is the days of the range's start to its end, both included (none:
@@ -60,7 +60,7 @@ public:
                                                 int limit = kRowPageSize) const;
     QCoro::Task<ExpenseSums> expenseSums(QString shopId, std::optional<DateRange> range) const;
     // A null category is none (an "other" expense without its own text).
-    QCoro::Task<> addExpense(QString shopId, double amount, QString category, QDateTime date,
+    QCoro::Task<> addExpense(QString shopId, Decimal amount, QString category, QDateTime date,
                              QString description, QString name, std::optional<QString> receiptUrl,
                              QUuid requestKey) const;
     // Stamps the change's time with the columns.
@@ -72,7 +72,7 @@ public:
                                            bool archived, std::optional<PageCursor> after,
                                            int limit = kRowPageSize) const;
     QCoro::Task<LossSums> lossSums(QString shopId, std::optional<DateRange> range) const;
-    QCoro::Task<> recordLoss(QString productId, QString reason, QDateTime lossDate, double quantity,
+    QCoro::Task<> recordLoss(QString productId, QString reason, QDateTime lossDate, Decimal quantity,
                              QUuid requestKey) const;
     QCoro::Task<> archiveLoss(QString shopId, QString id, bool archived) const;
     QCoro::Task<> undoLoss(QString id) const;
@@ -91,7 +91,7 @@ public:
     struct Sale
     {
         QDateTime at;
-        double total = 0;
+        Decimal total;
     };
     QCoro::Task<QList<Sale>> completedSales(QString shopId, QDateTime since) const;
 
@@ -107,7 +107,7 @@ public:
                                                             std::optional<PageCursor> after,
                                                             int limit = kRowPageSize) const;
     // The amount on screen goes along: a proof corrected since is refused (amount_changed).
-    QCoro::Task<> confirmProof(QString proofId, double amount) const;
+    QCoro::Task<> confirmProof(QString proofId, Decimal amount) const;
     QCoro::Task<> rejectProof(QString proofId, std::optional<QString> reason) const;
     static LiveTable proofsLive(const QString &shopId);
 

@@ -1,5 +1,6 @@
 #include "data/repositories/memberships_repository.h"
 
+#include "data/models/json_reader.h"
 #include "data/models/ledger_balance.h"
 #include "data/repositories/backend_values.h"
 #include "data/repositories/row_helpers.h"
@@ -164,8 +165,9 @@ MembershipsRepository::clientsWithFigures(QString shopId, std::optional<QStringL
         orderCounts.insert(customerId, row.value(u"orders"_s).toInt());
         const int entries = row.value(u"entries"_s).toInt();
         if (entries > 0)
-            debts.insert(customerId, LedgerBalance::ofSums(row.value(u"owed"_s).toDouble(),
-                                                           row.value(u"repaid"_s).toDouble(), entries));
+            debts.insert(customerId,
+                         LedgerBalance::ofSums(JsonReader::decimalOf(row.value(u"owed"_s)),
+                                               JsonReader::decimalOf(row.value(u"repaid"_s)), entries));
     }
 
     QList<ShopCustomerModel> list;
@@ -178,10 +180,11 @@ MembershipsRepository::clientsWithFigures(QString shopId, std::optional<QStringL
         const QString customerId = row.value(u"customer_id"_s).toString();
         const auto figures = debts.constFind(customerId);
         row.insert(u"order_count"_s, orderCounts.value(customerId));
-        row.insert(u"debt_balance"_s, figures == debts.cend() ? 0.0 : figures->balance());
-        row.insert(u"settled_amount"_s, figures == debts.cend() ? 0.0 : figures->repaid());
         row.insert(u"has_debt_history"_s, figures != debts.cend());
-        list.append(ShopCustomerModel::fromMap(row));
+        ShopCustomerModel::Fields read = ShopCustomerModel::fromMap(row).fields();
+        read.debtBalance = figures == debts.cend() ? Decimal() : figures->balance();
+        read.settledAmount = figures == debts.cend() ? Decimal() : figures->repaid();
+        list.append(ShopCustomerModel(std::move(read)));
     }
     co_return list;
 }

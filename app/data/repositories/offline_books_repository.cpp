@@ -1,5 +1,6 @@
 #include "data/repositories/offline_books_repository.h"
 
+#include "data/models/json_reader.h"
 #include "data/models/ledger_balance.h"
 #include "data/models/order_item_model.h"
 #include "data/repositories/backend_values.h"
@@ -75,14 +76,15 @@ OfflineBooksRepository::customersWithFigures(QString shopId, std::optional<QStri
     QHash<QString, LedgerBalance> figures;
     for (const QJsonValue &value : ledger.data.toArray()) {
         const QJsonObject row = value.toObject();
-        figures[row.value(u"offline_customer_id"_s).toString()].add(row.value(u"amount"_s).toDouble());
+        figures[row.value(u"offline_customer_id"_s).toString()].add(
+            JsonReader::decimalOf(row.value(u"amount"_s)));
     }
     QList<OfflineCustomerModel> list;
     for (const QJsonValue &value : customers.data.toArray()) {
         const OfflineCustomerModel customer = OfflineCustomerModel::fromMap(value.toObject());
         const auto found = figures.constFind(customer.id());
         if (found == figures.cend())
-            list.append(customer.copyWith(0.0, false, 0.0));
+            list.append(customer.copyWith(Decimal(), false, Decimal()));
         else
             list.append(customer.copyWith(found->balance(), true, found->repaid()));
     }
@@ -146,12 +148,12 @@ QCoro::Task<> OfflineBooksRepository::deleteCustomer(QString shopId, QString off
 }
 
 QCoro::Task<> OfflineBooksRepository::addLedgerEntry(QString shopId, QString offlineCustomerId,
-                                                     QString description, double amount)
+                                                     QString description, Decimal amount)
 {
     co_await m_client->from(kOfflineDebtsTable)
         .insert(QJsonObject{{u"offline_customer_id"_s, offlineCustomerId},
                             {u"shop_id"_s, shopId},
-                            {u"amount"_s, amount},
+                            {u"amount"_s, JsonReader::toJson(amount)},
                             {u"description"_s, description}})
         .execute();
 }

@@ -51,7 +51,7 @@ public:
     QCoro::Task<> updateCustomer(QString shopId, QString offlineCustomerId, QJsonObject changes);
     QCoro::Task<> deleteCustomer(QString shopId, QString offlineCustomerId);
     QCoro::Task<> addLedgerEntry(QString shopId, QString offlineCustomerId, QString description,
-                                 double amount);
+                                 Decimal amount);
     QCoro::Task<> addLog(QString shopId, QString offlineCustomerId, QString type);
     // Moves the book onto the app customer's.
     QCoro::Task<> convertToApp(QString offlineCustomerId, QString customerId);

@@ -1,5 +1,6 @@
 #include "data/repositories/orders_repository.h"
 
+#include "data/models/json_reader.h"
 #include "data/models/order_item_model.h"
 #include "data/repositories/backend_values.h"
 
@@ -344,14 +345,14 @@ QCoro::Task<> OrdersRepository::offlineReturn(QString orderId) const
 }
 
 QCoro::Task<QString> OrdersRepository::posSale(QString shopId, std::optional<QString> customerId,
-                                               QJsonArray items, QString paymentKind, double debtAmount,
+                                               QJsonArray items, QString paymentKind, Decimal debtAmount,
                                                QUuid requestKey) const
 {
     QJsonObject args{{u"p_shop_id"_s, shopId},
                      {u"p_customer_id"_s, customerId ? QJsonValue(*customerId) : QJsonValue()},
                      {u"p_items"_s, items},
                      {u"p_payment_kind"_s, paymentKind},
-                     {u"p_debt_amount"_s, debtAmount}};
+                     {u"p_debt_amount"_s, JsonReader::toJson(debtAmount)}};
     RequestKey::addTo(args, requestKey);
     const QJsonValue result = co_await m_client->rpc(u"pos_sale"_s, args);
     if (!result.isString())
@@ -360,12 +361,12 @@ QCoro::Task<QString> OrdersRepository::posSale(QString shopId, std::optional<QSt
 }
 
 QCoro::Task<> OrdersRepository::offlineSale(QString offlineCustomerId, QJsonArray items, QString paymentKind,
-                                            double debtAmount, QUuid requestKey) const
+                                            Decimal debtAmount, QUuid requestKey) const
 {
     QJsonObject args{{u"p_offline_customer_id"_s, offlineCustomerId},
                      {u"p_items"_s, items},
                      {u"p_payment_kind"_s, paymentKind},
-                     {u"p_debt_amount"_s, debtAmount}};
+                     {u"p_debt_amount"_s, JsonReader::toJson(debtAmount)}};
     RequestKey::addTo(args, requestKey);
     co_await m_client->rpc(u"offline_sale"_s, args);
 }
@@ -395,9 +396,10 @@ QCoro::Task<bool> OrdersRepository::isPending(QString customerId, QString orderI
     co_return response.data.toObject().value(u"status"_s).toString() == "pending"_L1;
 }
 
-QCoro::Task<> OrdersRepository::recordPurchaseDebt(QString orderId, double amount) const
+QCoro::Task<> OrdersRepository::recordPurchaseDebt(QString orderId, Decimal amount) const
 {
-    co_await m_client->rpc(u"record_purchase_debt"_s, {{u"p_order_id"_s, orderId}, {u"p_amount"_s, amount}});
+    co_await m_client->rpc(u"record_purchase_debt"_s,
+                           {{u"p_order_id"_s, orderId}, {u"p_amount"_s, JsonReader::toJson(amount)}});
 }
 
 QCoro::Task<> OrdersRepository::edit(QString orderId, QJsonArray items, QString note) const

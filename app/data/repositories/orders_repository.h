@@ -86,9 +86,9 @@ public:
 
     // Sales at the counter; no customer for the walk-in buyer. Answers the recorded sale's id.
     QCoro::Task<QString> posSale(QString shopId, std::optional<QString> customerId, QJsonArray items,
-                                 QString paymentKind, double debtAmount, QUuid requestKey) const;
+                                 QString paymentKind, Decimal debtAmount, QUuid requestKey) const;
     QCoro::Task<> offlineSale(QString offlineCustomerId, QJsonArray items, QString paymentKind,
-                              double debtAmount, QUuid requestKey) const;
+                              Decimal debtAmount, QUuid requestKey) const;
 
     // Customer operations. An empty note is sent as none. Answers the placed order's id.
     QCoro::Task<QString> place(QString shopId, QJsonArray items, QString note, QString paymentKind,
@@ -96,7 +96,7 @@ public:
     // Whether the customer's order is still pending (false when it is not found).
     QCoro::Task<bool> isPending(QString customerId, QString orderId) const;
     // Sets the credit part of the customer's pending order to `amount`.
-    QCoro::Task<> recordPurchaseDebt(QString orderId, double amount) const;
+    QCoro::Task<> recordPurchaseDebt(QString orderId, Decimal amount) const;
     // A line sent at a price the order holds keeps it for at most the quantity held at it; the
     // rest is priced as a new order (the backend may write it as a second line of the product).
     // An edit or a credit part that raises the order's cash part takes the order back from its

@@ -82,9 +82,10 @@ QCoro::Task<> StockRepository::remove(QString shopId, QString productId) const
 
 QCoro::Task<> StockRepository::setStock(QString productId, StockChange change) const
 {
-    co_await m_client->rpc(u"set_product_stock"_s, QJsonObject{{u"p_product_id"_s, productId},
-                                                               {u"p_expected"_s, change.seen.toDouble()},
-                                                               {u"p_stock"_s, change.stock.toDouble()}});
+    co_await m_client->rpc(u"set_product_stock"_s,
+                           QJsonObject{{u"p_product_id"_s, productId},
+                                       {u"p_expected"_s, JsonReader::toJson(change.seen)},
+                                       {u"p_stock"_s, JsonReader::toJson(change.stock)}});
 }
 
 QCoro::Task<Decimal> StockRepository::stockOf(QString shopId, QString productId) const
@@ -95,12 +96,12 @@ QCoro::Task<Decimal> StockRepository::stockOf(QString shopId, QString productId)
                                                      .eq(u"shop_id"_s, shopId)
                                                      .single()
                                                      .execute();
-    co_return Decimal::fromDouble(JsonReader(response.data.toObject(), "ProductModel").number("stock"));
+    co_return JsonReader(response.data.toObject(), "ProductModel").number("stock");
 }
 
-QCoro::Task<> StockRepository::restore(QString productId, std::optional<QDate> expiry, double quantity) const
+QCoro::Task<> StockRepository::restore(QString productId, std::optional<QDate> expiry, Decimal quantity) const
 {
-    QJsonObject params{{u"p_product_id"_s, productId}, {u"p_qty"_s, quantity}};
+    QJsonObject params{{u"p_product_id"_s, productId}, {u"p_qty"_s, JsonReader::toJson(quantity)}};
     if (expiry)
         params.insert(u"p_expiry"_s, backend_values::date(QDateTime(*expiry, QTime(0, 0))));
     co_await m_client->rpc(u"restore_stock"_s, params);

@@ -49,7 +49,7 @@ public:
     // The product's stock as stored now.
     QCoro::Task<Decimal> stockOf(QString shopId, QString productId) const;
     // The expiry is sent only when there is a new one.
-    QCoro::Task<> restore(QString productId, std::optional<QDate> expiry, double quantity) const;
+    QCoro::Task<> restore(QString productId, std::optional<QDate> expiry, Decimal quantity) const;
 
     // The customers told of a new product: every membership of the shop, active or not.
     QCoro::Task<QStringList> newProductAudience(QString shopId) const;

@@ -7,6 +7,38 @@
 
 namespace {
 
+// Amounts and doubles do not mix: no conversion either way, no arithmetic, no comparison. Whole
+// numbers compare exactly; they add only as decimals.
+template<typename A, typename B> concept Adds = requires(A a, B b) { a + b; };
+template<typename A, typename B> concept Subtracts = requires(A a, B b) { a - b; };
+template<typename A, typename B> concept Multiplies = requires(A a, B b) { a * b; };
+template<typename A, typename B> concept Orders = requires(A a, B b) { a < b; };
+template<typename A, typename B> concept Equates = requires(A a, B b) { a == b; };
+template<typename A, typename B> concept AddsInto = requires(A a, B b) { a += b; };
+template<typename T> concept FromWhole = requires(T v) { Decimal::fromInteger(v); };
+template<typename T> concept FromMillionths = requires(T v) { Decimal::fromMillionths(v); };
+
+static_assert(!std::is_convertible_v<double, Decimal> && !std::is_constructible_v<Decimal, double>);
+static_assert(!std::is_convertible_v<Decimal, double> && !std::is_constructible_v<double, Decimal>);
+static_assert(!std::is_convertible_v<int, Decimal> && !std::is_convertible_v<Decimal, qint64>);
+static_assert(!Adds<Decimal, double> && !Adds<double, Decimal> && !Adds<Decimal, int> &&
+              !Adds<float, Decimal>);
+static_assert(!Subtracts<Decimal, double> && !Subtracts<double, Decimal> && !Multiplies<Decimal, double> &&
+              !Multiplies<double, Decimal>);
+static_assert(!Orders<Decimal, double> && !Orders<double, Decimal> && !Equates<Decimal, double> &&
+              !Equates<double, Decimal> && !Equates<Decimal, bool>);
+static_assert(!AddsInto<Decimal, double> && !AddsInto<double, Decimal> && !AddsInto<Decimal, int>);
+static_assert(!FromWhole<double> && !FromWhole<float> && !FromMillionths<double> && FromWhole<int>);
+static_assert(Orders<Decimal, int> && Orders<qint64, Decimal> && Equates<Decimal, int> &&
+              Adds<Decimal, Decimal>);
+// Constants read as written, at compile time.
+static_assert((0.25_dec).millionths() == 250'000 && (12_dec).millionths() == 12'000'000);
+static_assert((1'000.5_dec).millionths() == 1'000'500'000 && (-2.5_dec).millionths() == -2'500'000);
+static_assert((0.000001_dec).millionths() == 1 && (2305843009213_dec) == Decimal::kMaxUnits);
+static_assert(0.5_dec > 0 && 0.5_dec < 1 && 1_dec == 1 && -0.5_dec < 0 && 0 < 0.5_dec && 2_dec != 3);
+static_assert(Decimal() == 0u && 2305843009213_dec < std::numeric_limits<qint64>::max() &&
+              -2305843009213_dec > std::numeric_limits<qint64>::min());
+
 TEST(DecimalTest, ReadsWhatPeopleType)
 {
     struct Case
@@ -74,6 +106,60 @@ TEST(DecimalTest, ArithmeticIsExact)
     EXPECT_TRUE(d("0.5") < d("0.75"));
     EXPECT_TRUE(d("11.25").hasFraction());
     EXPECT_FALSE(d("11").hasFraction());
+}
+
+// Where doubles drifted: long sums of small amounts.
+TEST(DecimalTest, SumsOfManySmallAmountsStayExact)
+{
+    struct Case
+    {
+        Decimal amount;
+        int times;
+        Decimal expected;
+    } cases[] = {
+        {0.1_dec, 10, 1_dec},          {0.1_dec, 1000, 100_dec},     {0.01_dec, 10'000, 100_dec},
+        {0.07_dec, 100, 7_dec},        {1.15_dec, 300, 345_dec},     {0.333333_dec, 3, 0.999999_dec},
+        {-0.1_dec, 1000, -100_dec},    {19.99_dec, 1000, 19990_dec},
+    };
+    for (const Case &c : cases) {
+        Decimal sum;
+        for (int i = 0; i < c.times; ++i)
+            sum += c.amount;
+        EXPECT_EQ(sum.toString(), c.expected.toString())
+            << c.times << " x " << c.amount.toString().toStdString();
+    }
+    // The double path is wrong here: ten 0.1 are not 1 in binary.
+    double binary = 0;
+    for (int i = 0; i < 10; ++i)
+        binary += 0.1;
+    EXPECT_NE(binary, 1.0);
+}
+
+TEST(DecimalTest, WholeNumbersRoundAndCompareExactly)
+{
+    struct Case
+    {
+        Decimal value;
+        qint64 rounded; // halves away from zero
+        qint64 floor;
+    } cases[] = {
+        {2.5_dec, 3, 2},   {-2.5_dec, -3, -3}, {2.4999_dec, 2, 2},  {-2.3_dec, -2, -3},
+        {0_dec, 0, 0},     {7_dec, 7, 7},      {-7_dec, -7, -7},    {0.000001_dec, 0, 0},
+        {-0.000001_dec, 0, -1}, {2305843009213_dec, 2305843009213, 2305843009213},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.value.roundedWhole(), c.rounded) << c.value.toString().toStdString();
+        EXPECT_EQ(c.value.floorWhole(), c.floor) << c.value.toString().toStdString();
+    }
+    EXPECT_EQ((100_dec).dividedBy(3).toString(), "33.333333");
+    EXPECT_EQ((200_dec).dividedBy(3).toString(), "66.666667");
+    EXPECT_EQ((-200_dec).dividedBy(3).toString(), "-66.666667");
+    EXPECT_EQ((0.000001_dec).dividedBy(2), 0.000001_dec);
+    EXPECT_TRUE(0.000001_dec > 0);
+    EXPECT_TRUE(-0.000001_dec < 0);
+    EXPECT_TRUE(5_dec >= 5 && 5_dec <= 5 && !(5_dec > 5));
+    EXPECT_TRUE(2305843009213_dec < 2305843009214LL);
+    EXPECT_TRUE(-2305843009213_dec > -2305843009214LL);
 }
 
 TEST(DecimalTest, DoublesFromJsonAreReadAsTheDecimalTheyName)

@@ -11,34 +11,43 @@ namespace {
 
 struct NumberCase
 {
-    double value;
+    Decimal value;
     const char *expected;
 };
+
+std::string text(Decimal value)
+{
+    return value.toString().toStdString();
+}
 
 TEST(Fmt, MoneyUsesGroupedFormBelowThousandAndCompactAbove)
 {
     const NumberCase cases[] = {
-        {0, "0 UM"},         {999.5, "999.5 UM"},   {1234.567, "1.23K UM"},
-        {1500, "1.5K UM"},   {12000, "12K UM"},     {-2500, "-2.5K UM"},
-        {999999, "1M UM"},   {999.999, "1,000 UM"}, {-999.999, "-1,000 UM"},
-        {1000, "1K UM"},     {999500, "1M UM"},     {123456789, "123M UM"},
-        {2.5e9, "2.5B UM"},  {7.77e12, "7.77T UM"}, {1.5e15, "1500T UM"},
-        {100000, "100K UM"}, {0.004, "0 UM"},       {-0.004, "0 UM"},
+        {0_dec, "0 UM"},           {999.5_dec, "999.5 UM"},     {1234.567_dec, "1.23K UM"},
+        {1500_dec, "1.5K UM"},     {12000_dec, "12K UM"},       {-2500_dec, "-2.5K UM"},
+        {999999_dec, "1M UM"},     {999.999_dec, "1,000 UM"},   {-999.999_dec, "-1,000 UM"},
+        {1000_dec, "1K UM"},       {999500_dec, "1M UM"},       {123456789_dec, "123M UM"},
+        {2500000000_dec, "2.5B UM"}, {2305843009213_dec, "2.31T UM"}, {100000_dec, "100K UM"},
+        {0.004_dec, "0 UM"},       {-0.004_dec, "0 UM"},        {999.994999_dec, "999.99 UM"},
     };
     for (const auto &c : cases) {
         const QString money = Fmt::money(c.value);
-        EXPECT_EQ(Bidi::strip(money), QString::fromUtf8(c.expected)) << c.value;
+        EXPECT_EQ(Bidi::strip(money), QString::fromUtf8(c.expected)) << text(c.value);
         // One left-to-right run, so the unit stays after the number inside Arabic.
-        EXPECT_EQ(money, Bidi::ltr(QString::fromUtf8(c.expected))) << c.value;
+        EXPECT_EQ(money, Bidi::ltr(QString::fromUtf8(c.expected))) << text(c.value);
     }
+    // Past what an amount holds, only whole counts reach the compact form.
+    EXPECT_EQ(Bidi::strip(Fmt::money(qint64(7'770'000'000'000))), QStringLiteral("7.77T UM"));
+    EXPECT_EQ(Bidi::strip(Fmt::money(qint64(1'500'000'000'000'000))), QStringLiteral("1500T UM"));
 }
 
-TEST(Fmt, IntegerOverloadsAgreeWithReals)
+TEST(Fmt, IntegerOverloadsAgreeWithDecimals)
 {
     const qint64 values[] = {0, 5, 999, 1000, 1234, 999999, -2500, 123456789012LL};
     for (const qint64 v : values) {
-        EXPECT_EQ(Fmt::money(v), Fmt::money(double(v))) << v;
-        EXPECT_EQ(Fmt::amount(v), Fmt::amount(double(v))) << v;
+        EXPECT_EQ(Fmt::money(v), Fmt::money(Decimal::fromInteger(v))) << v;
+        EXPECT_EQ(Fmt::amount(v), Fmt::amount(Decimal::fromInteger(v))) << v;
+        EXPECT_EQ(Fmt::compact(v), Fmt::compact(Decimal::fromInteger(v))) << v;
     }
     EXPECT_EQ(Fmt::amount(std::numeric_limits<qint64>::min()), QStringLiteral("-9,223,372,036,854,775,808"));
     EXPECT_EQ(Fmt::compact(std::numeric_limits<qint64>::max()), QStringLiteral("9220000T"));
@@ -47,20 +56,22 @@ TEST(Fmt, IntegerOverloadsAgreeWithReals)
 TEST(Fmt, AmountGroupsAndKeepsAtMostTwoDecimals)
 {
     const NumberCase cases[] = {
-        {1234567.891, "1,234,567.89"},
-        {5, "5"},
-        {2.5, "2.5"},
-        {2.50, "2.5"},
-        {0.1 + 0.2, "0.3"},
-        {1.005, "1.01"},
-        {-1.005, "-1.01"},
-        {999.999, "1,000"},
-        {100, "100"},
-        {-1234.5, "-1,234.5"},
-        {0.001, "0"},
+        {1234567.891_dec, "1,234,567.89"},
+        {5_dec, "5"},
+        {2.5_dec, "2.5"},
+        {2.50_dec, "2.5"},
+        {0.1_dec + 0.2_dec, "0.3"},
+        {1.005_dec, "1.01"},
+        {-1.005_dec, "-1.01"},
+        {999.999_dec, "1,000"},
+        {100_dec, "100"},
+        {-1234.5_dec, "-1,234.5"},
+        {0.001_dec, "0"},
+        {0.004999_dec, "0"},
+        {2305843009213.995_dec, "2,305,843,009,214"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Fmt::amount(c.value), QString::fromUtf8(c.expected)) << c.value;
+        EXPECT_EQ(Fmt::amount(c.value), QString::fromUtf8(c.expected)) << text(c.value);
 }
 
 // Totals to pay, pre-filled amounts and confirmations: to the cent, never rounded to a whole
@@ -89,17 +100,18 @@ TEST(Fmt, ExactMoneyShowsTheRecordedAmount)
     EXPECT_EQ(Bidi::strip(Fmt::exactMoney(*Decimal::parse(QStringLiteral("0.25")) * Decimal::fromInteger(45))),
               QStringLiteral("11.25 UM"));
     // From a double read off JSON, the same text.
-    EXPECT_EQ(Bidi::strip(Fmt::exactMoney(0.1 + 0.2)), QStringLiteral("0.3 UM"));
-    EXPECT_EQ(Bidi::strip(Fmt::exactMoney(1921.25)), QStringLiteral("1921.25 UM"));
+    EXPECT_EQ(Bidi::strip(Fmt::exactMoney(Decimal::fromDouble(0.1 + 0.2))), QStringLiteral("0.3 UM"));
+    EXPECT_EQ(Bidi::strip(Fmt::exactMoney(Decimal::fromDouble(1921.25))), QStringLiteral("1921.25 UM"));
 }
 
 TEST(Fmt, QtyWholeWithoutSeparatorsElseGrouped)
 {
-    EXPECT_EQ(Fmt::qty(1500.0), QStringLiteral("1500"));
-    EXPECT_EQ(Fmt::qty(1500.5), QStringLiteral("1,500.5"));
-    EXPECT_EQ(Fmt::qty(0), QStringLiteral("0"));
-    EXPECT_EQ(Fmt::qty(1234567.0), QStringLiteral("1234567"));
-    EXPECT_EQ(Fmt::qty(0.125), QStringLiteral("0.13"));
+    EXPECT_EQ(Fmt::qty(1500_dec), QStringLiteral("1500"));
+    EXPECT_EQ(Fmt::qty(1500.5_dec), QStringLiteral("1,500.5"));
+    EXPECT_EQ(Fmt::qty(0_dec), QStringLiteral("0"));
+    EXPECT_EQ(Fmt::qty(1234567_dec), QStringLiteral("1234567"));
+    EXPECT_EQ(Fmt::qty(0.125_dec), QStringLiteral("0.13"));
+    EXPECT_EQ(Fmt::qty(-3_dec), QStringLiteral("-3"));
 }
 
 TEST(Fmt, BadgeCapsAtNinetyNinePlus)
@@ -110,37 +122,43 @@ TEST(Fmt, BadgeCapsAtNinetyNinePlus)
     EXPECT_EQ(Bidi::strip(Fmt::badge(5000)), QStringLiteral("99+"));
 }
 
-TEST(Fmt, NonFiniteValuesDoNotCrash)
-{
-    EXPECT_EQ(Bidi::strip(Fmt::money(std::numeric_limits<double>::quiet_NaN())), QStringLiteral("NaN UM"));
-    EXPECT_EQ(Fmt::amount(-std::numeric_limits<double>::infinity()), QStringLiteral("-∞"));
-    EXPECT_FALSE(Fmt::qty(std::numeric_limits<double>::infinity()).isEmpty());
-}
+// No NaN nor infinity reaches a format: the formats take Decimal (or whole counts), never a double.
+template<typename T> concept FormatsAsMoney = requires(T value) { Fmt::money(value); };
+template<typename T> concept FormatsAsAmount = requires(T value) { Fmt::amount(value); };
+template<typename T> concept FormatsAsQty = requires(T value) { Fmt::qty(value); };
+template<typename T> concept FormatsExactly = requires(T value) { Fmt::exactMoney(value); };
+template<typename T> concept TrimsAsNumber = requires(T value) { trimNum(value); };
+static_assert(FormatsAsMoney<Decimal> && FormatsAsAmount<Decimal> && FormatsAsQty<Decimal> &&
+              FormatsExactly<Decimal> && TrimsAsNumber<Decimal>);
+static_assert(!FormatsAsMoney<double> && !FormatsAsAmount<double> && !FormatsAsQty<double> &&
+              !FormatsExactly<double> && !TrimsAsNumber<double> && !FormatsAsMoney<float>);
 
 TEST(Units, TrimNumAndPlainQuantities)
 {
-    const NumberCase trims[] = {{2.0, "2"},
-                                {0.25, "0.25"},
-                                {1.5, "1.5"},
-                                {0.1 + 0.2, "0.30000000000000004"},
-                                {-3.0, "-3"},
-                                {1e21, "1000000000000000000000"},
-                                {0.000125, "0.000125"}};
+    // A sum of quantities stays the decimal it is: 0.1 kg and 0.2 kg weigh 0.3 kg.
+    const NumberCase trims[] = {{2_dec, "2"},
+                                {0.25_dec, "0.25"},
+                                {1.5_dec, "1.5"},
+                                {0.1_dec + 0.2_dec, "0.3"},
+                                {-3_dec, "-3"},
+                                {2305843009213_dec, "2305843009213"},
+                                {0.000125_dec, "0.000125"}};
     for (const auto &c : trims)
-        EXPECT_EQ(trimNum(c.value), QString::fromUtf8(c.expected)) << c.value;
+        EXPECT_EQ(trimNum(c.value), QString::fromUtf8(c.expected)) << text(c.value);
 
     struct PlainCase
     {
         const char *unit;
-        double quantity;
+        Decimal quantity;
         const char *expected;
     };
     const PlainCase plains[] = {
-        {"par_unite", 2.5, "3"}, {"par_unite", -2.5, "-3"}, {"par_unite", 2.4, "2"}, {"par_kg", 2.5, "2.5"},
-        {"", 0.5, "1"},          {"par_kg", 3.0, "3"},      {"par_unite", -0.4, "0"}};
+        {"par_unite", 2.5_dec, "3"}, {"par_unite", -2.5_dec, "-3"}, {"par_unite", 2.4_dec, "2"},
+        {"par_kg", 2.5_dec, "2.5"},  {"", 0.5_dec, "1"},            {"par_kg", 3_dec, "3"},
+        {"par_unite", -0.4_dec, "0"}};
     for (const auto &c : plains)
         EXPECT_EQ(formatQtyPlain(QString::fromUtf8(c.unit), c.quantity), QString::fromUtf8(c.expected))
-            << c.unit << " " << c.quantity;
+            << c.unit << " " << text(c.quantity);
 }
 
 TEST(Units, FormatQtyAndLabelsFollowTheLocalisationObject)
@@ -148,10 +166,10 @@ TEST(Units, FormatQtyAndLabelsFollowTheLocalisationObject)
     const AppLocalizations &fr = AppLocalizationsFr::instance();
     const AppLocalizations &ar = AppLocalizationsAr::instance();
     // By weight one run isolated by its first letter: read from the right in Arabic.
-    EXPECT_EQ(formatQty(QStringLiteral("par_kg"), fr, 0.75), Bidi::isolate(QStringLiteral("0.75 kg")));
-    EXPECT_EQ(formatQty(QStringLiteral("par_kg"), ar, 0.75), Bidi::isolate(QStringLiteral("0.75 كغ")));
-    EXPECT_EQ(formatQty(QStringLiteral("par_unite"), fr, 3), QStringLiteral("3"));
-    EXPECT_EQ(formatQty(QStringLiteral("par_unite"), ar, 3), QStringLiteral("3"));
+    EXPECT_EQ(formatQty(QStringLiteral("par_kg"), fr, 0.75_dec), Bidi::isolate(QStringLiteral("0.75 kg")));
+    EXPECT_EQ(formatQty(QStringLiteral("par_kg"), ar, 0.75_dec), Bidi::isolate(QStringLiteral("0.75 كغ")));
+    EXPECT_EQ(formatQty(QStringLiteral("par_unite"), fr, 3_dec), QStringLiteral("3"));
+    EXPECT_EQ(formatQty(QStringLiteral("par_unite"), ar, 3_dec), QStringLiteral("3"));
 
     EXPECT_EQ(unitTypeLabel(QStringLiteral("par_kg"), ar), QStringLiteral("بالكيلو"));
     EXPECT_EQ(unitTypeLabel(QStringLiteral("par_kg"), fr), QStringLiteral("Au kilo"));
@@ -161,7 +179,7 @@ TEST(Units, FormatQtyAndLabelsFollowTheLocalisationObject)
         EXPECT_FALSE(unitIsByWeight(other));
     }
     EXPECT_TRUE(unitIsByWeight(QStringLiteral("par_kg")));
-    EXPECT_EQ(defaultQtyForUnit(QStringLiteral("par_kg")), 1);
+    EXPECT_EQ(defaultQtyForUnit(QStringLiteral("par_kg")), 1_dec);
 }
 
 } // namespace

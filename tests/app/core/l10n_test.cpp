@@ -81,35 +81,36 @@ TEST(DebtEntryLabel, SystemKindsFreeTextsAndSigns)
     struct Case
     {
         std::optional<QString> description;
-        double amount;
+        Decimal amount;
         const char *arabic;
         const char *french;
         std::optional<QString> note;
     };
     const Case cases[] = {
-        {QStringLiteral("  repayment \n"), -30, "تسديد دين", "Remboursement de dette", std::nullopt},
-        {QStringLiteral("manual_payment"), 40, "خصم المحل ديناً", "Déduit par le magasin", std::nullopt},
-        {QStringLiteral("Sucre et thé"), -20, "خصم المحل ديناً", "Déduit par le magasin",
+        {QStringLiteral("  repayment \n"), -30_dec, "تسديد دين", "Remboursement de dette", std::nullopt},
+        {QStringLiteral("manual_payment"), 40_dec, "خصم المحل ديناً", "Déduit par le magasin", std::nullopt},
+        {QStringLiteral("Sucre et thé"), -20_dec, "خصم المحل ديناً", "Déduit par le magasin",
          QStringLiteral("Sucre et thé")},
-        {std::nullopt, 50, "أضاف المحل ديناً", "Dette ajoutée par le magasin", std::nullopt},
-        {QStringLiteral("   "), 50, "أضاف المحل ديناً", "Dette ajoutée par le magasin", std::nullopt},
-        {QStringLiteral("pain"), 0, "أضاف المحل ديناً", "Dette ajoutée par le magasin",
+        {std::nullopt, 50_dec, "أضاف المحل ديناً", "Dette ajoutée par le magasin", std::nullopt},
+        {QStringLiteral("   "), 50_dec, "أضاف المحل ديناً", "Dette ajoutée par le magasin", std::nullopt},
+        {QStringLiteral("pain"), 0_dec, "أضاف المحل ديناً", "Dette ajoutée par le magasin",
          QStringLiteral("pain")},
-        {QStringLiteral("manual_debt"), -5, "أضاف المحل ديناً", "Dette ajoutée par le magasin", std::nullopt},
-        {QStringLiteral("credit_purchase"), 10, "شراء بالدين (عبر التطبيق)", "Achat à crédit (via l’app)",
+        {QStringLiteral("manual_debt"), -5_dec, "أضاف المحل ديناً", "Dette ajoutée par le magasin",
          std::nullopt},
-        {QStringLiteral("pos_credit"), 10, "بيع بالدين (خارج التطبيق)", "Vente à crédit (hors app)",
+        {QStringLiteral("credit_purchase"), 10_dec, "شراء بالدين (عبر التطبيق)", "Achat à crédit (via l’app)",
          std::nullopt},
-        {QStringLiteral("pos_partial"), 10, "بيع جزئي بالدين (خارج التطبيق)", "Vente partielle à crédit",
+        {QStringLiteral("pos_credit"), 10_dec, "بيع بالدين (خارج التطبيق)", "Vente à crédit (hors app)",
          std::nullopt},
-        {QStringLiteral("order_partial"), 10, "شراء جزئي بالدين", "Achat partiel à crédit", std::nullopt},
-        {QStringLiteral("settled_outside"), -10, "تسوية خارج التطبيق", "Réglé hors application",
+        {QStringLiteral("pos_partial"), 10_dec, "بيع جزئي بالدين (خارج التطبيق)", "Vente partielle à crédit",
          std::nullopt},
-        {QStringLiteral("order_withdrawn"), -10, "استرداد دين — سحب طلب", "Remboursement — commande retirée",
+        {QStringLiteral("order_partial"), 10_dec, "شراء جزئي بالدين", "Achat partiel à crédit", std::nullopt},
+        {QStringLiteral("settled_outside"), -10_dec, "تسوية خارج التطبيق", "Réglé hors application",
          std::nullopt},
-        {QStringLiteral("order_cancelled"), -10, "استرداد دين — إلغاء طلب",
+        {QStringLiteral("order_withdrawn"), -10_dec, "استرداد دين — سحب طلب",
+         "Remboursement — commande retirée", std::nullopt},
+        {QStringLiteral("order_cancelled"), -10_dec, "استرداد دين — إلغاء طلب",
          "Remboursement — commande annulée", std::nullopt},
-        {QStringLiteral("Repayment"), 10, "أضاف المحل ديناً", "Dette ajoutée par le magasin",
+        {QStringLiteral("Repayment"), 10_dec, "أضاف المحل ديناً", "Dette ajoutée par le magasin",
          QStringLiteral("Repayment")},
     };
     for (const auto &c : cases) {

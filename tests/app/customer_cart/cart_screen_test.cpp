@@ -51,13 +51,13 @@ protected:
         }
         return nullptr;
     }
-    double quantityOf(const QString &nameFr) const
+    Decimal quantityOf(const QString &nameFr) const
     {
         for (const CartItem &line : customer()->cart()) {
             if (line.product().nameFr() == nameFr)
                 return line.quantity();
         }
-        return -1;
+        return -1_dec;
     }
     void setCatalogProduct(const QString &id, const std::optional<ProductModel> &replacement)
     {
@@ -88,9 +88,9 @@ protected:
 
 TEST_F(CartScreenTest, StepsStayWithinStockAndNeverDropBelowOneStep)
 {
-    customer()->addToCart(product(QStringLiteral("Riz")), 2);
-    customer()->addToCart(product(QStringLiteral("Sucre")), 0.5);
-    customer()->addToCart(product(QStringLiteral("Lait")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 2_dec);
+    customer()->addToCart(product(QStringLiteral("Sucre")), 0.5_dec);
+    customer()->addToCart(product(QStringLiteral("Lait")), 1_dec);
     CustomerCartScreen *cart = open();
     ASSERT_NE(cart, nullptr);
     shot(QStringLiteral("cart_fr"));
@@ -104,10 +104,10 @@ TEST_F(CartScreenTest, StepsStayWithinStockAndNeverDropBelowOneStep)
     click(card(QStringLiteral("Lait"))->decButton());
     EXPECT_EQ(quantityOf(QStringLiteral("Lait")), 1);
     click(card(QStringLiteral("Sucre"))->decButton());
-    EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 0.25);
+    EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 0.25_dec);
     EXPECT_EQ(Bidi::strip(card(QStringLiteral("Sucre"))->quantityLabel()->text()), QStringLiteral("0.25 kg"));
     click(card(QStringLiteral("Sucre"))->decButton());
-    EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 0.25);
+    EXPECT_EQ(quantityOf(QStringLiteral("Sucre")), 0.25_dec);
     EXPECT_EQ(Bidi::strip(cart->totalLabel()->text()), QStringLiteral("322.5 UM")) << "300 + 10 + 12.5, to the cent";
 
     click(card(QStringLiteral("Lait"))->removeButton());
@@ -117,7 +117,7 @@ TEST_F(CartScreenTest, StepsStayWithinStockAndNeverDropBelowOneStep)
 TEST_F(CartScreenTest, WarningsFollowTheirPrecedence)
 {
     const ProductModel rice = product(QStringLiteral("Riz"));
-    customer()->addToCart(rice, 2);
+    customer()->addToCart(rice, 2_dec);
     open();
     const struct
     {
@@ -130,13 +130,13 @@ TEST_F(CartScreenTest, WarningsFollowTheirPrecedence)
         {"above stock, price changed too",
          changed(rice,
                  [](ProductModel::Fields &f) {
-                     f.stock = 1;
-                     f.price = 120;
+                     f.stock = 1_dec;
+                     f.price = 120_dec;
                  }),
          QStringLiteral("Il ne reste que 1 — ajustez la quantité")},
-        {"price moved by 0.0005", changed(rice, [](ProductModel::Fields &f) { f.price = 100.0005; }),
+        {"price moved by 0.0005", changed(rice, [](ProductModel::Fields &f) { f.price = 100.0005_dec; }),
          QString()},
-        {"price moved by 0.01", changed(rice, [](ProductModel::Fields &f) { f.price = 100.01; }),
+        {"price moved by 0.01", changed(rice, [](ProductModel::Fields &f) { f.price = 100.01_dec; }),
          QStringLiteral("Le prix a changé : 100.01 UM")}, // the new price, as it will be charged
         {"unchanged", rice, QString()},
     };
@@ -196,7 +196,7 @@ TEST_F(CartScreenTest, CheckoutTakesTheCreditRulesIntoAccount)
             su(row.setup);
         reload();
         customer()->clearCart();
-        customer()->addToCart(product(QString::fromLatin1(row.line)), 1);
+        customer()->addToCart(product(QString::fromLatin1(row.line)), 1_dec);
         openOnly(QStringLiteral("/home"));
         CustomerCartScreen *cart = open();
         ASSERT_NE(cart, nullptr);
@@ -231,7 +231,7 @@ TEST_F(CartScreenTest, CreditChosenWithABarredLinePlacesNothing)
     su(QStringLiteral("update shop_customers set credit_enabled = true, credit_limit = 100000,"
                       " credit_expiry = current_date + 60 where shop_id = '{S}' and customer_id = '{U}'"));
     reload();
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
     const QString orders = QStringLiteral("select count(*) from orders where customer_id = '{U}'");
     const int before = count(orders);
     CustomerCartScreen *cart = open();
@@ -239,7 +239,7 @@ TEST_F(CartScreenTest, CreditChosenWithABarredLinePlacesNothing)
     click(cart->mainButton());
     ASSERT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 1; }));
     // A barred line reaches the cart while the choice is open.
-    customer()->addToCart(product(QStringLiteral("Tabac")), 1);
+    customer()->addToCart(product(QStringLiteral("Tabac")), 1_dec);
     bars.clear();
     click(shownButton("checkoutCredit"));
     EXPECT_TRUE(waitFor([&] { return !lastBar(AppSnackbar::Kind::Error).isEmpty(); }));
@@ -252,7 +252,7 @@ TEST_F(CartScreenTest, CreditChosenWithABarredLinePlacesNothing)
 
 TEST_F(CartScreenTest, EditingBannerSavesAndCancels)
 {
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
     customer()->editingOrderId = QStringLiteral("00000000-0000-4000-8000-0000000000ff");
     CustomerCartScreen *cart = open();
     ASSERT_NE(cart, nullptr);
@@ -263,7 +263,7 @@ TEST_F(CartScreenTest, EditingBannerSavesAndCancels)
     click(card(QStringLiteral("Riz"))->removeButton());
     EXPECT_TRUE(cart->isShowingEmpty());
     EXPECT_TRUE(customer()->isEditingOrder()) << "removing the last line keeps editing";
-    customer()->addToCart(product(QStringLiteral("Lait")), 1);
+    customer()->addToCart(product(QStringLiteral("Lait")), 1_dec);
     EXPECT_FALSE(cart->isShowingEmpty());
     EXPECT_EQ(cart->mainButton()->label(), QStringLiteral("Enregistrer"));
 
@@ -276,7 +276,7 @@ TEST_F(CartScreenTest, EditingBannerSavesAndCancels)
 
 TEST_F(CartScreenTest, NoteStopsAtAThousandCharacters)
 {
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
     CustomerCartScreen *cart = open();
     ASSERT_NE(cart, nullptr);
     QLineEdit *note = cart->noteField();
@@ -292,7 +292,7 @@ TEST_F(CartScreenTest, NoteStopsAtAThousandCharacters)
 
 TEST_F(CartScreenTest, TheNoteAndTheSheetsSearchDropMarkupCharacters)
 {
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
     CustomerCartScreen *cart = open();
     ASSERT_NE(cart, nullptr);
     QLineEdit *note = cart->noteField();
@@ -313,8 +313,8 @@ TEST_F(CartScreenTest, TheNoteAndTheSheetsSearchDropMarkupCharacters)
 
 TEST_F(CartScreenTest, SheetAddsOneToALineAndStopsAtTheStock)
 {
-    customer()->addToCart(product(QStringLiteral("Lait")), 3);
-    customer()->addToCart(product(QStringLiteral("Riz")), 3);
+    customer()->addToCart(product(QStringLiteral("Lait")), 3_dec);
+    customer()->addToCart(product(QStringLiteral("Riz")), 3_dec);
     CustomerCartScreen *cart = open();
     ASSERT_NE(cart, nullptr);
     click(window->findChild<QToolButton *>(QStringLiteral("cartAdd")));
@@ -349,14 +349,14 @@ TEST_F(CartScreenTest, EmptyCartInArabic)
     EXPECT_TRUE(cart->isShowingEmpty());
     EXPECT_EQ(cart->header()->title(), QStringLiteral("السلة"));
     shot(QStringLiteral("cart_empty_ar"));
-    customer()->addToCart(product(QStringLiteral("Riz")), 2);
-    customer()->addToCart(product(QStringLiteral("Sucre")), 1.5);
+    customer()->addToCart(product(QStringLiteral("Riz")), 2_dec);
+    customer()->addToCart(product(QStringLiteral("Sucre")), 1.5_dec);
     EXPECT_EQ(cart->mainButton()->label(), QStringLiteral("إرسال الطلب"));
     EXPECT_TRUE(showsText(cart, QStringLiteral("المجموع")));
     shot(QStringLiteral("cart_ar"));
     // Editing an order, the button saves the changes.
     customer()->editingOrderId = QStringLiteral("00000000-0000-4000-8000-0000000000ff");
-    customer()->addToCart(product(QStringLiteral("Lait")), 1);
+    customer()->addToCart(product(QStringLiteral("Lait")), 1_dec);
     EXPECT_EQ(cart->mainButton()->label(), QStringLiteral("حفظ التغييرات"));
     kit::Locale::instance().setLanguage(QStringLiteral("fr"));
 }

@@ -116,13 +116,13 @@ protected:
     }
     PaymentRequest debtArgs(double amount) const
     {
-        return PaymentRequest::debtRepayment(shopId, QStringLiteral("x"), amount);
+        return PaymentRequest::debtRepayment(shopId, QStringLiteral("x"), Decimal::fromDouble(amount));
     }
     PaymentRequest orderArgs(const QString &shop, double amount) const
     {
         PaymentRequest request;
         request.shopId = shop;
-        request.amount = amount;
+        request.amount = Decimal::fromDouble(amount);
         return request;
     }
     // Opens the order in the cart for editing, adds one of `nameFr` with its plus button and saves.
@@ -204,7 +204,7 @@ TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
     PaymentRequest onCredit = orderArgs(shopId, 100);
     onCredit.orderId = QStringLiteral("00000000-0000-4000-8000-0000000000ee");
     onCredit.creditAvailable = true;
-    onCredit.creditRemaining = 50.0;
+    onCredit.creditRemaining = 50.0_dec;
     form = openForm(onCredit);
     ASSERT_NE(form, nullptr);
     ASSERT_NE(form->fullChip(), nullptr);
@@ -247,8 +247,8 @@ TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
 
 TEST_F(PaymentFormTest, DraftPaidInFullPlacesOneOrderWithItsProof)
 {
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
-    customer()->addToCart(product(QStringLiteral("Lait")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
+    customer()->addToCart(product(QStringLiteral("Lait")), 1_dec);
     const int before = customerOrders();
     PaymentScreen *form = checkOutInCash();
     ASSERT_NE(form, nullptr);
@@ -275,7 +275,7 @@ TEST_F(PaymentFormTest, DraftPaidInFullPlacesOneOrderWithItsProof)
 
 TEST_F(PaymentFormTest, PartialDraftRecordsTheRestAndARefusedCreditCancelsTheDraft)
 {
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
     PaymentScreen *form = checkOutInCash();
     ASSERT_NE(form, nullptr);
     ASSERT_NE(form->partialChip(), nullptr) << "the demo customer has credit room";
@@ -294,7 +294,7 @@ TEST_F(PaymentFormTest, PartialDraftRecordsTheRestAndARefusedCreditCancelsTheDra
 
     // The same with the credit refused by the backend: the room shrank after the form opened.
     openOnly(QStringLiteral("/home"));
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
     form = checkOutInCash();
     ASSERT_NE(form, nullptr);
     fill(form);
@@ -315,7 +315,7 @@ TEST_F(PaymentFormTest, PartialDraftRecordsTheRestAndARefusedCreditCancelsTheDra
 
 TEST_F(PaymentFormTest, EditedOrderAndDebtRepaymentSendTheirProofs)
 {
-    customer()->addToCart(product(QStringLiteral("Lait")), 2);
+    customer()->addToCart(product(QStringLiteral("Lait")), 2_dec);
     const std::optional<QString> order = servicetest::await(customer()->placeCashOrderForPayment());
     ASSERT_TRUE(order.has_value());
     customer()->clearCart();
@@ -382,7 +382,7 @@ TEST_F(PaymentFormTest, ProofEditKeepsOrReplacesTheReceiptAndMeetsADecidedProof)
             {customerId});
     ASSERT_NE(proof, QStringLiteral("<none>"));
     const QString image = one(QStringLiteral("select image_url from payment_proofs where id = $1"), {proof});
-    PaymentRequest args = PaymentRequest::debtRepayment(shopId, QString(), 500);
+    PaymentRequest args = PaymentRequest::debtRepayment(shopId, QString(), 500_dec);
     args.shopName.reset();
     args.proofId = proof;
     args.bank = QStringLiteral("bankily");
@@ -422,7 +422,7 @@ TEST_F(PaymentFormTest, ProofEditKeepsOrReplacesTheReceiptAndMeetsADecidedProof)
 // order holds the lines); sending again from the same form attaches the receipt to that order.
 TEST_F(PaymentFormTest, RetriesNeverPlaceASecondOrder)
 {
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
     const int before = customerOrders();
     PaymentScreen *form = checkOutInCash();
     ASSERT_NE(form, nullptr);
@@ -444,7 +444,7 @@ TEST_F(PaymentFormTest, RetriesNeverPlaceASecondOrder)
     EXPECT_EQ(orderField(order, QStringLiteral("awaiting_proof")), QStringLiteral("false"));
 
     // A partial attempt that failed, sent again from the same form as a full payment.
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
     openOnly(QStringLiteral("/home"));
     form = checkOutInCash();
     ASSERT_NE(form, nullptr);
@@ -476,7 +476,7 @@ TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromThe
     const int before = customerOrders();
     const auto failedCheckout = [&](const QString &nameFr, double qty) {
         openOnly(QStringLiteral("/home"));
-        customer()->addToCart(product(nameFr), qty);
+        customer()->addToCart(product(nameFr), Decimal::fromDouble(qty));
         PaymentScreen *form = checkOutInCash();
         ASSERT_NE(form, nullptr);
         fill(form);
@@ -550,7 +550,7 @@ TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromThe
 
 TEST_F(PaymentFormTest, AnEditedCreditOrderAsksForNoMoney)
 {
-    customer()->addToCart(product(QStringLiteral("Lait")), 2);
+    customer()->addToCart(product(QStringLiteral("Lait")), 2_dec);
     servicetest::await(customer()->placeOrder(QStringLiteral("debt")));
     ASSERT_EQ(customer()->error(), std::nullopt);
     const QString order = newestOrder();
@@ -571,7 +571,7 @@ TEST_F(PaymentFormTest, AnEditedCreditOrderAsksForNoMoney)
 // today's, in the cart as in the order; opened again, the order's two lines of milk are one line.
 TEST_F(PaymentFormTest, AnAdditionToAnOrderedLineCostsTodaysPrice)
 {
-    customer()->addToCart(product(QStringLiteral("Lait")), 2);
+    customer()->addToCart(product(QStringLiteral("Lait")), 2_dec);
     servicetest::await(customer()->placeOrder(QStringLiteral("debt")));
     ASSERT_EQ(customer()->error(), std::nullopt);
     const QString order = newestOrder();
@@ -598,15 +598,15 @@ TEST_F(PaymentFormTest, AnAdditionToAnOrderedLineCostsTodaysPrice)
     ASSERT_TRUE(edited.has_value());
     servicetest::await(customer()->startEditOrder(*edited));
     ASSERT_EQ(customer()->cart().size(), 1);
-    EXPECT_EQ(customer()->cart().at(0).quantity(), 3);
-    EXPECT_EQ(customer()->cart().at(0).chosenUnitPrice(), 12.5);
-    EXPECT_EQ(customer()->cartTotal(), 45) << "what the order costs, not 3 x 12.5";
+    EXPECT_EQ(customer()->cart().at(0).quantity(), 3_dec);
+    EXPECT_EQ(customer()->cart().at(0).chosenUnitPrice(), 12.5_dec);
+    EXPECT_EQ(customer()->cartTotal(), 45_dec) << "what the order costs, not 3 x 12.5";
     customer()->cancelEdit();
 }
 
 TEST_F(PaymentFormTest, AnEditedPartCreditOrderAsksOnlyForItsCashPart)
 {
-    customer()->addToCart(product(QStringLiteral("Lait")), 2);
+    customer()->addToCart(product(QStringLiteral("Lait")), 2_dec);
     PaymentScreen *form = checkOutInCash();
     ASSERT_NE(form, nullptr);
     ASSERT_NE(form->partialChip(), nullptr) << "the demo customer has credit room";
@@ -653,7 +653,7 @@ TEST_F(PaymentFormTest, AnEditedPartCreditOrderAsksOnlyForItsCashPart)
 
 TEST_F(PaymentFormTest, ClosingMidSubmitAppliesNothing)
 {
-    customer()->addToCart(product(QStringLiteral("Riz")), 1);
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
     PaymentScreen *form = checkOutInCash();
     ASSERT_NE(form, nullptr);
     fill(form);
@@ -683,7 +683,7 @@ TEST_F(PaymentFormTest, ArabicFormAndTheDebtFirstWarning)
     openOnly(QStringLiteral("/home"));
     PaymentRequest noShop = orderArgs(QString(), 1500);
     noShop.creditAvailable = true;
-    noShop.creditRemaining = 900;
+    noShop.creditRemaining = 900_dec;
     form = openForm(noShop);
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(form->banksLoaded()) << "no shop: no request, the bar stays";

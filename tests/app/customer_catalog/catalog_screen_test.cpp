@@ -102,7 +102,7 @@ TEST_F(CatalogScreenTest, CardsShowStockAndOfferAndTheUnavailableComeLast)
     const ProductModel soap = product(QStringLiteral("Savon"));
     replaceProduct(changed(soap, [](ProductModel::Fields &f) {
         f.isAvailable = false;
-        f.stock = 5;
+        f.stock = 5_dec;
     }));
 
     const QList<ProductModel> &shown = catalog->products();
@@ -149,7 +149,7 @@ TEST_F(CatalogScreenTest, AddingAddsOneToTheLineWithinTheStock)
     CustomerCatalogScreen *catalog = open();
     ASSERT_NE(catalog, nullptr);
     const ProductModel potatoes = product(QStringLiteral("Pommes de terre"));
-    replaceProduct(changed(potatoes, [](ProductModel::Fields &f) { f.stock = 0.5; }));
+    replaceProduct(changed(potatoes, [](ProductModel::Fields &f) { f.stock = 0.5_dec; }));
     CatalogProductCard *card = cardOf(catalog, potatoes.id());
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->addButton()->isVisibleTo(card)) << "half a kilo left is still offered";
@@ -161,10 +161,13 @@ TEST_F(CatalogScreenTest, AddingAddsOneToTheLineWithinTheStock)
     const ProductModel soap = product(QStringLiteral("Savon"));
     const struct
     {
-        double before; // 0: no line
-        double after;
+        Decimal before; // 0: no line
+        Decimal after;
         bool refused;
-    } cases[] = {{0, 1, false}, {1, 2, false}, {3, 4, false}, {soap.stock(), soap.stock(), true}};
+    } cases[] = {{0_dec, 1_dec, false},
+                 {1_dec, 2_dec, false},
+                 {3_dec, 4_dec, false},
+                 {soap.stock(), soap.stock(), true}};
     for (const auto &c : cases) {
         customer()->clearCart();
         if (c.before > 0)
@@ -172,8 +175,8 @@ TEST_F(CatalogScreenTest, AddingAddsOneToTheLineWithinTheStock)
         bars.clear();
         click(cardOf(catalog, soap.id())->addButton());
         const CartItem *line = lineOf(soap.id());
-        ASSERT_NE(line, nullptr) << c.before;
-        EXPECT_DOUBLE_EQ(line->quantity(), c.after) << c.before;
+        ASSERT_NE(line, nullptr) << c.before.toString().toStdString();
+        EXPECT_EQ(line->quantity(), c.after) << c.before.toString().toStdString();
         EXPECT_EQ(customer()->cart().size(), 1);
         if (c.refused)
             EXPECT_EQ(Bidi::strip(lastBar(AppSnackbar::Kind::Error)),
@@ -195,20 +198,20 @@ TEST_F(CatalogScreenTest, ResortedCardsAddAtThePriceOfTheProductTheyShow)
     const QList<CatalogProductCard *> after = catalog->builtCards();
     ASSERT_FALSE(after.isEmpty());
     for (CatalogProductCard *card : after)
-        EXPECT_DOUBLE_EQ(card->unitPrice(), card->product().effectivePrice())
+        EXPECT_EQ(card->unitPrice(), card->product().effectivePrice())
             << card->product().nameFr().toStdString();
     CatalogProductCard *dearest = after.first();
     ASSERT_NE(dearest->product().id(), firstByName) << "the order changed";
-    double highest = 0;
+    Decimal highest;
     for (const ProductModel &p : customer()->catalog()) {
         if (p.isAvailable())
             highest = std::max(highest, p.effectivePrice());
     }
-    EXPECT_DOUBLE_EQ(dearest->product().effectivePrice(), highest);
+    EXPECT_EQ(dearest->product().effectivePrice(), highest);
     click(dearest->addButton());
     const CartItem *line = lineOf(dearest->product().id());
     ASSERT_NE(line, nullptr);
-    EXPECT_DOUBLE_EQ(line->chosenUnitPrice(), highest);
+    EXPECT_EQ(line->chosenUnitPrice(), highest);
     EXPECT_EQ(line->chosenUnitType(), dearest->product().unitType());
 }
 
@@ -217,9 +220,9 @@ TEST_F(CatalogScreenTest, TheHeaderShowsTheCreditBookAndItsActions)
     // The seeded credit book at the South shop, with something owed.
     const ShopModel sud = activate(QStringLiteral("Boutique du Sud"));
     const ShopCustomerModel book = *customer()->creditForShop(sud.id());
-    const double owed = book.debtBalance().value_or(0);
+    const Decimal owed = book.debtBalance().value_or(Decimal());
     ASSERT_GT(owed, 0);
-    const QString owedText = QString::number(qint64(std::llround(owed)));
+    const QString owedText = QString::number(owed.roundedWhole());
     const QDateTime expiry = *book.creditExpiry();
     kit::ManualClock clock(expiry.addSecs(-20 * 3600));
     kit::ScopedClock scoped(&clock);
@@ -230,7 +233,7 @@ TEST_F(CatalogScreenTest, TheHeaderShowsTheCreditBookAndItsActions)
     EXPECT_EQ(Bidi::strip(header->debtValue()->text()), owedText + QStringLiteral(" UM"));
     ASSERT_NE(header->limitValue(), nullptr);
     EXPECT_EQ(Bidi::strip(header->limitValue()->text()),
-              QString::number(qint64(std::llround(book.creditLimit()))) + QStringLiteral(" UM"));
+              QString::number(book.creditLimit().roundedWhole()) + QStringLiteral(" UM"));
     ASSERT_NE(header->expiryValue(), nullptr);
     EXPECT_TRUE(Bidi::strip(header->expiryValue()->text()).endsWith(QStringLiteral(" · Expire dans 0 jours")))
         << header->expiryValue()->text().toStdString();
@@ -243,7 +246,7 @@ TEST_F(CatalogScreenTest, TheHeaderShowsTheCreditBookAndItsActions)
     const QVariantMap args = router.currentArgument().toMap();
     EXPECT_EQ(args.value(QStringLiteral("type")).toString(), QStringLiteral("debt"));
     EXPECT_EQ(args.value(QStringLiteral("shopId")).toString(), sud.id());
-    EXPECT_DOUBLE_EQ(args.value(QStringLiteral("amount")).toDouble(), owed);
+    EXPECT_EQ(Decimal::fromDouble(args.value(QStringLiteral("amount")).toDouble()), owed);
     EXPECT_EQ(args.value(QStringLiteral("shopName")).toString(), QStringLiteral("Boutique du Sud"));
     router.back();
     settle();
@@ -251,7 +254,7 @@ TEST_F(CatalogScreenTest, TheHeaderShowsTheCreditBookAndItsActions)
     // Paid off: no pay button, and the book may be closed.
     backend.sql(QStringLiteral("insert into public.debts (customer_id, shop_id, amount, description) "
                                "values ($1, $2, $3, 'repayment')"),
-                {idOf(QStringLiteral("customer")), sud.id(), -owed});
+                {idOf(QStringLiteral("customer")), sud.id(), (-owed).toString()});
     servicetest::await(customer()->loadAllDebts());
     QCoreApplication::processEvents();
     header = catalog->shopHeader();
@@ -288,9 +291,9 @@ TEST_F(CatalogScreenTest, TheBadgeCountsLinesAndTheReportNamesTheShop)
     CustomerCatalogScreen *catalog = open();
     ASSERT_NE(catalog, nullptr);
     EXPECT_FALSE(catalog->cartBadge()->isVisibleTo(catalog));
-    customer()->addToCart(product(QStringLiteral("Savon")), 4);
-    customer()->addToCart(product(QStringLiteral("Pâtes 500 g")), 3);
-    customer()->addToCart(product(QStringLiteral("Lait frais")), 3);
+    customer()->addToCart(product(QStringLiteral("Savon")), 4_dec);
+    customer()->addToCart(product(QStringLiteral("Pâtes 500 g")), 3_dec);
+    customer()->addToCart(product(QStringLiteral("Lait frais")), 3_dec);
     EXPECT_TRUE(catalog->cartBadge()->isVisibleTo(catalog));
     EXPECT_EQ(catalog->cartBadge()->text(), QStringLiteral("3"));
 

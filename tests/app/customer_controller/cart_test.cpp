@@ -21,19 +21,19 @@ TEST_F(CustomerControllerTest, EachShopKeepsItsOwnStoredCart)
 {
     InspectableCustomerController *c = idleController();
     servicetest::await(c->setActiveShop(shopOf(shopA.id)));
-    c->addToCart(product(QStringLiteral("a1"), shopA.id, 10, 9), 3);
+    c->addToCart(product(QStringLiteral("a1"), shopA.id, 10, 9), 3_dec);
     c->setCartNote(QStringLiteral("note A"));
     EXPECT_EQ(*c->_cartKey(), QStringLiteral("cart_%1_%2").arg(customer.id, shopA.id));
 
     servicetest::await(c->setActiveShop(shopOf(shopB.id)));
     EXPECT_TRUE(c->cart().isEmpty());
     EXPECT_TRUE(c->cartNote().isEmpty());
-    c->addToCart(product(QStringLiteral("b1"), shopB.id, 5, 9), 1);
+    c->addToCart(product(QStringLiteral("b1"), shopB.id, 5, 9), 1_dec);
 
     servicetest::await(c->setActiveShop(shopOf(shopA.id)));
     ASSERT_EQ(c->cart().size(), 1);
     EXPECT_EQ(c->cart().at(0).product().id(), QStringLiteral("a1"));
-    EXPECT_EQ(c->cart().at(0).quantity(), 3.0);
+    EXPECT_EQ(c->cart().at(0).quantity(), 3.0_dec);
     EXPECT_EQ(c->cartNote(), QStringLiteral("note A"));
 
     // The same shop again keeps what is in memory.
@@ -54,8 +54,8 @@ TEST_F(CustomerControllerTest, StoredLinesKeepTheirKeysInOrderAndRestoreWithDefa
     ProductModel::Fields f = product(QStringLiteral("h1"), shopA.id, 20, 8).fields();
     f.sellByHalf = true;
     f.photoUrl = QStringLiteral("http://127.0.0.1:9/x/p.png");
-    c->addToCart(ProductModel(f), 1.5, 18.0);
-    EXPECT_EQ(c->cart().at(0).step(), 0.5);
+    c->addToCart(ProductModel(f), 1.5_dec, 18.0_dec);
+    EXPECT_EQ(c->cart().at(0).step(), 0.5_dec);
 
     const QString text = QSettings().value(*c->_cartKey()).toString();
     QStringList order;
@@ -72,9 +72,9 @@ TEST_F(CustomerControllerTest, StoredLinesKeepTheirKeysInOrderAndRestoreWithDefa
     c->cart = QList<CartItem>();
     servicetest::await(c->_loadCart());
     ASSERT_EQ(c->cart().size(), 1);
-    EXPECT_EQ(c->cart().at(0).step(), 1.0);
-    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 18.0);
-    EXPECT_EQ(c->cart().at(0).quantity(), 1.5);
+    EXPECT_EQ(c->cart().at(0).step(), 1.0_dec);
+    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 18.0_dec);
+    EXPECT_EQ(c->cart().at(0).quantity(), 1.5_dec);
     EXPECT_EQ(c->cart().at(0).product().photoUrl(), QStringLiteral("http://127.0.0.1:9/x/p.png"));
     EXPECT_EQ(c->cart().at(0).product().createdAt(), f.createdAt);
 }
@@ -84,7 +84,7 @@ TEST_F(CustomerControllerTest, UnreadableStoredCartsAreIgnored)
     InspectableCustomerController *c = idleController();
     const QString key = QStringLiteral("cart_%1_%2").arg(customer.id, shopA.id);
     const QString goodLine = QString::fromUtf8(
-        CartItem::toJsonText(CartItem(product(QStringLiteral("g"), shopA.id, 4, 4), 2).toJson()));
+        CartItem::toJsonText(CartItem(product(QStringLiteral("g"), shopA.id, 4, 4), 2_dec).toJson()));
     const struct
     {
         QString stored;
@@ -116,17 +116,17 @@ TEST_F(CustomerControllerTest, AddingReplacesTheSameLineAndKeepsItsPrice)
     InspectableCustomerController *c = idleController();
     servicetest::await(c->setActiveShop(shopOf(shopA.id)));
     const ProductModel rice = product(QStringLiteral("r"), shopA.id, 100, 50, ProductModel::unitByWeight);
-    c->addToCart(rice, 2);
+    c->addToCart(rice, 2_dec);
     ProductModel::Fields dearer = rice.fields();
-    dearer.price = 120;
-    c->addToCart(ProductModel(dearer), 5);
-    c->addToCart(rice, 1, 900.0, ProductModel::unitByPiece);
+    dearer.price = 120_dec;
+    c->addToCart(ProductModel(dearer), 5_dec);
+    c->addToCart(rice, 1_dec, 900.0_dec, ProductModel::unitByPiece);
     ASSERT_EQ(c->cart().size(), 2);
-    EXPECT_EQ(c->cart().at(0).quantity(), 5.0);
-    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 100.0);
-    EXPECT_EQ(c->cart().at(0).step(), 0.25);
+    EXPECT_EQ(c->cart().at(0).quantity(), 5.0_dec);
+    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 100.0_dec);
+    EXPECT_EQ(c->cart().at(0).step(), 0.25_dec);
     EXPECT_EQ(c->cart().at(1).chosenUnitType(), ProductModel::unitByPiece);
-    EXPECT_EQ(c->cartTotal(), 5 * 100.0 + 900.0);
+    EXPECT_EQ(c->cartTotal(), 5_dec * 100_dec + 900_dec);
 
     const QJsonArray items = c->_cartItemsJson();
     ASSERT_EQ(items.size(), 2);
@@ -153,24 +153,28 @@ TEST_F(CustomerControllerTest, TheCatalogueReconcilesTheCart)
     {
         const char *name;
         std::function<void(ProductModel::Fields &)> change; // none: the product is gone
-        double quantity;
-        std::optional<double> newQuantity; // none: the line is dropped
-        double newPrice;
+        Decimal quantity;
+        std::optional<Decimal> newQuantity; // none: the line is dropped
+        Decimal newPrice;
         bool saved;
     } cases[] = {
-        {"price raised", [](ProductModel::Fields &f) { f.price = 120; }, 3, 3, 120, true},
+        {"price raised", [](ProductModel::Fields &f) { f.price = 120_dec; }, 3_dec, 3_dec, 120_dec, true},
         {"discounted",
          [](ProductModel::Fields &f) {
              f.discountActive = true;
-             f.discountValue = 30;
+             f.discountValue = 30_dec;
          },
-         3, 3, 70, true},
-        {"stock below the line", [](ProductModel::Fields &f) { f.stock = 2.3; }, 3, 2.3, 100, true},
-        {"stock gone", [](ProductModel::Fields &f) { f.stock = 0; }, 3, std::nullopt, 0, true},
-        {"deleted", {}, 3, std::nullopt, 0, true},
-        {"expired", [past](ProductModel::Fields &f) { f.expiryDate = past; }, 3, std::nullopt, 0, true},
-        {"only the credit ban", [](ProductModel::Fields &f) { f.debtBanned = true; }, 3, 3, 100, false},
-        {"renamed", [](ProductModel::Fields &f) { f.nameFr = QStringLiteral("Autre"); }, 3, 3, 100, true},
+         3_dec, 3_dec, 70_dec, true},
+        {"stock below the line", [](ProductModel::Fields &f) { f.stock = 2.3_dec; }, 3_dec, 2.3_dec, 100_dec,
+         true},
+        {"stock gone", [](ProductModel::Fields &f) { f.stock = 0_dec; }, 3_dec, std::nullopt, 0_dec, true},
+        {"deleted", {}, 3_dec, std::nullopt, 0_dec, true},
+        {"expired", [past](ProductModel::Fields &f) { f.expiryDate = past; }, 3_dec, std::nullopt, 0_dec,
+         true},
+        {"only the credit ban", [](ProductModel::Fields &f) { f.debtBanned = true; }, 3_dec, 3_dec, 100_dec,
+         false},
+        {"renamed", [](ProductModel::Fields &f) { f.nameFr = QStringLiteral("Autre"); }, 3_dec, 3_dec,
+         100_dec, true},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.name);
@@ -187,8 +191,8 @@ TEST_F(CustomerControllerTest, TheCatalogueReconcilesTheCart)
                    "insert into products (id, shop_id, name_ar, name_fr, price, stock, discount_active, "
                    "discount_value, debt_banned, expiry_date) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
                    "$10)"),
-               {base.id(), shopA.id, f.nameAr, f.nameFr, f.price, f.stock, f.discountActive, f.discountValue,
-                f.debtBanned,
+               {base.id(), shopA.id, f.nameAr, f.nameFr, f.price.toString(), f.stock.toString(),
+                f.discountActive, f.discountValue.toString(), f.debtBanned,
                 f.expiryDate ? QVariant(f.expiryDate->date().toString(Qt::ISODate)) : QVariant()});
         }
         // The stored cart as it was before the load, to see whether the load saved.
@@ -213,27 +217,38 @@ TEST_F(CustomerControllerTest, CreditRulesFollowTheActiveShopsMembership)
     {
         const char *name;
         bool member;
-        double limit, balance;
+        Decimal limit, balance;
         int expiryDays; // relative to today
         bool bannedLine;
-        double total;
+        Decimal total;
         bool canBuy, partial;
         std::optional<Refusal> reason;
     } cases[] = {
-        {"total equal to the room", true, 100, 0, 5, false, 100, true, true, std::nullopt},
-        {"half a unit above", true, 100, 0, 5, false, 100.5, true, true, Refusal::CreditLimit},
-        {"banned and expired", true, 100, 0, -1, true, 10, false, false, Refusal::CreditExpired},
-        {"banned and valid", true, 100, 0, 5, true, 10, true, false, Refusal::DebtBanned},
-        {"no membership", false, 0, 0, 5, false, 10, false, false, Refusal::CreditNotAllowed},
-        {"no room left", true, 100, 100, 5, false, 10, true, false, Refusal::CreditLimit},
+        {"total equal to the room", true, 100_dec, 0_dec, 5, false, 100_dec, true, true, std::nullopt},
+        {"half a unit above", true, 100_dec, 0_dec, 5, false, 100.5_dec, true, true,
+         Refusal::CreditLimit},
+        {"banned and expired", true, 100_dec, 0_dec, -1, true, 10_dec, false, false,
+         Refusal::CreditExpired},
+        {"banned and valid", true, 100_dec, 0_dec, 5, true, 10_dec, true, false,
+         Refusal::DebtBanned},
+        {"no membership", false, 0_dec, 0_dec, 5, false, 10_dec, false, false,
+         Refusal::CreditNotAllowed},
+        {"no room left", true, 100_dec, 100_dec, 5, false, 10_dec, true, false,
+         Refusal::CreditLimit},
+        // 0.3 - 0.1 is 0.19999999999999998 in binary: a total of exactly the room was refused.
+        {"total equal to a room in tenths", true, 0.3_dec, 0.1_dec, 5, false, 0.2_dec, true, true,
+         std::nullopt},
+        {"a cent above a room in tenths", true, 0.3_dec, 0.1_dec, 5, false, 0.21_dec, true, true,
+         Refusal::CreditLimit},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.name);
         servicetest::await(c->setActiveShop(shopOf(shopA.id)));
         c->cart = QList<CartItem>();
-        ProductModel::Fields f = product(QStringLiteral("p"), shopA.id, t.total, 10).fields();
+        ProductModel::Fields f = product(QStringLiteral("p"), shopA.id, 0, 10).fields();
+        f.price = t.total;
         f.debtBanned = t.bannedLine;
-        c->cart = QList<CartItem>{CartItem(ProductModel(f), 1)};
+        c->cart = QList<CartItem>{CartItem(ProductModel(f), 1_dec)};
         QList<ShopCustomerModel> memberships;
         if (t.member) {
             ShopCustomerModel::Fields m;

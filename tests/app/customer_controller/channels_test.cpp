@@ -75,7 +75,7 @@ TEST_F(CustomerControllerTest, BackendChangesReachTheListsLive)
                       "40, 'manual_debt')"));
     EXPECT_TRUE(waitFor([&] {
         const auto membership = controller->creditForShop(shopA.id);
-        return controller->debts().size() == 1 && membership && membership->debtBalance() == 40.0;
+        return controller->debts().size() == 1 && membership && membership->debtBalance() == 40_dec;
     }));
 
     // A credit request change reloads the requests and, with them, the memberships.

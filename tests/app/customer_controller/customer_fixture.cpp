@@ -114,9 +114,9 @@ ProductModel CustomerControllerTest::product(const QString &id, const QString &s
     f.shopId = shopId;
     f.nameAr = QStringLiteral("منتج ") + id;
     f.nameFr = QStringLiteral("Produit ") + id;
-    f.price = price;
+    f.price = Decimal::fromDouble(price);
     f.unitType = unitType;
-    f.stock = stock;
+    f.stock = Decimal::fromDouble(stock);
     f.isAvailable = stock > 0;
     f.createdAt = QDateTime(QDate(2026, 1, 2), QTime(10, 0), Qt::UTC);
     return ProductModel(std::move(f));

@@ -28,10 +28,10 @@ TEST_F(CustomerControllerTest, BalancesAreTheSumOfEachShopsEntries)
     ASSERT_EQ(c->debts().size(), 3);
     EXPECT_EQ(c->debts().at(0).shopName(), QStringLiteral("Alpha"));
     ASSERT_EQ(c->memberships().size(), 2);
-    EXPECT_EQ(c->creditForShop(shopA.id)->debtBalance(), 250.0);
-    EXPECT_EQ(c->creditForShop(shopB.id)->debtBalance(), std::optional<double>(0.0));
-    EXPECT_EQ(servicetest::await(c->getDebtBalance(shopA.id)), 250.0);
-    EXPECT_EQ(servicetest::await(c->getDebtBalance(shopB.id)), 0.0);
+    EXPECT_EQ(c->creditForShop(shopA.id)->debtBalance(), 250.0_dec);
+    EXPECT_EQ(c->creditForShop(shopB.id)->debtBalance(), std::optional<Decimal>(0_dec));
+    EXPECT_EQ(servicetest::await(c->getDebtBalance(shopA.id)), 250_dec);
+    EXPECT_EQ(servicetest::await(c->getDebtBalance(shopB.id)), 0_dec);
 
     EXPECT_EQ(c->pendingOpenCreditShopIds(), QStringList{shopA.id});
     EXPECT_EQ(c->pendingCloseCreditShopIds(), QStringList{shopB.id});
@@ -66,9 +66,10 @@ TEST_F(ProofTest, SubmittingNotifiesTheShopPerType)
            .arg(orderId));
     InspectableCustomerController *c = idleController();
     servicetest::await(c->submitPaymentProof(QStringLiteral("bankily"), QStringLiteral("22223333"), orderId,
-                                             receipt, shopA.id, 249.5, QStringLiteral("order")));
+                                             receipt, shopA.id, 249.5_dec, QStringLiteral("order")));
     servicetest::await(c->submitPaymentProof(QStringLiteral("sedad"), QStringLiteral("22223333"),
-                                             std::nullopt, receipt, shopA.id, 100, QStringLiteral("debt")));
+                                             std::nullopt, receipt, shopA.id, 100_dec,
+                                             QStringLiteral("debt")));
     ASSERT_EQ(c->myPayments().size(), 2);
     EXPECT_EQ(c->myPayments().at(0).status(), QStringLiteral("pending"));
     EXPECT_EQ(c->myPayments().at(0).shopName(), QStringLiteral("Alpha"));
@@ -95,7 +96,7 @@ TEST_F(ProofTest, ALostNoticeDoesNotFailTheSubmit)
     su(QStringLiteral("delete from private.notify_types where type = 'payment_proof'"));
     InspectableCustomerController *c = idleController();
     servicetest::await(c->submitPaymentProof(QStringLiteral("sedad"), QStringLiteral("1"), std::nullopt,
-                                             receipt, shopA.id, 20, QStringLiteral("debt")));
+                                             receipt, shopA.id, 20_dec, QStringLiteral("debt")));
     EXPECT_EQ(c->myPayments().size(), 1);
 }
 
@@ -104,7 +105,7 @@ TEST_F(ProofTest, TheBackendRefusesWhatTheCustomerMayNotFile)
     InspectableCustomerController *c = idleController();
     try {
         servicetest::await(c->submitPaymentProof(QStringLiteral("sedad"), QStringLiteral("1"), std::nullopt,
-                                                 receipt, shopA.id, 300.5, QStringLiteral("debt")));
+                                                 receipt, shopA.id, 300.5_dec, QStringLiteral("debt")));
         ADD_FAILURE() << "a repayment above the balance was filed";
     } catch (const supabase::PostgrestException &e) {
         EXPECT_EQ(e.message, QStringLiteral("balance_negative"));
@@ -116,17 +117,17 @@ TEST_F(ProofTest, CorrectingAndWithdrawingOnlyTouchPendingProofs)
 {
     InspectableCustomerController *c = idleController();
     servicetest::await(c->submitPaymentProof(QStringLiteral("sedad"), QStringLiteral("1"), std::nullopt,
-                                             receipt, shopA.id, 20, QStringLiteral("debt")));
+                                             receipt, shopA.id, 20_dec, QStringLiteral("debt")));
     const PaymentProofModel proof = c->myPayments().at(0);
 
-    servicetest::await(
-        c->updatePendingPayment(QStringLiteral("click"), QStringLiteral("2"), std::nullopt, proof.id(), 30));
+    servicetest::await(c->updatePendingPayment(QStringLiteral("click"), QStringLiteral("2"), std::nullopt,
+                                               proof.id(), 30_dec));
     EXPECT_EQ(c->myPayments().at(0).bank(), QStringLiteral("click"));
-    EXPECT_EQ(c->myPayments().at(0).amount(), 30.0);
+    EXPECT_EQ(c->myPayments().at(0).amount(), 30.0_dec);
     EXPECT_EQ(c->myPayments().at(0).imageUrl(), proof.imageUrl());
     clock.advance(std::chrono::seconds(2));
     servicetest::await(
-        c->updatePendingPayment(QStringLiteral("click"), QStringLiteral("2"), receipt, proof.id(), 30));
+        c->updatePendingPayment(QStringLiteral("click"), QStringLiteral("2"), receipt, proof.id(), 30_dec));
     EXPECT_NE(c->myPayments().at(0).imageUrl(), proof.imageUrl());
 
     // The shop decided it meanwhile: nothing changes and the customer is told.
@@ -136,7 +137,7 @@ TEST_F(ProofTest, CorrectingAndWithdrawingOnlyTouchPendingProofs)
         try {
             if (attempt == 0)
                 servicetest::await(c->updatePendingPayment(QStringLiteral("sedad"), QStringLiteral("3"),
-                                                           std::nullopt, proof.id(), 5));
+                                                           std::nullopt, proof.id(), 5_dec));
             else
                 servicetest::await(c->cancelPaymentProof(proof.id()));
             ADD_FAILURE() << "a decided proof was reported as changed";
@@ -162,7 +163,7 @@ TEST_F(ProofTest, AnsweringADebtRequestWritesTheDebtAndNotifiesItsShop)
     ASSERT_EQ(c->debtRequests().size(), 1);
     servicetest::await(c->respondDebtRequest(c->debtRequests().at(0), true));
     EXPECT_TRUE(c->debtRequests().isEmpty());
-    EXPECT_EQ(c->creditForShop(shopB.id)->debtBalance(), 80.4);
+    EXPECT_EQ(c->creditForShop(shopB.id)->debtBalance(), 80.4_dec);
     ASSERT_TRUE(waitFor([&] { return notificationsOf(shopB.id).size() == 1; }));
     EXPECT_EQ(notificationsOf(shopB.id).at(0)[QStringLiteral("type")].toString(),
               QStringLiteral("debt_approved"));

@@ -102,7 +102,7 @@ TEST_F(CustomerControllerTest, LeavingTheCartsShopEmptiesTheCartInMemoryButKeeps
     startController();
     const ShopModel alpha = controller->myShops().at(controller->myShops().at(0).id() == shopA.id ? 0 : 1);
     servicetest::await(controller->setActiveShop(alpha));
-    controller->addToCart(product(QStringLiteral("p1"), shopA.id, 10, 5), 2);
+    controller->addToCart(product(QStringLiteral("p1"), shopA.id, 10, 5), 2_dec);
     controller->setCartNote(QStringLiteral("vite"));
     const QString key = *controller->_cartKey();
 
@@ -122,7 +122,7 @@ TEST_F(CustomerControllerTest, LeavingTheCartsShopEmptiesTheCartInMemoryButKeeps
     servicetest::await(controller->joinByCode(QStringLiteral("KV-AAAA-1111"), false));
     servicetest::await(controller->setActiveShop(alpha));
     ASSERT_EQ(controller->cart().size(), 1);
-    EXPECT_EQ(controller->cart().at(0).quantity(), 2.0);
+    EXPECT_EQ(controller->cart().at(0).quantity(), 2.0_dec);
     EXPECT_EQ(controller->cartNote(), QStringLiteral("vite"));
 }
 
@@ -148,8 +148,8 @@ TEST_F(CustomerControllerTest, MembershipGettersReadTheLoadedLists)
                       "insert into debts (customer_id, shop_id, amount) values ('{U}', '{B}', 60);"
                       "insert into debts (customer_id, shop_id, amount) values ('{U}', '{B}', -100)"));
     servicetest::await(controller->loadAllDebts());
-    EXPECT_EQ(controller->totalDebtAllShops(), 250.0);
-    EXPECT_EQ(controller->creditRemainingFor(QStringLiteral("00000000-0000-4000-8000-000000000000")), 0.0);
+    EXPECT_EQ(controller->totalDebtAllShops(), 250.0_dec);
+    EXPECT_EQ(controller->creditRemainingFor(QStringLiteral("00000000-0000-4000-8000-000000000000")), 0_dec);
     EXPECT_EQ(controller->storesFollowedCount(), 2);
 }
 

@@ -56,7 +56,7 @@ protected:
     }
 
     // An idle controller with the shops read, shop A active, its catalogue and `qty` in the cart.
-    InspectableCustomerController *withCart(double qty)
+    InspectableCustomerController *withCart(Decimal qty)
     {
         InspectableCustomerController *c = idleController();
         servicetest::await(c->loadMyShops());
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(CustomerOrdersTest, ACreditCheckoutPlacesNotifiesClearsAndLeaves)
 {
-    InspectableCustomerController *c = withCart(2);
+    InspectableCustomerController *c = withCart(2_dec);
     c->setCartNote(QStringLiteral("sans sucre"));
     const QString key = *c->_cartKey();
     servicetest::await(c->placeOrder(QStringLiteral("debt")));
@@ -93,7 +93,7 @@ TEST_F(CustomerOrdersTest, ACreditCheckoutPlacesNotifiesClearsAndLeaves)
     EXPECT_FALSE(QSettings().contains(key));
     ASSERT_EQ(c->myOrders().size(), 1);
     const OrderModel order = c->myOrders().at(0);
-    EXPECT_EQ(order.total(), 100.0);
+    EXPECT_EQ(order.total(), 100.0_dec);
     EXPECT_EQ(order.note(), std::optional<QString>(QStringLiteral("sans sucre")));
     EXPECT_EQ(c->debts().size(), 1);
     // The reloads ran one after the other before the route changed: orders, debts, shops.
@@ -114,7 +114,7 @@ TEST_F(CustomerOrdersTest, ACreditCheckoutPlacesNotifiesClearsAndLeaves)
 
 TEST_F(CustomerOrdersTest, APlacedOrderStandsWhenItsReloadFails)
 {
-    InspectableCustomerController *c = withCart(2);
+    InspectableCustomerController *c = withCart(2_dec);
     su(QStringLiteral("revoke select on public.orders from authenticated"));
     servicetest::await(c->placeOrder(QStringLiteral("debt")));
     EXPECT_EQ(c->error(), std::nullopt);
@@ -130,7 +130,7 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
     su(QStringLiteral(
         "update shop_customers set credit_limit = 300 where shop_id = '{A}' and customer_id = '{U}';"
         "insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 250)"));
-    InspectableCustomerController *c = withCart(2);
+    InspectableCustomerController *c = withCart(2_dec);
     servicetest::await(c->placeOrder(QStringLiteral("debt")));
     EXPECT_EQ(c->error(), Failure::refused(Refusal::CreditLimit));
     EXPECT_FALSE(c->isLoading());
@@ -167,7 +167,7 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
 
 TEST_F(CustomerOrdersTest, ACashCheckoutPlacesOneDraftPerCart)
 {
-    InspectableCustomerController *c = withCart(2);
+    InspectableCustomerController *c = withCart(2_dec);
     servicetest::await(c->placeOrder(QStringLiteral("cash")));
     ASSERT_TRUE(routeIs(QStringLiteral("/customer/payment")));
     const QVariantMap args = router.currentArgument().toMap();
@@ -180,17 +180,17 @@ TEST_F(CustomerOrdersTest, ACashCheckoutPlacesOneDraftPerCart)
 
     const std::optional<QString> first = servicetest::await(c->placeCashOrderForPayment());
     ASSERT_TRUE(first);
-    EXPECT_TRUE(servicetest::await(c->recordPurchaseDebt(*first, 40)));
-    EXPECT_EQ(c->draftCreditPart(), 40.0);
+    EXPECT_TRUE(servicetest::await(c->recordPurchaseDebt(*first, 40_dec)));
+    EXPECT_EQ(c->draftCreditPart(), 40.0_dec);
     EXPECT_EQ(servicetest::await(c->placeCashOrderForPayment()), first);
     EXPECT_EQ(one(QStringLiteral("select count(*) from orders")), QStringLiteral("1"));
     EXPECT_EQ(c->cart().size(), 1); // the form empties it once the order stands
 
-    c->addToCart(*c->liveProduct(kProduct), 3);
+    c->addToCart(*c->liveProduct(kProduct), 3_dec);
     const std::optional<QString> second = servicetest::await(c->placeCashOrderForPayment());
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
-    EXPECT_EQ(c->draftCreditPart(), 0.0);
+    EXPECT_EQ(c->draftCreditPart(), 0.0_dec);
     EXPECT_EQ(one(QStringLiteral("select count(*) from orders")), QStringLiteral("2"));
 
     // Cancelling the draft forgets it: the same cart then makes a new order.
@@ -212,14 +212,14 @@ TEST_F(CustomerOrdersTest, AnEditKeepsOrderedPricesAndOpensThePaymentWithItsProo
            "image_url, amount) values ('{A}', '{U}', '%1', 'order', 'bankily', '2222', 'http://127.0.0.1:9/i/r.png', "
            "80)")
            .arg(orderId, kProduct));
-    InspectableCustomerController *c = withCart(1);
+    InspectableCustomerController *c = withCart(1_dec);
     servicetest::await(c->loadMyOrders());
     ASSERT_EQ(c->myOrders().size(), 1);
     servicetest::await(c->startEditOrder(c->myOrders().at(0)));
     EXPECT_TRUE(c->isEditingOrder());
     ASSERT_EQ(c->cart().size(), 1);
-    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 40.0);
-    EXPECT_EQ(c->cart().at(0).quantity(), 2.0);
+    EXPECT_EQ(c->cart().at(0).chosenUnitPrice(), 40.0_dec);
+    EXPECT_EQ(c->cart().at(0).quantity(), 2.0_dec);
     EXPECT_EQ(c->cartNote(), QStringLiteral("vite"));
     EXPECT_TRUE(routeIs(QStringLiteral("/customer/cart")));
 

@@ -25,7 +25,7 @@ DebtModel entry(const QString &shop, double amount, int daysAgo, const QString &
 {
     DebtModel::Fields f;
     f.shopId = shop;
-    f.amount = amount;
+    f.amount = Decimal::fromDouble(amount);
     f.createdAt = QDateTime(QDate(2026, 5, 20), QTime(12, 0)).addDays(-daysAgo);
     if (!name.isEmpty())
         f.shopName = name;
@@ -48,9 +48,11 @@ TEST(CustomerDebtsRows, SumsThePeriodPerShopInTheOrderOfTheNewestEntry)
     const struct
     {
         const char *id, *name;
-        double balance, repaid;
-    } expected[] = {
-        {"a", "Alpha old", 0, 500}, {"b", "Beta", 200, 100}, {"c", "Gamma", 40, 0}, {"d", "", 70, 0}};
+        Decimal balance, repaid;
+    } expected[] = {{"a", "Alpha old", 0_dec, 500_dec},
+                    {"b", "Beta", 200_dec, 100_dec},
+                    {"c", "Gamma", 40_dec, 0_dec},
+                    {"d", "", 70_dec, 0_dec}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(expected[i].id);
         EXPECT_EQ(all[i].shopId, QString::fromLatin1(expected[i].id));
@@ -127,8 +129,8 @@ TEST_F(CustomerDebtsScreenTest, ASettledAndAnOwingShopLandInTheirTabs)
     EXPECT_EQ(Bidi::strip(owing->amountLabel()->text()), QStringLiteral("200 UM"));
     ASSERT_NE(owing->actionButton(), nullptr);
     EXPECT_EQ(owing->actionButton()->text(), QStringLiteral("Payer"));
-    EXPECT_EQ(s->totalLabel(0)->text(), QStringLiteral("Total des dettes: ") + Fmt::money(200.0));
-    EXPECT_EQ(s->totalLabel(1)->text(), QStringLiteral("Total remboursé: ") + Fmt::money(500.0));
+    EXPECT_EQ(s->totalLabel(0)->text(), QStringLiteral("Total des dettes: ") + Fmt::money(200.0_dec));
+    EXPECT_EQ(s->totalLabel(1)->text(), QStringLiteral("Total remboursé: ") + Fmt::money(500.0_dec));
     EXPECT_EQ(s->bottomNav()->currentIndex(), 3);
     shot(QStringLiteral("customer_debts_fr"));
 
@@ -155,8 +157,8 @@ TEST_F(CustomerDebtsScreenTest, TodayWithOlderEntriesShowsNoDebtButKeepsTheReque
     EXPECT_TRUE(texts(s, 1).contains(QStringLiteral("Aucune dette")));
     EXPECT_TRUE(texts(s, 0).contains(QStringLiteral("Demandes de dette en attente")));
     EXPECT_EQ(cards<DebtRequestCard>(s, 0).size(), 1);
-    EXPECT_EQ(s->totalLabel(0)->text(), QStringLiteral("Total des dettes: ") + Fmt::money(0.0));
-    EXPECT_EQ(s->totalLabel(1)->text(), QStringLiteral("Total remboursé: ") + Fmt::money(0.0));
+    EXPECT_EQ(s->totalLabel(0)->text(), QStringLiteral("Total des dettes: ") + Fmt::money(0.0_dec));
+    EXPECT_EQ(s->totalLabel(1)->text(), QStringLiteral("Total remboursé: ") + Fmt::money(0.0_dec));
 }
 
 TEST_F(CustomerDebtsScreenTest, AnOlderPendingRepaymentTurnsPayIntoModifyButStaysOutOfTheRangedTab)
@@ -191,7 +193,7 @@ TEST_F(CustomerDebtsScreenTest, ARepaymentInThePeriodLeavesAShopStillOwedOutstan
     ASSERT_NE(owing->actionButton(), nullptr);
     EXPECT_EQ(owing->actionButton()->text(), QStringLiteral("Payer"));
     EXPECT_TRUE(cards<ShopDebtCard>(s, 1).isEmpty());
-    EXPECT_EQ(s->totalLabel(0)->text(), QStringLiteral("Total des dettes: ") + Fmt::money(200.0));
+    EXPECT_EQ(s->totalLabel(0)->text(), QStringLiteral("Total des dettes: ") + Fmt::money(200.0_dec));
 
     // Pay offers the whole balance, not the period's sum.
     QTest::mouseClick(owing->actionButton(), Qt::LeftButton);

@@ -52,8 +52,8 @@ protected:
     {
         ShopCustomerModel::Fields f;
         f.creditEnabled = credit;
-        f.debtBalance = balance;
-        f.creditLimit = limit;
+        f.debtBalance = Decimal::fromDouble(balance);
+        f.creditLimit = Decimal::fromDouble(limit);
         f.creditExpiry = expiry;
         return f;
     }
@@ -175,10 +175,10 @@ TEST_F(ShopCardTest, RunningActionsKeepTheirButtonsDisabled)
 
 TEST_F(ShopCardTest, AmountsRoundHalvesAwayFromZero)
 {
-    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(2.5)), QStringLiteral("3 UM"));
-    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(-2.5)), QStringLiteral("-3 UM"));
-    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(-0.4)), QStringLiteral("0 UM"));
-    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(12500)), QStringLiteral("12500 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(2.5_dec)), QStringLiteral("3 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(-2.5_dec)), QStringLiteral("-3 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(-0.4_dec)), QStringLiteral("0 UM"));
+    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(12500_dec)), QStringLiteral("12500 UM"));
 }
 
 } // namespace

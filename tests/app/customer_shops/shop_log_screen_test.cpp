@@ -30,7 +30,7 @@ OrderModel order(const QString &id, const QString &status, double total, int day
     OrderModel::Fields f;
     f.id = id;
     f.status = status;
-    f.total = total;
+    f.total = Decimal::fromDouble(total);
     f.createdAt = at(day);
     return OrderModel(f);
 }
@@ -42,7 +42,7 @@ PaymentProofModel proof(const QString &type, const QString &status, double amoun
     f.status = status;
     f.bank = QStringLiteral("bankily");
     f.bankPhone = QStringLiteral("22334455");
-    f.amount = amount;
+    f.amount = Decimal::fromDouble(amount);
     f.createdAt = at(day);
     return PaymentProofModel(f);
 }
@@ -64,11 +64,11 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
 {
     CustomerShopLog log;
     DebtModel::Fields debt;
-    debt.amount = 300;
+    debt.amount = 300_dec;
     debt.description = QStringLiteral("Sucre");
     debt.createdAt = at(1);
     log.debts.append(DebtModel(debt));
-    debt.amount = -100;
+    debt.amount = -100_dec;
     debt.description = std::nullopt;
     debt.createdAt = at(2);
     log.debts.append(DebtModel(debt));
@@ -81,12 +81,12 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
     OrderModel::Fields partial =
         order(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000002"), QStringLiteral("completed"), 200, 4)
             .fields();
-    partial.creditAmount = 50;
+    partial.creditAmount = 50_dec;
     partial.isCredit = true;
     OrderModel::Fields onCredit =
         order(QStringLiteral("bbbbbbbb-0000-4000-8000-000000000003"), QStringLiteral("completed"), 150.5, 5)
             .fields();
-    onCredit.creditAmount = 150.5;
+    onCredit.creditAmount = 150.5_dec;
     onCredit.isCredit = true;
     OrderModel::Fields manual =
         order(QStringLiteral("cccccccc-0000-4000-8000-000000000004"), QStringLiteral("completed"), 40, 6)
@@ -114,7 +114,7 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
     for (int i = 1; i < entries.size(); ++i)
         EXPECT_GE(entries[i - 1].at, entries[i].at) << "newest first at " << i;
 
-    const DebtEntryLabel sugar = debtEntryLabel(QStringLiteral("Sucre"), 300);
+    const DebtEntryLabel sugar = debtEntryLabel(QStringLiteral("Sucre"), 300_dec);
     const ActivityLogEntry *added = titled(entries, sugar.label);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->kind, ActivityKind::debtAdded);

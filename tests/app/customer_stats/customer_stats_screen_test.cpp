@@ -317,7 +317,7 @@ TEST_F(CustomerStatsScreenTest, CreditAboveTheTotalAddsNoCash)
     // The database bounds the credit part by the total; a row written before that bound held reads
     // with more credit than total, in both lists.
     OrderModel::Fields fields = controller->orderHistory().first().fields();
-    fields.creditAmount = 150;
+    fields.creditAmount = 150_dec;
     controller->myOrders = QList<OrderModel>{OrderModel(fields)};
     controller->orderHistory = QList<OrderModel>{OrderModel(fields)};
     EXPECT_TRUE(shows(stats, Credit, Fmt::money(150)));

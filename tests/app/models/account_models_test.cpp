@@ -217,12 +217,12 @@ TEST(ShopCustomerModel, ReadsRowAndDefaults)
     const ShopCustomerModel m = ShopCustomerModel::fromMap(membershipRow());
     EXPECT_EQ(m.joinedVia(), "qr");
     EXPECT_EQ(m.joinedAt(), utc(2024, 2, 1, 9, 0, 0, 500));
-    EXPECT_DOUBLE_EQ(m.creditLimit(), 1000.0);
+    EXPECT_EQ(m.creditLimit(), 1000.0_dec);
     EXPECT_EQ(iso(*m.creditExpiry()), "2024-12-31T00:00:00.000"); // a plain date: local midnight
     EXPECT_EQ(m.creditExpiry()->timeSpec(), Qt::LocalTime);
     EXPECT_EQ(m.orderCount(), 3);
-    EXPECT_EQ(m.debtBalance(), 1200.0);
-    EXPECT_DOUBLE_EQ(m.settledAmount(), 50.5);
+    EXPECT_EQ(m.debtBalance(), 1200.0_dec);
+    EXPECT_EQ(m.settledAmount(), 50.5_dec);
 
     QJsonObject row = membershipRow();
     for (const char *k : {"is_active", "credit_enabled", "credit_limit", "credit_expiry", "name", "order_count",
@@ -231,11 +231,11 @@ TEST(ShopCustomerModel, ReadsRowAndDefaults)
     const ShopCustomerModel d = ShopCustomerModel::fromMap(row);
     EXPECT_TRUE(d.isActive());
     EXPECT_FALSE(d.creditEnabled());
-    EXPECT_EQ(d.creditLimit(), 0.0);
+    EXPECT_EQ(d.creditLimit(), 0.0_dec);
     EXPECT_FALSE(d.orderCount().has_value());
     EXPECT_FALSE(d.debtBalance().has_value());
     EXPECT_FALSE(d.hasDebtHistory());
-    EXPECT_EQ(d.settledAmount(), 0.0);
+    EXPECT_EQ(d.settledAmount(), 0.0_dec);
 }
 
 TEST(ShopCustomerModel, KeyRules)
@@ -272,19 +272,22 @@ TEST(ShopCustomerModel, CreditAndPresenceRules)
     };
     struct Credit
     {
-        double limit;
-        std::optional<double> balance;
-        double remaining;
+        Decimal limit;
+        std::optional<Decimal> balance;
+        Decimal remaining;
     };
-    for (const Credit &c : {Credit{1000, 1200, 0}, Credit{1000, -50, 1000}, Credit{1000, std::nullopt, 1000},
-                            Credit{1000, 300, 700}, Credit{0, 0, 0}, Credit{0, -100, 0}, Credit{-10, 0, 0}}) {
+    for (const Credit &c :
+         {Credit{1000_dec, 1200_dec, 0_dec}, Credit{1000_dec, -50_dec, 1000_dec},
+          Credit{1000_dec, std::nullopt, 1000_dec}, Credit{1000_dec, 300_dec, 700_dec},
+          Credit{0_dec, 0_dec, 0_dec}, Credit{0_dec, -100_dec, 0_dec}, Credit{-10_dec, 0_dec, 0_dec},
+          Credit{1000_dec, 999.99_dec, 0.01_dec}, Credit{0.3_dec, 0.1_dec, 0.2_dec}}) {
         const auto m = with([&](auto &f) { f.creditLimit = c.limit, f.debtBalance = c.balance; });
-        EXPECT_DOUBLE_EQ(m.creditRemaining(), c.remaining) << c.limit;
+        EXPECT_EQ(m.creditRemaining(), c.remaining) << c.limit.toString().toStdString();
     }
-    EXPECT_DOUBLE_EQ(base.withBalance(250).creditRemaining(), 750);
+    EXPECT_EQ(base.withBalance(250_dec).creditRemaining(), 750_dec);
     ShopCustomerModel::Fields expected = base.fields();
-    expected.debtBalance = 250;
-    EXPECT_EQ(base.withBalance(250).fields(), expected);
+    expected.debtBalance = 250_dec;
+    EXPECT_EQ(base.withBalance(250_dec).fields(), expected);
 
     const QDateTime now = utc(2024, 6, 1, 12);
     // The expiry is a day: closed from its first instant (the backend's UTC day).
@@ -310,26 +313,26 @@ TEST(OfflineCustomerModel, ReadsRowCopiesAndRules)
     EXPECT_EQ(o.name(), "Moussa");
     EXPECT_FALSE(o.creditEnabled());
     EXPECT_EQ(o.createdAt().timeSpec(), Qt::LocalTime);
-    EXPECT_EQ(o.balance(), 0.0);
+    EXPECT_EQ(o.balance(), 0.0_dec);
     EXPECT_FALSE(o.hasDebtHistory());
-    EXPECT_EQ(o.settledAmount(), 0.0);
+    EXPECT_EQ(o.settledAmount(), 0.0_dec);
 
     QJsonObject row = offlineRow();
     row.remove("credit_enabled");
     row.remove("credit_limit");
     EXPECT_TRUE(OfflineCustomerModel::fromMap(row).creditEnabled());
-    EXPECT_EQ(OfflineCustomerModel::fromMap(row).creditLimit(), 0.0);
+    EXPECT_EQ(OfflineCustomerModel::fromMap(row).creditLimit(), 0.0_dec);
 
-    const OfflineCustomerModel summed = o.copyWith(320, true, 80);
-    EXPECT_EQ(summed.balance(), 320.0);
+    const OfflineCustomerModel summed = o.copyWith(320_dec, true, 80_dec);
+    EXPECT_EQ(summed.balance(), 320.0_dec);
     EXPECT_TRUE(summed.hasDebtHistory());
-    EXPECT_EQ(summed.settledAmount(), 80.0);
-    EXPECT_DOUBLE_EQ(summed.creditRemaining(), 180.0);
+    EXPECT_EQ(summed.settledAmount(), 80.0_dec);
+    EXPECT_EQ(summed.creditRemaining(), 180.0_dec);
     OfflineCustomerModel::Fields expected = o.fields();
-    expected.balance = 320, expected.hasDebtHistory = true, expected.settledAmount = 80;
+    expected.balance = 320_dec, expected.hasDebtHistory = true, expected.settledAmount = 80_dec;
     EXPECT_EQ(summed.fields(), expected);
     EXPECT_EQ(summed.copyWith(std::nullopt).fields(), expected);
-    EXPECT_DOUBLE_EQ(o.copyWith(900).creditRemaining(), 0.0);
+    EXPECT_EQ(o.copyWith(900_dec).creditRemaining(), 0.0_dec);
 
     const QDateTime now = utc(2025, 1, 1, 12);
     EXPECT_TRUE(o.creditExpired(now));

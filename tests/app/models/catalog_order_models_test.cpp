@@ -61,10 +61,10 @@ TEST(ProductModel, ReadsRow)
 {
     const ProductModel p = ProductModel::fromMap(productRow());
     EXPECT_EQ(p.nameAr(), "سكر");
-    EXPECT_EQ(p.price(), 100.0);
-    EXPECT_EQ(p.stock(), 12.5);
+    EXPECT_EQ(p.price(), 100.0_dec);
+    EXPECT_EQ(p.stock(), 12.5_dec);
     EXPECT_EQ(p.lowStockThreshold(), 2);
-    EXPECT_EQ(p.createdStock(), 20.0);
+    EXPECT_EQ(p.createdStock(), 20_dec);
     EXPECT_TRUE(p.isAvailable());
     EXPECT_EQ(p.createdAt(), utc(2024, 1, 1, 10, 0, 0, 123));
     EXPECT_EQ(iso(*p.expiryDate()), "2024-07-15T00:00:00.000");
@@ -82,7 +82,7 @@ TEST(ProductModel, ReadsRow)
     EXPECT_FALSE(lenient.outOfStockAt().has_value());
     EXPECT_FALSE(lenient.isExpired(utc(2100, 1, 1)));
     EXPECT_EQ(lenient.lowStockThreshold(), -3);
-    EXPECT_EQ(lenient.capitalCost(), 0.0);
+    EXPECT_EQ(lenient.capitalCost(), 0.0_dec);
     EXPECT_FALSE(lenient.discountActive());
     EXPECT_FALSE(lenient.isAvailable());
     EXPECT_FALSE(lenient.createdStock().has_value());
@@ -130,29 +130,30 @@ TEST(ProductModel, SellingRules)
     struct Price
     {
         bool active;
-        double value;
-        double effective;
+        Decimal value;
+        Decimal effective;
     };
-    for (const Price &c : {Price{true, 30, 70}, Price{true, 150, 0}, Price{true, 0, 100}, Price{false, 30, 100},
-                           Price{true, -5, 100}}) {
-        EXPECT_DOUBLE_EQ(with([&](auto &f) { f.discountActive = c.active, f.discountValue = c.value; })
-                             .effectivePrice(),
-                         c.effective);
+    for (const Price &c :
+         {Price{true, 30_dec, 70_dec}, Price{true, 150_dec, 0_dec}, Price{true, 0_dec, 100_dec},
+          Price{false, 30_dec, 100_dec}, Price{true, -5_dec, 100_dec}, Price{true, 99.99_dec, 0.01_dec}}) {
+        EXPECT_EQ(
+            with([&](auto &f) { f.discountActive = c.active, f.discountValue = c.value; }).effectivePrice(),
+            c.effective);
     }
     struct Step
     {
         const char *unit;
         bool half;
-        double step;
+        Decimal step;
         bool byWeight;
     };
-    for (const Step &s : {Step{"par_kg", true, 0.25, true}, Step{"par_kg", false, 0.25, true},
-                          Step{"par_unite", true, 0.5, false}, Step{"par_unite", false, 1, false},
-                          Step{"box", false, 1, false}, Step{"box", true, 0.5, false}}) {
+    for (const Step &s : {Step{"par_kg", true, 0.25_dec, true}, Step{"par_kg", false, 0.25_dec, true},
+                          Step{"par_unite", true, 0.5_dec, false}, Step{"par_unite", false, 1_dec, false},
+                          Step{"box", false, 1_dec, false}, Step{"box", true, 0.5_dec, false}}) {
         const auto p = with([&](auto &f) { f.unitType = s.unit, f.sellByHalf = s.half; });
         EXPECT_EQ(p.qtyStep(), s.step) << s.unit;
         EXPECT_EQ(p.isByWeight(), s.byWeight) << s.unit;
-        EXPECT_EQ(p.qtyDefault(), 1.0);
+        EXPECT_EQ(p.qtyDefault(), 1_dec);
     }
     EXPECT_EQ(base.localName("ar"), "سكر");
     EXPECT_EQ(base.localName("fr"), "Sucre");
@@ -211,14 +212,14 @@ TEST(OrderModel, ReadsRowWithLines)
 {
     const OrderModel o = OrderModel::fromMap(orderRow());
     EXPECT_EQ(o.status(), "accepted");
-    EXPECT_EQ(o.total(), 500.0);
+    EXPECT_EQ(o.total(), 500.0_dec);
     EXPECT_EQ(o.createdAt(), utc(2024, 3, 1, 10, 0, 0, 654));
     EXPECT_EQ(o.prepDeadline(), utc(2024, 3, 1, 10, 30));
     EXPECT_FALSE(o.offlineCustomerId().has_value());
     ASSERT_EQ(o.orderItems().size(), 2);
     EXPECT_EQ(o.orderItems()[0].photoUrl(), "http://img/now.jpg");
     EXPECT_EQ(o.orderItems()[1].photoUrl(), "http://img/own.jpg");
-    EXPECT_EQ(o.orderItems()[0].quantity(), 1.25);
+    EXPECT_EQ(o.orderItems()[0].quantity(), 1.25_dec);
     EXPECT_EQ(o.orderItems()[0].localName("ar"), "سكر");
     EXPECT_EQ(o.orderItems()[0].localName("fr"), "Sucre");
 
@@ -318,10 +319,13 @@ TEST(OrderModel, DerivedRules)
 
     struct Paid
     {
-        double total, credit, paid;
+        Decimal total, credit, paid;
     };
-    for (const Paid &p : {Paid{500, 200, 300}, Paid{500, 0, 500}, Paid{500, 700, 0}, Paid{500, -100, 500}}) {
-        EXPECT_DOUBLE_EQ(with([&](auto &f) { f.total = p.total, f.creditAmount = p.credit; }).paidAmount(), p.paid);
+    for (const Paid &p :
+         {Paid{500_dec, 200_dec, 300_dec}, Paid{500_dec, 0_dec, 500_dec}, Paid{500_dec, 700_dec, 0_dec},
+          Paid{500_dec, -100_dec, 500_dec}, Paid{0.3_dec, 0.1_dec, 0.2_dec}}) {
+        EXPECT_EQ(with([&](auto &f) { f.total = p.total, f.creditAmount = p.credit; }).paidAmount(), p.paid);
+        EXPECT_EQ(with([&](auto &f) { f.total = p.total, f.creditAmount = p.credit; }).cashPart(), p.paid);
     }
 
     struct Name
@@ -353,7 +357,7 @@ TEST(PaymentProofModel, ReadsRowKeyRulesAndKinds)
 {
     const PaymentProofModel p = PaymentProofModel::fromMap(proofRow());
     EXPECT_EQ(p.bank(), "bankily");
-    EXPECT_EQ(p.amount(), 300.0);
+    EXPECT_EQ(p.amount(), 300.0_dec);
     EXPECT_TRUE(p.isOrder());
     EXPECT_TRUE(p.isPending());
     EXPECT_FALSE(p.isRejected());

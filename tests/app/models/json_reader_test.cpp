@@ -147,8 +147,8 @@ TEST(JsonReader, ReadsEachTypeStrictly)
     EXPECT_EQ(r.text("nil", "d"), "d");
     EXPECT_EQ(r.text("absent", "d"), "d");
     EXPECT_FALSE(r.optText("nil").has_value());
-    EXPECT_DOUBLE_EQ(r.number("n"), 2.5);
-    EXPECT_DOUBLE_EQ(r.number("i"), 3.0);
+    EXPECT_EQ(r.number("n"), 2.5_dec);
+    EXPECT_EQ(r.number("i"), 3_dec);
     EXPECT_EQ(r.optInteger("i"), 3);
     EXPECT_EQ(r.optInteger("w"), 3);
     EXPECT_EQ(r.truncatedInteger("n", 0), 2);
@@ -203,12 +203,12 @@ TEST(JsonReader, ANumberPastTheDecimalRangeIsAReadError)
         "far": 1e300, "past_negative": -2305843009214})")
                                 .object();
     const JsonReader r(row, "Probe");
-    EXPECT_DOUBLE_EQ(r.number("at_limit"), 2305843009213.0);
-    EXPECT_DOUBLE_EQ(r.number("below"), -2305843009213.5);
+    EXPECT_EQ(r.number("at_limit"), 2305843009213_dec);
+    EXPECT_EQ(r.number("below"), -2305843009213.5_dec);
     for (const char *key : {"past", "far", "past_negative"}) {
         EXPECT_THROW(r.number(key), ModelFormatError) << key;
         EXPECT_THROW(r.optNumber(key), ModelFormatError) << key;
-        EXPECT_THROW(r.number(key, 0), ModelFormatError) << key;
+        EXPECT_THROW(r.number(key, Decimal()), ModelFormatError) << key;
     }
     // A whole row with such an amount is refused, not read as 0.
     QJsonObject expense{{"id", "e1"},
@@ -219,7 +219,37 @@ TEST(JsonReader, ANumberPastTheDecimalRangeIsAReadError)
                         {"created_at", "2026-01-01T10:00:00Z"}};
     EXPECT_THROW(ExpenseModel::fromMap(expense), ModelFormatError);
     expense.insert("amount", 2305843009213.0);
-    EXPECT_EQ(ExpenseModel::fromMap(expense).amount(), 2305843009213.0);
+    EXPECT_EQ(ExpenseModel::fromMap(expense).amount(), 2305843009213.0_dec);
+}
+
+// Amounts leave as the JSON numbers they always were: the text on the wire is the decimal's own,
+// and it reads back as the same decimal.
+TEST(JsonReader, AmountsTravelAsTheirOwnDecimalText)
+{
+    const struct
+    {
+        Decimal amount;
+        const char *wire;
+    } cases[] = {
+        {0.1_dec, "0.1"},        {0.1_dec + 0.2_dec, "0.3"},
+        {12.5_dec, "12.5"},      {1921.25_dec, "1921.25"},
+        {-0.45_dec, "-0.45"},    {0_dec, "0"},
+        {9.375_dec, "9.375"},    {2305843009213.5_dec, "2305843009213.5"},
+        {0.000001_dec, "1e-06"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray sent =
+            QJsonDocument(QJsonArray{JsonReader::toJson(c.amount)}).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(sent, QByteArray("[") + c.wire + "]") << c.wire;
+        const QJsonArray back = QJsonDocument::fromJson(sent).array();
+        EXPECT_EQ(JsonReader::decimalOf(back.at(0)), c.amount) << c.wire;
+        EXPECT_EQ(JsonReader(QJsonObject{{"n", back.at(0)}}, "Probe").number("n"), c.amount) << c.wire;
+    }
+    // Outside a row, what is not a number counts nothing.
+    for (const QJsonValue &none :
+         {QJsonValue(), QJsonValue(QJsonValue::Undefined), QJsonValue(QStringLiteral("12"))})
+        EXPECT_EQ(JsonReader::decimalOf(none), 0_dec);
+    EXPECT_THROW(JsonReader::decimalOf(QJsonValue(1e300)), DecimalRangeError);
 }
 
 TEST(ModelFormatError, TextNamesModelKeyAndProblem)

@@ -44,7 +44,7 @@ const char *topProductJson = R"({"product_id": "p1", "name_ar": "سكر", "name_
 TEST(DebtModel, ReadsEntryAndKeyRules)
 {
     const DebtModel d = DebtModel::fromMap(row(debtJson));
-    EXPECT_EQ(d.amount(), -150.0); // a repayment of 150
+    EXPECT_EQ(d.amount(), -150.0_dec); // a repayment of 150
     EXPECT_EQ(d.description(), "repayment");
     EXPECT_EQ(d.createdAt(), utc(2024, 3, 1, 10, 0, 0, 250));
     EXPECT_EQ(d.shopName(), "Boutique");
@@ -62,7 +62,7 @@ TEST(DebtModel, ReadsEntryAndKeyRules)
 TEST(DebtRequestModel, ReadsRequestAndKeyRules)
 {
     const DebtRequestModel r = DebtRequestModel::fromMap(row(requestJson));
-    EXPECT_EQ(r.amount(), 75.5);
+    EXPECT_EQ(r.amount(), 75.5_dec);
     EXPECT_EQ(r.expiresAt(), utc(2024, 3, 2, 9));
     EXPECT_EQ(r.expiresAt().timeSpec(), Qt::UTC);
     expectKeyRules<DebtRequestModel>(row(requestJson), {
@@ -162,7 +162,7 @@ TEST(ExpenseAndLossModels, ReadRowsAndKeyRules)
 
     const LossModel l = LossModel::fromMap(row(lossJson));
     EXPECT_EQ(l.productName(), "Lait");
-    EXPECT_EQ(l.quantity() * l.costPrice(), 100.0);
+    EXPECT_EQ(l.quantity() * l.costPrice(), 100.0_dec);
     EXPECT_EQ(l.reason(), "expiry");
     EXPECT_EQ(l.lossDate(), local(2024, 3, 1));
     expectKeyRules<LossModel>(row(lossJson), {
@@ -183,13 +183,13 @@ TEST(RankingRows, ReadWithoutRequiredKeys)
 {
     const TopCustomerStat c = TopCustomerStat::fromMap(row(topCustomerJson));
     EXPECT_EQ(c.customerName(), "Ali");
-    EXPECT_EQ(c.totalPurchases(), 1234.5);
+    EXPECT_EQ(c.totalPurchases(), 1234.5_dec);
     EXPECT_EQ(c.ordersCount(), 7);
     const TopCustomerStat emptyC = TopCustomerStat::fromMap({});
     EXPECT_EQ(emptyC.customerName(), "");
     EXPECT_FALSE(emptyC.photoUrl().has_value());
     EXPECT_FALSE(emptyC.isOffline());
-    EXPECT_EQ(emptyC.totalPurchases(), 0.0);
+    EXPECT_EQ(emptyC.totalPurchases(), 0.0_dec);
     EXPECT_EQ(emptyC.ordersCount(), 0);
     expectKeyRules<TopCustomerStat>(row(topCustomerJson), {
         {"customer_id", Type::Text, Need::Optional},
@@ -202,11 +202,11 @@ TEST(RankingRows, ReadWithoutRequiredKeys)
     });
 
     const TopProductStat p = TopProductStat::fromMap(row(topProductJson));
-    EXPECT_EQ(p.totalQty(), 12.75);
+    EXPECT_EQ(p.totalQty(), 12.75_dec);
     EXPECT_EQ(p.ordersCount(), 4);
     const TopProductStat emptyP = TopProductStat::fromMap({});
     EXPECT_EQ(emptyP.nameAr(), "");
-    EXPECT_EQ(emptyP.totalAmount(), 0.0);
+    EXPECT_EQ(emptyP.totalAmount(), 0.0_dec);
     EXPECT_EQ(emptyP.ordersCount(), 0);
     expectKeyRules<TopProductStat>(row(topProductJson), {
         {"product_id", Type::Text, Need::Optional},

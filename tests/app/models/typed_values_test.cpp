@@ -36,13 +36,13 @@ PaymentProofModel proofOf(const QString &type, const QString &status)
     f.bank = QStringLiteral("sedad");
     f.bankPhone = QStringLiteral("22223333");
     f.imageUrl = QStringLiteral("http://x/r.png");
-    f.amount = 80;
+    f.amount = 80_dec;
     f.status = status;
     f.shopName = QStringLiteral("Alpha");
     return PaymentProofModel(f);
 }
 
-DebtModel debtOf(double amount)
+DebtModel debtOf(Decimal amount)
 {
     DebtModel::Fields f;
     f.amount = amount;
@@ -122,7 +122,8 @@ TEST(PaymentKindText, OrderDebtAndAnythingElse)
 
 TEST(PaymentRequestValue, TravelsInAVariantAndReadsAsItsNamedValues)
 {
-    PaymentRequest repay = PaymentRequest::debtRepayment(QStringLiteral("s1"), QStringLiteral("Alpha"), 250);
+    PaymentRequest repay =
+        PaymentRequest::debtRepayment(QStringLiteral("s1"), QStringLiteral("Alpha"), 250_dec);
     repay.payDebtFirst = true;
     const QVariant carried = repay.toVariant();
     EXPECT_EQ(carried.metaType(), QMetaType::fromType<PaymentRequest>());
@@ -146,10 +147,10 @@ TEST(PaymentRequestValue, TravelsInAVariantAndReadsAsItsNamedValues)
 
     PaymentRequest draft;
     draft.shopId = QStringLiteral("s1");
-    draft.amount = 100;
+    draft.amount = 100_dec;
     draft.draft = true;
     draft.creditAvailable = true;
-    draft.creditRemaining = 500;
+    draft.creditRemaining = 500_dec;
     const QVariantMap map = draft.toMap();
     EXPECT_EQ(map.value(QStringLiteral("type")), QStringLiteral("order"));
     EXPECT_EQ(map.value(QStringLiteral("draft")), true);
@@ -160,26 +161,26 @@ TEST(PaymentRequestValue, TravelsInAVariantAndReadsAsItsNamedValues)
 TEST(LedgerBalanceSum, DecimalAmountsRepaymentsAndNothing)
 {
     EXPECT_TRUE(LedgerBalance().isEmpty());
-    EXPECT_EQ(LedgerBalance().balance(), 0.0);
-    EXPECT_EQ(LedgerBalance::of(QList<DebtModel>{}).repaid(), 0.0);
+    EXPECT_EQ(LedgerBalance().balance(), 0.0_dec);
+    EXPECT_EQ(LedgerBalance::of(QList<DebtModel>{}).repaid(), 0.0_dec);
 
     // Binary addition would give 0.30000000000000004.
-    const LedgerBalance cents = LedgerBalance::of(QList<DebtModel>{debtOf(0.1), debtOf(0.2)});
-    EXPECT_EQ(cents.balance(), 0.3);
-    EXPECT_EQ(cents.repaid(), 0.0);
+    const LedgerBalance cents = LedgerBalance::of(QList<DebtModel>{debtOf(0.1_dec), debtOf(0.2_dec)});
+    EXPECT_EQ(cents.balance(), 0.3_dec);
+    EXPECT_EQ(cents.repaid(), 0.0_dec);
     EXPECT_FALSE(cents.isEmpty());
 
-    const LedgerBalance book =
-        LedgerBalance::of(QList<DebtModel>{debtOf(1500), debtOf(12.5), debtOf(-500.25), debtOf(-0.1)});
-    EXPECT_EQ(book.balance(), 1012.15);
-    EXPECT_EQ(book.repaid(), 500.35);
+    const LedgerBalance book = LedgerBalance::of(
+        QList<DebtModel>{debtOf(1500_dec), debtOf(12.5_dec), debtOf(-500.25_dec), debtOf(-0.1_dec)});
+    EXPECT_EQ(book.balance(), 1012.15_dec);
+    EXPECT_EQ(book.repaid(), 500.35_dec);
 
     LedgerBalance settled;
     for (int i = 0; i < 10; ++i)
-        settled.add(0.1);
-    settled.add(-1);
-    EXPECT_EQ(settled.balance(), 0.0) << "ten dimes repaid by one";
-    EXPECT_EQ(settled.repaid(), 1.0);
+        settled.add(0.1_dec);
+    settled.add(-1_dec);
+    EXPECT_EQ(settled.balance(), 0.0_dec) << "ten dimes repaid by one";
+    EXPECT_EQ(settled.repaid(), 1.0_dec);
 }
 
 } // namespace

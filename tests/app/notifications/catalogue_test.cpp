@@ -101,7 +101,7 @@ TEST_F(CatalogueTest, CatalogueTable)
          u"تم تعطيل الشراء بالدين لك"_s, u"Carnet de dette fermé"_s,
          u"L'achat à crédit a été désactivé pour vous"_s, shopId, "/customer/debts"},
         {"debt_request",
-         [&] { return nc::debtRequest(c, shop, 1500.0); },
+         [&] { return nc::debtRequest(c, shop, 1500.0_dec); },
          u"طلب دين جديد"_s,
          u"طلب Souk تسجيل دين بقيمة 1500 UM — يرجى الموافقة أو الرفض"_s,
          u"Nouvelle demande de dette"_s,
@@ -109,7 +109,7 @@ TEST_F(CatalogueTest, CatalogueTable)
          {},
          "/customer/debts"},
         {"debt_deducted",
-         [&] { return nc::debtDeducted(c, 249.5); },
+         [&] { return nc::debtDeducted(c, 249.5_dec); },
          u"خصم من دينك"_s,
          u"خصم المتجر 250 UM من دينك"_s,
          u"Dette déduite"_s,
@@ -149,18 +149,18 @@ TEST_F(CatalogueTest, CatalogueTable)
          {{"shop_id", s}, {"shop_name", shop}},
          "/customer/messages/chat"},
         {"new_order",
-         [&] { return nc::newCreditOrder(s, o, who, 1200.4); },
+         [&] { return nc::newCreditOrder(s, o, who, 1200.4_dec); },
          u"طلب جديد بالدين"_s,
          u"طلب بالدين من Mariem بقيمة 1200 UM"_s,
          u"Nouvelle commande à crédit"_s,
          u"Commande à crédit de Mariem : 1200 UM"_s,
          {{"order_id", o}, {"highlightOrderId", o}},
          "/shop/orders"},
-        {"new_order", [&] { return nc::newTransferOrder(s, o, who, 800); }, u"طلب جديد"_s,
+        {"new_order", [&] { return nc::newTransferOrder(s, o, who, 800_dec); }, u"طلب جديد"_s,
          u"طلب جديد من Mariem بقيمة 800 UM"_s, u"Nouvelle commande"_s,
          u"Nouvelle commande de Mariem : 800 UM"_s, order, "/shop/orders"},
         {"payment_proof",
-         [&] { return nc::paymentProof(s, who, 500); },
+         [&] { return nc::paymentProof(s, who, 500_dec); },
          u"إيصال سداد دين"_s,
          u"أرسل Mariem إيصال سداد بقيمة 500 UM"_s,
          u"Reçu de remboursement"_s,
@@ -171,7 +171,7 @@ TEST_F(CatalogueTest, CatalogueTable)
          u"أكّد الزبون استلام الطلب"_s, u"Commande livrée"_s, u"Le client a confirmé la réception"_s, order,
          "/shop/orders"},
         {"debt_approved",
-         [&] { return nc::debtApproved(s, who, 300); },
+         [&] { return nc::debtApproved(s, who, 300_dec); },
          u"تمت الموافقة على الدين"_s,
          u"وافق Mariem على دين بقيمة 300 UM"_s,
          u"Dette approuvée"_s,
@@ -179,7 +179,7 @@ TEST_F(CatalogueTest, CatalogueTable)
          {},
          "/shop/clients"},
         {"debt_rejected",
-         [&] { return nc::debtRejected(s, who, 300); },
+         [&] { return nc::debtRejected(s, who, 300_dec); },
          u"تم رفض الدين"_s,
          u"رفض Mariem دين بقيمة 300 UM"_s,
          u"Dette refusée"_s,
@@ -224,11 +224,13 @@ TEST_F(CatalogueTest, AmountsAreRoundedToWholeNumbers)
 {
     const struct
     {
-        double amount;
+        Decimal amount;
         const char *text;
-    } cases[] = {{1500.0, "1500"}, {249.5, "250"}, {249.4, "249"}, {0, "0"}, {1e6, "1000000"}};
+    } cases[] = {{1500.0_dec, "1500"},     {249.5_dec, "250"},      {249.4_dec, "249"},  {0_dec, "0"},
+                 {1000000_dec, "1000000"}, {249.499999_dec, "249"}, {-249.5_dec, "-250"}};
     for (const auto &c : cases)
-        EXPECT_EQ(nc::wholeAmount(c.amount), QString::fromLatin1(c.text)) << c.amount;
+        EXPECT_EQ(nc::wholeAmount(c.amount), QString::fromLatin1(c.text))
+            << c.amount.toString().toStdString();
 }
 
 } // namespace

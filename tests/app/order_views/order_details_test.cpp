@@ -38,9 +38,9 @@ OrderModel made(const QString &status, double total, bool isCredit, double credi
     f.shopId = QStringLiteral("s1");
     f.customerId = customerId;
     f.status = status;
-    f.total = total;
+    f.total = Decimal::fromDouble(total);
     f.isCredit = isCredit;
-    f.creditAmount = credit;
+    f.creditAmount = Decimal::fromDouble(credit);
     f.isManual = manual;
     f.note = std::move(note);
     f.createdAt = QDateTime(QDate(2026, 3, 5), QTime(22, 0), Qt::UTC);
@@ -247,7 +247,7 @@ TEST_F(OrderDetailsTest, SignedOutShowsTheCustomerLayoutInTheLocaleLanguage)
 {
     OrderModel::Fields f = made("completed", 300, false, 0).fields();
     f.orderItems = {OrderItemModel({std::nullopt, QStringLiteral("أرز"), QStringLiteral("Riz"),
-                                    QStringLiteral("par_unite"), 2, 150, 300, std::nullopt})};
+                                    QStringLiteral("par_unite"), 2_dec, 150_dec, 300_dec, std::nullopt})};
     push(QStringLiteral("/order/details"), QVariant::fromValue(OrderModel(f)));
     auto *page = screen<OrderDetailsScreen>();
     ASSERT_NE(page, nullptr);

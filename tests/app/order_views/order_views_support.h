@@ -111,9 +111,9 @@ inline OrderItemModel line(const QString &name, const QString &unit, double quan
     f.productNameAr = name;
     f.productNameFr = name;
     f.unitType = unit;
-    f.quantity = quantity;
-    f.unitPrice = price;
-    f.subtotal = quantity * price;
+    f.quantity = Decimal::fromDouble(quantity);
+    f.unitPrice = Decimal::fromDouble(price);
+    f.subtotal = f.quantity * f.unitPrice;
     return OrderItemModel(f);
 }
 

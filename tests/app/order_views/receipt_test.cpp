@@ -32,9 +32,9 @@ OrderModel order(QList<OrderItemModel> lines, bool isCredit = false, double cred
     f.id = kOrderId;
     f.shopId = QStringLiteral("shop");
     f.status = QStringLiteral("accepted");
-    f.total = total;
+    f.total = Decimal::fromDouble(total);
     f.isCredit = isCredit;
-    f.creditAmount = credit;
+    f.creditAmount = Decimal::fromDouble(credit);
     // Late on 5 March in UTC: already 6 March in Dubai, where the tests run.
     f.createdAt = QDateTime(QDate(2026, 3, 5), QTime(23, 30), Qt::UTC);
     f.orderItems = std::move(lines);
@@ -238,7 +238,7 @@ TEST_F(ReceiptTest, BarcodesOnThePagesScanToTheirCodes)
         kRef);
     EXPECT_EQ(decodeCode128(Pdf(receipts.storeLabel(QStringLiteral("KV-AB12-CD34"))).render(kScale)),
               QStringLiteral("KV-AB12-CD34"));
-    Pdf product(receipts.productLabel(QStringLiteral("6281006123457"), 249.5));
+    Pdf product(receipts.productLabel(QStringLiteral("6281006123457"), 249.5_dec));
     EXPECT_EQ(decodeCode128(product.render(kScale)), QStringLiteral("6281006123457"));
     EXPECT_TRUE(product.text().contains(QStringLiteral("250 UM")));
 }
@@ -255,7 +255,7 @@ TEST_F(ReceiptTest, SameOrderAtOneClockTimeGivesTheSameBytesAndTheDialogGetsTheJ
     EXPECT_FALSE(
         run(receipts.printOrderReceipt(order(twoLines()), QStringLiteral("ar"), QStringLiteral("B"))));
     EXPECT_FALSE(run(receipts.printStoreLabel(QStringLiteral("KV-AB12-CD34"))));
-    EXPECT_FALSE(run(receipts.printProductBarcode(QStringLiteral("6281006123457"), 250)));
+    EXPECT_FALSE(run(receipts.printProductBarcode(QStringLiteral("6281006123457"), 250_dec)));
     EXPECT_EQ(dialog->jobNames,
               (QStringList{QStringLiteral("receipt_") + kRef, QStringLiteral("label_KV-AB12-CD34"),
                            QStringLiteral("barcode_6281006123457")}));

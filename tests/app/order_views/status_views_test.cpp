@@ -25,7 +25,7 @@ OrderModel orderIn(const QString &status, bool isCredit = false)
     f.id = QStringLiteral("o1");
     f.status = status;
     f.isCredit = isCredit;
-    f.total = 100;
+    f.total = 100_dec;
     return OrderModel(f);
 }
 

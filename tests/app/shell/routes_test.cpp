@@ -93,7 +93,7 @@ TEST(RouteTable, ThePaymentFormTakesATypedRequest)
     EXPECT_EQ(payment->argument.kind, RouteArgument::Kind::Model);
     EXPECT_EQ(payment->argument.model, QMetaType::fromType<PaymentRequest>());
     const QVariant request =
-        PaymentRequest::debtRepayment(QStringLiteral("s1"), QStringLiteral("Alpha"), 10).toVariant();
+        PaymentRequest::debtRepayment(QStringLiteral("s1"), QStringLiteral("Alpha"), 10_dec).toVariant();
     EXPECT_TRUE(payment->argument.accepts(request));
     EXPECT_FALSE(payment->argument.accepts(QVariantMap{{QStringLiteral("type"), QStringLiteral("debt")}}));
     EXPECT_TRUE(bool(payment->sample));

@@ -138,7 +138,7 @@ TEST_F(ListPagesTest, PaymentPagesFollowTheScrollAndLiveDecisions)
     }
     QStringList shown;
     for (const PaymentProofModel &proof : view->shown())
-        shown.append(QString::number(int(proof.amount())));
+        shown.append(QString::number(proof.amount().roundedWhole()));
     EXPECT_EQ(shown, expected) << "no row lost or repeated at the page boundaries";
     EXPECT_FALSE(controller->hasMoreRepayments());
 

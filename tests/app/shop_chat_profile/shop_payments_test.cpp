@@ -59,7 +59,7 @@ protected:
     {
         QList<int> list;
         for (const PaymentProofModel &p : view->shown())
-            list.append(int(p.amount()));
+            list.append(int(p.amount().roundedWhole()));
         return list;
     }
     ShopPaymentCard *card(ShopPaymentsScreen *view, int row) const

@@ -148,29 +148,29 @@ const OwnWrite ownWrites[] = {
     {"ConfirmingARepayment", owes100WithAProofOf30,
      [](ShopController &shop, ClientReadsTest &) { return decideFirstProof(shop, true); },
      [](const ShopCustomerModel &u) {
-         EXPECT_EQ(u.debtBalance().value_or(-1), 70);
-         EXPECT_EQ(u.settledAmount(), 30);
+         EXPECT_EQ(u.debtBalance().value_or(-1_dec), 70_dec);
+         EXPECT_EQ(u.settledAmount(), 30_dec);
      }},
     {"RefusingARepayment", owes100WithAProofOf30,
      [](ShopController &shop, ClientReadsTest &) { return decideFirstProof(shop, false); },
-     [](const ShopCustomerModel &u) { EXPECT_EQ(u.debtBalance().value_or(-1), 100); }},
+     [](const ShopCustomerModel &u) { EXPECT_EQ(u.debtBalance().value_or(-1_dec), 100_dec); }},
     {"RecordingAPaymentByHand",
      [](ClientReadsTest &t) {
          t.su("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 100)");
      },
-     [](ShopController &shop, ClientReadsTest &t) { return shop.recordManualPayment(t.customer.id, 25); },
-     [](const ShopCustomerModel &u) { EXPECT_EQ(u.debtBalance().value_or(-1), 75); }},
+     [](ShopController &shop, ClientReadsTest &t) { return shop.recordManualPayment(t.customer.id, 25_dec); },
+     [](const ShopCustomerModel &u) { EXPECT_EQ(u.debtBalance().value_or(-1_dec), 75_dec); }},
     {"OpeningACreditBook",
      [](ClientReadsTest &t) {
          t.su("insert into credit_requests (shop_id, customer_id, status) values ('{A}', '{U}', 'pending')");
      },
      [](ShopController &shop, ClientReadsTest &t) -> QCoro::Task<> {
          co_await shop.loadCreditRequests();
-         co_await shop.approveCreditRequest(t.customer.id, 300, std::nullopt);
+         co_await shop.approveCreditRequest(t.customer.id, 300_dec, std::nullopt);
      },
      [](const ShopCustomerModel &u) {
          EXPECT_TRUE(u.creditEnabled());
-         EXPECT_EQ(u.creditLimit(), 300);
+         EXPECT_EQ(u.creditLimit(), 300_dec);
      }},
     {"ClosingACreditBook",
      [](ClientReadsTest &t) {
@@ -180,11 +180,11 @@ const OwnWrite ownWrites[] = {
      [](const ShopCustomerModel &u) { EXPECT_FALSE(u.creditEnabled()); }},
     {"ChangingTheCreditTerms", [](ClientReadsTest &) {},
      [](ShopController &shop, ClientReadsTest &t) {
-         return shop.updateCreditSettings(t.customer.id, 450, QDate(2031, 5, 6));
+         return shop.updateCreditSettings(t.customer.id, 450_dec, QDate(2031, 5, 6));
      },
      [](const ShopCustomerModel &u) {
          EXPECT_TRUE(u.creditEnabled());
-         EXPECT_EQ(u.creditLimit(), 450);
+         EXPECT_EQ(u.creditLimit(), 450_dec);
          ASSERT_TRUE(u.creditExpiry().has_value());
          EXPECT_EQ(u.creditExpiry()->date(), QDate(2031, 5, 6));
      }},
@@ -198,8 +198,8 @@ const OwnWrite ownWrites[] = {
          return shop.returnOrder(t.one("select id::text from orders"), QStringLiteral("gone"));
      },
      [](const ShopCustomerModel &u) {
-         EXPECT_EQ(u.debtBalance().value_or(-1), 0);
-         EXPECT_EQ(u.settledAmount(), 10);
+         EXPECT_EQ(u.debtBalance().value_or(-1_dec), 0_dec);
+         EXPECT_EQ(u.settledAmount(), 10_dec);
          EXPECT_EQ(u.orderCount().value_or(-1), 1);
      }},
     {"MovingAnOfflineBookOntoTheApp",
@@ -217,7 +217,7 @@ const OwnWrite ownWrites[] = {
          EXPECT_TRUE(shop.offlineCustomers().isEmpty());
      },
      [](const ShopCustomerModel &u) {
-         EXPECT_EQ(u.debtBalance().value_or(-1), 55.5);
+         EXPECT_EQ(u.debtBalance().value_or(-1_dec), 55.5_dec);
          EXPECT_TRUE(u.hasDebtHistory());
      }},
 };
@@ -361,7 +361,7 @@ TEST_F(ClientReadsTest, OfflineBookWritesReadThatCustomerAlone)
     const auto names = [&] {
         QStringList list;
         for (const OfflineCustomerModel &c : shop.offlineCustomers())
-            list.append(c.name() + QLatin1Char(' ') + QString::number(c.balance()));
+            list.append(c.name() + QLatin1Char(' ') + c.balance().toString());
         return list;
     };
 
@@ -373,7 +373,7 @@ TEST_F(ClientReadsTest, OfflineBookWritesReadThatCustomerAlone)
     }
     {
         ClientRequests reads(client->network());
-        servicetest::await(shop.addOfflineLedgerEntry(older, QStringLiteral("sugar"), 40.25));
+        servicetest::await(shop.addOfflineLedgerEntry(older, QStringLiteral("sugar"), 40.25_dec));
         onlyReadOf(reads, older);
         EXPECT_EQ(names(), (QStringList{"New 0", "Old 40.25"}));
         EXPECT_TRUE(shop.offlineCustomers().at(1).hasDebtHistory());
@@ -382,7 +382,7 @@ TEST_F(ClientReadsTest, OfflineBookWritesReadThatCustomerAlone)
         ClientRequests reads(client->network());
         servicetest::await(shop.updateOfflineCustomer(older, QJsonObject{{"credit_limit", 90}}));
         onlyReadOf(reads, older);
-        EXPECT_EQ(shop.offlineCustomers().at(1).creditLimit(), 90);
+        EXPECT_EQ(shop.offlineCustomers().at(1).creditLimit(), 90_dec);
     }
     {
         // A return of a held order on credit gives the credit back to that book only.

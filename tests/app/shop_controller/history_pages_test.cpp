@@ -248,8 +248,8 @@ TEST_F(ShopControllerTest, ACounterSaleReadsBackOnlyTheProductsItSold)
 
     OrderReads reads(client->network());
     servicetest::await(controller->posSale(
-        std::nullopt, QJsonArray{orderLineMap(product, 2, product.price(), product.unitType())},
-        QStringLiteral("cash"), 0));
+        std::nullopt, QJsonArray{orderLineMap(product, 2_dec, product.price(), product.unitType())},
+        QStringLiteral("cash"), 0_dec));
     // The read-back of the sold product lands after the sale answers: wait for what the stock
     // screen would show, then check nothing else moved and nothing else was read.
     const auto stockOf = [&](const QString &id) {
@@ -257,9 +257,9 @@ TEST_F(ShopControllerTest, ACounterSaleReadsBackOnlyTheProductsItSold)
             if (held.id() == id)
                 return held.stock();
         }
-        return -1.0;
+        return -1_dec;
     };
-    ASSERT_TRUE(waitFor([&] { return stockOf(sold) == 3; })) << stockOf(sold);
+    ASSERT_TRUE(waitFor([&] { return stockOf(sold) == 3; })) << stockOf(sold).toString().toStdString();
     servicetest::settle(client.get());
     for (const ProductModel &held : controller->products())
         EXPECT_EQ(held.stock(), held.id() == sold ? 3 : 5) << held.nameFr().toStdString();
@@ -279,9 +279,9 @@ TEST_F(ShopControllerTest, ADebtEntryReadsTheFiguresOfItsClientOnly)
     const auto balanceOfU = [&] {
         for (const ShopCustomerModel &held : controller->clients()) {
             if (held.customerId() == customer.id)
-                return held.debtBalance().value_or(0);
+                return held.debtBalance().value_or(Decimal());
         }
-        return -1.0;
+        return -1_dec;
     };
     ASSERT_EQ(balanceOfU(), 0);
 

@@ -32,16 +32,17 @@ TEST_F(ShopControllerTest, ClientFiguresComeFromEveryOrderAndDebtOfTheClient)
     {
         QString customerId;
         int orders;
-        double balance, settled;
+        Decimal balance, settled;
         bool history;
     };
-    const Expected cases[] = {{customer.id, 3, 50, 50, true}, {stranger.id, 0, -15, 25, true}};
+    const Expected cases[] = {{customer.id, 3, 50_dec, 50_dec, true},
+                              {stranger.id, 0, -15_dec, 25_dec, true}};
     for (const Expected &e : cases) {
         const ShopCustomerModel *client = clientOf(shop, e.customerId);
         ASSERT_TRUE(client) << e.customerId.toStdString();
         EXPECT_EQ(client->orderCount().value_or(-1), e.orders);
-        EXPECT_DOUBLE_EQ(client->debtBalance().value_or(-1), e.balance);
-        EXPECT_DOUBLE_EQ(client->settledAmount(), e.settled);
+        EXPECT_EQ(client->debtBalance().value_or(-1_dec), e.balance);
+        EXPECT_EQ(client->settledAmount(), e.settled);
         EXPECT_EQ(client->hasDebtHistory(), e.history);
     }
     EXPECT_EQ(clientOf(shop, customer.id)->name().value_or(QString()), "Ali");
@@ -50,8 +51,8 @@ TEST_F(ShopControllerTest, ClientFiguresComeFromEveryOrderAndDebtOfTheClient)
     servicetest::await(shop.loadClients());
     const ShopCustomerModel *clean = clientOf(shop, stranger.id);
     ASSERT_TRUE(clean);
-    EXPECT_DOUBLE_EQ(clean->debtBalance().value_or(-1), 0);
-    EXPECT_DOUBLE_EQ(clean->settledAmount(), 0);
+    EXPECT_EQ(clean->debtBalance().value_or(-1_dec), 0_dec);
+    EXPECT_EQ(clean->settledAmount(), 0_dec);
     EXPECT_FALSE(clean->hasDebtHistory());
     EXPECT_FALSE(shop.loadingClients());
 }
@@ -95,11 +96,11 @@ TEST_F(ShopControllerTest, OfflineFiguresSumTheWholeLedgerOnce)
     {
         const char *name;
         QList<int> amounts;
-        double balance, settled;
+        Decimal balance, settled;
         bool history;
-    } cases[] = {{"paid back", {500, -500}, 0, 500, true},
-                 {"part paid", {300, -100, -50}, 150, 150, true},
-                 {"no ledger", {}, 0, 0, false}};
+    } cases[] = {{"paid back", {500, -500}, 0_dec, 500_dec, true},
+                 {"part paid", {300, -100, -50}, 150_dec, 150_dec, true},
+                 {"no ledger", {}, 0_dec, 0_dec, false}};
     for (const auto &c : cases) {
         const QString id =
             one(QStringLiteral("insert into offline_customers (shop_id, name) values ('{A}', '%1') "
@@ -120,8 +121,8 @@ TEST_F(ShopControllerTest, OfflineFiguresSumTheWholeLedgerOnce)
             if (offline.name() != QLatin1String(c.name))
                 continue;
             found = true;
-            EXPECT_DOUBLE_EQ(offline.balance(), c.balance) << c.name;
-            EXPECT_DOUBLE_EQ(offline.settledAmount(), c.settled) << c.name;
+            EXPECT_EQ(offline.balance(), c.balance) << c.name;
+            EXPECT_EQ(offline.settledAmount(), c.settled) << c.name;
             EXPECT_EQ(offline.hasDebtHistory(), c.history) << c.name;
         }
         EXPECT_TRUE(found) << c.name;

@@ -208,11 +208,11 @@ TEST_F(ShopControllerTest, ReturningAnInShopSaleReloadsStockAndTheBuyersBook)
     ShopController shop;
     servicetest::await(shop.loadOfflineCustomers());
     ASSERT_EQ(shop.offlineCustomers().size(), 1);
-    ASSERT_DOUBLE_EQ(shop.offlineCustomers()[0].balance(), 30);
+    ASSERT_EQ(shop.offlineCustomers()[0].balance(), 30_dec);
 
     servicetest::await(shop.returnOfflineOrder(sale));
-    EXPECT_DOUBLE_EQ(shop.offlineCustomers()[0].balance(), 0);
-    EXPECT_DOUBLE_EQ(shop.offlineCustomers()[0].settledAmount(), 30);
+    EXPECT_EQ(shop.offlineCustomers()[0].balance(), 0_dec);
+    EXPECT_EQ(shop.offlineCustomers()[0].settledAmount(), 30_dec);
     servicetest::settle(client.get());
     EXPECT_TRUE(notificationsOf(customer.id).isEmpty());
 }

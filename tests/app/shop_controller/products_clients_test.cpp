@@ -21,8 +21,8 @@ TEST(ShopControllerRequests, RestockSendsTheExpiryOnlyWhenGivenAndRefusalSendsAN
     scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
     scripted.answerAll(200, "[]");
     ShopController shop;
-    servicetest::await(shop.restoreStock("p1", std::nullopt, 2.5));
-    servicetest::await(shop.restoreStock("p1", QDate(2026, 3, 5), 1));
+    servicetest::await(shop.restoreStock("p1", std::nullopt, 2.5_dec));
+    servicetest::await(shop.restoreStock("p1", QDate(2026, 3, 5), 1_dec));
     PaymentProofModel::Fields proof;
     proof.id = QStringLiteral("pp1");
     servicetest::await(shop.rejectPayment(PaymentProofModel(proof)));
@@ -68,8 +68,8 @@ TEST(ShopControllerRequests, ClientsTakeTwoRequestsWhateverTheirNumberOrHistory)
     ASSERT_EQ(shop.clients().size(), 40);
     EXPECT_EQ(shop.clients()[1].orderCount().value_or(-1), 2);
     EXPECT_EQ(shop.clients()[0].orderCount().value_or(-1), 0);
-    EXPECT_DOUBLE_EQ(shop.clients()[2].debtBalance().value_or(-1), 7);
-    EXPECT_FALSE(shop.clients()[1].debtBalance().value_or(0) != 0) << "no entries, nothing owed";
+    EXPECT_EQ(shop.clients()[2].debtBalance().value_or(-1_dec), 7_dec);
+    EXPECT_FALSE(shop.clients()[1].debtBalance().value_or(Decimal()) != 0) << "no entries, nothing owed";
     EXPECT_FALSE(shop.clients()[0].name().has_value());
     scripted.settle();
 }

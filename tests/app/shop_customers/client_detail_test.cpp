@@ -219,7 +219,7 @@ TEST_F(ClientDetailTest, DebtDialogRules)
     openBook(100, 60);
     ShopClientDetailScreen *detail = openDetail();
     ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->balance(), 60);
+    EXPECT_EQ(detail->balance(), 60_dec);
     EXPECT_EQ(Bidi::strip(detail->balanceLabel()->text()), QStringLiteral("60 UM"));
 
     struct Step
@@ -365,7 +365,7 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
         " ('{A}', '{U}', 'credit_expiry_changed', null), ('{A}', '{U}', 'pos_sale', 'ticket')"));
     ShopClientDetailScreen *detail = openDetail();
     ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->balance(), 200);
+    EXPECT_EQ(detail->balance(), 200_dec);
     QMap<QString, ActivityLogEntry> byTitle;
     for (const ActivityLogEntry &entry : detail->entries())
         byTitle.insert(entry.title, entry);
@@ -376,7 +376,7 @@ TEST_F(ClientDetailTest, HistoryEntriesRangeAndFailedLoad)
     ASSERT_TRUE(byTitle.contains(QStringLiteral("Paiement en espèces")));
     const ActivityLogEntry payment = byTitle.value(QStringLiteral("Paiement en espèces"));
     EXPECT_EQ(Bidi::strip(payment.description.value_or(QString())), QStringLiteral("Bankily • 22334455"));
-    EXPECT_EQ(payment.amount, -70.0);
+    EXPECT_EQ(payment.amount, -70_dec);
     EXPECT_EQ(byTitle.value(QStringLiteral("Achat à crédit activé")).kind, ActivityKind::bookEvent);
     EXPECT_EQ(byTitle.value(QStringLiteral("POS")).kind, ActivityKind::posSale);
     ASSERT_TRUE(byTitle.contains(orderTitle));

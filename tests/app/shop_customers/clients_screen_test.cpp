@@ -103,16 +103,21 @@ TEST(ClientsText, SearchScanAndAmounts)
     EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("ID")), QStringLiteral("ID"));
     EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("KVCUST:")), QString());
 
-    const QList<std::pair<std::optional<double>, QString>> amounts{
-        {12.5, QStringLiteral("13 UM")}, {12.4, QStringLiteral("12 UM")}, {0.0, QString()}, {-3.0, QString()},
-        {std::nullopt, QString()},       {0.5, QStringLiteral("1 UM")}};
+    const QList<std::pair<std::optional<Decimal>, QString>> amounts{{12.5_dec, QStringLiteral("13 UM")},
+                                                                    {12.4_dec, QStringLiteral("12 UM")},
+                                                                    {0.0_dec, QString()},
+                                                                    {-3.0_dec, QString()},
+                                                                    {std::nullopt, QString()},
+                                                                    {0.5_dec, QStringLiteral("1 UM")},
+                                                                    {12.499999_dec, QStringLiteral("12 UM")}};
     for (const auto &[balance, text] : amounts)
-        EXPECT_EQ(Bidi::strip(AppClientCard::balanceText(balance)), text) << balance.value_or(-99);
+        EXPECT_EQ(Bidi::strip(AppClientCard::balanceText(balance)), text)
+            << balance.value_or(-99_dec).toString().toStdString();
     // Rounded as every other balance, not cut to its whole part.
-    EXPECT_EQ(Bidi::strip(OfflineClientCard::balanceText(12.9)), QStringLiteral("13 UM"));
-    EXPECT_EQ(Bidi::strip(OfflineClientCard::balanceText(99.9)), QStringLiteral("100 UM"));
-    EXPECT_EQ(Bidi::strip(OfflineClientCard::balanceText(12.4)), QStringLiteral("12 UM"));
-    EXPECT_EQ(OfflineClientCard::balanceText(0), QString());
+    EXPECT_EQ(Bidi::strip(OfflineClientCard::balanceText(12.9_dec)), QStringLiteral("13 UM"));
+    EXPECT_EQ(Bidi::strip(OfflineClientCard::balanceText(99.9_dec)), QStringLiteral("100 UM"));
+    EXPECT_EQ(Bidi::strip(OfflineClientCard::balanceText(12.4_dec)), QStringLiteral("12 UM"));
+    EXPECT_EQ(OfflineClientCard::balanceText(0_dec), QString());
 }
 
 TEST_F(ClientsScreenTest, OpeningClearsTheDotAndSpinsOnlyWhileAFirstLoadRuns)

@@ -5,6 +5,7 @@
 
 #include "wait.h"
 
+#include "data/models/json_reader.h"
 #include "kit/overlay.h"
 
 #include <QJsonArray>
@@ -78,7 +79,8 @@ protected:
             return model.customerId() == customerId &&
                    (stored.isEmpty() ||
                     (model.creditEnabled() == stored.value(QStringLiteral("credit_enabled")).toBool() &&
-                     model.creditLimit() == stored.value(QStringLiteral("credit_limit")).toDouble()));
+                     model.creditLimit() ==
+                         JsonReader::decimalOf(stored.value(QStringLiteral("credit_limit")))));
         }));
         return clientModel(customerId);
     }

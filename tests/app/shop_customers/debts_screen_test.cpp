@@ -126,8 +126,8 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     snap(QStringLiteral("debts_settled_period_fr"));
 
     // Sums netting to nothing give neither side, sums of customers no longer listed give nothing.
-    const QHash<QString, LedgerBalance> sums{{customer.id, LedgerBalance::ofSums(0, 0, 1)},
-                                             {shopB.id, LedgerBalance::ofSums(9, 0, 1)}};
+    const QHash<QString, LedgerBalance> sums{{customer.id, LedgerBalance::ofSums(0_dec, 0_dec, 1)},
+                                             {shopB.id, LedgerBalance::ofSums(9_dec, 0_dec, 1)}};
     const QList<DebtRow> rows = DebtRows::periodRows(controller->clients(), {}, sums, {}, clock.now());
     EXPECT_EQ(names(rows), QStringList{"Ali"});
     EXPECT_TRUE(DebtRows::outstanding(rows).isEmpty());
@@ -239,7 +239,7 @@ TEST_F(DebtsScreenTest, ADebtTheCustomerAcceptsShowsWithoutReopening)
     debts->setRange(std::nullopt);
     EXPECT_TRUE(testsupport::waitFor([&] { return owed() == QStringLiteral("150 UM"); }))
         << owed().toStdString();
-    EXPECT_EQ(clientModel(customer.id).debtBalance().value_or(0), 150);
+    EXPECT_EQ(clientModel(customer.id).debtBalance().value_or(Decimal()), 150_dec);
 }
 
 TEST_F(DebtsScreenTest, OpeningReadsAgainWhatFailedToLoadAndThenGoesLive)

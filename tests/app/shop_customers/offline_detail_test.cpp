@@ -113,15 +113,15 @@ TEST_F(OfflineDetailTest, HistoryMergesEntriesEventsAndPurchases)
     EXPECT_EQ(page->ledger().value(0).subtitle,
               QStringLiteral("Espèces — payé en totalité · En boutique (hors application)"));
     EXPECT_EQ(Bidi::strip(page->ledger().value(0).amountText.value_or(QString())), QStringLiteral("80 UM"));
-    EXPECT_EQ(page->ledger().value(1).amount, -100.0);
+    EXPECT_EQ(page->ledger().value(1).amount, -100_dec);
     EXPECT_EQ(page->completedOrders(), 1);
     EXPECT_EQ(page->header()->title(), QStringLiteral("Karim"));
     EXPECT_EQ(page->ordersLabel()->text(), QStringLiteral("Commandes: 1"));
     EXPECT_EQ(Bidi::strip(page->balanceLabel()->text()), QStringLiteral("150 UM"));
 
-    const QList<std::tuple<double, QString, bool>> amounts{{250, QStringLiteral("+250 UM"), true},
-                                                           {-100, QStringLiteral("-100 UM"), false},
-                                                           {0, QStringLiteral("0 UM"), false}};
+    const QList<std::tuple<Decimal, QString, bool>> amounts{{250_dec, QStringLiteral("+250 UM"), true},
+                                                            {-100_dec, QStringLiteral("-100 UM"), false},
+                                                            {0_dec, QStringLiteral("0 UM"), false}};
     for (const auto &[amount, text, red] : amounts) {
         EXPECT_EQ(OfflineLedgerTile::amountText(amount), text);
         EXPECT_EQ(OfflineLedgerTile::isRed(amount), red);
@@ -198,7 +198,7 @@ TEST_F(OfflineDetailTest, SavingOpeningAndClosingTheBook)
     addEntry(0.5);
     reloadLists();
     ASSERT_TRUE(testsupport::waitFor(
-        [&] { return offlineModel(offId).creditEnabled() && offlineModel(offId).balance() == 0.5; }));
+        [&] { return offlineModel(offId).creditEnabled() && offlineModel(offId).balance() == 0.5_dec; }));
     openOnly(QStringLiteral("/shop/clients"));
     push(QStringLiteral("/shop/clients/offline-detail"), QVariant::fromValue(offlineModel(offId)));
     page = screen<ShopOfflineDetailScreen>();

@@ -79,7 +79,7 @@ TEST_F(ShopDashboard, TheMonthUpToNowThenAPickedRangeCoversItsLastDayWhole)
     {
         QDate first, last;
         QString subtitle;
-        double revenue;
+        int revenue;
     };
     const Case cases[] = {
         {QDate(2026, 3, 2), QDate(2026, 3, 15), QStringLiteral("2/3/2026 → 15/3/2026"), 20},

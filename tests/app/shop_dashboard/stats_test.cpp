@@ -152,19 +152,19 @@ TEST_F(ShopStats, EveryPeriodEndsWithTodayAndStartsWhereItShould)
     struct Case
     {
         Period period;
-        double revenue;
+        Decimal revenue;
         int orders;
-        double expenses;
+        Decimal expenses;
         int newCustomers;
         bool netNegative;
     };
     // Tomorrow's sale, the membership starting tomorrow and the expenses dated after today count
     // nowhere.
     const Case cases[] = {
-        {Period::day, 100, 1, 10, 0, false},
-        {Period::week, 150, 2, 10, 1, false},
-        {Period::month, 177, 4, 510, 1, true},
-        {Period::year, 477, 5, 510, 1, true},
+        {Period::day, 100_dec, 1, 10_dec, 0, false},
+        {Period::week, 150_dec, 2, 10_dec, 1, false},
+        {Period::month, 177_dec, 4, 510_dec, 1, true},
+        {Period::year, 477_dec, 5, 510_dec, 1, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.period));
@@ -172,10 +172,10 @@ TEST_F(ShopStats, EveryPeriodEndsWithTodayAndStartsWhereItShould)
         EXPECT_EQ(screen->finance().revenue, c.revenue);
         EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(c.revenue));
         EXPECT_EQ(screen->box(Figure::completedOrders)->value(), QString::number(c.orders));
-        EXPECT_EQ(screen->box(Figure::averageBasket)->value(), Fmt::money(c.revenue / c.orders));
+        EXPECT_EQ(screen->box(Figure::averageBasket)->value(), Fmt::money(c.revenue.dividedBy(c.orders)));
         EXPECT_EQ(screen->box(Figure::expenses)->value(), Fmt::money(c.expenses));
-        EXPECT_EQ(screen->box(Figure::grossProfit)->value(), Fmt::money(60.0));
-        EXPECT_EQ(screen->box(Figure::netProfit)->value(), Fmt::money(60 - c.expenses));
+        EXPECT_EQ(screen->box(Figure::grossProfit)->value(), Fmt::money(60.0_dec));
+        EXPECT_EQ(screen->box(Figure::netProfit)->value(), Fmt::money(60_dec - c.expenses));
         EXPECT_EQ(screen->box(Figure::netProfit)->accent(),
                   c.netNegative ? AppTheme::error() : AppTheme::accentStrong());
         EXPECT_EQ(screen->box(Figure::newCustomers)->value(), QString::number(c.newCustomers));
@@ -205,14 +205,14 @@ TEST_F(ShopStats, NoSaleShowsZerosAFlatChartAndReTappingReloads)
     ShopStatsScreen *screen = openStats();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->box(Figure::completedOrders)->value(), QStringLiteral("0"));
-    EXPECT_EQ(screen->box(Figure::averageBasket)->value(), Fmt::money(0.0));
+    EXPECT_EQ(screen->box(Figure::averageBasket)->value(), Fmt::money(0.0_dec));
     EXPECT_EQ(screen->box(Figure::netProfit)->accent(), AppTheme::accentStrong()) << "zero is not a loss";
     EXPECT_EQ(screen->box(Figure::topCustomers)->value(), QStringLiteral("»"));
     EXPECT_DOUBLE_EQ(screen->revenueChart()->top(), 10);
 
     completedOrder(80, QStringLiteral("2026-03-15T09:00:00+04:00"));
     choose(screen, Period::week);
-    EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(80.0));
+    EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(80.0_dec));
     EXPECT_EQ(screen->revenueBars().last().second, 80);
 }
 
@@ -233,7 +233,7 @@ TEST_F(ShopStats, TheLaterOfTwoQuickLoadsKeepsItsFiguresWhateverAnswersLast)
         EXPECT_FALSE(screen->isLoading()) << "round " << round;
         EXPECT_EQ(screen->finance().revenue, 477) << "round " << round;
         EXPECT_EQ(screen->revenueBars().size(), 5) << "round " << round;
-        EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(477.0)) << "round " << round;
+        EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(477.0_dec)) << "round " << round;
     }
 }
 
@@ -243,7 +243,7 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
     ASSERT_NE(screen, nullptr);
     struct Snapshot
     {
-        double revenue;
+        Decimal revenue;
         int customers, newCustomers;
         double lastBar;
     };
@@ -277,7 +277,7 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
                ? "update shop_customers set joined_at = '2026-03-15T09:00:00+04:00' where customer_id = '{U}'"
                : "update shop_customers set joined_at = '2026-01-01T09:00:00+04:00' where customer_id = "
                  "'{U}'");
-        const Snapshot fresh{before.revenue + 10, before.customers + 1, round % 2 ? 1 : 0,
+        const Snapshot fresh{before.revenue + 10_dec, before.customers + 1, round % 2 ? 1 : 0,
                              before.lastBar + 10};
 
         su(QStringLiteral("revoke select on %1 from authenticated").arg(QLatin1String(c.tables)));
@@ -318,8 +318,8 @@ TEST_F(ShopStats, AnUnreadExpenseOrLossSumLeavesNoFigureOfThePeriodShownAsRead)
     su("grant execute on function public.shop_expense_sums(uuid, date, date) to authenticated");
     choose(screen, Period::week);
     EXPECT_FALSE(screen->financeFailed());
-    EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(50.0));
-    EXPECT_EQ(screen->box(Figure::netProfit)->value(), Fmt::money(0.0));
+    EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(50.0_dec));
+    EXPECT_EQ(screen->box(Figure::netProfit)->value(), Fmt::money(0.0_dec));
 }
 
 TEST_F(ShopStats, BoxesWithATargetOpenItAndTheOthersDoNothing)

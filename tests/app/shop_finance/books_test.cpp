@@ -86,11 +86,12 @@ TEST_F(ShopControllerTest, ExpensesKeepTheirLocalDateAndCancelledOnesLeaveEveryR
 {
     ShopController shop;
     // 02:00 in Dubai is still the previous day in UTC; the local date is stored.
-    servicetest::await(shop.addExpense(25, "rent", QDateTime(QDate(2026, 3, 10), QTime(2, 0)), "d", "Rent"));
+    servicetest::await(
+        shop.addExpense(25_dec, "rent", QDateTime(QDate(2026, 3, 10), QTime(2, 0)), "d", "Rent"));
     const QString receipt =
         QStringLiteral("http://127.0.0.1/storage/v1/object/public/payment-receipts/s/r.jpg");
     servicetest::await(
-        shop.addExpense(5, "other", QDateTime(QDate(2026, 3, 10), QTime(23, 30)), "", "Tea", receipt));
+        shop.addExpense(5_dec, "other", QDateTime(QDate(2026, 3, 10), QTime(23, 30)), "", "Tea", receipt));
     EXPECT_EQ(one("select string_agg(name || '/' || expense_date || '/' || coalesce(receipt_url, '~'), ',' "
                   "order by name) from shop_expenses"),
               "Rent/2026-03-10/~,Tea/2026-03-10/" + receipt);
@@ -112,7 +113,7 @@ TEST_F(ShopControllerTest, ExpensesKeepTheirLocalDateAndCancelledOnesLeaveEveryR
     EXPECT_EQ(one("select is_deleted from shop_expenses where name = 'B'"), "false");
     const QList<ExpenseModel> expenses = servicetest::await(shop.loadExpenses(std::nullopt, false)).rows;
     ASSERT_EQ(expenses.size(), 1);
-    EXPECT_EQ(expenses[0].amount(), 30);
+    EXPECT_EQ(expenses[0].amount(), 30_dec);
 }
 
 TEST_F(ShopControllerTest, ALossAndItsUndoLeaveTheProductsWithTheBackendsStock)
@@ -120,9 +121,9 @@ TEST_F(ShopControllerTest, ALossAndItsUndoLeaveTheProductsWithTheBackendsStock)
     const QString milk = one("insert into products (shop_id, name_ar, name_fr, price, stock, capital_cost) "
                              "values ('{A}', 'm', 'Milk', 10, 8, 6) returning id::text");
     ShopController shop;
-    servicetest::await(shop.recordLoss(milk, "expiry", QDateTime(QDate(2026, 3, 10), QTime(1, 0)), 3));
+    servicetest::await(shop.recordLoss(milk, "expiry", QDateTime(QDate(2026, 3, 10), QTime(1, 0)), 3_dec));
     ASSERT_EQ(shop.products().size(), 1);
-    EXPECT_EQ(shop.products()[0].stock(), 5);
+    EXPECT_EQ(shop.products()[0].stock(), 5_dec);
     const QList<LossModel> losses = servicetest::await(shop.loadLosses(std::nullopt, true, false)).rows;
     ASSERT_EQ(losses.size(), 1);
     EXPECT_EQ(one("select loss_date::text from inventory_losses"), "2026-03-10");
@@ -130,7 +131,7 @@ TEST_F(ShopControllerTest, ALossAndItsUndoLeaveTheProductsWithTheBackendsStock)
     EXPECT_TRUE(servicetest::await(shop.loadLosses(std::nullopt, true, false)).rows.isEmpty());
     EXPECT_EQ(servicetest::await(shop.loadLosses(std::nullopt, true, true)).rows.size(), 1);
     servicetest::await(shop.undoLoss(losses[0].id()));
-    EXPECT_EQ(shop.products()[0].stock(), 8);
+    EXPECT_EQ(shop.products()[0].stock(), 8_dec);
     EXPECT_TRUE(servicetest::await(shop.loadLosses(std::nullopt, true, true)).rows.isEmpty());
 }
 

@@ -51,7 +51,7 @@ TEST(ShopCreditRequests, AnsweringWithoutARequestFailsBeforeSending)
     scripted.answerAll(200, "null");
     ShopController shop;
     shop.creditRequests = QList<QVariantMap>{request("c1", "u1", "close")};
-    EXPECT_EQ(errorOf(shop.approveCreditRequest("u1", 100, std::nullopt)), "no_request");
+    EXPECT_EQ(errorOf(shop.approveCreditRequest("u1", 100_dec, std::nullopt)), "no_request");
     EXPECT_EQ(errorOf(shop.rejectCreditRequest("u1")), "no_request");
     QTest::qWait(50);
     EXPECT_TRUE(scripted.server.requests.isEmpty());
@@ -71,7 +71,7 @@ TEST(ShopCreditRequests, AnApprovalIsDoneOnceTheProcedureSucceeded)
     };
     ShopController shop;
     shop.creditRequests = QList<QVariantMap>{request("r1", "u1", "open"), request("r2", "u1", QVariant())};
-    EXPECT_EQ(errorOf(shop.approveCreditRequest("u1", 100, QDate(2031, 2, 3))), "");
+    EXPECT_EQ(errorOf(shop.approveCreditRequest("u1", 100_dec, QDate(2031, 2, 3))), "");
     EXPECT_TRUE(shop.creditRequests().isEmpty());
     EXPECT_EQ(errorOf(shop.disableCredit("u1")), "");
     const bool told = testsupport::waitFor(
@@ -102,7 +102,7 @@ TEST_F(ShopControllerTest, ApprovingOpensTheBookDropsBothRequestsAndTellsTheCust
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadCreditRequests());
     ASSERT_EQ(shop.creditRequests().size(), 3);
-    servicetest::await(shop.approveCreditRequest(customer.id, 1500, QDate(2099, 1, 2)));
+    servicetest::await(shop.approveCreditRequest(customer.id, 1500_dec, QDate(2099, 1, 2)));
     ASSERT_EQ(shop.creditRequests().size(), 1);
     EXPECT_TRUE(shop.hasPendingCloseRequest(customer.id));
     EXPECT_EQ(one("select count(*) from credit_requests where status = 'approved'"), "2");
@@ -110,7 +110,7 @@ TEST_F(ShopControllerTest, ApprovingOpensTheBookDropsBothRequestsAndTellsTheCust
     for (const ShopCustomerModel &client : shop.clients()) {
         if (client.customerId() == customer.id) {
             EXPECT_TRUE(client.creditEnabled());
-            EXPECT_EQ(client.creditLimit(), 1500);
+            EXPECT_EQ(client.creditLimit(), 1500_dec);
         }
     }
     const QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
@@ -142,7 +142,7 @@ TEST_F(ShopControllerTest, SavedSettingsWriteOneEventPerChange)
 {
     ShopController shop;
     // Not among the loaded clients: the book counts as newly opened.
-    servicetest::await(shop.updateCreditSettings(customer.id, 1500.4, std::nullopt));
+    servicetest::await(shop.updateCreditSettings(customer.id, 1500.4_dec, std::nullopt));
     const QString events = "select string_agg(type || ':' || coalesce(description, '~'), ',' order by "
                            "created_at, type) from customer_logs";
     EXPECT_EQ(one(events), "credit_enabled:~,credit_limit_changed:1500 UM");
@@ -151,15 +151,15 @@ TEST_F(ShopControllerTest, SavedSettingsWriteOneEventPerChange)
               "true/1500.4/~");
 
     // Loaded now: the same limit and no expiry again change nothing.
-    servicetest::await(shop.updateCreditSettings(customer.id, 1500.4, std::nullopt));
+    servicetest::await(shop.updateCreditSettings(customer.id, 1500.4_dec, std::nullopt));
     su("delete from customer_logs");
-    servicetest::await(shop.updateCreditSettings(customer.id, 1500.4, std::nullopt));
+    servicetest::await(shop.updateCreditSettings(customer.id, 1500.4_dec, std::nullopt));
     EXPECT_EQ(one(events), "");
-    servicetest::await(shop.updateCreditSettings(customer.id, 1500.4, QDate(2099, 5, 6)));
+    servicetest::await(shop.updateCreditSettings(customer.id, 1500.4_dec, QDate(2099, 5, 6)));
     EXPECT_EQ(one(events), "credit_expiry_changed:2099-05-06");
     su("delete from customer_logs");
-    servicetest::await(shop.updateCreditSettings(customer.id, 1500.4, QDate(2099, 5, 6)));
-    servicetest::await(shop.updateCreditSettings(customer.id, 20, std::nullopt));
+    servicetest::await(shop.updateCreditSettings(customer.id, 1500.4_dec, QDate(2099, 5, 6)));
+    servicetest::await(shop.updateCreditSettings(customer.id, 20_dec, std::nullopt));
     EXPECT_EQ(one(events), "credit_limit_changed:20 UM,credit_expiry_changed:-");
 }
 
@@ -168,23 +168,23 @@ TEST_F(ShopControllerTest, ARepaymentTellsTheAmountDeductedOnlyWhenAboveZero)
     useLanguage("fr");
     su("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 300)");
     ShopController shop;
-    servicetest::await(shop.recordManualPayment(customer.id, 500, std::nullopt));
+    servicetest::await(shop.recordManualPayment(customer.id, 500_dec, std::nullopt));
     const QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
     EXPECT_EQ(note.value("type").toString(), "debt_deducted");
     EXPECT_EQ(note.value("body").toString(), "Le magasin a déduit 300 UM de votre dette");
-    servicetest::await(shop.recordManualPayment(customer.id, 500, "x"));
+    servicetest::await(shop.recordManualPayment(customer.id, 500_dec, "x"));
     QTest::qWait(200);
     EXPECT_EQ(notificationsOf(customer.id).size(), 1);
     const QList<DebtModel> debts = servicetest::await(shop.getClientDebts(customer.id));
     ASSERT_EQ(debts.size(), 2);
-    EXPECT_EQ(debts[0].amount(), -300);
+    EXPECT_EQ(debts[0].amount(), -300_dec);
 }
 
 TEST_F(ShopControllerTest, ADebtIsAskedAndTheReadersServeOnlyThisPair)
 {
     ShopController shop;
     servicetest::await(shop.loadShop());
-    servicetest::await(shop.addDebt(customer.id, 120.6, std::nullopt));
+    servicetest::await(shop.addDebt(customer.id, 120.6_dec, std::nullopt));
     EXPECT_EQ(one("select amount || '/' || (description is null) || '/' || status from debt_requests"),
               "120.6/true/pending");
     const QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();

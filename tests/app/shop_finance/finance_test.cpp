@@ -1,5 +1,6 @@
 // The period figures on the gateway with local time off UTC, their failure policy and bounds on a
 // scripted server, and the live counts over the loaded lists.
+#include "core/utils/fmt.h"
 #include "shop_fixture.h"
 
 #include <QJsonDocument>
@@ -96,12 +97,12 @@ TEST_F(ShopControllerTest, RankingsCountAnOrderOnItsLocalDay)
     const QList<TopCustomerStat> day =
         servicetest::await(shop.topCustomers(localMidnight(kDay), localMidnight(kDay)));
     ASSERT_EQ(day.size(), 1);
-    EXPECT_EQ(day[0].totalPurchases(), 150);
+    EXPECT_EQ(day[0].totalPurchases(), 150_dec);
     EXPECT_EQ(day[0].ordersCount(), 2);
     const QList<TopCustomerStat> next = servicetest::await(
         shop.topCustomers(localMidnight(kDay.addDays(1)), QDateTime(kDay.addDays(1), QTime(23, 0))));
     ASSERT_EQ(next.size(), 1);
-    EXPECT_EQ(next[0].totalPurchases(), 1000);
+    EXPECT_EQ(next[0].totalPurchases(), 1000_dec);
     EXPECT_EQ(next[0].ordersCount(), 1);
 
     const QList<TopProductStat> products =
@@ -125,7 +126,7 @@ TEST_F(ShopControllerTest, ACreditSaleReturnedIsNoCashReceivedButARepaymentIs)
     ShopController shop;
     servicetest::await(shop.returnOrder(sale, QString::fromUtf8("abîmé")));
     ASSERT_EQ(one("select count(*)::text from debts where amount = -500"), "1");
-    servicetest::await(shop.recordManualPayment(customer.id, 40));
+    servicetest::await(shop.recordManualPayment(customer.id, 40_dec));
 
     const QDateTime today(clock.now().date(), QTime(0, 0));
     const FinanceSummary f = servicetest::await(shop.computeFinance(today, today));
@@ -169,9 +170,9 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedSumOrDebtReadFailsTheFig
     EXPECT_EQ(summary.revenue, 80);
     EXPECT_EQ(summary.completedOrders, 2);
     EXPECT_EQ(summary.grossProfit, 4);
-    EXPECT_EQ(summary.expenses, 12.5);
-    EXPECT_EQ(summary.inventoryLoss, 7.25);
-    EXPECT_EQ(summary.netProfit, 4 - 12.5 - 7.25);
+    EXPECT_EQ(summary.expenses, 12.5_dec);
+    EXPECT_EQ(summary.inventoryLoss, 7.25_dec);
+    EXPECT_EQ(summary.netProfit, 4_dec - 12.5_dec - 7.25_dec);
     EXPECT_EQ(summary.debtAdded, 115);
     EXPECT_EQ(summary.debtSettled, 5);
     EXPECT_EQ(summary.cashReceived, 85);
@@ -212,8 +213,8 @@ ProductModel product(const QString &id, double stock, std::optional<QDate> expir
 {
     ProductModel::Fields f;
     f.id = id;
-    f.stock = stock;
-    f.capitalCost = cost;
+    f.stock = Decimal::fromDouble(stock);
+    f.capitalCost = Decimal::fromDouble(cost);
     if (expiry)
         f.expiryDate = QDateTime(*expiry, QTime(0, 0));
     return ProductModel(f);
@@ -240,27 +241,39 @@ TEST(ShopFinanceFigures, ExpiringSoonRunsFromTodayToSevenDaysAheadInStockOnly)
 
 TEST(ShopFinanceFigures, DebtCountsIgnoreNegativeBalancesAndSettledNeedsHistory)
 {
-    const auto client = [](std::optional<double> balance, bool history) {
+    const auto client = [](std::optional<Decimal> balance, bool history) {
         ShopCustomerModel::Fields f;
         f.debtBalance = balance;
         f.hasDebtHistory = history;
         return ShopCustomerModel(f);
     };
-    const auto offline = [](double balance, bool history) {
+    const auto offline = [](Decimal balance, bool history) {
         OfflineCustomerModel::Fields f;
         f.balance = balance;
         f.hasDebtHistory = history;
         return OfflineCustomerModel(f);
     };
     ShopController shop;
-    shop.clients = QList<ShopCustomerModel>{client(50, true), client(-10, true), client(0, false),
+    shop.clients = QList<ShopCustomerModel>{client(50_dec, true), client(-10_dec, true), client(0_dec, false),
                                             client(std::nullopt, false)};
     shop.offlineCustomers =
-        QList<OfflineCustomerModel>{offline(20, true), offline(0, true), offline(-5, true)};
-    EXPECT_EQ(shop.totalOutstandingDebt(), 70);
+        QList<OfflineCustomerModel>{offline(20_dec, true), offline(0_dec, true), offline(-5_dec, true)};
+    EXPECT_EQ(shop.totalOutstandingDebt(), 70_dec);
     EXPECT_EQ(shop.customersInDebt(), 2);
     EXPECT_EQ(shop.customersSettled(), 3);
     EXPECT_EQ(shop.totalCustomers(), 7);
+
+    // Many small balances: a sum in binary drifts off the cent (0.1 + 0.2 + ... is not 0.3 + ...).
+    QList<ShopCustomerModel> many;
+    QList<OfflineCustomerModel> manyOffline;
+    for (int i = 0; i < 1000; ++i) {
+        many.append(client(0.1_dec, true));
+        manyOffline.append(offline(0.2_dec, true));
+    }
+    shop.clients = many;
+    shop.offlineCustomers = manyOffline;
+    EXPECT_EQ(shop.totalOutstandingDebt(), 300_dec);
+    EXPECT_EQ(Fmt::exact(shop.totalOutstandingDebt()), QStringLiteral("300"));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST(ShopOfflineRequests, ReadsNameTheShopAndDoneWritesOutliveAFailingReload)
         return testsupport::ScriptedResponse::json(200, "[]");
     };
     ShopController shop;
-    servicetest::await(shop.addOfflineLedgerEntry("oc1", "", -25));
+    servicetest::await(shop.addOfflineLedgerEntry("oc1", "", -25_dec));
     servicetest::await(shop.updateOfflineCustomer("oc1", {{"credit_limit", 10}}));
     EXPECT_THROW(servicetest::await(shop.getOfflineDebts("oc1")), std::exception);
     EXPECT_TRUE(servicetest::await(shop.getOfflineLogs("oc1")).isEmpty());
@@ -57,8 +57,8 @@ TEST_F(ShopControllerTest, AnOfflineCustomerStartsOpenAtZeroAndSendsNoEmptyPhone
     ASSERT_EQ(shop.offlineCustomers().size(), 2);
 
     const QString sidi = one("select id::text from offline_customers where name = 'Sidi'");
-    servicetest::await(shop.addOfflineLedgerEntry(sidi, "sugar", 40));
-    servicetest::await(shop.addOfflineLedgerEntry(sidi, "", -15));
+    servicetest::await(shop.addOfflineLedgerEntry(sidi, "sugar", 40_dec));
+    servicetest::await(shop.addOfflineLedgerEntry(sidi, "", -15_dec));
     servicetest::await(shop.addOfflineLog(sidi, "credit_disabled"));
     // A type the table refuses is swallowed.
     servicetest::await(shop.addOfflineLog(sidi, "bogus"));
@@ -66,7 +66,7 @@ TEST_F(ShopControllerTest, AnOfflineCustomerStartsOpenAtZeroAndSendsNoEmptyPhone
     EXPECT_EQ(servicetest::await(shop.getOfflineLogs(sidi)).size(), 1);
     for (const OfflineCustomerModel &customer : shop.offlineCustomers()) {
         if (customer.id() == sidi)
-            EXPECT_EQ(customer.balance(), 25);
+            EXPECT_EQ(customer.balance(), 25_dec);
     }
     servicetest::await(shop.updateOfflineCustomer(
         sidi, {{"credit_enabled", false}, {"credit_limit", 50}, {"credit_expiry", QJsonValue()}}));
@@ -91,7 +91,7 @@ TEST_F(ShopControllerTest, AConversionMovesTheBookOnlyToAMember)
     servicetest::await(shop.convertOfflineToApp(off, customer.id));
     EXPECT_TRUE(shop.offlineCustomers().isEmpty());
     ASSERT_EQ(shop.clients().size(), 1);
-    EXPECT_EQ(shop.clients()[0].debtBalance().value_or(0), 30);
+    EXPECT_EQ(shop.clients()[0].debtBalance().value_or(Decimal()), 30_dec);
 }
 
 } // namespace

@@ -24,8 +24,8 @@ ProductModel shelfItem(const QString &name, double stock, std::optional<QDate> e
     ProductModel::Fields f;
     f.id = name;
     f.nameAr = f.nameFr = name;
-    f.stock = stock;
-    f.capitalCost = 10;
+    f.stock = Decimal::fromDouble(stock);
+    f.capitalCost = 10_dec;
     if (expiry)
         f.expiryDate = QDateTime(*expiry, QTime(0, 0));
     return ProductModel(f);

@@ -57,7 +57,8 @@ TEST_F(OrdersHistoryTest, ScrollingNearTheEndReadsTheNextPageAndTheTotalIsTheDat
     const QString sum = one(
         QStringLiteral("select sum(total)::text from orders where shop_id = '{A}' and status = 'completed'"));
     ASSERT_TRUE(waitFor([&] { return !ordersScreen->totalLabel()->text().isEmpty(); }));
-    EXPECT_EQ(ordersScreen->totalLabel()->text(), Fmt::money(Decimal::parse(sum)->toDouble()))
+    EXPECT_EQ(ordersScreen->totalLabel()->text(),
+              Fmt::money(Decimal::fromDouble(Decimal::parse(sum)->toDouble())))
         << "every completed order counts, not only the rows read";
     servicetest::settle(client.get());
 

@@ -82,9 +82,8 @@ protected:
                                .toString();
         if (!extra.isEmpty())
             su(QStringLiteral("update offline_customers set %1 where id = '%2'").arg(extra, id));
-        const double limit =
-            one(QStringLiteral("select credit_limit::text from offline_customers where id = '%1'").arg(id))
-                .toDouble();
+        const Decimal limit = *Decimal::parse(
+            one(QStringLiteral("select credit_limit::text from offline_customers where id = '%1'").arg(id)));
         servicetest::await(controller->loadOfflineCustomers());
         EXPECT_TRUE(waitFor([&] {
             const QList<OfflineCustomerModel> &all = controller->offlineCustomers();

@@ -117,8 +117,9 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             book.reset();
             for (const ShopCustomerModel &c : controller->clients())
-                if (c.customerId() == customer.id && c.creditEnabled() && c.creditLimit() == limit &&
-                    c.debtBalance().value_or(0) == balance)
+                if (c.customerId() == customer.id && c.creditEnabled() &&
+                    c.creditLimit() == Decimal::fromDouble(limit) &&
+                    c.debtBalance().value_or(Decimal()) == Decimal::fromDouble(balance))
                     book = c;
             return book.has_value();
         }));

@@ -26,8 +26,8 @@ ProductModel item(const QString &name, double stock, std::optional<QDateTime> ou
     ProductModel::Fields f;
     f.id = name;
     f.nameAr = f.nameFr = name;
-    f.price = 10;
-    f.stock = stock;
+    f.price = 10_dec;
+    f.stock = Decimal::fromDouble(stock);
     f.outOfStockAt = outAt;
     f.expiryDate = expiry;
     return ProductModel(f);
@@ -77,7 +77,8 @@ TEST(RestockPrefill, IsThePlainCreatedStock)
     for (const Case &c : cases) {
         ProductModel::Fields f;
         f.unitType = c.unit;
-        f.createdStock = c.created;
+        if (c.created)
+            f.createdStock = Decimal::fromDouble(*c.created);
         OutOfStockRestockDialog dialog{ProductModel(f), AppLocalizations::current()};
         EXPECT_EQ(dialog.quantityField()->text(), c.text);
         EXPECT_EQ(dialog.dateButton(), nullptr) << "no expiry date, no date field";

@@ -41,9 +41,9 @@ TEST(ProductFormChecks, RunInOrderWithTheirTextsInBothLanguages)
     const QDate tomorrow(2030, 5, 10);
     Input base;
     base.name = QStringLiteral("Riz");
-    base.price = 100;
-    base.cost = 80;
-    base.stock = 3;
+    base.price = 100_dec;
+    base.cost = 80_dec;
+    base.stock = 3_dec;
     base.tomorrow = tomorrow;
     struct Case
     {
@@ -53,29 +53,29 @@ TEST(ProductFormChecks, RunInOrderWithTheirTextsInBothLanguages)
     } cases[] = {
         {[](Input &i) {
              i.name = QStringLiteral("  ");
-             i.price = 0;
+             i.price = 0_dec;
          },
          "Nom du produit requis", "أدخل اسم المنتج"},
         {[](Input &i) {
-             i.price = 0;
-             i.cost = 0;
+             i.price = 0_dec;
+             i.cost = 0_dec;
          },
          "Le prix doit être > 0", "السعر يجب أن يكون أكبر من 0"},
-        {[](Input &i) { i.cost = 0; }, "Le coût doit être > 0", "التكلفة يجب أن تكون أكبر من 0"},
-        {[](Input &i) { i.cost = 100; }, "Le coût doit être inférieur au prix",
+        {[](Input &i) { i.cost = 0_dec; }, "Le coût doit être > 0", "التكلفة يجب أن تكون أكبر من 0"},
+        {[](Input &i) { i.cost = 100_dec; }, "Le coût doit être inférieur au prix",
          "التكلفة يجب أن تكون أقل من السعر"},
-        {[](Input &i) { i.stock = 0; }, "Le stock doit être > 0", "المخزون يجب أن يكون أكبر من 0"},
+        {[](Input &i) { i.stock = 0_dec; }, "Le stock doit être > 0", "المخزون يجب أن يكون أكبر من 0"},
         {[](Input &i) { i.discountActive = true; }, "La remise doit être > 0",
          "قيمة الخصم يجب أن تكون أكبر من 0"},
         {[](Input &i) {
              i.discountActive = true;
-             i.discount = 100;
-             i.cost = 10;
+             i.discount = 100_dec;
+             i.cost = 10_dec;
          },
          "La remise doit être inférieure au prix", "قيمة الخصم يجب أن تكون أقل من سعر المنتج"},
         {[](Input &i) {
              i.discountActive = true;
-             i.discount = 20;
+             i.discount = 20_dec;
          },
          "La remise rend le prix inférieur au coût", "الخصم يجعل السعر أقل من التكلفة"},
         {[tomorrow](Input &i) { i.expiry = tomorrow.addDays(-1); },
@@ -89,9 +89,9 @@ TEST(ProductFormChecks, RunInOrderWithTheirTextsInBothLanguages)
     }
     Input passing = base;
     passing.discountActive = true;
-    passing.discount = 19;
+    passing.discount = 19_dec;
     EXPECT_FALSE(ProductFormChecks::problem(passing, AppLocalizationsFr::instance()));
-    passing.stock = 0;
+    passing.stock = 0_dec;
     passing.stockLocked = true;
     EXPECT_FALSE(ProductFormChecks::problem(passing, AppLocalizationsFr::instance()))
         << "a locked stock passes";
@@ -414,7 +414,7 @@ TEST_F(ProductFormTest, PrintingSendsTheBarcodeAndThePriceAndAFailureIsSaid)
     ASSERT_TRUE(waitFor([&] { return !printer->jobNames.isEmpty(); }));
     EXPECT_EQ(printer->jobNames, QStringList{QStringLiteral("barcode_6131234567890")});
     EXPECT_EQ(printer->documents.at(0),
-              ReceiptService::instance().productLabel(QStringLiteral("6131234567890"), 249.5))
+              ReceiptService::instance().productLabel(QStringLiteral("6131234567890"), 249.5_dec))
         << "the label carries the typed price";
 
     printer->refuse = true;

@@ -47,8 +47,9 @@ protected:
     {
         const ProductModel rice = stored();
         servicetest::await(controller->posSale(
-            std::nullopt, QJsonArray{orderLineMap(rice, quantity, rice.price(), rice.unitType())},
-            QStringLiteral("cash"), 0));
+            std::nullopt,
+            QJsonArray{orderLineMap(rice, Decimal::fromDouble(quantity), rice.price(), rice.unitType())},
+            QStringLiteral("cash"), 0_dec));
     }
     static void retype(KvTextField *field, const QString &text)
     {

@@ -70,8 +70,8 @@ TEST_F(StockScreenTest, TheSpinnerShowsOnlyWhileLoadingAnEmptyList)
     ProductModel::Fields f;
     f.id = QStringLiteral("p1");
     f.nameAr = f.nameFr = QStringLiteral("x");
-    f.price = 10;
-    f.stock = 2;
+    f.price = 10_dec;
+    f.stock = 2_dec;
     controller->products.set({ProductModel(f)});
     EXPECT_FALSE(stock->isShowingSpinner()) << "products in memory are shown while loading";
     EXPECT_EQ(stock->list()->rowCount(), 1);

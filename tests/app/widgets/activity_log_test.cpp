@@ -34,7 +34,8 @@ ActivityLogEntry entry(QDateTime when, ActivityKind kind, std::optional<double> 
     e.at = std::move(when);
     e.title = std::move(title);
     e.kind = kind;
-    e.amount = amount;
+    if (amount)
+        e.amount = Decimal::fromDouble(*amount);
     e.valueLabel = std::move(valueLabel);
     return e;
 }
@@ -92,9 +93,9 @@ TEST(ActivityLogSummary, TotalsFollowAmountsAndOrderLabels)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const ActivityLogTotals totals = ActivityLogSummary::totalsOf(c.entries);
-        EXPECT_DOUBLE_EQ(totals.purchases, c.purchases);
-        EXPECT_DOUBLE_EQ(totals.debtsAdded, c.debts);
-        EXPECT_DOUBLE_EQ(totals.repayments, c.repayments);
+        EXPECT_EQ(totals.purchases, Decimal::fromDouble(c.purchases));
+        EXPECT_EQ(totals.debtsAdded, Decimal::fromDouble(c.debts));
+        EXPECT_EQ(totals.repayments, Decimal::fromDouble(c.repayments));
     }
 }
 

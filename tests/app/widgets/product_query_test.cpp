@@ -18,10 +18,10 @@ ProductModel product(const char *id, const QString &nameAr, const QString &nameF
     f.nameAr = nameAr;
     f.nameFr = nameFr;
     f.unitType = unit;
-    f.price = price;
+    f.price = Decimal::fromDouble(price);
     f.debtBanned = debtBanned;
     f.discountActive = discount > 0;
-    f.discountValue = discount;
+    f.discountValue = Decimal::fromDouble(discount);
     return ProductModel(f);
 }
 

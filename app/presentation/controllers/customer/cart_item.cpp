@@ -15,26 +15,26 @@ QJsonValue textOrNull(const std::optional<QString> &text)
 
 } // namespace
 
-CartItem::CartItem(ProductModel product, double quantity, std::optional<QString> unitType,
-                   std::optional<double> unitPrice)
+CartItem::CartItem(ProductModel product, Decimal quantity, std::optional<QString> unitType,
+                   std::optional<Decimal> unitPrice)
     : m_product(std::move(product)), m_quantity(quantity),
       m_chosenUnitType(unitType.value_or(m_product.unitType())),
       m_chosenUnitPrice(unitPrice.value_or(m_product.effectivePrice()))
 {}
 
-double CartItem::subtotal() const
+Decimal CartItem::subtotal() const
 {
-    const Decimal price = Decimal::fromDouble(m_chosenUnitPrice);
-    const Decimal quantity = Decimal::fromDouble(m_quantity);
-    const Decimal today = Decimal::fromDouble(m_product.effectivePrice());
-    if (!m_keptQuantity || price == today || !(quantity > Decimal::fromDouble(*m_keptQuantity)))
-        return (price * quantity).rounded(2).toDouble();
+    const Decimal price = m_chosenUnitPrice;
+    const Decimal quantity = m_quantity;
+    const Decimal today = m_product.effectivePrice();
+    if (!m_keptQuantity || price == today || !(quantity > *m_keptQuantity))
+        return (price * quantity).rounded(2);
     // Two lines for the backend: the kept quantity at its price, the rest at today's.
-    const Decimal kept = Decimal::fromDouble(*m_keptQuantity);
-    return ((price * kept).rounded(2) + (today * (quantity - kept)).rounded(2)).toDouble();
+    const Decimal kept = *m_keptQuantity;
+    return (price * kept).rounded(2) + (today * (quantity - kept)).rounded(2);
 }
 
-double CartItem::step() const
+Decimal CartItem::step() const
 {
     return m_product.qtyStep();
 }
@@ -78,21 +78,21 @@ CartItem::Json CartItem::toJson() const
         p.shopId(),
         p.nameAr(),
         p.nameFr(),
-        p.price(),
+        JsonReader::toJson(p.price()),
         p.unitType(),
-        p.stock(),
+        JsonReader::toJson(p.stock()),
         textOrNull(p.photoUrl()),
         textOrNull(p.barcode()),
-        p.capitalCost(),
-        p.profit(),
+        JsonReader::toJson(p.capitalCost()),
+        JsonReader::toJson(p.profit()),
         p.discountActive(),
-        p.discountValue(),
+        JsonReader::toJson(p.discountValue()),
         p.debtBanned(),
         p.isAvailable(),
         p.createdAt().toString(Qt::ISODateWithMs),
-        m_quantity,
+        JsonReader::toJson(m_quantity),
         m_chosenUnitType,
-        m_chosenUnitPrice,
+        JsonReader::toJson(m_chosenUnitPrice),
     };
     Json json;
     const QStringList &keys = jsonKeys();
@@ -105,9 +105,9 @@ CartItem CartItem::fromJson(const QJsonObject &json)
 {
     ProductModel product = ProductModel::fromMap(json);
     const JsonReader r(json, "CartItem");
-    const double quantity = r.number("quantity");
+    const Decimal quantity = r.number("quantity");
     std::optional<QString> unitType = r.optText("chosen_unit_type");
-    std::optional<double> unitPrice = r.optNumber("chosen_unit_price");
+    std::optional<Decimal> unitPrice = r.optNumber("chosen_unit_price");
     return CartItem(std::move(product), quantity, std::move(unitType), unitPrice);
 }
 

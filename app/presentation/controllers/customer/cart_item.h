@@ -19,25 +19,25 @@ public:
     using Json = QList<QPair<QString, QJsonValue>>;
 
     // Without a unit type or price the product's own unit type and its effective price.
-    CartItem(ProductModel product, double quantity, std::optional<QString> unitType = std::nullopt,
-             std::optional<double> unitPrice = std::nullopt);
+    CartItem(ProductModel product, Decimal quantity, std::optional<QString> unitType = std::nullopt,
+             std::optional<Decimal> unitPrice = std::nullopt);
 
     const ProductModel &product() const { return m_product; }
-    double quantity() const { return m_quantity; }
-    void setQuantity(double quantity) { m_quantity = quantity; }
+    Decimal quantity() const { return m_quantity; }
+    void setQuantity(Decimal quantity) { m_quantity = quantity; }
     const QString &chosenUnitType() const { return m_chosenUnitType; }
-    double chosenUnitPrice() const { return m_chosenUnitPrice; }
+    Decimal chosenUnitPrice() const { return m_chosenUnitPrice; }
     // A line of an order being edited: how much of the product the order holds at the chosen
     // price. The backend keeps that price for at most this quantity and prices the rest as a new
     // order. None for a line of a new order. Not stored with the cart.
-    std::optional<double> keptQuantity() const { return m_keptQuantity; }
-    void setKeptQuantity(std::optional<double> quantity) { m_keptQuantity = quantity; }
+    std::optional<Decimal> keptQuantity() const { return m_keptQuantity; }
+    void setKeptQuantity(std::optional<Decimal> quantity) { m_keptQuantity = quantity; }
 
     // How far one press of the cart's steppers moves the quantity.
-    double step() const;
+    Decimal step() const;
     // Exact, rounded to the cent as the backend stores a line's subtotal; in an edit, a quantity
     // above the kept one costs the product's price of today, as the backend will charge it.
-    double subtotal() const;
+    Decimal subtotal() const;
 
     // Same product and same chosen unit: never two such lines in one cart.
     bool isSameLine(const CartItem &other) const;
@@ -54,8 +54,8 @@ public:
 
 private:
     ProductModel m_product;
-    double m_quantity = 0;
+    Decimal m_quantity;
     QString m_chosenUnitType;
-    double m_chosenUnitPrice = 0;
-    std::optional<double> m_keptQuantity;
+    Decimal m_chosenUnitPrice;
+    std::optional<Decimal> m_keptQuantity;
 };

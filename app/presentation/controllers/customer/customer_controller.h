@@ -98,25 +98,25 @@ public:
     QCoro::Task<std::optional<Failure>> closeCreditBook(QString shopId);
     QCoro::Task<std::optional<Failure>> respondCreditOffer(QString requestId, bool approve);
     std::optional<ShopCustomerModel> creditForShop(const QString &shopId) const;
-    double creditRemainingFor(const QString &shopId) const;
+    Decimal creditRemainingFor(const QString &shopId) const;
     int acceptedOrdersForShop(const QString &shopId) const;
     int storesFollowedCount() const;
     int totalOrdersCount() const;
     int pendingOrdersCount() const;
-    double totalDebtAllShops() const;
+    Decimal totalDebtAllShops() const;
 
     // Catalogue and cart.
     QCoro::Task<> setActiveShop(ShopModel shop);
     QCoro::Task<> loadCatalog(QString shopId);
     std::optional<ProductModel> liveProduct(const QString &productId) const;
     // Replaces the quantity of the same line (its price stays), else appends a line.
-    void addToCart(const ProductModel &product, double quantity,
-                   std::optional<double> unitPrice = std::nullopt,
+    void addToCart(const ProductModel &product, Decimal quantity,
+                   std::optional<Decimal> unitPrice = std::nullopt,
                    std::optional<QString> unitType = std::nullopt);
     void removeCartLine(const CartItem &line);
     void setCartNote(const QString &note);
     void clearCart();
-    double cartTotal() const;
+    Decimal cartTotal() const;
     bool canBuyOnDebt() const;
     bool cartHasDebtBannedItem() const;
     bool cartPartialAllowed() const;
@@ -127,14 +127,14 @@ public:
     QCoro::Task<> loadDebtRequests();
     QCoro::Task<> loadCreditRequests();
     QCoro::Task<> respondDebtRequest(DebtRequestModel request, bool approve);
-    QCoro::Task<double> getDebtBalance(QString shopId);
+    QCoro::Task<Decimal> getDebtBalance(QString shopId);
     QCoro::Task<> loadMyPayments();
     // With the form's request key (see RequestKey), a repeat answers the first proof.
     QCoro::Task<> submitPaymentProof(QString bank, QString bankPhone, std::optional<QString> orderId,
-                                     QString file, QString shopId, double amount, QString type,
+                                     QString file, QString shopId, Decimal amount, QString type,
                                      QUuid requestKey = {});
     QCoro::Task<> updatePendingPayment(QString bank, QString bankPhone, std::optional<QString> file,
-                                       QString proofId, double amount);
+                                       QString proofId, Decimal amount);
     QCoro::Task<> cancelPaymentProof(QString proofId);
     // Bank key -> account number; empty on any failure.
     QCoro::Task<QMap<QString, QString>> shopBankNumbers(QString shopId);
@@ -149,8 +149,8 @@ public:
     // Until its receipt arrives it is listed for the customer only (OrderModel::awaitingProof).
     QCoro::Task<std::optional<QString>> placeCashOrderForPayment();
     // The credit part recorded on the remembered draft (0 when none).
-    double draftCreditPart() const;
-    QCoro::Task<bool> recordPurchaseDebt(QString orderId, double amount);
+    Decimal draftCreditPart() const;
+    QCoro::Task<bool> recordPurchaseDebt(QString orderId, Decimal amount);
     QCoro::Task<> startEditOrder(OrderModel order);
     QCoro::Task<> editOrder();
     void cancelEdit();
@@ -166,7 +166,7 @@ public:
 
     // What "/customer/payment" is opened with.
     enum class PaymentCase { CashDraft, PayDebtFirst, EditedOrder, EditedOrderWithProof };
-    PaymentRequest paymentArguments(PaymentCase kind, double amount, const QString &orderId = {},
+    PaymentRequest paymentArguments(PaymentCase kind, Decimal amount, const QString &orderId = {},
                                     const std::optional<PaymentProofModel> &proof = std::nullopt) const;
 
     // Conversations (the last 24 hours) and the shop log.
@@ -214,7 +214,7 @@ protected:
     {
         QString orderId;
         QString fingerprint;
-        double creditPart = 0;
+        Decimal creditPart;
     };
     std::optional<Draft> m_draft;
     // An edited order's total and the part of it on credit, as the backend now holds them.

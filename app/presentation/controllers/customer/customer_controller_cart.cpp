@@ -1,4 +1,5 @@
 // The cart's lines and note, stored per customer and shop in the preferences.
+#include "data/models/json_reader.h"
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include "core/services/auth_service.h"
@@ -7,8 +8,8 @@
 #include <QJsonDocument>
 #include <QSettings>
 
-void CustomerController::addToCart(const ProductModel &product, double quantity,
-                                   std::optional<double> unitPrice, std::optional<QString> unitType)
+void CustomerController::addToCart(const ProductModel &product, Decimal quantity,
+                                   std::optional<Decimal> unitPrice, std::optional<QString> unitType)
 {
     const QString chosenUnit = unitType.value_or(product.unitType());
     cart.update([&](QList<CartItem> &lines) {
@@ -47,12 +48,12 @@ void CustomerController::clearCart()
     _saveCart();
 }
 
-double CustomerController::cartTotal() const
+Decimal CustomerController::cartTotal() const
 {
     Decimal total;
     for (const CartItem &line : cart())
-        total += Decimal::fromDouble(line.subtotal());
-    return total.toDouble();
+        total += line.subtotal();
+    return total;
 }
 
 std::optional<QString> CustomerController::_cartKey() const
@@ -126,12 +127,12 @@ QJsonArray CustomerController::_cartItemsJson() const
     for (const CartItem &line : cart()) {
         items.append(QJsonObject{
             {QStringLiteral("product_id"), line.product().id()},
-            {QStringLiteral("quantity"), line.quantity()},
-            {QStringLiteral("unit_price"), line.chosenUnitPrice()},
+            {QStringLiteral("quantity"), JsonReader::toJson(line.quantity())},
+            {QStringLiteral("unit_price"), JsonReader::toJson(line.chosenUnitPrice())},
             {QStringLiteral("name_ar"), line.product().nameAr()},
             {QStringLiteral("name_fr"), line.product().nameFr()},
             {QStringLiteral("unit_type"), line.chosenUnitType()},
-            {QStringLiteral("subtotal"), line.subtotal()},
+            {QStringLiteral("subtotal"), JsonReader::toJson(line.subtotal())},
         });
     }
     return items;

@@ -54,8 +54,8 @@ void CustomerController::_reconcileCartWithCatalog()
             continue;
         }
         // Capped to the stock as it is, not rounded to the step.
-        const double quantity = product->stock() < line.quantity() ? product->stock() : line.quantity();
-        const double unitPrice = product->effectivePrice();
+        const Decimal quantity = product->stock() < line.quantity() ? product->stock() : line.quantity();
+        const Decimal unitPrice = product->effectivePrice();
         const ProductModel &old = line.product();
         if (quantity != line.quantity() || unitPrice != line.chosenUnitPrice() ||
             product->nameAr() != old.nameAr() || product->nameFr() != old.nameFr() ||

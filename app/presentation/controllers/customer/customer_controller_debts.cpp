@@ -90,7 +90,7 @@ QCoro::Task<> CustomerController::respondDebtRequest(DebtRequestModel request, b
     co_await reloadQuietly(loadAllDebts(), "reloading the debts after an answer");
 }
 
-QCoro::Task<double> CustomerController::getDebtBalance(QString shopId)
+QCoro::Task<Decimal> CustomerController::getDebtBalance(QString shopId)
 {
     CreditBooksRepository books(client());
     co_return co_await books.debtBalance(shopId, _customerId());
@@ -110,7 +110,7 @@ QCoro::Task<> CustomerController::loadMyPayments()
 
 QCoro::Task<> CustomerController::submitPaymentProof(QString bank, QString bankPhone,
                                                      std::optional<QString> orderId, QString file,
-                                                     QString shopId, double amount, QString type,
+                                                     QString shopId, Decimal amount, QString type,
                                                      QUuid requestKey)
 {
     QPointer<CustomerController> self(this);
@@ -136,7 +136,7 @@ QCoro::Task<> CustomerController::submitPaymentProof(QString bank, QString bankP
 
 QCoro::Task<> CustomerController::updatePendingPayment(QString bank, QString bankPhone,
                                                        std::optional<QString> file, QString proofId,
-                                                       double amount)
+                                                       Decimal amount)
 {
     QPointer<CustomerController> self(this);
     const QString uid = _customerId();

@@ -39,7 +39,7 @@ void pushRoute(const QString &name, const QVariant &argument = {})
 
 } // namespace
 
-PaymentRequest CustomerController::paymentArguments(PaymentCase kind, double amount, const QString &orderId,
+PaymentRequest CustomerController::paymentArguments(PaymentCase kind, Decimal amount, const QString &orderId,
                                                     const std::optional<PaymentProofModel> &proof) const
 {
     const QString shopId = activeShop() ? activeShop()->id() : QString();
@@ -81,9 +81,9 @@ QString CustomerController::_cartFingerprint() const
            QString::fromUtf8(QJsonDocument(_cartItemsJson()).toJson(QJsonDocument::Compact));
 }
 
-double CustomerController::draftCreditPart() const
+Decimal CustomerController::draftCreditPart() const
 {
-    return m_draft ? m_draft->creditPart : 0.0;
+    return m_draft ? m_draft->creditPart : Decimal();
 }
 
 QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
@@ -101,7 +101,7 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
     const ShopModel shop = *activeShop();
     error = std::nullopt;
     isLoading = true;
-    const double total = cartTotal();
+    const Decimal total = cartTotal();
     bool refusedOnCredit = false;
     try {
         const QUuid key = m_orderKey.forDraft(QJsonArray{_cartFingerprint(), paymentKind});
@@ -133,10 +133,10 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
     if (refusedOnCredit) {
         // A refusal while money is owed sends the customer to repay first.
         try {
-            const double balance = co_await getDebtBalance(shop.id());
+            const Decimal balance = co_await getDebtBalance(shop.id());
             if (!self)
                 co_return;
-            if (balance > 0)
+            if (balance > Decimal())
                 replaceRoute(QStringLiteral("/customer/payment"),
                              paymentArguments(PaymentCase::PayDebtFirst, balance).toVariant());
         } catch (const std::exception &e) {
@@ -174,7 +174,7 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
             co_return std::nullopt;
         // The draft now stands for the order; once it is paid or cancelled, the same cart is a new one.
         m_orderKey.done();
-        m_draft = Draft{orderId, fingerprint, 0.0};
+        m_draft = Draft{orderId, fingerprint, Decimal()};
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after a cash order");
         co_return orderId;
     } catch (const std::exception &e) {
@@ -184,7 +184,7 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, double amount)
+QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, Decimal amount)
 {
     QPointer<CustomerController> self(this);
     try {
@@ -234,16 +234,14 @@ QCoro::Task<> CustomerController::startEditOrder(OrderModel order)
             lines.append(line);
             continue;
         }
-        const Decimal total = Decimal::fromDouble(same->quantity()) + Decimal::fromDouble(item.quantity());
+        const Decimal total = same->quantity() + item.quantity();
         if (line.chosenUnitPrice() < same->chosenUnitPrice()) {
-            line.setQuantity(total.toDouble());
+            line.setQuantity(total);
             *same = line;
         } else {
             if (line.chosenUnitPrice() == same->chosenUnitPrice())
-                same->setKeptQuantity((Decimal::fromDouble(same->keptQuantity().value_or(0)) +
-                                       Decimal::fromDouble(item.quantity()))
-                                          .toDouble());
-            same->setQuantity(total.toDouble());
+                same->setKeptQuantity(same->keptQuantity().value_or(Decimal()) + item.quantity());
+            same->setQuantity(total);
         }
     }
     cart = std::move(lines);
@@ -261,7 +259,7 @@ QCoro::Task<> CustomerController::editOrder()
     const QString orderId = *editingOrderId();
     error = std::nullopt;
     isLoading = true;
-    const Decimal total = Decimal::fromDouble(cartTotal());
+    const Decimal total = cartTotal();
     std::optional<OrderModel> before;
     for (const OrderModel &order : myOrders()) {
         if (order.id() == orderId) {
@@ -298,12 +296,12 @@ QCoro::Task<> CustomerController::editOrder()
             replaceRoute(QStringLiteral("/customer/shops"));
             AppSnackbar::success(Texts::orderEditedOnCredit(AppLocalizations::current()));
         } else if (proof) {
-            replaceRoute(QStringLiteral("/customer/payment"),
-                         paymentArguments(PaymentCase::EditedOrderWithProof, cash.toDouble(), orderId, proof)
-                             .toVariant());
+            replaceRoute(
+                QStringLiteral("/customer/payment"),
+                paymentArguments(PaymentCase::EditedOrderWithProof, cash, orderId, proof).toVariant());
         } else {
-            PaymentRequest request = paymentArguments(PaymentCase::EditedOrder, cash.toDouble(), orderId);
-            request.creditHeld = part.onCredit.toDouble();
+            PaymentRequest request = paymentArguments(PaymentCase::EditedOrder, cash, orderId);
+            request.creditHeld = part.onCredit;
             replaceRoute(QStringLiteral("/customer/payment"), request.toVariant());
         }
     } catch (const std::exception &e) {
@@ -323,18 +321,17 @@ CustomerController::_editedPart(QString orderId, std::optional<OrderModel> befor
         const std::optional<OrderModel> edited =
             co_await OrdersRepository(client()).find(OrdersRepository::Side::Customer, customerId, orderId);
         if (edited) {
-            co_return EditedPart{Decimal::fromDouble(edited->total()),
-                                 Decimal::fromDouble(edited->creditAmount())};
+            co_return EditedPart{edited->total(), edited->creditAmount()};
         }
     } catch (const std::exception &e) {
         qCWarning(lcCustomer, "the edited order could not be read back: %s", e.what());
     }
     // Unread, the backend's rule decides: a credit order's credit follows its total, a part stays
     // and is capped at the total.
-    if (!before || !(before->creditAmount() > 0))
+    if (!before || !(before->creditAmount() > Decimal()))
         co_return EditedPart{total, Decimal()};
-    const Decimal held = Decimal::fromDouble(before->creditAmount());
-    if (held == Decimal::fromDouble(before->total()))
+    const Decimal held = before->creditAmount();
+    if (held == before->total())
         co_return EditedPart{total, total};
     co_return EditedPart{total, std::min(held, total)};
 }
@@ -363,7 +360,7 @@ PaymentRequest CustomerController::proofRequestFor(const OrderModel &order)
     request.shopName = order.shopName();
     request.orderId = order.id();
     // Its credit part was recorded when it was placed: the receipt pays the rest.
-    request.amount = order.cashPart().toDouble();
+    request.amount = order.cashPart();
     return request;
 }
 

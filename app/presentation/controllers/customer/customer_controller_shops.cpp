@@ -184,10 +184,10 @@ std::optional<ShopCustomerModel> CustomerController::creditForShop(const QString
     return std::nullopt;
 }
 
-double CustomerController::creditRemainingFor(const QString &shopId) const
+Decimal CustomerController::creditRemainingFor(const QString &shopId) const
 {
     const std::optional<ShopCustomerModel> membership = creditForShop(shopId);
-    return membership ? membership->creditRemaining() : 0.0;
+    return membership ? membership->creditRemaining() : Decimal();
 }
 
 int CustomerController::acceptedOrdersForShop(const QString &shopId) const
@@ -222,12 +222,12 @@ int CustomerController::pendingOrdersCount() const
     return count;
 }
 
-double CustomerController::totalDebtAllShops() const
+Decimal CustomerController::totalDebtAllShops() const
 {
-    double total = 0.0;
+    Decimal total;
     for (const ShopCustomerModel &membership : memberships()) {
-        const double balance = membership.debtBalance().value_or(0);
-        if (balance > 0)
+        const Decimal balance = membership.debtBalance().value_or(Decimal());
+        if (balance > Decimal())
             total += balance;
     }
     return total;

@@ -10,31 +10,29 @@ namespace {
 
 const QString kSaleCash = QStringLiteral("cash");
 
-// The models' figures as exact numbers.
 Decimal saleStockOf(const ProductModel &product)
 {
-    return Decimal::fromDouble(product.stock());
+    return product.stock();
 }
 
 Decimal salePriceOf(const ProductModel &product)
 {
-    return Decimal::fromDouble(product.effectivePrice());
+    return product.effectivePrice();
 }
 
 Decimal saleStepOf(const ProductModel &product)
 {
-    return Decimal::fromDouble(product.qtyStep());
+    return product.qtyStep();
 }
 
 Decimal saleFirstQuantityOf(const ProductModel &product)
 {
-    return Decimal::fromDouble(product.qtyDefault());
+    return product.qtyDefault();
 }
 
-PosSale::Credit saleCreditOf(bool enabled, double limit, bool expired, double remaining)
+PosSale::Credit saleCreditOf(bool enabled, Decimal limit, bool expired, Decimal remaining)
 {
-    const Decimal exactLimit = Decimal::fromDouble(limit);
-    return {enabled && exactLimit > Decimal(), expired, Decimal::fromDouble(remaining)};
+    return {enabled && limit > Decimal(), expired, remaining};
 }
 
 } // namespace
@@ -248,7 +246,7 @@ QJsonArray PosSale::orderLines() const
     QJsonArray items;
     for (const PosLine &line : m_lines)
         items.append(
-            orderLineMap(line.product, line.quantity.toDouble(), line.unitPrice.toDouble(), line.unitType));
+            orderLineMap(line.product, line.quantity, line.unitPrice, line.unitType));
     return items;
 }
 

@@ -178,7 +178,7 @@ public:
     QCoro::Task<Decimal> productStock(QString productId);
     QCoro::Task<> deleteProduct(QString productId);
     // "p_expiry" is sent only with a new expiry date.
-    QCoro::Task<> restoreStock(QString productId, std::optional<QDate> expiry, double qty);
+    QCoro::Task<> restoreStock(QString productId, std::optional<QDate> expiry, Decimal qty);
     // Every membership, active or not, is told; the sends run together and are all awaited.
     QCoro::Task<> notifyCustomersNewProduct(QString nameAr, QString nameFr, QString productId);
 
@@ -188,9 +188,9 @@ public:
     // create something take the action's request key (see RequestKey): a repeat answers the
     // first result.
     QCoro::Task<QString> posSale(std::optional<QString> customerId, QJsonArray items, QString paymentKind,
-                                 double debtAmount, QUuid requestKey = {});
+                                 Decimal debtAmount, QUuid requestKey = {});
     QCoro::Task<> offlineSale(QJsonArray items, QString offlineCustomerId, QString paymentKind,
-                              double debtAmount, QUuid requestKey = {});
+                              Decimal debtAmount, QUuid requestKey = {});
 
     // Clients. None on success, else the backend's refusal (or its other answer); a failure that
     // is no answer of the backend's is thrown.
@@ -222,18 +222,18 @@ public:
     std::optional<QVariantMap> pendingCloseRequest(const QString &customerId) const;
     bool hasPendingCloseRequest(const QString &customerId) const;
     // Fails with "no_request" before sending anything when the customer has no opening request.
-    QCoro::Task<> approveCreditRequest(QString customerId, double limit, std::optional<QDate> expiry);
+    QCoro::Task<> approveCreditRequest(QString customerId, Decimal limit, std::optional<QDate> expiry);
     QCoro::Task<> rejectCreditRequest(QString customerId);
     QCoro::Task<> resolveCloseRequest(QString customerId, bool approve);
     QCoro::Task<> disableCredit(QString customerId);
     // Writes the settings, then one event per change, each after the one before.
-    QCoro::Task<> updateCreditSettings(QString customerId, double limit, std::optional<QDate> expiry);
+    QCoro::Task<> updateCreditSettings(QString customerId, Decimal limit, std::optional<QDate> expiry);
     QCoro::Task<> logCustomerEvent(QString customerId, QString type,
                                    std::optional<QString> description = std::nullopt);
     // Asks the customer to accept a debt; the debt itself is written when they do.
-    QCoro::Task<> addDebt(QString customerId, double amount,
+    QCoro::Task<> addDebt(QString customerId, Decimal amount,
                           std::optional<QString> description = std::nullopt);
-    QCoro::Task<> recordManualPayment(QString customerId, double amount,
+    QCoro::Task<> recordManualPayment(QString customerId, Decimal amount,
                                       std::optional<QString> description = std::nullopt,
                                       QUuid requestKey = {});
     QCoro::Task<QList<DebtModel>> getClientDebts(QString customerId);
@@ -251,7 +251,7 @@ public:
     QCoro::Task<> addOfflineCustomer(QString name, QString phone);
     QCoro::Task<> updateOfflineCustomer(QString offlineCustomerId, QJsonObject changes);
     QCoro::Task<> deleteOfflineCustomer(QString offlineCustomerId);
-    QCoro::Task<> addOfflineLedgerEntry(QString offlineCustomerId, QString description, double amount);
+    QCoro::Task<> addOfflineLedgerEntry(QString offlineCustomerId, QString description, Decimal amount);
     // Never fails.
     QCoro::Task<> addOfflineLog(QString offlineCustomerId, QString type);
     QCoro::Task<> convertOfflineToApp(QString offlineCustomerId, QString customerId);
@@ -265,11 +265,11 @@ public:
     // Either bound may be absent.
     QCoro::Task<FinanceSummary> computeFinance(std::optional<QDateTime> from = std::nullopt,
                                                std::optional<QDateTime> to = std::nullopt);
-    double totalOutstandingDebt() const;
+    Decimal totalOutstandingDebt() const;
     int customersInDebt() const;
     int customersSettled() const;
     int totalCustomers() const;
-    double stockValue() const;
+    Decimal stockValue() const;
     // In stock and expiring from today to seven days ahead, earliest first.
     QList<ProductModel> expiringSoon() const;
 
@@ -279,7 +279,7 @@ public:
     QCoro::Task<RowPage<ExpenseModel>> loadExpenses(std::optional<DateRange> range, bool archived,
                                                     std::optional<PageCursor> after = std::nullopt);
     QCoro::Task<ExpenseSums> loadExpenseSums(std::optional<DateRange> range);
-    QCoro::Task<> addExpense(double amount, QString category, QDateTime date, QString description,
+    QCoro::Task<> addExpense(Decimal amount, QString category, QDateTime date, QString description,
                              QString name, std::optional<QString> receiptUrl = std::nullopt,
                              QUuid requestKey = {});
     QCoro::Task<> updateExpense(QString id, QJsonObject columns);
@@ -289,7 +289,7 @@ public:
     QCoro::Task<RowPage<LossModel>> loadLosses(std::optional<DateRange> range, bool expiry, bool archived,
                                                std::optional<PageCursor> after = std::nullopt);
     QCoro::Task<LossSums> loadLossSums(std::optional<DateRange> range);
-    QCoro::Task<> recordLoss(QString productId, QString reason, QDateTime lossDate, double quantity,
+    QCoro::Task<> recordLoss(QString productId, QString reason, QDateTime lossDate, Decimal quantity,
                              QUuid requestKey = {});
     QCoro::Task<> archiveLoss(QString id, bool archived);
     QCoro::Task<> undoLoss(QString id);

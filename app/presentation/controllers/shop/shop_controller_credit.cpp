@@ -67,7 +67,7 @@ void ShopController::dropCreditRequests(const QString &customerId, bool closing)
     });
 }
 
-QCoro::Task<> ShopController::approveCreditRequest(QString customerId, double limit,
+QCoro::Task<> ShopController::approveCreditRequest(QString customerId, Decimal limit,
                                                    std::optional<QDate> expiry)
 {
     const std::optional<QString> requestId = pendingCreditRequestId(customerId);
@@ -121,7 +121,7 @@ QCoro::Task<> ShopController::disableCredit(QString customerId)
         co_await roles::awaitAllSettled(roles::taskList(self->_refreshClients({customerId})));
 }
 
-QCoro::Task<> ShopController::updateCreditSettings(QString customerId, double limit,
+QCoro::Task<> ShopController::updateCreditSettings(QString customerId, Decimal limit,
                                                    std::optional<QDate> expiry)
 {
     const QString shopId = _shopId();
@@ -138,7 +138,7 @@ QCoro::Task<> ShopController::updateCreditSettings(QString customerId, double li
         co_await logCustomerEvent(customerId, u"credit_enabled"_s);
     if (!previous || previous->creditLimit() != limit) {
         co_await logCustomerEvent(customerId, u"credit_limit_changed"_s,
-                                  QString::number(qint64(std::round(limit))) + u" UM"_s);
+                                  QString::number(limit.roundedWhole()) + u" UM"_s);
     }
     const QString newExpiry = expiry ? expiry->toString(Qt::ISODate) : QString();
     const QString oldExpiry =
@@ -156,7 +156,7 @@ QCoro::Task<> ShopController::logCustomerEvent(QString customerId, QString type,
     co_await CreditBooksRepository().logCustomerEvent(shopId, customerId, type, description);
 }
 
-QCoro::Task<> ShopController::addDebt(QString customerId, double amount, std::optional<QString> description)
+QCoro::Task<> ShopController::addDebt(QString customerId, Decimal amount, std::optional<QString> description)
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
@@ -164,12 +164,12 @@ QCoro::Task<> ShopController::addDebt(QString customerId, double amount, std::op
     send(notification_catalogue::debtRequest(customerId, self ? self->shopName() : QString(), amount));
 }
 
-QCoro::Task<> ShopController::recordManualPayment(QString customerId, double amount,
+QCoro::Task<> ShopController::recordManualPayment(QString customerId, Decimal amount,
                                                   std::optional<QString> description, QUuid requestKey)
 {
     _shopId();
     QPointer<ShopController> self(this);
-    const double deducted =
+    const Decimal deducted =
         co_await CreditBooksRepository().settleDebt(customerId, amount, description, requestKey);
     if (deducted > 0)
         send(notification_catalogue::debtDeducted(customerId, deducted));

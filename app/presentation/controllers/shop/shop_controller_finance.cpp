@@ -14,13 +14,13 @@ QCoro::Task<FinanceSummary> ShopController::computeFinance(std::optional<QDateTi
     co_return co_await FinanceRepository().summary(_shopId(), from, to);
 }
 
-double ShopController::totalOutstandingDebt() const
+Decimal ShopController::totalOutstandingDebt() const
 {
-    double sum = 0;
+    Decimal sum;
     for (const ShopCustomerModel &client : clients())
-        sum += std::max(client.debtBalance().value_or(0), 0.0);
+        sum += std::max(client.debtBalance().value_or(Decimal()), Decimal());
     for (const OfflineCustomerModel &customer : offlineCustomers())
-        sum += std::max(customer.balance(), 0.0);
+        sum += std::max(customer.balance(), Decimal());
     return sum;
 }
 
@@ -28,9 +28,9 @@ int ShopController::customersInDebt() const
 {
     int count = 0;
     for (const ShopCustomerModel &client : clients())
-        count += client.debtBalance().value_or(0) > 0 ? 1 : 0;
+        count += client.debtBalance().value_or(Decimal()) > Decimal() ? 1 : 0;
     for (const OfflineCustomerModel &customer : offlineCustomers())
-        count += customer.balance() > 0 ? 1 : 0;
+        count += customer.balance() > Decimal() ? 1 : 0;
     return count;
 }
 
@@ -38,9 +38,9 @@ int ShopController::customersSettled() const
 {
     int count = 0;
     for (const ShopCustomerModel &client : clients())
-        count += client.debtBalance().value_or(0) <= 0 && client.hasDebtHistory() ? 1 : 0;
+        count += client.debtBalance().value_or(Decimal()) <= Decimal() && client.hasDebtHistory() ? 1 : 0;
     for (const OfflineCustomerModel &customer : offlineCustomers())
-        count += customer.balance() <= 0 && customer.hasDebtHistory() ? 1 : 0;
+        count += customer.balance() <= Decimal() && customer.hasDebtHistory() ? 1 : 0;
     return count;
 }
 
@@ -49,11 +49,11 @@ int ShopController::totalCustomers() const
     return int(clients().size() + offlineCustomers().size());
 }
 
-double ShopController::stockValue() const
+Decimal ShopController::stockValue() const
 {
-    double sum = 0;
+    Decimal sum;
     for (const ProductModel &product : products()) {
-        if (product.stock() > 0)
+        if (product.stock() > Decimal())
             sum += product.stock() * product.capitalCost();
     }
     return sum;
@@ -67,7 +67,7 @@ QList<ProductModel> ShopController::expiringSoon() const
     QList<ProductModel> list;
     for (const ProductModel &product : products()) {
         const std::optional<QDateTime> &expiry = product.expiryDate();
-        if (product.stock() > 0 && expiry && *expiry >= first && *expiry <= last)
+        if (product.stock() > Decimal() && expiry && *expiry >= first && *expiry <= last)
             list.append(product);
     }
     std::stable_sort(list.begin(), list.end(), [](const ProductModel &a, const ProductModel &b) {

@@ -16,8 +16,9 @@ QCoro::Task<ExpenseSums> ShopController::loadExpenseSums(std::optional<DateRange
     co_return co_await FinanceRepository().expenseSums(_shopId(), range);
 }
 
-QCoro::Task<> ShopController::addExpense(double amount, QString category, QDateTime date, QString description,
-                                         QString name, std::optional<QString> receiptUrl, QUuid requestKey)
+QCoro::Task<> ShopController::addExpense(Decimal amount, QString category, QDateTime date,
+                                         QString description, QString name, std::optional<QString> receiptUrl,
+                                         QUuid requestKey)
 {
     co_await FinanceRepository().addExpense(_shopId(), amount, category, date, description, name, receiptUrl,
                                             requestKey);
@@ -50,7 +51,7 @@ QCoro::Task<LossSums> ShopController::loadLossSums(std::optional<DateRange> rang
 }
 
 QCoro::Task<> ShopController::recordLoss(QString productId, QString reason, QDateTime lossDate,
-                                         double quantity, QUuid requestKey)
+                                         Decimal quantity, QUuid requestKey)
 {
     _shopId();
     QPointer<ShopController> self(this);

@@ -60,7 +60,7 @@ QCoro::Task<> ShopController::deleteOfflineCustomer(QString offlineCustomerId)
 }
 
 QCoro::Task<> ShopController::addOfflineLedgerEntry(QString offlineCustomerId, QString description,
-                                                    double amount)
+                                                    Decimal amount)
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);

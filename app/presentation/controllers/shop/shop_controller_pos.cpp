@@ -33,7 +33,7 @@ QStringList soldProducts(const QJsonArray &items)
 } // namespace
 
 QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, QJsonArray items,
-                                             QString paymentKind, double debtAmount, QUuid requestKey)
+                                             QString paymentKind, Decimal debtAmount, QUuid requestKey)
 {
     const QString shopId = _shopId();
     QPointer<ShopController> self(this);
@@ -47,7 +47,7 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
 }
 
 QCoro::Task<> ShopController::offlineSale(QJsonArray items, QString offlineCustomerId, QString paymentKind,
-                                          double debtAmount, QUuid requestKey)
+                                          Decimal debtAmount, QUuid requestKey)
 {
     QPointer<ShopController> self(this);
     co_await OrdersRepository().offlineSale(offlineCustomerId, items, paymentKind, debtAmount, requestKey);

@@ -66,7 +66,7 @@ QCoro::Task<> ShopController::deleteProduct(QString productId)
     });
 }
 
-QCoro::Task<> ShopController::restoreStock(QString productId, std::optional<QDate> expiry, double qty)
+QCoro::Task<> ShopController::restoreStock(QString productId, std::optional<QDate> expiry, Decimal qty)
 {
     _shopId();
     QPointer<ShopController> self(this);

@@ -220,9 +220,9 @@ bool CustomerCartScreen::isShowingEmpty() const
     return m_body->currentWidget() == m_empty;
 }
 
-QString CustomerCartScreen::wholeAmount(double value)
+QString CustomerCartScreen::wholeAmount(Decimal value)
 {
-    return QString::number(qRound64(value));
+    return QString::number(value.roundedWhole());
 }
 
 std::optional<QString> CustomerCartScreen::_availabilityWarning(const CustomerController &c,
@@ -236,7 +236,8 @@ std::optional<QString> CustomerCartScreen::_availabilityWarning(const CustomerCo
         const QString q = formatQty(live->unitType(), l, live->stock());
         return Texts::onlyLeftAdjustQuantity(l).arg(q);
     }
-    if (std::abs(live->effectivePrice() - line.chosenUnitPrice()) > 0.001)
+    const Decimal change = live->effectivePrice() - line.chosenUnitPrice();
+    if (change > 0.001_dec || -change > 0.001_dec)
         return Texts::priceChanged(l).arg(Fmt::exact(live->effectivePrice()));
     return std::nullopt;
 }
@@ -249,9 +250,9 @@ QString CustomerCartScreen::_stockLeftMsg(const ProductModel &product, const App
 
 void CustomerCartScreen::_incCartItem(CustomerController &c, const CartItem &line, const AppLocalizations &l)
 {
-    const Decimal step = Decimal::fromDouble(line.product().qtyStep());
+    const Decimal step = line.product().qtyStep();
     const ProductModel reference = c.liveProduct(line.product().id()).value_or(line.product());
-    const double quantity = (Decimal::fromDouble(line.quantity()) + step).toDouble();
+    const Decimal quantity = line.quantity() + step;
     if (reference.stock() < quantity) {
         AppSnackbar::error(_stockLeftMsg(reference, l));
         return;
@@ -261,11 +262,11 @@ void CustomerCartScreen::_incCartItem(CustomerController &c, const CartItem &lin
 
 void CustomerCartScreen::_decCartItem(CustomerController &c, const CartItem &line)
 {
-    const Decimal step = Decimal::fromDouble(line.product().qtyStep());
-    const Decimal less = Decimal::fromDouble(line.quantity()) - step;
+    const Decimal step = line.product().qtyStep();
+    const Decimal less = line.quantity() - step;
     if (less < step)
         return;
-    const double quantity = less.toDouble();
+    const Decimal quantity = less;
     c.addToCart(line.product(), quantity, line.chosenUnitPrice(), line.chosenUnitType());
 }
 
@@ -413,10 +414,10 @@ QCoro::Task<> CustomerCartScreen::_showAddProduct()
             return;
         const AppLocalizations &l = AppLocalizations::current();
         // A line of the product in its own unit gains one: the quantity chosen before is kept.
-        double quantity = 1;
+        Decimal quantity = 1_dec;
         for (const CartItem &line : m_controller->cart()) {
             if (line.product().id() == product.id() && line.chosenUnitType() == product.unitType()) {
-                quantity = line.quantity() + 1;
+                quantity = line.quantity() + 1_dec;
                 break;
             }
         }

@@ -28,9 +28,9 @@ namespace {
 constexpr char16_t kImageIcon = 0xE3F4;
 constexpr int kBadgeMargin = 6;
 
-QString whole(double value)
+QString whole(Decimal value)
 {
-    return QString::number(qint64(std::llround(value)));
+    return QString::number(value.roundedWhole());
 }
 
 QLabel *badge(const QColor &fill, QWidget *parent)

@@ -25,7 +25,7 @@ public:
     // Offered and with stock above 0.
     bool isPurchasable() const;
     const QString &unit() const { return m_unit; }
-    double unitPrice() const { return m_unitPrice; }
+    Decimal unitPrice() const { return m_unitPrice; }
     qreal opacity() const;
 
     ClampedLabel *nameLabel() const { return m_name; }
@@ -37,7 +37,7 @@ public:
     QLabel *statusLabel() const { return m_status; }
 
 signals:
-    void addRequested(const ProductModel &product, const QString &unit, double unitPrice);
+    void addRequested(const ProductModel &product, const QString &unit, Decimal unitPrice);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -50,7 +50,7 @@ private:
     ProductModel m_product;
     QString m_language;
     QString m_unit;
-    double m_unitPrice = 0;
+    Decimal m_unitPrice;
     QWidget *m_photoArea;
     NetworkImage *m_photo;
     QLabel *m_placeholder;

@@ -36,9 +36,9 @@ constexpr char16_t kFlagIcon = 0xE153;
 constexpr char16_t kPaymentIcon = 0xE8A1;
 constexpr char16_t kBookIcon = 0xE865;
 
-QString whole(double value)
+QString whole(Decimal value)
 {
-    return QString::number(qint64(std::llround(value)));
+    return QString::number(value.roundedWhole());
 }
 
 QPushButton *fullButton(const QString &name, char16_t icon, bool outlined)
@@ -85,7 +85,7 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
     const QString id = shop.id();
 
     const std::optional<ShopCustomerModel> membership = m_controller->creditForShop(id);
-    m_balance = membership ? membership->debtBalance().value_or(0) : 0;
+    m_balance = membership ? membership->debtBalance().value_or(Decimal()) : Decimal();
     m_creditEnabled = membership && membership->creditEnabled();
     const QDateTime now = kit::Clock::current().now();
 

@@ -54,7 +54,7 @@ private:
     ShopModel m_shop;
     QPointer<CustomerController> m_controller;
     bool m_creditEnabled = false;
-    double m_balance = 0;
+    Decimal m_balance;
     bool m_busy = false;
     class QVBoxLayout *m_column;
     RatingStars *m_rating;

@@ -248,7 +248,7 @@ QWidget *CustomerCatalogScreen::buildRow(int row)
     return cells;
 }
 
-void CustomerCatalogScreen::_addToCart(const ProductModel &product, const QString &unit, double unitPrice)
+void CustomerCatalogScreen::_addToCart(const ProductModel &product, const QString &unit, Decimal unitPrice)
 {
     if (!m_controller)
         return;
@@ -262,10 +262,10 @@ void CustomerCatalogScreen::_addToCart(const ProductModel &product, const QStrin
         return;
     }
     // A second press adds one to the line: what was chosen before is kept.
-    double quantity = 1;
+    Decimal quantity = 1_dec;
     for (const CartItem &line : m_controller->cart()) {
         if (line.product().id() == product.id() && line.chosenUnitType() == unit) {
-            quantity = line.quantity() + 1;
+            quantity = line.quantity() + 1_dec;
             break;
         }
     }

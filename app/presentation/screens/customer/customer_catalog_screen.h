@@ -30,7 +30,7 @@ public:
     ~CustomerCatalogScreen() override;
 
     // One more unit of the product in that unit (a first one when it has no line), within stock.
-    void _addToCart(const ProductModel &product, const QString &unit, double unitPrice);
+    void _addToCart(const ProductModel &product, const QString &unit, Decimal unitPrice);
 
     // The products in the order shown: the query applied, the offered ones first.
     const QList<ProductModel> &products() const { return m_products; }

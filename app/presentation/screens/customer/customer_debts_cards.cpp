@@ -35,7 +35,7 @@ QLabel *text(const QString &value, TextSize size, TextWeight weight, const QColo
 }
 
 // `exact`: an amount the customer is asked to accept, to the cent; otherwise a balance, whole.
-QLabel *amount(double value, const QColor &color, bool exact = false)
+QLabel *amount(Decimal value, const QColor &color, bool exact = false)
 {
     QLabel *label =
         text(exact ? Fmt::exactMoney(value) : plainUm(value), TextSize::lead, TextWeight::bold, color);
@@ -55,9 +55,9 @@ void styleCard(QFrame *card, const QString &name)
 
 } // namespace
 
-QString plainUm(double value)
+QString plainUm(Decimal value)
 {
-    return Fmt::withCurrency(QString::number(qint64(std::round(value))));
+    return Fmt::withCurrency(QString::number(value.roundedWhole()));
 }
 
 QString shortDate(const QDateTime &at)
@@ -151,7 +151,7 @@ DebtRequestCard::DebtRequestCard(const DebtRequestModel &request, bool busy, QWi
     column->addLayout(buttons);
 }
 
-RepaymentRequestCard::RepaymentRequestCard(const QString &shopName, double value, const QString &date,
+RepaymentRequestCard::RepaymentRequestCard(const QString &shopName, Decimal value, const QString &date,
                                            bool busy, QWidget *parent)
     : QFrame(parent)
 {

@@ -16,13 +16,13 @@ struct ShopDebt
     QString shopId;
     QString shopName;
     // Sum of the period's entries: positive is owed to the shop.
-    double balance = 0;
+    Decimal balance;
     // Sum of the period's repayments, as a positive number.
-    double repaid = 0;
+    Decimal repaid;
 };
 
 // A whole number without grouping, halves away from zero, and " UM".
-QString plainUm(double value);
+QString plainUm(Decimal value);
 // day/month/year without leading zeros.
 QString shortDate(const QDateTime &at);
 
@@ -75,7 +75,7 @@ class RepaymentRequestCard : public QFrame
 {
     Q_OBJECT
 public:
-    RepaymentRequestCard(const QString &shopName, double amount, const QString &date, bool busy,
+    RepaymentRequestCard(const QString &shopName, Decimal amount, const QString &date, bool busy,
                          QWidget *parent = nullptr);
 
     QPushButton *editButton() const { return m_edit; }

@@ -206,7 +206,7 @@ QList<ShopDebt> CustomerDebtsScreen::_shopRows(const QList<DebtModel> &debts, co
         auto found = index.constFind(debt.shopId());
         if (found == index.constEnd()) {
             found = index.insert(debt.shopId(), rows.size());
-            rows.append(ShopDebt{debt.shopId(), QString(), 0, 0});
+            rows.append(ShopDebt{debt.shopId(), QString(), Decimal(), Decimal()});
             sums.append(LedgerBalance());
         }
         ShopDebt &row = rows[*found];
@@ -264,7 +264,7 @@ void CustomerDebtsScreen::fillOutstanding(const QList<ShopDebt> &rows)
 {
     const AppLocalizations &l = AppLocalizations::current();
     QList<ShopDebt> owing;
-    double total = 0;
+    Decimal total;
     for (const ShopDebt &row : rows) {
         if (row.balance > 0) {
             owing.append(row);
@@ -299,7 +299,7 @@ void CustomerDebtsScreen::fillOutstanding(const QList<ShopDebt> &rows)
 void CustomerDebtsScreen::fillSettled(const QList<ShopDebt> &rows)
 {
     const AppLocalizations &l = AppLocalizations::current();
-    double total = 0;
+    Decimal total;
     QVBoxLayout *column = m_columns[1];
     int shown = 0;
     for (const ShopDebt &row : rows) {

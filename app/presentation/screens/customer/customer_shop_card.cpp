@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
+#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -118,14 +119,14 @@ CustomerShopCard::CustomerShopCard(State state, QWidget *parent) : QFrame(parent
     column->addWidget(m_journal);
 }
 
-QString CustomerShopCard::wholeUm(double value)
+QString CustomerShopCard::wholeUm(Decimal value)
 {
-    return Fmt::withCurrency(QString::number(qint64(std::round(value))));
+    return Fmt::withCurrency(QString::number(value.roundedWhole()));
 }
 
-double CustomerShopCard::balance() const
+Decimal CustomerShopCard::balance() const
 {
-    return m_state.membership ? m_state.membership->debtBalance().value_or(0) : 0;
+    return m_state.membership ? m_state.membership->debtBalance().value_or(Decimal()) : Decimal();
 }
 
 bool CustomerShopCard::creditOn() const
@@ -199,7 +200,7 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
     divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::outline().name()));
     column->addWidget(divider);
 
-    const double owed = balance();
+    const Decimal owed = balance();
     auto *balanceRow = new QHBoxLayout;
     balanceRow->addWidget(text(Texts::debtBook(l), TextSize::body, TextWeight::medium, AppTheme::ink()), 1);
     m_balance = text(wholeUm(owed), TextSize::label, TextWeight::bold,
@@ -222,7 +223,7 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
         m_expiry->setObjectName(QStringLiteral("shopExpiry"));
         column->addWidget(m_expiry);
     }
-    const double limit = credit ? m_state.membership->creditLimit() : 0;
+    const Decimal limit = credit ? m_state.membership->creditLimit() : Decimal();
     if (credit && limit > 0) {
         const bool reached = owed >= limit;
         QString line = Texts::creditLimit(l) + QStringLiteral(": ") + wholeUm(limit);
@@ -268,7 +269,7 @@ QWidget *CustomerShopCard::buildOfferBanner()
     column->setSpacing(8);
     column->addWidget(text(Texts::debtBookOffer(l), TextSize::body, TextWeight::bold, AppTheme::ink()));
     QString line = Texts::creditLimit(l) + QStringLiteral(": ") +
-                   wholeUm(offer.value(QStringLiteral("offer_limit")).toDouble(0));
+                   wholeUm(JsonReader::decimalOf(offer.value(QStringLiteral("offer_limit"))));
     const QJsonValue expiry = offer.value(QStringLiteral("offer_expiry"));
     if (expiry.isString())
         line += QStringLiteral(" · ") + Texts::creditExpiryDate(l) + QStringLiteral(": ") + expiry.toString();

@@ -32,7 +32,7 @@ public:
     };
     explicit CustomerShopCard(State state, QWidget *parent = nullptr);
 
-    double balance() const;
+    Decimal balance() const;
     bool creditOn() const;
     // Whether the credit section shows at all, and whether it is the offer banner.
     bool hasCreditSection() const;
@@ -52,13 +52,13 @@ public:
     const ShopModel &shop() const { return m_state.shop; }
 
     // A whole number, halves away from zero, and " UM".
-    static QString wholeUm(double value);
+    static QString wholeUm(Decimal value);
 
 signals:
     void openRequested();
     void journalRequested();
     void leaveRequested();
-    void payRequested(double balance);
+    void payRequested(Decimal balance);
     void closeRequested();
     void creditRequested();
     void offerAnswered(const QString &requestId, bool accept);

@@ -28,9 +28,9 @@
 
 namespace {
 
-QString wholeUm(double value)
+QString wholeUm(Decimal value)
 {
-    return Fmt::withCurrency(QString::number(qint64(std::round(value))));
+    return Fmt::withCurrency(QString::number(value.roundedWhole()));
 }
 
 QString orderTitle(const OrderModel &order, const AppLocalizations &l)

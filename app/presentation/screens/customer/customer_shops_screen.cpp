@@ -250,7 +250,7 @@ CustomerShopCard *CustomerShopsScreen::buildCard(int row)
         kit::spawn(follow(kit::Router::instance().push(
                         [id, name] { return new CustomerShopLogScreen(id, name); })), "shop log");
     });
-    connect(card, &CustomerShopCard::payRequested, this, [id, name](double balance) {
+    connect(card, &CustomerShopCard::payRequested, this, [id, name](Decimal balance) {
         const QVariant arguments = PaymentRequest::debtRepayment(id, name, balance).toVariant();
         kit::spawn(follow(kit::Router::instance().toNamed(QStringLiteral("/customer/payment"), arguments)),
                    "payment form");
@@ -299,7 +299,7 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
             self->setBusy(shopId, QStringLiteral("leave"), false);
     };
     const AppLocalizations &l = AppLocalizations::current();
-    double balance = 0;
+    Decimal balance;
     try {
         balance = co_await controller->getDebtBalance(shopId);
     } catch (const std::exception &error) {

@@ -75,7 +75,7 @@ CustomerStats::Figures CustomerStats::figures(const CustomerController &controll
     for (const DebtModel &debt : controller.debts())
         shopsWithEntries.insert(debt.shopId());
     for (const ShopCustomerModel &membership : controller.memberships()) {
-        const double balance = membership.debtBalance().value_or(0);
+        const Decimal balance = membership.debtBalance().value_or(Decimal());
         if (balance > 0)
             ++f.shopsInDebt;
         else if (shopsWithEntries.contains(membership.shopId()))
@@ -88,12 +88,13 @@ CustomerStats::Figures CustomerStats::figures(const CustomerController &controll
     const QDateTime monthStart(QDate(today.year(), today.month(), 1), QTime(0, 0));
     for (const OrderModel &order : completed) {
         f.totalSpent += order.total();
-        f.paidCash += order.total() - std::clamp(order.creditAmount(), 0.0, std::max(0.0, order.total()));
+        f.paidCash +=
+            order.total() - std::clamp(order.creditAmount(), Decimal(), std::max(Decimal(), order.total()));
         f.boughtOnCredit += order.creditAmount();
         if (order.createdAt() >= monthStart)
             f.spentThisMonth += order.total();
     }
-    f.averageBasket = completed.isEmpty() ? 0 : f.totalSpent / double(completed.size());
+    f.averageBasket = completed.isEmpty() ? Decimal() : f.totalSpent.dividedBy(completed.size());
 
     const QList<QDateTime> dates = _allOrderDates(merged);
     if (!dates.isEmpty()) {
@@ -122,7 +123,8 @@ QList<double> CustomerStats::_sumDebts(const QList<ChartRange> &ranges, const QL
             if (debt.amount() > 0 && inRange(debt.createdAt(), range))
                 sum.add(debt.amount());
         }
-        values.append(sum.balance());
+        // The chart takes doubles.
+        values.append(sum.balance().toDouble());
     }
     return values;
 }
@@ -146,7 +148,7 @@ QList<CustomerStats::ShopSpending> CustomerStats::_spendingByShop(const QList<Or
         auto found = index.constFind(order.shopId());
         if (found == index.constEnd()) {
             found = index.insert(order.shopId(), rows.size());
-            rows.append({order.shopId(), QString(), 0});
+            rows.append({order.shopId(), QString(), Decimal()});
         }
         ShopSpending &row = rows[*found];
         row.amount += order.total();
@@ -186,7 +188,7 @@ QList<CustomerStats::DebtAge> CustomerStats::_debtAging(const QList<ShopCustomer
 {
     QList<DebtAge> rows;
     for (const ShopCustomerModel &membership : memberships) {
-        const double balance = membership.debtBalance().value_or(0);
+        const Decimal balance = membership.debtBalance().value_or(Decimal());
         if (balance <= 0)
             continue;
         std::optional<QDateTime> oldest;

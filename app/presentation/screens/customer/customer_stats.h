@@ -26,12 +26,12 @@ public:
         int shopsFollowed = 0;
         int shopsInDebt = 0;
         int shopsRepaid = 0;
-        double totalDebt = 0;
-        double totalSpent = 0;
-        double paidCash = 0;
-        double boughtOnCredit = 0;
-        double spentThisMonth = 0;
-        double averageBasket = 0;
+        Decimal totalDebt;
+        Decimal totalSpent;
+        Decimal paidCash;
+        Decimal boughtOnCredit;
+        Decimal spentThisMonth;
+        Decimal averageBasket;
         double ordersPerMonth = 0;
     };
 
@@ -39,7 +39,7 @@ public:
     {
         QString shopId;
         QString shopName;
-        double amount = 0;
+        Decimal amount;
     };
 
     struct ProductCount
@@ -52,7 +52,7 @@ public:
     {
         QString shopId;
         QString shopName;
-        double balance = 0;
+        Decimal balance;
         int days = 0;
     };
 

@@ -324,12 +324,13 @@ void CustomerStatsScreen::rebuildRankings()
     QList<RankRow> spending;
     const QList<CustomerStats::ShopSpending> shops = CustomerStats::_spendingByShop(completed).mid(0, 5);
     for (const CustomerStats::ShopSpending &shop : shops) {
-        const double first = shops.first().amount;
+        const Decimal first = shops.first().amount;
         spending.append({shop.shopName,
                          Fmt::money(shop.amount),
                          {},
                          std::nullopt,
-                         first > 0 ? shop.amount / first : 0,
+                         // A bar's share of the largest: drawing, not money.
+                         first > 0 ? shop.amount.toDouble() / first.toDouble() : 0,
                          [this, shop] { openLog(shop.shopId, shop.shopName); }});
     }
 

@@ -7,6 +7,7 @@
 #include "core/utils/decimal.h"
 #include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
+#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -48,8 +49,6 @@ Q_LOGGING_CATEGORY(lcPaymentForm, "korvani.customer.payment")
 namespace {
 
 constexpr char16_t kCopy = 0xE14D;
-// Differences below this are the binary noise of a subtraction, not money.
-constexpr double kCent = 1e-9;
 
 QLabel *sectionLabel(const QString &text)
 {
@@ -92,10 +91,10 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     m_shopId = m_request.shopId;
     m_orderId = m_request.orderId;
     m_proofId = m_request.proofId;
-    m_amount = std::isfinite(m_request.amount) ? m_request.amount : 0.0;
+    m_amount = m_request.amount;
     m_creditAvailable = m_request.creditAvailable;
-    m_creditRemaining = std::isfinite(m_request.creditRemaining) ? m_request.creditRemaining : 0.0;
-    m_creditHeld = std::isfinite(m_request.creditHeld) ? m_request.creditHeld : 0.0;
+    m_creditRemaining = m_request.creditRemaining;
+    m_creditHeld = m_request.creditHeld;
     m_draft = m_request.draft;
     m_editing = m_request.editing;
     m_bank = m_request.bank;
@@ -351,9 +350,9 @@ std::optional<QString> PaymentScreen::senderNumber(const QString &text)
     return number;
 }
 
-double PaymentScreen::amountTyped() const
+Decimal PaymentScreen::amountTyped() const
 {
-    return DecimalField::value(m_amountField->text()).value_or(Decimal()).toDouble();
+    return DecimalField::value(m_amountField->text()).value_or(Decimal());
 }
 
 void PaymentScreen::choose(bool partial)
@@ -380,7 +379,7 @@ void PaymentScreen::refreshRest()
     m_rest->setVisible(partialPayment());
     if (!partialPayment())
         return;
-    const Decimal total = std::max(Decimal::fromDouble(m_amount), Decimal());
+    const Decimal total = std::max(m_amount, Decimal());
     const Decimal typed = DecimalField::value(m_amountField->text()).value_or(Decimal());
     const Decimal rest = std::clamp(total - typed, Decimal(), total);
     m_rest->setText(Texts::remainderRecordedAsDebt(AppLocalizations::current()) + Fmt::exactMoney(rest));
@@ -445,7 +444,7 @@ void PaymentScreen::setSubmitting(bool submitting)
 std::optional<QString> PaymentScreen::firstRefusal() const
 {
     const AppLocalizations &l = AppLocalizations::current();
-    const double amount = amountTyped();
+    const Decimal amount = amountTyped();
     if (!m_bank)
         return Texts::chooseBank(l);
     if (m_sender->text().trimmed().isEmpty())
@@ -460,7 +459,7 @@ std::optional<QString> PaymentScreen::firstRefusal() const
         return Texts::amountExceedsDebt(l);
     if (partialPayment() && !(amount < m_amount))
         return Texts::partialAmountBelowTotal(l);
-    if (partialPayment() && m_amount - amount > m_creditRemaining + kCent)
+    if (partialPayment() && m_amount - amount > m_creditRemaining)
         return Texts::creditLimitExceeded(l);
     return std::nullopt;
 }
@@ -481,11 +480,11 @@ QCoro::Task<> PaymentScreen::_submit()
     const AppLocalizations &l = AppLocalizations::current();
     const QString bank = *m_bank;
     const QString sender = *senderNumber(m_sender->text());
-    const double amount = amountTyped();
+    const Decimal amount = amountTyped();
     const bool partial = partialPayment();
     // The credit an edited order already holds stays; a part paid now adds its rest to it.
-    const Decimal rest = Decimal::fromDouble(m_amount) - Decimal::fromDouble(amount);
-    const double creditPart = partial ? (Decimal::fromDouble(m_creditHeld) + rest).toDouble() : 0.0;
+    const Decimal rest = m_amount - amount;
+    const Decimal creditPart = partial ? m_creditHeld + rest : Decimal();
     setSubmitting(true);
     try {
         if (isEdit()) {
@@ -511,7 +510,7 @@ QCoro::Task<> PaymentScreen::_submit()
 }
 
 QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QString bank, QString sender,
-                                           double amount, bool partial, double creditPart)
+                                           Decimal amount, bool partial, Decimal creditPart)
 {
     QPointer<PaymentScreen> self(this);
     const AppLocalizations &l = AppLocalizations::current();
@@ -565,7 +564,8 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
     const std::optional<QString> proofOrder = isOrder() ? orderId : m_orderId;
     const QString type = paymentKindName(m_request.kind);
     const QUuid key = m_proofKey.forDraft(QJsonArray{bank, sender, proofOrder.value_or(QString()),
-                                                     m_receipt.value_or(QString()), m_shopId, amount, type});
+                                                     m_receipt.value_or(QString()), m_shopId,
+                                                     JsonReader::toJson(amount), type});
     co_await c->submitPaymentProof(bank, sender, proofOrder, m_receipt.value_or(QString()), m_shopId, amount,
                                    type, key);
     if (!self || !c)

@@ -56,7 +56,7 @@ public:
     std::optional<QString> bank() const { return m_bank; }
     std::optional<QString> receipt() const { return m_receipt; }
     const std::optional<QString> &placedOrder() const { return m_placedOrder; }
-    double amountTyped() const;
+    Decimal amountTyped() const;
 
     BackHeader *header() const { return m_header; }
     QLabel *summaryLabel() const { return m_summaryLabel; }
@@ -86,8 +86,8 @@ private:
     QCoro::Task<> loadBanks();
     // The new proof, after the cash order and the credit part a draft needs; false when it ended
     // early (the screen or the controller gone, or a refusal shown).
-    QCoro::Task<bool> sendProof(QPointer<CustomerController> c, QString bank, QString sender, double amount,
-                                bool partial, double creditPart);
+    QCoro::Task<bool> sendProof(QPointer<CustomerController> c, QString bank, QString sender, Decimal amount,
+                                bool partial, Decimal creditPart);
 
     // The parts of the form, built once in order.
     QWidget *buildSummary(const AppLocalizations &l);
@@ -101,15 +101,15 @@ private:
     QString m_shopId;
     std::optional<QString> m_orderId;
     std::optional<QString> m_proofId;
-    double m_amount = 0;
+    Decimal m_amount;
     bool m_creditAvailable = false;
-    double m_creditRemaining = 0;
-    double m_creditHeld = 0;
+    Decimal m_creditRemaining;
+    Decimal m_creditHeld;
     bool m_draft = false;
     // The cash order this draft form placed, and the credit part recorded on it: a later attempt
     // pays that order again, never places another (the cart was emptied once it stood).
     std::optional<QString> m_placedOrder;
-    double m_recordedPart = 0;
+    Decimal m_recordedPart;
     bool m_editing = false;
     bool m_partial = false;
     std::optional<QString> m_bank;

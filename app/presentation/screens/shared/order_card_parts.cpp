@@ -77,9 +77,9 @@ QLabel *OrderCardParts::reference(const QString &orderId, const QString &objectN
     return label;
 }
 
-QLabel *OrderCardParts::amount(double value, const QString &objectName, int pixelSize, const QColor &colour)
+QLabel *OrderCardParts::amount(Decimal value, const QString &objectName, int pixelSize, const QColor &colour)
 {
-    auto *label = new QLabel(Fmt::withCurrency(QString::number(std::llround(value))));
+    auto *label = new QLabel(Fmt::withCurrency(QString::number(value.roundedWhole())));
     label->setObjectName(objectName);
     label->setStyleSheet(
         QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(pixelSize).arg(colour.name()));

@@ -33,7 +33,7 @@ public:
     // "#REF" of the order, muted, at the start side.
     static QLabel *reference(const QString &orderId, const QString &objectName);
     // Rounded, ungrouped, " UM", bold.
-    static QLabel *amount(double value, const QString &objectName, int pixelSize, const QColor &colour);
+    static QLabel *amount(Decimal value, const QString &objectName, int pixelSize, const QColor &colour);
     // "Raison: …" of a cancelled order, wrapped, in the error colour.
     static QLabel *reason(const QString &reason, const QString &objectName, int pixelSize,
                           const AppLocalizations &l);

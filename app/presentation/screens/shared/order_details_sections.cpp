@@ -88,9 +88,9 @@ protected:
 
 } // namespace
 
-QString OrderDetailsSections::amount(double value)
+QString OrderDetailsSections::amount(Decimal value)
 {
-    return Fmt::withCurrency(QString::number(std::llround(value)));
+    return Fmt::withCurrency(QString::number(value.roundedWhole()));
 }
 
 QString OrderDetailsSections::date(const QDateTime &createdAt)

@@ -20,7 +20,7 @@ public:
     OrderDetailsSections() = delete;
 
     // Rounded, ungrouped, " UM".
-    static QString amount(double value);
+    static QString amount(Decimal value);
     // day/month/year without leading zeros, from the date as stored.
     static QString date(const QDateTime &createdAt);
     // The payment mode's text, by the tests in order: partial, on credit, cash.

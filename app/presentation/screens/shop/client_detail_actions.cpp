@@ -1,4 +1,5 @@
 // The client detail screen's actions: the credit panel, the closing banner, debts and removal.
+#include "data/models/json_reader.h"
 #include "presentation/screens/shop/client_detail_screen.h"
 
 #include "core/utils/app_snackbar.h"
@@ -75,7 +76,7 @@ QCoro::Task<> ShopClientDetailScreen::_writeSettings(bool approve)
         AppSnackbar::error(message);
         co_return;
     }
-    const double limit = typedLimit();
+    const Decimal limit = typedLimit();
     co_await _runBookWrite(
         [controller = m_controller, id = m_client.customerId(), limit, expiry = m_expiry, approve] {
             return approve ? controller->approveCreditRequest(id, limit, expiry)
@@ -146,7 +147,7 @@ QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
     }
     QPointer<ShopClientDetailScreen> self(this);
     const std::optional<DebtEntryDialog::Entry> entry =
-        co_await DebtEntryDialog::open(deduct, [self, deduct](double amount) {
+        co_await DebtEntryDialog::open(deduct, [self, deduct](Decimal amount) {
             if (!self || amount <= 0 || self->m_busy)
                 return false;
             const QString refusal =
@@ -164,9 +165,10 @@ QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
     const std::optional<QString> description =
         entry->description.isEmpty() ? std::nullopt : std::optional<QString>(entry->description);
     const QString id = m_client.customerId();
-    const double amount = entry->amount;
+    const Decimal amount = entry->amount;
     if (deduct) {
-        const QUuid key = m_repaymentKey.forDraft(QJsonArray{id, amount, description.value_or(QString())});
+        const QUuid key = m_repaymentKey.forDraft(
+            QJsonArray{id, JsonReader::toJson(amount), description.value_or(QString())});
         co_await _runBookWrite(
             [controller = m_controller, id, amount, description, key] {
                 return controller->recordManualPayment(id, amount, description, key);

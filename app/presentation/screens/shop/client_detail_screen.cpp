@@ -329,7 +329,7 @@ QWidget *ShopClientDetailScreen::buildCreditControl()
     m_limit = fields.limit;
     m_expiryButton = fields.expiry;
     if (m_client.creditLimit() > 0)
-        m_limit->setText(QString::number(std::llround(m_client.creditLimit())));
+        m_limit->setText(QString::number(m_client.creditLimit().roundedWhole()));
     connect(m_expiryButton, &QPushButton::clicked, this,
             [this] { kit::spawn(_pickExpiry(), "pick expiry"); });
     m_fields = new QWidget;
@@ -378,12 +378,12 @@ void ShopClientDetailScreen::setExpiry(const std::optional<QDate> &expiry)
     refreshPanel();
 }
 
-double ShopClientDetailScreen::typedLimit() const
+Decimal ShopClientDetailScreen::typedLimit() const
 {
     return Book::typedLimit(m_limit);
 }
 
-double ShopClientDetailScreen::currentLimit() const
+Decimal ShopClientDetailScreen::currentLimit() const
 {
     if (m_limitHere)
         return *m_limitHere;
@@ -421,7 +421,7 @@ void ShopClientDetailScreen::refreshPanel()
         if (m_expiry && m_expiry->startOfDay() < kit::Clock::current().now())
             warnings.append(Texts::debtOverdue(l));
         const std::optional<Decimal> typed = DecimalField::value(m_limit->text());
-        const double limit = typed ? typed->toDouble() : m_client.creditLimit();
+        const Decimal limit = typed ? *typed : m_client.creditLimit();
         if (limit > 0 && m_balance >= limit)
             warnings.append(Texts::ceilingExceeded(l));
     }

@@ -43,7 +43,7 @@ public:
     enum class PanelState { disabled, requested, open };
     PanelState panelState() const;
     const ShopCustomerModel &client() const { return m_client; }
-    double balance() const { return m_balance; }
+    Decimal balance() const { return m_balance; }
     bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
     bool creditEnabled() const { return m_creditEnabled; }
@@ -77,12 +77,12 @@ public:
     ActivityLogSummary *logSummary() const { return m_summary; }
 
     // The limit field's trimmed text as a number, 0 when it is none.
-    double typedLimit() const;
+    Decimal typedLimit() const;
     // The first rule the panel's inputs break, or an empty text.
     QString _validateCreditInputs() const;
     // The limit a new debt is checked against: the one approved or saved here, else the live
     // client's.
-    double currentLimit() const;
+    Decimal currentLimit() const;
 
     QCoro::Task<> _loadLog();
     QCoro::Task<> _pickExpiry();
@@ -118,12 +118,12 @@ private:
     QPointer<ShopController> m_controller;
     ShopCustomerModel m_client;
     bool m_loading = true;
-    double m_balance = 0;
+    Decimal m_balance;
     QList<ActivityLogEntry> m_entries;
     bool m_creditEnabled = false;
     bool m_closeRequested = false;
     std::optional<QDate> m_expiry;
-    std::optional<double> m_limitHere;
+    std::optional<Decimal> m_limitHere;
     bool m_busy = false;
     // The repayment being recorded: entered again unchanged after a failure, the same key.
     RequestKey m_repaymentKey;

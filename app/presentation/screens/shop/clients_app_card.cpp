@@ -87,11 +87,11 @@ AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, 
     }
 }
 
-QString AppClientCard::balanceText(std::optional<double> balance)
+QString AppClientCard::balanceText(std::optional<Decimal> balance)
 {
     if (!balance || *balance <= 0)
         return {};
-    return Fmt::withCurrency(QString::number(qint64(std::floor(*balance + 0.5))));
+    return Fmt::withCurrency(QString::number((*balance + 0.5_dec).floorWhole()));
 }
 
 QString AppClientCard::dayText(const QDateTime &time)

@@ -20,7 +20,7 @@ public:
     QLabel *balanceLabel() const { return m_balance; }
 
     // The owed amount rounded to a whole number (halves upward) with " UM"; empty at 0 or below.
-    static QString balanceText(std::optional<double> balance);
+    static QString balanceText(std::optional<Decimal> balance);
     // Day/month/year without leading zeros.
     static QString dayText(const QDateTime &time);
 

@@ -54,7 +54,7 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
     }
 }
 
-QString OfflineClientCard::balanceText(double balance)
+QString OfflineClientCard::balanceText(Decimal balance)
 {
     if (balance <= 0)
         return {};

@@ -17,7 +17,7 @@ public:
     QLabel *balanceLabel() const { return m_balance; }
 
     // The owed amount rounded to a whole number (halves upward) with " UM"; empty at 0 or below.
-    static QString balanceText(double balance);
+    static QString balanceText(Decimal balance);
 
 signals:
     void tapped();

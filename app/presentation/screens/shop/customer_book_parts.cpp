@@ -131,9 +131,9 @@ CustomerBookParts::CustomerCard CustomerBookParts::customerCard(const QString &n
     return parts;
 }
 
-void CustomerBookParts::showBalance(QLabel *label, double balance)
+void CustomerBookParts::showBalance(QLabel *label, Decimal balance)
 {
-    label->setText(Fmt::withCurrency(QString::number(std::llround(balance))));
+    label->setText(Fmt::withCurrency(QString::number(balance.roundedWhole())));
     label->setStyleSheet(QStringLiteral("color: %1; %2")
                              .arg((balance > 0 ? AppTheme::error() : AppTheme::success()).name(),
                                   AppStyle::font(TextSize::heading, TextWeight::heavy)));
@@ -182,9 +182,9 @@ CustomerBookParts::bookFields(const QString &limitName, const QString &expiryNam
     return parts;
 }
 
-double CustomerBookParts::typedLimit(const KvTextField *field)
+Decimal CustomerBookParts::typedLimit(const KvTextField *field)
 {
-    return DecimalField::value(field->text()).value_or(Decimal()).toDouble();
+    return DecimalField::value(field->text()).value_or(Decimal());
 }
 
 CustomerBookParts::BookActions CustomerBookParts::bookActions(const QString &prefix)
@@ -231,7 +231,7 @@ QString CustomerBookParts::successText()
     return Texts::success(AppLocalizations::current());
 }
 
-QString CustomerBookParts::validateBook(double limit, const std::optional<QDate> &expiry)
+QString CustomerBookParts::validateBook(Decimal limit, const std::optional<QDate> &expiry)
 {
     const AppLocalizations &l = AppLocalizations::current();
     if (limit <= 0)
@@ -241,7 +241,7 @@ QString CustomerBookParts::validateBook(double limit, const std::optional<QDate>
     return {};
 }
 
-QString CustomerBookParts::entryRefusal(bool deduct, double balance, bool creditEnabled)
+QString CustomerBookParts::entryRefusal(bool deduct, Decimal balance, bool creditEnabled)
 {
     const AppLocalizations &l = AppLocalizations::current();
     if (deduct && balance <= 0)
@@ -251,8 +251,8 @@ QString CustomerBookParts::entryRefusal(bool deduct, double balance, bool credit
     return {};
 }
 
-QString CustomerBookParts::amountRefusal(bool deduct, double amount, double balance,
-                                         std::optional<double> limit)
+QString CustomerBookParts::amountRefusal(bool deduct, Decimal amount, Decimal balance,
+                                         std::optional<Decimal> limit)
 {
     const AppLocalizations &l = AppLocalizations::current();
     if (deduct && amount > balance)
@@ -262,14 +262,14 @@ QString CustomerBookParts::amountRefusal(bool deduct, double amount, double bala
     return {};
 }
 
-QString CustomerBookParts::closeRefusal(double balance)
+QString CustomerBookParts::closeRefusal(Decimal balance)
 {
     if (balance <= 0)
         return {};
     return Texts::cannotCloseBookWithDebt(AppLocalizations::current());
 }
 
-QString CustomerBookParts::removeRefusal(double balance)
+QString CustomerBookParts::removeRefusal(Decimal balance)
 {
     if (balance <= 0)
         return {};

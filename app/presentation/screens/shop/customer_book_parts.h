@@ -55,7 +55,7 @@ public:
     // of the avatar and `who` to one line each.
     static CustomerCard customerCard(const QString &name, QWidget *avatar, QVBoxLayout *who, bool singleLines,
                                      const QString &balanceName);
-    static void showBalance(QLabel *label, double balance);
+    static void showBalance(QLabel *label, Decimal balance);
 
     // The book panel's frame and its column.
     static QVBoxLayout *bookPanel(const QString &name, QFrame **panel);
@@ -70,7 +70,7 @@ public:
     static BookFields bookFields(const QString &limitName, const QString &expiryName,
                                  std::function<void(const QString &)> onLimitChanged);
     // The limit field's trimmed text as a number, 0 when it is none.
-    static double typedLimit(const KvTextField *field);
+    static Decimal typedLimit(const KvTextField *field);
 
     struct BookActions
     {
@@ -90,14 +90,14 @@ public:
 
     static QString successText();
     // The first rule the limit and expiry break, or an empty text.
-    static QString validateBook(double limit, const std::optional<QDate> &expiry);
+    static QString validateBook(Decimal limit, const std::optional<QDate> &expiry);
     // Why a debt cannot be added (book closed) or deducted (nothing due), or an empty text.
-    static QString entryRefusal(bool deduct, double balance, bool creditEnabled);
+    static QString entryRefusal(bool deduct, Decimal balance, bool creditEnabled);
     // Why `amount` cannot be deducted (more than due) or added (past `limit`, when one counts).
-    static QString amountRefusal(bool deduct, double amount, double balance, std::optional<double> limit);
+    static QString amountRefusal(bool deduct, Decimal amount, Decimal balance, std::optional<Decimal> limit);
     // Refused while a debt is due.
-    static QString closeRefusal(double balance);
-    static QString removeRefusal(double balance);
+    static QString closeRefusal(Decimal balance);
+    static QString removeRefusal(Decimal balance);
     static QCoro::Task<bool> confirmRemove();
 
     // One write with the page busy: `setBusy(true)` first, `setBusy(false)` after unless the page

@@ -264,13 +264,14 @@ QCoro::Task<> FinanceChartsSection::load()
         co_return;
     m_buckets = buckets;
     QStringList labels;
+    // The charts take doubles: the amounts become them here, summed already.
     QList<double> revenue, profit, costs, debts;
     for (const Bucket &bucket : m_buckets) {
         labels.append(bucket.label);
-        revenue.append(bucket.revenue);
-        profit.append(std::max(0.0, bucket.netProfit));
-        costs.append(bucket.costs);
-        debts.append(bucket.debtAdded);
+        revenue.append(bucket.revenue.toDouble());
+        profit.append(std::max(Decimal(), bucket.netProfit).toDouble());
+        costs.append(bucket.costs.toDouble());
+        debts.append(bucket.debtAdded.toDouble());
     }
     m_charts.at(0)->setBars(labels, revenue);
     m_charts.at(1)->setBars(labels, profit);

@@ -74,10 +74,10 @@ public:
     struct Bucket
     {
         QString label;
-        double revenue = 0;
-        double netProfit = 0;
-        double costs = 0;
-        double debtAdded = 0;
+        Decimal revenue;
+        Decimal netProfit;
+        Decimal costs;
+        Decimal debtAdded;
     };
 
     // Reloads the buckets of the current period; only the newest load applies its answer.

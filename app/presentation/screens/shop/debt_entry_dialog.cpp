@@ -40,19 +40,19 @@ DebtEntryDialog::DebtEntryDialog(bool deduct, Accept accept) : m_accept(std::mov
     column->addWidget(card);
 }
 
-double DebtEntryDialog::readAmount(const QString &text)
+Decimal DebtEntryDialog::readAmount(const QString &text)
 {
-    return DecimalField::value(text).value_or(Decimal()).toDouble();
+    return DecimalField::value(text).value_or(Decimal());
 }
 
 void DebtEntryDialog::confirm()
 {
     // An unreadable amount says so under the field, and is judged below as no amount.
     m_amount->validate();
-    const double amount = readAmount(m_amount->text());
+    const Decimal amount = readAmount(m_amount->text());
     if (m_accept && !m_accept(amount))
         return;
-    kit::Overlay::close(this, QVariantList{amount, m_note->text()});
+    kit::Overlay::close(this, QVariantList{QVariant::fromValue(amount), m_note->text()});
 }
 
 QCoro::Task<std::optional<DebtEntryDialog::Entry>> DebtEntryDialog::open(bool deduct, Accept accept)
@@ -62,5 +62,5 @@ QCoro::Task<std::optional<DebtEntryDialog::Entry>> DebtEntryDialog::open(bool de
     if (answer.typeId() != QMetaType::QVariantList)
         co_return std::nullopt;
     const QVariantList values = answer.toList();
-    co_return Entry{values.value(0).toDouble(), values.value(1).toString()};
+    co_return Entry{values.value(0).value<Decimal>(), values.value(1).toString()};
 }

@@ -18,15 +18,15 @@ class DebtEntryDialog : public QWidget
 public:
     struct Entry
     {
-        double amount = 0;
+        Decimal amount;
         QString description;
     };
-    using Accept = std::function<bool(double amount)>;
+    using Accept = std::function<bool(Decimal amount)>;
 
     // None when cancelled or dismissed.
     static QCoro::Task<std::optional<Entry>> open(bool deduct, Accept accept = {});
     // The trimmed text as a number, 0 when it is none.
-    static double readAmount(const QString &text);
+    static Decimal readAmount(const QString &text);
 
     KvTextField *amountField() const { return m_amount; }
     KvTextField *noteField() const { return m_note; }

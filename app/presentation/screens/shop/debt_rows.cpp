@@ -52,7 +52,7 @@ QList<DebtRow> DebtRows::allRows(const QList<ShopCustomerModel> &clients,
     QList<DebtRow> rows;
     for (const ShopCustomerModel &client : clients) {
         DebtRow row = clientRow(client, now);
-        row.balance = client.debtBalance().value_or(0);
+        row.balance = client.debtBalance().value_or(Decimal());
         row.repaid = client.settledAmount();
         row.settled = row.balance <= 0 && client.hasDebtHistory();
         rows.append(row);

@@ -22,11 +22,11 @@ struct DebtRow
     QString name;
     QString photoUrl;
     bool offline = false;
-    double balance = 0;
-    double repaid = 0;
+    Decimal balance;
+    Decimal repaid;
     bool settled = false;
     bool creditEnabled = false;
-    double creditLimit = 0;
+    Decimal creditLimit;
     std::optional<QDateTime> creditExpiry;
     bool creditExpired = false;
     // Where a tap leads and with what.

@@ -80,7 +80,7 @@ public:
             const QString expiry =
                 row.creditExpiry ? OrderDetailsSections::date(*row.creditExpiry) : Texts::noExpiry(l);
             auto *credit = label(Texts::creditLimit(l) + QStringLiteral(": ") +
-                                     QString::number(std::llround(row.creditLimit)) + QStringLiteral(" · ") +
+                                     QString::number(row.creditLimit.roundedWhole()) + QStringLiteral(" · ") +
                                      Texts::creditExpiryDate(l) + QStringLiteral(": ") + expiry,
                                  TextSize::small, TextWeight::regular,
                                  row.creditExpired ? AppTheme::error() : AppTheme::inkFaint(),
@@ -89,8 +89,8 @@ public:
             texts->addWidget(credit);
         }
         line->addLayout(texts, 1);
-        const double amount = settledTab ? row.repaid : row.balance;
-        line->addWidget(label(Fmt::withCurrency(QString::number(std::llround(amount))), TextSize::lead,
+        const Decimal amount = settledTab ? row.repaid : row.balance;
+        line->addWidget(label(Fmt::withCurrency(QString::number(amount.roundedWhole())), TextSize::lead,
                               TextWeight::heavy, settledTab ? AppTheme::success() : AppTheme::error(),
                               QStringLiteral("debtAmount")));
     }
@@ -292,10 +292,10 @@ void ShopDebtsScreen::rebuild()
     m_outstanding = DebtRows::outstanding(all);
     m_settled = DebtRows::settledRows(all);
     m_repayments = DebtRows::repayments(m_controller->pendingPayments(), m_range);
-    double owed = 0;
+    Decimal owed;
     for (const DebtRow &row : m_outstanding)
         owed += row.balance;
-    double repaid = 0;
+    Decimal repaid;
     for (const DebtRow &row : m_settled)
         repaid += row.repaid;
     m_totals[0]->setText(Fmt::money(owed));

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
+#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -230,7 +231,7 @@ QCoro::Task<> ExpenseFormDialog::save()
     const QString name = m_name->text().trimmed();
     // An unreadable number says so under its field, and is refused below as no number.
     m_amount->validate();
-    const double amount = DecimalField::value(m_amount->text()).value_or(Decimal()).toDouble();
+    const Decimal amount = DecimalField::value(m_amount->text()).value_or(Decimal());
     if (name.isEmpty() || amount <= 0) {
         AppSnackbar::error(Texts::error(l));
         co_return;
@@ -244,8 +245,8 @@ QCoro::Task<> ExpenseFormDialog::save()
     const QString description = m_description->text().trimmed();
     // The picture is uploaded again on each try, so its file (not its address) is the draft's.
     const QUuid key =
-        m_requestKey.forDraft(QJsonArray{name, amount, category, description, date().toString(Qt::ISODate),
-                                         m_receiptFile.value_or(QString())});
+        m_requestKey.forDraft(QJsonArray{name, JsonReader::toJson(amount), category, description,
+                                         date().toString(Qt::ISODate), m_receiptFile.value_or(QString())});
     co_await runSave([this, name, amount, category, description, key]() -> QCoro::Task<> {
         ShopController *controller = ShopController::to();
         QPointer<ExpenseFormDialog> self(this);
@@ -262,7 +263,7 @@ QCoro::Task<> ExpenseFormDialog::save()
                 m_existing->id(),
                 QJsonObject{
                     {QStringLiteral("name"), name},
-                    {QStringLiteral("amount"), amount},
+                    {QStringLiteral("amount"), JsonReader::toJson(amount)},
                     {QStringLiteral("expense_date"), date().toString(Qt::ISODate)},
                     {QStringLiteral("description"), description},
                     {QStringLiteral("category"), category.isNull() ? QJsonValue() : QJsonValue(category)},

@@ -5,6 +5,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
+#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -261,8 +262,7 @@ QCoro::Task<> LossFormDialog::save()
     quantityField()->validate();
     const auto kind =
         quantityField() == m_unitQuantity ? DecimalField::Kind::whole : DecimalField::Kind::decimal;
-    const double quantity =
-        DecimalField::value(quantityField()->text(), kind).value_or(Decimal()).toDouble();
+    const Decimal quantity = DecimalField::value(quantityField()->text(), kind).value_or(Decimal());
     if (!m_product || quantity <= 0) {
         AppSnackbar::error(Texts::error(l));
         co_return;
@@ -273,8 +273,8 @@ QCoro::Task<> LossFormDialog::save()
         if (!typed.isEmpty())
             reason = typed;
     }
-    const QUuid key =
-        m_requestKey.forDraft(QJsonArray{m_product->id(), reason, date().toString(Qt::ISODate), quantity});
+    const QUuid key = m_requestKey.forDraft(
+        QJsonArray{m_product->id(), reason, date().toString(Qt::ISODate), JsonReader::toJson(quantity)});
     co_await runSave([product = *m_product, reason, day = QDateTime(date(), QTime(12, 0)), quantity, key] {
         return ShopController::to()->recordLoss(product.id(), reason, day, quantity, key);
     });

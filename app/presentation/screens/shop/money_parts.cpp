@@ -68,9 +68,9 @@ QAction *colouredEntry(QMenu *menu, const QString &text, const QColor &colour, c
     return action;
 }
 
-QString wholeUm(double amount)
+QString wholeUm(Decimal amount)
 {
-    return Fmt::withCurrency(QString::number(qint64(std::floor(amount + 0.5))));
+    return Fmt::withCurrency(QString::number((amount + 0.5_dec).floorWhole()));
 }
 
 } // namespace MoneyParts

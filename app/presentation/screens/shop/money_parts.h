@@ -18,6 +18,6 @@ QFrame *banner(const QString &title, QLabel *value, const QColor &valueColour, c
 // A menu entry in its own colour: a plain entry cannot take one.
 QAction *colouredEntry(QMenu *menu, const QString &text, const QColor &colour, const QString &name);
 // Rounded to a whole number, halves upward, without grouping, then " UM".
-QString wholeUm(double amount);
+QString wholeUm(Decimal amount);
 
 } // namespace MoneyParts

@@ -1,4 +1,5 @@
 // The offline customer screen's actions: the book, its entries, the conversion and the removal.
+#include "data/models/json_reader.h"
 #include "presentation/screens/shop/offline_detail_screen.h"
 
 #include "core/services/code_scanner.h"
@@ -23,7 +24,7 @@ using Book = CustomerBookParts;
 
 } // namespace
 
-double ShopOfflineDetailScreen::typedLimit() const
+Decimal ShopOfflineDetailScreen::typedLimit() const
 {
     return Book::typedLimit(m_limit);
 }
@@ -52,7 +53,7 @@ QCoro::Task<> ShopOfflineDetailScreen::_saveBook(bool open)
     const bool previous = m_creditEnabled;
     const QJsonObject changes{
         {QStringLiteral("credit_enabled"), open},
-        {QStringLiteral("credit_limit"), typedLimit()},
+        {QStringLiteral("credit_limit"), JsonReader::toJson(typedLimit())},
         {QStringLiteral("credit_expiry"),
          m_expiry ? QJsonValue(m_expiry->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)}};
     co_await Book::busyWrite(
@@ -105,8 +106,9 @@ QCoro::Task<> ShopOfflineDetailScreen::_openEntry(bool deduct)
         co_return;
     // The saved limit counts, not a limit typed and not saved.
     const auto customer = _customer();
-    const std::optional<double> limit =
-        customer && customer->creditEnabled() ? std::optional<double>(customer->creditLimit()) : std::nullopt;
+    const std::optional<Decimal> limit = customer && customer->creditEnabled()
+                                             ? std::optional<Decimal>(customer->creditLimit())
+                                             : std::nullopt;
     if (const QString refusal = Book::amountRefusal(deduct, entry->amount, _balance(), limit);
         !refusal.isEmpty()) {
         AppSnackbar::error(refusal);

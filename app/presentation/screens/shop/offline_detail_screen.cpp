@@ -5,6 +5,7 @@
 #include "core/utils/bidi.h"
 #include "core/utils/debt_entry_label.h"
 #include "core/utils/friendly_error.h"
+#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -87,7 +88,7 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidg
     topColumn->addLayout(convertRow);
     topColumn->addWidget(buildCreditControl());
     if (customer.creditLimit() > 0)
-        m_limit->setText(QString::number(std::llround(customer.creditLimit())));
+        m_limit->setText(QString::number(customer.creditLimit().roundedWhole()));
     topColumn->addWidget(Book::historyTitle());
     topColumn->addWidget(
         new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
@@ -198,10 +199,10 @@ std::optional<OfflineCustomerModel> ShopOfflineDetailScreen::_customer() const
     return std::nullopt;
 }
 
-double ShopOfflineDetailScreen::_balance() const
+Decimal ShopOfflineDetailScreen::_balance() const
 {
     const auto customer = _customer();
-    return customer ? customer->balance() : 0;
+    return customer ? customer->balance() : Decimal();
 }
 
 void ShopOfflineDetailScreen::refreshCustomer()
@@ -318,7 +319,7 @@ QCoro::Task<bool> ShopOfflineDetailScreen::_loadLedger()
         }
         for (const QVariantMap &row : debts) {
             const QVariant note = row.value(QStringLiteral("description"));
-            const double amount = row.value(QStringLiteral("amount")).toDouble();
+            const Decimal amount = JsonReader::decimalOf(row.value(QStringLiteral("amount")).toJsonValue());
             const DebtEntryLabel label = debtEntryLabel(
                 note.isNull() ? std::nullopt : std::optional<QString>(note.toString()), amount);
             lines.append({CustomerLog::rowTime(row).value_or(QDateTime()), label.label, label.note, amount,

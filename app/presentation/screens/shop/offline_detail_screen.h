@@ -35,7 +35,7 @@ public:
 
     // The live entry of the controller's list; none once removed.
     std::optional<OfflineCustomerModel> _customer() const;
-    double _balance() const;
+    Decimal _balance() const;
     bool creditEnabled() const { return m_creditEnabled; }
     bool isSaving() const { return m_saving; }
     bool isLoading() const { return m_loading; }
@@ -65,7 +65,7 @@ public:
 
     // The first rule the book inputs break, or an empty text.
     QString _validate() const;
-    double typedLimit() const;
+    Decimal typedLimit() const;
 
     // True when it completed; a failure is shown and the indicator cleared.
     QCoro::Task<bool> _loadLedger();

@@ -47,9 +47,9 @@ OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
     }
 }
 
-QString OfflineLedgerTile::amountText(double amount)
+QString OfflineLedgerTile::amountText(Decimal amount)
 {
-    const QString number = QString::number(std::llround(amount)) + QStringLiteral(" UM");
+    const QString number = QString::number(amount.roundedWhole()) + QStringLiteral(" UM");
     return amount > 0 ? QStringLiteral("+") + number : number;
 }
 

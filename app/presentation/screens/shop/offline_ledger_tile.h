@@ -17,7 +17,7 @@ struct OffLog
     QString title;
     std::optional<QString> subtitle;
     // The signed amount of a book entry.
-    std::optional<double> amount;
+    std::optional<Decimal> amount;
     // The total shown for a purchase.
     std::optional<QString> amountText;
     std::optional<OrderModel> order;
@@ -33,8 +33,8 @@ public:
     explicit OfflineLedgerTile(const OffLog &line, QWidget *parent = nullptr);
 
     // The amount text of a book entry and whether it shows in red.
-    static QString amountText(double amount);
-    static bool isRed(double amount) { return amount > 0; }
+    static QString amountText(Decimal amount);
+    static bool isRed(Decimal amount) { return amount > 0; }
     QLabel *valueLabel() const { return m_value; }
 
 signals:

@@ -52,7 +52,7 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, co
     options.maxLength = 1000;
     m_quantity = new KvTextField(Texts::stock(l), options);
     m_quantity->setObjectName(QStringLiteral("restockQuantity"));
-    m_quantity->setText(formatQtyPlain(product.unitType(), product.createdStock().value_or(0)));
+    m_quantity->setText(formatQtyPlain(product.unitType(), product.createdStock().value_or(Decimal())));
     card->addContent(m_quantity);
     if (m_needsDate) {
         auto *label = new QLabel(Texts::newBatchExpiry(profile));
@@ -117,7 +117,7 @@ QCoro::Task<> OutOfStockRestockDialog::save()
     // An unreadable number says so under its field, and is refused below as no number.
     m_quantity->validate();
     const std::optional<Decimal> typed = DecimalField::value(m_quantity->text());
-    const double quantity = typed ? typed->toDouble() : 0;
+    const Decimal quantity = typed.value_or(Decimal());
     if (quantity <= 0) {
         AppSnackbar::error(Texts::error(l));
         co_return;

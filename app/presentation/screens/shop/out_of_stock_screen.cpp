@@ -150,7 +150,7 @@ QWidget *OutOfStockScreen::buildRow(int row)
     column->addWidget(line(Texts::outOfStockSince(l) + QStringLiteral(": ") + dayText(product.outOfStockAt()),
                            QStringLiteral("outOfStockSince")));
     column->addWidget(line(Texts::quantityAtCreation(l) + QStringLiteral(": ") +
-                               QString::number(qint64(std::llround(product.createdStock().value_or(0)))),
+                               QString::number(product.createdStock().value_or(Decimal()).roundedWhole()),
                            QStringLiteral("outOfStockCreated")));
     auto *restock = new QPushButton(Texts::restock(l));
     restock->setObjectName(QStringLiteral("outOfStockRestock"));

@@ -6,10 +6,9 @@
 
 namespace ProductFormChecks {
 
-double number(const QString &text)
+Decimal number(const QString &text)
 {
-    // Compared only: the amounts saved are read exactly by the form.
-    return DecimalField::value(text).value_or(Decimal()).toDouble();
+    return DecimalField::value(text).value_or(Decimal());
 }
 
 std::optional<QString> problem(const Input &in, const AppLocalizations &l)

@@ -13,12 +13,12 @@ namespace ProductFormChecks {
 struct Input
 {
     QString name;
-    double price = 0;
-    double cost = 0;
+    Decimal price;
+    Decimal cost;
     bool stockLocked = false;
-    double stock = 0;
+    Decimal stock;
     bool discountActive = false;
-    double discount = 0;
+    Decimal discount;
     std::optional<QDate> expiry;
     // The edited product's own stored expiry day: kept even when already past.
     std::optional<QDate> storedExpiry;
@@ -29,6 +29,6 @@ struct Input
 std::optional<QString> problem(const Input &input, const AppLocalizations &l10n);
 
 // A trimmed text read as a number; 0 when it is not one.
-double number(const QString &text);
+Decimal number(const QString &text);
 
 } // namespace ProductFormChecks

@@ -372,7 +372,7 @@ void ShopAddProductScreen::fillFromProduct()
         m_cost->setText(trimNum(product.capitalCost()));
         m_discount->setText(trimNum(product.discountValue()));
         m_prefillStock = trimNum(product.stock());
-        m_seenStock = Decimal::fromDouble(product.stock());
+        m_seenStock = product.stock();
         m_stock->setText(m_prefillStock);
         m_barcode->setText(product.barcode().value_or(QString()));
         m_unitType = product.unitType() == ProductModel::unitByWeight ? ProductModel::unitByWeight
@@ -431,7 +431,7 @@ void ShopAddProductScreen::redraw()
     m_stockNow->setVisible(m_stockMoved && m_product);
     if (m_stockMoved && m_product) {
         m_stockNow->setText(Texts::currentStock(l) + QStringLiteral(": ") +
-                            formatQty(m_product->unitType(), l, m_seenStock.toDouble()));
+                            formatQty(m_product->unitType(), l, m_seenStock));
     }
     m_expiryButton->setText(m_expiry ? m_expiry->toString(Qt::ISODate) : Texts::noneFeminine(p));
     m_expiryClear->setVisible(m_expiry.has_value());

@@ -104,10 +104,10 @@ private:
         std::optional<QString> photoUrl;
         std::optional<QString> barcode;
         Decimal stock;
-        double price = 0;
-        double cost = 0;
-        double discount = 0;
-        double profit = 0;
+        Decimal price;
+        Decimal cost;
+        Decimal discount;
+        Decimal profit;
         bool discountOn = false;
         bool byHalf = false;
     };

@@ -1,5 +1,6 @@
 // The product form's save: checks, photo upload, the product's columns and, in an edit, a stock
 // change written only when the person changed the stock and only over the stock the form showed.
+#include "data/models/json_reader.h"
 #include "presentation/screens/shop/product_form_screen.h"
 
 #include "core/services/auth_service.h"
@@ -177,10 +178,10 @@ ShopAddProductScreen::Draft ShopAddProductScreen::readDraft(const QString &shopI
     draft.stock = stock;
     draft.discountOn = m_discountOn->isChecked();
     const Decimal discount = draft.discountOn ? typedAmountOf(m_discount) : Decimal();
-    draft.discount = discount.toDouble();
-    draft.price = typedAmountOf(m_price).toDouble();
-    draft.cost = typedAmountOf(m_cost).toDouble();
-    draft.profit = (typedAmountOf(m_price) - discount - typedAmountOf(m_cost)).toDouble();
+    draft.discount = discount;
+    draft.price = typedAmountOf(m_price);
+    draft.cost = typedAmountOf(m_cost);
+    draft.profit = typedAmountOf(m_price) - discount - typedAmountOf(m_cost);
     draft.byHalf = m_unitType == ProductModel::unitByPiece && m_half->isChecked();
     draft.name = m_name->text().trimmed();
     draft.barcode = barcodeValue();
@@ -196,7 +197,7 @@ ProductModel::Fields ShopAddProductScreen::newProductFields(const Draft &draft) 
     f.nameFr = draft.name;
     f.price = draft.price;
     f.unitType = m_unitType;
-    f.stock = draft.stock.toDouble();
+    f.stock = draft.stock;
     f.photoUrl = draft.photoUrl;
     f.barcode = draft.barcode;
     f.capitalCost = draft.cost;
@@ -220,14 +221,14 @@ QJsonObject ShopAddProductScreen::productChanges(const Draft &draft) const
     QJsonObject changes{
         {QStringLiteral("name_ar"), renamed ? draft.name : m_product->nameAr()},
         {QStringLiteral("name_fr"), renamed ? draft.name : m_product->nameFr()},
-        {QStringLiteral("price"), draft.price},
+        {QStringLiteral("price"), JsonReader::toJson(draft.price)},
         {QStringLiteral("unit_type"), m_unitType},
         {QStringLiteral("barcode"),
          draft.barcode ? QJsonValue(*draft.barcode) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("capital_cost"), draft.cost},
-        {QStringLiteral("profit"), draft.profit},
+        {QStringLiteral("capital_cost"), JsonReader::toJson(draft.cost)},
+        {QStringLiteral("profit"), JsonReader::toJson(draft.profit)},
         {QStringLiteral("discount_active"), draft.discountOn},
-        {QStringLiteral("discount_value"), draft.discount},
+        {QStringLiteral("discount_value"), JsonReader::toJson(draft.discount)},
         {QStringLiteral("debt_banned"), m_creditBan->isChecked()},
         {QStringLiteral("sell_by_half"), draft.byHalf},
         {QStringLiteral("low_stock_threshold"), 1},

@@ -473,7 +473,9 @@ void ShopDashboardScreen::showFinance()
     // The spinner's box is 240 high; the cards take their own height.
     m_periodBody->setFixedHeight(m_loadingFinance ? 240 : m_periodBody->widget(1)->sizeHint().height());
     const FinanceSummary f = m_finance.value_or(FinanceSummary{});
-    const auto signColour = [](double value) { return value >= 0 ? AppTheme::success() : AppTheme::error(); };
+    const auto signColour = [](Decimal value) {
+        return value >= 0 ? AppTheme::success() : AppTheme::error();
+    };
     m_periodCards.at(0)->setFigure(Fmt::money(f.netProfit), signColour(f.netProfit));
     m_periodCards.at(1)->setFigure(Fmt::money(f.grossProfit), signColour(f.grossProfit));
     m_periodCards.at(2)->setFigure(Fmt::money(f.revenue));

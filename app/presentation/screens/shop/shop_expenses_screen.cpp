@@ -108,14 +108,14 @@ QCoro::Task<> ShopExpensesScreen::readFirstPage(bool keep)
 void ShopExpensesScreen::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    m_total->setText(m_sums ? Fmt::money(m_sums->total.toDouble()) : QString());
+    m_total->setText(m_sums ? Fmt::money(m_sums->total) : QString());
 
     CollapsibleSection *section = nullptr;
     if (m_sums && !m_sums->categories.isEmpty()) {
         section = new CollapsibleSection(Texts::byCategory(l));
         section->setObjectName(QStringLiteral("expensesBreakdown"));
         for (const auto &[key, sum] : m_sums->categories)
-            section->addRow(ExpenseFormDialog::categoryLabel(key), Fmt::money(sum.toDouble()));
+            section->addRow(ExpenseFormDialog::categoryLabel(key), Fmt::money(sum));
     }
     setBreakdown(section);
 

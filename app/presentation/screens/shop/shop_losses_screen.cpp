@@ -50,12 +50,12 @@ QString interfaceLanguage()
 
 Decimal lossValue(const LossModel &loss)
 {
-    return Decimal::fromDouble(loss.quantity()) * Decimal::fromDouble(loss.costPrice());
+    return loss.quantity() * loss.costPrice();
 }
 
 Decimal pendingValue(const ProductModel &product)
 {
-    return Decimal::fromDouble(product.stock()) * Decimal::fromDouble(product.capitalCost());
+    return product.stock() * product.capitalCost();
 }
 
 QLabel *small(const QString &text, const QColor &colour, const QString &name)
@@ -213,7 +213,7 @@ QCoro::Task<> ShopLossesScreen::readFirstPage(RecordPages<LossModel> *pages, boo
 void ShopLossesScreen::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    m_lossesTotal->setText(m_sums ? Fmt::money(m_sums->total.toDouble()) : QString());
+    m_lossesTotal->setText(m_sums ? Fmt::money(m_sums->total) : QString());
 
     CollapsibleSection *section = nullptr;
     if (m_sums && !m_sums->reasons.isEmpty()) {
@@ -221,11 +221,11 @@ void ShopLossesScreen::rebuild()
         section->setObjectName(QStringLiteral("lossesBreakdown"));
         section->addHeading(Texts::byReason(l));
         for (const auto &[reason, sum] : m_sums->reasons)
-            section->addRow(LossFormDialog::reasonLabel(reason), Fmt::money(sum.toDouble()),
+            section->addRow(LossFormDialog::reasonLabel(reason), Fmt::money(sum),
                             QStringLiteral("lossReasonLine"));
         section->addHeading(Texts::topProducts(l));
         for (const auto &[name, sum] : m_sums->products)
-            section->addRow(name, Fmt::money(sum.toDouble()), QStringLiteral("lossProductLine"));
+            section->addRow(name, Fmt::money(sum), QStringLiteral("lossProductLine"));
     }
     setBreakdown(section);
     const QList<LossModel> &shown = m_lossPages.rows();
@@ -249,7 +249,7 @@ void ShopLossesScreen::rebuildExpired()
     for (const ProductModel &product : m_pending)
         pendingTotal += pendingValue(product);
     // Without the period's figures the total would leave the recorded expiry losses out.
-    m_expiredTotal->setText(m_sums ? Fmt::money((pendingTotal + m_sums->expiryTotal).toDouble()) : QString());
+    m_expiredTotal->setText(m_sums ? Fmt::money(pendingTotal + m_sums->expiryTotal) : QString());
     const int rows = int(m_pending.size() + m_expiryPages.rows().size());
     m_expiredStack->setCurrentIndex(rows == 0 && !m_expiryPages.readingFirst() ? 1 : 0);
     m_expiredList->setRowCount(rows);
@@ -277,7 +277,7 @@ QWidget *ShopLossesScreen::lossRow(const LossModel &loss)
                                OutOfStockScreen::dayText(loss.lossDate()),
                            AppTheme::inkMuted(), QStringLiteral("lossRowDetail")));
     line->addLayout(texts, 1);
-    auto *value = new QLabel(QStringLiteral("-") + MoneyParts::wholeUm(lossValue(loss).toDouble()));
+    auto *value = new QLabel(QStringLiteral("-") + MoneyParts::wholeUm(lossValue(loss)));
     value->setObjectName(QStringLiteral("lossRowValue"));
     value->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::error()));
     line->addWidget(value);
@@ -318,8 +318,7 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
               AppTheme::error(), QStringLiteral("pendingExpiry")));
     texts->addWidget(small(Texts::stock(l) + QStringLiteral(": ") +
                                formatQty(product.unitType(), l, product.stock()) + QStringLiteral(" · ") +
-                               Texts::value(l) + QStringLiteral(": ") +
-                               Fmt::money(pendingValue(product).toDouble()),
+                               Texts::value(l) + QStringLiteral(": ") + Fmt::money(pendingValue(product)),
                            AppTheme::inkMuted(), QStringLiteral("pendingStock")));
     auto *edit = new QPushButton(Texts::editProduct(l));
     edit->setObjectName(QStringLiteral("pendingEdit"));

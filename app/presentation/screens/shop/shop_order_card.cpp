@@ -6,6 +6,7 @@
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
+#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -421,11 +422,11 @@ QStringList OrderCard::reportReasonKeys(const OrderModel &order)
 
 QJsonObject OrderCard::reportExtras(const OrderModel &order, bool arabic)
 {
-    QJsonObject extras{{QStringLiteral("order_total"), order.total()}};
+    QJsonObject extras{{QStringLiteral("order_total"), JsonReader::toJson(order.total())}};
     const QString name = order.customerName().value_or(QString());
     if (!name.isEmpty())
         extras.insert(QStringLiteral("customer_name"), name);
-    const QString total = QString::number(std::llround(order.total()));
+    const QString total = QString::number(order.total().roundedWhole());
     extras.insert(QStringLiteral("_summary"),
                   Texts::pendingOrderSummary.pick(arabic).arg(
                       total, name.isEmpty() ? Texts::summaryACustomer.pick(arabic) : name));

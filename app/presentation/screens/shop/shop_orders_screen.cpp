@@ -225,7 +225,7 @@ void ShopOrdersScreen::showTotal()
     // The total read for the period on screen only; nothing while the new one is on its way.
     const std::optional<Decimal> total = m_controller->historyTotal();
     const bool current = m_controller->historyRange() == m_range;
-    m_total->setText(total && current ? Fmt::money(total->toDouble()) : QString());
+    m_total->setText(total && current ? Fmt::money(*total) : QString());
 }
 
 QWidget *ShopOrdersScreen::buildActiveRow(int row)

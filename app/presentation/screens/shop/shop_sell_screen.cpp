@@ -560,7 +560,7 @@ QWidget *ShopSellScreen::lineTile(const PosLine &line)
         row->addWidget(placeholder());
     }
 
-    const QString qty = formatQty(line.unitType, l, line.quantity.toDouble());
+    const QString qty = formatQty(line.unitType, l, line.quantity);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *name =

@@ -1,5 +1,6 @@
 // Payment and saving at the point of sale. The procedures check the credit again; the questions
 // here only let the shop switch a sale to cash before sending it, at most once per save.
+#include "data/models/json_reader.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
 
 #include "core/theme/app_theme.h"
@@ -180,7 +181,7 @@ QCoro::Task<> ShopSellScreen::_save()
             if (!ctrl)
                 throw std::runtime_error("shop controller gone");
             const QUuid key = sale->requestKey(QString(), kCash, Decimal());
-            co_await ctrl->posSale(std::nullopt, items, kCash, 0.0, key);
+            co_await ctrl->posSale(std::nullopt, items, kCash, Decimal(), key);
             recorded = true;
         } else {
             const std::optional<std::pair<QString, Decimal>> payment = co_await decidePayment();
@@ -190,8 +191,7 @@ QCoro::Task<> ShopSellScreen::_save()
                 const std::optional<ShopCustomerModel> &client = sale->client();
                 const QString buyer = client ? client->customerId() : sale->offlineCustomer()->id();
                 const QUuid key = sale->requestKey(buyer, payment->first, payment->second);
-                // Sent as JSON: the double that names the exact decimal.
-                const double debt = payment->second.toDouble();
+                const Decimal debt = payment->second;
                 if (client)
                     co_await ctrl->posSale(buyer, items, payment->first, debt, key);
                 else

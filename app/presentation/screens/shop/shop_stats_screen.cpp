@@ -332,7 +332,7 @@ QCoro::Task<> ShopStatsScreen::loadStats()
         const QList<FinanceRepository::Sale> sales =
             m_controller ? co_await m_controller->completedSales(m_shopId, ranges.first().from)
                          : QList<FinanceRepository::Sale>();
-        QList<double> sums(ranges.size(), 0.0);
+        QList<Decimal> sums(ranges.size());
         for (const FinanceRepository::Sale &sale : sales) {
             for (int i = 0; i < ranges.size(); ++i) {
                 if (ranges[i].from <= sale.at && sale.at < ranges[i].to) {
@@ -344,7 +344,7 @@ QCoro::Task<> ShopStatsScreen::loadStats()
         if (current()) {
             self->m_chart.clear();
             for (int i = 0; i < ranges.size(); ++i)
-                self->m_chart.append({ranges[i].label, sums[i]});
+                self->m_chart.append({ranges[i].label, sums[i].toDouble()}); // the chart takes doubles
         }
     } catch (...) {
         // The previous chart stays.
@@ -365,7 +365,8 @@ void ShopStatsScreen::showFigures()
                              f.netProfit >= 0 ? AppTheme::accentStrong() : AppTheme::error());
     box(completedOrders)->setValue(QString::number(f.completedOrders));
     box(cashReceived)->setValue(Fmt::money(f.cashReceived));
-    box(averageBasket)->setValue(Fmt::money(f.completedOrders > 0 ? f.revenue / f.completedOrders : 0.0));
+    box(averageBasket)
+        ->setValue(Fmt::money(f.completedOrders > 0 ? f.revenue.dividedBy(f.completedOrders) : Decimal()));
     box(expenses)->setValue(Fmt::money(f.expenses));
     box(inventoryLoss)->setValue(Fmt::money(f.inventoryLoss));
     box(outstandingDebt)->setValue(Fmt::money(m_outstandingDebt));
@@ -377,7 +378,7 @@ void ShopStatsScreen::showFigures()
                                 expenses, inventoryLoss, debtAdded, debtSettled})
             box(id)->setValue(none, AppTheme::inkFaint());
     }
-    box(stockValue)->setValue(Fmt::money(m_controller ? m_controller->stockValue() : 0.0));
+    box(stockValue)->setValue(Fmt::money(m_controller ? m_controller->stockValue() : Decimal()));
     box(expiringSoon)->setValue(QString::number(m_controller ? m_controller->expiringSoon().size() : 0));
     box(totalCustomers)->setValue(QString::number(m_totalCustomers));
     box(customersInDebt)->setValue(QString::number(m_customersInDebt));

@@ -93,7 +93,7 @@ private:
     kit::LatestLoad m_load;
     FinanceSummary m_finance;
     bool m_financeFailed = false;
-    double m_outstandingDebt = 0;
+    Decimal m_outstandingDebt;
     int m_totalCustomers = 0;
     int m_customersInDebt = 0;
     int m_newCustomers = 0;

@@ -29,9 +29,9 @@ constexpr char16_t kMoreVert = 0xE5D4;
 constexpr char16_t kMoneyOff = 0xE25C;
 constexpr int kPhoto = 60;
 
-QString whole(double value)
+QString whole(Decimal value)
 {
-    return QString::number(qint64(std::llround(value)));
+    return QString::number(value.roundedWhole());
 }
 
 QLabel *tag(const QString &text, const QColor &ink, const QColor &fill, const QString &name)

@@ -22,7 +22,7 @@ public:
     QToolButton *menuButton() const { return m_menu; }
 
     // The threshold under which the stock is shown in orange, whatever the unit.
-    static constexpr double lowStock = 5;
+    static constexpr Decimal lowStock = 5_dec;
 
 signals:
     void editRequested(const ProductModel &product);

@@ -19,7 +19,7 @@ struct ActivityLogEntry
     std::optional<QString> description;
     ActivityKind kind = ActivityKind::order;
     // The signed change of the customer's debt: positive adds, negative pays or deducts.
-    std::optional<double> amount;
+    std::optional<Decimal> amount;
     // Shown when there is no amount; for orders the total as a whole number and " UM".
     std::optional<QString> valueLabel;
 };

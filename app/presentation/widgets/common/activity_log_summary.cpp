@@ -68,15 +68,13 @@ private:
     QString m_text;
 };
 
-double labelNumber(const QString &label)
+Decimal labelNumber(const QString &label)
 {
     QString kept;
     for (const QChar c : label)
         if ((c >= u'0' && c <= u'9') || c == u'.')
             kept += c;
-    bool ok = false;
-    const double value = kept.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return Decimal::parse(kept).value_or(Decimal());
 }
 
 } // namespace
@@ -141,7 +139,7 @@ ActivityLogTotals ActivityLogSummary::totalsOf(const QList<ActivityLogEntry> &en
             if (*entry.amount > 0)
                 totals.debtsAdded += *entry.amount;
             else
-                totals.repayments += std::fabs(*entry.amount);
+                totals.repayments -= *entry.amount;
         }
         if (entry.kind == ActivityKind::order && entry.valueLabel)
             totals.purchases += labelNumber(*entry.valueLabel);
@@ -152,7 +150,7 @@ ActivityLogTotals ActivityLogSummary::totalsOf(const QList<ActivityLogEntry> &en
 void ActivityLogSummary::setEntries(QList<ActivityLogEntry> entries)
 {
     m_totals = totalsOf(entries);
-    const double sums[3] = {m_totals.purchases, m_totals.debtsAdded, m_totals.repayments};
+    const Decimal sums[3] = {m_totals.purchases, m_totals.debtsAdded, m_totals.repayments};
     for (int i = 0; i < 3; ++i)
         static_cast<FitText *>(m_amounts[i])->setText(Fmt::money(sums[i]));
 }

@@ -11,9 +11,9 @@ class QWidget;
 // The three totals of an activity log.
 struct ActivityLogTotals
 {
-    double purchases = 0;
-    double debtsAdded = 0;
-    double repayments = 0;
+    Decimal purchases;
+    Decimal debtsAdded;
+    Decimal repayments;
 };
 
 // A white rounded card with the totals of the entries in three equal cells: purchases, debts added

@@ -95,11 +95,11 @@ ActivityLogTile::ActivityLogTile(const ActivityLogEntry &entry, QWidget *parent)
     row->addLayout(side);
 }
 
-QString ActivityLogTile::amountText(double amount)
+QString ActivityLogTile::amountText(Decimal amount)
 {
     // The sign inside the run, so it stays in front of the number in Arabic.
     return Fmt::withCurrency((amount > 0 ? QStringLiteral("+") : QString(QChar(0x2212))) +
-                             Fmt::compact(std::fabs(amount)));
+                             Fmt::compact(amount.isNegative() ? -amount : amount));
 }
 
 QString ActivityLogTile::timeText(const QDateTime &at)

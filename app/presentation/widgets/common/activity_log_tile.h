@@ -14,7 +14,7 @@ public:
     explicit ActivityLogTile(const ActivityLogEntry &entry, QWidget *parent = nullptr);
 
     // "+" or "−" (U+2212) and the money of the absolute value.
-    static QString amountText(double amount);
+    static QString amountText(Decimal amount);
     // HH:mm of the time as held.
     static QString timeText(const QDateTime &at);
 
