@@ -18,6 +18,7 @@
 #include "data/refusal.h"
 #include "l10n/interface_language.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "supabase/auth.h"
@@ -93,7 +94,7 @@ QCoro::Task<> AuthController::_restoreSession()
 {
     if (!authService().currentSession())
         co_return;
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     const std::optional<UserModel> user = co_await authService().getCurrentUser();
     if (!self)
         co_return;
@@ -188,7 +189,7 @@ QCoro::Task<> AuthController::_registerDevice()
 
 QCoro::Task<> AuthController::checkUsername(QString username, bool create)
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     _setLoading(true);
     clearError();
     pendingUsername = username;
@@ -221,7 +222,7 @@ QCoro::Task<> AuthController::login(QString pin)
 {
     if (!pendingUsername)
         co_return;
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     const QString username = *pendingUsername;
     _setLoading(true);
     clearError();
@@ -261,7 +262,7 @@ QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QStrin
 {
     if (!pendingUsername || !pendingPin)
         co_return;
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     const QString username = *pendingUsername;
     _setLoading(true);
     clearError();
@@ -302,7 +303,7 @@ QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QStrin
 QCoro::Task<std::optional<Failure>> AuthController::sendEmailCode(std::optional<QString> email,
                                                                   std::optional<QString> ownerPin)
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     _setLoading(true);
     clearError();
     std::optional<Failure> result;
@@ -324,7 +325,7 @@ QCoro::Task<std::optional<Failure>> AuthController::sendEmailCode(std::optional<
 
 QCoro::Task<bool> AuthController::confirmEmail(QString code)
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     _setLoading(true);
     clearError();
     bool confirmed = false;
@@ -348,7 +349,7 @@ QCoro::Task<bool> AuthController::confirmEmail(QString code)
 
 QCoro::Task<> AuthController::finishOnboarding()
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     co_await refreshUser();
     if (self)
         _navigateByRole(currentUser());
@@ -358,7 +359,7 @@ QCoro::Task<std::optional<Failure>> AuthController::sendResetCode()
 {
     if (!pendingUsername)
         co_return Failure();
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     _setLoading(true);
     clearError();
     std::optional<Failure> result;
@@ -398,7 +399,7 @@ QCoro::Task<> AuthController::resetPin(QString code, QString newPin)
 {
     if (!pendingUsername)
         co_return;
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     const QString username = *pendingUsername;
     _setLoading(true);
     clearError();
@@ -441,7 +442,7 @@ QCoro::Task<bool> AuthController::requestSupport()
 
 QCoro::Task<> AuthController::refreshUser()
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     const std::optional<UserModel> user = co_await authService().getCurrentUser();
     if (self && _isSessionUser(user))
         currentUser = user;
@@ -470,7 +471,7 @@ void AuthController::_navigateByRole(const std::optional<UserModel> &user)
 
 QCoro::Task<> AuthController::_cancelDeletionIfScheduled()
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     ++m_withdrawalsRunning;
     try {
         const bool cancelled = co_await AccountsRepository().cancelAccountDeletion();
@@ -485,7 +486,7 @@ QCoro::Task<> AuthController::_cancelDeletionIfScheduled()
 
 QCoro::Task<> AuthController::deletionWithdrawalSettled()
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     while (self && self->m_withdrawalsRunning > 0)
         co_await qCoro(self.data(), &AuthController::deletionWithdrawalFinished);
 }
@@ -504,7 +505,7 @@ QCoro::Task<> AuthController::_askTerms()
     if (m_askingTerms)
         co_return;
     m_askingTerms = true;
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     const std::optional<bool> answer = co_await TermsConsentSheet::ask();
     if (!self)
         co_return;

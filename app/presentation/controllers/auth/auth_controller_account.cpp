@@ -12,6 +12,7 @@
 #include "core/services/lock_service.h"
 #include "core/services/supabase_service.h"
 
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/ui_locale.h"
@@ -29,7 +30,7 @@ QCoro::Task<> AuthController::logout()
     if (loggingOut)
         co_return;
     loggingOut = true;
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     try {
         // Completes offline too: the client forgets the session even when the server is away.
         co_await authService().logout();
@@ -55,7 +56,7 @@ QCoro::Task<> AuthController::logout()
 
 QCoro::Task<bool> AuthController::unlockWithPin(QString pin)
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> username = co_await LockService::instance().savedUsername();
     if (!self || !username)
         co_return false;
@@ -89,7 +90,7 @@ QCoro::Task<bool> AuthController::unlockWithPin(QString pin)
 
 QCoro::Task<> AuthController::unlockBiometric()
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     std::optional<UserModel> user = currentUser();
     if (!user) {
         user = co_await authService().getCurrentUser();
@@ -106,7 +107,7 @@ QCoro::Task<> AuthController::refreshBanState()
 {
     if (!authService().currentSession())
         co_return;
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     const std::optional<UserModel> user = co_await authService().getCurrentUser();
     if (!self || !_isSessionUser(user))
         co_return;
@@ -121,7 +122,7 @@ QCoro::Task<> AuthController::refreshBanState()
 
 QCoro::Task<> AuthController::setLanguage(QString language)
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     {
         QSettings preferences;
         preferences.setValue(languagePreference, language);
@@ -151,7 +152,7 @@ QCoro::Task<> AuthController::setLanguage(QString language)
 
 QCoro::Task<bool> AuthController::updateContact(QString name, std::optional<QString> phone)
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     std::exception_ptr failure;
     try {
         co_await authService().updateContact(name, phone);
@@ -183,7 +184,7 @@ QCoro::Task<std::optional<QString>> AuthController::getLastUsername()
 
 QCoro::Task<bool> AuthController::changePin(QString currentPin, QString newPin)
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     _setLoading(true);
     clearError();
     std::exception_ptr failure;
@@ -209,7 +210,7 @@ QCoro::Task<bool> AuthController::verifyCurrentPin(QString pin)
 
 QCoro::Task<bool> AuthController::changeUsername(QString username, QString pin)
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     _setLoading(true);
     clearError();
     std::exception_ptr failure;
@@ -233,7 +234,7 @@ QCoro::Task<bool> AuthController::changeUsername(QString username, QString pin)
 
 QCoro::Task<std::optional<Failure>> AuthController::_ownerOperation(QCoro::Task<> operation, bool reload)
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     try {
         co_await std::move(operation);
         if (reload && self)
@@ -251,7 +252,7 @@ QCoro::Task<std::optional<Failure>> AuthController::setEmailNotifications(bool e
 
 QCoro::Task<std::optional<Failure>> AuthController::logoutEverywhere(QString ownerPin)
 {
-    QPointer<AuthController> self(this);
+    const kit::Guard self(this);
     const std::optional<Failure> refused =
         co_await _ownerOperation(authService().logoutEverywhere(ownerPin), false);
     if (refused || !self)

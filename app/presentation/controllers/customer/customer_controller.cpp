@@ -11,6 +11,7 @@
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "supabase/client.h"
@@ -90,7 +91,7 @@ supabase::RealtimeChannel *
 CustomerController::openChannel(const LiveTable &feed,
                                 std::function<QCoro::Task<>(CustomerController *)> onChange)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     supabase::Client &backend = client();
     // The payload is never read: every change reloads the kind from the backend.
     const std::function<void()> reload = roles::coalescedReload(

@@ -4,6 +4,7 @@
 #include "data/repositories/stock_repository.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 
 QCoro::Task<> CustomerController::setActiveShop(ShopModel shop)
 {
@@ -20,7 +21,7 @@ QCoro::Task<> CustomerController::setActiveShop(ShopModel shop)
 
 QCoro::Task<> CustomerController::loadCatalog(QString shopId)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     isLoading = true;
     try {
         QList<ProductModel> products = co_await StockRepository(client()).catalog(shopId);

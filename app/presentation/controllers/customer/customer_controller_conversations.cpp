@@ -6,6 +6,7 @@
 #include "data/repositories/credit_books_repository.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 
 #include "supabase/client.h"
 
@@ -30,7 +31,7 @@ void CustomerController::_subscribeMessages()
 
 QCoro::Task<> CustomerController::loadConversations()
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString uid = _customerId();
     const QList<MessageModel> messages = co_await ChatRepository(client()).customerMessages(uid, since24h());
     if (!self)
@@ -57,7 +58,7 @@ QCoro::Task<QList<MessageModel>> CustomerController::getChatMessages(QString sho
 
 QCoro::Task<> CustomerController::markChatRead(QString shopId)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString uid = _customerId();
     co_await ChatRepository(client()).markRead(shopId, uid, uid, kit::Clock::current().now());
     if (!self)
@@ -77,7 +78,7 @@ QCoro::Task<> CustomerController::sendMessage(QString shopId, std::optional<QStr
 
 QCoro::Task<CustomerShopLog> CustomerController::getShopLog(QString shopId)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     CustomerShopLog log;
     QString uid;
     try {

@@ -10,13 +10,14 @@
 #include "data/models/ledger_balance.h"
 #include "data/refusal.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QHash>
 
 QCoro::Task<> CustomerController::loadAllDebts()
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString uid = _customerId();
     QList<DebtModel> entries = co_await CreditBooksRepository(client()).myDebts(uid);
     if (!self)
@@ -44,7 +45,7 @@ QCoro::Task<> CustomerController::loadAllDebts()
 
 QCoro::Task<> CustomerController::loadDebtRequests()
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString uid = _customerId();
     QList<DebtRequestModel> requests = co_await CreditBooksRepository(client()).myPendingDebtRequests(uid);
     if (!self)
@@ -56,7 +57,7 @@ QCoro::Task<> CustomerController::loadDebtRequests()
 
 QCoro::Task<> CustomerController::loadCreditRequests()
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString uid = _customerId();
     PendingCreditRequests pending = co_await CreditBooksRepository(client()).myPendingCreditRequests(uid);
     if (!self)
@@ -74,7 +75,7 @@ QCoro::Task<> CustomerController::loadCreditRequests()
 
 QCoro::Task<> CustomerController::respondDebtRequest(DebtRequestModel request, bool approve)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> answered =
         co_await CreditBooksRepository(client()).respondDebtRequest(request.id(), approve);
     const QString shopId = answered.value_or(request.shopId());
@@ -98,7 +99,7 @@ QCoro::Task<Decimal> CustomerController::getDebtBalance(QString shopId)
 
 QCoro::Task<> CustomerController::loadMyPayments()
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString uid = _customerId();
     QList<PaymentProofModel> proofs = co_await CreditBooksRepository(client()).myPayments(uid);
     if (!self)
@@ -113,7 +114,7 @@ QCoro::Task<> CustomerController::submitPaymentProof(QString bank, QString bankP
                                                      QString shopId, Decimal amount, QString type,
                                                      QUuid requestKey)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString uid = _customerId();
     // A receipt uploaded before a failed insert stays in storage.
     const QString imageUrl = co_await StorageService::instance().uploadPaymentReceipt(uid, file);
@@ -138,7 +139,7 @@ QCoro::Task<> CustomerController::updatePendingPayment(QString bank, QString ban
                                                        std::optional<QString> file, QString proofId,
                                                        Decimal amount)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString uid = _customerId();
     std::optional<QString> imageUrl;
     if (file) {
@@ -155,7 +156,7 @@ QCoro::Task<> CustomerController::updatePendingPayment(QString bank, QString ban
 
 QCoro::Task<> CustomerController::cancelPaymentProof(QString proofId)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     CreditBooksRepository books(client());
     co_await books.cancelPendingProof(_customerId(), proofId);
     if (!self)

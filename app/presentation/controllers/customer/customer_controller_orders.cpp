@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_customer.h"
 
+#include "kit/guard.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -97,7 +98,7 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
                   paymentArguments(PaymentCase::CashDraft, cartTotal()).toVariant());
         co_return;
     }
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const ShopModel shop = *activeShop();
     error = std::nullopt;
     isLoading = true;
@@ -152,7 +153,7 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
 {
     if (!activeShop() || cart().isEmpty())
         co_return std::nullopt;
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString shopId = activeShop()->id();
     const QString fingerprint = _cartFingerprint();
     error = std::nullopt;
@@ -186,7 +187,7 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
 
 QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, Decimal amount)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     try {
         co_await OrdersRepository(client()).recordPurchaseDebt(orderId, amount);
         if (!self)
@@ -204,7 +205,7 @@ QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, Decima
 
 QCoro::Task<> CustomerController::startEditOrder(OrderModel order)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     for (const ShopModel &shop : myShops()) {
         if (shop.id() == order.shopId()) {
             activeShop = std::optional<ShopModel>(shop);
@@ -255,7 +256,7 @@ QCoro::Task<> CustomerController::editOrder()
 {
     if (!editingOrderId() || !activeShop() || cart().isEmpty())
         co_return;
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString orderId = *editingOrderId();
     error = std::nullopt;
     isLoading = true;
@@ -344,7 +345,7 @@ void CustomerController::cancelEdit()
 
 QCoro::Task<> CustomerController::cancelOrder(QString orderId)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     co_await OrdersRepository(client()).cancelPending(_customerId(), orderId);
     if (!self)
         co_return;
@@ -371,7 +372,7 @@ void CustomerController::sendProofFor(const OrderModel &order)
 
 QCoro::Task<bool> CustomerController::confirmDelivery(QString orderId)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     try {
         const std::optional<QString> shopId = co_await OrdersRepository(client()).confirmDelivery(orderId);
         if (!self)
@@ -389,7 +390,7 @@ QCoro::Task<bool> CustomerController::confirmDelivery(QString orderId)
 
 QCoro::Task<> CustomerController::loadMyOrders()
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     const QString uid = _customerId();
     QList<OrderModel> orders =
         co_await OrdersRepository(client()).list(OrdersRepository::Side::Customer, uid, false);
@@ -402,7 +403,7 @@ QCoro::Task<> CustomerController::loadMyOrders()
 
 QCoro::Task<> CustomerController::loadOrderHistory()
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     try {
         QList<OrderModel> orders =
             co_await OrdersRepository(client()).list(OrdersRepository::Side::Customer, _customerId(), true);

@@ -7,6 +7,7 @@
 
 #include "presentation/controllers/common/role_controller_support.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "supabase/errors.h"
@@ -15,7 +16,7 @@
 
 QCoro::Task<> CustomerController::loadMyShops()
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     isLoading = true;
     try {
         MembershipsRepository members(client());
@@ -60,7 +61,7 @@ QCoro::Task<std::optional<QJsonObject>> CustomerController::getShopPreview(QStri
 
 QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     error = std::nullopt;
     isLoading = true;
     try {
@@ -95,7 +96,7 @@ QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
 
 QCoro::Task<std::optional<Failure>> CustomerController::leaveShop(QString shopId)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     error = std::nullopt;
     bool left = false;
     try {
@@ -124,7 +125,7 @@ QCoro::Task<std::optional<Failure>> CustomerController::leaveShop(QString shopId
 
 QCoro::Task<bool> CustomerController::requestCreditBook(QString shopId)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     try {
         co_await MembershipsRepository(client()).requestCreditBook(shopId);
     } catch (const std::exception &e) {
@@ -140,7 +141,7 @@ QCoro::Task<bool> CustomerController::requestCreditBook(QString shopId)
 
 QCoro::Task<std::optional<Failure>> CustomerController::closeCreditBook(QString shopId)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     try {
         co_await MembershipsRepository(client()).closeCreditBook(shopId);
     } catch (const std::exception &e) {
@@ -158,7 +159,7 @@ QCoro::Task<std::optional<Failure>> CustomerController::closeCreditBook(QString 
 
 QCoro::Task<std::optional<Failure>> CustomerController::respondCreditOffer(QString requestId, bool approve)
 {
-    QPointer<CustomerController> self(this);
+    const kit::Guard self(this);
     try {
         co_await MembershipsRepository(client()).respondCreditOffer(requestId, approve);
     } catch (const std::exception &e) {

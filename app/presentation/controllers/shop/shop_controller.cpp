@@ -17,6 +17,7 @@
 #include "presentation/controllers/common/role_controller_support.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "supabase/client.h"
@@ -31,7 +32,7 @@ using namespace Qt::StringLiterals;
 
 ShopController::ShopController(QObject *parent) : kit::Controller(parent)
 {
-    const QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     m_reloadAfterRefusedReady = roles::coalescedReload(
         [self]() -> QCoro::Task<> { return self ? self->loadOrders() : roles::nothing(); },
         QStringLiteral("orders reload after a refused ready"));
@@ -83,7 +84,7 @@ void ShopController::onClose()
 
 QCoro::Task<> ShopController::refresh()
 {
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await roles::awaitAll(roles::taskList(
         tracked(&ShopController::loadShop), tracked(&ShopController::loadProducts),
         tracked(&ShopController::loadOrders), tracked(&ShopController::loadClients),
@@ -96,7 +97,7 @@ QCoro::Task<> ShopController::refresh()
 
 QCoro::Task<> ShopController::tracked(Load load)
 {
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     try {
         co_await (this->*load)();
     } catch (...) {
@@ -117,7 +118,7 @@ void ShopController::reloadFailed()
 
 QCoro::Task<> ShopController::reloadFailedLoads()
 {
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     m_reloadingFailed = true;
     std::vector<QCoro::Task<>> loads;
     for (const Load load : std::as_const(m_failedLoads))
@@ -155,7 +156,7 @@ void ShopController::_setupRealtime()
         // Set where the list merges the changed row instead of reloading.
         RowChange merge = {};
     };
-    const QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const auto spawnReload = [self](QCoro::Task<> (ShopController::*load)(), const char *what) {
         return roles::coalescedReload(
             [self, load]() -> QCoro::Task<> { return self ? (self.data()->*load)() : roles::nothing(); },
@@ -283,7 +284,7 @@ void ShopController::_offlineCustomerChanged(const QString &id, bool deleted)
 
 QCoro::Task<> ShopController::_reloadBalances(QStringList customerIds)
 {
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await roles::awaitAllSettled(roles::taskList(_refreshClients(customerIds)));
     if (self)
         self->debtEntriesVersion.update([](int &version) { ++version; });
@@ -300,7 +301,7 @@ int ShopController::channelCount() const
 QCoro::Task<> ShopController::loadShop()
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     ShopModel model = co_await AccountsRepository().shop(shopId);
     if (self)
         self->shop = std::optional<ShopModel>(std::move(model));
@@ -312,7 +313,7 @@ QCoro::Task<> ShopController::toggleShopStatus()
         co_return;
     const QString shopId = _shopId();
     const bool open = !shop()->isOpen();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await AccountsRepository().setShopOpen(shopId, open);
     if (self && self->shop())
         self->shop = std::optional<ShopModel>(self->shop()->copyWith(open));
@@ -321,7 +322,7 @@ QCoro::Task<> ShopController::toggleShopStatus()
 QCoro::Task<> ShopController::updateShopInfo(QString shopName, std::optional<QString> photoUrl)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await AccountsRepository().updateShopInfo(shopId, shopName, photoUrl);
     if (self)
         co_await self->loadShop();
@@ -330,7 +331,7 @@ QCoro::Task<> ShopController::updateShopInfo(QString shopName, std::optional<QSt
 QCoro::Task<> ShopController::loadBankNumbers()
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     QMap<QString, QString> numbers = co_await AccountsRepository().bankNumbers(shopId);
     if (self)
         self->bankNumbers = std::move(numbers);

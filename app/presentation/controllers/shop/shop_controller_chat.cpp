@@ -6,6 +6,7 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 QCoro::Task<QList<MessageModel>> ShopController::getChatMessages(QString customerId)
@@ -18,7 +19,7 @@ QCoro::Task<QList<MessageModel>> ShopController::getChatMessages(QString custome
 QCoro::Task<> ShopController::markChatRead(QString customerId)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await ChatRepository::current().markRead(shopId, customerId, shopId, kit::Clock::current().now());
     if (self)
         co_await self->loadConversations();
@@ -28,7 +29,7 @@ QCoro::Task<> ShopController::sendMessage(QString customerId, std::optional<QStr
                                           std::optional<QString> imageUrl)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await ChatRepository::current().send(shopId, customerId, shopId, content, imageUrl);
     const QString name = self ? self->shopName() : QString();
     kit::spawn(NotificationController::send(notification_catalogue::shopMessage(

@@ -8,6 +8,7 @@
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "supabase/errors.h"
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 QCoro::Task<std::optional<Failure>> ShopController::removeClient(QString customerId)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     try {
         co_await MembershipsRepository().removeCustomer(customerId);
     } catch (const supabase::PostgrestException &refusal) {

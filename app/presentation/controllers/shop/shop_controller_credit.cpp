@@ -9,6 +9,7 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <cmath>
@@ -74,7 +75,7 @@ QCoro::Task<> ShopController::approveCreditRequest(QString customerId, Decimal l
     if (!requestId)
         throw std::runtime_error("no_request");
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await CreditBooksRepository().approveCreditRequest(*requestId, limit, expiry);
     if (!self)
         co_return;
@@ -89,7 +90,7 @@ QCoro::Task<> ShopController::rejectCreditRequest(QString customerId)
     if (!requestId)
         throw std::runtime_error("no_request");
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await CreditBooksRepository().rejectCreditRequest(*requestId);
     const QString name = self ? self->shopName() : QString();
     if (self)
@@ -100,7 +101,7 @@ QCoro::Task<> ShopController::rejectCreditRequest(QString customerId)
 QCoro::Task<> ShopController::resolveCloseRequest(QString customerId, bool approve)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await CreditBooksRepository().resolveCloseRequest(shopId, customerId, approve,
                                                          kit::Clock::current().now());
     const QString name = self ? self->shopName() : QString();
@@ -114,7 +115,7 @@ QCoro::Task<> ShopController::resolveCloseRequest(QString customerId, bool appro
 QCoro::Task<> ShopController::disableCredit(QString customerId)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await CreditBooksRepository().disableCredit(customerId);
     send(notification_catalogue::creditDisabled(customerId, shopId));
     if (self)
@@ -132,7 +133,7 @@ QCoro::Task<> ShopController::updateCreditSettings(QString customerId, Decimal l
             break;
         }
     }
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await CreditBooksRepository().setCreditTerms(shopId, customerId, limit, expiry);
     if (!previous || !previous->creditEnabled())
         co_await logCustomerEvent(customerId, u"credit_enabled"_s);
@@ -159,7 +160,7 @@ QCoro::Task<> ShopController::logCustomerEvent(QString customerId, QString type,
 QCoro::Task<> ShopController::addDebt(QString customerId, Decimal amount, std::optional<QString> description)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await CreditBooksRepository().requestDebt(shopId, customerId, amount, description);
     send(notification_catalogue::debtRequest(customerId, self ? self->shopName() : QString(), amount));
 }
@@ -168,7 +169,7 @@ QCoro::Task<> ShopController::recordManualPayment(QString customerId, Decimal am
                                                   std::optional<QString> description, QUuid requestKey)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const Decimal deducted =
         co_await CreditBooksRepository().settleDebt(customerId, amount, description, requestKey);
     if (deducted > 0)

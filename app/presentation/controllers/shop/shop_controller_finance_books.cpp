@@ -5,6 +5,8 @@
 #include "data/repositories/finance_repository.h"
 #include "presentation/controllers/common/await_all.h"
 
+#include "kit/guard.h"
+
 QCoro::Task<RowPage<ExpenseModel>> ShopController::loadExpenses(std::optional<DateRange> range, bool archived,
                                                                 std::optional<PageCursor> after)
 {
@@ -54,7 +56,7 @@ QCoro::Task<> ShopController::recordLoss(QString productId, QString reason, QDat
                                          Decimal quantity, QUuid requestKey)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await FinanceRepository().recordLoss(productId, reason, lossDate, quantity, requestKey);
     // Recorded is done: a failing reload must not invite a second loss.
     if (self)
@@ -69,7 +71,7 @@ QCoro::Task<> ShopController::archiveLoss(QString id, bool archived)
 QCoro::Task<> ShopController::undoLoss(QString id)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await FinanceRepository().undoLoss(id);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->loadProducts()));

@@ -7,6 +7,7 @@
 #include "core/utils/code_gen.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QCoroTimer>
@@ -42,7 +43,7 @@ bool placeOrderRow(QList<OrderModel> &list, const QString &id, const std::option
 QCoro::Task<> ShopController::loadOrderHistory()
 {
     const quint64 generation = latest(List::History).start();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     m_historyPageLoading = true;
     try {
         const std::optional<DateRange> range = m_historyRange;
@@ -70,7 +71,7 @@ QCoro::Task<> ShopController::loadMoreOrderHistory()
     if (m_historyPageLoading || !m_historyCursor)
         co_return;
     const quint64 generation = latest(List::History).latest();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     m_historyPageLoading = true;
     try {
         const std::optional<DateRange> range = m_historyRange;
@@ -120,7 +121,7 @@ QCoro::Task<std::optional<OrderModel>> ShopController::findOrderByReference(QStr
 QCoro::Task<> ShopController::loadHistoryTotal()
 {
     const quint64 generation = latest(List::History).latest();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     try {
         const std::optional<DateRange> range = m_historyRange;
         const Decimal total =
@@ -158,7 +159,7 @@ void ShopController::_orderChanged(const QString &orderId, bool deleted, bool ar
 
 QCoro::Task<> ShopController::readChangedOrders()
 {
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     m_readingChangedRows = true;
     // One turn of the event loop: the rest of a burst arrives and is read with the first row.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));

@@ -11,6 +11,7 @@
 #include "data/repositories/stock_repository.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QCoroTimer>
@@ -24,7 +25,7 @@ using namespace Qt::StringLiterals;
 QCoro::Task<> ShopController::loadOrders()
 {
     const quint64 ticket = latest(List::Orders).start();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
     QList<OrderModel> list = co_await OrdersRepository().shopLive(_shopId(), dayStart);
     if (self && self->latest(List::Orders).isLatest(ticket))
@@ -35,7 +36,7 @@ QCoro::Task<> ShopController::loadProducts()
 {
     const QString shopId = _shopId();
     const quint64 ticket = latest(List::Products).start();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     loadingProducts = true;
     try {
         QList<ProductModel> list = co_await StockRepository().shopProducts(shopId);
@@ -73,7 +74,7 @@ QCoro::Task<> ShopController::_readChanged(QSet<QString> ShopController::*pendin
                                            bool ShopController::*reading,
                                            QCoro::Task<> (ShopController::*refresh)(QStringList))
 {
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     this->*reading = true;
     // One turn of the event loop: the rest of a burst (the lines and debt of one sale) comes with
     // the first.
@@ -129,7 +130,7 @@ QCoro::Task<> ShopController::_refreshProducts(QStringList ids)
     ids.removeAll(QString());
     if (ids.isEmpty())
         co_return;
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const QList<ProductModel> found = co_await StockRepository().shopProductsByIds(_shopId(), ids);
     if (self)
         self->_mergeProducts(ids, found);
@@ -177,7 +178,7 @@ QCoro::Task<> ShopController::_refreshClients(QStringList customerIds)
     if (customerIds.isEmpty())
         co_return;
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const quint64 ticket = latest(List::Clients).latest();
     const quint64 mark = m_clientReads.start(customerIds);
     QList<ShopCustomerModel> found;
@@ -236,7 +237,7 @@ QCoro::Task<> ShopController::loadClients()
 {
     const QString shopId = _shopId();
     const quint64 ticket = latest(List::Clients).start();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const qsizetype previousCount = clients().size();
     loadingClients = true;
     m_clientReads.fullReadStarted();
@@ -269,7 +270,7 @@ QCoro::Task<> ShopController::loadOfflineCustomers()
 {
     const QString shopId = _shopId();
     const quint64 ticket = latest(List::Offline).start();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     m_offlineReads.fullReadStarted();
     const auto ended = [self] {
         if (self)
@@ -294,7 +295,7 @@ QCoro::Task<> ShopController::_refreshOfflineCustomers(QStringList ids)
     if (ids.isEmpty())
         co_return;
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const quint64 ticket = latest(List::Offline).latest();
     const quint64 mark = m_offlineReads.start(ids);
     QList<OfflineCustomerModel> found;
@@ -346,7 +347,7 @@ QCoro::Task<> ShopController::loadPendingPayments()
 {
     const QString shopId = _shopId();
     const quint64 ticket = latest(List::Pending).start();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     QList<PaymentProofModel> list = co_await FinanceRepository().pendingProofs(shopId);
     if (self && self->latest(List::Pending).isLatest(ticket))
         self->pendingPayments = std::move(list);
@@ -356,7 +357,7 @@ QCoro::Task<> ShopController::loadCreditRequests()
 {
     const QString shopId = _shopId();
     const quint64 ticket = latest(List::Credit).start();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     QList<QVariantMap> list = co_await CreditBooksRepository().shopPendingCreditRequests(shopId);
     if (self && self->latest(List::Credit).isLatest(ticket))
         self->creditRequests = std::move(list);

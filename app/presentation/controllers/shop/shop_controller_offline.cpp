@@ -6,6 +6,8 @@
 
 #include "presentation/controllers/common/await_all.h"
 
+#include "kit/guard.h"
+
 QCoro::Task<QList<QVariantMap>> ShopController::getOfflineDebts(QString offlineCustomerId)
 {
     const QString shopId = _shopId();
@@ -35,7 +37,7 @@ QCoro::Task<QList<OrderModel>> ShopController::getOfflineCustomerOrders(QString 
 QCoro::Task<> ShopController::addOfflineCustomer(QString name, QString phone)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const QString id = co_await OfflineBooksRepository().addCustomer(shopId, name, phone);
     if (self)
         co_await self->_refreshOfflineCustomers({id});
@@ -44,7 +46,7 @@ QCoro::Task<> ShopController::addOfflineCustomer(QString name, QString phone)
 QCoro::Task<> ShopController::updateOfflineCustomer(QString offlineCustomerId, QJsonObject changes)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await OfflineBooksRepository().updateCustomer(shopId, offlineCustomerId, changes);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->_refreshOfflineCustomers({offlineCustomerId})));
@@ -53,7 +55,7 @@ QCoro::Task<> ShopController::updateOfflineCustomer(QString offlineCustomerId, Q
 QCoro::Task<> ShopController::deleteOfflineCustomer(QString offlineCustomerId)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await OfflineBooksRepository().deleteCustomer(shopId, offlineCustomerId);
     if (self)
         self->_dropOfflineCustomer(offlineCustomerId);
@@ -63,7 +65,7 @@ QCoro::Task<> ShopController::addOfflineLedgerEntry(QString offlineCustomerId, Q
                                                     Decimal amount)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await OfflineBooksRepository().addLedgerEntry(shopId, offlineCustomerId, description, amount);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->_refreshOfflineCustomers({offlineCustomerId})));
@@ -82,7 +84,7 @@ QCoro::Task<> ShopController::addOfflineLog(QString offlineCustomerId, QString t
 QCoro::Task<> ShopController::convertOfflineToApp(QString offlineCustomerId, QString customerId)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await OfflineBooksRepository().convertToApp(offlineCustomerId, customerId);
     if (!self)
         co_return;

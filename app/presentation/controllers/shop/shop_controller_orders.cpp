@@ -9,6 +9,7 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 using namespace Qt::StringLiterals;
@@ -30,7 +31,7 @@ QCoro::Task<std::optional<OrderModel>> ShopController::findOrderById(QString ord
 QCoro::Task<> ShopController::acceptOrder(QString orderId, int prepMinutes)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> customerId = co_await OrdersRepository().accept(orderId, prepMinutes);
     if (!self)
         co_return;
@@ -42,7 +43,7 @@ QCoro::Task<> ShopController::acceptOrder(QString orderId, int prepMinutes)
 QCoro::Task<> ShopController::rejectOrder(QString orderId, QString reason)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> customerId = co_await OrdersRepository().reject(orderId, reason);
     if (!self)
         co_return;
@@ -54,7 +55,7 @@ QCoro::Task<> ShopController::rejectOrder(QString orderId, QString reason)
 QCoro::Task<> ShopController::returnOrder(QString orderId, QString reason)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> customerId = co_await OrdersRepository().shopReturn(orderId, reason);
     if (!self)
         co_return;
@@ -69,7 +70,7 @@ QCoro::Task<> ShopController::returnOrder(QString orderId, QString reason)
 QCoro::Task<> ShopController::updateOrderStatus(QString orderId)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> customerId = co_await OrdersRepository().markReady(shopId, orderId);
     if (!self)
         co_return;
@@ -93,7 +94,7 @@ QCoro::Task<> ShopController::autoReadyOrder(QString orderId)
     if (m_autoReadyInFlight.contains(orderId))
         co_return;
     m_autoReadyInFlight.insert(orderId);
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     try {
         const QString shopId = _shopId();
         const std::optional<QString> customerId = co_await OrdersRepository().markReady(shopId, orderId);
@@ -144,7 +145,7 @@ void ShopController::_notifyCustomerOfStatus(const QString &customerId, const QS
 QCoro::Task<> ShopController::returnOfflineOrder(QString orderId)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     // The only book the return can move is the order's buyer's (none for a walk-in sale); every
     // offline customer is read only when the order is not held.
     std::optional<QStringList> buyer;

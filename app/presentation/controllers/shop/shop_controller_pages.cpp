@@ -6,6 +6,7 @@
 #include "data/repositories/finance_repository.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QScopeGuard>
@@ -53,7 +54,7 @@ QCoro::Task<> ShopController::loadConversations()
 {
     const QString shopId = _shopId();
     const quint64 ticket = latest(List::Chats).start();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     RowPage<MessageModel> page =
         co_await ChatRepository::current().shopConversations(shopId, conversationsSince(), std::nullopt);
     if (!self || !self->latest(List::Chats).isLatest(ticket))
@@ -70,7 +71,7 @@ QCoro::Task<> ShopController::loadMoreConversations()
     const PageCursor after = *m_conversationsNext;
     const quint64 ticket = latest(List::Chats).latest();
     m_loadingMoreConversations = true;
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const auto done = qScopeGuard([self] {
         if (self)
             self->m_loadingMoreConversations = false;
@@ -130,7 +131,7 @@ QCoro::Task<> ShopController::loadRepayments(std::optional<ProofStatus> status)
     const QString shopId = _shopId();
     const quint64 ticket = latest(List::Repayments).start();
     m_repaymentsStatus = status;
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     RowPage<PaymentProofModel> page =
         co_await FinanceRepository().repaymentProofs(shopId, status, std::nullopt);
     if (!self || !self->latest(List::Repayments).isLatest(ticket))
@@ -148,7 +149,7 @@ QCoro::Task<> ShopController::loadMoreRepayments()
     const std::optional<ProofStatus> status = m_repaymentsStatus;
     const quint64 ticket = latest(List::Repayments).latest();
     m_loadingMoreRepayments = true;
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const auto done = qScopeGuard([self] {
         if (self)
             self->m_loadingMoreRepayments = false;

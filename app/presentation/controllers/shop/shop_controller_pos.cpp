@@ -6,6 +6,8 @@
 #include "data/repositories/orders_repository.h"
 #include "presentation/controllers/common/await_all.h"
 
+#include "kit/guard.h"
+
 #include <QJsonObject>
 
 using namespace Qt::StringLiterals;
@@ -36,7 +38,7 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
                                              QString paymentKind, Decimal debtAmount, QUuid requestKey)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     const QString saleId =
         co_await OrdersRepository().posSale(shopId, customerId, items, paymentKind, debtAmount, requestKey);
     if (self)
@@ -49,7 +51,7 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
 QCoro::Task<> ShopController::offlineSale(QJsonArray items, QString offlineCustomerId, QString paymentKind,
                                           Decimal debtAmount, QUuid requestKey)
 {
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await OrdersRepository().offlineSale(offlineCustomerId, items, paymentKind, debtAmount, requestKey);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(_refreshProducts(soldProducts(items)),

@@ -6,6 +6,8 @@
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
+#include "kit/guard.h"
+
 #include <QJsonObject>
 
 #include <exception>
@@ -13,7 +15,7 @@
 QCoro::Task<> ShopController::addProduct(ProductModel product)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await StockRepository().add(product);
     if (self)
         co_await self->loadProducts();
@@ -23,7 +25,7 @@ QCoro::Task<> ShopController::updateProduct(QString productId, QJsonObject chang
                                             std::optional<StockChange> stock)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     std::exception_ptr refused;
     if (stock) {
         // First, so a refused stock leaves the other columns as they were too.
@@ -57,7 +59,7 @@ QCoro::Task<Decimal> ShopController::productStock(QString productId)
 QCoro::Task<> ShopController::deleteProduct(QString productId)
 {
     const QString shopId = _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await StockRepository().remove(shopId, productId);
     if (!self)
         co_return;
@@ -69,7 +71,7 @@ QCoro::Task<> ShopController::deleteProduct(QString productId)
 QCoro::Task<> ShopController::restoreStock(QString productId, std::optional<QDate> expiry, Decimal qty)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await StockRepository().restore(productId, expiry, qty);
     if (self)
         co_await self->loadProducts();

@@ -6,6 +6,7 @@
 #include "data/repositories/finance_repository.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "supabase/errors.h"
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     // The amount on screen goes along: a proof the customer corrected since is refused
     // (amount_changed) and the list reloads to show the new amount before the refusal is shown.
     std::exception_ptr changed;
@@ -45,7 +46,7 @@ QCoro::Task<> ShopController::confirmPayment(PaymentProofModel proof)
 QCoro::Task<> ShopController::rejectPayment(PaymentProofModel proof, std::optional<QString> reason)
 {
     _shopId();
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     co_await FinanceRepository().rejectProof(proof.id(), reason);
     if (!self)
         co_return;
@@ -58,7 +59,7 @@ QCoro::Task<> ShopController::rejectPayment(PaymentProofModel proof, std::option
 
 QCoro::Task<> ShopController::_reloadProof(QString proofId)
 {
-    QPointer<ShopController> self(this);
+    const kit::Guard self(this);
     std::optional<QJsonObject> row;
     try {
         row = co_await FinanceRepository().proofRow(proofId);

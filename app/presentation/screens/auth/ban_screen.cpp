@@ -18,6 +18,7 @@
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
 
@@ -382,7 +383,7 @@ void BanScreen::refreshButtons()
 
 QCoro::Task<> BanScreen::_loadChart()
 {
-    QPointer<BanScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> userId = AuthService::instance().currentUserId();
     if (!userId) {
         m_chartLoading = false;
@@ -420,7 +421,7 @@ QCoro::Task<> BanScreen::_loadChart()
 
 QCoro::Task<> BanScreen::_loadAppealState()
 {
-    QPointer<BanScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> userId = AuthService::instance().currentUserId();
     if (!userId)
         co_return;
@@ -448,7 +449,7 @@ QCoro::Task<> BanScreen::_sendAppeal()
 {
     if (m_noteSent)
         co_return;
-    QPointer<BanScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> typed = co_await BanAppealDialog::show(this);
     if (!self || !typed || typed->trimmed().isEmpty())
         co_return;
@@ -478,7 +479,7 @@ QCoro::Task<> BanScreen::_sendAppeal()
 
 QCoro::Task<> BanScreen::_exportData()
 {
-    QPointer<BanScreen> self(this);
+    const kit::Guard self(this);
     m_exporting = true;
     refreshButtons();
     const AppLocalizations &l = AppLocalizations::of(this);

@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -151,7 +152,7 @@ QCoro::Task<> ChangePinScreen::_onCurrentDone(QString pin)
 {
     if (pin.size() != PinCodeField::length || m_busy)
         co_return;
-    QPointer<ChangePinScreen> self(this);
+    const kit::Guard self(this);
     m_busy = true;
     setError(QString());
     bool confirmed = false;
@@ -200,7 +201,7 @@ QCoro::Task<> ChangePinScreen::_submit()
         m_inputs[2]->setFocus(Qt::OtherFocusReason);
         co_return;
     }
-    QPointer<ChangePinScreen> self(this);
+    const kit::Guard self(this);
     m_busy = true;
     setError(QString());
     bool changed = false;

@@ -12,6 +12,7 @@
 #include "presentation/widgets/common/material_icon.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
@@ -280,7 +281,7 @@ QCoro::Task<> ChangeUsernameSheet::_submit()
     }
     if (pin.size() != 6 || !m_auth)
         co_return;
-    QPointer<ChangeUsernameSheet> self(this);
+    const kit::Guard self(this);
     // A refusal is shown by the controller; the sheet and its fields stay.
     const bool changed = co_await m_auth->changeUsername(username, pin);
     if (!changed || !self)

@@ -17,6 +17,7 @@
 #include "presentation/widgets/common/pin_code_field.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
 
@@ -244,7 +245,7 @@ QString EmailVerifyScreen::_cooldownKey() const
 
 QCoro::Task<> EmailVerifyScreen::_sendUnlessWaiting()
 {
-    QPointer<EmailVerifyScreen> self(this);
+    const kit::Guard self(this);
     const int left = co_await OtpCooldown::remaining(_cooldownKey());
     if (!self)
         co_return;
@@ -270,7 +271,7 @@ QCoro::Task<> EmailVerifyScreen::_send()
         }
         email = typed;
     }
-    QPointer<EmailVerifyScreen> self(this);
+    const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
     const QString key = _cooldownKey();
     const std::optional<Failure> answer = co_await auth->sendEmailCode(email, m_ownerPin);
@@ -302,7 +303,7 @@ QCoro::Task<> EmailVerifyScreen::_confirm()
     const QString code = m_codeField->text().trimmed();
     if (code.size() != PinCodeField::length || !m_auth)
         co_return;
-    QPointer<EmailVerifyScreen> self(this);
+    const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
     const bool confirmed = co_await auth->confirmEmail(code);
     if (!self || !auth || !confirmed)

@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
 
@@ -240,7 +241,7 @@ QString ForgotPinScreen::_cooldownKey() const
 
 QCoro::Task<> ForgotPinScreen::_firstSend()
 {
-    QPointer<ForgotPinScreen> self(this);
+    const kit::Guard self(this);
     const int left = co_await OtpCooldown::remaining(_cooldownKey());
     if (!self)
         co_return;
@@ -254,7 +255,7 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
 {
     if (m_cooldown >= 1 || !m_auth)
         co_return;
-    QPointer<ForgotPinScreen> self(this);
+    const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
     const QString key = _cooldownKey();
     const std::optional<Failure> answer = co_await auth->sendResetCode();
@@ -325,7 +326,7 @@ QCoro::Task<> ForgotPinScreen::_checkCodeLive(QString code)
 {
     if (!m_auth)
         co_return;
-    QPointer<ForgotPinScreen> self(this);
+    const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
     m_codeState = CodeState::checking;
     m_codeMessage.clear();
@@ -394,7 +395,7 @@ QCoro::Task<> ForgotPinScreen::_requestSupport()
 {
     if (!m_auth || m_supportSent)
         co_return;
-    QPointer<ForgotPinScreen> self(this);
+    const kit::Guard self(this);
     m_supportButton->setLoading(true);
     const bool stored = co_await m_auth->requestSupport();
     if (!self)

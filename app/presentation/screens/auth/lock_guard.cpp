@@ -3,6 +3,7 @@
 #include "core/services/lock_service.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 
+#include "kit/guard.h"
 #include "kit/message_bar.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
@@ -44,7 +45,7 @@ LockGuard::~LockGuard()
 std::shared_ptr<void> LockGuard::ownAction()
 {
     ++m_ownActions;
-    QPointer<LockGuard> self(this);
+    const kit::Guard self(this);
     return std::shared_ptr<void>(nullptr, [self](void *) {
         if (self)
             --self->m_ownActions;

@@ -12,6 +12,7 @@
 #include "presentation/widgets/common/pin_code_field.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
@@ -116,7 +117,7 @@ LockScreen::~LockScreen() = default;
 
 QCoro::Task<> LockScreen::open()
 {
-    QPointer<LockScreen> self(this);
+    const kit::Guard self(this);
     const bool usable = co_await LockService::instance().canUseBiometrics();
     if (!self)
         co_return;
@@ -132,7 +133,7 @@ QCoro::Task<> LockScreen::open()
 
 QCoro::Task<> LockScreen::verify()
 {
-    QPointer<LockScreen> self(this);
+    const kit::Guard self(this);
     const QString reason = Texts::unlockApp(AppLocalizations::of(this));
     const bool verified = co_await LockService::instance().authenticate(reason);
     if (!self)
@@ -156,7 +157,7 @@ QCoro::Task<> LockScreen::unlockWithPin(QString pin)
 {
     if (!m_auth || pin.size() != PinCodeField::length)
         co_return;
-    QPointer<LockScreen> self(this);
+    const kit::Guard self(this);
     bool unlocked = false;
     {
         std::shared_ptr<void> own = m_guard->ownAction();

@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -118,7 +119,7 @@ void LoginPinScreen::submit()
 
 QCoro::Task<> LoginPinScreen::signIn(QString pin)
 {
-    QPointer<LoginPinScreen> self(this);
+    const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
     co_await auth->login(pin);
     // Signed in, the screen is gone or left behind; refused (the controller's bar says why), the

@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/logo_header.h"
 #include "presentation/widgets/common/text_input_formatter.h"
 
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -204,7 +205,7 @@ QCoro::Task<> PhoneScreen::fillLastUsername()
 {
     if (!m_auth)
         co_return;
-    QPointer<PhoneScreen> self(this);
+    const kit::Guard self(this);
     std::optional<QString> last;
     try {
         last = co_await m_auth->getLastUsername();

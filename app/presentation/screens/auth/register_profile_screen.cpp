@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/terms_consent_sheet.h"
 #include "presentation/widgets/common/text_input_formatter.h"
 
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
@@ -177,7 +178,7 @@ QCoro::Task<> RegisterProfileScreen::submit()
     if (!valid)
         co_return;
 
-    QPointer<RegisterProfileScreen> self(this);
+    const kit::Guard self(this);
     m_submitting = true;
     // Asked at every submission: nothing is remembered of an earlier answer.
     const bool accepted = co_await TermsConsentSheet::show();

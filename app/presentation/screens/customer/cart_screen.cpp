@@ -21,6 +21,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -360,7 +361,7 @@ void CustomerCartScreen::pressMain()
 
 QCoro::Task<> CustomerCartScreen::_checkout()
 {
-    QPointer<CustomerCartScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> c = m_controller;
     const AppLocalizations &l = AppLocalizations::current();
     m_checkingOut = true;

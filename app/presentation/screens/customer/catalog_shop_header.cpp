@@ -19,6 +19,7 @@
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -231,7 +232,7 @@ QCoro::Task<> CatalogShopHeader::_closeCreditBook()
 {
     if (m_busy || !m_controller)
         co_return;
-    QPointer<CatalogShopHeader> self(this);
+    const kit::Guard self(this);
     const bool french = AppLocalizations::of(this).isFrench();
     m_busy = true;
     m_credit->setEnabled(false);
@@ -250,7 +251,7 @@ QCoro::Task<> CatalogShopHeader::_requestCreditBook()
 {
     if (m_busy || !m_controller)
         co_return;
-    QPointer<CatalogShopHeader> self(this);
+    const kit::Guard self(this);
     const bool french = AppLocalizations::of(this).isFrench();
     m_busy = true;
     refreshRequestButton();

@@ -4,6 +4,7 @@
 #include "extensions/media_players.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void CameraCodeDetector::start()
     m_running = true;
     // Without a camera (or its library) typing the code is the way.
     MediaPlayers *media = MediaPlayers::instance();
-    QPointer<CameraCodeDetector> self(this);
+    const kit::Guard self(this);
     if (media) {
         m_camera = media->openCamera(
             this,

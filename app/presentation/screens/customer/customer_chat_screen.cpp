@@ -19,6 +19,7 @@
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
@@ -152,7 +153,7 @@ QToolButton *CustomerChatScreen::makeFlag()
 
 QCoro::Task<> CustomerChatScreen::loadMessages()
 {
-    QPointer<CustomerChatScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> controller = m_controller;
     const QString shopId = m_shopId;
     QList<MessageModel> loaded;
@@ -193,7 +194,7 @@ QCoro::Task<> CustomerChatScreen::sendText()
     const QString text = m_input->text().trimmed();
     if (text.isEmpty() || m_sending)
         co_return;
-    QPointer<CustomerChatScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> controller = m_controller;
     m_sending = true;
     m_input->setSending(true);
@@ -220,7 +221,7 @@ QCoro::Task<> CustomerChatScreen::sendImage()
         AppSnackbar::error(Texts::imageLimitReached(AppLocalizations::current()));
         co_return;
     }
-    QPointer<CustomerChatScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> controller = m_controller;
     const QString shopId = m_shopId;
     const QString userId = m_userId;

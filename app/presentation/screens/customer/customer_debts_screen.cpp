@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
+#include "kit/guard.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -373,7 +374,7 @@ QCoro::Task<> CustomerDebtsScreen::_respond(DebtRequestModel request, bool appro
 {
     if (!m_controller || m_busy.contains(request.id()))
         co_return;
-    QPointer<CustomerDebtsScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> controller = m_controller;
     const QString id = request.id();
     m_busy.insert(id);
@@ -394,7 +395,7 @@ QCoro::Task<> CustomerDebtsScreen::_cancelProof(QString proofId)
 {
     if (!m_controller || m_busy.contains(proofId))
         co_return;
-    QPointer<CustomerDebtsScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> controller = m_controller;
     m_busy.insert(proofId);
     scheduleRebuild();

@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/user_avatar.h"
 
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -74,7 +75,7 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(body);
-    QPointer<CustomerHomeScreen> self(this);
+    const kit::Guard self(this);
     m_pull = new PullToRefresh(scroll, [self]() -> QCoro::Task<> {
         if (self)
             co_await self->refresh();

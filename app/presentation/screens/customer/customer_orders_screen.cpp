@@ -20,6 +20,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/rating_dialog.h"
 
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/spawn.h"
 
@@ -217,7 +218,7 @@ QCoro::Task<> CustomerOrdersScreen::runAction(QString orderId, std::function<QCo
 {
     if (m_busy.contains(orderId))
         co_return;
-    QPointer<CustomerOrdersScreen> self(this);
+    const kit::Guard self(this);
     setBusy(orderId, true);
     try {
         co_await call();
@@ -245,7 +246,7 @@ QCoro::Task<> CustomerOrdersScreen::_confirm(OrderModel order)
 {
     if (m_busy.contains(order.id()))
         co_return;
-    QPointer<CustomerOrdersScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> controller = m_controller;
     setBusy(order.id(), true);
     const bool done = co_await controller->confirmDelivery(order.id());

@@ -27,6 +27,7 @@
 #include "presentation/widgets/common/photo_picker.h"
 #include "presentation/widgets/common/user_avatar.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/router.h"
@@ -383,7 +384,7 @@ void CustomerProfileScreen::syncEmailSwitch()
 
 QCoro::Task<> CustomerProfileScreen::_setEmailNotifications(bool enabled)
 {
-    QPointer<CustomerProfileScreen> self(this);
+    const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
     if (!auth)
         co_return;
@@ -406,7 +407,7 @@ QJsonObject CustomerProfileScreen::updateValues(const QString &name, const QStri
 
 QCoro::Task<> CustomerProfileScreen::_save()
 {
-    QPointer<CustomerProfileScreen> self(this);
+    const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
     const std::optional<UserModel> user = auth ? auth->currentUser() : std::nullopt;
     if (!user || m_saving)

@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
@@ -101,7 +102,7 @@ CustomerShopLogScreen::CustomerShopLogScreen(QString shopId, QString shopName, Q
         showEntries();
     });
     m_summary = new ActivityLogSummary;
-    QPointer<CustomerShopLogScreen> self(this);
+    const kit::Guard self(this);
     m_list = new ActivityLogList({}, [self]() -> QCoro::Task<> {
         if (self)
             co_await self->_load();
@@ -199,7 +200,7 @@ QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLo
 
 QCoro::Task<> CustomerShopLogScreen::_load()
 {
-    QPointer<CustomerShopLogScreen> self(this);
+    const kit::Guard self(this);
     m_loading = true;
     m_body->setCurrentIndex(0);
     if (!m_controller)

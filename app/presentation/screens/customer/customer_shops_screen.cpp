@@ -17,6 +17,7 @@
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
@@ -111,7 +112,7 @@ void CustomerShopsScreen::buildBody(const AppLocalizations &l)
     m_list->setSpacing(12);
     m_list->setEstimatedRowHeight(220);
     m_list->setRowBuilder([this](int row) -> QWidget * { return buildCard(row); });
-    QPointer<CustomerShopsScreen> self(this);
+    const kit::Guard self(this);
     auto *pull = new PullToRefresh(m_list, [self]() -> QCoro::Task<> {
         if (self)
             co_await self->_refresh();
@@ -291,7 +292,7 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
     // One balance check and one dialog at a time per shop.
     if (!m_controller || m_busy.contains(key(QStringLiteral("leave"), shopId)))
         co_return;
-    QPointer<CustomerShopsScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> controller = m_controller;
     setBusy(shopId, QStringLiteral("leave"), true);
     const auto done = [self, shopId] {
@@ -345,7 +346,7 @@ QCoro::Task<> CustomerShopsScreen::_closeBook(QString shopId)
 {
     if (!m_controller || m_busy.contains(key(QStringLiteral("close"), shopId)))
         co_return;
-    QPointer<CustomerShopsScreen> self(this);
+    const kit::Guard self(this);
     setBusy(shopId, QStringLiteral("close"), true);
     const std::optional<Failure> failure = co_await m_controller->closeCreditBook(shopId);
     if (self)
@@ -360,7 +361,7 @@ QCoro::Task<> CustomerShopsScreen::_requestBook(QString shopId)
 {
     if (!m_controller || m_busy.contains(key(QStringLiteral("request"), shopId)))
         co_return;
-    QPointer<CustomerShopsScreen> self(this);
+    const kit::Guard self(this);
     setBusy(shopId, QStringLiteral("request"), true);
     const bool filed = co_await m_controller->requestCreditBook(shopId);
     if (self)
@@ -373,7 +374,7 @@ QCoro::Task<> CustomerShopsScreen::_answerOffer(QString shopId, QString requestI
 {
     if (!m_controller || m_busy.contains(key(QStringLiteral("offer"), shopId)))
         co_return;
-    QPointer<CustomerShopsScreen> self(this);
+    const kit::Guard self(this);
     setBusy(shopId, QStringLiteral("offer"), true);
     const std::optional<Failure> failure = co_await m_controller->respondCreditOffer(requestId, accept);
     if (self)

@@ -19,6 +19,7 @@
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -391,7 +392,7 @@ QCoro::Task<> CustomerStatsScreen::_exportStatement()
 {
     if (m_exporting)
         co_return;
-    QPointer<CustomerStatsScreen> self(this);
+    const kit::Guard self(this);
     showExporting(true);
     try {
         co_await DataExportService::instance().exportAndShare();

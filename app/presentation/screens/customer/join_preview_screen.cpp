@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/star_row.h"
 #include "presentation/widgets/common/user_avatar.h"
 
+#include "kit/guard.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -166,7 +167,7 @@ QCoro::Task<> JoinPreviewScreen::_joinNow()
 {
     if (m_joining || !m_controller)
         co_return;
-    QPointer<JoinPreviewScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> controller = m_controller;
     m_joining = true;
     refreshButton();

@@ -17,6 +17,7 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/guard.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -132,7 +133,7 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
     const QString normalized = normalizeCode(code);
     if (normalized.isEmpty())
         co_return;
-    QPointer<JoinShopScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> controller = m_controller;
     if (!controller)
         co_return;
@@ -185,7 +186,7 @@ QCoro::Task<> JoinShopScreen::_scan()
         m_code->editor()->setFocus(Qt::OtherFocusReason);
         co_return;
     }
-    QPointer<JoinShopScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> result = co_await scanner.scan();
     if (!self || !result)
         co_return;

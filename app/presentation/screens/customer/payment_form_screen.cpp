@@ -22,6 +22,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/photo_picker.h"
 
+#include "kit/guard.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -424,7 +425,7 @@ void PaymentScreen::copyNumber()
 
 QCoro::Task<> PaymentScreen::loadBanks()
 {
-    QPointer<PaymentScreen> self(this);
+    const kit::Guard self(this);
     const QMap<QString, QString> numbers = co_await CustomerController::to()->shopBankNumbers(m_shopId);
     if (!self)
         co_return;
@@ -475,7 +476,7 @@ QCoro::Task<> PaymentScreen::_submit()
         AppSnackbar::error(*refusal);
         co_return;
     }
-    QPointer<PaymentScreen> self(this);
+    const kit::Guard self(this);
     QPointer<CustomerController> c = CustomerController::to();
     const AppLocalizations &l = AppLocalizations::current();
     const QString bank = *m_bank;
@@ -512,7 +513,7 @@ QCoro::Task<> PaymentScreen::_submit()
 QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QString bank, QString sender,
                                            Decimal amount, bool partial, Decimal creditPart)
 {
-    QPointer<PaymentScreen> self(this);
+    const kit::Guard self(this);
     const AppLocalizations &l = AppLocalizations::current();
     std::optional<QString> orderId = m_orderId;
     bool placedNow = false;
@@ -580,7 +581,7 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
 
 QCoro::Task<> PaymentScreen::_pickImage()
 {
-    QPointer<PaymentScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<bool> fromCamera = co_await PhotoPicker::chooseSource();
     if (!self || !fromCamera)
         co_return;

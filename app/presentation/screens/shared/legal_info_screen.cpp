@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
 
@@ -69,7 +70,7 @@ QString LegalInfoScreen::sectionLanguage()
 
 QCoro::Task<> LegalInfoScreen::loadContent()
 {
-    QPointer<LegalInfoScreen> self(this);
+    const kit::Guard self(this);
     co_await AppContentService::instance().load();
     if (!self)
         co_return;

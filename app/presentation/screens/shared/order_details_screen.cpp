@@ -25,6 +25,7 @@
 #include "presentation/widgets/common/rating_stars.h"
 #include "presentation/widgets/common/user_avatar.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/router.h"
@@ -97,7 +98,7 @@ OrderDetailsScreen::OrderDetailsScreen(const QVariant &argument, QWidget *parent
 
 QCoro::Task<> OrderDetailsScreen::readProof()
 {
-    QPointer<OrderDetailsScreen> self(this);
+    const kit::Guard self(this);
     std::optional<PaymentProofModel> proof;
     try {
         proof = co_await ShopController::to()->orderProof(m_order->id());
@@ -334,7 +335,7 @@ QCoro::Task<> OrderDetailsScreen::_confirmReturn()
     if (m_returning)
         co_return;
     m_returning = true;
-    const QPointer<OrderDetailsScreen> self(this);
+    const kit::Guard self(this);
     const AppLocalizations &text = l10n();
     auto *card = new DialogCard(Texts::returnOrder(text));
     QLabel *question =

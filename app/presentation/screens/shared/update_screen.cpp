@@ -14,6 +14,7 @@
 
 #include "kit/clock.h"
 #include "kit/completer.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include "korvani/platform.h"
@@ -186,7 +187,7 @@ QCoro::Task<> UpdateScreen::_initVideo()
     const QString address = currentSetting().videoUrl;
     if (address.isEmpty())
         co_return;
-    QPointer<UpdateScreen> self(this);
+    const kit::Guard self(this);
     // Qt 6.4's GStreamer backend crashes building its pipeline where GStreamer's plug-ins are
     // missing; the FFmpeg one plays network files by itself. Read once, at the first player.
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))

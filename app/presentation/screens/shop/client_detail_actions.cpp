@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/report_sheet.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/router.h"
 
 #include <QJsonArray>
@@ -34,7 +35,7 @@ QString ShopClientDetailScreen::_validateCreditInputs() const
 
 QCoro::Task<> ShopClientDetailScreen::_pickExpiry()
 {
-    QPointer<ShopClientDetailScreen> self(this);
+    const kit::Guard self(this);
     const QDate first = CustomerDialogs::tomorrow();
     const QDate last = kit::Clock::current().now().addSecs(315360000).date();
     const std::optional<QDate> picked =
@@ -47,7 +48,7 @@ QCoro::Task<> ShopClientDetailScreen::_runBookWrite(std::function<QCoro::Task<>(
                                                     std::function<void()> applied, QString success,
                                                     bool reloadLog)
 {
-    QPointer<ShopClientDetailScreen> self(this);
+    const kit::Guard self(this);
     co_await Book::busyWrite(
         this,
         [this](bool busy) {
@@ -145,7 +146,7 @@ QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
         AppSnackbar::error(refusal);
         co_return;
     }
-    QPointer<ShopClientDetailScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<DebtEntryDialog::Entry> entry =
         co_await DebtEntryDialog::open(deduct, [self, deduct](Decimal amount) {
             if (!self || amount <= 0 || self->m_busy)
@@ -190,7 +191,7 @@ QCoro::Task<> ShopClientDetailScreen::_removeClient()
         AppSnackbar::error(refusal);
         co_return;
     }
-    QPointer<ShopClientDetailScreen> self(this);
+    const kit::Guard self(this);
     const bool yes = co_await Book::confirmRemove();
     if (!self || !yes || m_busy)
         co_return;

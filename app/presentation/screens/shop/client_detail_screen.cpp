@@ -30,6 +30,7 @@
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -158,7 +159,7 @@ QWidget *ShopClientDetailScreen::buildPage(const AppLocalizations &l)
     contentColumn->addWidget(m_history);
     contentColumn->addStretch(1);
     m_page->setWidget(content);
-    QPointer<ShopClientDetailScreen> self(this);
+    const kit::Guard self(this);
     auto *pull = new PullToRefresh(m_page, [self]() -> QCoro::Task<> {
         if (self)
             co_await self->_loadLog();
@@ -474,7 +475,7 @@ void ShopClientDetailScreen::refreshHistory()
 
 QCoro::Task<> ShopClientDetailScreen::_loadLog()
 {
-    QPointer<ShopClientDetailScreen> self(this);
+    const kit::Guard self(this);
     QPointer<ShopController> controller = m_controller;
     const QString id = m_client.customerId();
     m_loading = true;

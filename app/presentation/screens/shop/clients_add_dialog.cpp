@@ -9,6 +9,7 @@
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -60,7 +61,7 @@ QCoro::Task<> ClientsAddDialog::save()
         co_return;
     }
     const AppLocalizations &l = AppLocalizations::current();
-    QPointer<ClientsAddDialog> self(this);
+    const kit::Guard self(this);
     m_saving = true;
     m_save->setEnabled(false);
     m_cancel->setEnabled(false);

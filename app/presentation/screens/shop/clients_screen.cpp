@@ -24,6 +24,7 @@
 #include "presentation/widgets/common/underline_tab.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -385,7 +386,7 @@ void ShopClientsScreen::openRequest(const QString &customerId)
 
 QCoro::Task<> ShopClientsScreen::_scanClient()
 {
-    QPointer<ShopClientsScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> text = co_await CodeScanner::instance().scan();
     if (!self || !text || text->isEmpty())
         co_return;
@@ -406,7 +407,7 @@ QCoro::Task<> ShopClientsScreen::_scanClient()
 
 QCoro::Task<> ShopClientsScreen::_flashCard(QString customerId)
 {
-    QPointer<ShopClientsScreen> self(this);
+    const kit::Guard self(this);
     int row = -1;
     for (int i = 0; i < m_shownClients.size(); ++i) {
         if (m_shownClients.at(i).customerId() == customerId)

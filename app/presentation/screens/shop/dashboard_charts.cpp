@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
@@ -120,7 +121,7 @@ QCoro::Task<> ChartsSection::loadOrderCounts()
 {
     if (!m_controller)
         co_return;
-    QPointer<ChartsSection> self(this);
+    const kit::Guard self(this);
     const quint64 ticket = m_counts.start();
     const QList<ChartRange> ranges = chartRanges(m_period, kit::Clock::current().now());
     if (m_orders->labels().size() != ranges.size() || m_countsPeriod != m_period) {
@@ -236,7 +237,7 @@ void FinanceChartsSection::showState(bool loading)
 
 QCoro::Task<> FinanceChartsSection::load()
 {
-    QPointer<FinanceChartsSection> self(this);
+    const kit::Guard self(this);
     const quint64 ticket = m_load.start();
     m_buckets.clear();
     showState(true);

@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -182,7 +183,7 @@ TopCustomersPreview::TopCustomersPreview(QWidget *parent)
 
 QCoro::Task<> TopCustomersPreview::load()
 {
-    QPointer<TopCustomersPreview> self(this);
+    const kit::Guard self(this);
     const auto [from, to] = thisMonth();
     std::optional<QList<Item>> items;
     QList<TopCustomerStat> rows;
@@ -224,7 +225,7 @@ TopProductsPreview::TopProductsPreview(QWidget *parent)
 
 QCoro::Task<> TopProductsPreview::load()
 {
-    QPointer<TopProductsPreview> self(this);
+    const kit::Guard self(this);
     const auto [from, to] = thisMonth();
     std::optional<QList<Item>> items;
     QList<TopProductStat> rows;

@@ -19,6 +19,7 @@
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -253,7 +254,7 @@ QCoro::Task<> ShopDebtsScreen::_loadLedgers()
 {
     if (!m_range || !m_controller)
         co_return;
-    QPointer<ShopDebtsScreen> self(this);
+    const kit::Guard self(this);
     QPointer<ShopController> controller = m_controller;
     const DateRange range = *m_range;
     const quint64 read = m_ledgerReads.start();

@@ -19,6 +19,7 @@
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -198,7 +199,7 @@ void ExpenseFormDialog::selectCategory(const QString &key)
 
 QCoro::Task<> ExpenseFormDialog::pickReceipt()
 {
-    QPointer<ExpenseFormDialog> self(this);
+    const kit::Guard self(this);
     std::optional<QString> file;
     try {
         file = co_await StorageService::instance().pickImage(false);
@@ -249,7 +250,7 @@ QCoro::Task<> ExpenseFormDialog::save()
                                          date().toString(Qt::ISODate), m_receiptFile.value_or(QString())});
     co_await runSave([this, name, amount, category, description, key]() -> QCoro::Task<> {
         ShopController *controller = ShopController::to();
-        QPointer<ExpenseFormDialog> self(this);
+        const kit::Guard self(this);
         std::optional<QString> receiptUrl = m_existing ? m_existing->receiptUrl() : std::nullopt;
         if (m_receiptFile) {
             const QString shopId = controller->shop() ? controller->shop()->id() : QString();

@@ -19,6 +19,7 @@
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -196,7 +197,7 @@ void LossFormDialog::selectReason(const QString &code)
 QCoro::Task<> LossFormDialog::pickProduct()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    QPointer<LossFormDialog> self(this);
+    const kit::Guard self(this);
     const QList<ProductModel> all = ShopController::to()->products();
     const QString language = interfaceLanguage();
     auto *card = new QFrame;

@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -150,7 +151,7 @@ void MoneyFormDialog::setDate(const QDate &date)
 
 QCoro::Task<> MoneyFormDialog::pickDate()
 {
-    QPointer<MoneyFormDialog> self(this);
+    const kit::Guard self(this);
     const std::optional<QDate> picked = co_await StockDatePicker::pick(
         QDate(2023, 1, 1), m_date, QDate(2100, 1, 1), AppLocalizations::current());
     if (self && picked)
@@ -159,7 +160,7 @@ QCoro::Task<> MoneyFormDialog::pickDate()
 
 QCoro::Task<> MoneyFormDialog::runSave(std::function<QCoro::Task<>()> write)
 {
-    QPointer<MoneyFormDialog> self(this);
+    const kit::Guard self(this);
     m_saving = true;
     m_save->setEnabled(false);
     m_spinner->show();

@@ -17,6 +17,8 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
+#include "kit/guard.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QStackedWidget>
@@ -94,7 +96,7 @@ void MoneyRecordsScreen::setRange(const std::optional<DateRange> &range)
 
 QCoro::Task<> MoneyRecordsScreen::reread(bool sums)
 {
-    QPointer<MoneyRecordsScreen> self(this);
+    const kit::Guard self(this);
     ++m_reading;
     try {
         co_await fetch(sums, false);
@@ -117,7 +119,7 @@ void MoneyRecordsScreen::setLoading(bool loading)
 
 QCoro::Task<> MoneyRecordsScreen::load()
 {
-    QPointer<MoneyRecordsScreen> self(this);
+    const kit::Guard self(this);
     setLoading(true);
     try {
         co_await fetch(true, true);
@@ -185,7 +187,7 @@ QStackedWidget *MoneyRecordsScreen::listStack(QWidget *list, QLabel *empty)
 
 QCoro::Task<> MoneyRecordsScreen::reloadWhenSaved(QCoro::Task<bool> form)
 {
-    QPointer<MoneyRecordsScreen> self(this);
+    const kit::Guard self(this);
     const bool saved = co_await std::move(form);
     if (!self || !saved)
         co_return;
@@ -195,7 +197,7 @@ QCoro::Task<> MoneyRecordsScreen::reloadWhenSaved(QCoro::Task<bool> form)
 
 QCoro::Task<bool> MoneyRecordsScreen::writeThenReload(std::function<QCoro::Task<>()> write)
 {
-    QPointer<MoneyRecordsScreen> self(this);
+    const kit::Guard self(this);
     try {
         co_await write();
     } catch (const std::exception &error) {
@@ -221,7 +223,7 @@ QCoro::Task<> MoneyRecordsScreen::archiveRecord(bool archiving, std::function<QC
 QCoro::Task<> MoneyRecordsScreen::undoRecord(QString title, QString text,
                                              std::function<QCoro::Task<>()> write, QString done)
 {
-    QPointer<MoneyRecordsScreen> self(this);
+    const kit::Guard self(this);
     const bool confirmed = co_await confirmIrreversible(title, text);
     if (!self || !confirmed)
         co_return;

@@ -14,6 +14,7 @@
 #include "presentation/screens/shop/debt_entry_dialog.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
+#include "kit/guard.h"
 #include "kit/router.h"
 
 #include <QJsonObject>
@@ -47,7 +48,7 @@ QCoro::Task<> ShopOfflineDetailScreen::_saveBook(bool open)
             co_return;
         }
     }
-    QPointer<ShopOfflineDetailScreen> self(this);
+    const kit::Guard self(this);
     QPointer<ShopController> controller = m_controller;
     const QString id = m_id;
     const bool previous = m_creditEnabled;
@@ -87,7 +88,7 @@ QCoro::Task<> ShopOfflineDetailScreen::_closeBook()
 
 QCoro::Task<> ShopOfflineDetailScreen::_pickExpiry()
 {
-    QPointer<ShopOfflineDetailScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QDate> picked = co_await CustomerDialogs::pickDate(
         CustomerDialogs::tomorrow(), QDate(2100, 1, 1), CustomerDialogs::initialExpiry(m_expiry));
     if (self && picked)
@@ -100,7 +101,7 @@ QCoro::Task<> ShopOfflineDetailScreen::_openEntry(bool deduct)
         AppSnackbar::error(refusal);
         co_return;
     }
-    QPointer<ShopOfflineDetailScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<DebtEntryDialog::Entry> entry = co_await DebtEntryDialog::open(deduct);
     if (!self || !entry || entry->amount <= 0)
         co_return;
@@ -127,7 +128,7 @@ QCoro::Task<> ShopOfflineDetailScreen::_openEntry(bool deduct)
 
 QCoro::Task<> ShopOfflineDetailScreen::_convertToApp()
 {
-    QPointer<ShopOfflineDetailScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> scanned = co_await CodeScanner::instance().scan();
     if (!self || !scanned || scanned->isEmpty())
         co_return;
@@ -162,7 +163,7 @@ QCoro::Task<> ShopOfflineDetailScreen::_remove()
         AppSnackbar::error(refusal);
         co_return;
     }
-    QPointer<ShopOfflineDetailScreen> self(this);
+    const kit::Guard self(this);
     const bool yes = co_await Book::confirmRemove();
     if (!self || !yes)
         co_return;

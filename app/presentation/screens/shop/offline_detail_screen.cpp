@@ -20,6 +20,7 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -285,7 +286,7 @@ QWidget *ShopOfflineDetailScreen::buildLine(int row)
 
 QCoro::Task<> ShopOfflineDetailScreen::openOrder(OrderModel order)
 {
-    QPointer<ShopOfflineDetailScreen> self(this);
+    const kit::Guard self(this);
     co_await kit::Router::instance().toNamed(QStringLiteral("/order/details"), QVariant::fromValue(order));
     // The order may have been returned there.
     if (self)
@@ -294,7 +295,7 @@ QCoro::Task<> ShopOfflineDetailScreen::openOrder(OrderModel order)
 
 QCoro::Task<bool> ShopOfflineDetailScreen::_loadLedger()
 {
-    QPointer<ShopOfflineDetailScreen> self(this);
+    const kit::Guard self(this);
     QPointer<ShopController> controller = m_controller;
     m_loading = true;
     refreshLedger();

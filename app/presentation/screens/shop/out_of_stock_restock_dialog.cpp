@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/material_icon.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -99,7 +100,7 @@ void OutOfStockRestockDialog::setChosenDate(const std::optional<QDate> &date)
 
 QCoro::Task<> OutOfStockRestockDialog::pickDate()
 {
-    QPointer<OutOfStockRestockDialog> self(this);
+    const kit::Guard self(this);
     const QDateTime now = kit::Clock::current().now().toLocalTime();
     const QDate first = now.date().addDays(1);
     const QDate initial = m_date ? *m_date : now.addSecs(2'592'000).date();
@@ -127,7 +128,7 @@ QCoro::Task<> OutOfStockRestockDialog::save()
         co_return;
     }
     ShopController *controller = ShopController::to();
-    QPointer<OutOfStockRestockDialog> self(this);
+    const kit::Guard self(this);
     m_saving = true;
     m_save->setEnabled(false);
     try {

@@ -26,6 +26,7 @@
 #include "presentation/widgets/common/text_input_formatter.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
 
@@ -479,7 +480,7 @@ QCoro::Task<> ShopAddProductScreen::_scanBarcode()
         m_barcode->editor()->setFocus(Qt::OtherFocusReason);
         co_return;
     }
-    QPointer<ShopAddProductScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> text = co_await scanner.scan();
     if (!self || !text || text->isEmpty())
         co_return;
@@ -492,7 +493,7 @@ QCoro::Task<> ShopAddProductScreen::_printBarcode()
     const std::optional<QString> value = barcodeValue();
     if (!value)
         co_return;
-    QPointer<ShopAddProductScreen> self(this);
+    const kit::Guard self(this);
     try {
         co_await ReceiptService::instance().printProductBarcode(*value, number(m_price->text()));
     } catch (const std::exception &error) {
@@ -503,7 +504,7 @@ QCoro::Task<> ShopAddProductScreen::_printBarcode()
 
 QCoro::Task<> ShopAddProductScreen::pickExpiry()
 {
-    QPointer<ShopAddProductScreen> self(this);
+    const kit::Guard self(this);
     const QDateTime now = kit::Clock::current().now().toLocalTime();
     const QDate tomorrow = now.date().addDays(1);
     const QDate initial = m_expiry && *m_expiry >= tomorrow ? *m_expiry : now.addSecs(2'592'000).date();

@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/kv_text_field.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/router.h"
 
 #include <QCheckBox>
@@ -72,7 +73,7 @@ QCoro::Task<> ShopAddProductScreen::_submit()
         AppSnackbar::error(*message);
         co_return;
     }
-    QPointer<ShopAddProductScreen> self(this);
+    const kit::Guard self(this);
     QPointer<ShopController> controller = m_controller;
     m_saving = true;
     redraw();
@@ -150,7 +151,7 @@ QCoro::Task<> ShopAddProductScreen::_submit()
 
 QCoro::Task<> ShopAddProductScreen::takeStoredStock(bool refused, Decimal sent)
 {
-    QPointer<ShopAddProductScreen> self(this);
+    const kit::Guard self(this);
     QPointer<ShopController> controller = m_controller;
     if (!controller || !m_product)
         co_return;

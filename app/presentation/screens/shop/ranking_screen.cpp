@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/spawn.h"
 
@@ -172,7 +173,7 @@ void RankingScreen::chooseFilter(int filter, const QString &value)
 
 QCoro::Task<> RankingScreen::load()
 {
-    QPointer<RankingScreen> self(this);
+    const kit::Guard self(this);
     const quint64 ticket = m_load.start();
     m_loading = true;
     showList();
@@ -196,7 +197,7 @@ QCoro::Task<> RankingScreen::load()
 
 QCoro::Task<> RankingScreen::pickRange()
 {
-    QPointer<RankingScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<DateRange> picked = co_await DateRangePicker::pick(
         QDate(2023, 1, 1), QDate(2100, 1, 1), DateRange{m_from, m_to}, AppLocalizations::current());
     if (!self || !picked)

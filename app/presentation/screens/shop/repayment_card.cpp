@@ -11,6 +11,7 @@
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/widgets/common/network_image.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -98,7 +99,7 @@ QCoro::Task<> RepaymentCard::_confirm()
 {
     if (m_deciding)
         co_return;
-    QPointer<RepaymentCard> self(this);
+    const kit::Guard self(this);
     setDeciding(true);
     try {
         co_await ShopController::to()->confirmPayment(m_proof);
@@ -114,7 +115,7 @@ QCoro::Task<> RepaymentCard::_reject()
 {
     if (m_deciding)
         co_return;
-    QPointer<RepaymentCard> self(this);
+    const kit::Guard self(this);
     setDeciding(true);
     try {
         co_await ShopController::to()->rejectPayment(m_proof);

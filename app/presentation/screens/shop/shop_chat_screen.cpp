@@ -20,6 +20,7 @@
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -163,7 +164,7 @@ void ShopChatScreen::followClients()
 
 QCoro::Task<> ShopChatScreen::loadMessages()
 {
-    QPointer<ShopChatScreen> self(this);
+    const kit::Guard self(this);
     QList<MessageModel> loaded;
     try {
         loaded = co_await m_controller->getChatMessages(m_customerId);
@@ -180,7 +181,7 @@ QWidget *ShopChatScreen::buildBubble(const MessageModel &message, bool own)
 {
     std::function<void()> longPress;
     if (!own) {
-        QPointer<ShopChatScreen> self(this);
+        const kit::Guard self(this);
         const QString id = message.id();
         longPress = [self, id] {
             if (self)
@@ -195,7 +196,7 @@ QCoro::Task<> ShopChatScreen::sendText()
     const QString text = m_input->text().trimmed();
     if (text.isEmpty() || m_sending)
         co_return;
-    QPointer<ShopChatScreen> self(this);
+    const kit::Guard self(this);
     m_sending = true;
     m_input->setSending(true);
     try {
@@ -220,7 +221,7 @@ QCoro::Task<> ShopChatScreen::sendImage()
         AppSnackbar::error(Texts::imageLimitReached(l));
         co_return;
     }
-    QPointer<ShopChatScreen> self(this);
+    const kit::Guard self(this);
     const QString customerId = m_customerId;
     const QString shopId = m_shopId;
     try {

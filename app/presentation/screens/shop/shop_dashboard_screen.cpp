@@ -23,6 +23,7 @@
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
 #include "kit/router.h"
@@ -194,7 +195,7 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
-    QPointer<ShopDashboardScreen> self(this);
+    const kit::Guard self(this);
     m_pull = new PullToRefresh(scroll, [self]() -> QCoro::Task<> {
         if (self)
             co_await self->refresh();
@@ -292,7 +293,7 @@ QWidget *ShopDashboardScreen::buildStatusCard()
     m_switch->setCursor(Qt::PointingHandCursor);
     m_switch->setFixedSize(m_switch->sizeHint());
     connect(m_switch, &QCheckBox::clicked, this, [this] {
-        QPointer<ShopDashboardScreen> self(this);
+        const kit::Guard self(this);
         kit::spawn(
             [](QPointer<ShopDashboardScreen> screen) -> QCoro::Task<> {
                 try {
@@ -493,7 +494,7 @@ void ShopDashboardScreen::showFinance()
 
 QCoro::Task<> ShopDashboardScreen::loadFinance()
 {
-    QPointer<ShopDashboardScreen> self(this);
+    const kit::Guard self(this);
     const quint64 ticket = m_finances.start();
     m_loadingFinance = true;
     showFinance();
@@ -513,7 +514,7 @@ QCoro::Task<> ShopDashboardScreen::loadFinance()
 
 QCoro::Task<> ShopDashboardScreen::pickRange()
 {
-    QPointer<ShopDashboardScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<DateRange> picked = co_await DateRangePicker::pick(
         QDate(2023, 1, 1), QDate(2100, 1, 1), DateRange{m_from, m_to}, AppLocalizations::current());
     if (!self || !picked)
@@ -540,7 +541,7 @@ void ShopDashboardScreen::resetToThisMonth()
 
 QCoro::Task<> ShopDashboardScreen::refresh()
 {
-    QPointer<ShopDashboardScreen> self(this);
+    const kit::Guard self(this);
     if (!m_controller)
         co_return;
     co_await m_controller->refresh();

@@ -18,6 +18,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/spawn.h"
 
@@ -76,7 +77,7 @@ QCoro::Task<> ShopExpensesScreen::fetch(bool sums, bool keep)
 
 QCoro::Task<> ShopExpensesScreen::readSums()
 {
-    QPointer<ShopExpensesScreen> self(this);
+    const kit::Guard self(this);
     const quint64 ticket = m_sumsLoad.start();
     // A new period's figures are unknown until read: the old ones would be wrong.
     if (m_sums && !isLoading())
@@ -93,7 +94,7 @@ QCoro::Task<> ShopExpensesScreen::readFirstPage(bool keep)
     QPointer<ShopController> controller = m_controller;
     const std::optional<DateRange> range = m_range;
     const bool archived = m_archived;
-    QPointer<ShopExpensesScreen> self(this);
+    const kit::Guard self(this);
     const bool landed = co_await m_pages.readFirst(
         this,
         [controller, range, archived](std::optional<PageCursor> after) {

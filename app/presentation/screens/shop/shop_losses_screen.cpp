@@ -19,6 +19,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -181,7 +182,7 @@ QCoro::Task<> ShopLossesScreen::fetch(bool sums, bool keep)
 
 QCoro::Task<> ShopLossesScreen::readSums()
 {
-    QPointer<ShopLossesScreen> self(this);
+    const kit::Guard self(this);
     const quint64 ticket = m_sumsLoad.start();
     // A new period's figures are unknown until read: the old ones would be wrong.
     if (m_sums && !isLoading())
@@ -198,7 +199,7 @@ QCoro::Task<> ShopLossesScreen::readFirstPage(RecordPages<LossModel> *pages, boo
     QPointer<ShopController> controller = m_controller;
     const std::optional<DateRange> range = m_range;
     const bool archived = m_archived;
-    QPointer<ShopLossesScreen> self(this);
+    const kit::Guard self(this);
     const bool landed = co_await pages->readFirst(
         this,
         [controller, range, expiry, archived](std::optional<PageCursor> after) {

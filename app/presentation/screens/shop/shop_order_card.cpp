@@ -21,6 +21,7 @@
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -362,7 +363,7 @@ QCoro::Task<> OrderCard::_acceptDialog()
 {
     if (!begin())
         co_return;
-    QPointer<OrderCard> self(this);
+    const kit::Guard self(this);
     const QString id = m_order.id();
     std::shared_ptr<QSet<QString>> busy = m_busy;
     const std::optional<int> minutes = co_await PrepTimeDialog::ask();
@@ -380,7 +381,7 @@ QCoro::Task<> OrderCard::reasonDecision(QString title, QString confirm,
 {
     if (!begin())
         co_return;
-    QPointer<OrderCard> self(this);
+    const kit::Guard self(this);
     const QString id = m_order.id();
     std::shared_ptr<QSet<QString>> busy = m_busy;
     const std::optional<QString> reason = co_await askReason(title, confirm);

@@ -22,6 +22,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/spawn.h"
 #include "kit/tween.h"
@@ -270,7 +271,7 @@ QCoro::Task<> ShopOrdersScreen::_openFromNotif(QString orderId)
 
 QCoro::Task<> ShopOrdersScreen::_scanForOrder()
 {
-    QPointer<ShopOrdersScreen> self(this);
+    const kit::Guard self(this);
     QPointer<ShopController> controller = m_controller;
     const std::optional<QString> text = co_await CodeScanner::instance().scan();
     if (!self || !controller || !text || text->trimmed().isEmpty())
@@ -304,7 +305,7 @@ QCoro::Task<> ShopOrdersScreen::_scanForOrder()
 
 QCoro::Task<> ShopOrdersScreen::_flashTo(QString orderId)
 {
-    QPointer<ShopOrdersScreen> self(this);
+    const kit::Guard self(this);
     auto indexOf = [this, &orderId] {
         for (int row = 0; row < m_active.size(); ++row) {
             if (m_active.at(row).id() == orderId)

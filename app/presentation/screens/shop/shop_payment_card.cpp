@@ -18,6 +18,7 @@
 #include "presentation/widgets/common/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -225,7 +226,7 @@ QCoro::Task<> ShopPaymentCard::_confirm()
     const std::shared_ptr<QSet<QString>> busy = m_busy;
     busy->insert(id);
     setBusy(true);
-    QPointer<ShopPaymentCard> self(this);
+    const kit::Guard self(this);
     QPointer<ShopController> controller = m_controller;
     const AppLocalizations &l = AppLocalizations::current();
     const QString done = Texts::paymentConfirmed(l);
@@ -262,7 +263,7 @@ QCoro::Task<> ShopPaymentCard::_rejectDialog()
                               .arg(AppTheme::error().name(), AppTheme::white().name()));
     connect(cancel, &QPushButton::clicked, card, [card] { kit::Overlay::close(card); });
     connect(refuse, &QPushButton::clicked, card, [card, field] { kit::Overlay::close(card, field->text()); });
-    QPointer<ShopPaymentCard> self(this);
+    const kit::Guard self(this);
     QPointer<ShopController> controller = m_controller;
     const PaymentProofModel proof = m_proof;
     const std::shared_ptr<QSet<QString>> busy = m_busy;

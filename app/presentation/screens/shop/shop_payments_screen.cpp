@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/spawn.h"
 
@@ -97,7 +98,7 @@ ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
             kit::spawn(m_controller->loadMoreRepayments(), "more payments");
     });
     QPointer<ShopController> controller = m_controller;
-    QPointer<ShopPaymentsScreen> self(this);
+    const kit::Guard self(this);
     auto *refresh = new PullToRefresh(m_list, [controller, self]() -> QCoro::Task<> {
         if (!controller || !self)
             co_return;

@@ -26,6 +26,7 @@
 #include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
 
+#include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -294,7 +295,7 @@ QWidget *ShopProfileScreen::buildInvite()
     column->addWidget(divider());
     column->addWidget(sectionTitle(Texts::inviteCode(), QStringLiteral("shop_invite_code")));
     column->addWidget(note(Texts::inviteCodeExplanation()));
-    QPointer<ShopProfileScreen> self(this);
+    const kit::Guard self(this);
     m_invite = new ShopInviteCard(
         [self] {
             if (!self)
@@ -380,7 +381,7 @@ QWidget *ShopProfileScreen::buildSettings()
         arrow->setObjectName(QStringLiteral("forwardArrow"));
         return arrow;
     };
-    QPointer<ShopProfileScreen> self(this);
+    const kit::Guard self(this);
     const auto run = [self](QCoro::Task<> (ShopProfileScreen::*action)(), const char *what) {
         return [self, action, what] {
             if (self)
@@ -439,7 +440,7 @@ QWidget *ShopProfileScreen::buildAccountButtons()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(10);
-    QPointer<ShopProfileScreen> self(this);
+    const kit::Guard self(this);
     const auto add = [&](const QString &name, const QString &label, const QColor &color, char16_t icon,
                          std::function<void()> onPressed) {
         AppButton::Options options;
@@ -526,7 +527,7 @@ void ShopProfileScreen::seedBanks()
 
 QCoro::Task<> ShopProfileScreen::_loadBanks()
 {
-    QPointer<ShopProfileScreen> self(this);
+    const kit::Guard self(this);
     try {
         co_await m_shop->loadBankNumbers();
     } catch (const std::exception &) {

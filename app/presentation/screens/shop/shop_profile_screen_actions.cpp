@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/owner_pin_dialog.h"
 #include "presentation/widgets/common/photo_picker.h"
 
+#include "kit/guard.h"
 #include "kit/router.h"
 
 #include <QJsonObject>
@@ -24,7 +25,7 @@ QCoro::Task<> ShopProfileScreen::_save()
 {
     if (!m_auth || !m_shop || !m_auth->currentUser() || !m_shop->shop())
         co_return;
-    QPointer<ShopProfileScreen> self(this);
+    const kit::Guard self(this);
     const QString userId = m_auth->currentUser()->id();
     const QString picked = m_pickedPhoto;
     const QString name = m_nameField->text().trimmed();
@@ -62,7 +63,7 @@ QCoro::Task<> ShopProfileScreen::_saveBanks()
 {
     if (m_savingBanks || !m_auth)
         co_return;
-    QPointer<ShopProfileScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> pin = co_await askOwnerPin(this);
     if (!pin || !self || !m_auth)
         co_return;
@@ -104,7 +105,7 @@ QCoro::Task<> ShopProfileScreen::_manageStaffPin()
 {
     if (!m_auth)
         co_return;
-    QPointer<ShopProfileScreen> self(this);
+    const kit::Guard self(this);
     const bool hasStaffPin = m_auth->currentUser() && m_auth->currentUser()->hasStaffPin();
     const auto action = co_await ShopProfileDialogs::manageStaffPin(hasStaffPin);
     if (action == ShopProfileDialogs::StaffPinAction::None || !self)
@@ -137,7 +138,7 @@ QCoro::Task<> ShopProfileScreen::_setEmailNotifications(bool enabled)
 {
     if (!m_auth)
         co_return;
-    QPointer<ShopProfileScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<Failure> error = co_await m_auth->setEmailNotifications(enabled);
     if (error && self)
         AppSnackbar::error(friendlyError(*error));
@@ -163,7 +164,7 @@ QCoro::Task<> ShopProfileScreen::_logout()
 
 QCoro::Task<> ShopProfileScreen::_logoutEverywhere()
 {
-    QPointer<ShopProfileScreen> self(this);
+    const kit::Guard self(this);
     const QString title = Texts::logOutAllDevices();
     const bool confirmed =
         co_await ShopProfileDialogs::confirm(title, Texts::logOutAllDevicesWarning(), title);

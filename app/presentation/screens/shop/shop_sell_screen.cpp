@@ -21,6 +21,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
@@ -390,7 +391,7 @@ QString ShopSellScreen::_stockLeftMsg(const ProductModel &product) const
 
 QCoro::Task<> ShopSellScreen::_scanAppCustomer()
 {
-    QPointer<ShopSellScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> text = co_await CodeScanner::instance().scan();
     if (!text || text->isEmpty())
         co_return;
@@ -409,7 +410,7 @@ QCoro::Task<> ShopSellScreen::_scanAppCustomer()
 
 QCoro::Task<> ShopSellScreen::_scanProduct()
 {
-    QPointer<ShopSellScreen> self(this);
+    const kit::Guard self(this);
     const std::optional<QString> text = co_await CodeScanner::instance().scan();
     if (!self || !m_ctrl || !text || text->isEmpty())
         co_return;

@@ -17,6 +17,7 @@
 #include "presentation/widgets/common/kv_text_field.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/overlay.h"
 
 #include <QJsonArray>
@@ -112,7 +113,7 @@ QCoro::Task<bool> ShopSellScreen::_confirmCash(QString reason)
 
 QCoro::Task<std::optional<std::pair<QString, Decimal>>> ShopSellScreen::decidePayment()
 {
-    QPointer<ShopSellScreen> self(this);
+    const kit::Guard self(this);
     if (m_sale->mode() != kCash && m_sale->hasDebtBanned()) {
         const bool accepted = co_await _confirmCash(banText());
         if (!self || !accepted)
@@ -168,7 +169,7 @@ QCoro::Task<> ShopSellScreen::_save()
         co_return;
     }
     const QJsonArray items = m_sale->orderLines();
-    QPointer<ShopSellScreen> self(this);
+    const kit::Guard self(this);
     QPointer<ShopController> ctrl = m_ctrl;
     // Recorded or not, the outcome is the sale's, also once the screen is gone.
     QPointer<PosSale> sale = m_sale;

@@ -16,6 +16,7 @@
 #include "presentation/screens/shop/pos_rows_model.h"
 #include "presentation/widgets/common/material_icon.h"
 
+#include "kit/guard.h"
 #include "kit/overlay.h"
 
 #include <QLabel>
@@ -165,7 +166,7 @@ QWidget *ShopSellScreen::sheet(const QString &title, const QString &hint, QWidge
 QCoro::Task<QString> ShopSellScreen::pickPerson(QString title, QString name, PeopleRows rows)
 {
     const AppLocalizations &l = AppLocalizations::current();
-    QPointer<ShopSellScreen> self(this);
+    const kit::Guard self(this);
     auto *model = new PosRowsModel(false);
     model->setIcon(MaterialIcon::icon(kPerson, 22, AppTheme::inkMuted(), AppTheme::inkFaint()));
     auto *list = makeList(name + QStringLiteral("List"), model);
@@ -214,7 +215,7 @@ QCoro::Task<QString> ShopSellScreen::pickPerson(QString title, QString name, Peo
 
 QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
 {
-    QPointer<ShopSellScreen> self(this);
+    const kit::Guard self(this);
     const QString id = co_await pickPerson(
         Texts::offlineCustomers(AppLocalizations::current()), QStringLiteral("posOffline"),
         [self](const QString &query) {
@@ -237,7 +238,7 @@ QCoro::Task<> ShopSellScreen::_pickOfflineCustomer()
 
 QCoro::Task<> ShopSellScreen::_pickAppClient()
 {
-    QPointer<ShopSellScreen> self(this);
+    const kit::Guard self(this);
     const QString id = co_await pickPerson(
         Texts::appCustomers(AppLocalizations::current()), QStringLiteral("posClient"),
         [self](const QString &query) {
@@ -262,7 +263,7 @@ QCoro::Task<> ShopSellScreen::_pickAppClient()
 QCoro::Task<> ShopSellScreen::_browseProducts()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    QPointer<ShopSellScreen> self(this);
+    const kit::Guard self(this);
     auto *model = new PosRowsModel(true);
     model->setFaintColor(AppTheme::inkFaint());
     auto *list = makeList(QStringLiteral("posProductList"), model);

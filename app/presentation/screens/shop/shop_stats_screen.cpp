@@ -18,6 +18,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
@@ -117,7 +118,7 @@ ShopStatsScreen::ShopStatsScreen(QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
-    QPointer<ShopStatsScreen> self(this);
+    const kit::Guard self(this);
     m_pull = new PullToRefresh(scroll, [self]() -> QCoro::Task<> {
         if (self)
             co_await self->loadStats();
@@ -269,7 +270,7 @@ void ShopStatsScreen::setLoading(bool loading)
 
 QCoro::Task<> ShopStatsScreen::loadStats()
 {
-    QPointer<ShopStatsScreen> self(this);
+    const kit::Guard self(this);
     const quint64 ticket = m_load.start();
     const auto current = [&self, ticket] { return self && self->m_load.isLatest(ticket); };
     setLoading(true);

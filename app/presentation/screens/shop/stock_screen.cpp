@@ -22,6 +22,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/clock.h"
+#include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
 #include "kit/registry.h"
@@ -244,7 +245,7 @@ QCoro::Task<> ShopStockScreen::openOutOfStock()
 
 QCoro::Task<> ShopStockScreen::confirmDelete(ProductModel product)
 {
-    QPointer<ShopStockScreen> self(this);
+    const kit::Guard self(this);
     const AppLocalizations &l = AppLocalizations::current();
     auto *card = new DialogCard(Texts::deleteProduct(l));
     auto *question = new QLabel(Texts::deleteProductConfirm(l));
