@@ -3,6 +3,7 @@
 #include "app_harness.h"
 
 #include "presentation/screens/customer/cart_screen.h"
+#include "presentation/widgets/common/app_button.h"
 #include "presentation/screens/customer/payment_form_screen.h"
 #include "routes/app_pages.h"
 
@@ -63,6 +64,12 @@ void CartTest::reload()
     }
     servicetest::await(c->loadCatalog(shopId));
     ASSERT_TRUE(c->activeShop().has_value());
+}
+
+void CartTest::pressMain(CustomerCartScreen *cart)
+{
+    ASSERT_TRUE(waitFor([&] { return !customer()->isLoading(); }));
+    click(cart->mainButton());
 }
 
 ProductModel CartTest::product(const QString &nameFr) const

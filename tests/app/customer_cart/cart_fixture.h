@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+class CustomerCartScreen;
+
 namespace carttest {
 
 class FakeFileDialog : public platform::FileDialog
@@ -41,6 +43,9 @@ protected:
     ProductModel product(const QString &nameFr) const;
     QString lastBar(AppSnackbar::Kind kind) const;
     void shot(const QString &name);
+    // Presses the cart's main button once no load is under way: a reload the live rows start (a
+    // product written by the test) shows the button busy, and a press then does nothing.
+    void pressMain(CustomerCartScreen *cart);
     // Runs `sql` as the superuser with {S} the demo shop's id and {U} the customer's.
     void su(QString sql);
     int count(const QString &sqlWithPlaceholders);

@@ -201,7 +201,7 @@ TEST_F(CartScreenTest, CheckoutTakesTheCreditRulesIntoAccount)
         CustomerCartScreen *cart = open();
         ASSERT_NE(cart, nullptr);
         bars.clear();
-        click(cart->mainButton());
+        pressMain(cart);
         if (row.choose) {
             ASSERT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 1; }));
             click(cart->mainButton());
@@ -236,7 +236,7 @@ TEST_F(CartScreenTest, CreditChosenWithABarredLinePlacesNothing)
     const int before = count(orders);
     CustomerCartScreen *cart = open();
     ASSERT_NE(cart, nullptr);
-    click(cart->mainButton());
+    pressMain(cart);
     ASSERT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 1; }));
     // A barred line reaches the cart while the choice is open.
     customer()->addToCart(product(QStringLiteral("Tabac")), 1_dec);

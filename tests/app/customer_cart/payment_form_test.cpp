@@ -44,7 +44,7 @@ protected:
     {
         push(QStringLiteral("/customer/cart"));
         EXPECT_TRUE(waitFor([&] { return screen<CustomerCartScreen>() != nullptr; }));
-        click(screen<CustomerCartScreen>()->mainButton());
+        pressMain(screen<CustomerCartScreen>());
         EXPECT_TRUE(waitFor([&] { return kit::Overlay::instance().openCount() == 1; }));
         click(shownButton("checkoutCash"));
         EXPECT_TRUE(waitFor([&] { return screen<PaymentScreen>() != nullptr; }));
@@ -144,7 +144,7 @@ protected:
                 line = found;
         ASSERT_NE(line, nullptr);
         click(line->incButton());
-        click(screen<CustomerCartScreen>()->mainButton());
+        pressMain(screen<CustomerCartScreen>());
     }
     // The payment form the route shows once its banks are read.
     PaymentScreen *shownForm()
