@@ -206,6 +206,17 @@ TEST_F(WorldTest, TheApiRolesMayRunOnlyTheHelpersTheRowRulesNeed)
     EXPECT_EQ(one("select count(*) as n from private.rate_counters"), "0");
 }
 
+// Signed out, the app asks for PIN recovery, and its profile and export answer null there
+// rather than an error; every other procedure needs a session, whatever the platform's
+// default privileges hand the anonymous role.
+TEST_F(WorldTest, TheAnonymousRoleMayRunOnlyWhatASignedOutCallerAsks)
+{
+    EXPECT_EQ(one("select coalesce(string_agg(p.proname, ',' order by p.proname), '') as callable from pg_proc p "
+                  "join pg_namespace n on n.oid = p.pronamespace where n.nspname in ('public', 'functions') "
+                  "and p.prorettype <> 'trigger'::regtype and has_function_privilege('anon', p.oid, 'execute')"),
+              "create_support_request,export_my_data,get_my_profile,has_open_support_request");
+}
+
 TEST_F(WorldTest, RateCountersAllowUpToTheLimitThenAnswerTheWait)
 {
     const QString hit = "select private.rate_hit('login', $1, interval '15 minutes', 3) as wait";
