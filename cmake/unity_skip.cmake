@@ -23,8 +23,8 @@ if(CMAKE_UNITY_BUILD)
     ${PROJECT_SOURCE_DIR}/app/core/help/help_topics_dashboard.cpp
     ${PROJECT_SOURCE_DIR}/app/core/help/help_topics_shop.cpp
     ${PROJECT_SOURCE_DIR}/app/core/services/data_export_service.cpp
-    ${PROJECT_SOURCE_DIR}/app/presentation/controllers/customer/customer_controller_debts.cpp
-    ${PROJECT_SOURCE_DIR}/app/presentation/controllers/customer/customer_controller_orders.cpp
+    ${PROJECT_SOURCE_DIR}/app/presentation/controllers/customer/customer_debts.cpp
+    ${PROJECT_SOURCE_DIR}/app/presentation/controllers/customer/customer_orders.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/controllers/shop/shop_controller_finance_books.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/controllers/shop/shop_controller_loads.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/controllers/shop/shop_controller_offline.cpp
@@ -65,6 +65,7 @@ if(CMAKE_UNITY_BUILD)
     ${PROJECT_SOURCE_DIR}/app/presentation/widgets/common/date_range_picker.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/widgets/common/email_verify_reminder.cpp
     ${PROJECT_SOURCE_DIR}/app/presentation/widgets/common/star_row.cpp
+    ${PROJECT_SOURCE_DIR}/app/presentation/widgets/common/terms_consent_sheet.cpp
     TARGET_DIRECTORY korvani_app PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   set_source_files_properties(
     ${PROJECT_SOURCE_DIR}/tests/app/widgets/terms_consent_sheet_test.cpp

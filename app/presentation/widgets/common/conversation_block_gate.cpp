@@ -77,8 +77,10 @@ ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId,
     m_ticker->setSingleShot(false);
     connect(m_ticker, &kit::ClockTimer::timeout, this, &ConversationBlockGate::tick);
 
-    if (SupabaseService::instance().hasClient())
-        m_client = &SupabaseService::instance().client();
+    if (SupabaseService::instance().hasClient()) {
+        m_chat.emplace(ChatRepository::current());
+        m_client = &m_chat->client();
+    }
     kit::spawn(load(), "conversation block");
     subscribe();
 }
@@ -105,14 +107,15 @@ QString ConversationBlockGate::remainingText(qint64 seconds, bool arabic)
 QCoro::Task<> ConversationBlockGate::load()
 {
     const kit::Guard self(this);
-    QPointer<supabase::Client> client = m_client;
-    if (!client)
+    if (!m_client)
         co_return;
+    // A copy: the gate may go while the read is on its way.
+    ChatRepository chat = *m_chat;
     // Set only by an answer the gate can use; anything else keeps what it shows.
     std::optional<std::optional<QDateTime>> end;
     try {
         const ChatRepository::BlockAnswer answer =
-            co_await ChatRepository(*client).conversationBlock(m_shopId, m_customerId);
+            co_await chat.conversationBlock(m_shopId, m_customerId);
         if (answer.readable)
             end.emplace(answer.until ? std::optional<QDateTime>(answer.until->toLocalTime()) : std::nullopt);
     } catch (const std::exception &) {
@@ -130,7 +133,7 @@ void ConversationBlockGate::subscribe()
     if (!m_client)
         return;
     const kit::Guard self(this);
-    m_channel = ChatRepository(*m_client).openConversationBlocks(m_shopId, m_customerId, [self] {
+    m_channel = m_chat->openConversationBlocks(m_shopId, m_customerId, [self] {
         if (self)
             kit::spawn(self->load(), "conversation block");
     });

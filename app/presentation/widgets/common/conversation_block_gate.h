@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/repositories/chat_repository.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QPointer>
@@ -57,6 +59,8 @@ private:
 
     QString m_shopId;
     QString m_customerId;
+    // The chat of the signed-in client, none without one.
+    std::optional<ChatRepository> m_chat;
     QPointer<supabase::Client> m_client;
     QPointer<supabase::RealtimeChannel> m_channel;
     std::optional<QDateTime> m_end;

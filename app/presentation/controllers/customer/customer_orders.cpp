@@ -1,6 +1,12 @@
 // Checkout on credit or in cash, the payment form's draft order and its credit part, editing and
 // cancelling a pending order, delivery, and the reads of current and finished orders.
-#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/customer/customer_orders.h"
+
+#include "presentation/controllers/customer/customer_cart.h"
+#include "presentation/controllers/customer/customer_debts.h"
+#include "presentation/controllers/customer/customer_memberships.h"
+
+#include "presentation/controllers/common/role_controller_support.h"
 
 #include "core/utils/app_snackbar.h"
 #include "core/utils/decimal.h"
@@ -40,17 +46,20 @@ void pushRoute(const QString &name, const QVariant &argument = {})
 
 } // namespace
 
-PaymentRequest CustomerController::paymentArguments(PaymentCase kind, Decimal amount, const QString &orderId,
-                                                    const std::optional<PaymentProofModel> &proof) const
+CustomerOrders::CustomerOrders(CustomerContext &context, QObject *parent) : CustomerArea(context, parent) {}
+
+PaymentRequest CustomerOrders::paymentArguments(PaymentCase kind, Decimal amount, const QString &orderId,
+                                                const std::optional<PaymentProofModel> &proof) const
 {
-    const QString shopId = activeShop() ? activeShop()->id() : QString();
-    const QString shopName = activeShop() ? activeShop()->shopName() : QString();
+    const QString shopId = m_context.cart->activeShop() ? m_context.cart->activeShop()->id() : QString();
+    const QString shopName =
+        m_context.cart->activeShop() ? m_context.cart->activeShop()->shopName() : QString();
     PaymentRequest request;
     switch (kind) {
     case PaymentCase::CashDraft:
         request.draft = true;
-        request.creditAvailable = cartPartialAllowed();
-        request.creditRemaining = creditRemainingFor(shopId);
+        request.creditAvailable = m_context.cart->cartPartialAllowed();
+        request.creditRemaining = m_context.memberships->creditRemainingFor(shopId);
         break;
     case PaymentCase::PayDebtFirst:
         request = PaymentRequest::debtRepayment(shopId, shopName, amount);
@@ -58,8 +67,8 @@ PaymentRequest CustomerController::paymentArguments(PaymentCase kind, Decimal am
         break;
     case PaymentCase::EditedOrder:
         request.orderId = orderId;
-        request.creditAvailable = canBuyOnDebt();
-        request.creditRemaining = creditRemainingFor(shopId);
+        request.creditAvailable = m_context.cart->canBuyOnDebt();
+        request.creditRemaining = m_context.memberships->creditRemainingFor(shopId);
         request.editing = true;
         break;
     case PaymentCase::EditedOrderWithProof:
@@ -76,50 +85,50 @@ PaymentRequest CustomerController::paymentArguments(PaymentCase kind, Decimal am
     return request;
 }
 
-QString CustomerController::_cartFingerprint() const
-{
-    return cartShopId.value_or(QString()) + QLatin1Char('\n') + cartNote() + QLatin1Char('\n') +
-           QString::fromUtf8(QJsonDocument(_cartItemsJson()).toJson(QJsonDocument::Compact));
-}
-
-Decimal CustomerController::draftCreditPart() const
+Decimal CustomerOrders::draftCreditPart() const
 {
     return m_draft ? m_draft->creditPart : Decimal();
 }
 
-QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
+void CustomerOrders::forgetDraft()
 {
-    if (!activeShop() || cart().isEmpty())
+    m_draft.reset();
+    m_orderKey.done();
+}
+
+QCoro::Task<> CustomerOrders::placeOrder(QString paymentKind)
+{
+    if (!m_context.cart->activeShop() || m_context.cart->cart().isEmpty())
         co_return;
     if (paymentKind != QLatin1String("debt")) {
         // Nothing exists yet: the payment form places the order when it is submitted.
         error = std::nullopt;
         pushRoute(QStringLiteral("/customer/payment"),
-                  paymentArguments(PaymentCase::CashDraft, cartTotal()).toVariant());
+                  paymentArguments(PaymentCase::CashDraft, m_context.cart->cartTotal()).toVariant());
         co_return;
     }
     const kit::Guard self(this);
-    const ShopModel shop = *activeShop();
+    const ShopModel shop = *m_context.cart->activeShop();
     error = std::nullopt;
     isLoading = true;
-    const Decimal total = cartTotal();
+    const Decimal total = m_context.cart->cartTotal();
     bool refusedOnCredit = false;
     try {
-        const QUuid key = m_orderKey.forDraft(QJsonArray{_cartFingerprint(), paymentKind});
-        const QString orderId = co_await OrdersRepository(client()).place(shop.id(), _cartItemsJson(),
-                                                                          cartNote(), paymentKind, key);
+        const QUuid key = m_orderKey.forDraft(QJsonArray{m_context.cart->_cartFingerprint(), paymentKind});
+        const QString orderId = co_await OrdersRepository(client()).place(
+            shop.id(), m_context.cart->_cartItemsJson(), m_context.cart->cartNote(), paymentKind, key);
         notifyShop(notification_catalogue::newCreditOrder(shop.id(), orderId, customerName(), total));
         if (!self)
             co_return;
-        clearCart();
+        m_context.cart->clearCart();
         // The order exists from here on: a failing reload does not undo the checkout.
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after a checkout");
         if (!self)
             co_return;
-        co_await reloadQuietly(loadAllDebts(), "reloading the debts after a checkout");
+        co_await reloadQuietly(m_context.debts->loadAllDebts(), "reloading the debts after a checkout");
         if (!self)
             co_return;
-        co_await reloadQuietly(loadMyShops(), "reloading the shops after a checkout");
+        co_await reloadQuietly(m_context.memberships->loadMyShops(), "reloading the shops after a checkout");
         if (!self)
             co_return;
         replaceRoute(QStringLiteral("/customer/shops"));
@@ -134,7 +143,7 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
     if (refusedOnCredit) {
         // A refusal while money is owed sends the customer to repay first.
         try {
-            const Decimal balance = co_await getDebtBalance(shop.id());
+            const Decimal balance = co_await m_context.debts->getDebtBalance(shop.id());
             if (!self)
                 co_return;
             if (balance > Decimal())
@@ -149,13 +158,13 @@ QCoro::Task<> CustomerController::placeOrder(QString paymentKind)
     isLoading = false;
 }
 
-QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment()
+QCoro::Task<std::optional<QString>> CustomerOrders::placeCashOrderForPayment()
 {
-    if (!activeShop() || cart().isEmpty())
+    if (!m_context.cart->activeShop() || m_context.cart->cart().isEmpty())
         co_return std::nullopt;
     const kit::Guard self(this);
-    const QString shopId = activeShop()->id();
-    const QString fingerprint = _cartFingerprint();
+    const QString shopId = m_context.cart->activeShop()->id();
+    const QString fingerprint = m_context.cart->_cartFingerprint();
     error = std::nullopt;
     try {
         if (m_draft && m_draft->fingerprint == fingerprint) {
@@ -170,7 +179,8 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
         }
         const QUuid key = m_orderKey.forDraft(QJsonArray{fingerprint, QStringLiteral("cash")});
         const QString orderId = co_await OrdersRepository(client()).place(
-            shopId, _cartItemsJson(), cartNote(), QStringLiteral("cash"), key);
+            shopId, m_context.cart->_cartItemsJson(), m_context.cart->cartNote(), QStringLiteral("cash"),
+            key);
         if (!self)
             co_return std::nullopt;
         // The draft now stands for the order; once it is paid or cancelled, the same cart is a new one.
@@ -185,7 +195,7 @@ QCoro::Task<std::optional<QString>> CustomerController::placeCashOrderForPayment
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, Decimal amount)
+QCoro::Task<bool> CustomerOrders::recordPurchaseDebt(QString orderId, Decimal amount)
 {
     const kit::Guard self(this);
     try {
@@ -194,7 +204,7 @@ QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, Decima
             co_return true;
         if (m_draft && m_draft->orderId == orderId)
             m_draft->creditPart = amount;
-        co_await reloadQuietly(loadAllDebts(), "reloading the debts after a credit part");
+        co_await reloadQuietly(m_context.debts->loadAllDebts(), "reloading the debts after a credit part");
         co_return true;
     } catch (const std::exception &e) {
         if (self)
@@ -203,24 +213,24 @@ QCoro::Task<bool> CustomerController::recordPurchaseDebt(QString orderId, Decima
     co_return false;
 }
 
-QCoro::Task<> CustomerController::startEditOrder(OrderModel order)
+QCoro::Task<> CustomerOrders::startEditOrder(OrderModel order)
 {
     const kit::Guard self(this);
-    for (const ShopModel &shop : myShops()) {
+    for (const ShopModel &shop : m_context.memberships->myShops()) {
         if (shop.id() == order.shopId()) {
-            activeShop = std::optional<ShopModel>(shop);
+            m_context.cart->activeShop = std::optional<ShopModel>(shop);
             break;
         }
     }
-    cartShopId = order.shopId();
-    co_await loadCatalog(order.shopId());
+    m_context.cart->cartShopId = order.shopId();
+    co_await m_context.cart->loadCatalog(order.shopId());
     if (!self)
         co_return;
     QList<CartItem> lines;
     for (const OrderItemModel &item : order.orderItems()) {
         if (!item.productId())
             continue;
-        const std::optional<ProductModel> product = liveProduct(*item.productId());
+        const std::optional<ProductModel> product = m_context.cart->liveProduct(*item.productId());
         if (!product)
             continue;
         // The order's own price, not today's, kept for the quantity the order holds at it.
@@ -245,22 +255,22 @@ QCoro::Task<> CustomerController::startEditOrder(OrderModel order)
             same->setQuantity(total);
         }
     }
-    cart = std::move(lines);
-    cartNote = order.note().value_or(QString());
+    m_context.cart->cart = std::move(lines);
+    m_context.cart->cartNote = order.note().value_or(QString());
     editingOrderId = std::optional<QString>(order.id());
-    _saveCart();
+    m_context.cart->_saveCart();
     pushRoute(QStringLiteral("/customer/cart"));
 }
 
-QCoro::Task<> CustomerController::editOrder()
+QCoro::Task<> CustomerOrders::editOrder()
 {
-    if (!editingOrderId() || !activeShop() || cart().isEmpty())
+    if (!editingOrderId() || !m_context.cart->activeShop() || m_context.cart->cart().isEmpty())
         co_return;
     const kit::Guard self(this);
     const QString orderId = *editingOrderId();
     error = std::nullopt;
     isLoading = true;
-    const Decimal total = cartTotal();
+    const Decimal total = m_context.cart->cartTotal();
     std::optional<OrderModel> before;
     for (const OrderModel &order : myOrders()) {
         if (order.id() == orderId) {
@@ -269,22 +279,23 @@ QCoro::Task<> CustomerController::editOrder()
         }
     }
     try {
-        co_await OrdersRepository(client()).edit(orderId, _cartItemsJson(), cartNote());
+        co_await OrdersRepository(client()).edit(orderId, m_context.cart->_cartItemsJson(),
+                                                 m_context.cart->cartNote());
         if (!self)
             co_return;
         // The edit stands from here on: failing reloads still lead on.
-        co_await reloadQuietly(loadMyPayments(), "reloading the proofs after an edit");
+        co_await reloadQuietly(m_context.debts->loadMyPayments(), "reloading the proofs after an edit");
         if (!self)
             co_return;
         std::optional<PaymentProofModel> proof;
-        for (const PaymentProofModel &p : myPayments()) {
+        for (const PaymentProofModel &p : m_context.debts->myPayments()) {
             if (p.orderId() == orderId && p.isPending()) {
                 proof = p;
                 break;
             }
         }
         editingOrderId = std::optional<QString>();
-        clearCart();
+        m_context.cart->clearCart();
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after an edit");
         if (!self)
             co_return;
@@ -313,10 +324,10 @@ QCoro::Task<> CustomerController::editOrder()
     isLoading = false;
 }
 
-QCoro::Task<CustomerController::EditedPart>
-CustomerController::_editedPart(QString orderId, std::optional<OrderModel> before, Decimal total)
+QCoro::Task<CustomerOrders::EditedPart>
+CustomerOrders::_editedPart(QString orderId, std::optional<OrderModel> before, Decimal total)
 {
-    // Nothing of this controller is touched after the read.
+    // Nothing of this area is touched after the read.
     const QString customerId = _customerId();
     try {
         const std::optional<OrderModel> edited =
@@ -337,13 +348,13 @@ CustomerController::_editedPart(QString orderId, std::optional<OrderModel> befor
     co_return EditedPart{total, std::min(held, total)};
 }
 
-void CustomerController::cancelEdit()
+void CustomerOrders::cancelEdit()
 {
     editingOrderId = std::optional<QString>();
-    clearCart();
+    m_context.cart->clearCart();
 }
 
-QCoro::Task<> CustomerController::cancelOrder(QString orderId)
+QCoro::Task<> CustomerOrders::cancelOrder(QString orderId)
 {
     const kit::Guard self(this);
     co_await OrdersRepository(client()).cancelPending(_customerId(), orderId);
@@ -354,7 +365,7 @@ QCoro::Task<> CustomerController::cancelOrder(QString orderId)
     co_await loadMyOrders();
 }
 
-PaymentRequest CustomerController::proofRequestFor(const OrderModel &order)
+PaymentRequest CustomerOrders::proofRequestFor(const OrderModel &order)
 {
     PaymentRequest request;
     request.shopId = order.shopId();
@@ -365,12 +376,12 @@ PaymentRequest CustomerController::proofRequestFor(const OrderModel &order)
     return request;
 }
 
-void CustomerController::sendProofFor(const OrderModel &order)
+void CustomerOrders::sendProofFor(const OrderModel &order)
 {
     pushRoute(QStringLiteral("/customer/payment"), proofRequestFor(order).toVariant());
 }
 
-QCoro::Task<bool> CustomerController::confirmDelivery(QString orderId)
+QCoro::Task<bool> CustomerOrders::confirmDelivery(QString orderId)
 {
     const kit::Guard self(this);
     try {
@@ -388,7 +399,7 @@ QCoro::Task<bool> CustomerController::confirmDelivery(QString orderId)
     co_return false;
 }
 
-QCoro::Task<> CustomerController::loadMyOrders()
+QCoro::Task<> CustomerOrders::loadMyOrders()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
@@ -397,11 +408,10 @@ QCoro::Task<> CustomerController::loadMyOrders()
     if (!self)
         co_return;
     myOrders = std::move(orders);
-    reopenChannel(m_ordersChannel, OrdersRepository::customerLive(uid),
-                  [](CustomerController *c) { return c->loadMyOrders(); });
+    reopenChannel(m_ordersChannel, OrdersRepository::customerLive(uid), [this] { return loadMyOrders(); });
 }
 
-QCoro::Task<> CustomerController::loadOrderHistory()
+QCoro::Task<> CustomerOrders::loadOrderHistory()
 {
     const kit::Guard self(this);
     try {
@@ -413,4 +423,37 @@ QCoro::Task<> CustomerController::loadOrderHistory()
         if (self)
             error = Failure::of(e);
     }
+}
+
+QCoro::Task<std::optional<OrderModel>> CustomerOrders::findOrderById(QString orderId)
+{
+    return roles::findOrder(std::move(orderId), {myOrders(), orderHistory()},
+                            OrdersRepository::Side::Customer);
+}
+
+int CustomerOrders::acceptedOrdersForShop(const QString &shopId) const
+{
+    static const QList<OrderStatus> counted = {OrderStatus::Accepted, OrderStatus::Preparing,
+                                               OrderStatus::Ready, OrderStatus::Completed};
+    int count = 0;
+    for (const OrderModel &order : myOrders()) {
+        if (order.shopId() == shopId && counted.contains(order.orderStatus()))
+            ++count;
+    }
+    return count;
+}
+
+int CustomerOrders::totalOrdersCount() const
+{
+    return int(myOrders().size());
+}
+
+int CustomerOrders::pendingOrdersCount() const
+{
+    int count = 0;
+    for (const OrderModel &order : myOrders()) {
+        if (order.isPending())
+            ++count;
+    }
+    return count;
 }

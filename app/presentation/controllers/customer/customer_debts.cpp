@@ -1,21 +1,24 @@
-// Debts with the memberships' balances, the shops' debt requests, credit requests and offers, and
-// the customer's payment proofs.
-#include "presentation/controllers/customer/customer_controller.h"
+// Debts with the memberships' balances, the shops' debt requests, and the customer's payment
+// proofs.
+#include "presentation/controllers/customer/customer_debts.h"
+
+#include "presentation/controllers/customer/customer_memberships.h"
+#include "presentation/controllers/customer/customer_orders.h"
 
 #include "data/repositories/accounts_repository.h"
 #include "data/repositories/credit_books_repository.h"
-#include "data/repositories/memberships_repository.h"
 
 #include "core/services/storage_service.h"
 #include "data/models/ledger_balance.h"
 #include "data/refusal.h"
 
 #include "kit/guard.h"
-#include "kit/spawn.h"
 
 #include <QHash>
 
-QCoro::Task<> CustomerController::loadAllDebts()
+CustomerDebts::CustomerDebts(CustomerContext &context, QObject *parent) : CustomerArea(context, parent) {}
+
+QCoro::Task<> CustomerDebts::loadAllDebts()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
@@ -27,23 +30,18 @@ QCoro::Task<> CustomerController::loadAllDebts()
         balances[entry.shopId()].add(entry.amount());
     debts = std::move(entries);
 
-    const QList<ShopCustomerModel> active = co_await MembershipsRepository(client()).activeMemberships(uid);
+    co_await m_context.memberships->loadMemberships(uid, std::move(balances));
     if (!self)
         co_return;
-    QList<ShopCustomerModel> rows;
-    for (const ShopCustomerModel &membership : active)
-        rows.append(membership.withBalance(balances.value(membership.shopId()).balance()));
-    memberships = std::move(rows);
 
-    reopenChannel(m_debtsChannel, CreditBooksRepository::myDebtsFeed(uid),
-                  [](CustomerController *c) { return c->loadAllDebts(); });
+    reopenChannel(m_debtsChannel, CreditBooksRepository::myDebtsFeed(uid), [this] { return loadAllDebts(); });
     co_await loadDebtRequests();
     if (!self)
         co_return;
-    co_await loadCreditRequests();
+    co_await m_context.memberships->loadCreditRequests();
 }
 
-QCoro::Task<> CustomerController::loadDebtRequests()
+QCoro::Task<> CustomerDebts::loadDebtRequests()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
@@ -52,28 +50,10 @@ QCoro::Task<> CustomerController::loadDebtRequests()
         co_return;
     debtRequests = std::move(requests);
     reopenChannel(m_debtRequestsChannel, CreditBooksRepository::myDebtRequestsFeed(uid),
-                  [](CustomerController *c) { return c->loadDebtRequests(); });
+                  [this] { return loadDebtRequests(); });
 }
 
-QCoro::Task<> CustomerController::loadCreditRequests()
-{
-    const kit::Guard self(this);
-    const QString uid = _customerId();
-    PendingCreditRequests pending = co_await CreditBooksRepository(client()).myPendingCreditRequests(uid);
-    if (!self)
-        co_return;
-    pendingOpenCreditShopIds = std::move(pending.opening);
-    pendingCloseCreditShopIds = std::move(pending.closing);
-    creditOffers = std::move(pending.offers);
-    reopenChannel(m_creditRequestsChannel, CreditBooksRepository::myCreditRequestsFeed(uid),
-                  [](CustomerController *c) {
-                      // A decided request may have changed the credit book too.
-                      kit::spawn(c->loadAllDebts(), "reloading the debts after a credit request changed");
-                      return c->loadCreditRequests();
-                  });
-}
-
-QCoro::Task<> CustomerController::respondDebtRequest(DebtRequestModel request, bool approve)
+QCoro::Task<> CustomerDebts::respondDebtRequest(DebtRequestModel request, bool approve)
 {
     const kit::Guard self(this);
     const std::optional<QString> answered =
@@ -91,13 +71,13 @@ QCoro::Task<> CustomerController::respondDebtRequest(DebtRequestModel request, b
     co_await reloadQuietly(loadAllDebts(), "reloading the debts after an answer");
 }
 
-QCoro::Task<Decimal> CustomerController::getDebtBalance(QString shopId)
+QCoro::Task<Decimal> CustomerDebts::getDebtBalance(QString shopId)
 {
     CreditBooksRepository books(client());
     co_return co_await books.debtBalance(shopId, _customerId());
 }
 
-QCoro::Task<> CustomerController::loadMyPayments()
+QCoro::Task<> CustomerDebts::loadMyPayments()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
@@ -106,13 +86,12 @@ QCoro::Task<> CustomerController::loadMyPayments()
         co_return;
     myPayments = std::move(proofs);
     reopenChannel(m_paymentsChannel, CreditBooksRepository::myPaymentsFeed(uid),
-                  [](CustomerController *c) { return c->loadMyPayments(); });
+                  [this] { return loadMyPayments(); });
 }
 
-QCoro::Task<> CustomerController::submitPaymentProof(QString bank, QString bankPhone,
-                                                     std::optional<QString> orderId, QString file,
-                                                     QString shopId, Decimal amount, QString type,
-                                                     QUuid requestKey)
+QCoro::Task<> CustomerDebts::submitPaymentProof(QString bank, QString bankPhone,
+                                                std::optional<QString> orderId, QString file, QString shopId,
+                                                Decimal amount, QString type, QUuid requestKey)
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
@@ -123,21 +102,22 @@ QCoro::Task<> CustomerController::submitPaymentProof(QString bank, QString bankP
     co_await CreditBooksRepository(client()).submitPaymentProof(
         {shopId, orderId, type, bank, bankPhone, imageUrl, amount, requestKey});
     const QString name = customerName();
-    notifyShop(parsePaymentKind(type) == PaymentKind::Order ? notification_catalogue::newTransferOrder(
-                                                    shopId, orderId.value_or(QString()), name, amount)
-                                              : notification_catalogue::paymentProof(shopId, name, amount));
+    notifyShop(
+        parsePaymentKind(type) == PaymentKind::Order
+            ? notification_catalogue::newTransferOrder(shopId, orderId.value_or(QString()), name, amount)
+            : notification_catalogue::paymentProof(shopId, name, amount));
     if (!self)
         co_return;
     co_await loadMyPayments();
     if (!self || !orderId)
         co_return;
     // The order leaves "waiting for its receipt" with it.
-    co_await reloadQuietly(loadMyOrders(), "reloading the orders after a receipt");
+    co_await reloadQuietly(m_context.orders->loadMyOrders(), "reloading the orders after a receipt");
 }
 
-QCoro::Task<> CustomerController::updatePendingPayment(QString bank, QString bankPhone,
-                                                       std::optional<QString> file, QString proofId,
-                                                       Decimal amount)
+QCoro::Task<> CustomerDebts::updatePendingPayment(QString bank, QString bankPhone,
+                                                  std::optional<QString> file, QString proofId,
+                                                  Decimal amount)
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
@@ -154,7 +134,7 @@ QCoro::Task<> CustomerController::updatePendingPayment(QString bank, QString ban
     co_await loadMyPayments();
 }
 
-QCoro::Task<> CustomerController::cancelPaymentProof(QString proofId)
+QCoro::Task<> CustomerDebts::cancelPaymentProof(QString proofId)
 {
     const kit::Guard self(this);
     CreditBooksRepository books(client());
@@ -164,7 +144,7 @@ QCoro::Task<> CustomerController::cancelPaymentProof(QString proofId)
     co_await loadMyPayments();
 }
 
-QCoro::Task<QMap<QString, QString>> CustomerController::shopBankNumbers(QString shopId)
+QCoro::Task<QMap<QString, QString>> CustomerDebts::shopBankNumbers(QString shopId)
 {
     try {
         co_return co_await AccountsRepository(client()).bankNumbers(shopId);

@@ -1,8 +1,12 @@
 // The customer's shops and memberships: joining, leaving, credit books and their status channels.
-#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/customer/customer_memberships.h"
+
+#include "presentation/controllers/customer/customer_cart.h"
+#include "presentation/controllers/customer/customer_debts.h"
 
 #include "data/refusal.h"
 #include "data/repositories/accounts_repository.h"
+#include "data/repositories/credit_books_repository.h"
 #include "data/repositories/memberships_repository.h"
 
 #include "presentation/controllers/common/role_controller_support.h"
@@ -13,8 +17,27 @@
 #include "supabase/errors.h"
 
 #include <algorithm>
+#include <utility>
 
-QCoro::Task<> CustomerController::loadMyShops()
+CustomerMemberships::CustomerMemberships(CustomerContext &context, QObject *parent)
+    : CustomerArea(context, parent)
+{}
+
+void CustomerMemberships::subscribe()
+{
+    reopenChannel(m_membershipChannel, MembershipsRepository::myMembershipsFeed(_customerId()),
+                  [this] { return loadMyShops(); });
+}
+
+QList<QPointer<supabase::RealtimeChannel>> CustomerMemberships::takeChannels()
+{
+    QList<QPointer<supabase::RealtimeChannel>> channels = std::exchange(m_shopStatusChannels, {});
+    channels.append(std::exchange(m_creditRequestsChannel, nullptr));
+    channels.append(std::exchange(m_membershipChannel, nullptr));
+    return channels;
+}
+
+QCoro::Task<> CustomerMemberships::loadMyShops()
 {
     const kit::Guard self(this);
     isLoading = true;
@@ -33,7 +56,7 @@ QCoro::Task<> CustomerController::loadMyShops()
     isLoading = false;
 }
 
-void CustomerController::_subscribeToShopStatuses()
+void CustomerMemberships::_subscribeToShopStatuses()
 {
     // The whole set is replaced in one step: overlapping reloads never leave two for a shop. A
     // shop's live channel is carried over, so no change is lost to a fresh join.
@@ -48,18 +71,47 @@ void CustomerController::_subscribeToShopStatuses()
             previous.erase(kept);
             continue;
         }
-        m_shopStatusChannels.append(
-            openChannel(feed, [](CustomerController *c) { return c->loadMyShops(); }));
+        m_shopStatusChannels.append(openChannel(feed, [this] { return loadMyShops(); }));
     }
     roles::closeChannels(std::move(previous), "closing a shop status channel");
 }
 
-QCoro::Task<std::optional<QJsonObject>> CustomerController::getShopPreview(QString code)
+QCoro::Task<> CustomerMemberships::loadMemberships(QString customerId, QHash<QString, LedgerBalance> balances)
+{
+    const kit::Guard self(this);
+    const QList<ShopCustomerModel> active =
+        co_await MembershipsRepository(client()).activeMemberships(customerId);
+    if (!self)
+        co_return;
+    QList<ShopCustomerModel> rows;
+    for (const ShopCustomerModel &membership : active)
+        rows.append(membership.withBalance(balances.value(membership.shopId()).balance()));
+    memberships = std::move(rows);
+}
+
+QCoro::Task<> CustomerMemberships::loadCreditRequests()
+{
+    const kit::Guard self(this);
+    const QString uid = _customerId();
+    PendingCreditRequests pending = co_await CreditBooksRepository(client()).myPendingCreditRequests(uid);
+    if (!self)
+        co_return;
+    pendingOpenCreditShopIds = std::move(pending.opening);
+    pendingCloseCreditShopIds = std::move(pending.closing);
+    creditOffers = std::move(pending.offers);
+    reopenChannel(m_creditRequestsChannel, CreditBooksRepository::myCreditRequestsFeed(uid), [this] {
+        // A decided request may have changed the credit book too.
+        kit::spawn(m_context.debts->loadAllDebts(), "reloading the debts after a credit request changed");
+        return loadCreditRequests();
+    });
+}
+
+QCoro::Task<std::optional<QJsonObject>> CustomerMemberships::getShopPreview(QString code)
 {
     co_return co_await MembershipsRepository(client()).shopPreview(code);
 }
 
-QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
+QCoro::Task<> CustomerMemberships::joinByCode(QString code, bool fromQr)
 {
     const kit::Guard self(this);
     error = std::nullopt;
@@ -94,7 +146,7 @@ QCoro::Task<> CustomerController::joinByCode(QString code, bool fromQr)
         isLoading = false;
 }
 
-QCoro::Task<std::optional<Failure>> CustomerController::leaveShop(QString shopId)
+QCoro::Task<std::optional<Failure>> CustomerMemberships::leaveShop(QString shopId)
 {
     const kit::Guard self(this);
     error = std::nullopt;
@@ -111,19 +163,12 @@ QCoro::Task<std::optional<Failure>> CustomerController::leaveShop(QString shopId
     QList<ShopModel> shops = myShops();
     shops.removeIf([&](const ShopModel &shop) { return shop.id() == shopId; });
     myShops = std::move(shops);
-    if (activeShop() && activeShop()->id() == shopId)
-        activeShop = std::nullopt;
-    if (cartShopId == shopId) {
-        // Only the lines in memory: the shop's stored cart comes back if the customer rejoins.
-        cartShopId = std::nullopt;
-        cart = QList<CartItem>();
-        cartNote = QString();
-    }
+    m_context.cart->forgetShop(shopId);
     co_await reloadQuietly(loadMyShops(), "reloading the shops after leaving one");
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> CustomerController::requestCreditBook(QString shopId)
+QCoro::Task<bool> CustomerMemberships::requestCreditBook(QString shopId)
 {
     const kit::Guard self(this);
     try {
@@ -139,7 +184,7 @@ QCoro::Task<bool> CustomerController::requestCreditBook(QString shopId)
     co_return true;
 }
 
-QCoro::Task<std::optional<Failure>> CustomerController::closeCreditBook(QString shopId)
+QCoro::Task<std::optional<Failure>> CustomerMemberships::closeCreditBook(QString shopId)
 {
     const kit::Guard self(this);
     try {
@@ -151,13 +196,14 @@ QCoro::Task<std::optional<Failure>> CustomerController::closeCreditBook(QString 
         co_return std::nullopt;
     // Both started before either is awaited: they run side by side.
     QCoro::Task<> shopsReload = reloadQuietly(loadMyShops(), "reloading the shops after closing a book");
-    QCoro::Task<> debtsReload = reloadQuietly(loadAllDebts(), "reloading the debts after closing a book");
+    QCoro::Task<> debtsReload =
+        reloadQuietly(m_context.debts->loadAllDebts(), "reloading the debts after closing a book");
     co_await std::move(shopsReload);
     co_await std::move(debtsReload);
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<Failure>> CustomerController::respondCreditOffer(QString requestId, bool approve)
+QCoro::Task<std::optional<Failure>> CustomerMemberships::respondCreditOffer(QString requestId, bool approve)
 {
     const kit::Guard self(this);
     try {
@@ -169,14 +215,15 @@ QCoro::Task<std::optional<Failure>> CustomerController::respondCreditOffer(QStri
         co_return std::nullopt;
     QCoro::Task<> requestsReload = reloadQuietly(loadCreditRequests(), "reloading the credit requests");
     QCoro::Task<> shopsReload = reloadQuietly(loadMyShops(), "reloading the shops after an offer");
-    QCoro::Task<> debtsReload = reloadQuietly(loadAllDebts(), "reloading the debts after an offer");
+    QCoro::Task<> debtsReload =
+        reloadQuietly(m_context.debts->loadAllDebts(), "reloading the debts after an offer");
     co_await std::move(requestsReload);
     co_await std::move(shopsReload);
     co_await std::move(debtsReload);
     co_return std::nullopt;
 }
 
-std::optional<ShopCustomerModel> CustomerController::creditForShop(const QString &shopId) const
+std::optional<ShopCustomerModel> CustomerMemberships::creditForShop(const QString &shopId) const
 {
     for (const ShopCustomerModel &membership : memberships()) {
         if (membership.shopId() == shopId)
@@ -185,45 +232,18 @@ std::optional<ShopCustomerModel> CustomerController::creditForShop(const QString
     return std::nullopt;
 }
 
-Decimal CustomerController::creditRemainingFor(const QString &shopId) const
+Decimal CustomerMemberships::creditRemainingFor(const QString &shopId) const
 {
     const std::optional<ShopCustomerModel> membership = creditForShop(shopId);
     return membership ? membership->creditRemaining() : Decimal();
 }
 
-int CustomerController::acceptedOrdersForShop(const QString &shopId) const
-{
-    static const QList<OrderStatus> counted = {OrderStatus::Accepted, OrderStatus::Preparing,
-                                               OrderStatus::Ready, OrderStatus::Completed};
-    int count = 0;
-    for (const OrderModel &order : myOrders()) {
-        if (order.shopId() == shopId && counted.contains(order.orderStatus()))
-            ++count;
-    }
-    return count;
-}
-
-int CustomerController::storesFollowedCount() const
+int CustomerMemberships::storesFollowedCount() const
 {
     return int(myShops().size());
 }
 
-int CustomerController::totalOrdersCount() const
-{
-    return int(myOrders().size());
-}
-
-int CustomerController::pendingOrdersCount() const
-{
-    int count = 0;
-    for (const OrderModel &order : myOrders()) {
-        if (order.isPending())
-            ++count;
-    }
-    return count;
-}
-
-Decimal CustomerController::totalDebtAllShops() const
+Decimal CustomerMemberships::totalDebtAllShops() const
 {
     Decimal total;
     for (const ShopCustomerModel &membership : memberships()) {

@@ -1,6 +1,6 @@
 // Conversations with the shops (the last 24 hours), their unread count and messages, and the
 // customer's whole history with one shop.
-#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/customer/customer_chat.h"
 
 #include "data/repositories/chat_repository.h"
 #include "data/repositories/credit_books_repository.h"
@@ -22,14 +22,16 @@ QDateTime since24h()
 
 } // namespace
 
-void CustomerController::_subscribeMessages()
+CustomerChat::CustomerChat(CustomerContext &context, QObject *parent) : CustomerArea(context, parent) {}
+
+void CustomerChat::subscribe()
 {
     const QString uid = _customerId();
     reopenChannel(m_messagesChannel, ChatRepository::customerInboxLive(uid),
-                  [](CustomerController *c) { return c->loadConversations(); });
+                  [this] { return loadConversations(); });
 }
 
-QCoro::Task<> CustomerController::loadConversations()
+QCoro::Task<> CustomerChat::loadConversations()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
@@ -51,12 +53,12 @@ QCoro::Task<> CustomerController::loadConversations()
     unreadCount = unread;
 }
 
-QCoro::Task<QList<MessageModel>> CustomerController::getChatMessages(QString shopId)
+QCoro::Task<QList<MessageModel>> CustomerChat::getChatMessages(QString shopId)
 {
     co_return co_await ChatRepository(client()).conversation(shopId, _customerId(), since24h());
 }
 
-QCoro::Task<> CustomerController::markChatRead(QString shopId)
+QCoro::Task<> CustomerChat::markChatRead(QString shopId)
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
@@ -66,8 +68,8 @@ QCoro::Task<> CustomerController::markChatRead(QString shopId)
     co_await loadConversations();
 }
 
-QCoro::Task<> CustomerController::sendMessage(QString shopId, std::optional<QString> content,
-                                              std::optional<QString> imageUrl)
+QCoro::Task<> CustomerChat::sendMessage(QString shopId, std::optional<QString> content,
+                                        std::optional<QString> imageUrl)
 {
     const QString uid = _customerId();
     co_await ChatRepository(client()).send(shopId, uid, uid, content, imageUrl);
@@ -76,7 +78,7 @@ QCoro::Task<> CustomerController::sendMessage(QString shopId, std::optional<QStr
                                                        imageUrl.has_value()));
 }
 
-QCoro::Task<CustomerShopLog> CustomerController::getShopLog(QString shopId)
+QCoro::Task<CustomerShopLog> CustomerChat::getShopLog(QString shopId)
 {
     const kit::Guard self(this);
     CustomerShopLog log;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "presentation/controllers/customer/cart_item.h"
+#include "presentation/controllers/customer/customer_area.h"
+
+#include "core/utils/decimal.h"
+#include "data/models/product_model.h"
+#include "data/models/shop_customer_model.h"
+#include "data/models/shop_model.h"
+#include "data/refusal.h"
+
+#include <QJsonArray>
+#include <QList>
+
+// The active shop, its live catalogue, and the cart kept in line with it: its lines and note,
+// stored per customer and shop in the preferences, and the credit rules it is checked against.
+class CustomerCart : public CustomerArea
+{
+public:
+    CustomerCart(CustomerContext &context, QObject *parent);
+
+    // The shop last loaded by loadCatalog, expired products left out.
+    kit::Rx<QList<ProductModel>> catalog;
+    // The lines of the cart of `cartShopId`.
+    kit::Rx<QList<CartItem>> cart;
+    kit::Rx<std::optional<ShopModel>> activeShop;
+    // The shop the cart belongs to; part of the stored cart's key.
+    std::optional<QString> cartShopId;
+    kit::Rx<QString> cartNote;
+
+    QCoro::Task<> setActiveShop(ShopModel shop);
+    QCoro::Task<> loadCatalog(QString shopId);
+    std::optional<ProductModel> liveProduct(const QString &productId) const;
+    // Replaces the quantity of the same line (its price stays), else appends a line.
+    void addToCart(const ProductModel &product, Decimal quantity,
+                   std::optional<Decimal> unitPrice = std::nullopt,
+                   std::optional<QString> unitType = std::nullopt);
+    void removeCartLine(const CartItem &line);
+    void setCartNote(const QString &note);
+    void clearCart();
+    Decimal cartTotal() const;
+    bool canBuyOnDebt() const;
+    bool cartHasDebtBannedItem() const;
+    bool cartPartialAllowed() const;
+    std::optional<Refusal> cartDebtBlockReason() const;
+
+    // After the customer left the shop: it is no longer active, and its lines leave memory.
+    void forgetShop(const QString &shopId);
+
+    void _reconcileCartWithCatalog();
+    std::optional<QString> _cartKey() const;
+    void _saveCart();
+    QCoro::Task<> _loadCart();
+    QJsonArray _cartItemsJson() const;
+    // The shop, lines and note of the cart, to tell a retried checkout from a changed one.
+    QString _cartFingerprint() const;
+
+    QPointer<supabase::RealtimeChannel> m_catalogChannel;
+
+private:
+    std::optional<ShopCustomerModel> activeMembership() const;
+};

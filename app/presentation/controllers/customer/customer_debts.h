@@ -1,0 +1,44 @@
+#pragma once
+
+#include "presentation/controllers/customer/customer_area.h"
+
+#include "core/utils/decimal.h"
+#include "data/models/debt_model.h"
+#include "data/models/debt_request_model.h"
+#include "data/models/payment_proof_model.h"
+
+#include <QList>
+#include <QMap>
+#include <QUuid>
+
+// The customer's debts (and with them the memberships' balances), the shops' debt requests, and
+// the customer's payment proofs.
+class CustomerDebts : public CustomerArea
+{
+public:
+    CustomerDebts(CustomerContext &context, QObject *parent);
+
+    kit::Rx<QList<DebtModel>> debts;
+    kit::Rx<QList<DebtRequestModel>> debtRequests;
+    kit::Rx<QList<PaymentProofModel>> myPayments;
+
+    // The debts, then the memberships with their balances, the debt requests and the credit requests.
+    QCoro::Task<> loadAllDebts();
+    QCoro::Task<> loadDebtRequests();
+    QCoro::Task<> respondDebtRequest(DebtRequestModel request, bool approve);
+    QCoro::Task<Decimal> getDebtBalance(QString shopId);
+    QCoro::Task<> loadMyPayments();
+    // With the form's request key (see RequestKey), a repeat answers the first proof.
+    QCoro::Task<> submitPaymentProof(QString bank, QString bankPhone, std::optional<QString> orderId,
+                                     QString file, QString shopId, Decimal amount, QString type,
+                                     QUuid requestKey = {});
+    QCoro::Task<> updatePendingPayment(QString bank, QString bankPhone, std::optional<QString> file,
+                                       QString proofId, Decimal amount);
+    QCoro::Task<> cancelPaymentProof(QString proofId);
+    // Bank key -> account number; empty on any failure.
+    QCoro::Task<QMap<QString, QString>> shopBankNumbers(QString shopId);
+
+    QPointer<supabase::RealtimeChannel> m_paymentsChannel;
+    QPointer<supabase::RealtimeChannel> m_debtsChannel;
+    QPointer<supabase::RealtimeChannel> m_debtRequestsChannel;
+};
