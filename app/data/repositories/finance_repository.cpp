@@ -386,15 +386,6 @@ QCoro::Task<std::optional<PaymentProofModel>> FinanceRepository::proof(QString p
     co_return PaymentProofModel::fromMap(response.data.toObject());
 }
 
-QCoro::Task<std::optional<QJsonObject>> FinanceRepository::proofRow(QString proofId) const
-{
-    const supabase::PostgrestResponse response =
-        co_await m_client->from(kProofs).select(u"*"_s).eq(u"id"_s, proofId).maybeSingle().execute();
-    if (!response.data.isObject())
-        co_return std::nullopt;
-    co_return response.data.toObject();
-}
-
 QCoro::Task<RowPage<PaymentProofModel>> FinanceRepository::repaymentProofs(QString shopId,
                                                                            std::optional<ProofStatus> status,
                                                                            std::optional<PageCursor> after,

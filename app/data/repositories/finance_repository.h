@@ -111,8 +111,6 @@ public:
     // One proof as stored (no customer with it), none when it is gone; a row this version cannot
     // read throws.
     QCoro::Task<std::optional<PaymentProofModel>> proof(QString proofId) const;
-    // One proof's row as stored (no customer with it), none when it is gone.
-    QCoro::Task<std::optional<QJsonObject>> proofRow(QString proofId) const;
     // One page of the repayment proofs (never those that paid an order), newest first, of one
     // status (none: all), after `after` (none: from the newest).
     QCoro::Task<RowPage<PaymentProofModel>> repaymentProofs(QString shopId, std::optional<ProofStatus> status,
