@@ -34,7 +34,8 @@
 // It holds the shop's own row and the sales at the counter; every other list, channel and
 // operation belongs to one area (orders, stock, clients and credit books, finance, chat, proofs),
 // a child of the controller. The areas' lists and operations are reachable here under the names
-// the screens use.
+// the screens use. Each list keeps the result of its most recently started load, and what it held
+// on a failure.
 class ShopController : public kit::Controller
 {
     Q_OBJECT
