@@ -14,6 +14,7 @@
 #include "supabase/client.h"
 #include "supabase/errors.h"
 #include "supabase/postgrest.h"
+#include "supabase/realtime.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -371,4 +372,14 @@ LiveTable CreditBooksRepository::myCreditRequestsFeed(const QString &customerId)
 LiveTable CreditBooksRepository::myPaymentsFeed(const QString &customerId)
 {
     return creditCustomerFeed(u"customer-payments-"_s, kPaymentProofsTable, customerId);
+}
+
+std::optional<DebtChange>
+CreditBooksRepository::decodeDebtChange(const supabase::PostgresChangePayload &change)
+{
+    const QJsonObject &row = change.eventType == "DELETE"_L1 ? change.oldRecord : change.newRecord;
+    const QString customerId = row.value(u"customer_id"_s).toString();
+    if (customerId.isEmpty())
+        return std::nullopt;
+    return DebtChange{customerId};
 }

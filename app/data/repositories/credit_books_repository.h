@@ -23,7 +23,14 @@
 
 namespace supabase {
 class Client;
-}
+struct PostgresChangePayload;
+} // namespace supabase
+
+// What a live change of the shop's debt entries says: whose book moved.
+struct DebtChange
+{
+    QString customerId;
+};
 
 // The customer's pending credit requests, by kind.
 struct PendingCreditRequests
@@ -111,6 +118,8 @@ public:
     static LiveTable shopCreditRequestsFeed(const QString &shopId);
     // Every debt entry of the shop's app customers: repayments, reversals, accepted debts, sales.
     static LiveTable shopDebtsFeed(const QString &shopId);
+    // A change delivered on shopDebtsFeed; none when the row does not name its customer.
+    static std::optional<DebtChange> decodeDebtChange(const supabase::PostgresChangePayload &change);
     static LiveTable myDebtsFeed(const QString &customerId);
     static LiveTable myDebtRequestsFeed(const QString &customerId);
     static LiveTable myCreditRequestsFeed(const QString &customerId);

@@ -9,6 +9,7 @@
 #include "kit/clock.h"
 
 #include "supabase/client.h"
+#include "supabase/realtime.h"
 
 #include <QJsonArray>
 
@@ -376,13 +377,13 @@ QCoro::Task<std::optional<PaymentProofModel>> FinanceRepository::orderProof(QStr
     co_return proofFromRow(response.data.toObject());
 }
 
-QCoro::Task<std::optional<QJsonObject>> FinanceRepository::proofRow(QString proofId) const
+QCoro::Task<std::optional<PaymentProofModel>> FinanceRepository::proof(QString proofId) const
 {
     const supabase::PostgrestResponse response =
         co_await m_client->from(kProofs).select(u"*"_s).eq(u"id"_s, proofId).maybeSingle().execute();
     if (!response.data.isObject())
         co_return std::nullopt;
-    co_return response.data.toObject();
+    co_return PaymentProofModel::fromMap(response.data.toObject());
 }
 
 QCoro::Task<RowPage<PaymentProofModel>> FinanceRepository::repaymentProofs(QString shopId,
@@ -416,4 +417,21 @@ QCoro::Task<> FinanceRepository::rejectProof(QString proofId, std::optional<QStr
 LiveTable FinanceRepository::proofsLive(const QString &shopId)
 {
     return LiveTable::where(u"shop-payments-"_s + shopId, kProofs, u"*"_s, u"shop_id"_s, shopId);
+}
+
+std::optional<ProofChange> FinanceRepository::decodeProofChange(const supabase::PostgresChangePayload &change)
+{
+    if (change.eventType == "DELETE"_L1) {
+        const QString id = change.oldRecord.value(u"id"_s).toString();
+        if (id.isEmpty())
+            return std::nullopt;
+        return ProofChange{id, std::nullopt};
+    }
+    try {
+        PaymentProofModel proof = PaymentProofModel::fromMap(change.newRecord);
+        const QString id = proof.id();
+        return ProofChange{id, std::move(proof)};
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }

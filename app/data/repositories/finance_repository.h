@@ -26,7 +26,16 @@
 
 namespace supabase {
 class Client;
-}
+struct PostgresChangePayload;
+} // namespace supabase
+
+// What a live change of the shop's payment proofs says of one proof.
+struct ProofChange
+{
+    QString id;
+    // The proof as stored now (no customer with it); none when it is gone.
+    std::optional<PaymentProofModel> proof;
+};
 
 class FinanceRepository
 {
@@ -99,8 +108,9 @@ public:
     QCoro::Task<QList<PaymentProofModel>> pendingProofs(QString shopId) const;
     // The newest proof sent for one order, none when the order had none.
     QCoro::Task<std::optional<PaymentProofModel>> orderProof(QString orderId) const;
-    // One proof's row as stored (no customer with it), none when it is gone.
-    QCoro::Task<std::optional<QJsonObject>> proofRow(QString proofId) const;
+    // One proof as stored (no customer with it), none when it is gone; a row this version cannot
+    // read throws.
+    QCoro::Task<std::optional<PaymentProofModel>> proof(QString proofId) const;
     // One page of the repayment proofs (never those that paid an order), newest first, of one
     // status (none: all), after `after` (none: from the newest).
     QCoro::Task<RowPage<PaymentProofModel>> repaymentProofs(QString shopId, std::optional<ProofStatus> status,
@@ -110,6 +120,9 @@ public:
     QCoro::Task<> confirmProof(QString proofId, Decimal amount) const;
     QCoro::Task<> rejectProof(QString proofId, std::optional<QString> reason) const;
     static LiveTable proofsLive(const QString &shopId);
+    // A change delivered on proofsLive; none when a removal has no id or the row cannot be read
+    // (as a page read would fail on it).
+    static std::optional<ProofChange> decodeProofChange(const supabase::PostgresChangePayload &change);
 
 private:
     supabase::Client *m_client;

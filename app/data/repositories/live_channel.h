@@ -3,6 +3,8 @@
 #include "data/repositories/live_table.h"
 
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 namespace supabase {
 class Client;
@@ -19,3 +21,18 @@ supabase::RealtimeChannel *openLiveChannel(supabase::Client &client, const LiveT
 supabase::RealtimeChannel *openLiveRowChannel(
     supabase::Client &client, const LiveTable &feed,
     std::function<void(const supabase::PostgresChangePayload &)> onChange);
+
+// The same, handing each change as `decode` reads it to `onChange`: none when it does not read, for
+// a list that then reads itself again.
+template<typename Change>
+supabase::RealtimeChannel *
+openDecodedChannel(supabase::Client &client, const LiveTable &feed,
+                   std::optional<Change> (*decode)(const supabase::PostgresChangePayload &),
+                   std::type_identity_t<std::function<void(const std::optional<Change> &)>> onChange)
+{
+    return openLiveRowChannel(
+        client, feed,
+        [decode, onChange = std::move(onChange)](const supabase::PostgresChangePayload &payload) {
+            onChange(decode(payload));
+        });
+}

@@ -10,6 +10,7 @@
 
 #include "supabase/client.h"
 #include "supabase/errors.h"
+#include "supabase/realtime.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -436,4 +437,14 @@ LiveTable OrdersRepository::customerLive(const QString &customerId)
     // New orders come from the customer's own operations, which reload: updates only.
     return LiveTable::where(u"customer-orders-"_s + customerId, kOrders, u"UPDATE"_s, u"customer_id"_s,
                             customerId);
+}
+
+std::optional<OrderChange> OrdersRepository::decodeShopChange(const supabase::PostgresChangePayload &change)
+{
+    const bool deleted = change.eventType == "DELETE"_L1;
+    const QJsonObject &row = deleted ? change.oldRecord : change.newRecord;
+    const QString id = row.value(u"id"_s).toString();
+    if (id.isEmpty())
+        return std::nullopt;
+    return OrderChange{id, deleted, row.value(u"is_archived"_s).toBool()};
 }

@@ -19,7 +19,17 @@
 
 namespace supabase {
 class Client;
-}
+struct PostgresChangePayload;
+} // namespace supabase
+
+// What a live change of the shop's orders says of one order.
+struct OrderChange
+{
+    QString id;
+    bool deleted = false;
+    // The row's archive flag (the removed row's, for a removal).
+    bool archived = false;
+};
 
 class OrdersRepository
 {
@@ -110,6 +120,8 @@ public:
     // The live changes of the shop's orders, and the updates of the customer's.
     static LiveTable shopLive(const QString &shopId);
     static LiveTable customerLive(const QString &customerId);
+    // A change delivered on shopLive; none when the row has no id.
+    static std::optional<OrderChange> decodeShopChange(const supabase::PostgresChangePayload &change);
 
 private:
     supabase::Client *m_client;

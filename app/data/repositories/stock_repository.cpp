@@ -4,6 +4,7 @@
 #include "data/models/json_reader.h"
 
 #include "supabase/client.h"
+#include "supabase/realtime.h"
 
 #include <QJsonArray>
 
@@ -127,4 +128,13 @@ LiveTable StockRepository::shopLive(const QString &shopId)
 LiveTable StockRepository::catalogLive(const QString &shopId)
 {
     return LiveTable::where(u"catalog-"_s + shopId, kProducts, u"*"_s, u"shop_id"_s, shopId);
+}
+
+std::optional<ProductChange> StockRepository::decodeChange(const supabase::PostgresChangePayload &change)
+{
+    const bool deleted = change.eventType == "DELETE"_L1;
+    const QString id = (deleted ? change.oldRecord : change.newRecord).value(u"id"_s).toString();
+    if (id.isEmpty())
+        return std::nullopt;
+    return ProductChange{id, deleted};
 }

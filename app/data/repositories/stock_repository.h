@@ -18,7 +18,15 @@
 
 namespace supabase {
 class Client;
-}
+struct PostgresChangePayload;
+} // namespace supabase
+
+// What a live change of the shop's products says of one product.
+struct ProductChange
+{
+    QString id;
+    bool deleted = false;
+};
 
 class StockRepository
 {
@@ -57,6 +65,8 @@ public:
     // The live changes of the shop's products, as the shop and as a customer's catalogue.
     static LiveTable shopLive(const QString &shopId);
     static LiveTable catalogLive(const QString &shopId);
+    // A change delivered on shopLive; none when the row has no id.
+    static std::optional<ProductChange> decodeChange(const supabase::PostgresChangePayload &change);
 
 private:
     supabase::Client *m_client;

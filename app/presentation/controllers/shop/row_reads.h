@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 // Keeps a list's reads of single rows in order with each other and with its full reads. Answers
 // arrive in any order: a row read before a newer read or a removal of the same row started is not
@@ -68,3 +71,34 @@ private:
     int m_fullReads = 0;
     QSet<QString> m_touched;
 };
+
+// Makes `rows` hold, for each of `ids` that `reads` still lets the read `mark` store, what a full
+// read would: the row found in place (moved where `newer` puts it if its order key changed), or
+// nothing. Answers whether a row not held before was added.
+template<typename Row, typename IdOf, typename Newer>
+bool mergeRead(QList<Row> &rows, const QStringList &ids, const QList<Row> &found, RowReads &reads,
+               quint64 mark, IdOf idOf, Newer newer)
+{
+    bool added = false;
+    for (const QString &id : ids) {
+        if (!reads.claim(id, mark))
+            continue; // a newer read or a removal has the last word
+        const auto read =
+            std::find_if(found.cbegin(), found.cend(), [&](const Row &r) { return idOf(r) == id; });
+        const auto held = std::find_if(rows.begin(), rows.end(), [&](const Row &r) { return idOf(r) == id; });
+        const bool wasHeld = held != rows.end();
+        if (wasHeld && read != found.cend() && !newer(*read, *held) && !newer(*held, *read)) {
+            *held = *read;
+            continue;
+        }
+        if (wasHeld)
+            rows.erase(held);
+        if (read == found.cend())
+            continue;
+        // After the rows as new as it: where the full read's order puts it.
+        rows.insert(std::find_if(rows.begin(), rows.end(), [&](const Row &r) { return newer(*read, r); }),
+                    *read);
+        added = added || !wasHeld;
+    }
+    return added;
+}

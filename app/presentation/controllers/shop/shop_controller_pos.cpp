@@ -5,21 +5,13 @@
 
 #include "data/repositories/orders_repository.h"
 #include "presentation/controllers/common/await_all.h"
+#include "presentation/controllers/shop/signed_in_shop.h"
 
 #include "kit/guard.h"
 
 #include <QJsonObject>
 
 using namespace Qt::StringLiterals;
-
-std::optional<ProductModel> ShopController::productByBarcode(const QString &code) const
-{
-    for (const ProductModel &product : products()) {
-        if (product.barcode() && *product.barcode() == code)
-            return product;
-    }
-    return std::nullopt;
-}
 
 namespace {
 
@@ -37,14 +29,14 @@ QStringList soldProducts(const QJsonArray &items)
 QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, QJsonArray items,
                                              QString paymentKind, Decimal debtAmount, QUuid requestKey)
 {
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     const kit::Guard self(this);
     const QString saleId =
         co_await OrdersRepository().posSale(shopId, customerId, items, paymentKind, debtAmount, requestKey);
     if (self)
-        co_await roles::awaitAllSettled(
-            roles::taskList(_refreshProducts(soldProducts(items)), loadOrders(),
-                            _refreshClients(customerId ? QStringList{*customerId} : QStringList())));
+        co_await roles::awaitAllSettled(roles::taskList(
+            m_stock->refreshProducts(soldProducts(items)), m_orders->loadOrders(),
+            m_clients->refreshClients(customerId ? QStringList{*customerId} : QStringList())));
     co_return saleId;
 }
 
@@ -54,7 +46,7 @@ QCoro::Task<> ShopController::offlineSale(QJsonArray items, QString offlineCusto
     const kit::Guard self(this);
     co_await OrdersRepository().offlineSale(offlineCustomerId, items, paymentKind, debtAmount, requestKey);
     if (self)
-        co_await roles::awaitAllSettled(roles::taskList(_refreshProducts(soldProducts(items)),
-                                                        _refreshOfflineCustomers({offlineCustomerId}),
-                                                        loadOrders()));
+        co_await roles::awaitAllSettled(
+            roles::taskList(m_stock->refreshProducts(soldProducts(items)),
+                            m_clients->refreshOfflineCustomers({offlineCustomerId}), m_orders->loadOrders()));
 }

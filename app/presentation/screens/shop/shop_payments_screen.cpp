@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr char16_t kReceipt = 0xE8B0;
+constexpr char16_t kNoPaymentsIcon = 0xE8B0;
 
 QWidget *emptyView()
 {
@@ -34,7 +34,7 @@ QWidget *emptyView()
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
     auto *icon = new QLabel;
-    icon->setPixmap(MaterialIcon::pixmap(kReceipt, 64, AppTheme::inkFaint()));
+    icon->setPixmap(MaterialIcon::pixmap(kNoPaymentsIcon, 64, AppTheme::inkFaint()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     auto *label = new QLabel(Texts::noPendingPayments(AppLocalizations::current()));

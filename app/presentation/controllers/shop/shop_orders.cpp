@@ -1,14 +1,19 @@
-// The history of finished orders, read a page at a time for one period, and the live changes of
-// single orders merged into what is held instead of reading every list again.
-#include "presentation/controllers/shop/shop_controller.h"
+// The live orders, the history of finished orders read a page at a time for one period, and the
+// live changes of single orders merged into what is held instead of reading every list again.
+#include "presentation/controllers/shop/shop_orders.h"
 
+#include "data/repositories/live_channel.h"
 #include "data/repositories/orders_repository.h"
+#include "presentation/controllers/common/role_controller_support.h"
+#include "presentation/controllers/shop/signed_in_shop.h"
 
 #include "core/utils/code_gen.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/spawn.h"
+
+#include "supabase/client.h"
 
 #include <QCoroTimer>
 
@@ -40,17 +45,56 @@ bool placeOrderRow(QList<OrderModel> &list, const QString &id, const std::option
 
 } // namespace
 
-QCoro::Task<> ShopController::loadOrderHistory()
+ShopOrders::ShopOrders(ShopController &shop) : QObject(&shop), m_shop(shop)
 {
-    const quint64 generation = latest(List::History).start();
+    const kit::Guard self(this);
+    m_reloadAfterRefusedReady = roles::coalescedReload(
+        [self]() -> QCoro::Task<> { return self ? self->loadOrders() : roles::nothing(); },
+        QStringLiteral("orders reload after a refused ready"));
+    m_reload = roles::coalescedReload(
+        [self]() -> QCoro::Task<> { return self ? self->loadOrders() : roles::nothing(); },
+        QStringLiteral("live orders reload"));
+}
+
+QCoro::Task<> ShopOrders::loadOrders()
+{
+    const quint64 ticket = m_ordersLoad.start();
+    const kit::Guard self(this);
+    const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
+    QList<OrderModel> list = co_await OrdersRepository().shopLive(signedInShopId(), dayStart);
+    if (self && self->m_ordersLoad.isLatest(ticket))
+        self->orders = std::move(list);
+}
+
+void ShopOrders::openChannels(supabase::Client &client, const QString &shopId)
+{
+    const kit::Guard self(this);
+    const LiveTable feed = OrdersRepository::shopLive(shopId);
+    m_channels.open({{feed.topic, [&client, feed, self] {
+                          return openDecodedChannel<OrderChange>(
+                              client, feed, &OrdersRepository::decodeShopChange,
+                              [self](const std::optional<OrderChange> &change) {
+                                  if (!self)
+                                      return;
+                                  if (change)
+                                      self->orderChanged(change->id, change->deleted, change->archived);
+                                  else
+                                      self->m_reload();
+                              });
+                      }}});
+}
+
+QCoro::Task<> ShopOrders::loadOrderHistory()
+{
+    const quint64 generation = m_historyLoad.start();
     const kit::Guard self(this);
     m_historyPageLoading = true;
     try {
         const std::optional<DateRange> range = m_historyRange;
         OrdersRepository::OrdersPage page = co_await OrdersRepository().shopHistoryPage(
-            _shopId(), range ? std::optional(range->start) : std::nullopt,
+            signedInShopId(), range ? std::optional(range->start) : std::nullopt,
             range ? std::optional(range->end) : std::nullopt, std::nullopt, historyPageSize);
-        if (!self || !self->latest(List::History).isLatest(generation))
+        if (!self || !self->m_historyLoad.isLatest(generation))
             co_return;
         self->m_historyPageLoading = false;
         self->m_historyRead = true;
@@ -59,26 +103,26 @@ QCoro::Task<> ShopController::loadOrderHistory()
         self->orderHistory = std::move(page.orders);
     } catch (...) {
         // The history is a background view; what was shown stays.
-        if (self && self->latest(List::History).isLatest(generation))
+        if (self && self->m_historyLoad.isLatest(generation))
             self->m_historyPageLoading = false;
         co_return;
     }
     co_await self->loadHistoryTotal();
 }
 
-QCoro::Task<> ShopController::loadMoreOrderHistory()
+QCoro::Task<> ShopOrders::loadMoreOrderHistory()
 {
     if (m_historyPageLoading || !m_historyCursor)
         co_return;
-    const quint64 generation = latest(List::History).latest();
+    const quint64 generation = m_historyLoad.latest();
     const kit::Guard self(this);
     m_historyPageLoading = true;
     try {
         const std::optional<DateRange> range = m_historyRange;
         OrdersRepository::OrdersPage page = co_await OrdersRepository().shopHistoryPage(
-            _shopId(), range ? std::optional(range->start) : std::nullopt,
+            signedInShopId(), range ? std::optional(range->start) : std::nullopt,
             range ? std::optional(range->end) : std::nullopt, m_historyCursor, historyPageSize);
-        if (!self || !self->latest(List::History).isLatest(generation))
+        if (!self || !self->m_historyLoad.isLatest(generation))
             co_return;
         self->m_historyPageLoading = false;
         self->m_historyCursor = page.next;
@@ -90,12 +134,12 @@ QCoro::Task<> ShopController::loadMoreOrderHistory()
             list.append(page.orders);
         });
     } catch (...) {
-        if (self && self->latest(List::History).isLatest(generation))
+        if (self && self->m_historyLoad.isLatest(generation))
             self->m_historyPageLoading = false;
     }
 }
 
-QCoro::Task<> ShopController::setHistoryRange(std::optional<DateRange> range)
+QCoro::Task<> ShopOrders::setHistoryRange(std::optional<DateRange> range)
 {
     if (range != m_historyRange)
         historyTotal = std::optional<Decimal>();
@@ -103,7 +147,7 @@ QCoro::Task<> ShopController::setHistoryRange(std::optional<DateRange> range)
     return loadOrderHistory();
 }
 
-QCoro::Task<std::optional<OrderModel>> ShopController::findOrderByReference(QString reference)
+QCoro::Task<std::optional<OrderModel>> ShopOrders::findOrderByReference(QString reference)
 {
     for (const QList<OrderModel> *list : {&orders(), &orderHistory()}) {
         for (const OrderModel &order : *list) {
@@ -112,29 +156,29 @@ QCoro::Task<std::optional<OrderModel>> ShopController::findOrderByReference(QStr
         }
     }
     try {
-        co_return co_await OrdersRepository().shopFindByReference(_shopId(), reference);
+        co_return co_await OrdersRepository().shopFindByReference(signedInShopId(), reference);
     } catch (...) {
         co_return std::nullopt;
     }
 }
 
-QCoro::Task<> ShopController::loadHistoryTotal()
+QCoro::Task<> ShopOrders::loadHistoryTotal()
 {
-    const quint64 generation = latest(List::History).latest();
+    const quint64 generation = m_historyLoad.latest();
     const kit::Guard self(this);
     try {
         const std::optional<DateRange> range = m_historyRange;
         const Decimal total =
             co_await OrdersRepository().shopCompletedTotal(range ? std::optional(range->start) : std::nullopt,
                                                            range ? std::optional(range->end) : std::nullopt);
-        if (self && self->latest(List::History).isLatest(generation))
+        if (self && self->m_historyLoad.isLatest(generation))
             self->historyTotal = std::optional(total);
     } catch (...) {
         // The total shown stays until the next reading.
     }
 }
 
-QCoro::Task<QList<int>> ShopController::orderCounts(QList<ChartRange> ranges)
+QCoro::Task<QList<int>> ShopOrders::orderCounts(QList<ChartRange> ranges)
 {
     QList<std::pair<QDateTime, QDateTime>> spans;
     for (const ChartRange &range : ranges)
@@ -142,13 +186,13 @@ QCoro::Task<QList<int>> ShopController::orderCounts(QList<ChartRange> ranges)
     co_return co_await OrdersRepository().shopOrderCounts(spans);
 }
 
-void ShopController::_orderChanged(const QString &orderId, bool deleted, bool archived)
+void ShopOrders::orderChanged(const QString &orderId, bool deleted, bool archived)
 {
     if (orderId.isEmpty())
         return;
     if (deleted) {
         m_changedRows.remove(orderId);
-        if (_mergeOrder(orderId, std::nullopt, archived))
+        if (mergeOrder(orderId, std::nullopt, archived))
             kit::spawn(loadHistoryTotal(), "history total after a deletion");
         return;
     }
@@ -157,7 +201,7 @@ void ShopController::_orderChanged(const QString &orderId, bool deleted, bool ar
         kit::spawn(readChangedOrders(), "live order changes");
 }
 
-QCoro::Task<> ShopController::readChangedOrders()
+QCoro::Task<> ShopOrders::readChangedOrders()
 {
     const kit::Guard self(this);
     m_readingChangedRows = true;
@@ -173,7 +217,7 @@ QCoro::Task<> ShopController::readChangedOrders()
         }
         QList<OrderModel> found;
         try {
-            found = co_await OrdersRepository().shopFindMany(_shopId(), batch.keys());
+            found = co_await OrdersRepository().shopFindMany(signedInShopId(), batch.keys());
         } catch (...) {
             // Lost changes come back with the next full reload.
             continue;
@@ -187,7 +231,7 @@ QCoro::Task<> ShopController::readChangedOrders()
                                          [&it](const OrderModel &o) { return o.id() == it.key(); });
             const std::optional<OrderModel> order =
                 at == found.cend() ? std::nullopt : std::optional<OrderModel>(*at);
-            historyTouched = self->_mergeOrder(it.key(), order, it.value()) || historyTouched;
+            historyTouched = self->mergeOrder(it.key(), order, it.value()) || historyTouched;
         }
     }
     if (!self)
@@ -197,8 +241,7 @@ QCoro::Task<> ShopController::readChangedOrders()
         co_await self->loadHistoryTotal();
 }
 
-bool ShopController::_mergeOrder(const QString &orderId, const std::optional<OrderModel> &order,
-                                 bool archived)
+bool ShopOrders::mergeOrder(const QString &orderId, const std::optional<OrderModel> &order, bool archived)
 {
     const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
     const bool finished = order && order->isHistory();

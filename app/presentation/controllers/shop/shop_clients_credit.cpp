@@ -1,16 +1,22 @@
-// App customers' credit books. A procedure that succeeded is done: the reload after it cannot fail
-// the operation and the customer is told regardless.
-#include "presentation/controllers/shop/shop_controller.h"
+// App clients' credit books, and the end of a membership. A procedure that succeeded is done: the
+// reload after it cannot fail the operation and the customer is told regardless.
+#include "presentation/controllers/shop/shop_clients.h"
 
 #include "data/repositories/credit_books_repository.h"
 
 #include "core/services/notification_catalogue.h"
+#include "data/refusal.h"
+#include "data/repositories/memberships_repository.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/controllers/shop/signed_in_shop.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/spawn.h"
+
+#include "supabase/errors.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -31,7 +37,7 @@ bool isClosing(const QVariantMap &request)
 
 } // namespace
 
-std::optional<QString> ShopController::pendingCreditRequestId(const QString &customerId) const
+std::optional<QString> ShopClients::pendingCreditRequestId(const QString &customerId) const
 {
     for (const QVariantMap &request : creditRequests()) {
         if (request.value(u"customer_id"_s).toString() == customerId && !isClosing(request))
@@ -40,12 +46,12 @@ std::optional<QString> ShopController::pendingCreditRequestId(const QString &cus
     return std::nullopt;
 }
 
-bool ShopController::hasPendingCreditRequest(const QString &customerId) const
+bool ShopClients::hasPendingCreditRequest(const QString &customerId) const
 {
     return pendingCreditRequestId(customerId).has_value();
 }
 
-std::optional<QVariantMap> ShopController::pendingCloseRequest(const QString &customerId) const
+std::optional<QVariantMap> ShopClients::pendingCloseRequest(const QString &customerId) const
 {
     for (const QVariantMap &request : creditRequests()) {
         if (request.value(u"customer_id"_s).toString() == customerId && isClosing(request))
@@ -54,12 +60,12 @@ std::optional<QVariantMap> ShopController::pendingCloseRequest(const QString &cu
     return std::nullopt;
 }
 
-bool ShopController::hasPendingCloseRequest(const QString &customerId) const
+bool ShopClients::hasPendingCloseRequest(const QString &customerId) const
 {
     return pendingCloseRequest(customerId).has_value();
 }
 
-void ShopController::dropCreditRequests(const QString &customerId, bool closing)
+void ShopClients::dropCreditRequests(const QString &customerId, bool closing)
 {
     creditRequests.update([&](QList<QVariantMap> &list) {
         list.removeIf([&](const QVariantMap &request) {
@@ -68,28 +74,28 @@ void ShopController::dropCreditRequests(const QString &customerId, bool closing)
     });
 }
 
-QCoro::Task<> ShopController::approveCreditRequest(QString customerId, Decimal limit,
-                                                   std::optional<QDate> expiry)
+QCoro::Task<> ShopClients::approveCreditRequest(QString customerId, Decimal limit,
+                                                std::optional<QDate> expiry)
 {
     const std::optional<QString> requestId = pendingCreditRequestId(customerId);
     if (!requestId)
         throw std::runtime_error("no_request");
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository().approveCreditRequest(*requestId, limit, expiry);
     if (!self)
         co_return;
     self->dropCreditRequests(customerId, false);
     send(notification_catalogue::creditOpened(customerId, shopId, self->shopName()));
-    co_await roles::awaitAllSettled(roles::taskList(self->_refreshClients({customerId})));
+    co_await roles::awaitAllSettled(roles::taskList(self->refreshClients({customerId})));
 }
 
-QCoro::Task<> ShopController::rejectCreditRequest(QString customerId)
+QCoro::Task<> ShopClients::rejectCreditRequest(QString customerId)
 {
     const std::optional<QString> requestId = pendingCreditRequestId(customerId);
     if (!requestId)
         throw std::runtime_error("no_request");
-    _shopId();
+    signedInShopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository().rejectCreditRequest(*requestId);
     const QString name = self ? self->shopName() : QString();
@@ -98,9 +104,9 @@ QCoro::Task<> ShopController::rejectCreditRequest(QString customerId)
     send(notification_catalogue::creditRejected(customerId, name));
 }
 
-QCoro::Task<> ShopController::resolveCloseRequest(QString customerId, bool approve)
+QCoro::Task<> ShopClients::resolveCloseRequest(QString customerId, bool approve)
 {
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository().resolveCloseRequest(shopId, customerId, approve,
                                                          kit::Clock::current().now());
@@ -112,20 +118,20 @@ QCoro::Task<> ShopController::resolveCloseRequest(QString customerId, bool appro
         send(notification_catalogue::closeLedgerRejected(customerId, shopId, name));
 }
 
-QCoro::Task<> ShopController::disableCredit(QString customerId)
+QCoro::Task<> ShopClients::disableCredit(QString customerId)
 {
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository().disableCredit(customerId);
     send(notification_catalogue::creditDisabled(customerId, shopId));
     if (self)
-        co_await roles::awaitAllSettled(roles::taskList(self->_refreshClients({customerId})));
+        co_await roles::awaitAllSettled(roles::taskList(self->refreshClients({customerId})));
 }
 
-QCoro::Task<> ShopController::updateCreditSettings(QString customerId, Decimal limit,
-                                                   std::optional<QDate> expiry)
+QCoro::Task<> ShopClients::updateCreditSettings(QString customerId, Decimal limit,
+                                                std::optional<QDate> expiry)
 {
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     std::optional<ShopCustomerModel> previous;
     for (const ShopCustomerModel &member : clients()) {
         if (member.customerId() == customerId) {
@@ -143,65 +149,86 @@ QCoro::Task<> ShopController::updateCreditSettings(QString customerId, Decimal l
     }
     const QString newExpiry = expiry ? expiry->toString(Qt::ISODate) : QString();
     const QString oldExpiry =
-        previous && previous->creditExpiry() ? rpcDate(*previous->creditExpiry()) : QString();
+        previous && previous->creditExpiry() ? ShopController::rpcDate(*previous->creditExpiry()) : QString();
     if (newExpiry != oldExpiry)
         co_await logCustomerEvent(customerId, u"credit_expiry_changed"_s, expiry ? newExpiry : u"-"_s);
     if (self)
-        co_await self->_refreshClients({customerId});
+        co_await self->refreshClients({customerId});
 }
 
-QCoro::Task<> ShopController::logCustomerEvent(QString customerId, QString type,
-                                               std::optional<QString> description)
+QCoro::Task<> ShopClients::logCustomerEvent(QString customerId, QString type,
+                                            std::optional<QString> description)
 {
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     co_await CreditBooksRepository().logCustomerEvent(shopId, customerId, type, description);
 }
 
-QCoro::Task<> ShopController::addDebt(QString customerId, Decimal amount, std::optional<QString> description)
+QCoro::Task<> ShopClients::addDebt(QString customerId, Decimal amount, std::optional<QString> description)
 {
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository().requestDebt(shopId, customerId, amount, description);
     send(notification_catalogue::debtRequest(customerId, self ? self->shopName() : QString(), amount));
 }
 
-QCoro::Task<> ShopController::recordManualPayment(QString customerId, Decimal amount,
-                                                  std::optional<QString> description, QUuid requestKey)
+QCoro::Task<> ShopClients::recordManualPayment(QString customerId, Decimal amount,
+                                               std::optional<QString> description, QUuid requestKey)
 {
-    _shopId();
+    signedInShopId();
     const kit::Guard self(this);
     const Decimal deducted =
         co_await CreditBooksRepository().settleDebt(customerId, amount, description, requestKey);
     if (deducted > 0)
         send(notification_catalogue::debtDeducted(customerId, deducted));
     if (self)
-        co_await self->_reloadBalances({customerId});
+        co_await self->reloadBalances({customerId});
 }
 
-QCoro::Task<QList<DebtModel>> ShopController::getClientDebts(QString customerId)
+QCoro::Task<QList<DebtModel>> ShopClients::getClientDebts(QString customerId)
 {
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     co_return co_await CreditBooksRepository().customerDebts(shopId, customerId);
 }
 
-QCoro::Task<QList<PaymentProofModel>> ShopController::getCustomerPayments(QString customerId)
+QCoro::Task<QList<PaymentProofModel>> ShopClients::getCustomerPayments(QString customerId)
 {
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     co_return co_await CreditBooksRepository().customerPayments(shopId, customerId);
 }
 
-QCoro::Task<QList<QVariantMap>> ShopController::getCustomerLogs(QString customerId)
+QCoro::Task<QList<QVariantMap>> ShopClients::getCustomerLogs(QString customerId)
 {
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     co_return co_await CreditBooksRepository().customerLogs(shopId, customerId);
 }
 
-QCoro::Task<QList<OrderModel>> ShopController::getCustomerOrders(QString customerId)
+QCoro::Task<QList<OrderModel>> ShopClients::getCustomerOrders(QString customerId)
 {
     try {
-        const QString shopId = _shopId();
+        const QString shopId = signedInShopId();
         co_return co_await CreditBooksRepository().customerOrders(shopId, customerId);
     } catch (...) {
         co_return QList<OrderModel>{};
     }
+}
+
+// Ending an app client's membership.
+QCoro::Task<std::optional<Failure>> ShopClients::removeClient(QString customerId)
+{
+    signedInShopId();
+    const kit::Guard self(this);
+    try {
+        co_await MembershipsRepository().removeCustomer(customerId);
+    } catch (const supabase::PostgrestException &refusal) {
+        co_return Failure::of(refusal);
+    }
+    if (!self)
+        co_return std::nullopt;
+    // No longer an active client: nothing to read back.
+    self->dropClient(customerId);
+    co_await roles::awaitAllSettled(roles::taskList(self->m_shop.ordersArea().loadOrders()));
+    const QString name = self ? self->shopName() : QString();
+    kit::spawn(NotificationController::send(notification_catalogue::removedFromShop(customerId, name)),
+               "removal notification");
+    co_return std::nullopt;
 }

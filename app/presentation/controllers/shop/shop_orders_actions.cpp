@@ -1,12 +1,14 @@
 // Order operations: each procedure-based change is done once the procedure succeeded, so the
 // reloads that follow are awaited but cannot fail it and the customer is told regardless.
-#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/controllers/shop/shop_orders.h"
 
 #include "core/services/notification_catalogue.h"
 #include "data/repositories/orders_repository.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/controllers/shop/signed_in_shop.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
@@ -23,26 +25,26 @@ void send(NotificationMessage message)
 
 } // namespace
 
-QCoro::Task<std::optional<OrderModel>> ShopController::findOrderById(QString orderId)
+QCoro::Task<std::optional<OrderModel>> ShopOrders::findOrderById(QString orderId)
 {
     return roles::findOrder(std::move(orderId), {orders(), orderHistory()}, OrdersRepository::Side::Shop);
 }
 
-QCoro::Task<> ShopController::acceptOrder(QString orderId, int prepMinutes)
+QCoro::Task<> ShopOrders::acceptOrder(QString orderId, int prepMinutes)
 {
-    _shopId();
+    signedInShopId();
     const kit::Guard self(this);
     const std::optional<QString> customerId = co_await OrdersRepository().accept(orderId, prepMinutes);
     if (!self)
         co_return;
-    co_await roles::awaitAllSettled(roles::taskList(loadOrders(), loadProducts()));
+    co_await roles::awaitAllSettled(roles::taskList(loadOrders(), m_shop.stockArea().loadProducts()));
     if (self && customerId)
-        self->_notifyCustomerOfStatus(*customerId, orderId, u"preparing"_s, prepMinutes);
+        self->notifyCustomerOfStatus(*customerId, orderId, u"preparing"_s, prepMinutes);
 }
 
-QCoro::Task<> ShopController::rejectOrder(QString orderId, QString reason)
+QCoro::Task<> ShopOrders::rejectOrder(QString orderId, QString reason)
 {
-    _shopId();
+    signedInShopId();
     const kit::Guard self(this);
     const std::optional<QString> customerId = co_await OrdersRepository().reject(orderId, reason);
     if (!self)
@@ -52,24 +54,24 @@ QCoro::Task<> ShopController::rejectOrder(QString orderId, QString reason)
         send(notification_catalogue::orderRejected(*customerId, orderId, reason));
 }
 
-QCoro::Task<> ShopController::returnOrder(QString orderId, QString reason)
+QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
 {
-    _shopId();
+    signedInShopId();
     const kit::Guard self(this);
     const std::optional<QString> customerId = co_await OrdersRepository().shopReturn(orderId, reason);
     if (!self)
         co_return;
     // Only the order's customer's figures moved; a walk-in sale has none.
-    co_await roles::awaitAllSettled(
-        roles::taskList(loadOrders(), loadProducts(),
-                        _refreshClients(customerId ? QStringList{*customerId} : QStringList())));
+    co_await roles::awaitAllSettled(roles::taskList(
+        loadOrders(), m_shop.stockArea().loadProducts(),
+        m_shop.clientsArea().refreshClients(customerId ? QStringList{*customerId} : QStringList())));
     if (customerId)
         send(notification_catalogue::orderReturned(*customerId, orderId, reason));
 }
 
-QCoro::Task<> ShopController::updateOrderStatus(QString orderId)
+QCoro::Task<> ShopOrders::updateOrderStatus(QString orderId)
 {
-    const QString shopId = _shopId();
+    const QString shopId = signedInShopId();
     const kit::Guard self(this);
     const std::optional<QString> customerId = co_await OrdersRepository().markReady(shopId, orderId);
     if (!self)
@@ -86,17 +88,17 @@ QCoro::Task<> ShopController::updateOrderStatus(QString orderId)
         }
     });
     if (!customerId->isEmpty())
-        _notifyCustomerOfStatus(*customerId, orderId, u"ready"_s);
+        notifyCustomerOfStatus(*customerId, orderId, u"ready"_s);
 }
 
-QCoro::Task<> ShopController::autoReadyOrder(QString orderId)
+QCoro::Task<> ShopOrders::autoReadyOrder(QString orderId)
 {
     if (m_autoReadyInFlight.contains(orderId))
         co_return;
     m_autoReadyInFlight.insert(orderId);
     const kit::Guard self(this);
     try {
-        const QString shopId = _shopId();
+        const QString shopId = signedInShopId();
         const std::optional<QString> customerId = co_await OrdersRepository().markReady(shopId, orderId);
         if (self) {
             if (!customerId) {
@@ -109,7 +111,7 @@ QCoro::Task<> ShopController::autoReadyOrder(QString orderId)
                     }
                 });
                 if (!customerId->isEmpty())
-                    self->_notifyCustomerOfStatus(*customerId, orderId, u"ready"_s);
+                    self->notifyCustomerOfStatus(*customerId, orderId, u"ready"_s);
             }
         }
     } catch (...) {
@@ -119,7 +121,7 @@ QCoro::Task<> ShopController::autoReadyOrder(QString orderId)
         self->m_autoReadyInFlight.remove(orderId);
 }
 
-void ShopController::_autoReadySweep()
+void ShopOrders::autoReadySweep()
 {
     const QDateTime now = kit::Clock::current().now();
     QStringList overdue;
@@ -132,8 +134,8 @@ void ShopController::_autoReadySweep()
         kit::spawn(autoReadyOrder(orderId), "automatic ready");
 }
 
-void ShopController::_notifyCustomerOfStatus(const QString &customerId, const QString &orderId,
-                                             const QString &status, int prepMinutes)
+void ShopOrders::notifyCustomerOfStatus(const QString &customerId, const QString &orderId,
+                                        const QString &status, int prepMinutes)
 {
     const OrderStatus reached = parseOrderStatus(status);
     if (reached == OrderStatus::Preparing)
@@ -142,9 +144,9 @@ void ShopController::_notifyCustomerOfStatus(const QString &customerId, const QS
         send(notification_catalogue::orderReady(customerId, orderId));
 }
 
-QCoro::Task<> ShopController::returnOfflineOrder(QString orderId)
+QCoro::Task<> ShopOrders::returnOfflineOrder(QString orderId)
 {
-    _shopId();
+    signedInShopId();
     const kit::Guard self(this);
     // The only book the return can move is the order's buyer's (none for a walk-in sale); every
     // offline customer is read only when the order is not held.
@@ -158,6 +160,23 @@ QCoro::Task<> ShopController::returnOfflineOrder(QString orderId)
     co_await OrdersRepository().offlineReturn(orderId);
     if (!self)
         co_return;
-    co_await roles::awaitAll(
-        roles::taskList(loadProducts(), buyer ? _refreshOfflineCustomers(*buyer) : loadOfflineCustomers()));
+    co_await roles::awaitAll(roles::taskList(m_shop.stockArea().loadProducts(),
+                                             buyer ? m_shop.clientsArea().refreshOfflineCustomers(*buyer)
+                                                   : m_shop.clientsArea().loadOfflineCustomers()));
+}
+
+void ShopOrders::startSweep()
+{
+    m_autoReadyTimer = kit::Clock::current().createTimer(this);
+    connect(m_autoReadyTimer, &kit::ClockTimer::timeout, this, &ShopOrders::autoReadySweep);
+    m_autoReadyTimer->start(std::chrono::milliseconds(autoReadyPeriodMs));
+}
+
+void ShopOrders::close()
+{
+    if (m_autoReadyTimer) {
+        m_autoReadyTimer->stop();
+        m_autoReadyTimer->deleteLater();
+    }
+    m_channels.close("closing a shop channel");
 }

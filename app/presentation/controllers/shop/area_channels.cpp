@@ -1,0 +1,32 @@
+#include "presentation/controllers/shop/area_channels.h"
+
+#include "presentation/controllers/common/role_controller_support.h"
+
+#include "supabase/realtime.h"
+
+#include <utility>
+
+void AreaChannels::open(const QList<Binding> &bindings)
+{
+    bool allLive = m_channels.size() == bindings.size();
+    for (qsizetype i = 0; allLive && i < bindings.size(); ++i)
+        allLive = roles::isLive(m_channels.at(i), bindings.at(i).topic);
+    if (allLive)
+        return;
+    roles::closeChannels(std::exchange(m_channels, {}), "replacing a shop channel");
+    for (const Binding &binding : bindings)
+        m_channels.append(binding.open());
+}
+
+void AreaChannels::close(const char *what)
+{
+    roles::closeChannels(std::exchange(m_channels, {}), what);
+}
+
+int AreaChannels::count() const
+{
+    int count = 0;
+    for (const QPointer<supabase::RealtimeChannel> &channel : m_channels)
+        count += channel ? 1 : 0;
+    return count;
+}

@@ -1,0 +1,97 @@
+// Offline customers' books. A row write that succeeded is done: the reload after it cannot fail it,
+// or the screen would skip its log line and a retry would write the entry twice.
+#include "presentation/controllers/shop/shop_clients.h"
+
+#include "data/repositories/offline_books_repository.h"
+
+#include "presentation/controllers/common/await_all.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/controllers/shop/signed_in_shop.h"
+
+#include "kit/guard.h"
+
+QCoro::Task<QList<QVariantMap>> ShopClients::getOfflineDebts(QString offlineCustomerId)
+{
+    const QString shopId = signedInShopId();
+    co_return co_await OfflineBooksRepository().debts(shopId, offlineCustomerId);
+}
+
+QCoro::Task<QList<QVariantMap>> ShopClients::getOfflineLogs(QString offlineCustomerId)
+{
+    try {
+        const QString shopId = signedInShopId();
+        co_return co_await OfflineBooksRepository().logs(shopId, offlineCustomerId);
+    } catch (...) {
+        co_return QList<QVariantMap>{};
+    }
+}
+
+QCoro::Task<QList<OrderModel>> ShopClients::getOfflineCustomerOrders(QString offlineCustomerId)
+{
+    try {
+        const QString shopId = signedInShopId();
+        co_return co_await OfflineBooksRepository().orders(shopId, offlineCustomerId);
+    } catch (...) {
+        co_return QList<OrderModel>{};
+    }
+}
+
+QCoro::Task<> ShopClients::addOfflineCustomer(QString name, QString phone)
+{
+    const QString shopId = signedInShopId();
+    const kit::Guard self(this);
+    const QString id = co_await OfflineBooksRepository().addCustomer(shopId, name, phone);
+    if (self)
+        co_await self->refreshOfflineCustomers({id});
+}
+
+QCoro::Task<> ShopClients::updateOfflineCustomer(QString offlineCustomerId, QJsonObject changes)
+{
+    const QString shopId = signedInShopId();
+    const kit::Guard self(this);
+    co_await OfflineBooksRepository().updateCustomer(shopId, offlineCustomerId, changes);
+    if (self)
+        co_await roles::awaitAllSettled(roles::taskList(self->refreshOfflineCustomers({offlineCustomerId})));
+}
+
+QCoro::Task<> ShopClients::deleteOfflineCustomer(QString offlineCustomerId)
+{
+    const QString shopId = signedInShopId();
+    const kit::Guard self(this);
+    co_await OfflineBooksRepository().deleteCustomer(shopId, offlineCustomerId);
+    if (self)
+        self->dropOfflineCustomer(offlineCustomerId);
+}
+
+QCoro::Task<> ShopClients::addOfflineLedgerEntry(QString offlineCustomerId, QString description,
+                                                 Decimal amount)
+{
+    const QString shopId = signedInShopId();
+    const kit::Guard self(this);
+    co_await OfflineBooksRepository().addLedgerEntry(shopId, offlineCustomerId, description, amount);
+    if (self)
+        co_await roles::awaitAllSettled(roles::taskList(self->refreshOfflineCustomers({offlineCustomerId})));
+}
+
+QCoro::Task<> ShopClients::addOfflineLog(QString offlineCustomerId, QString type)
+{
+    try {
+        const QString shopId = signedInShopId();
+        co_await OfflineBooksRepository().addLog(shopId, offlineCustomerId, type);
+    } catch (...) {
+        // A book whose state was saved stays saved without its log line.
+    }
+}
+
+QCoro::Task<> ShopClients::convertOfflineToApp(QString offlineCustomerId, QString customerId)
+{
+    signedInShopId();
+    const kit::Guard self(this);
+    co_await OfflineBooksRepository().convertToApp(offlineCustomerId, customerId);
+    if (!self)
+        co_return;
+    // The book now lives in the app customer's: its offline row is gone, that client's figures grew.
+    self->dropOfflineCustomer(offlineCustomerId);
+    co_await roles::awaitAllSettled(
+        roles::taskList(self->refreshClients({customerId}), self->m_shop.ordersArea().loadOrderHistory()));
+}

@@ -1,0 +1,79 @@
+// Expenses and stock losses of the signed-in shop; the finance repository reads and writes them.
+// A recorded or undone loss reloads the products, whose stock it changed.
+#include "presentation/controllers/shop/shop_finance.h"
+
+#include "data/repositories/finance_repository.h"
+#include "presentation/controllers/common/await_all.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/controllers/shop/signed_in_shop.h"
+
+#include "kit/guard.h"
+
+QCoro::Task<RowPage<ExpenseModel>> ShopFinance::loadExpenses(std::optional<DateRange> range, bool archived,
+                                                             std::optional<PageCursor> after)
+{
+    co_return co_await FinanceRepository().expenses(signedInShopId(), range, archived, after);
+}
+
+QCoro::Task<ExpenseSums> ShopFinance::loadExpenseSums(std::optional<DateRange> range)
+{
+    co_return co_await FinanceRepository().expenseSums(signedInShopId(), range);
+}
+
+QCoro::Task<> ShopFinance::addExpense(Decimal amount, QString category, QDateTime date, QString description,
+                                      QString name, std::optional<QString> receiptUrl, QUuid requestKey)
+{
+    co_await FinanceRepository().addExpense(signedInShopId(), amount, category, date, description, name,
+                                            receiptUrl, requestKey);
+}
+
+QCoro::Task<> ShopFinance::updateExpense(QString id, QJsonObject columns)
+{
+    co_await FinanceRepository().updateExpense(signedInShopId(), id, columns);
+}
+
+QCoro::Task<> ShopFinance::archiveExpense(QString id, bool archived)
+{
+    co_await FinanceRepository().archiveExpense(signedInShopId(), id, archived);
+}
+
+QCoro::Task<> ShopFinance::undoExpense(QString id)
+{
+    co_await FinanceRepository().undoExpense(signedInShopId(), id);
+}
+
+QCoro::Task<RowPage<LossModel>> ShopFinance::loadLosses(std::optional<DateRange> range, bool expiry,
+                                                        bool archived, std::optional<PageCursor> after)
+{
+    co_return co_await FinanceRepository().losses(signedInShopId(), range, expiry, archived, after);
+}
+
+QCoro::Task<LossSums> ShopFinance::loadLossSums(std::optional<DateRange> range)
+{
+    co_return co_await FinanceRepository().lossSums(signedInShopId(), range);
+}
+
+QCoro::Task<> ShopFinance::recordLoss(QString productId, QString reason, QDateTime lossDate, Decimal quantity,
+                                      QUuid requestKey)
+{
+    signedInShopId();
+    const kit::Guard self(this);
+    co_await FinanceRepository().recordLoss(productId, reason, lossDate, quantity, requestKey);
+    // Recorded is done: a failing reload must not invite a second loss.
+    if (self)
+        co_await roles::awaitAllSettled(roles::taskList(self->m_shop.stockArea().loadProducts()));
+}
+
+QCoro::Task<> ShopFinance::archiveLoss(QString id, bool archived)
+{
+    co_await FinanceRepository().archiveLoss(signedInShopId(), id, archived);
+}
+
+QCoro::Task<> ShopFinance::undoLoss(QString id)
+{
+    signedInShopId();
+    const kit::Guard self(this);
+    co_await FinanceRepository().undoLoss(id);
+    if (self)
+        co_await roles::awaitAllSettled(roles::taskList(self->m_shop.stockArea().loadProducts()));
+}

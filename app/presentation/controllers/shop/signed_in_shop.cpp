@@ -1,0 +1,15 @@
+#include "presentation/controllers/shop/signed_in_shop.h"
+
+#include "core/services/auth_service.h"
+
+#include "supabase/errors.h"
+
+using namespace Qt::StringLiterals;
+
+QString signedInShopId()
+{
+    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    if (!userId)
+        throw supabase::AuthException(u"Auth session missing!"_s, 401, u"session_missing"_s);
+    return *userId;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "data/models/shop_model.h"
+
+#include <QString>
+
+#include <optional>
+
+// The signed-in shop's id; throws before anything is sent when nobody is signed in.
+QString signedInShopId();
+
+// The shop's name as its loaded row has it; empty before the row is read.
+inline QString shopNameOf(const std::optional<ShopModel> &shop)
+{
+    return shop ? shop->shopName() : QString();
+}
