@@ -359,6 +359,11 @@ private:
             kit::Registry::instance().remove<ShopController>(true);
             kit::Registry::instance().remove<CustomerController>(true);
             m_signedInAs.clear();
+            // A sign-out the app started itself (a refresh refused on a busy machine) clears the
+            // username the sign-in screens show: let it finish, then keep the last account's.
+            for (int waited = 0; m_auth->loggingOut && waited < 6000; waited += 50)
+                co_await kit::delay(std::chrono::milliseconds(50));
+            m_auth->pendingUsername = m_lastUsername;
         }
         if (account.isEmpty())
             co_return;
@@ -370,6 +375,7 @@ private:
         const Account who = m_accounts.value(name);
         const AuthService::SignIn signIn = co_await auth.login(who.username, staff ? who.staffPin : who.pin);
         m_auth->pendingUsername = who.username;
+        m_lastUsername = who.username;
         m_auth->currentUser = signIn.user;
         m_auth->staffMode = signIn.isStaff;
         m_signedInAs = account;
@@ -410,6 +416,7 @@ private:
     QWidget m_column;
     AuthController *m_auth = nullptr;
     QString m_signedInAs;
+    QString m_lastUsername;
     // Each picture's content -> the file that first held it.
     QHash<QByteArray, QString> m_pictures;
     int m_failures = 0;
