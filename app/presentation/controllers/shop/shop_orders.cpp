@@ -84,16 +84,22 @@ void ShopOrders::openChannels(supabase::Client &client, const QString &shopId)
                       }}});
 }
 
+QCoro::Task<OrdersRepository::OrdersPage>
+ShopOrders::readHistoryPage(std::optional<OrdersRepository::PageCursor> after) const
+{
+    const std::optional<DateRange> range = m_historyRange;
+    co_return co_await OrdersRepository().shopHistoryPage(signedInShopId(), range ? std::optional(range->start) : std::nullopt,
+                                              range ? std::optional(range->end) : std::nullopt, after,
+                                              historyPageSize);
+}
+
 QCoro::Task<> ShopOrders::loadOrderHistory()
 {
     const quint64 generation = m_historyLoad.start();
     const kit::Guard self(this);
     m_historyPageLoading = true;
     try {
-        const std::optional<DateRange> range = m_historyRange;
-        OrdersRepository::OrdersPage page = co_await OrdersRepository().shopHistoryPage(
-            signedInShopId(), range ? std::optional(range->start) : std::nullopt,
-            range ? std::optional(range->end) : std::nullopt, std::nullopt, historyPageSize);
+        OrdersRepository::OrdersPage page = co_await readHistoryPage(std::nullopt);
         if (!self || !self->m_historyLoad.isLatest(generation))
             co_return;
         self->m_historyPageLoading = false;
@@ -118,10 +124,7 @@ QCoro::Task<> ShopOrders::loadMoreOrderHistory()
     const kit::Guard self(this);
     m_historyPageLoading = true;
     try {
-        const std::optional<DateRange> range = m_historyRange;
-        OrdersRepository::OrdersPage page = co_await OrdersRepository().shopHistoryPage(
-            signedInShopId(), range ? std::optional(range->start) : std::nullopt,
-            range ? std::optional(range->end) : std::nullopt, m_historyCursor, historyPageSize);
+        OrdersRepository::OrdersPage page = co_await readHistoryPage(m_historyCursor);
         if (!self || !self->m_historyLoad.isLatest(generation))
             co_return;
         self->m_historyPageLoading = false;

@@ -97,6 +97,9 @@ private:
     QCoro::Task<> readChangedOrders();
     // Rereads the history's total; never fails.
     QCoro::Task<> loadHistoryTotal();
+    // The history page of the range held that starts at `after` (none: the first).
+    QCoro::Task<OrdersRepository::OrdersPage>
+    readHistoryPage(std::optional<OrdersRepository::PageCursor> after) const;
 
     ShopController &m_shop;
     kit::LatestLoad m_ordersLoad;

@@ -163,13 +163,8 @@ QCoro::Task<> ShopProofs::confirmPayment(PaymentProofModel proof)
             co_await self->reloadProof(proof.id());
         std::rethrow_exception(changed);
     }
-    if (!self)
-        co_return;
-    co_await self->reloadProof(proof.id());
     if (self)
-        co_await self->m_shop.clientsArea().reloadBalances({proof.customerId()});
-    if (self)
-        self->notifyPaymentResult(proof, true);
+        co_await self->decided(proof, true);
 }
 
 QCoro::Task<> ShopProofs::rejectPayment(PaymentProofModel proof, std::optional<QString> reason)
@@ -177,13 +172,18 @@ QCoro::Task<> ShopProofs::rejectPayment(PaymentProofModel proof, std::optional<Q
     signedInShopId();
     const kit::Guard self(this);
     co_await FinanceRepository().rejectProof(proof.id(), reason);
-    if (!self)
-        co_return;
-    co_await self->reloadProof(proof.id());
+    if (self)
+        co_await self->decided(proof, false);
+}
+
+QCoro::Task<> ShopProofs::decided(PaymentProofModel proof, bool confirmed)
+{
+    const kit::Guard self(this);
+    co_await reloadProof(proof.id());
     if (self)
         co_await self->m_shop.clientsArea().reloadBalances({proof.customerId()});
     if (self)
-        self->notifyPaymentResult(proof, false);
+        self->notifyPaymentResult(proof, confirmed);
 }
 
 QCoro::Task<> ShopProofs::reloadProof(QString proofId)

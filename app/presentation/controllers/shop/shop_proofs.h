@@ -59,6 +59,8 @@ private:
     // Reads one proof again after the shop decided it and merges it into the lists held; never
     // fails.
     QCoro::Task<> reloadProof(QString proofId);
+    // After the shop's decision stood: the proof read back, the client's balance, the customer told.
+    QCoro::Task<> decided(PaymentProofModel proof, bool confirmed);
     void notifyPaymentResult(const PaymentProofModel &proof, bool confirmed);
 
     ShopController &m_shop;
