@@ -175,7 +175,9 @@ QList<Reply> WorldTest::atOnce(const QList<BatchCall> &calls, const QString &gat
         path.replace(QLatin1Char('+'), QLatin1String("%2B"));
         QNetworkRequest req(QUrl(backend.url().toString() + path, QUrl::StrictMode));
         req.setRawHeader("apikey", backend.publishableKey().toUtf8());
-        req.setRawHeader("Authorization", "Bearer " + m_tokens.value(c.who).toUtf8());
+        // Signed out ("anon"), the publishable key alone, as rest() sends it.
+        if (c.who != QLatin1String("anon"))
+            req.setRawHeader("Authorization", "Bearer " + m_tokens.value(c.who).toUtf8());
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         replies.append(managers.back()->sendCustomRequest(req, c.method, fill(c.body).toUtf8()));
     }
