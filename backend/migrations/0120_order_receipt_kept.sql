@@ -60,9 +60,9 @@ begin
     return new;
 end
 $$;
--- Named to run after orders_guard, which refuses every client move to 'accepted' first.
+-- Named to run after orders_guard, which refuses every client move out of 'pending' but the cancel.
 create trigger orders_receipt_covers_accept before update of status on public.orders
-    for each row when (old.status = 'pending' and new.status = 'accepted')
+    for each row when (old.status = 'pending' and new.status in ('accepted', 'preparing'))
     execute function private.orders_accept_covered();
 
 update public.orders o set awaiting_proof = true

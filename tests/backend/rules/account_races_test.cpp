@@ -17,7 +17,7 @@ TEST_F(WorldTest, RegistrationsRacingForOneNameMakeOneAccount)
         calls.append({"anon", "POST", "/functions/v1/register", body.arg(i)});
     const QString authUsers = one("select count(*) from auth.users");
     int made = 0;
-    for (const Reply &r : atOnce(calls, "lock table public.users in share row exclusive mode")) {
+    for (const Reply &r : atOnce(calls, "lock table public.users in share row exclusive mode", 2)) {
         if (r.status == 200) {
             ++made;
             continue;
@@ -38,7 +38,7 @@ TEST_F(WorldTest, UsernameChangesAtOnceMakeOneChange)
         calls.append({"customer", "POST", "/functions/v1/change-username",
                       QStringLiteral(R"({"username": "cust_%1", "pin": "123456"})").arg(i)});
     int changed = 0;
-    for (const Reply &r : atOnce(calls, "lock table private.user_secrets in exclusive mode")) {
+    for (const Reply &r : atOnce(calls, "lock table private.user_secrets in exclusive mode", 2)) {
         if (r.status == 200) {
             ++changed;
             continue;

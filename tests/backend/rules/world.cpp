@@ -150,7 +150,7 @@ int WorldTest::count(const QString &who, const QString &path)
     return r.status == 200 ? int(r.json().array().size()) : -1;
 }
 
-QList<Reply> WorldTest::atOnce(const QList<BatchCall> &calls, const QString &gate)
+QList<Reply> WorldTest::atOnce(const QList<BatchCall> &calls, const QString &gate, int sideBySide)
 {
     auto &backend = testsupport::Backend::instance();
     std::unique_ptr<backend::PgConnection> holder;
@@ -182,8 +182,7 @@ QList<Reply> WorldTest::atOnce(const QList<BatchCall> &calls, const QString &gat
         replies.append(managers.back()->sendCustomRequest(req, c.method, fill(c.body).toUtf8()));
     }
     if (holder) {
-        // The gateway runs at most four requests on the database at once.
-        const int want = int(std::min<qsizetype>(calls.size(), 4));
+        const int want = int(std::min<qsizetype>(calls.size(), sideBySide));
         QElapsedTimer waited;
         waited.start();
         int waiting = 0;
