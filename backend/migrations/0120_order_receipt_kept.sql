@@ -29,8 +29,11 @@ language plpgsql
 set search_path = ''
 as $$
 begin
-    if private.is_api_caller() and old.type = 'order' and old.order_id is not null
-       and not private.order_receipt_open(old.order_id) then
+    -- Only API callers reach the helper (its right to run is checked when the statement starts).
+    if not private.is_api_caller() or old.type <> 'order' or old.order_id is null then
+        return new;
+    end if;
+    if not private.order_receipt_open(old.order_id) then
         raise exception 'already_resolved' using errcode = 'KR001';
     end if;
     return new;
@@ -49,8 +52,9 @@ as $$
            and not private.order_receipt_covers(p_order);
 $$;
 
+-- Whoever moves the order (the shop's procedure, the service key), the check runs as the owner.
 create function private.orders_accept_covered() returns trigger
-language plpgsql
+language plpgsql security definer
 set search_path = ''
 as $$
 begin
