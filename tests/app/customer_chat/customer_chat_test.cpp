@@ -489,6 +489,27 @@ TEST_F(CustomerChatTest, ComposerKeepsTextUntilTheSendSucceeds)
     EXPECT_FALSE(chat->inputBar()->isVisible());
 }
 
+// Past the backend's rate (30 messages a minute to one conversation) the text stays and the bar says
+// to wait.
+TEST_F(CustomerChatTest, ATextPastTheRateStaysAndTheBarSaysToWait)
+{
+    su(QStringLiteral("insert into messages (shop_id, customer_id, sender_id, content, created_at) "
+                      "select $1, $2, $2, 'vite', now() - interval '20 seconds' from generate_series(1, 30)"),
+       {shopA.id, customer.id});
+    ASSERT_TRUE(waitFor([&] { return seen.size() >= 30; })) << "no change for the seeded messages";
+    CustomerChatScreen *chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+    KvTextField *field = chat->inputBar()->field();
+    field->setText(QStringLiteral("Bonjour"));
+    bars.clear();
+    click(chat->inputBar()->sendButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !chat->isSending(); }));
+    EXPECT_EQ(bars.last().second, QStringLiteral("Trop de tentatives, patientez un instant et réessayez"));
+    EXPECT_EQ(field->text(), QStringLiteral("Bonjour"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from messages where content = 'Bonjour'")),
+              QStringLiteral("0"));
+}
+
 TEST_F(CustomerChatTest, ShopNotAmongMyShopsIsReadOnlyAndStillReportable)
 {
     // A shop the customer never joined (or left).

@@ -172,3 +172,46 @@ TEST_F(AccountWorld, ReplacingAVerifiedAddressTakesTheOwnerPinAndAWeek)
     EXPECT_EQ(fn("shop", "send-email-otp", R"({"mode":"verify","email":"NEW@example.com"})").status, 200)
         << "the same address again needs no PIN";
 }
+
+// Codes cannot fill a mailbox or the outbox: a mailbox gets 5 an hour and 10 a day, whoever asks;
+// an account asks 10 a day; each refusal tells the wait.
+TEST_F(AccountWorld, CodesAreHeldPerMailboxAndPerAccount)
+{
+    const auto ask = [&](const QString &who, const QString &address) {
+        su("update private.email_codes set next_resend_at = now() - interval '1 second'");
+        return fn(who, "send-email-otp", QStringLiteral(R"({"mode":"verify","email":"%1"})").arg(address));
+    };
+    const auto waitOf = [](const Reply &r) {
+        EXPECT_EQ(r.status, 429) << r.body.constData();
+        EXPECT_EQ(errorOf(r), "rate_limited");
+        return r.json().object().value(QLatin1String("retry_in")).toInt();
+    };
+    const auto mailed = [&](const QString &address) {
+        return one("select count(*) from private.mail_outbox where to_address = $1", {address});
+    };
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(ask("stranger", "victim@example.com").status, 200) << i;
+    int wait = waitOf(ask("stranger", "Victim@Example.com"));
+    EXPECT_GT(wait, 3000);
+    EXPECT_LE(wait, 3600);
+    waitOf(ask("cust", "victim@example.com"));
+    EXPECT_EQ(mailed("victim@example.com"), "5");
+
+    // An hour later, five more; then the day is full.
+    su("update private.email_code_sends set created_at = created_at - interval '61 minutes'");
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(ask("cust", "victim@example.com").status, 200) << i;
+    su("update private.email_code_sends set created_at = created_at - interval '61 minutes'");
+    wait = waitOf(ask("cust", "victim@example.com"));
+    EXPECT_GT(wait, 3600);
+    EXPECT_LE(wait, 86400);
+    EXPECT_EQ(mailed("victim@example.com"), "10");
+
+    // The stranger's own day: 5 asked, 5 more to other mailboxes, then none.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(ask("stranger", QStringLiteral("other%1@example.com").arg(i)).status, 200) << i;
+    waitOf(ask("stranger", "fresh@example.com"));
+    EXPECT_EQ(mailed("fresh@example.com"), "0");
+    EXPECT_EQ(fn("shop", "send-email-otp", R"({"mode":"verify"})").status, 200)
+        << "another account's own count";
+}

@@ -293,6 +293,10 @@ TEST_F(AccountWorld, TheClientAddressComesFromTheProxyHeaders)
         {R"({"x-forwarded-for":"198.51.100.1, 203.0.113.9"})", "203.0.113.9"},
         {R"({"x-real-ip":"203.0.113.7"})", "unknown"},
         {R"({"user-agent":"x"})", "unknown"},
+        // An IPv6 line holds a /64: its addresses count as one.
+        {R"({"x-forwarded-for":"2001:db8:1:2:3:4:5:6"})", "2001:db8:1:2::/64"},
+        {R"({"x-forwarded-for":"198.51.100.1, 2001:DB8:1:2:ffff::9"})", "2001:db8:1:2::/64"},
+        {R"({"x-forwarded-for":"::ffff:203.0.113.9"})", "203.0.113.9"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.headers ? c.headers : "(none)");
@@ -302,4 +306,35 @@ TEST_F(AccountWorld, TheClientAddressComesFromTheProxyHeaders)
                                    c.headers ? QVariantList{QLatin1String(c.headers)} : QVariantList{});
         EXPECT_EQ(rows.at(0)[QLatin1String("address")].toString(), QLatin1String(c.address));
     }
+}
+
+// Whether a name exists is not asked in bulk: past 300 unknown names in a day from one address,
+// every function that would tell answers rate_limited, for known names too.
+TEST_F(AccountWorld, UnknownNamesAreCountedPerAddressAndDay)
+{
+    su("insert into private.rate_counters (bucket, subject, window_start, hits) "
+       "values ('unknown_username:address', '127.0.0.1', "
+       "to_timestamp(floor(extract(epoch from now()) / 86400) * 86400), 298)");
+    EXPECT_EQ(fn("anon", "check-username", R"({"username":"shop_a"})").status, 200) << "a known name is free";
+    EXPECT_EQ(fn("anon", "check-username", R"({"username":"nobody_1"})").status, 200);
+    EXPECT_EQ(fn("anon", "login", loginBody("nobody_2", kCustomerPin)).status, 404);
+
+    const Reply known = fn("anon", "check-username", R"({"username":"shop_a"})");
+    EXPECT_EQ(known.status, 429) << known.body.constData();
+    EXPECT_EQ(errorOf(known), "rate_limited");
+    const int wait = known.json().object().value(QLatin1String("retry_in")).toInt();
+    EXPECT_GT(wait, 0);
+    EXPECT_LE(wait, 86400);
+    for (const auto &[function, body] :
+         {std::pair{"check-username", QStringLiteral(R"({"username":"nobody_3"})")},
+          std::pair{"login", loginBody("cust", kCustomerPin)},
+          std::pair{"login", loginBody("nobody_3", kCustomerPin)},
+          std::pair{"send-email-otp", QStringLiteral(R"({"mode":"reset","username":"shop_a"})")},
+          std::pair{"register",
+                    QStringLiteral(R"({"username":"nobody_4","pin":"123456","role":"customer","name":"C",)"
+                                   R"("terms_accepted":true})")}}) {
+        SCOPED_TRACE(function);
+        EXPECT_EQ(errorOf(fn("anon", QLatin1String(function), body)), "rate_limited");
+    }
+    EXPECT_EQ(one("select count(*) from users where username = 'nobody_4'"), "0");
 }

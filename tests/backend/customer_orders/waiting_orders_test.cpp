@@ -145,6 +145,55 @@ TEST_F(WaitingOrders, AReceiptBringsTheOrderOnlyWhenItCoversTheCash)
     EXPECT_EQ(shopSees(order), 1) << "the receipt of 20 covers the cash again";
 }
 
+// Once its shop sees the order, the receipt is the record of the money sent: it is not rewritten
+// (before or after the acceptance), a correction is a new receipt, and no order is accepted on
+// receipts that do not cover its cash part.
+TEST_F(WaitingOrders, AReceiptTheShopSeesIsNotRewritten)
+{
+    su("update products set price = 100 where id = '{PA}'");
+    const QString order = placeCash(1);
+    const QString receipt = fileReceipt(order, 100);
+    EXPECT_EQ(shopSees(order), 1);
+    const QString path = QStringLiteral("/rest/v1/payment_proofs?id=eq.%1&status=eq.pending").arg(receipt);
+    const QString other =
+        QStringLiteral(R"({"amount": %1, "image_url": )"
+                       R"("http://127.0.0.1/storage/v1/object/public/payment-receipts/c/%2.jpg"})");
+    const auto stored = [&] {
+        return one(
+            QStringLiteral("select amount::float8 || ' ' || image_url from payment_proofs where id = '%1'")
+                .arg(receipt));
+    };
+    const QString before = stored();
+
+    const Written lowered = write("customer", "PATCH", path, R"({"amount": 1})");
+    EXPECT_EQ(lowered.reply.status, 400) << lowered.reply.body.constData();
+    EXPECT_EQ(lowered.message(), "already_resolved");
+    EXPECT_EQ(write("customer", "PATCH", path, other.arg(100).arg("other")).message(), "already_resolved");
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(shopSees(order), 1);
+
+    const QString decision = QStringLiteral(R"({"p_order_id": "%1", "p_prep_minutes": 10})");
+    const Reply accepted = rpc("shopA", "accept_order", decision.arg(order));
+    EXPECT_EQ(accepted.status, 200) << accepted.body.constData();
+    EXPECT_EQ(write("customer", "PATCH", path, other.arg(2).arg("again")).message(), "already_resolved");
+    EXPECT_EQ(stored(), before);
+
+    // A correction is a receipt of its own, beside the first.
+    fileReceipt(order, 2);
+    EXPECT_EQ(count("shopA", QStringLiteral("/rest/v1/payment_proofs?order_id=eq.%1&select=id").arg(order)),
+              2);
+    EXPECT_EQ(stored(), before);
+
+    // A receipt lowered before this rule (here by hand) holds the acceptance back.
+    const QString lowOrder = placeCash(1);
+    const QString lowReceipt = fileReceipt(lowOrder, 100);
+    su(QStringLiteral("update payment_proofs set amount = 1 where id = '%1'").arg(lowReceipt));
+    const Reply refused = rpc("shopA", "accept_order", decision.arg(lowOrder));
+    EXPECT_EQ(outcomeOf(refused), "amount_changed") << refused.body.constData();
+    EXPECT_EQ(status(lowOrder), "pending");
+    EXPECT_EQ(one("select stock::float8 from products where id = '{PA}'"), "99") << "no stock taken";
+}
+
 // Item 4: an order waiting for its receipt never blocks its shop's own checks.
 TEST_F(WaitingOrders, AWaitingOrderNeverBlocksItsShop)
 {

@@ -150,7 +150,7 @@ int WorldTest::count(const QString &who, const QString &path)
     return r.status == 200 ? int(r.json().array().size()) : -1;
 }
 
-QList<Reply> WorldTest::atOnce(const QList<BatchCall> &calls, const QString &gate)
+QList<Reply> WorldTest::atOnce(const QList<BatchCall> &calls, const QString &gate, int sideBySide)
 {
     auto &backend = testsupport::Backend::instance();
     std::unique_ptr<backend::PgConnection> holder;
@@ -175,13 +175,14 @@ QList<Reply> WorldTest::atOnce(const QList<BatchCall> &calls, const QString &gat
         path.replace(QLatin1Char('+'), QLatin1String("%2B"));
         QNetworkRequest req(QUrl(backend.url().toString() + path, QUrl::StrictMode));
         req.setRawHeader("apikey", backend.publishableKey().toUtf8());
-        req.setRawHeader("Authorization", "Bearer " + m_tokens.value(c.who).toUtf8());
+        // Signed out ("anon"), the publishable key alone, as rest() sends it.
+        if (c.who != QLatin1String("anon"))
+            req.setRawHeader("Authorization", "Bearer " + m_tokens.value(c.who).toUtf8());
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         replies.append(managers.back()->sendCustomRequest(req, c.method, fill(c.body).toUtf8()));
     }
     if (holder) {
-        // The gateway runs at most four requests on the database at once.
-        const int want = int(std::min<qsizetype>(calls.size(), 4));
+        const int want = int(std::min<qsizetype>(calls.size(), sideBySide));
         QElapsedTimer waited;
         waited.start();
         int waiting = 0;

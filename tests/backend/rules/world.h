@@ -62,8 +62,9 @@ protected:
     // Sends every call at the same time, each on its own connection, and answers them in the
     // order given once all are in (each wait bounded). With `gate` (a LOCK TABLE statement), a
     // second database session holds that lock until the calls the gateway runs side by side are
-    // all waiting on the database, then lets them go together.
-    QList<Reply> atOnce(const QList<BatchCall> &calls, const QString &gate = {});
+    // all waiting on the database, then lets them go together. The gateway runs four REST calls
+    // side by side, and two server-function calls (`sideBySide`).
+    QList<Reply> atOnce(const QList<BatchCall> &calls, const QString &gate = {}, int sideBySide = 4);
     // The refusal's message of a reply, or "ok" for a success.
     static QString outcomeOf(const Reply &r);
 
