@@ -140,6 +140,8 @@ inline constexpr Text copied{u"تم النسخ", u"Copié"};
 inline constexpr Text paymentEdited{u"تم تعديل الدفعة", u"Paiement modifié"};
 inline constexpr Text orderEditedOnCredit{u"تم تعديل الطلب، ويبقى مبلغه ديناً",
                                           u"Commande modifiée, son montant reste à crédit"};
+inline constexpr Text orderEditedReceiptCovers{u"تم تعديل الطلب، والإيصال المرسل يغطي مبلغه",
+                                               u"Commande modifiée, le reçu envoyé couvre son montant"};
 inline constexpr Text receiptSentAwaitingConfirmation{u"تم إرسال الإيصال، بانتظار التأكيد",
                                                       u"Reçu envoyé, en attente de confirmation"};
 

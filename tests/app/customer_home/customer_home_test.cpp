@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+
 namespace customerhome {
 namespace {
 
@@ -234,6 +236,30 @@ TEST_F(CustomerPaymentsTest, CardsShowReasonsAndModifyOnlyWhilePending)
     click(s->chip(QStringLiteral("all")));
     for (CustomerPaymentCard *c : cards(s))
         EXPECT_EQ(c->modifyButton(), nullptr);
+}
+
+TEST_F(CustomerPaymentsTest, AnOrdersReceiptIsModifiedOnlyWhileTheOrderWaitsForIt)
+{
+    // The shop sees the first order: its receipt stays as sent. The second waits for a receipt
+    // that covers it (500 of 1,000), so that one may still be corrected.
+    const QString withShop = addOrder(QStringLiteral("pending"), 100);
+    const QString waiting = addOrder(QStringLiteral("pending"), 1000);
+    su(QStringLiteral("update orders set awaiting_proof = true where id = $1"), {waiting});
+    const QString seen = addProof(QStringLiteral("pending"));
+    const QString open = addProof(QStringLiteral("pending"));
+    su(QStringLiteral("update payment_proofs set order_id = $1 where id = $2"), {withShop, seen});
+    su(QStringLiteral("update payment_proofs set order_id = $1 where id = $2"), {waiting, open});
+    servicetest::await(controller->loadMyOrders());
+    CustomerPaymentsScreen *s = openPayments();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        const QList<CustomerPaymentCard *> shown = cards(s);
+        return shown.size() == 2 && std::all_of(shown.begin(), shown.end(), [](CustomerPaymentCard *c) {
+                   return c->proof().orderId().has_value();
+               });
+    }));
+    for (CustomerPaymentCard *c : cards(s))
+        EXPECT_EQ(c->modifyButton() != nullptr, c->proof().id() == open) << c->proof().id().toStdString();
 }
 
 TEST_F(CustomerPaymentsTest, ModifyOpensThePaymentFormWithTheProof)

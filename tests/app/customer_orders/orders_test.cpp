@@ -3,6 +3,8 @@
 #include "customer_fixture.h"
 #include "wait.h"
 
+#include "core/utils/app_snackbar.h"
+
 #include "kit/navigator_view.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -14,6 +16,8 @@
 #include <QNetworkReply>
 #include <QSettings>
 #include <QTest>
+
+#include <vector>
 
 namespace customertest {
 namespace {
@@ -201,6 +205,7 @@ TEST_F(CustomerOrdersTest, ACashCheckoutPlacesOneDraftPerCart)
 
 TEST_F(CustomerOrdersTest, AnEditKeepsOrderedPricesAndOpensThePaymentWithItsProof)
 {
+    // The order still waits for a receipt that covers it: its receipt of 50 is corrected.
     const QString orderId = QStringLiteral("00000000-0000-4000-8000-00000000e001");
     su(QStringLiteral(
            "insert into orders (id, shop_id, customer_id, status, total, note) values "
@@ -210,7 +215,8 @@ TEST_F(CustomerOrdersTest, AnEditKeepsOrderedPricesAndOpensThePaymentWithItsProo
            "('%1', null, 'x', 'Gone', 'par_unite', 1, 5, 5);"
            "insert into payment_proofs (shop_id, customer_id, order_id, type, bank, bank_phone, "
            "image_url, amount) values ('{A}', '{U}', '%1', 'order', 'bankily', '2222', 'http://127.0.0.1:9/i/r.png', "
-           "80)")
+           "50);"
+           "update orders set awaiting_proof = true where id = '%1'")
            .arg(orderId, kProduct));
     InspectableCustomerController *c = withCart(1_dec);
     servicetest::await(c->loadMyOrders());
@@ -224,7 +230,7 @@ TEST_F(CustomerOrdersTest, AnEditKeepsOrderedPricesAndOpensThePaymentWithItsProo
     EXPECT_TRUE(routeIs(QStringLiteral("/customer/cart")));
 
     // A refused edit keeps the order being edited and its cart.
-    su(QStringLiteral("update orders set status = 'accepted' where id = '%1'").arg(orderId));
+    su(QStringLiteral("update orders set status = 'ready' where id = '%1'").arg(orderId));
     servicetest::await(c->editOrder());
     EXPECT_EQ(c->error(), Failure::refused(Refusal::OrderFinalized));
     EXPECT_EQ(c->editingOrderId(), std::optional<QString>(orderId));
@@ -247,6 +253,37 @@ TEST_F(CustomerOrdersTest, AnEditKeepsOrderedPricesAndOpensThePaymentWithItsProo
     EXPECT_EQ(args.value(QStringLiteral("imageUrl")), QStringLiteral("http://127.0.0.1:9/i/r.png"));
     EXPECT_EQ(args.value(QStringLiteral("editing")), true);
     EXPECT_TRUE(args.contains(QStringLiteral("proofId")));
+}
+
+TEST_F(CustomerOrdersTest, AnEditTheShopsReceiptStillCoversAsksForNothing)
+{
+    // The shop sees the order and its receipt of 80; the edit keeps the total, so the receipt
+    // stays as sent and no correction is asked for.
+    const QString orderId = QStringLiteral("00000000-0000-4000-8000-00000000e002");
+    su(QStringLiteral(
+           "insert into orders (id, shop_id, customer_id, status, total) values "
+           "('%1', '{A}', '{U}', 'pending', 80);"
+           "insert into order_items (order_id, product_id, product_name_ar, product_name_fr, unit_type, "
+           "quantity, unit_price, subtotal) values ('%1', '%2', 'ع', 'Riz', 'par_unite', 2, 40, 80);"
+           "insert into payment_proofs (shop_id, customer_id, order_id, type, bank, bank_phone, "
+           "image_url, amount) values ('{A}', '{U}', '%1', 'order', 'bankily', '2222', "
+           "'http://127.0.0.1:9/i/r.png', 80)")
+           .arg(orderId, kProduct));
+    std::vector<QString> bars;
+    AppSnackbar::setPresenter([&](AppSnackbar::Kind, const QString &message) { bars.push_back(message); });
+    InspectableCustomerController *c = withCart(1_dec);
+    servicetest::await(c->loadMyOrders());
+    ASSERT_EQ(c->myOrders().size(), 1);
+    EXPECT_FALSE(c->waitsForReceipt(orderId));
+    servicetest::await(c->startEditOrder(c->myOrders().at(0)));
+    servicetest::await(c->editOrder());
+    AppSnackbar::setPresenter({});
+    EXPECT_EQ(c->error(), std::nullopt);
+    EXPECT_FALSE(c->isEditingOrder());
+    EXPECT_TRUE(routeIs(QStringLiteral("/customer/shops")));
+    EXPECT_EQ(bars, std::vector<QString>{QStringLiteral("تم تعديل الطلب، والإيصال المرسل يغطي مبلغه")});
+    EXPECT_EQ(one(QStringLiteral("select amount::text from payment_proofs where order_id = '%1'").arg(orderId)),
+              QStringLiteral("80"));
 }
 
 TEST_F(CustomerOrdersTest, CancelDeliveryAndTheOrderReads)

@@ -215,6 +215,8 @@ public:
         return m_orders->findOrderById(std::move(orderId));
     }
 
+    bool waitsForReceipt(const QString &orderId) const { return m_orders->waitsForReceipt(orderId); }
+
     // Orders. `paymentKind` "debt" checks out on credit; any other value opens the payment form.
     QCoro::Task<> placeOrder(QString paymentKind) { return m_orders->placeOrder(std::move(paymentKind)); }
     // The cash order the payment form pays; the same pending draft again for an unchanged cart.

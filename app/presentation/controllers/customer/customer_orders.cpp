@@ -48,6 +48,14 @@ void pushRoute(const QString &name, const QVariant &argument = {})
 
 CustomerOrders::CustomerOrders(CustomerContext &context, QObject *parent) : CustomerArea(context, parent) {}
 
+bool CustomerOrders::waitsForReceipt(const QString &orderId) const
+{
+    const QList<OrderModel> &orders = myOrders();
+    const auto order = std::find_if(orders.begin(), orders.end(),
+                                    [&](const OrderModel &o) { return o.id() == orderId; });
+    return order != orders.end() && order->isPending() && order->awaitingProof();
+}
+
 PaymentRequest CustomerOrders::paymentArguments(PaymentCase kind, Decimal amount, const QString &orderId,
                                                 const std::optional<PaymentProofModel> &proof) const
 {
@@ -307,6 +315,10 @@ QCoro::Task<> CustomerOrders::editOrder()
             // All of it stays on credit: nothing is asked for.
             replaceRoute(QStringLiteral("/customer/shops"));
             AppSnackbar::success(Texts::orderEditedOnCredit(AppLocalizations::current()));
+        } else if (proof && !waitsForReceipt(orderId)) {
+            // The receipt the shop saw still covers the new cash part, and it stays as sent.
+            replaceRoute(QStringLiteral("/customer/shops"));
+            AppSnackbar::success(Texts::orderEditedReceiptCovers(AppLocalizations::current()));
         } else if (proof) {
             replaceRoute(
                 QStringLiteral("/customer/payment"),

@@ -25,6 +25,9 @@ public:
     // The order from the current orders, else the history, else read from the backend among the
     // signed-in customer's own orders; none when not found or on any failure.
     QCoro::Task<std::optional<OrderModel>> findOrderById(QString orderId);
+    // Whether the order is among the current ones, pending and waiting for its receipt: only then
+    // may its receipt change (once the shop sees the order, the receipt stays as sent).
+    bool waitsForReceipt(const QString &orderId) const;
 
     // `paymentKind` "debt" checks out on credit; any other value opens the payment form.
     QCoro::Task<> placeOrder(QString paymentKind);

@@ -73,7 +73,7 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
     m_list->setEmptyView(empty);
     m_list->setRowBuilder([this](int row) -> QWidget * {
         const PaymentProofModel proof = m_shown.at(row);
-        auto *card = new CustomerPaymentCard(proof);
+        auto *card = new CustomerPaymentCard(proof, modifiable(proof));
         connect(card, &CustomerPaymentCard::modifyRequested, this,
                 [proof] { kit::spawn(openForm(_modifyArguments(proof)), "payment form"); });
         return card;
@@ -92,6 +92,7 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
     column->addWidget(pull, 1);
 
     m_controller->myPayments.subscribe(this, [this] { rebuild(); });
+    m_controller->myOrders.subscribe(this, [this] { rebuild(); });
     setFilter(QStringLiteral("all"));
     kit::spawn(m_controller->loadMyPayments(), "customer payments");
 }
@@ -118,6 +119,11 @@ void CustomerPaymentsScreen::rebuild()
     }
     m_list->setRowCount(int(m_shown.size()));
     m_list->reload();
+}
+
+bool CustomerPaymentsScreen::modifiable(const PaymentProofModel &proof) const
+{
+    return !proof.isOrder() || !proof.orderId() || m_controller->waitsForReceipt(*proof.orderId());
 }
 
 PaymentRequest CustomerPaymentsScreen::_modifyArguments(const PaymentProofModel &proof)

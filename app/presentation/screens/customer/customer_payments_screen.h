@@ -15,7 +15,8 @@ class LazyList;
 }
 
 // "/customer/payments": every payment proof the customer sent, filtered by status, with the
-// shop's refusal reason; a pending proof can be corrected through the payment form. The list
+// shop's refusal reason; a pending proof can be corrected through the payment form while it may
+// still change. The list
 // follows the controller's, so a shop's decision shows as soon as it is reloaded.
 class CustomerPaymentsScreen : public QWidget
 {
@@ -35,6 +36,7 @@ public:
 
 private:
     void rebuild();
+    bool modifiable(const PaymentProofModel &proof) const;
 
     QPointer<CustomerController> m_controller;
     QString m_filter = QStringLiteral("all");

@@ -37,7 +37,7 @@ QColor CustomerPaymentCard::_statusColor(ProofStatus status)
     return AppTheme::warning();
 }
 
-CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *parent)
+CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, bool modifiable, QWidget *parent)
     : QFrame(parent), m_proof(std::move(proof))
 {
     OrderCardParts::styleCard(this, QStringLiteral("customerPaymentCard"));
@@ -76,7 +76,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, QWidget *paren
         column->addWidget(m_reason);
     }
 
-    if (m_proof.isPending()) {
+    if (m_proof.isPending() && modifiable) {
         m_modify = new QPushButton(Texts::edit(l));
         m_modify->setObjectName(QStringLiteral("paymentModify"));
         m_modify->setCursor(Qt::PointingHandCursor);

@@ -10,12 +10,13 @@ class QLabel;
 class QPushButton;
 
 // One payment proof on the customer's payments screen: shop and status pill, kind and amount,
-// the shop's refusal reason, and "Modifier" while it is pending.
+// the shop's refusal reason, and "Modifier" while it is pending and may still change (an order's
+// receipt stays as the shop saw it once the order reached the shop).
 class CustomerPaymentCard : public QFrame
 {
     Q_OBJECT
 public:
-    explicit CustomerPaymentCard(PaymentProofModel proof, QWidget *parent = nullptr);
+    CustomerPaymentCard(PaymentProofModel proof, bool modifiable, QWidget *parent = nullptr);
 
     const PaymentProofModel &proof() const { return m_proof; }
     QLabel *statusBadge() const { return m_badge; }
