@@ -120,7 +120,8 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
                .toInt()));
     c.mail.host = setting(ini, "mail/host", "KORVANI_SMTP_HOST");
     c.mail.port = quint16(setting(ini, "mail/port", "KORVANI_SMTP_PORT").toUInt());
-    c.mail.security = setting(ini, "mail/security", "KORVANI_SMTP_SECURITY", QStringLiteral("starttls")).toLower();
+    c.mail.security =
+        setting(ini, "mail/security", "KORVANI_SMTP_SECURITY", QStringLiteral("starttls")).toLower();
     c.mail.user = setting(ini, "mail/user", "KORVANI_SMTP_USER");
     c.mail.password = setting(ini, "mail/password", "KORVANI_SMTP_PASSWORD");
     c.mail.from = setting(ini, "mail/from", "KORVANI_MAIL_FROM");

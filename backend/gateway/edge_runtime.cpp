@@ -109,11 +109,13 @@ bool EdgeRuntime::launch()
                 restart();
         });
     });
+    // The sender reaches the mail server too.
+    QString net = QStringLiteral("--allow-net=127.0.0.1");
+    if (m_config.mail.configured())
+        net += QLatin1Char(',') + m_config.mail.address();
     m_process->start(m_config.denoPath,
                      {QStringLiteral("run"), QStringLiteral("--quiet"), QStringLiteral("--no-prompt"),
-                      QStringLiteral("--allow-net=127.0.0.1") +
-                          (m_config.mail.configured() ? QLatin1Char(',') + m_config.mail.address() : QString()),
-                      QStringLiteral("--allow-env"),
+                      net, QStringLiteral("--allow-env"),
                       QStringLiteral("--allow-read=") + QDir(m_config.functionsDir).absolutePath(), serve,
                       QStringLiteral("0")});
     return true;

@@ -22,10 +22,10 @@ QList<QPair<QString, QString>> MailSettings::environment() const
 
 QString MailSettings::address() const
 {
-    const quint16 p = port ? port
-                           : security == QLatin1String("tls")    ? 465
-                           : security == QLatin1String("none")   ? 25
-                                                                 : 587;
+    const quint16 p = port                                ? port
+                      : security == QLatin1String("tls")  ? 465
+                      : security == QLatin1String("none") ? 25
+                                                          : 587;
     return host + QLatin1Char(':') + QString::number(p);
 }
 
@@ -128,7 +128,8 @@ QByteArray MailSender::deliverNow() const
     request.method = "POST";
     request.path = QStringLiteral("/send-mail");
     const QByteArray key = m_config.serviceKey.toUtf8();
-    request.headers = {{"apikey", key}, {"authorization", "Bearer " + key}, {"content-type", "application/json"}};
+    request.headers = {
+        {"apikey", key}, {"authorization", "Bearer " + key}, {"content-type", "application/json"}};
     request.body = "{}";
     const HttpResponse r = m_runtime->forward(request, QStringLiteral("send-mail"));
     if (r.status != 200 && !m_stopping)

@@ -11,12 +11,12 @@ namespace backend {
 struct MailSettings
 {
     QString host;
-    quint16 port = 0;                    // 0: 465 for "tls", 587 for "starttls", 25 for "none"
+    quint16 port = 0;                              // 0: 465 for "tls", 587 for "starttls", 25 for "none"
     QString security = QStringLiteral("starttls"); // "starttls", "tls" (implicit) or "none"
     QString user;
     QString password;
-    QString from;                        // "Name <address>" or the address alone
-    QString caFile;                      // a PEM file of further authorities to trust (a private server)
+    QString from;   // "Name <address>" or the address alone
+    QString caFile; // a PEM file of further authorities to trust (a private server)
     // Mails due again after a refusal wait for this timer; new ones wake the sender at once.
     std::chrono::milliseconds pollInterval{60000};
 

@@ -86,7 +86,8 @@ begin
     ), held as (
         update private.mail_outbox m
            set lease = taken,
-               leased_until = now() + make_interval(secs => greatest(30, least(coalesce(p_lease_seconds, 120), 600)))
+               leased_until = now() + make_interval(
+                   secs => greatest(30, least(coalesce(p_lease_seconds, 120), 600)))
           from due
          where m.id = due.id
         returning m.id, m.to_address, m.language, m.subject, m.body, m.message_id

@@ -38,7 +38,8 @@ export function smtpSettings(): SmtpSettings | null {
   if (security !== "starttls" && security !== "tls" && security !== "none") return null;
   const port = Number(env("KORVANI_SMTP_PORT")) ||
     (security === "tls" ? 465 : security === "starttls" ? 587 : 25);
-  return { host, port, security, user: env("KORVANI_SMTP_USER"), password: Deno.env.get("KORVANI_SMTP_PASSWORD") ?? "", from };
+  const user = env("KORVANI_SMTP_USER");
+  return { host, port, security, user, password: Deno.env.get("KORVANI_SMTP_PASSWORD") ?? "", from };
 }
 
 // ---- The message -------------------------------------------------------------------------------
@@ -47,7 +48,9 @@ const utf8 = new TextEncoder();
 
 function base64(bytes: Uint8Array): string {
   let text = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
   return btoa(text);
 }
 
@@ -178,7 +181,8 @@ class SmtpSession {
     if (!this.secure) throw new SmtpFailure("no password is sent without TLS", true);
     const auth = this.extensions.find((l) => l.startsWith("AUTH")) ?? "AUTH PLAIN";
     if (/\bPLAIN\b/.test(auth) || !/\bLOGIN\b/.test(auth)) {
-      this.expect(await this.command(`AUTH PLAIN ${base64(utf8.encode(`\0${s.user}\0${s.password}`))}`), 235);
+      const plain = base64(utf8.encode(`\0${s.user}\0${s.password}`));
+      this.expect(await this.command(`AUTH PLAIN ${plain}`), 235);
       return;
     }
     this.expect(await this.command("AUTH LOGIN"), 334);
@@ -293,7 +297,10 @@ async function rpc(p: Platform, name: string, args: Json): Promise<unknown> {
 }
 
 // Delivers every due mail, a few at a time; answers how many went and how many were refused.
-export async function deliverOutbox(p: Platform, s: SmtpSettings): Promise<{ sent: number; failed: number }> {
+export async function deliverOutbox(
+  p: Platform,
+  s: SmtpSettings,
+): Promise<{ sent: number; failed: number }> {
   const outcome = { sent: 0, failed: 0 };
   // Bounded: a mail that fails is not due again before its next attempt.
   for (let round = 0; round < 50; ++round) {
@@ -362,7 +369,10 @@ export function fromService(request: Request, p: Platform): boolean {
 export function deliverSoon(p: Platform): void {
   const s = smtpSettings();
   if (!s) return;
-  const work = deliverOutbox(p, s).then(() => {}, (e) => console.error(`send-mail: ${(e as Error).message}`));
+  const work = deliverOutbox(p, s).then(
+    () => {},
+    (e) => console.error(`send-mail: ${(e as Error).message}`),
+  );
   (globalThis as { EdgeRuntime?: { waitUntil(p: Promise<unknown>): void } }).EdgeRuntime?.waitUntil(work);
 }
 

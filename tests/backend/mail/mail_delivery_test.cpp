@@ -38,15 +38,15 @@ class Sink
 public:
     explicit Sink(QString record, QString cert, QString key)
         : m_record(std::move(record)), m_cert(std::move(cert)), m_key(std::move(key))
-    {
-    }
+    {}
     ~Sink() { stop(); }
 
     void start(const SinkOptions &o = {})
     {
         stop();
-        QStringList args{QStringLiteral(KORVANI_MAIL_SINK), QStringLiteral("--record"), m_record,
-                         QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--tls"), o.tls};
+        QStringList args{
+            QStringLiteral(KORVANI_MAIL_SINK), QStringLiteral("--record"), m_record, QStringLiteral("--port"),
+            QString::number(m_port),           QStringLiteral("--tls"),    o.tls};
         if (o.refuse)
             args << QStringLiteral("--refuse");
         if (o.tls != QLatin1String("none"))
@@ -118,13 +118,14 @@ protected:
         const int rc = QProcess::execute(
             QStringLiteral("sh"),
             {QStringLiteral("-ec"),
-             QStringLiteral("cd '%1'; key='-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes'; "
-                            "openssl req -x509 $key -days 2 -subj '/CN=Korvani test authority' "
-                            "-keyout ca.key -out ca.pem 2>/dev/null; "
-                            "openssl req $key -subj /CN=localhost -keyout key.pem -out cert.csr 2>/dev/null; "
-                            "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\nbasicConstraints=CA:FALSE\\n' > ext; "
-                            "openssl x509 -req -in cert.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
-                            "-extfile ext -out cert.pem 2>/dev/null")
+             QStringLiteral(
+                 "cd '%1'; key='-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes'; "
+                 "openssl req -x509 $key -days 2 -subj '/CN=Korvani test authority' "
+                 "-keyout ca.key -out ca.pem 2>/dev/null; "
+                 "openssl req $key -subj /CN=localhost -keyout key.pem -out cert.csr 2>/dev/null; "
+                 "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\nbasicConstraints=CA:FALSE\\n' > ext; "
+                 "openssl x509 -req -in cert.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+                 "-extfile ext -out cert.pem 2>/dev/null")
                  .arg(s_dir->path())});
         ASSERT_EQ(rc, 0) << "openssl could not make a certificate";
     }
@@ -137,8 +138,8 @@ protected:
     void SetUp() override
     {
         testsupport::Backend::instance().resetDatabase();
-        m_sink = std::make_unique<Sink>(m_dir.filePath(QStringLiteral("record.jsonl")), s_dir->filePath("cert.pem"),
-                                        s_dir->filePath("key.pem"));
+        m_sink = std::make_unique<Sink>(m_dir.filePath(QStringLiteral("record.jsonl")),
+                                        s_dir->filePath("cert.pem"), s_dir->filePath("key.pem"));
     }
 
     void TearDown() override
@@ -195,38 +196,49 @@ protected:
             return QStringLiteral("<none>");
         const QJsonObject row = rows.at(0).toObject();
         const QJsonValue v = row.value(row.keys().first());
-        return v.isString() ? v.toString() : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        return v.isString() ? v.toString()
+                            : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
+                                  .mid(1)
+                                  .chopped(1);
     }
 
     // The clock moves: every time the outbox and the codes keep goes back by `seconds`.
     static void advance(int seconds)
     {
-        sql(QStringLiteral("update private.mail_outbox set next_attempt_at = next_attempt_at - make_interval(secs => $1::int),"
+        sql(QStringLiteral("update private.mail_outbox set next_attempt_at = next_attempt_at - "
+                           "make_interval(secs => $1::int),"
                            " created_at = created_at - make_interval(secs => $1::int),"
                            " expires_at = expires_at - make_interval(secs => $1::int),"
                            " leased_until = leased_until - make_interval(secs => $1::int)"),
             {seconds});
-        sql(QStringLiteral("update private.email_codes set expires_at = expires_at - make_interval(secs => $1::int),"
-                           " next_resend_at = next_resend_at - make_interval(secs => $1::int),"
-                           " created_at = created_at - make_interval(secs => $1::int)"),
+        sql(QStringLiteral(
+                "update private.email_codes set expires_at = expires_at - make_interval(secs => $1::int),"
+                " next_resend_at = next_resend_at - make_interval(secs => $1::int),"
+                " created_at = created_at - make_interval(secs => $1::int)"),
             {seconds});
     }
 
     // A customer in `language` asks for a code to verify `address`.
     testsupport::TestUser askVerifyCode(const QString &language, const QString &address)
     {
-        const testsupport::TestUser u = testsupport::Backend::instance().createUser(QStringLiteral("customer"));
+        const testsupport::TestUser u =
+            testsupport::Backend::instance().createUser(QStringLiteral("customer"));
         sql(QStringLiteral("update public.users set language = $1 where id = $2::uuid"), {language, u.id});
-        const Reply r = call("POST", QStringLiteral("/functions/v1/send-email-otp"),
-                             QStringLiteral(R"({"mode":"verify","email":"%1"})").arg(address).toUtf8(), u.accessToken);
+        const Reply r =
+            call("POST", QStringLiteral("/functions/v1/send-email-otp"),
+                 QStringLiteral(R"({"mode":"verify","email":"%1"})").arg(address).toUtf8(), u.accessToken);
         EXPECT_EQ(r.status, 200) << r.body.constData();
         return u;
     }
 
-    QString status() const { return one(QStringLiteral("select status from private.mail_outbox order by id desc limit 1")); }
+    QString status() const
+    {
+        return one(QStringLiteral("select status from private.mail_outbox order by id desc limit 1"));
+    }
     int attempts() const
     {
-        return one(QStringLiteral("select attempts from private.mail_outbox order by id desc limit 1")).toInt();
+        return one(QStringLiteral("select attempts from private.mail_outbox order by id desc limit 1"))
+            .toInt();
     }
 
     static inline QTemporaryDir *s_dir = nullptr;
@@ -259,10 +271,12 @@ TEST_F(MailDelivery, ACodeArrivesInTheAccountsLanguageAndVerifies)
             u = askVerifyCode(language, address);
         } else {
             u = testsupport::Backend::instance().createUser(QStringLiteral("customer"), {},
-                                                             QStringLiteral("123456"), address);
-            sql(QStringLiteral("update public.users set language = $1 where id = $2::uuid"), {language, u.id});
-            const Reply r = call("POST", QStringLiteral("/functions/v1/send-email-otp"),
-                                 QStringLiteral(R"({"mode":"reset","username":"%1"})").arg(u.username).toUtf8());
+                                                            QStringLiteral("123456"), address);
+            sql(QStringLiteral("update public.users set language = $1 where id = $2::uuid"),
+                {language, u.id});
+            const Reply r =
+                call("POST", QStringLiteral("/functions/v1/send-email-otp"),
+                     QStringLiteral(R"({"mode":"reset","username":"%1"})").arg(u.username).toUtf8());
             ASSERT_EQ(r.status, 200) << r.body.constData();
         }
         // The new mail wakes the sender: nothing here asks for a delivery.
@@ -296,22 +310,24 @@ TEST_F(MailDelivery, ACodeArrivesInTheAccountsLanguageAndVerifies)
         EXPECT_EQ(mail.value("defects").toArray(), QJsonArray());
         EXPECT_LE(mail.value("longest_line").toInt(), 78);
         // Marked once the server's acceptance reached the sender.
-        EXPECT_TRUE(testsupport::waitFor([&] { return status() == QLatin1String("sent"); })) << status().toStdString();
+        EXPECT_TRUE(testsupport::waitFor([&] { return status() == QLatin1String("sent"); }))
+            << status().toStdString();
         EXPECT_EQ(attempts(), 1);
 
         if (QLatin1String(c.purpose) == QLatin1String("verify")) {
-            const Reply verified = call("POST", QStringLiteral("/functions/v1/verify-email-otp"),
-                                        QStringLiteral(R"({"mode":"verify","code":"%1"})").arg(code).toUtf8(),
-                                        u.accessToken);
+            const Reply verified =
+                call("POST", QStringLiteral("/functions/v1/verify-email-otp"),
+                     QStringLiteral(R"({"mode":"verify","code":"%1"})").arg(code).toUtf8(), u.accessToken);
             EXPECT_EQ(verified.status, 200) << verified.body.constData();
-            EXPECT_EQ(one(QStringLiteral("select email_verified from public.users where id = $1::uuid"), {u.id}),
-                      "true");
+            EXPECT_EQ(
+                one(QStringLiteral("select email_verified from public.users where id = $1::uuid"), {u.id}),
+                "true");
         } else {
-            const Reply checked = call(
-                "POST", QStringLiteral("/functions/v1/verify-email-otp"),
-                QStringLiteral(R"({"mode":"reset","check_only":true,"username":"%1","code":"%2"})")
-                    .arg(u.username, code)
-                    .toUtf8());
+            const Reply checked =
+                call("POST", QStringLiteral("/functions/v1/verify-email-otp"),
+                     QStringLiteral(R"({"mode":"reset","check_only":true,"username":"%1","code":"%2"})")
+                         .arg(u.username, code)
+                         .toUtf8());
             EXPECT_EQ(checked.status, 200) << checked.body.constData();
         }
     }
@@ -325,8 +341,8 @@ TEST_F(MailDelivery, AServerThatWasDownGetsTheMailOnceItIsUp)
     askVerifyCode(QStringLiteral("fr"), QStringLiteral("late@example.com"));
     ASSERT_TRUE(testsupport::waitFor([&] { return attempts() == 1; })) << status().toStdString();
     EXPECT_EQ(status(), "queued");
-    EXPECT_TRUE(one(QStringLiteral("select last_error from private.mail_outbox")).startsWith("no connection"))
-        << one(QStringLiteral("select last_error from private.mail_outbox")).toStdString();
+    const QString refused = one(QStringLiteral("select last_error from private.mail_outbox"));
+    EXPECT_TRUE(refused.startsWith("no connection")) << refused.toStdString();
 
     m_sink->start();
     EXPECT_EQ(deliverNow().value("sent").toInt(), 0) << "not due before its minute";
@@ -358,7 +374,8 @@ TEST_F(MailDelivery, ARefusingServerIsTriedAgainLaterAndLaterThenTheMailFails)
     }
     EXPECT_EQ(status(), "failed");
     EXPECT_EQ(attempts(), 5);
-    EXPECT_EQ(one(QStringLiteral("select last_error from private.mail_outbox")), "554 5.7.1 Refused by the test server");
+    EXPECT_EQ(one(QStringLiteral("select last_error from private.mail_outbox")),
+              "554 5.7.1 Refused by the test server");
     advance(3600);
     EXPECT_EQ(deliverNow().value("failed").toInt(), 0) << "given up";
     EXPECT_EQ(m_sink->records().size(), 5);
@@ -388,16 +405,18 @@ TEST_F(MailDelivery, ANewCodeRetiresTheUnsentMailOfTheOldOne)
     ASSERT_TRUE(testsupport::waitFor([&] { return attempts() == 1; })) << status().toStdString();
     m_sink->start();
     advance(61);
-    const Reply again = call("POST", QStringLiteral("/functions/v1/send-email-otp"),
-                             QByteArrayLiteral(R"({"mode":"verify","email":"again@example.com"})"), u.accessToken);
+    const Reply again =
+        call("POST", QStringLiteral("/functions/v1/send-email-otp"),
+             QByteArrayLiteral(R"({"mode":"verify","email":"again@example.com"})"), u.accessToken);
     ASSERT_EQ(again.status, 200) << again.body.constData();
     ASSERT_TRUE(testsupport::waitFor([&] { return m_sink->accepted().size() == 1; }));
     EXPECT_EQ(deliverNow().value("sent").toInt(), 0);
     EXPECT_EQ(sql(QStringLiteral("select status from private.mail_outbox order by id")),
               (QJsonArray{QJsonObject{{"status", "expired"}}, QJsonObject{{"status", "sent"}}}));
     const QString code = codeIn(m_sink->accepted().at(0).value("body").toString());
-    const Reply verified = call("POST", QStringLiteral("/functions/v1/verify-email-otp"),
-                                QStringLiteral(R"({"mode":"verify","code":"%1"})").arg(code).toUtf8(), u.accessToken);
+    const Reply verified =
+        call("POST", QStringLiteral("/functions/v1/verify-email-otp"),
+             QStringLiteral(R"({"mode":"verify","code":"%1"})").arg(code).toUtf8(), u.accessToken);
     EXPECT_EQ(verified.status, 200) << "the mail that went carries the code that works";
 }
 
@@ -441,7 +460,8 @@ TEST_F(MailDelivery, SendersAtWorkTogetherDeliverEachMailOnce)
         to.insert(m.value("rcpt_tos").toArray().at(0).toString());
         ids.insert(m.value("message_id").toString());
         EXPECT_EQ(m.value("subject").toString(), subject);
-        EXPECT_TRUE(m.value("body").toString().startsWith(QStringLiteral(".\n..نقطتان في أول السطر\nligne ordinaire\n.fin ")))
+        EXPECT_TRUE(m.value("body").toString().startsWith(
+            QStringLiteral(".\n..نقطتان في أول السطر\nligne ordinaire\n.fin ")))
             << m.value("body").toString().toStdString();
         EXPECT_LE(m.value("longest_line").toInt(), 78);
         EXPECT_EQ(m.value("defects").toArray(), QJsonArray());
@@ -453,8 +473,8 @@ TEST_F(MailDelivery, SendersAtWorkTogetherDeliverEachMailOnce)
 
 struct SecureCase
 {
-    const char *security;   // the sender's setting
-    const char *serverTls;  // the sink's
+    const char *security;  // the sender's setting
+    const char *serverTls; // the sink's
 };
 
 TEST_F(MailDelivery, OverTlsWithAPasswordTheMailArrives)
@@ -463,7 +483,8 @@ TEST_F(MailDelivery, OverTlsWithAPasswordTheMailArrives)
     int n = 0;
     for (const SecureCase &c : cases) {
         SCOPED_TRACE(c.security);
-        m_sink->start({.tls = QString::fromLatin1(c.serverTls), .user = QStringLiteral("shopmail"),
+        m_sink->start({.tls = QString::fromLatin1(c.serverTls),
+                       .user = QStringLiteral("shopmail"),
                        .password = QStringLiteral("s3cret pass")});
         backend::MailSettings m = settingsFor(m_sink->port(), QString::fromLatin1(c.security));
         m.user = QStringLiteral("shopmail");
@@ -472,7 +493,8 @@ TEST_F(MailDelivery, OverTlsWithAPasswordTheMailArrives)
         askVerifyCode(QStringLiteral("ar"), QStringLiteral("secure%1@example.com").arg(++n));
         ASSERT_TRUE(testsupport::waitFor([&] { return m_sink->accepted().size() == n; }))
             << status().toStdString() << " "
-            << one(QStringLiteral("select coalesce(last_error, '') from private.mail_outbox order by id desc limit 1"))
+            << one(QStringLiteral(
+                       "select coalesce(last_error, '') from private.mail_outbox order by id desc limit 1"))
                    .toStdString();
         EXPECT_EQ(m_sink->accepted().last().value("auth").toString(), "shopmail");
         EXPECT_TRUE(m_sink->accepted().last().value("tls").toBool());
@@ -488,7 +510,8 @@ TEST_F(MailDelivery, NoPasswordGoesOutWithoutTls)
     setMail(m);
     askVerifyCode(QStringLiteral("fr"), QStringLiteral("clear@example.com"));
     ASSERT_TRUE(testsupport::waitFor([&] { return attempts() == 1; })) << status().toStdString();
-    EXPECT_EQ(one(QStringLiteral("select last_error from private.mail_outbox")), "no password is sent without TLS");
+    EXPECT_EQ(one(QStringLiteral("select last_error from private.mail_outbox")),
+              "no password is sent without TLS");
     EXPECT_TRUE(m_sink->records().isEmpty());
 }
 

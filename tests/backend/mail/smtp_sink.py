@@ -45,7 +45,8 @@ class Handler:
         record({
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
-            "auth": session.auth_data.decode() if isinstance(session.auth_data, bytes) else session.auth_data,
+            "auth": (session.auth_data.decode() if isinstance(session.auth_data, bytes)
+                     else session.auth_data),
             "tls": server.transport.get_extra_info("ssl_object") is not None,
             "raw_subject": str(email.message_from_bytes(raw)["Subject"]),
             "raw_date": str(date),
