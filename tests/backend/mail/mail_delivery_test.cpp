@@ -345,12 +345,16 @@ TEST_F(MailDelivery, AServerThatWasDownGetsTheMailOnceItIsUp)
     EXPECT_TRUE(refused.startsWith("no connection")) << refused.toStdString();
 
     m_sink->start();
-    EXPECT_EQ(deliverNow().value("sent").toInt(), 0) << "not due before its minute";
+    deliverNow();
+    EXPECT_EQ(attempts(), 1) << "not due before its minute";
     advance(61);
-    EXPECT_EQ(deliverNow().value("sent").toInt(), 1);
-    EXPECT_EQ(deliverNow().value("sent").toInt(), 0);
+    deliverNow();
+    // The gateway's own sender may be the one that took it.
+    ASSERT_TRUE(testsupport::waitFor([&] { return status() == QLatin1String("sent"); }))
+        << status().toStdString();
+    deliverNow();
     advance(3600);
-    EXPECT_EQ(deliverNow().value("sent").toInt(), 0);
+    deliverNow();
     ASSERT_EQ(m_sink->accepted().size(), 1);
     EXPECT_EQ(m_sink->accepted().at(0).value("rcpt_tos").toArray(), QJsonArray{"late@example.com"});
     EXPECT_EQ(status(), "sent");
@@ -367,17 +371,22 @@ TEST_F(MailDelivery, ARefusingServerIsTriedAgainLaterAndLaterThenTheMailFails)
     sql(QStringLiteral("update private.mail_outbox set expires_at = null"));
     for (int wait : {60, 120, 240, 480}) {
         SCOPED_TRACE(wait);
+        const int before = attempts();
         advance(wait - 5);
-        EXPECT_EQ(deliverNow().value("failed").toInt(), 0) << "not due yet";
+        deliverNow();
+        EXPECT_EQ(attempts(), before) << "not due yet";
         advance(5);
-        EXPECT_EQ(deliverNow().value("failed").toInt(), 1);
+        deliverNow();
+        // Whichever sender took it, once.
+        ASSERT_TRUE(testsupport::waitFor([&] { return attempts() == before + 1; })) << attempts();
     }
     EXPECT_EQ(status(), "failed");
     EXPECT_EQ(attempts(), 5);
     EXPECT_EQ(one(QStringLiteral("select last_error from private.mail_outbox")),
               "554 5.7.1 Refused by the test server");
     advance(3600);
-    EXPECT_EQ(deliverNow().value("failed").toInt(), 0) << "given up";
+    deliverNow();
+    EXPECT_EQ(attempts(), 5) << "given up";
     EXPECT_EQ(m_sink->records().size(), 5);
     EXPECT_TRUE(m_sink->accepted().isEmpty());
 }
