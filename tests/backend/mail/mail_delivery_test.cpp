@@ -413,15 +413,20 @@ TEST_F(MailDelivery, ANewCodeRetiresTheUnsentMailOfTheOldOne)
     const testsupport::TestUser u = askVerifyCode(QStringLiteral("fr"), QStringLiteral("again@example.com"));
     ASSERT_TRUE(testsupport::waitFor([&] { return attempts() == 1; })) << status().toStdString();
     m_sink->start();
-    advance(61);
+    // A new code may be asked for a minute later; the old mail is not due again before then.
+    sql(QStringLiteral("update private.email_codes set next_resend_at = now() - interval '1 second'"));
     const Reply again =
         call("POST", QStringLiteral("/functions/v1/send-email-otp"),
              QByteArrayLiteral(R"({"mode":"verify","email":"again@example.com"})"), u.accessToken);
     ASSERT_EQ(again.status, 200) << again.body.constData();
     ASSERT_TRUE(testsupport::waitFor([&] { return m_sink->accepted().size() == 1; }));
+    const QJsonArray expected{QJsonObject{{"status", "expired"}}, QJsonObject{{"status", "sent"}}};
+    const auto statuses = [] {
+        return sql(QStringLiteral("select status from private.mail_outbox order by id"));
+    };
+    EXPECT_TRUE(testsupport::waitFor([&] { return statuses() == expected; }))
+        << QJsonDocument(statuses()).toJson(QJsonDocument::Compact).constData();
     EXPECT_EQ(deliverNow().value("sent").toInt(), 0);
-    EXPECT_EQ(sql(QStringLiteral("select status from private.mail_outbox order by id")),
-              (QJsonArray{QJsonObject{{"status", "expired"}}, QJsonObject{{"status", "sent"}}}));
     const QString code = codeIn(m_sink->accepted().at(0).value("body").toString());
     const Reply verified =
         call("POST", QStringLiteral("/functions/v1/verify-email-otp"),
