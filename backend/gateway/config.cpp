@@ -118,6 +118,17 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
     c.statementTimeout = std::chrono::milliseconds(std::max(
         1, setting(ini, "database/statement_timeout_ms", "KORVANI_STATEMENT_TIMEOUT_MS", QStringLiteral("30000"))
                .toInt()));
+    c.mail.host = setting(ini, "mail/host", "KORVANI_SMTP_HOST");
+    c.mail.port = quint16(setting(ini, "mail/port", "KORVANI_SMTP_PORT").toUInt());
+    c.mail.security =
+        setting(ini, "mail/security", "KORVANI_SMTP_SECURITY", QStringLiteral("starttls")).toLower();
+    c.mail.user = setting(ini, "mail/user", "KORVANI_SMTP_USER");
+    c.mail.password = setting(ini, "mail/password", "KORVANI_SMTP_PASSWORD");
+    c.mail.from = setting(ini, "mail/from", "KORVANI_MAIL_FROM");
+    if (const QString ca = setting(ini, "mail/ca_file", "KORVANI_SMTP_CA_FILE"); !ca.isEmpty())
+        c.mail.caFile = QDir(baseDir).absoluteFilePath(ca);
+    c.mail.pollInterval = std::chrono::milliseconds(std::max(
+        1000, setting(ini, "mail/poll_ms", "KORVANI_MAIL_POLL_MS", QStringLiteral("60000")).toInt()));
     return c;
 }
 

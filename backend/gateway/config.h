@@ -1,6 +1,8 @@
 #pragma once
 // Gateway settings: the local defaults live in backend/config/gateway.ini, environment variables
 // override them, and tests fill the struct directly.
+#include "gateway/mail_settings.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHostAddress>
@@ -92,6 +94,8 @@ struct GatewayConfig
     int edgeWorkers = 8;
     // The server's secret the functions derive each account's auth-service password from.
     QByteArray sessionSecret;
+    // The SMTP server the outbox goes to; none configured: mails stay queued.
+    MailSettings mail;
     // Time source for token expiry; tests move it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 

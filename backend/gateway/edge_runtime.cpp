@@ -90,6 +90,12 @@ bool EdgeRuntime::launch()
     env.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
     env.remove(QStringLiteral("SUPABASE_SECRET_KEYS"));
     env.remove(QStringLiteral("SUPABASE_PUBLISHABLE_KEYS"));
+    for (const auto &[name, value] : m_config.mail.environment()) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     m_process->setProcessEnvironment(env);
     m_process->setReadChannel(QProcess::StandardOutput);
     // Its errors go where the gateway's go.
@@ -103,9 +109,13 @@ bool EdgeRuntime::launch()
                 restart();
         });
     });
+    // The sender reaches the mail server too.
+    QString net = QStringLiteral("--allow-net=127.0.0.1");
+    if (m_config.mail.configured())
+        net += QLatin1Char(',') + m_config.mail.address();
     m_process->start(m_config.denoPath,
                      {QStringLiteral("run"), QStringLiteral("--quiet"), QStringLiteral("--no-prompt"),
-                      QStringLiteral("--allow-net=127.0.0.1"), QStringLiteral("--allow-env"),
+                      net, QStringLiteral("--allow-env"),
                       QStringLiteral("--allow-read=") + QDir(m_config.functionsDir).absolutePath(), serve,
                       QStringLiteral("0")});
     return true;

@@ -55,6 +55,7 @@ Gateway::~Gateway()
     m_heavyWorkers.waitForDone();
     m_platformWorkers.waitForDone();
     m_edgeWorkers.waitForDone();
+    m_mail.reset();
     m_edge.reset();
     m_realtime.reset();
     m_front.reset();
@@ -70,8 +71,31 @@ quint16 Gateway::listen()
         m_realtime.startListening();
         purgeDeletedAccounts();
         m_purgeTimer.start();
+        startMail();
     }
     return m_port;
+}
+
+void Gateway::startMail()
+{
+    if (m_config.mail.configured()) {
+        m_mail = std::make_unique<MailSender>(m_config, m_edge.get());
+        m_mail->start(m_port);
+    }
+}
+
+void Gateway::setMail(const MailSettings &mail)
+{
+    m_mail.reset();
+    m_config.mail = mail;
+    if (!m_port)
+        return;
+    // The functions' runtime reads the server's settings when it starts.
+    if (m_edge) {
+        m_edge->stop();
+        m_edge->start(m_port);
+    }
+    startMail();
 }
 
 int Gateway::purgeDeletedAccounts()

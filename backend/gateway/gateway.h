@@ -6,6 +6,7 @@
 #include "gateway/database.h"
 #include "gateway/edge_runtime.h"
 #include "gateway/functions_service.h"
+#include "gateway/mail_sender.h"
 #include "gateway/realtime_service.h"
 #include "gateway/rest_service.h"
 #include "gateway/storage_service.h"
@@ -37,6 +38,11 @@ public:
     RealtimeService &realtime() { return m_realtime; }
     // The edge-function runtime, when the functions are handed to it.
     EdgeRuntime *edgeRuntime() { return m_edge.get(); }
+    // The outbox's sender, once listening with a mail server configured.
+    MailSender *mailSender() { return m_mail.get(); }
+    // Another mail server from now on (none: mails stay queued); the runtime that sends starts
+    // again with it.
+    void setMail(const MailSettings &mail);
     Database &database() { return m_db; }
     const GatewayConfig &config() const { return m_config; }
 
@@ -80,6 +86,7 @@ private:
     HttpResponse runPlatform(const std::function<HttpResponse(Database &)> &work);
     HttpResponse runEdge(const HttpRequest &request, const QString &name);
     bool isHeavy(const HttpRequest &request) const;
+    void startMail();
 
     GatewayConfig m_config;
     Database m_db;
@@ -96,6 +103,7 @@ private:
     FunctionsService m_functions;
     StorageService m_storage;
     std::unique_ptr<EdgeRuntime> m_edge;
+    std::unique_ptr<MailSender> m_mail;
     RealtimeService m_realtime;
     std::unique_ptr<HttpFront> m_front;
     QTimer m_purgeTimer{this};

@@ -18,7 +18,7 @@ namespace {
 const QStringList kFunctions{QStringLiteral("check-username"), QStringLiteral("login"), QStringLiteral("register"),
                              QStringLiteral("change-pin"), QStringLiteral("change-username"),
                              QStringLiteral("send-email-otp"), QStringLiteral("verify-email-otp"),
-                             QStringLiteral("notify")};
+                             QStringLiteral("notify"), QStringLiteral("send-mail")};
 
 struct ScriptRun
 {
