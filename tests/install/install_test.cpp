@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <utility>
 
 #include <unistd.h>
 
@@ -27,7 +28,7 @@ struct Outcome
 };
 
 Outcome run(const QString &program, const QStringList &args, const QProcessEnvironment &env = {},
-        int timeoutMs = 120000, const QString &workDir = {})
+            int timeoutMs = 120000, const QString &workDir = {})
 {
     QProcess p;
     p.setProgram(program);
@@ -77,8 +78,12 @@ QStringList hidingTrees(bool &hidden)
                                          "mount -t tmpfs none \"$tree\" || exit 97; shift; done; "
                                          "shift; LD_PRELOAD=\"$KORVANI_INSTALL_PRELOAD\" exec \"$@\"");
     QStringList prefix{geteuid() == 0 ? QStringLiteral("-m") : QStringLiteral("-rm"),
-                       QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
-                       QStringLiteral("-c"), mount, QStringLiteral("sh")};
+                       QStringLiteral("--propagation"),
+                       QStringLiteral("private"),
+                       QStringLiteral("sh"),
+                       QStringLiteral("-c"),
+                       mount,
+                       QStringLiteral("sh")};
     prefix += trees();
     prefix += QStringLiteral("--");
     const Outcome probe = run(QStringLiteral("unshare"), prefix + QStringList{QStringLiteral("true")});
@@ -112,18 +117,23 @@ TEST(InstalledFolder, RunsFromAnywhereWithItsOwnLibrariesAndNoBuildPath)
 
     // Installed, then moved: nothing may depend on the prefix it was installed to either.
     const QString staged = work.filePath(QStringLiteral("staged"));
-    const Outcome install = run(QStringLiteral(KORVANI_CMAKE),
-                            {QStringLiteral("--install"), QStringLiteral(KORVANI_BUILD_DIR),
-                             QStringLiteral("--prefix"), staged}, {}, 300000);
+    const Outcome install = run(
+        QStringLiteral(KORVANI_CMAKE),
+        {QStringLiteral("--install"), QStringLiteral(KORVANI_BUILD_DIR), QStringLiteral("--prefix"), staged},
+        {}, 300000);
     ASSERT_TRUE(install.finished && install.exitCode == 0) << install.out.toStdString();
     const QString folder = work.filePath(QStringLiteral("korvani"));
     ASSERT_TRUE(QDir().rename(staged, folder));
 
     const QDir root(folder);
-    QStringList expected{QStringLiteral("korvani"), QStringLiteral("libkorvani_engine.so"),
-                         QStringLiteral("libkorvani_platform.so"), QStringLiteral("libkorvani_pdf_printer.so"),
-                         QStringLiteral("data/app.so"), QStringLiteral("data/libkorvani_kit.so"),
-                         QStringLiteral("data/korvani_charts.so"), QStringLiteral("data/korvani_media.so"),
+    QStringList expected{QStringLiteral("korvani"),
+                         QStringLiteral("libkorvani_engine.so"),
+                         QStringLiteral("libkorvani_platform.so"),
+                         QStringLiteral("libkorvani_pdf_printer.so"),
+                         QStringLiteral("data/app.so"),
+                         QStringLiteral("data/libkorvani_kit.so"),
+                         QStringLiteral("data/korvani_charts.so"),
+                         QStringLiteral("data/korvani_media.so"),
                          QStringLiteral("data/ui_assets/fonts/Cairo_400Regular.ttf"),
                          QStringLiteral("data/ui_assets/fonts/MaterialIcons-Regular.ttf"),
                          QStringLiteral("translations/qtbase_ar.qm")};
@@ -148,16 +158,10 @@ TEST(InstalledFolder, RunsFromAnywhereWithItsOwnLibrariesAndNoBuildPath)
     // outside both trees, so that the hidden trees hide nothing it needs.
     const QString probe = work.filePath(QStringLiteral("probe.so"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANI_INSTALL_PROBE), probe));
-    const auto customer = Backend::instance().createUser(QStringLiteral("customer"), QStringLiteral("moved_folder"),
-                                                         QStringLiteral("123456"),
-                                                         QStringLiteral("moved_folder@example.com"));
+    const auto customer =
+        Backend::instance().createUser(QStringLiteral("customer"), QStringLiteral("moved_folder"),
+                                       QStringLiteral("123456"), QStringLiteral("moved_folder@example.com"));
 
-    QDir(work.path()).mkpath(QStringLiteral("home/config"));
-    QDir(work.path()).mkpath(QStringLiteral("home/cache"));
-    QDir(work.path()).mkpath(QStringLiteral("home/data"));
-    QDir(work.path()).mkpath(QStringLiteral("home/runtime"));
-    QFile::setPermissions(work.filePath(QStringLiteral("home/runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString log = work.filePath(QStringLiteral("probe.log"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Nothing that points the program at a library or an asset: it finds its own.
@@ -167,11 +171,16 @@ TEST(InstalledFolder, RunsFromAnywhereWithItsOwnLibrariesAndNoBuildPath)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // Its leaks are not this test's business, and the suppressions file sits in a hidden tree.
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:intercept_tls_get_addr=0"));
+    // Throwaway settings and caches; with no session bus the secure store keeps to memory.
     env.insert(QStringLiteral("HOME"), work.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("home/config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), work.filePath(QStringLiteral("home/cache")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("home/data")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), work.filePath(QStringLiteral("home/runtime")));
+    for (const auto &[variable, folder] :
+         {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_CACHE_HOME", "cache"},
+          std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
+        const QString path = work.filePath(QStringLiteral("home/") + QLatin1String(folder));
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QLatin1String(variable), path);
+    }
     env.insert(QStringLiteral("KORVANI_BACKEND_URL"), Backend::instance().url().toString());
     env.insert(QStringLiteral("KORVANI_PUBLISHABLE_KEY"), Backend::instance().publishableKey());
     env.insert(QStringLiteral("KORVANI_INSTALL_PRELOAD"), probe);
@@ -193,10 +202,11 @@ TEST(InstalledFolder, RunsFromAnywhereWithItsOwnLibrariesAndNoBuildPath)
 
     QFile logFile(log);
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly)) << "the probe never ran:\n" << app.out.toStdString();
-    const QStringList lines = QString::fromUtf8(logFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(logFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_TRUE(lines.contains(QStringLiteral("done")))
-        << "stopped at " << (lines.isEmpty() ? std::string("the start") : lines.last().toStdString())
-        << ":\n" << app.out.toStdString();
+        << "stopped at " << (lines.isEmpty() ? std::string("the start") : lines.last().toStdString()) << ":\n"
+        << app.out.toStdString();
     EXPECT_TRUE(app.finished && app.exitCode == 0) << app.out.toStdString();
 
     QStringList loaded;
@@ -207,10 +217,12 @@ TEST(InstalledFolder, RunsFromAnywhereWithItsOwnLibrariesAndNoBuildPath)
         << loaded.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(loaded.contains(root.filePath(QStringLiteral("data/korvani_media.so"))))
         << loaded.join(QLatin1Char('\n')).toStdString();
-    for (const QString &file : {QStringLiteral("data/app.so"), QStringLiteral("data/libkorvani_kit.so"),
-                                QStringLiteral("libkorvani_engine.so"), QStringLiteral("libkorvani_platform.so"),
-                                QStringLiteral("libkorvani_print_dialog_plugin.so")})
-        EXPECT_TRUE(loaded.contains(root.filePath(file))) << file.toStdString() << " was not loaded from the folder";
+    for (const QString &file :
+         {QStringLiteral("data/app.so"), QStringLiteral("data/libkorvani_kit.so"),
+          QStringLiteral("libkorvani_engine.so"), QStringLiteral("libkorvani_platform.so"),
+          QStringLiteral("libkorvani_print_dialog_plugin.so")})
+        EXPECT_TRUE(loaded.contains(root.filePath(file)))
+            << file.toStdString() << " was not loaded from the folder";
     for (const QString &path : loaded) {
         EXPECT_FALSE(inTrees(path)) << "loaded from the build: " << path.toStdString();
         if (QFileInfo(path).fileName().contains(QLatin1String("korvani")))
