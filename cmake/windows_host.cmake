@@ -73,3 +73,11 @@ foreach(group HostStartup HostPlugins HostWindow HostWindowObject HostPlacement 
     set_tests_properties(host_${group} PROPERTIES FIXTURES_REQUIRED korvani_wine
         RESOURCE_LOCK korvani_wine TIMEOUT 180 LABELS host)
 endforeach()
+
+# The host program's folder, on its own: cmake --install <build> --component windows --prefix <folder>.
+install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" --install \"${korvani_host_binary}\"
+                                      --prefix \"\${CMAKE_INSTALL_PREFIX}\" RESULT_VARIABLE status)
+              if(status)
+                  message(FATAL_ERROR \"installing the Windows host failed\")
+              endif()"
+        COMPONENT windows EXCLUDE_FROM_ALL)

@@ -40,17 +40,19 @@ QLibrary *loadExtension(const QString &name)
     std::map<QString, std::unique_ptr<QLibrary>> &libraries = extensionLibraries();
     if (const auto held = libraries.find(name); held != libraries.end())
         return held->second.get();
-    for (const QString &folder : {extensionFolder(), QStringLiteral(KORVANI_EXTENSIONS_DIR)}) {
-        if (folder.isEmpty())
-            continue;
-        // Never unloaded: widgets and their types stay in use until the process ends.
-        auto library = std::make_unique<QLibrary>(QDir(folder).filePath(name));
-        library->setLoadHints(QLibrary::PreventUnloadHint);
-        if (library->load())
-            return (libraries[name] = std::move(library)).get();
+    // Beside the application library only: the installed folder ("data") and the build's folder
+    // both keep the extensions there, so a moved folder still finds its own.
+    const QString folder = extensionFolder();
+    if (folder.isEmpty())
+        return nullptr;
+    // Never unloaded: widgets and their types stay in use until the process ends.
+    auto library = std::make_unique<QLibrary>(QDir(folder).filePath(name));
+    library->setLoadHints(QLibrary::PreventUnloadHint);
+    if (!library->load()) {
         qCWarning(lcExtensions) << "cannot load" << name << "from" << folder << library->errorString();
+        return nullptr;
     }
-    return nullptr;
+    return (libraries[name] = std::move(library)).get();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 // Finds and loads, once, a library of the application that only some screens need (the charts,
 // the camera and the video), so that starting the application does not load what they link.
-// Looked for beside the application library first, then in the build's folder.
+// Looked for beside the application library, in the installed folder as in the build.
 namespace extension_library {
 
 // The library's entry point `symbol`, or null when the library or the symbol cannot be found.

@@ -1,6 +1,7 @@
 // Opening the activity log (summary card and dated list, as the log screens show them) with 50
 // and with 5,000 entries. The list builds only the rows in view, so the big log should open
 // within 3x the small one; the summary's one pass over the entries is what grows.
+#include "core/utils/decimal.h"
 #include "presentation/widgets/common/activity_log_list.h"
 #include "presentation/widgets/common/activity_log_summary.h"
 
@@ -36,11 +37,11 @@ QList<ActivityLogEntry> makeEntries(int count)
             e.description = QStringLiteral("Riz 2 kg, sucre 1 kg, lait entier ×%1").arg(i % 5 + 1);
         switch (e.kind) {
         case ActivityKind::debtAdded:
-            e.amount = 100 + i % 900;
+            e.amount = Decimal::fromInteger(100 + i % 900);
             break;
         case ActivityKind::debtPaid:
         case ActivityKind::cashPayment:
-            e.amount = -(50 + i % 400);
+            e.amount = -Decimal::fromInteger(50 + i % 400);
             break;
         case ActivityKind::order:
         case ActivityKind::orderCancelled:

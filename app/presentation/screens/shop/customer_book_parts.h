@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/app_style.h"
+#include "core/utils/decimal.h"
 
 #include <QCoroTask>
 #include <QDate>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/date_range.h"
+#include "core/utils/decimal.h"
 
 #include "kit/latest_load.h"
 

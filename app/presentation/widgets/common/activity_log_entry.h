@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/decimal.h"
+
 #include <QChar>
 #include <QColor>
 #include <QDateTime>
