@@ -11,6 +11,8 @@ namespace backend {
 namespace {
 
 constexpr int kBatch = 500;
+// Rows sent for row-rule checks in one pipeline: what it holds at once stays small.
+constexpr qsizetype kPipelineBytes = 4 * 1024 * 1024;
 constexpr int kFirstRetryMs = 100;
 constexpr int kLastRetryMs = 5000;
 
@@ -152,6 +154,7 @@ private:
         m_retryMs = 0;
         // The schema may have changed while the link was down.
         m_rules.clear();
+        m_preparedChecks.clear();
         m_notifier = new QSocketNotifier(PQsocket(m_conn.raw()), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Worker::onNotify);
         // What arrived while the link was down is delivered now, in order.
@@ -329,6 +332,11 @@ private:
         return *m_rules.insert(key, rule);
     }
 
+    static bool needsCheck(const Caller &checked, const ReadRule &rule)
+    {
+        return checked.role != QLatin1String("service_role") && rule.rowSecurity && !rule.check.isEmpty();
+    }
+
     // Which of `rows` the row rules let this caller read (their indexes); one statement run as the
     // caller, however many rows.
     QSet<int> visible(const Caller &checked, const ReadRule &rule, const QJsonArray &rows)
@@ -457,16 +465,77 @@ private:
         if (wanted.isEmpty())
             return;
         QHash<QByteArray, QSet<int>> passed; // by verdict key: the changes that passed
+        const auto pass = [&](const QByteArray &key, const QSet<int> &ordinals) {
+            const Group &g = *groups.constFind(key);
+            QSet<int> &ok = passed[key];
+            for (int at : ordinals)
+                if (at >= 0 && at < g.changes.size())
+                    ok.insert(g.changes.at(at));
+        };
+        // The callers whose rules the database must judge go in one pipeline, a round trip for
+        // many of them (up to kPipelineBytes of rows). Should one fail, each is asked on its own.
+        struct Asked
+        {
+            QByteArray key;
+            QByteArray rows;
+        };
+        QList<Asked> asked;
+        qsizetype askedBytes = 0;
+        const auto askAll = [&] {
+            QList<PgStatement> statements;
+            for (const Asked &a : std::as_const(asked)) {
+                const Group &g = *groups.constFind(a.key);
+                statements += {PgStatement{"BEGIN", {}, false}, callerSettings(g.checked),
+                               PgStatement{readRule(g.checked.role, g.schema, g.table).check, {a.rows}, true},
+                               PgStatement{"ROLLBACK", {}, false}};
+            }
+            QList<PgResult> results;
+            try {
+                m_conn.rollbackQuietly();
+                results = m_conn.pipeline(statements);
+                m_feed.m_checks.fetch_add(asked.size());
+                m_feed.m_checkThread.store(QThread::currentThreadId());
+            } catch (const PgError &e) {
+                m_conn.rollbackQuietly();
+                if (e.connectionLost())
+                    throw;
+                results.clear();
+            }
+            for (qsizetype k = 0; k < asked.size(); ++k) {
+                const Group &g = *groups.constFind(asked.at(k).key);
+                QSet<int> ordinals;
+                if (results.size() != asked.size() * 4) {
+                    ordinals = visible(g.checked, readRule(g.checked.role, g.schema, g.table),
+                                       QJsonDocument::fromJson(asked.at(k).rows).array());
+                } else {
+                    const PgResult &r = results.at(k * 4 + 2);
+                    for (int i = 0; i < r.rows(); ++i)
+                        ordinals.insert(r.value(i, 0).toInt() - 1);
+                }
+                pass(asked.at(k).key, ordinals);
+            }
+            asked.clear();
+            askedBytes = 0;
+        };
         for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
             const ReadRule &rule = readRule(it->checked.role, it->schema, it->table);
             QJsonArray rows;
             for (int i : it->changes)
                 rows.append(changes.at(i).row);
-            QSet<int> &ok = passed[it.key()];
-            for (int at : visible(it->checked, rule, rows))
-                if (at >= 0 && at < it->changes.size())
-                    ok.insert(it->changes.at(at));
+            // A statement's first run prepares it, once: alone, not once per caller in the pipeline.
+            if (!needsCheck(it->checked, rule) || !m_preparedChecks.contains(rule.check)) {
+                pass(it.key(), visible(it->checked, rule, rows));
+                if (needsCheck(it->checked, rule))
+                    m_preparedChecks.insert(rule.check);
+                continue;
+            }
+            asked.append(Asked{it.key(), QJsonDocument(rows).toJson(QJsonDocument::Compact)});
+            askedBytes += asked.last().rows.size();
+            if (askedBytes >= kPipelineBytes)
+                askAll();
         }
+        if (!asked.isEmpty())
+            askAll();
         QHash<QPair<int, QString>, QString> payloads; // one per change and role
         for (const Wanted &w : std::as_const(wanted)) {
             if (!passed.value(w.key).contains(w.change))
@@ -504,6 +573,7 @@ private:
     bool m_started = false;
     QList<qint64> m_undeleted; // delivered, not yet deleted from the log
     QHash<QString, ReadRule> m_rules;
+    QSet<QByteArray> m_preparedChecks; // check statements this connection has run
 };
 
 RealtimeFeed::RealtimeFeed(QByteArray conninfo, std::function<void(const QList<RealtimeDelivery> &)> deliver,

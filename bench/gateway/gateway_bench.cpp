@@ -580,8 +580,8 @@ int main(int argc, char **argv)
         seconds, kPostgrestLoopback, kSupabaseBenchmark);
     std::printf("%-34s %8s %12s %9s %9s %7s\n", "request", "clients", "req/s", "vs PgREST", "vs Supa",
                 "failed");
-    // GATEWAY_BENCH_ONLY="simple:1,embeds:16" measures those levels alone (and no fan-out), to
-    // compare two builds on one figure many times over.
+    // GATEWAY_BENCH_ONLY="simple:1,embeds:16" measures those levels alone ("fanout" and "burst" name
+    // the realtime figures), to compare two builds on one figure many times over.
     const QStringList only = qEnvironmentVariable("GATEWAY_BENCH_ONLY").split(u',', Qt::SkipEmptyParts);
     for (const auto &[label, path] : {std::pair{"simple select (shops, 10 rows)", simple},
                                       std::pair{"orders + 2 embeds (20 rows)", embeds}}) {
@@ -598,8 +598,9 @@ int main(int argc, char **argv)
         }
     }
 
+    // GATEWAY_BENCH_ONLY=fanout measures the fan-out alone.
     for (int n : {10, 100}) {
-        if (!only.isEmpty())
+        if (!only.isEmpty() && !only.contains(QStringLiteral("fanout")))
             break;
         QList<double> times = fanOut(n, 7);
         if (times.isEmpty())
