@@ -64,10 +64,11 @@ HttpFront::HttpFront(Gateway &gateway) : m_gateway(gateway)
         socketEnded(address);
         released();
     });
-    connect(&m_gateway.m_realtime, &RealtimeService::relayFailed, this, [this](int fd, const QString &address) {
-        socketEnded(address);
-        new HttpConnection(fd, *this, busyAnswer());
-    });
+    connect(&m_gateway.m_realtime, &RealtimeService::relayFailed, this,
+            [this](int fd, const QString &address) {
+                socketEnded(address);
+                new HttpConnection(fd, *this, busyAnswer());
+            });
 }
 
 void HttpFront::socketEnded(const QString &address)

@@ -313,11 +313,12 @@ private:
                         where += " AND " + row.value(0, 3);
                     // Each change's row stands in for the table's under the table's own name, as
                     // the policies refer to it; the names beside it are unlikely column names.
-                    rule.check = "SELECT realtime_given.realtime_ordinal FROM jsonb_array_elements($1::jsonb) "
-                                 "WITH ORDINALITY AS realtime_given(realtime_row, realtime_ordinal) "
-                                 "CROSS JOIN LATERAL jsonb_populate_record(NULL::" +
-                                 quoteIdent(schema) + '.' + quoteIdent(table) +
-                                 ", realtime_given.realtime_row) AS " + quoteIdent(table) + " WHERE " + where;
+                    rule.check =
+                        "SELECT realtime_given.realtime_ordinal FROM jsonb_array_elements($1::jsonb) "
+                        "WITH ORDINALITY AS realtime_given(realtime_row, realtime_ordinal) "
+                        "CROSS JOIN LATERAL jsonb_populate_record(NULL::" +
+                        quoteIdent(schema) + '.' + quoteIdent(table) + ", realtime_given.realtime_row) AS " +
+                        quoteIdent(table) + " WHERE " + where;
                 }
             }
         } catch (const PgError &e) {
@@ -382,12 +383,13 @@ private:
         c.table = logged.value(QStringLiteral("table")).toString();
         const bool deleted = c.type == QLatin1String("DELETE");
         c.row = logged.value(deleted ? QStringLiteral("old_record") : QStringLiteral("record")).toObject();
-        c.data = QJsonObject{{QStringLiteral("type"), c.type},
-                             {QStringLiteral("schema"), c.schema},
-                             {QStringLiteral("table"), c.table},
-                             {QStringLiteral("commit_timestamp"), logged.value(QStringLiteral("commit_timestamp"))},
-                             {QStringLiteral("columns"), logged.value(QStringLiteral("columns"))},
-                             {QStringLiteral("errors"), QJsonValue()}};
+        c.data = QJsonObject{
+            {QStringLiteral("type"), c.type},
+            {QStringLiteral("schema"), c.schema},
+            {QStringLiteral("table"), c.table},
+            {QStringLiteral("commit_timestamp"), logged.value(QStringLiteral("commit_timestamp"))},
+            {QStringLiteral("columns"), logged.value(QStringLiteral("columns"))},
+            {QStringLiteral("errors"), QJsonValue()}};
         if (!deleted)
             c.data.insert(QStringLiteral("record"), logged.value(QStringLiteral("record")));
         if (c.type != QLatin1String("INSERT"))
@@ -546,10 +548,11 @@ private:
             if (p == payloads.constEnd())
                 p = payloads.insert(
                     {w.change, role},
-                    QString::fromUtf8(QJsonDocument(payloadFor(readRule(role, c.schema, c.table).columns, c.data))
-                                          .toJson(QJsonDocument::Compact)));
-            out->append(RealtimeDelivery{w.candidate->client, w.candidate->topic, w.candidate->subscriber.version,
-                                         w.ids, *p});
+                    QString::fromUtf8(
+                        QJsonDocument(payloadFor(readRule(role, c.schema, c.table).columns, c.data))
+                            .toJson(QJsonDocument::Compact)));
+            out->append(RealtimeDelivery{w.candidate->client, w.candidate->topic,
+                                         w.candidate->subscriber.version, w.ids, *p});
         }
     }
 

@@ -23,15 +23,17 @@ QString relayKeyOf(const QHostAddress &address, quint16 port)
 
 QString jsonText(const QJsonValue &value)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
 }
 
 // A postgres_changes frame around the change's data, written once for everyone who sees it.
 QString changeFrame(int vsn, const QString &topic, const QJsonArray &ids, const QString &data)
 {
     const QString idsText = QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
-    const QString payload = QLatin1String("{\"ids\":") + idsText + QLatin1String(",\"data\":") + data +
-                            QLatin1Char('}');
+    const QString payload =
+        QLatin1String("{\"ids\":") + idsText + QLatin1String(",\"data\":") + data + QLatin1Char('}');
     if (vsn == 2)
         return QLatin1String("[null,null,") + jsonText(topic) + QLatin1String(",\"postgres_changes\",") +
                payload + QLatin1Char(']');
@@ -93,12 +95,14 @@ RealtimeService::RealtimeService(const GatewayConfig &config, Database &, QByteA
     : QObject(parent), m_config(config),
       m_feed(std::move(conninfo), [this](const QList<RealtimeDelivery> &batch) { deliver(batch); })
 {
-    m_webSockets = new QWebSocketServer(QStringLiteral("korvani-gateway"), QWebSocketServer::NonSecureMode, this);
+    m_webSockets =
+        new QWebSocketServer(QStringLiteral("korvani-gateway"), QWebSocketServer::NonSecureMode, this);
     connect(m_webSockets, &QWebSocketServer::newConnection, this, [this] {
         while (m_webSockets->hasPendingConnections()) {
             std::unique_ptr<QWebSocket> ws(m_webSockets->nextPendingConnection());
             // Qt's side of each relay shows its client's address and port, which name the relay.
-            const QPointer<WebSocketRelay> relay = m_relays.value(relayKeyOf(ws->peerAddress(), ws->peerPort()));
+            const QPointer<WebSocketRelay> relay =
+                m_relays.value(relayKeyOf(ws->peerAddress(), ws->peerPort()));
             accept(std::move(ws), relay);
         }
     });
@@ -175,7 +179,8 @@ void RealtimeService::startListening()
 void RealtimeService::adopt(int fd, QByteArray read, qsizetype headBytes, const QString &address)
 {
     QMetaObject::invokeMethod(
-        this, [this, fd, read = std::move(read), headBytes, address]() mutable {
+        this,
+        [this, fd, read = std::move(read), headBytes, address]() mutable {
             adoptHere(fd, std::move(read), headBytes, address);
         },
         Qt::QueuedConnection);

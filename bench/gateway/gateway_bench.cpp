@@ -6,19 +6,19 @@
 #include "gateway/pg.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -264,7 +264,6 @@ QList<double> fanOut(int subscribers, int rounds)
     return times;
 }
 
-
 // A realtime subscriber on a bare socket, so that it can stop reading: it joins the products of
 // one shop, then either counts the changes as they come or takes nothing more from the kernel.
 class BurstSubscriber : public QObject
@@ -480,7 +479,8 @@ BurstResult burst(int stuck, int readers, int rows, int probeMs)
     probe.connectToHost(QStringLiteral("127.0.0.1"), b.url().port());
     probe.waitForConnected(5000);
     const QByteArray get = "GET /rest/v1/shops?select=id,shop_name&limit=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                           "apikey: " + b.publishableKey().toUtf8() + "\r\nAuthorization: Bearer " +
+                           "apikey: " +
+                           b.publishableKey().toUtf8() + "\r\nAuthorization: Bearer " +
                            prober.accessToken.toUtf8() + "\r\n\r\n";
     QByteArray answer;
     qint64 sentAt = -1;
@@ -508,7 +508,8 @@ BurstResult burst(int stuck, int readers, int rows, int probeMs)
     });
     probeTimer.start(probeMs);
     QTimer sampler; // the resident set between the kernel's high-water updates
-    QObject::connect(&sampler, &QTimer::timeout, [&] { result.peakKb = std::max(result.peakKb, statusKb("VmRSS:")); });
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { result.peakKb = std::max(result.peakKb, statusKb("VmRSS:")); });
     sampler.start(20);
 
     const auto readersDone = [&] {
@@ -619,7 +620,8 @@ int main(int argc, char **argv)
         BurstResult r = burst(kStuck, kReaders, kRows, 50);
         std::sort(r.restMs.begin(), r.restMs.end());
         if (!r.restMs.isEmpty()) {
-            const double p99 = r.restMs.at(std::min<qsizetype>(r.restMs.size() - 1, r.restMs.size() * 99 / 100));
+            const double p99 =
+                r.restMs.at(std::min<qsizetype>(r.restMs.size() - 1, r.restMs.size() * 99 / 100));
             std::printf("realtime burst: %d rows of ~2 KB to %d subscribers (%d stop reading, %d keep up)\n",
                         kRows, kStuck + kReaders, kStuck, kReaders);
             std::printf("  REST GET every 50 ms during it: %lld answers, median %.1f ms, p99 %.1f ms, "
