@@ -2,12 +2,9 @@
 
 #include "gateway/gateway.h"
 #include "gateway/http_connection.h"
-#include "gateway/websocket_relay.h"
 
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocket>
 #include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -48,8 +45,7 @@ QString peerAddressOf(int fd)
 
 } // namespace
 
-HttpFront::HttpFront(Gateway &gateway)
-    : m_gateway(gateway), m_webSockets(QStringLiteral("korvani-gateway"), QWebSocketServer::NonSecureMode)
+HttpFront::HttpFront(Gateway &gateway) : m_gateway(gateway)
 {
     // An accept that failed (descriptors ran out elsewhere) pauses the server: look again soon.
     connect(this, &QTcpServer::acceptError, this, [this] {
@@ -63,14 +59,22 @@ HttpFront::HttpFront(Gateway &gateway)
         ::malloc_trim(0);
         ++m_memoryTrims;
     });
-    connect(&m_webSockets, &QWebSocketServer::newConnection, this, [this] {
-        while (m_webSockets.hasPendingConnections()) {
-            std::unique_ptr<QWebSocket> ws(m_webSockets.nextPendingConnection());
-            // Qt's side of each relay shows its client's address and port, which name the relay.
-            const QPointer<WebSocketRelay> relay = m_relays.value(relayKey(ws->peerAddress(), ws->peerPort()));
-            m_gateway.m_realtime.accept(std::move(ws), relay);
-        }
+    // Realtime's connections live on its own thread; their count per address is kept here.
+    connect(&m_gateway.m_realtime, &RealtimeService::relayEnded, this, [this](const QString &address) {
+        socketEnded(address);
+        released();
     });
+    connect(&m_gateway.m_realtime, &RealtimeService::relayFailed, this,
+            [this](int fd, const QString &address) {
+                socketEnded(address);
+                new HttpConnection(fd, *this, busyAnswer());
+            });
+}
+
+void HttpFront::socketEnded(const QString &address)
+{
+    if (--m_socketsPerAddress[address] <= 0)
+        m_socketsPerAddress.remove(address);
 }
 
 HttpFront::~HttpFront()
@@ -100,11 +104,6 @@ void HttpFront::addHeldBodyBytes(const QString &address, qint64 delta)
     held += delta;
     if (held <= 0)
         m_heldBodyPerAddress.remove(address);
-}
-
-QString HttpFront::relayKey(const QHostAddress &address, quint16 port)
-{
-    return address.toString() + QLatin1Char(' ') + QString::number(port);
 }
 
 void HttpFront::released()
@@ -209,27 +208,8 @@ void HttpFront::upgrade(int fd, QByteArray read)
         new HttpConnection(fd, *this, busyAnswer());
         return;
     }
-    // Qt reads the frames behind a relay that checks each client frame is masked.
-    auto *relay = new WebSocketRelay(fd, std::move(read), end + 4, config().headerTimeout, this);
-    QTcpSocket *serverSide = relay->takeServerSide();
-    if (!serverSide) {
-        delete relay;
-        new HttpConnection(fd, *this, busyAnswer());
-        return;
-    }
-    const QString key = relayKey(serverSide->peerAddress(), serverSide->peerPort());
-    m_relays.insert(key, relay);
     ++m_socketsPerAddress[address];
-    connect(relay, &QObject::destroyed, this, [this, key, relay, address] {
-        if (--m_socketsPerAddress[address] <= 0)
-            m_socketsPerAddress.remove(address);
-        // The pointer is already cleared here; a newer relay of the same key is not.
-        const auto it = m_relays.constFind(key);
-        if (it != m_relays.cend() && (it->isNull() || it->data() == relay))
-            m_relays.erase(it);
-        released();
-    });
-    m_webSockets.handleConnection(serverSide);
+    m_gateway.m_realtime.adopt(fd, std::move(read), end + 4, address);
 }
 
 } // namespace backend

@@ -1,23 +1,19 @@
 #pragma once
 // The gateway's HTTP/1.1 server: accepts connections, serves their requests through the
-// gateway (REST calls on the worker pool), and hands realtime WebSocket requests to Qt's
-// WebSocket server, through a relay that checks the client's frames, once their head has
-// arrived and their key is accepted.
+// gateway (REST calls on the worker pool), and hands realtime WebSocket requests over to
+// realtime's own thread once their head has arrived and their key is accepted.
 #include "gateway/http.h"
 #include "gateway/http_request_parser.h"
 
 #include <QHash>
 #include <QHostAddress>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTimer>
-#include <QWebSocketServer>
 #include <functional>
 
 namespace backend {
 
 class Gateway;
-class WebSocketRelay;
 struct GatewayConfig;
 
 class HttpFront : public QTcpServer
@@ -54,15 +50,13 @@ private:
     // Answers 503 and closes: too few descriptors are left for another connection.
     void refuseBusy(int fd);
 
-    static QString relayKey(const QHostAddress &address, quint16 port);
+    void socketEnded(const QString &address);
 
     Gateway &m_gateway;
-    QWebSocketServer m_webSockets;
     qint64 m_heldBodyBytes = 0;
     QHash<QString, qint64> m_heldBodyPerAddress;
     int m_refusing = 0; // refused connections still open until their client has read the 503
     QTimer m_trimTimer;
-    QHash<QString, QPointer<WebSocketRelay>> m_relays; // by their client's address and port
     QHash<QString, int> m_socketsPerAddress;          // realtime sockets open, by client address
     quint64 m_memoryTrims = 0;
 };

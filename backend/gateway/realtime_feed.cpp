@@ -11,6 +11,8 @@ namespace backend {
 namespace {
 
 constexpr int kBatch = 500;
+// Rows sent for row-rule checks in one pipeline: what it holds at once stays small.
+constexpr qsizetype kPipelineBytes = 4 * 1024 * 1024;
 constexpr int kFirstRetryMs = 100;
 constexpr int kLastRetryMs = 5000;
 
@@ -130,7 +132,9 @@ private:
     {
         QSet<QString> columns; // none: the role reads nothing of the table
         bool rowSecurity = false;
-        QByteArray check; // one statement judging a row given as $1 (jsonb); empty: no row passes
+        // One statement judging the rows given as $1 (a jsonb array): it answers the ordinals
+        // (from 1) of those that pass. Empty: no row passes.
+        QByteArray check;
     };
 
     void connectListener()
@@ -150,6 +154,7 @@ private:
         m_retryMs = 0;
         // The schema may have changed while the link was down.
         m_rules.clear();
+        m_preparedChecks.clear();
         m_notifier = new QSocketNotifier(PQsocket(m_conn.raw()), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Worker::onNotify);
         // What arrived while the link was down is delivered now, in order.
@@ -230,15 +235,17 @@ private:
                         .first();
                 if (rows.rows() == 0)
                     return true;
-                QList<RealtimeDelivery> batch;
+                QList<QJsonObject> logged;
                 QList<qint64> ids;
                 for (int i = 0; i < rows.rows(); ++i) {
-                    dispatch(QJsonDocument::fromJson(rows.value(i, 1)).object(), &batch);
+                    logged.append(QJsonDocument::fromJson(rows.value(i, 1)).object());
                     ids.append(rows.value(i, 0).toLongLong());
                 }
-                if (!batch.isEmpty())
-                    QMetaObject::invokeMethod(
-                        &m_feed, [feed = &m_feed, batch] { feed->m_deliver(batch); }, Qt::QueuedConnection);
+                QList<RealtimeDelivery> batch;
+                dispatch(logged, &batch);
+                if (!batch.isEmpty() && !m_feed.handOver(std::move(batch)))
+                    return true; // stopping: what is left stays in the log
+
                 // Handed over: gone from the log even if the link drops before it is told.
                 m_undeleted = ids;
                 deleteDelivered();
@@ -304,11 +311,14 @@ private:
                     QByteArray where = '(' + row.value(0, 2) + ')';
                     if (!row.isNull(0, 3))
                         where += " AND " + row.value(0, 3);
-                    // The change's row stands in for the table's under the table's own name, as
-                    // the policies refer to it.
-                    rule.check = "SELECT 1 FROM jsonb_populate_record(NULL::" + quoteIdent(schema) + '.' +
-                                 quoteIdent(table) + ", $1::jsonb) AS " + quoteIdent(table) + " WHERE " +
-                                 where;
+                    // Each change's row stands in for the table's under the table's own name, as
+                    // the policies refer to it; the names beside it are unlikely column names.
+                    rule.check =
+                        "SELECT realtime_given.realtime_ordinal FROM jsonb_array_elements($1::jsonb) "
+                        "WITH ORDINALITY AS realtime_given(realtime_row, realtime_ordinal) "
+                        "CROSS JOIN LATERAL jsonb_populate_record(NULL::" +
+                        quoteIdent(schema) + '.' + quoteIdent(table) + ", realtime_given.realtime_row) AS " +
+                        quoteIdent(table) + " WHERE " + where;
                 }
             }
         } catch (const PgError &e) {
@@ -323,88 +333,226 @@ private:
         return *m_rules.insert(key, rule);
     }
 
-    // Whether the row rules let this caller read the change's row; run as the caller.
-    bool visible(const Caller &checked, const ReadRule &rule, const QJsonObject &row)
+    static bool needsCheck(const Caller &checked, const ReadRule &rule)
     {
-        if (checked.role == QLatin1String("service_role") || !rule.rowSecurity)
-            return true;
+        return checked.role != QLatin1String("service_role") && rule.rowSecurity && !rule.check.isEmpty();
+    }
+
+    // Which of `rows` the row rules let this caller read (their indexes); one statement run as the
+    // caller, however many rows.
+    QSet<int> visible(const Caller &checked, const ReadRule &rule, const QJsonArray &rows)
+    {
+        QSet<int> out;
+        if (checked.role == QLatin1String("service_role") || !rule.rowSecurity) {
+            for (int i = 0; i < rows.size(); ++i)
+                out.insert(i);
+            return out;
+        }
         if (rule.check.isEmpty())
-            return false; // no rule lets this role read any row
+            return out; // no rule lets this role read any row
         m_feed.m_checks.fetch_add(1);
         m_feed.m_checkThread.store(QThread::currentThreadId());
         try {
             m_conn.rollbackQuietly();
             const QList<PgResult> r = m_conn.pipeline(
                 {PgStatement{"BEGIN", {}, false}, callerSettings(checked),
-                 PgStatement{rule.check, {QJsonDocument(row).toJson(QJsonDocument::Compact)}, true},
+                 PgStatement{rule.check, {QJsonDocument(rows).toJson(QJsonDocument::Compact)}, true},
                  PgStatement{"ROLLBACK", {}, false}});
-            return r.at(2).rows() > 0;
+            for (int i = 0; i < r.at(2).rows(); ++i)
+                out.insert(r.at(2).value(i, 0).toInt() - 1);
         } catch (const PgError &e) {
             m_conn.rollbackQuietly();
             if (e.connectionLost())
                 throw;
-            return false;
         }
+        return out;
     }
 
-    void dispatch(const QJsonObject &change, QList<RealtimeDelivery> *out)
+    struct Change
     {
-        const QString type = change.value(QStringLiteral("type")).toString();
-        const QString schema = change.value(QStringLiteral("schema")).toString();
-        const QString table = change.value(QStringLiteral("table")).toString();
-        const QList<Candidate> candidates = m_feed.candidates(schema, table, type);
-        if (candidates.isEmpty())
-            return;
-        const QJsonObject row = change
-                                    .value(type == QLatin1String("DELETE") ? QStringLiteral("old_record")
-                                                                           : QStringLiteral("record"))
-                                    .toObject();
-        QJsonObject data{
-            {QStringLiteral("type"), type},
-            {QStringLiteral("schema"), schema},
-            {QStringLiteral("table"), table},
-            {QStringLiteral("commit_timestamp"), change.value(QStringLiteral("commit_timestamp"))},
-            {QStringLiteral("columns"), change.value(QStringLiteral("columns"))},
-            {QStringLiteral("errors"), QJsonValue()}};
-        if (type != QLatin1String("DELETE"))
-            data.insert(QStringLiteral("record"), change.value(QStringLiteral("record")));
-        if (type != QLatin1String("INSERT"))
-            data.insert(QStringLiteral("old_record"), change.value(QStringLiteral("old_record")));
+        QString type, schema, table;
+        QJsonObject row;  // the one the rules judge: the old one of a delete
+        QJsonObject data; // the payload's "data", whole
+    };
 
-        QHash<QByteArray, bool> verdicts;     // one check per caller the rules tell apart
-        QHash<QString, QJsonObject> payloads; // one trimmed copy per role
-        for (const Candidate &c : candidates) {
-            const ReadRule &rule = readRule(c.subscriber.caller.role, schema, table);
-            if (rule.columns.isEmpty())
-                continue; // the role may read nothing of this table
+    static Change changeOf(const QJsonObject &logged)
+    {
+        Change c;
+        c.type = logged.value(QStringLiteral("type")).toString();
+        c.schema = logged.value(QStringLiteral("schema")).toString();
+        c.table = logged.value(QStringLiteral("table")).toString();
+        const bool deleted = c.type == QLatin1String("DELETE");
+        c.row = logged.value(deleted ? QStringLiteral("old_record") : QStringLiteral("record")).toObject();
+        c.data = QJsonObject{
+            {QStringLiteral("type"), c.type},
+            {QStringLiteral("schema"), c.schema},
+            {QStringLiteral("table"), c.table},
+            {QStringLiteral("commit_timestamp"), logged.value(QStringLiteral("commit_timestamp"))},
+            {QStringLiteral("columns"), logged.value(QStringLiteral("columns"))},
+            {QStringLiteral("errors"), QJsonValue()}};
+        if (!deleted)
+            c.data.insert(QStringLiteral("record"), logged.value(QStringLiteral("record")));
+        if (c.type != QLatin1String("INSERT"))
+            c.data.insert(QStringLiteral("old_record"), logged.value(QStringLiteral("old_record")));
+        return c;
+    }
+
+    // Decides who sees each of `logged` (in order): the subscribers' bindings and filters here,
+    // then their row rules in one statement per caller and table for the whole batch, however
+    // many changes and subscribers; each change's payload is written once per role.
+    void dispatch(const QList<QJsonObject> &logged, QList<RealtimeDelivery> *out)
+    {
+        struct Wanted
+        {
+            int change;
+            const Candidate *candidate;
             QJsonArray ids;
-            for (const RealtimeBinding &b : c.subscriber.bindings) {
-                if (!bindingFits(b, schema, table, type))
+            QByteArray key; // of the verdict
+        };
+        struct Group // the changes of one table one caller waits a verdict for
+        {
+            Caller checked;
+            QString schema, table;
+            QList<int> changes;
+            QSet<int> seen;
+        };
+        QList<Change> changes;
+        changes.reserve(logged.size());
+        QHash<QString, QList<Candidate>> candidatesOf; // by schema, table and type
+        QList<Wanted> wanted;
+        QHash<QByteArray, Group> groups; // by verdict key and table
+        for (const QJsonObject &l : logged) {
+            changes.append(changeOf(l));
+            const Change &c = changes.last();
+            const int index = int(changes.size() - 1);
+            const QString tableKey = c.schema + QLatin1Char('.') + c.table;
+            const QString listKey = tableKey + QLatin1Char(' ') + c.type;
+            auto cit = candidatesOf.find(listKey);
+            if (cit == candidatesOf.end())
+                cit = candidatesOf.insert(listKey, m_feed.candidates(c.schema, c.table, c.type));
+            for (const Candidate &cand : std::as_const(*cit)) {
+                const ReadRule &rule = readRule(cand.subscriber.caller.role, c.schema, c.table);
+                if (rule.columns.isEmpty())
+                    continue; // the role may read nothing of this table
+                QJsonArray ids;
+                for (const RealtimeBinding &b : cand.subscriber.bindings) {
+                    if (!bindingFits(b, c.schema, c.table, c.type))
+                        continue;
+                    // Column rights hide columns from filters as much as from the payload.
+                    if (!b.filterColumn.isEmpty() &&
+                        (!rule.columns.contains(b.filterColumn) ||
+                         !filterMatches(b.filterOp, c.row.value(b.filterColumn), b.filterValues)))
+                        continue;
+                    ids.append(b.id);
+                }
+                if (ids.isEmpty())
                     continue;
-                // Column rights hide columns from filters as much as from the payload.
-                if (!b.filterColumn.isEmpty() &&
-                    (!rule.columns.contains(b.filterColumn) ||
-                     !filterMatches(b.filterOp, row.value(b.filterColumn), b.filterValues)))
-                    continue;
-                ids.append(b.id);
+                const Caller checked = checkedAs(cand.subscriber.caller);
+                const QByteArray key = verdictKey(checked) + '\n' + tableKey.toUtf8();
+                Group &g = groups[key];
+                if (g.changes.isEmpty() && g.seen.isEmpty()) {
+                    g.checked = checked;
+                    g.schema = c.schema;
+                    g.table = c.table;
+                }
+                if (g.seen.contains(index)) {
+                    m_feed.m_shared.fetch_add(1);
+                } else {
+                    g.seen.insert(index);
+                    g.changes.append(index);
+                }
+                wanted.append(Wanted{index, &cand, ids, key});
             }
-            if (ids.isEmpty())
+        }
+        if (wanted.isEmpty())
+            return;
+        QHash<QByteArray, QSet<int>> passed; // by verdict key: the changes that passed
+        const auto pass = [&](const QByteArray &key, const QSet<int> &ordinals) {
+            const Group &g = *groups.constFind(key);
+            QSet<int> &ok = passed[key];
+            for (int at : ordinals)
+                if (at >= 0 && at < g.changes.size())
+                    ok.insert(g.changes.at(at));
+        };
+        // The callers whose rules the database must judge go in one pipeline, a round trip for
+        // many of them (up to kPipelineBytes of rows). Should one fail, each is asked on its own.
+        struct Asked
+        {
+            QByteArray key;
+            QByteArray rows;
+        };
+        QList<Asked> asked;
+        qsizetype askedBytes = 0;
+        const auto askAll = [&] {
+            QList<PgStatement> statements;
+            for (const Asked &a : std::as_const(asked)) {
+                const Group &g = *groups.constFind(a.key);
+                statements += {PgStatement{"BEGIN", {}, false}, callerSettings(g.checked),
+                               PgStatement{readRule(g.checked.role, g.schema, g.table).check, {a.rows}, true},
+                               PgStatement{"ROLLBACK", {}, false}};
+            }
+            QList<PgResult> results;
+            try {
+                m_conn.rollbackQuietly();
+                results = m_conn.pipeline(statements);
+                m_feed.m_checks.fetch_add(asked.size());
+                m_feed.m_checkThread.store(QThread::currentThreadId());
+            } catch (const PgError &e) {
+                m_conn.rollbackQuietly();
+                if (e.connectionLost())
+                    throw;
+                results.clear();
+            }
+            for (qsizetype k = 0; k < asked.size(); ++k) {
+                const Group &g = *groups.constFind(asked.at(k).key);
+                QSet<int> ordinals;
+                if (results.size() != asked.size() * 4) {
+                    ordinals = visible(g.checked, readRule(g.checked.role, g.schema, g.table),
+                                       QJsonDocument::fromJson(asked.at(k).rows).array());
+                } else {
+                    const PgResult &r = results.at(k * 4 + 2);
+                    for (int i = 0; i < r.rows(); ++i)
+                        ordinals.insert(r.value(i, 0).toInt() - 1);
+                }
+                pass(asked.at(k).key, ordinals);
+            }
+            asked.clear();
+            askedBytes = 0;
+        };
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+            const ReadRule &rule = readRule(it->checked.role, it->schema, it->table);
+            QJsonArray rows;
+            for (int i : it->changes)
+                rows.append(changes.at(i).row);
+            // A statement's first run prepares it, once: alone, not once per caller in the pipeline.
+            if (!needsCheck(it->checked, rule) || !m_preparedChecks.contains(rule.check)) {
+                pass(it.key(), visible(it->checked, rule, rows));
+                if (needsCheck(it->checked, rule))
+                    m_preparedChecks.insert(rule.check);
                 continue;
-            const Caller checked = checkedAs(c.subscriber.caller);
-            const QByteArray key = verdictKey(checked);
-            auto v = verdicts.constFind(key);
-            if (v != verdicts.constEnd())
-                m_feed.m_shared.fetch_add(1);
-            else
-                v = verdicts.insert(key, visible(checked, rule, row));
-            if (!*v)
+            }
+            asked.append(Asked{it.key(), QJsonDocument(rows).toJson(QJsonDocument::Compact)});
+            askedBytes += asked.last().rows.size();
+            if (askedBytes >= kPipelineBytes)
+                askAll();
+        }
+        if (!asked.isEmpty())
+            askAll();
+        QHash<QPair<int, QString>, QString> payloads; // one per change and role
+        for (const Wanted &w : std::as_const(wanted)) {
+            if (!passed.value(w.key).contains(w.change))
                 continue;
-            auto p = payloads.constFind(checked.role);
+            const Change &c = changes.at(w.change);
+            const QString &role = w.candidate->subscriber.caller.role;
+            auto p = payloads.constFind({w.change, role});
             if (p == payloads.constEnd())
-                p = payloads.insert(checked.role, payloadFor(rule.columns, data));
-            out->append(
-                RealtimeDelivery{c.client, c.topic, c.subscriber.version,
-                                 QJsonObject{{QStringLiteral("ids"), ids}, {QStringLiteral("data"), *p}}});
+                p = payloads.insert(
+                    {w.change, role},
+                    QString::fromUtf8(
+                        QJsonDocument(payloadFor(readRule(role, c.schema, c.table).columns, c.data))
+                            .toJson(QJsonDocument::Compact)));
+            out->append(RealtimeDelivery{w.candidate->client, w.candidate->topic,
+                                         w.candidate->subscriber.version, w.ids, *p});
         }
     }
 
@@ -428,6 +576,7 @@ private:
     bool m_started = false;
     QList<qint64> m_undeleted; // delivered, not yet deleted from the log
     QHash<QString, ReadRule> m_rules;
+    QSet<QByteArray> m_preparedChecks; // check statements this connection has run
 };
 
 RealtimeFeed::RealtimeFeed(QByteArray conninfo, std::function<void(const QList<RealtimeDelivery> &)> deliver,
@@ -446,6 +595,12 @@ void RealtimeFeed::start()
 {
     if (m_worker)
         return;
+    {
+        QMutexLocker lock(&m_flowMutex);
+        m_stopping = false;
+        m_inFlight = 0;
+        ++m_generation;
+    }
     m_worker = new Worker(*this, m_conninfo);
     m_worker->moveToThread(&m_thread);
     m_thread.start();
@@ -459,12 +614,49 @@ void RealtimeFeed::stop()
 {
     if (!m_worker)
         return;
+    {
+        // A worker waiting for room gives up, or it would wait on this thread forever.
+        QMutexLocker lock(&m_flowMutex);
+        m_stopping = true;
+        m_flow.wakeAll();
+    }
     QMetaObject::invokeMethod(
         m_worker, [w = m_worker] { w->stop(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
     m_worker = nullptr;
+}
+
+bool RealtimeFeed::handOver(QList<RealtimeDelivery> batch)
+{
+    QMutexLocker lock(&m_flowMutex);
+    while (m_inFlight >= kBatchesInFlight && !m_stopping)
+        m_flow.wait(&m_flowMutex);
+    if (m_stopping)
+        return false;
+    ++m_inFlight;
+    const quint64 generation = m_generation;
+    lock.unlock();
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, batch = std::move(batch)] {
+            {
+                QMutexLocker lock(&m_flowMutex);
+                if (generation != m_generation)
+                    return;
+            }
+            m_deliver(batch);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void RealtimeFeed::delivered()
+{
+    QMutexLocker lock(&m_flowMutex);
+    m_inFlight = std::max(0, m_inFlight - 1);
+    m_flow.wakeAll();
 }
 
 void RealtimeFeed::subscribe(quint64 client, const QString &topic, const RealtimeSubscriber &subscriber)

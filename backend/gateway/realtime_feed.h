@@ -5,10 +5,13 @@
 // checks never hold up connections, and reconnects by itself when the database goes away.
 #include "gateway/database.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QMutex>
 #include <QObject>
 #include <QThread>
+#include <QWaitCondition>
 #include <atomic>
 #include <functional>
 
@@ -31,20 +34,26 @@ struct RealtimeSubscriber
     quint64 version = 0;
 };
 
-// A change for one channel: the postgres_changes payload ({"ids": [...], "data": {...}}).
+// A change for one channel: the postgres_changes payload is {"ids": ids, "data": data}, where
+// `data` is the change as the channel's role may see it, written once for all who share it.
 struct RealtimeDelivery
 {
     quint64 client = 0;
     QString topic;
     quint64 version = 0;
-    QJsonObject payload;
+    QJsonArray ids;
+    QString data;
 };
 
 class RealtimeFeed : public QObject
 {
     Q_OBJECT
 public:
-    // `deliver` runs on the thread that made the feed, once per batch of changes, in order.
+    // `deliver` runs on the feed's own thread affinity (where it lives), once per batch of changes,
+    // in order; delivered() tells the feed when a batch has been sent. Batches handed over and
+    // not yet sent are at most kBatchesInFlight: the change log waits meanwhile, so the memory a
+    // burst takes stays bounded however slowly the sockets drain.
+    static constexpr int kBatchesInFlight = 2;
     RealtimeFeed(QByteArray conninfo, std::function<void(const QList<RealtimeDelivery> &)> deliver,
                  QObject *parent = nullptr);
     ~RealtimeFeed() override;
@@ -54,6 +63,9 @@ public:
     void start();
     // Stops listening and the thread (the database was replaced, or the gateway ends).
     void stop();
+
+    // A batch given to `deliver` has been sent (or dropped); on the feed's thread affinity.
+    void delivered();
 
     // Who follows what; any thread.
     void subscribe(quint64 client, const QString &topic, const RealtimeSubscriber &subscriber);
@@ -80,6 +92,8 @@ private:
     };
     // The subscribers with a binding on this table and event (filters are judged later).
     QList<Candidate> candidates(const QString &schema, const QString &table, const QString &type) const;
+    // From the worker: waits for room, then posts the batch; false once the feed stops.
+    bool handOver(QList<RealtimeDelivery> batch);
 
     QByteArray m_conninfo;
     std::function<void(const QList<RealtimeDelivery> &)> m_deliver;
@@ -87,6 +101,11 @@ private:
     Worker *m_worker = nullptr;
     mutable QMutex m_mutex;
     QHash<QPair<quint64, QString>, RealtimeSubscriber> m_subscribers;
+    QMutex m_flowMutex;
+    QWaitCondition m_flow;
+    int m_inFlight = 0;
+    bool m_stopping = false;
+    quint64 m_generation = 0; // a batch posted before a restart is not delivered after it
     std::atomic<quint64> m_checks{0};
     std::atomic<quint64> m_shared{0};
     std::atomic<Qt::HANDLE> m_checkThread{nullptr};

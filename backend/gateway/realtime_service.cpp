@@ -3,10 +3,46 @@
 #include "gateway/caller.h"
 
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWebSocketServer>
 
 namespace backend {
+
+namespace {
+
+// Frames of changes written in one go before the thread's other work (relays, heartbeats,
+// joins) gets its turn.
+constexpr qsizetype kSliceBytes = 512 * 1024;
+
+QString relayKeyOf(const QHostAddress &address, quint16 port)
+{
+    return address.toString() + QLatin1Char(' ') + QString::number(port);
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
+// A postgres_changes frame around the change's data, written once for everyone who sees it.
+QString changeFrame(int vsn, const QString &topic, const QJsonArray &ids, const QString &data)
+{
+    const QString idsText = QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+    const QString payload =
+        QLatin1String("{\"ids\":") + idsText + QLatin1String(",\"data\":") + data + QLatin1Char('}');
+    if (vsn == 2)
+        return QLatin1String("[null,null,") + jsonText(topic) + QLatin1String(",\"postgres_changes\",") +
+               payload + QLatin1Char(']');
+    return QLatin1String("{\"topic\":") + jsonText(topic) +
+           QLatin1String(",\"event\":\"postgres_changes\",\"payload\":") + payload +
+           QLatin1String(",\"ref\":null}");
+}
+
+} // namespace
 
 bool parseRealtimeFilter(const QString &filter, QString *column, QString *op, QStringList *values)
 {
@@ -58,23 +94,67 @@ RealtimeService::RealtimeService(const GatewayConfig &config, Database &, QByteA
                                  QObject *parent)
     : QObject(parent), m_config(config),
       m_feed(std::move(conninfo), [this](const QList<RealtimeDelivery> &batch) { deliver(batch); })
-{}
+{
+    m_webSockets =
+        new QWebSocketServer(QStringLiteral("korvani-gateway"), QWebSocketServer::NonSecureMode, this);
+    connect(m_webSockets, &QWebSocketServer::newConnection, this, [this] {
+        while (m_webSockets->hasPendingConnections()) {
+            std::unique_ptr<QWebSocket> ws(m_webSockets->nextPendingConnection());
+            // Qt's side of each relay shows its client's address and port, which name the relay.
+            const QPointer<WebSocketRelay> relay =
+                m_relays.value(relayKeyOf(ws->peerAddress(), ws->peerPort()));
+            accept(std::move(ws), relay);
+        }
+    });
+    m_thread.setObjectName(QStringLiteral("realtime"));
+    // Everything of realtime runs there from now on, the feed's hand-overs included.
+    m_feed.moveToThread(&m_thread);
+    moveToThread(&m_thread);
+    m_thread.start();
+}
 
 RealtimeService::~RealtimeService()
 {
-    reset();
+    QThread *here = QThread::currentThread();
+    onOwnThread([this, here] {
+        m_listening = false;
+        resetHere();
+        // One at a time: a socket may take another child (its side of the relay) with it.
+        while (!children().isEmpty())
+            delete children().constFirst();
+        m_webSockets = nullptr;
+        m_feed.moveToThread(here);
+        moveToThread(here);
+    });
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void RealtimeService::onOwnThread(const std::function<void()> &fn)
+{
+    if (QThread::currentThread() == thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
 }
 
 void RealtimeService::reset()
 {
+    onOwnThread([this] { resetHere(); });
+}
+
+void RealtimeService::resetHere()
+{
     const bool wasListening = m_listening;
     m_feed.stop();
     m_listening = false;
+    m_pending.clear();
     for (const auto &c : m_clients)
         m_feed.unsubscribeAll(c->id);
     m_byId.clear();
     auto clients = std::move(m_clients);
     m_clients.clear();
+    m_clientCount = 0;
     for (auto &c : clients)
         if (c->socket) {
             c->socket->disconnect(this);
@@ -82,14 +162,50 @@ void RealtimeService::reset()
             c->socket->deleteLater();
         }
     // The log fills whether or not anyone subscribes: it is read from the start.
-    if (wasListening)
-        startListening();
+    if (wasListening) {
+        m_feed.start();
+        m_listening = true;
+    }
 }
 
 void RealtimeService::startListening()
 {
-    m_feed.start();
-    m_listening = true;
+    onOwnThread([this] {
+        m_feed.start();
+        m_listening = true;
+    });
+}
+
+void RealtimeService::adopt(int fd, QByteArray read, qsizetype headBytes, const QString &address)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, fd, read = std::move(read), headBytes, address]() mutable {
+            adoptHere(fd, std::move(read), headBytes, address);
+        },
+        Qt::QueuedConnection);
+}
+
+void RealtimeService::adoptHere(int fd, QByteArray read, qsizetype headBytes, const QString &address)
+{
+    // Qt reads the frames behind a relay that checks each client frame is masked.
+    auto *relay = new WebSocketRelay(fd, std::move(read), headBytes, m_config.headerTimeout, this);
+    QTcpSocket *serverSide = relay->takeServerSide();
+    if (!serverSide) {
+        delete relay;
+        emit relayFailed(fd, address);
+        return;
+    }
+    const QString key = relayKeyOf(serverSide->peerAddress(), serverSide->peerPort());
+    m_relays.insert(key, relay);
+    connect(relay, &QObject::destroyed, this, [this, key, relay, address] {
+        // The pointer is already cleared here; a newer relay of the same key is not.
+        const auto it = m_relays.constFind(key);
+        if (it != m_relays.cend() && (it->isNull() || it->data() == relay))
+            m_relays.erase(it);
+        emit relayEnded(address);
+    });
+    m_webSockets->handleConnection(serverSide);
 }
 
 void RealtimeService::accept(std::unique_ptr<QWebSocket> socket, QPointer<WebSocketRelay> relay)
@@ -112,6 +228,7 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> socket, QPointer<WebSoc
     Client *raw = client.get();
     m_byId.insert(raw->id, raw);
     m_clients.push_back(std::move(client));
+    m_clientCount = int(m_clients.size());
     // Clients send a heartbeat every 25 to 30 s; a socket silent for longer is gone or stuck.
     auto *silence = new QTimer(ws);
     silence->setSingleShot(true);
@@ -136,6 +253,7 @@ void RealtimeService::removeClient(Client *client)
             if (client->socket)
                 client->socket->deleteLater();
             m_clients.erase(it);
+            m_clientCount = int(m_clients.size());
             return;
         }
 }
@@ -144,22 +262,35 @@ void RealtimeService::dropSlowClient(Client *client)
 {
     client->dropped = true;
     m_feed.unsubscribeAll(client->id);
+    // What waits for it (in Qt, the relay and the kernel) goes now, not after a close would have
+    // lingered: the memory is given back before the next frame is written to anyone.
+    if (client->relay)
+        client->relay->abort();
+    if (client->socket) {
+        client->socket->disconnect(this);
+        client->socket->abort();
+    }
     QMetaObject::invokeMethod(
         this,
         [this, id = client->id] {
-            Client *c = m_byId.value(id);
-            if (!c)
-                return;
-            // What waits for it in the relay goes at once, not after the close would have lingered.
-            if (c->relay)
-                c->relay->abort();
-            if (c->socket) {
-                c->socket->disconnect(this);
-                c->socket->abort();
-            }
-            removeClient(c);
+            if (Client *c = m_byId.value(id))
+                removeClient(c);
         },
         Qt::QueuedConnection);
+}
+
+bool RealtimeService::sendFrame(Client *client, const QString &frame)
+{
+    if (!client->socket || client->dropped)
+        return false;
+    client->socket->sendTextMessage(frame);
+    // A subscriber that stops reading would have every later change pile up: in Qt's buffer once
+    // the relay, the socket pair and the connection's send queue are full, all counted.
+    const qint64 held = client->socket->bytesToWrite() + (client->relay ? client->relay->heldBytes() : 0);
+    if (held <= m_config.realtimeMaxQueuedBytes)
+        return true;
+    dropSlowClient(client);
+    return false;
 }
 
 void RealtimeService::send(Client *client, const QJsonValue &joinRef, const QJsonValue &ref,
@@ -176,12 +307,7 @@ void RealtimeService::send(Client *client, const QJsonValue &joinRef, const QJso
                                           {QStringLiteral("payload"), payload},
                                           {QStringLiteral("ref"), ref}})
                     .toJson(QJsonDocument::Compact);
-    client->socket->sendTextMessage(QString::fromUtf8(frame));
-    // A subscriber that stops reading would have every later change pile up: in Qt's buffer once
-    // the relay, the socket pair and the connection's send queue are full, all counted.
-    const qint64 held = client->socket->bytesToWrite() + (client->relay ? client->relay->heldBytes() : 0);
-    if (held > m_config.realtimeMaxQueuedBytes)
-        dropSlowClient(client);
+    sendFrame(client, QString::fromUtf8(frame));
 }
 
 void RealtimeService::reply(Client *client, const QJsonValue &joinRef, const QJsonValue &ref,
@@ -370,10 +496,26 @@ void RealtimeService::onMessage(Client *client, const QString &text)
 
 void RealtimeService::deliver(const QList<RealtimeDelivery> &batch)
 {
+    m_pending.push_back(Pending{batch, 0});
+    if (!m_sliceQueued)
+        sendSlice();
+}
+
+void RealtimeService::sendSlice()
+{
+    m_sliceQueued = false;
     const qint64 now = m_config.now().toSecsSinceEpoch();
-    for (const RealtimeDelivery &d : batch) {
+    qsizetype written = 0;
+    while (!m_pending.empty() && written < kSliceBytes) {
+        Pending &p = m_pending.front();
+        if (p.next >= p.batch.size()) {
+            m_pending.pop_front();
+            m_feed.delivered();
+            continue;
+        }
+        const RealtimeDelivery &d = p.batch.at(p.next++);
         Client *client = m_byId.value(d.client);
-        if (!client)
+        if (!client || client->dropped)
             continue;
         auto it = client->channels.find(d.topic);
         // Judged for a caller the channel no longer has: dropped rather than guessed.
@@ -390,7 +532,13 @@ void RealtimeService::deliver(const QList<RealtimeDelivery> &batch)
             closeChannel(client, d.topic);
             continue;
         }
-        send(client, QJsonValue(), QJsonValue(), d.topic, QStringLiteral("postgres_changes"), d.payload);
+        const QString frame = changeFrame(client->vsn, d.topic, d.ids, d.data);
+        written += frame.size();
+        sendFrame(client, frame);
+    }
+    if (!m_pending.empty() && !m_sliceQueued) {
+        m_sliceQueued = true;
+        QMetaObject::invokeMethod(this, &RealtimeService::sendSlice, Qt::QueuedConnection);
     }
 }
 

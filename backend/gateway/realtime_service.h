@@ -1,7 +1,9 @@
 #pragma once
 // /realtime/v1/websocket: Phoenix channels (vsn 1.0.0 and 2.0.0) carrying postgres_changes.
 // Changes come from realtime.publish_change() through LISTEN/NOTIFY; each one reaches a
-// subscriber only when that subscriber's row rules let it read the row.
+// subscriber only when that subscriber's row rules let it read the row. The sockets, their
+// relays and the frames written to them live on realtime's own thread: a burst of changes never
+// holds up the thread that serves REST, auth and storage.
 #include "gateway/config.h"
 #include "gateway/database.h"
 #include "gateway/realtime_feed.h"
@@ -12,8 +14,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <QWebSocket>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
+
+class QWebSocketServer;
 
 namespace backend {
 
@@ -25,16 +34,25 @@ public:
                     QObject *parent = nullptr);
     ~RealtimeService() override;
 
-    // `relay` carries the socket's frames to and from its client; what waits in it counts
-    // toward the socket's queue.
-    void accept(std::unique_ptr<QWebSocket> socket, QPointer<WebSocketRelay> relay = {});
-    // The database was replaced: drop every socket, and start the change feed afresh.
+    // Takes over a connection whose WebSocket request was accepted (any thread): `read` holds
+    // what was read of it, whose first `headBytes` are the handshake request. The relay, Qt's
+    // handshake and the socket run on realtime's thread from here; `address` comes back with
+    // relayEnded() once the connection is gone, or with relayFailed() (with the descriptor, still
+    // the caller's) when no relay could be made.
+    void adopt(int fd, QByteArray read, qsizetype headBytes, const QString &address);
+    // The database was replaced: drop every socket, and start the change feed afresh. Any thread;
+    // done when it returns.
     void reset();
     // Starts the change feed, which empties the change log whether or not anyone subscribes.
     void startListening();
-    int clientCount() const { return int(m_clients.size()); }
+    // Any thread.
+    int clientCount() const { return m_clientCount.load(); }
     // How many row-rule checks the feed ran, how many subscribers shared one, and on which thread.
     RealtimeFeed::Stats checkStats() const { return m_feed.stats(); }
+
+signals:
+    void relayEnded(const QString &address);
+    void relayFailed(int fd, const QString &address);
 
 private:
     using Binding = RealtimeBinding;
@@ -58,6 +76,11 @@ private:
         bool dropped = false; // closed for falling behind; nothing more is sent
     };
 
+    // Runs fn on realtime's thread and waits for it (at once when already there).
+    void onOwnThread(const std::function<void()> &fn);
+    void resetHere();
+    void adoptHere(int fd, QByteArray read, qsizetype headBytes, const QString &address);
+    void accept(std::unique_ptr<QWebSocket> socket, QPointer<WebSocketRelay> relay);
     void onMessage(Client *client, const QString &text);
     void send(Client *client, const QJsonValue &joinRef, const QJsonValue &ref, const QString &topic,
               const QString &event, const QJsonObject &payload);
@@ -67,17 +90,33 @@ private:
     // Tells the feed who follows a channel now (after a join or a new token).
     void follow(Client *client, Channel *channel);
     void closeChannel(Client *client, const QString &topic);
-    // Changes the feed let through, sent on the channels that still follow them.
+    // Changes the feed let through, sent on the channels that still follow them: queued, then
+    // written a slice at a time so that relays and heartbeats move in between.
     void deliver(const QList<RealtimeDelivery> &batch);
+    void sendSlice();
+    // Writes a frame; false when the socket is (now) closed for holding more than its cap.
+    bool sendFrame(Client *client, const QString &frame);
     void removeClient(Client *client);
     // Channels held on all sockets by the caller a channel of `client` would have.
     int channelsOf(const Client *client, const Caller &caller) const;
     static QString callerKey(const Client *client, const Caller &caller);
-    // Closes the socket of a subscriber that stopped reading, once the current delivery is done.
+    // Closes the socket of a subscriber that stopped reading at once; what is kept of it goes
+    // once the current delivery is done.
     void dropSlowClient(Client *client);
 
     const GatewayConfig &m_config;
+    QThread m_thread;
     RealtimeFeed m_feed;
+    QWebSocketServer *m_webSockets = nullptr;
+    QHash<QString, QPointer<WebSocketRelay>> m_relays; // by their client's address and port
+    struct Pending
+    {
+        QList<RealtimeDelivery> batch;
+        qsizetype next = 0;
+    };
+    std::deque<Pending> m_pending; // batches handed over, being sent
+    bool m_sliceQueued = false;
+    std::atomic<int> m_clientCount{0};
     std::vector<std::unique_ptr<Client>> m_clients;
     QHash<quint64, Client *> m_byId;
     bool m_listening = false;

@@ -2,19 +2,25 @@
 // change takes to reach every subscriber. Clients are raw keep-alive HTTP/1.1 sockets so the
 // figures measure the gateway, not a client library.
 #include "backend_fixture.h"
+#include "gateway/gateway.h"
+#include "gateway/pg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -258,6 +264,284 @@ QList<double> fanOut(int subscribers, int rounds)
     return times;
 }
 
+// A realtime subscriber on a bare socket, so that it can stop reading: it joins the products of
+// one shop, then either counts the changes as they come or takes nothing more from the kernel.
+class BurstSubscriber : public QObject
+{
+public:
+    BurstSubscriber(quint16 port, const QString &key, const QString &token, const QString &shop, bool reads)
+        : m_reads(reads)
+    {
+        connect(&m_socket, &QTcpSocket::readyRead, this, [this] { onRead(); });
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        m_socket.waitForConnected(5000);
+        m_socket.write("GET /realtime/v1/websocket?apikey=" + key.toUtf8() +
+                       "&vsn=2.0.0 HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                       "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                       "Sec-WebSocket-Version: 13\r\n\r\n");
+        const QJsonArray changes{QJsonObject{{"event", "INSERT"},
+                                             {"schema", "public"},
+                                             {"table", "products"},
+                                             {"filter", QStringLiteral("shop_id=eq.") + shop}}};
+        // Sent once the handshake is answered: Qt drops what arrives before it has answered.
+        m_join = QJsonDocument(QJsonArray{"1", "1", "realtime:products", "phx_join",
+                                          QJsonObject{{"config", QJsonObject{{"postgres_changes", changes}}},
+                                                      {"access_token", token}}})
+                     .toJson(QJsonDocument::Compact);
+    }
+    bool joined() const { return m_joined; }
+    int changes() const { return m_changes; }
+    qint64 lastChangeAt() const { return m_lastAt; }
+    // From now on nothing more is read: what the gateway sends piles up in its queues.
+    void stopReading()
+    {
+        m_stopped = true;
+        m_socket.setReadBufferSize(1);
+    }
+    static inline QElapsedTimer *s_clock = nullptr;
+
+private:
+    void sendText(const QByteArray &text)
+    {
+        QByteArray frame;
+        frame.append(char(0x81));
+        if (text.size() < 126) {
+            frame.append(char(0x80 | text.size()));
+        } else {
+            frame.append(char(0x80 | 126)).append(char(text.size() >> 8)).append(char(text.size() & 0xff));
+        }
+        frame.append(4, '\0'); // a zero mask leaves the payload as it is
+        m_socket.write(frame + text);
+    }
+    void onRead()
+    {
+        if (m_stopped)
+            return;
+        m_buffer += m_socket.readAll();
+        if (!m_upgraded) {
+            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            m_buffer.remove(0, end + 4);
+            m_upgraded = true;
+            sendText(m_join);
+            if (m_reads) {
+                // Within the gateway's heartbeat timeout, however long the burst takes.
+                connect(&m_heartbeat, &QTimer::timeout, this,
+                        [this] { sendText(R"([null,"hb","phoenix","heartbeat",{}])"); });
+                m_heartbeat.start(20000);
+            }
+        }
+        qsizetype at = 0;
+        for (;;) {
+            if (m_buffer.size() - at < 2)
+                break;
+            const auto *d = reinterpret_cast<const uchar *>(m_buffer.constData() + at);
+            qsizetype head = 2, length = d[1] & 0x7f;
+            if (length == 126) {
+                if (m_buffer.size() - at < 4)
+                    break;
+                head = 4;
+                length = (d[2] << 8) | d[3];
+            } else if (length == 127) {
+                if (m_buffer.size() - at < 10)
+                    break;
+                head = 10;
+                length = 0;
+                for (int i = 2; i < 10; ++i)
+                    length = (length << 8) | d[i];
+            }
+            if (m_buffer.size() - at < head + length)
+                break;
+            const QByteArrayView payload(m_buffer.constData() + at + head, length);
+            if (payload.indexOf("\"postgres_changes\",{") >= 0) {
+                ++m_changes;
+                m_lastAt = s_clock->nsecsElapsed();
+            } else if (!m_joined && payload.indexOf("phx_reply") >= 0) {
+                m_joined = true;
+                if (!m_reads)
+                    stopReading();
+            }
+            at += head + length;
+        }
+        m_buffer.remove(0, at);
+    }
+
+    QTcpSocket m_socket;
+    QTimer m_heartbeat;
+    QByteArray m_buffer, m_join;
+    bool m_reads, m_upgraded = false, m_joined = false, m_stopped = false;
+    int m_changes = 0;
+    qint64 m_lastAt = 0;
+};
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+struct BurstResult
+{
+    QList<double> restMs;
+    qint64 baseKb = 0, peakKb = 0;
+    double lastDeliveryMs = -1;
+    double insertMs = -1;
+    int readersComplete = 0;
+    int openAfter = -1;
+    qint64 capBytes = 0;
+};
+
+// `stuck` subscribers that stop reading and `readers` that keep up follow one shop's products
+// while `rows` products of about 2 KB are inserted in five statements; a small REST GET goes
+// out every `probeMs` the whole time. The gateway runs in this process: its peak is the process's
+// (the clients hold little), measured from a reset high-water mark.
+BurstResult burst(int stuck, int readers, int rows, int probeMs)
+{
+    auto &b = testsupport::Backend::instance();
+    BurstResult result;
+    b.onGateway([&](backend::Gateway &gw) { result.capBytes = gw.config().realtimeMaxQueuedBytes; });
+    b.sql(QStringLiteral(R"(
+        CREATE TABLE IF NOT EXISTS public.products (
+            id bigserial PRIMARY KEY, shop_id uuid NOT NULL REFERENCES public.shops (id),
+            name text NOT NULL, description text NOT NULL, price numeric NOT NULL);
+        ALTER TABLE public.products ENABLE ROW LEVEL SECURITY;
+        DROP POLICY IF EXISTS products_read ON public.products;
+        CREATE POLICY products_read ON public.products FOR SELECT TO authenticated USING (true);
+        GRANT SELECT ON public.products TO authenticated;
+        DROP TRIGGER IF EXISTS products_changes ON public.products;
+        CREATE TRIGGER products_changes AFTER INSERT OR UPDATE OR DELETE ON public.products
+            FOR EACH ROW EXECUTE FUNCTION realtime.publish_change();)"));
+    const QString shop = b.sql(QStringLiteral("SELECT id FROM public.shops ORDER BY id LIMIT 1"))
+                             .at(0)[QLatin1String("id")]
+                             .toString();
+    QElapsedTimer clock;
+    clock.start();
+    BurstSubscriber::s_clock = &clock;
+    std::vector<std::unique_ptr<BurstSubscriber>> subscribers;
+    for (int i = 0; i < stuck + readers; ++i) {
+        const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+        subscribers.push_back(std::make_unique<BurstSubscriber>(b.url().port(), b.publishableKey(),
+                                                                user.accessToken, shop, i >= stuck));
+    }
+    const testsupport::TestUser prober = b.createUser(QStringLiteral("customer"));
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    tick.start(5);
+    auto waitUntil = [&](const std::function<bool()> &done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            loop.exec();
+        return done();
+    };
+    if (!waitUntil(
+            [&] {
+                return std::all_of(subscribers.begin(), subscribers.end(),
+                                   [](const auto &s) { return s->joined(); });
+            },
+            60000)) {
+        std::fprintf(stderr, "burst: %d of %d subscribers joined\n",
+                     int(std::count_if(subscribers.begin(), subscribers.end(),
+                                       [](const auto &s) { return s->joined(); })),
+                     int(subscribers.size()));
+        return result;
+    }
+
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5"); // resets the high-water mark of the resident set
+    clear.close();
+    result.baseKb = statusKb("VmRSS:");
+
+    // The inserts run on their own connection and thread: this one keeps the clients going.
+    std::atomic<bool> inserted{false};
+    std::thread writer([conninfo = b.databaseConninfo(), shop, rows, &inserted] {
+        backend::PgConnection db(conninfo);
+        for (int s = 0; s < 5; ++s)
+            db.exec("INSERT INTO public.products (shop_id, name, description, price) "
+                    "SELECT $1::uuid, 'Product ' || g, repeat(md5(g::text), 60), g % 500 "
+                    "FROM generate_series(1, $2::int) g",
+                    {shop, QByteArray::number(rows / 5)});
+        inserted = true;
+    });
+    qint64 insertedAt = -1;
+    const qint64 start = clock.nsecsElapsed();
+
+    // The probe: one keep-alive socket, a GET every probeMs, each timed from its write.
+    QTcpSocket probe;
+    probe.connectToHost(QStringLiteral("127.0.0.1"), b.url().port());
+    probe.waitForConnected(5000);
+    const QByteArray get = "GET /rest/v1/shops?select=id,shop_name&limit=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "apikey: " +
+                           b.publishableKey().toUtf8() + "\r\nAuthorization: Bearer " +
+                           prober.accessToken.toUtf8() + "\r\n\r\n";
+    QByteArray answer;
+    qint64 sentAt = -1;
+    QObject::connect(&probe, &QTcpSocket::readyRead, [&] {
+        answer += probe.readAll();
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        if (end < 0 || sentAt < 0)
+            return;
+        const QByteArray head = answer.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qsizetype length =
+            at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+        if (answer.size() < end + 4 + length)
+            return;
+        answer.remove(0, end + 4 + length);
+        result.restMs.append((clock.nsecsElapsed() - sentAt) / 1e6);
+        sentAt = -1;
+    });
+    QTimer probeTimer;
+    QObject::connect(&probeTimer, &QTimer::timeout, [&] {
+        if (sentAt >= 0)
+            return; // the last one is still out: its time keeps counting
+        sentAt = clock.nsecsElapsed();
+        probe.write(get);
+    });
+    probeTimer.start(probeMs);
+    QTimer sampler; // the resident set between the kernel's high-water updates
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { result.peakKb = std::max(result.peakKb, statusKb("VmRSS:")); });
+    sampler.start(20);
+
+    const auto readersDone = [&] {
+        return std::all_of(subscribers.begin() + stuck, subscribers.end(),
+                           [rows](const auto &s) { return s->changes() >= rows; });
+    };
+    waitUntil(
+        [&] {
+            if (inserted && insertedAt < 0)
+                insertedAt = clock.nsecsElapsed();
+            return inserted.load() && readersDone();
+        },
+        300000);
+    result.insertMs = (insertedAt - start) / 1e6;
+    writer.join();
+    // A second more of probes, with the stuck subscribers still there.
+    waitUntil([] { return false; }, 1000);
+    waitUntil([&] { return sentAt < 0; }, 30000);
+    probeTimer.stop();
+    sampler.stop();
+    result.peakKb = std::max({result.peakKb, statusKb("VmHWM:"), statusKb("VmRSS:")});
+    qint64 last = 0;
+    for (auto it = subscribers.begin() + stuck; it != subscribers.end(); ++it) {
+        result.readersComplete += (*it)->changes() >= rows ? 1 : 0;
+        last = std::max(last, (*it)->lastChangeAt());
+    }
+    result.lastDeliveryMs = (last - start) / 1e6;
+    b.onGateway([&](backend::Gateway &gw) { result.openAfter = gw.realtime().clientCount(); });
+    subscribers.clear();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -297,8 +581,8 @@ int main(int argc, char **argv)
         seconds, kPostgrestLoopback, kSupabaseBenchmark);
     std::printf("%-34s %8s %12s %9s %9s %7s\n", "request", "clients", "req/s", "vs PgREST", "vs Supa",
                 "failed");
-    // GATEWAY_BENCH_ONLY="simple:1,embeds:16" measures those levels alone (and no fan-out), to
-    // compare two builds on one figure many times over.
+    // GATEWAY_BENCH_ONLY="simple:1,embeds:16" measures those levels alone ("fanout" and "burst" name
+    // the realtime figures), to compare two builds on one figure many times over.
     const QStringList only = qEnvironmentVariable("GATEWAY_BENCH_ONLY").split(u',', Qt::SkipEmptyParts);
     for (const auto &[label, path] : {std::pair{"simple select (shops, 10 rows)", simple},
                                       std::pair{"orders + 2 embeds (20 rows)", embeds}}) {
@@ -315,8 +599,9 @@ int main(int argc, char **argv)
         }
     }
 
+    // GATEWAY_BENCH_ONLY=fanout measures the fan-out alone.
     for (int n : {10, 100}) {
-        if (!only.isEmpty())
+        if (!only.isEmpty() && !only.contains(QStringLiteral("fanout")))
             break;
         QList<double> times = fanOut(n, 7);
         if (times.isEmpty())
@@ -326,6 +611,31 @@ int main(int argc, char **argv)
             "realtime fan-out: %3d subscribers (own tokens), insert to last delivery: median %.1f ms, "
             "worst %.1f ms over %lld rounds\n",
             n, times.at(times.size() / 2), times.last(), qlonglong(times.size()));
+        std::fflush(stdout);
+    }
+
+    // GATEWAY_BENCH_ONLY=burst measures the burst alone.
+    if (only.isEmpty() || only.contains(QStringLiteral("burst"))) {
+        constexpr int kStuck = 40, kReaders = 10, kRows = 5000;
+        BurstResult r = burst(kStuck, kReaders, kRows, 50);
+        std::sort(r.restMs.begin(), r.restMs.end());
+        if (!r.restMs.isEmpty()) {
+            const double p99 =
+                r.restMs.at(std::min<qsizetype>(r.restMs.size() - 1, r.restMs.size() * 99 / 100));
+            std::printf("realtime burst: %d rows of ~2 KB to %d subscribers (%d stop reading, %d keep up)\n",
+                        kRows, kStuck + kReaders, kStuck, kReaders);
+            std::printf("  REST GET every 50 ms during it: %lld answers, median %.1f ms, p99 %.1f ms, "
+                        "worst %.1f ms\n",
+                        qlonglong(r.restMs.size()), r.restMs.at(r.restMs.size() / 2), p99, r.restMs.last());
+            std::printf("  readers that keep up: %d of %d had every change, the last %.0f ms after the "
+                        "first insert (the inserts took %.0f ms)\n",
+                        r.readersComplete, kReaders, r.lastDeliveryMs, r.insertMs);
+            const double boundMb = (kStuck + kReaders) * r.capBytes / 1048576.0;
+            std::printf("  resident memory: %.0f MB before, peak %.0f MB (+%.0f MB; %d x %.0f MB cap = "
+                        "%.0f MB); sockets open after: %d\n",
+                        r.baseKb / 1024.0, r.peakKb / 1024.0, (r.peakKb - r.baseKb) / 1024.0,
+                        kStuck + kReaders, r.capBytes / 1048576.0, boundMb, r.openAfter);
+        }
         std::fflush(stdout);
     }
     return 0;

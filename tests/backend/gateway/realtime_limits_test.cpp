@@ -13,10 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QWebSocketProtocol>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -323,6 +325,49 @@ TEST_F(RealtimeLimitsTest, EverythingHeldForASubscriberCountsTowardItsCap)
     EXPECT_EQ(reader.waitForEvent(QStringLiteral("phx_reply")).at(1).toString(), "7");
     const Reply r = call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1"));
     EXPECT_EQ(r.status, 200);
+}
+
+// Realtime's work (row-rule checks, frames, writes) has a thread of its own: with that thread
+// held up and a burst of changes waiting for a subscriber that reads nothing, REST and auth are
+// still answered; once it runs again the subscriber is closed at its cap.
+TEST_F(RealtimeLimitsTest, RestIsAnsweredWhileRealtimeIsBusyAndTheStuckSubscriberIsClosed)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
+    b.onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxQueuedBytes = 256 * 1024; });
+    });
+    RawWebSocket stuck(4096);
+    ASSERT_TRUE(stuck.isOpen());
+    stuck.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
+                             {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
+    ASSERT_EQ(stuck.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+
+    auto held = std::make_shared<QSemaphore>();
+    auto holding = std::make_shared<QSemaphore>();
+    b.onGateway([&](backend::Gateway &gw) {
+        QMetaObject::invokeMethod(
+            &gw.realtime(),
+            [held, holding] {
+                holding->release();
+                // Bounded, so that a failing test cannot hang the program.
+                held->tryAcquire(1, 60000);
+            },
+            Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(holding->tryAcquire(1, 10000));
+    // About 3 MB of changes for the subscriber, twelve times its cap, while realtime is held up.
+    b.sql(QStringLiteral("INSERT INTO gw_notes (owner, body) SELECT $1::uuid, repeat('x', 16384) "
+                         "FROM generate_series(1, 190)"),
+          {user.id});
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
+    EXPECT_EQ(call("GET", QStringLiteral("/auth/v1/user"), {}, user.accessToken).status, 200);
+    EXPECT_EQ(realtimeClients(), 1);
+
+    held->release();
+    EXPECT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 30000)) << "closed at its cap";
+    EXPECT_TRUE(stuck.waitEnd(30000));
+    EXPECT_EQ(call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1")).status, 200);
 }
 
 QString replyStatus(RawWebSocket &ws)
