@@ -1,6 +1,7 @@
 #include "file_dialog_plugin.h"
 
 #include "dialog_result.h"
+#include "korvani/picture.h"
 #include "korvani/plugins.h"
 
 #include <QDir>
@@ -99,15 +100,14 @@ QString DesktopFileDialog::prepareImage(const QString &path, const platform::Ima
     const QSize size = reader.size();
     if (!size.isValid() || (size.width() <= options.maxWidth && size.height() <= options.maxHeight))
         return path;
-    QImage image = reader.read();
+    QImage image = picture::read(path);
     if (image.isNull())
         return path;
-    image = image.scaled(QSize(options.maxWidth, options.maxHeight), Qt::KeepAspectRatio,
-                         Qt::SmoothTransformation);
+    image = picture::scaled(image, QSize(options.maxWidth, options.maxHeight), Qt::KeepAspectRatio);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QString out = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                            .filePath(QStringLiteral("picked_%1.%2")
-                                          .arg(QUuid::createUuid().toString(QUuid::Id128), suffix));
+    const QString out =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+            .filePath(QStringLiteral("picked_%1.%2").arg(QUuid::createUuid().toString(QUuid::Id128), suffix));
     QImageWriter writer(out, reader.format());
     writer.setQuality(options.quality);
     if (!writer.write(image))

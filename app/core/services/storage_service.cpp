@@ -4,12 +4,12 @@
 
 #include "kit/clock.h"
 
+#include "korvani/picture.h"
 #include "korvani/platform.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 
 #include <stdexcept>
@@ -91,13 +91,11 @@ QCoro::Task<std::optional<QString>> StorageService::pickImage(bool fromCamera)
 
 QString StorageService::reencode(const QString &path, const QString &extension)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    QImage image = picture::read(path);
     if (image.isNull())
         refuse("invalid_image");
     if (image.width() > maxImageSide || image.height() > maxImageSide)
-        image = image.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = picture::scaled(image, QSize(maxImageSide, maxImageSide), Qt::KeepAspectRatio);
     if (!m_picked || !m_picked->isValid())
         m_picked = std::make_unique<QTemporaryDir>();
     const QString out = m_picked->filePath(u"picked_%1.%2"_s.arg(++m_pickCount).arg(extension));
