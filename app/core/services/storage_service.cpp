@@ -3,6 +3,8 @@
 #include "core/services/supabase_service.h"
 
 #include "kit/clock.h"
+#include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 
 #include "korvani/picture.h"
 #include "korvani/platform.h"
@@ -74,6 +76,10 @@ QCoro::Task<std::optional<QString>> StorageService::pickImage(bool fromCamera)
     options.maxHeight = maxImageSide;
     options.quality = imageQuality;
     options.preferRearCamera = true;
+    const AppLocalizations &l = AppLocalizations::current();
+    options.texts = {Texts::chooseImageTitle(l), Texts::imagesFilter(l), Texts::fileNameLabel(l),
+                     Texts::openAction(l),       Texts::cancel(l),       Texts::lookInLabel(l),
+                     Texts::fileTypeLabel(l),    Texts::folderKind(l),   Texts::fileKindOf(l)};
     const std::optional<QString> picked = co_await dialog->pickImage(
         fromCamera ? platform::ImageSource::Camera : platform::ImageSource::Gallery, options);
     if (!picked)
