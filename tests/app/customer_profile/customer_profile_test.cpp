@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -172,6 +173,13 @@ TEST_F(CustomerProfileTest, EmailNotificationsAreTheShopsSwitch)
     ASSERT_TRUE(waitFor([&] { return profile()->emailSwitch()->isChecked() != before; }, 8000));
     EXPECT_EQ(controller->currentUser()->emailNotifications(), !before);
     EXPECT_TRUE(bars.isEmpty());
+    for (const QString &language : {u"fr"_s, u"ar"_s}) {
+        setLanguage(language);
+        QCoreApplication::processEvents();
+        if (auto *scroll = profile()->findChild<QScrollArea *>())
+            scroll->ensureWidgetVisible(profile()->emailSwitch());
+        shot(u"customer_profile_email_switch_"_s + language);
+    }
 }
 
 TEST_F(CustomerProfileTest, LogoutOnlyAfterConfirming)
