@@ -8,6 +8,15 @@ namespace Texts {
 // General words and actions
 inline constexpr Text anonymous{u"مجهول", u"Anonyme"};
 inline constexpr Text cancel{u"إلغاء", u"Annuler"};
+// The file dialog's own words (choosing a photo or a receipt).
+inline constexpr Text chooseImageTitle{u"اختيار صورة", u"Choisir une image"};
+inline constexpr Text imagesFilter{u"الصور", u"Images"};
+inline constexpr Text fileNameLabel{u"اسم الملف:", u"Nom du fichier :"};
+inline constexpr Text openAction{u"فتح", u"Ouvrir"};
+inline constexpr Text lookInLabel{u"البحث في:", u"Regarder dans :"};
+inline constexpr Text fileTypeLabel{u"نوع الملف:", u"Type de fichier :"};
+inline constexpr Text folderKind{u"مجلد", u"Dossier"};
+inline constexpr Text fileKindOf{u"ملف %1", u"Fichier %1"};
 inline constexpr Text returnAction{u"إرجاع", u"Retourner"};
 inline constexpr Text close{u"إغلاق", u"Fermer"};
 inline constexpr Text save{u"حفظ", u"Enregistrer"};

@@ -129,9 +129,8 @@ inline constexpr Text senderNumberDigitsOnly{u"الرقم البنكي يتكو�
 inline constexpr Text uploadPaymentReceipt{u"رفع إيصال الدفع", u"Télécharger le reçu"};
 inline constexpr Text transferReceiptPhoto{u"صورة إيصال التحويل", u"Photo du reçu de virement"};
 inline constexpr Text sendPaymentReceipt{u"إرسال إيصال الدفع", u"Envoyer le reçu"};
-inline constexpr Text awaitingPaymentReceipt{
-    u"بانتظار إيصال الدفع — لم يصل الطلب إلى المتجر بعد",
-    u"En attente du reçu — la commande n'est pas encore au magasin"};
+inline constexpr Text awaitingPaymentReceipt{u"بانتظار إيصال الدفع — لم يصل الطلب إلى المتجر بعد",
+                                             u"En attente du reçu — la commande n'est pas encore au magasin"};
 inline constexpr Text payCurrentDebtToContinue{u"سدد دينك الحالي لإتمام العملية",
                                                u"Payez votre dette actuelle pour continuer"};
 inline constexpr Text remainderRecordedAsDebt{u"سيُسجّل الباقي ديناً: ",
@@ -142,6 +141,10 @@ inline constexpr Text orderEditedOnCredit{u"تم تعديل الطلب، ويب�
                                           u"Commande modifiée, son montant reste à crédit"};
 inline constexpr Text orderEditedReceiptCovers{u"تم تعديل الطلب، والإيصال المرسل يغطي مبلغه",
                                                u"Commande modifiée, le reçu envoyé couvre son montant"};
+inline constexpr Text orderSavedReceiptNotSent{
+    u"لم يُرسَل الإيصال، لكن طلبك محفوظ وبانتظار إيصاله — أعد إرساله من هنا أو من بطاقة الطلب في طلباتي",
+    u"Le reçu n'est pas parti, mais votre commande est enregistrée et attend son reçu — renvoyez-le d'ici ou "
+    u"depuis la carte de la commande dans vos commandes"};
 inline constexpr Text receiptSentAwaitingConfirmation{u"تم إرسال الإيصال، بانتظار التأكيد",
                                                       u"Reçu envoyé, en attente de confirmation"};
 

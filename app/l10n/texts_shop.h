@@ -227,6 +227,8 @@ inline constexpr Text stockKilos{u"المخزون (كغ)", u"Stock (kg)"};
 inline constexpr Text noneFeminine{u"بدون", u"Aucune"};
 
 // Ranking filters
+// The payment chip's own spelling; the receipt writes cash as Texts::cash.
+inline constexpr Text cashPaymentChip{u"نقداً", u"Espèces"};
 inline constexpr Text appCustomer{u"زبون التطبيق", u"Client app"};
 inline constexpr Text localCustomer{u"زبون محلي", u"Client local"};
 

@@ -1,18 +1,26 @@
 #include "file_dialog_plugin.h"
 
 #include "dialog_result.h"
+#include "korvani/picture.h"
 #include "korvani/plugins.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTemporaryFile>
+#include <QTreeView>
 #include <QUuid>
+
+#include <utility>
 
 namespace plugins {
 
@@ -24,31 +32,104 @@ QWidget *dialogParent()
     return shell ? shell->rootView() : nullptr;
 }
 
-// The names as the dialog's views show them, each an isolated run: in a right-to-left window
-// "01_start.png" would otherwise read "start.png_01". The run takes the direction of its first
-// letter, so an Arabic name still reads right to left.
-class IsolatedNames final : public QIdentityProxyModel
+// What the dialog's views show of a file: dates in digits whatever the system's locale (the
+// model's own follow it, often English), and the type of a folder or a file in the caller's words
+// when given. Names stay as they are: the dialog fills its file name field from them.
+class DialogEntries final : public QIdentityProxyModel
 {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    DialogEntries(platform::FileDialogTexts texts, QObject *parent)
+        : QIdentityProxyModel(parent), m_texts(std::move(texts))
+    {}
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        QVariant value = QIdentityProxyModel::data(index, role);
-        if (role != Qt::DisplayRole || index.column() != 0 || value.typeId() != QMetaType::QString)
+        const QVariant value = QIdentityProxyModel::data(index, role);
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || value.typeId() != QMetaType::QString)
             return value;
-        return QString(QChar(0x2068) + value.toString() + QChar(0x2069));
+        const QModelIndex source = mapToSource(index);
+        const bool folder = files->isDir(source);
+        if (index.column() == kTypeColumn && folder && !m_texts.folder.isEmpty())
+            return m_texts.folder;
+        if (index.column() == kTypeColumn && !folder && !m_texts.fileKind.isEmpty())
+            return m_texts.fileKind.arg(files->fileInfo(source).suffix().toUpper()).trimmed();
+        if (index.column() == kDateColumn && !value.toString().isEmpty())
+            return files->lastModified(source).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        return value;
+    }
+
+private:
+    static constexpr int kTypeColumn = 2;
+    static constexpr int kDateColumn = 3;
+    platform::FileDialogTexts m_texts;
+};
+
+// Every cell drawn as an isolated run: in a right-to-left window "01_start.png" would otherwise
+// read "start.png_01" and "1.34 KiB" read "KiB 1.34". A run takes the direction of its first
+// letter, so an Arabic name still reads right to left.
+class IsolatedCells final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        const QString text = QStyledItemDelegate::displayText(value, locale);
+        return text.isEmpty() ? text : QChar(0x2068) + text + QChar(0x2069);
     }
 };
 
+// Keyboard-shortcut marks split an Arabic word's joined letters: right to left, labels go without.
+QString withoutMarks(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+void applyTexts(QFileDialog *dialog, const platform::FileDialogTexts &texts)
+{
+    if (!texts.title.isEmpty())
+        dialog->setWindowTitle(texts.title);
+    const std::pair<QFileDialog::DialogLabel, QString> labels[] = {
+        {QFileDialog::FileName, texts.fileName}, {QFileDialog::Accept, texts.open},
+        {QFileDialog::Reject, texts.cancel},     {QFileDialog::LookIn, texts.lookIn},
+        {QFileDialog::FileType, texts.fileType},
+    };
+    const bool rightToLeft = dialog->layoutDirection() == Qt::RightToLeft;
+    for (const auto &[label, text] : labels) {
+        if (!text.isEmpty())
+            dialog->setLabelText(label, text);
+        else if (rightToLeft)
+            dialog->setLabelText(label, withoutMarks(dialog->labelText(label)));
+    }
+}
+
+// The detail view's size, type and date columns as wide as what they hold; the name takes the rest.
+void fitColumns(QFileDialog *dialog)
+{
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    QHeaderView *header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 // Runs a dialog without a nested event loop; none when it was cancelled or went away.
-QCoro::Task<std::optional<QString>> runDialog(QFileDialog *raw)
+QCoro::Task<std::optional<QString>> runDialog(QFileDialog *raw, const platform::FileDialogTexts &texts = {})
 {
     QPointer<QFileDialog> dialog(raw);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    // Qt's own dialog (no native one on this desktop): names isolated, and never narrower than its
-    // controls, whatever the width of the app's window it opens over.
-    dialog->setProxyModel(new IsolatedNames(dialog));
+    // Qt's own dialog (no native one on this desktop): its entries read in order, and never
+    // narrower than its controls, whatever the width of the app's window it opens over.
+    dialog->setProxyModel(new DialogEntries(texts, dialog));
+    dialog->setItemDelegate(new IsolatedCells(dialog));
+    applyTexts(dialog, texts);
+    fitColumns(dialog);
     dialog->setMinimumWidth(dialog->minimumSizeHint().width());
     dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSize()));
     dialog->open();
@@ -59,6 +140,20 @@ QCoro::Task<std::optional<QString>> runDialog(QFileDialog *raw)
     if (dialog)
         dialog->deleteLater();
     co_return chosen;
+}
+
+// Where the last picture was taken from, kept between runs.
+const QString kPictureFolderKey = QStringLiteral("file_dialog/picture_folder");
+
+// The folder a picture is first looked for in: where the last one came from, else the user's
+// pictures, else home (never the program's working folder).
+QString pictureFolder()
+{
+    const QString last = QSettings().value(kPictureFolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
 } // namespace
@@ -85,11 +180,20 @@ QCoro::Task<std::optional<QString>> DesktopFileDialog::saveFile(QString title, Q
 QCoro::Task<std::optional<QString>> DesktopFileDialog::pickImage(platform::ImageSource,
                                                                  platform::ImagePickOptions options)
 {
-    QStringList filters;
-    filters << QString::fromLatin1("Images (*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP)");
-    const auto picked = co_await openFile(QString(), filters);
+    const QString name =
+        options.texts.filterName.isEmpty() ? QStringLiteral("Images") : options.texts.filterName;
+    auto *dialog =
+        new QFileDialog(dialogParent(), options.texts.title, pictureFolder(),
+                        name + QStringLiteral(" (*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setViewMode(QFileDialog::Detail);
+    // The filter by its name alone: Latin patterns inside an Arabic name read out of order.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    const auto picked = co_await runDialog(dialog, options.texts);
     if (!picked)
         co_return std::nullopt;
+    QSettings().setValue(kPictureFolderKey, QFileInfo(*picked).absolutePath());
     co_return prepareImage(*picked, options);
 }
 
@@ -99,15 +203,14 @@ QString DesktopFileDialog::prepareImage(const QString &path, const platform::Ima
     const QSize size = reader.size();
     if (!size.isValid() || (size.width() <= options.maxWidth && size.height() <= options.maxHeight))
         return path;
-    QImage image = reader.read();
+    QImage image = picture::read(path);
     if (image.isNull())
         return path;
-    image = image.scaled(QSize(options.maxWidth, options.maxHeight), Qt::KeepAspectRatio,
-                         Qt::SmoothTransformation);
+    image = picture::scaled(image, QSize(options.maxWidth, options.maxHeight), Qt::KeepAspectRatio);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QString out = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                            .filePath(QStringLiteral("picked_%1.%2")
-                                          .arg(QUuid::createUuid().toString(QUuid::Id128), suffix));
+    const QString out =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+            .filePath(QStringLiteral("picked_%1.%2").arg(QUuid::createUuid().toString(QUuid::Id128), suffix));
     QImageWriter writer(out, reader.format());
     writer.setQuality(options.quality);
     if (!writer.write(image))

@@ -9,28 +9,36 @@
 #include "sms_code_plugin.h"
 #include "user_verification_plugin.h"
 
-#include <QApplication>
-#include <QCoroTask>
-#include <QDesktopServices>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoroTask>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
+#include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -45,8 +53,7 @@ public slots:
 };
 
 // QCoro::waitFor never returns when the task throws: catch inside and rethrow here.
-template<class T>
-T wait(QCoro::Task<T> task)
+template<class T> T wait(QCoro::Task<T> task)
 {
     std::exception_ptr error;
     std::optional<T> result;
@@ -94,21 +101,29 @@ QByteArray makePdf(int pages)
     return f.readAll();
 }
 
-template<class Dialog>
-Dialog *waitForDialog()
+template<class Dialog> Dialog *waitForDialog()
 {
     Dialog *found = nullptr;
-    const bool seen = QTest::qWaitFor([&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
-                found = d;
-        }
-        return found != nullptr;
-    }, 5000);
+    const bool seen = QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
+                    found = d;
+            }
+            return found != nullptr;
+        },
+        5000);
     return seen ? found : nullptr;
 }
 
 // The engine's side as the pickers see it: a root view the test can delete.
+// The text a view draws for `index`, through its delegate.
+QString drawnText(const QAbstractItemView *view, const QModelIndex &index)
+{
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegateForIndex(index));
+    return delegate ? delegate->displayText(index.data(), QLocale()) : index.data().toString();
+}
+
 class TestShell final : public platform::Shell
 {
 public:
@@ -235,7 +250,8 @@ TEST(CloudCore, NamedAppsWithOptions)
     QTemporaryDir assets;
     QFile f(assets.filePath("cloud_core.json"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"apiKey":"key","appId":"1:app","projectId":"proj","messagingSenderId":"42","storageBucket":"bucket"})");
+    f.write(
+        R"({"apiKey":"key","appId":"1:app","projectId":"proj","messagingSenderId":"42","storageBucket":"bucket"})");
     f.close();
     EXPECT_EQ(plugins::DesktopCloudCore(assets.path()).optionsFromResources(), a);
 }
@@ -358,14 +374,19 @@ TEST(FileDialog, InARightToLeftWindowNamesReadInTheirOwnOrderAndTheButtonsFit)
     d->setDirectory(dir.path());
     // The name is one run isolated from the window's direction: "01_" stays before "start.png".
     QString shown;
-    const bool listed = QTest::qWaitFor([&] {
-        const QAbstractItemView *view = d->findChild<QAbstractItemView *>("listView");
-        const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
-        for (const QModelIndex &index :
-             view->model()->match(first, Qt::DisplayRole, "01_start", 1, Qt::MatchContains))
-            shown = index.data().toString();
-        return !shown.isEmpty();
-    }, 5000);
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            const QAbstractItemView *view = d->findChild<QAbstractItemView *>("listView");
+            const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+            for (const QModelIndex &index :
+                 view->model()->match(first, Qt::DisplayRole, "01_start", 1, Qt::MatchContains)) {
+                shown = drawnText(view, index);
+                // The file name field is filled from the model: the name itself.
+                EXPECT_EQ(index.data().toString(), QStringLiteral("01_start.png"));
+            }
+            return !shown.isEmpty();
+        },
+        5000);
     ASSERT_TRUE(listed);
     EXPECT_EQ(shown, QChar(0x2068) + QStringLiteral("01_start.png") + QChar(0x2069));
     // Its buttons are whole, however narrow the app's window.
@@ -380,6 +401,121 @@ TEST(FileDialog, InARightToLeftWindowNamesReadInTheirOwnOrderAndTheButtonsFit)
     platform::install<platform::Shell>(nullptr);
     delete root;
     QApplication::setLayoutDirection(before);
+}
+
+// The picture dialog in the app's language: its words, no shortcut marks, entries that read in
+// order and columns that hold them; it opens in the user's pictures, then where the last came from.
+TEST(FileDialog, APictureIsPickedInTheAppsWordsFromThePicturesFolderThenTheLastOne)
+{
+    QTemporaryDir home;
+    const QDir root(home.path());
+    ASSERT_TRUE(root.mkpath("Pictures") && root.mkpath("elsewhere/photos"));
+    QImage(10, 10, QImage::Format_RGB32).save(root.filePath("elsewhere/receipt.png"));
+    QImage(10, 10, QImage::Format_RGB32).save(root.filePath("Pictures/first.jpg"));
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", root.filePath("config").toUtf8());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath("config"));
+    const Qt::LayoutDirection before = QApplication::layoutDirection();
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    auto *window = new QWidget;
+    window->resize(480, 800);
+    platform::install<platform::Shell>(std::make_shared<TestShell>(window));
+
+    platform::ImagePickOptions options;
+    options.texts = {QStringLiteral("اختيار صورة"), QStringLiteral("الصور"), QStringLiteral("اسم الملف:"),
+                     QStringLiteral("فتح"),         QStringLiteral("إلغاء"), QStringLiteral("البحث في:"),
+                     QStringLiteral("نوع الملف:"),  QStringLiteral("مجلد"),  QStringLiteral("ملف %1")};
+    plugins::DesktopFileDialog files;
+    auto chosen = files.pickImage(platform::ImageSource::Gallery, options);
+    QFileDialog *d = waitForDialog<QFileDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(QDir(d->directory()).canonicalPath(), QDir(root.filePath("Pictures")).canonicalPath());
+    EXPECT_EQ(d->windowTitle(), options.texts.title);
+    EXPECT_TRUE(d->nameFilters().value(0).startsWith(QStringLiteral("الصور (*.jpg")))
+        << d->nameFilters().value(0).toStdString();
+    EXPECT_EQ(d->findChild<QComboBox *>("fileTypeCombo")->currentText(), QStringLiteral("الصور"));
+    for (const auto &[label, text] : {std::pair{QFileDialog::FileName, options.texts.fileName},
+                                      std::pair{QFileDialog::Accept, options.texts.open},
+                                      std::pair{QFileDialog::Reject, options.texts.cancel},
+                                      std::pair{QFileDialog::LookIn, options.texts.lookIn},
+                                      std::pair{QFileDialog::FileType, options.texts.fileType}})
+        EXPECT_EQ(d->labelText(label), text);
+    for (QAbstractButton *button : d->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(button->text().contains(QLatin1Char('&'))) << button->text().toStdString();
+
+    // The detail view of the other folder: a folder, a picture with its size and date.
+    d->setDirectory(root.filePath("elsewhere"));
+    auto *tree = d->findChild<QTreeView *>("treeView");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isVisible()) << "sizes, types and dates show";
+    QModelIndex folder, picture;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QModelIndex first = tree->model()->index(0, 0, tree->rootIndex());
+            const QModelIndexList folders =
+                tree->model()->match(first, Qt::DisplayRole, "photos", 1, Qt::MatchContains);
+            const QModelIndexList pictures =
+                tree->model()->match(first, Qt::DisplayRole, "receipt", 1, Qt::MatchContains);
+            folder = folders.value(0);
+            picture = pictures.value(0);
+            return folder.isValid() && picture.isValid() &&
+                   !picture.siblingAtColumn(1).data().toString().isEmpty();
+        },
+        5000));
+    const auto isolated = [](const QString &text) {
+        return text.startsWith(QChar(0x2068)) && text.endsWith(QChar(0x2069));
+    };
+    const auto bare = [](QString text) { return text.remove(QChar(0x2068)).remove(QChar(0x2069)); };
+    EXPECT_EQ(bare(drawnText(tree, folder.siblingAtColumn(2))), QStringLiteral("مجلد"));
+    EXPECT_EQ(bare(drawnText(tree, picture.siblingAtColumn(2))), QStringLiteral("ملف PNG"));
+    const QString size = drawnText(tree, picture.siblingAtColumn(1));
+    EXPECT_TRUE(isolated(size)) << "a number and its unit read in order: " << size.toStdString();
+    const QString date = drawnText(tree, picture.siblingAtColumn(3));
+    EXPECT_TRUE(isolated(date));
+    EXPECT_EQ(bare(date),
+              QFileInfo(root.filePath("elsewhere/receipt.png")).lastModified().toString("dd/MM/yyyy HH:mm"));
+    QApplication::processEvents();
+    for (int column = 1; column <= 3; ++column)
+        EXPECT_GE(tree->header()->sectionSize(column),
+                  static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(column))
+            << "column " << column;
+
+    if (const QString shots = qEnvironmentVariable("KORVANI_WIDGET_SHOTS"); !shots.isEmpty())
+        d->grab().save(shots + QStringLiteral("/file_dialog_picture_ar.png"));
+    // Clicked, the picture's own name goes to the file name field.
+    // (Found again each time: the listing may still be sorted under the click.)
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QModelIndex first = tree->model()->index(0, 0, tree->rootIndex());
+            const QModelIndex row =
+                tree->model()->match(first, Qt::DisplayRole, "receipt", 1, Qt::MatchContains).value(0);
+            if (row.isValid() && tree->visualRect(row).isValid())
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
+            return d->selectedFiles() == QStringList{root.filePath("elsewhere/receipt.png")};
+        },
+        5000))
+        << d->selectedFiles().value(0).toStdString();
+    static_cast<QDialog *>(d)->accept();
+    EXPECT_EQ(wait(std::move(chosen)), root.filePath("elsewhere/receipt.png"));
+
+    // The next picture is looked for where the last came from.
+    auto again = files.pickImage(platform::ImageSource::Gallery, options);
+    QTest::qWait(0);
+    d = waitForDialog<QFileDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(QDir(d->directory()).canonicalPath(), QDir(root.filePath("elsewhere")).canonicalPath());
+    d->reject();
+    EXPECT_FALSE(wait(std::move(again)));
+
+    platform::install<platform::Shell>(nullptr);
+    delete window;
+    QApplication::setLayoutDirection(before);
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST(Pickers, AnswerNothingWhenTheDialogGoesAwayWithItsParent)

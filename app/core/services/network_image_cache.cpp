@@ -3,6 +3,8 @@
 #include <kit/completer.h>
 #include <kit/guard.h>
 
+#include "korvani/picture.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -117,7 +119,7 @@ QCoro::Task<QImage> NetworkImageCache::fetch(QString url)
 {
     const QString path = diskPath(url);
     if (QFile stored(path); stored.open(QIODevice::ReadOnly)) {
-        const QImage image = QImage::fromData(stored.readAll());
+        const QImage image = picture::decode(stored.readAll());
         if (!image.isNull())
             co_return image;
     }
@@ -148,7 +150,7 @@ QCoro::Task<QImage> NetworkImageCache::fetch(QString url)
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300)
         co_return QImage();
     const QByteArray bytes = reply->readAll();
-    QImage image = QImage::fromData(bytes);
+    QImage image = picture::decode(bytes);
     if (image.isNull())
         co_return QImage();
     // The disk copy is a convenience: a folder that cannot be written only costs a download.

@@ -7,6 +7,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_notices.h"
 
+#include "korvani/picture.h"
 #include "korvani/platform.h"
 
 #include "kit/clock.h"
@@ -51,7 +52,7 @@ ReceiptService &ReceiptService::instance()
 void ReceiptService::_ensureAssets()
 {
     if (m_logo.isNull()) {
-        QImage logo(AppTheme::logoPath());
+        const QImage logo = picture::read(AppTheme::logoPath());
         if (logo.isNull())
             throw std::runtime_error("receipt: cannot load the logo");
         m_logo = logo;

@@ -3,13 +3,15 @@
 #include "core/services/supabase_service.h"
 
 #include "kit/clock.h"
+#include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
 
+#include "korvani/picture.h"
 #include "korvani/platform.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 
 #include <stdexcept>
@@ -74,6 +76,10 @@ QCoro::Task<std::optional<QString>> StorageService::pickImage(bool fromCamera)
     options.maxHeight = maxImageSide;
     options.quality = imageQuality;
     options.preferRearCamera = true;
+    const AppLocalizations &l = AppLocalizations::current();
+    options.texts = {Texts::chooseImageTitle(l), Texts::imagesFilter(l), Texts::fileNameLabel(l),
+                     Texts::openAction(l),       Texts::cancel(l),       Texts::lookInLabel(l),
+                     Texts::fileTypeLabel(l),    Texts::folderKind(l),   Texts::fileKindOf(l)};
     const std::optional<QString> picked = co_await dialog->pickImage(
         fromCamera ? platform::ImageSource::Camera : platform::ImageSource::Gallery, options);
     if (!picked)
@@ -91,13 +97,11 @@ QCoro::Task<std::optional<QString>> StorageService::pickImage(bool fromCamera)
 
 QString StorageService::reencode(const QString &path, const QString &extension)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    QImage image = picture::read(path);
     if (image.isNull())
         refuse("invalid_image");
     if (image.width() > maxImageSide || image.height() > maxImageSide)
-        image = image.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = picture::scaled(image, QSize(maxImageSide, maxImageSide), Qt::KeepAspectRatio);
     if (!m_picked || !m_picked->isValid())
         m_picked = std::make_unique<QTemporaryDir>();
     const QString out = m_picked->filePath(u"picked_%1.%2"_s.arg(++m_pickCount).arg(extension));

@@ -85,12 +85,28 @@ signals:
 
 enum class ImageSource { Gallery, Camera };
 
+// A file dialog's own words, in the interface language, without keyboard-shortcut marks. Empty
+// ones keep the toolkit's; a system dialog localised by the system may ignore them all.
+struct FileDialogTexts
+{
+    QString title;
+    QString filterName; // shown before the patterns: "<name> (*.jpg ...)"
+    QString fileName;   // the label of the file name field
+    QString open;
+    QString cancel;
+    QString lookIn;   // the label of the folder chooser
+    QString fileType; // the label of the type filter
+    QString folder;   // the type of a folder
+    QString fileKind; // the type of a file, "%1" its extension in capitals
+};
+
 struct ImagePickOptions
 {
     int maxWidth = 1024;
     int maxHeight = 1024;
     int quality = 85;
     bool preferRearCamera = true;
+    FileDialogTexts texts;
 };
 
 // File selection dialogs and image picking.
@@ -104,8 +120,7 @@ public:
     virtual QCoro::Task<std::optional<QString>> openFile(QString title, QStringList nameFilters) = 0;
     virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName) = 0;
     // The picked image, scaled down to fit and re-encoded as asked, or none as for openFile.
-    virtual QCoro::Task<std::optional<QString>> pickImage(ImageSource source,
-                                                          ImagePickOptions options) = 0;
+    virtual QCoro::Task<std::optional<QString>> pickImage(ImageSource source, ImagePickOptions options) = 0;
 };
 
 struct CloudOptions
@@ -215,15 +230,13 @@ KORVANI_PLATFORM_API std::shared_ptr<void> find(const char *key);
 } // namespace detail
 
 // Installs (or with nullptr removes) the service of its kind, replacing an earlier one.
-template<class T>
-void install(std::shared_ptr<T> service)
+template<class T> void install(std::shared_ptr<T> service)
 {
     detail::install(T::serviceKey, std::static_pointer_cast<void>(std::move(service)));
 }
 
 // The installed service of a kind, or nullptr.
-template<class T>
-std::shared_ptr<T> find()
+template<class T> std::shared_ptr<T> find()
 {
     return std::static_pointer_cast<T>(detail::find(T::serviceKey));
 }

@@ -86,12 +86,22 @@ testsupport::ScriptedServer &AuthControllerTest::startScripted()
 
 void AuthControllerTest::start(const QUrl &url, const std::optional<QString> &storedSessionUser)
 {
+    startClient(url, storedSessionUser ? std::optional(servicetest::sessionJson(*storedSessionUser))
+                                       : std::nullopt);
+}
+
+void AuthControllerTest::startWithSession(const QString &session)
+{
+    startClient(backend.url(), session);
+}
+
+void AuthControllerTest::startClient(const QUrl &url, const std::optional<QString> &session)
+{
     if (client)
         servicetest::settle(client.get());
     registry.remove<AuthController>(true);
     sessionStore = std::make_shared<supabase::MemoryLocalStorage>();
-    if (storedSessionUser)
-        sessionStore->value = servicetest::sessionJson(*storedSessionUser);
+    sessionStore->value = session;
     client = testsupport::startAppClient(url, backend.publishableKey(), sessionStore);
     m_requests.clear();
     QObject::connect(client->network(), &QNetworkAccessManager::finished, client.get(),

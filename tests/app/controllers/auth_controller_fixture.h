@@ -38,6 +38,8 @@ protected:
     // A fresh client at `url` (its stored session, when given, is restored) and a fresh
     // controller registered over it.
     void start(const QUrl &url, const std::optional<QString> &storedSessionUser = std::nullopt);
+    // A fresh client and controller over the gateway, starting with `session` (as a client stored it).
+    void startWithSession(const QString &session);
     // The controller over a scripted server instead (answers the gateway never gives).
     testsupport::ScriptedServer &startScripted();
     // Signs `user` in through the controller's PIN sign-in.
@@ -82,6 +84,8 @@ protected:
     std::unique_ptr<testsupport::ScriptedServer> scripted;
 
 private:
+    void startClient(const QUrl &url, const std::optional<QString> &session);
+
     QStringList m_entered;
     QStringList m_requests;
 };

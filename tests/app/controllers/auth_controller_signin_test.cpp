@@ -8,8 +8,11 @@
 #include "core/utils/friendly_error.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 
+#include "l10n/interface_language.h"
+
 #include "kit/overlay.h"
 #include "kit/spawn.h"
+#include "kit/ui_locale.h"
 
 #include "supabase/auth.h"
 
@@ -433,6 +436,54 @@ TEST_F(AuthControllerTest, RegistrationStoresThePhotoOrGoesOnWithout)
                                       QStringLiteral("customer"), std::nullopt, std::nullopt));
     EXPECT_EQ(requests(), before);
     EXPECT_FALSE(controller->currentUser());
+}
+
+// The backend writes its notices in the account's language: signing in, and starting with a kept
+// session, give the account the language the app shows.
+TEST_F(AuthControllerTest, TheAccountTakesTheLanguageTheAppShows)
+{
+    const TestUser shop = backend.createUser(QStringLiteral("shop"), QStringLiteral("lapsing_shop"));
+    const TestUser user = backend.createUser(QStringLiteral("customer"), QStringLiteral("reading_user"), kPin,
+                                             QStringLiteral("reading@korvani.test"));
+    backend.sql(
+        QStringLiteral("UPDATE public.users SET language = 'fr', terms_accepted_at = now() WHERE id = $1"),
+        {user.id});
+    ASSERT_EQ(InterfaceLanguage::code(), QStringLiteral("ar"));
+
+    signIn(user);
+    EXPECT_EQ(userColumn(user.id, QStringLiteral("language")), QStringLiteral("ar"));
+    EXPECT_EQ(controller->currentUser()->language(), QStringLiteral("ar"));
+    EXPECT_EQ(route(), QStringLiteral("/customer/home"));
+
+    // A cash order whose receipt never came lapses: the backend's notice is in Arabic.
+    backend.sql(QStringLiteral("INSERT INTO public.orders (shop_id, customer_id, total, awaiting_proof) "
+                               "VALUES ($1, $2, 10, true)"),
+                {shop.id, user.id});
+    backend.sql(
+        QStringLiteral("UPDATE public.orders SET awaiting_proof_since = now() - interval '25 hours'"));
+    backend.sql(QStringLiteral("SELECT private.cancel_lapsed_orders()"));
+    const QJsonArray notices = backend.sql(
+        QStringLiteral(
+            "SELECT title FROM public.notifications WHERE user_id = $1 AND type = 'order_cancelled'"),
+        {user.id});
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.at(0)[QStringLiteral("title")].toString(), QStringLiteral("تم إلغاء طلبك"));
+
+    // The app started again in French with the kept session: the account follows.
+    ASSERT_TRUE(sessionStore->value);
+    const QString kept = *sessionStore->value;
+    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
+    startWithSession(kept);
+    EXPECT_TRUE(
+        waitFor([&] { return userColumn(user.id, QStringLiteral("language")) == QStringLiteral("fr"); }));
+    EXPECT_TRUE(waitFor([&] { return controller->currentUser().has_value(); }));
+    EXPECT_EQ(controller->currentUser()->language(), QStringLiteral("fr"));
+
+    // An account already in the app's language is not written again.
+    startWithSession(kept);
+    EXPECT_TRUE(waitFor([&] { return controller->currentUser().has_value(); }));
+    servicetest::settle(client.get());
+    EXPECT_EQ(requests(QStringLiteral("/rest/v1/users")), 0);
 }
 
 } // namespace

@@ -27,6 +27,10 @@
 namespace carttest {
 namespace {
 
+const QString kOrderWaitsFr = QStringLiteral(
+    "Le reçu n'est pas parti, mais votre commande est enregistrée et attend son reçu — renvoyez-le "
+    "d'ici ou depuis la carte de la commande dans vos commandes");
+
 class PaymentFormTest : public CartTest
 {
 protected:
@@ -164,7 +168,8 @@ TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)
     PaymentScreen *form = openForm(debtArgs(12.5));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("12.5")) << "prefilled exactly";
-    EXPECT_EQ(Bidi::strip(form->summaryAmount()->text()), QStringLiteral("12.5 UM")) << "the amount prefilled";
+    EXPECT_EQ(Bidi::strip(form->summaryAmount()->text()), QStringLiteral("12.5 UM"))
+        << "the amount prefilled";
     EXPECT_EQ(form->summaryLabel()->text(), QStringLiteral("Payer"));
     EXPECT_EQ(form->fullChip(), nullptr);
     shot(QStringLiteral("payment_debt_fr"));
@@ -253,7 +258,8 @@ TEST_F(PaymentFormTest, DraftPaidInFullPlacesOneOrderWithItsProof)
     PaymentScreen *form = checkOutInCash();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("112.5"));
-    EXPECT_EQ(Bidi::strip(form->summaryAmount()->text()), QStringLiteral("112.5 UM")) << "the header says what is paid";
+    EXPECT_EQ(Bidi::strip(form->summaryAmount()->text()), QStringLiteral("112.5 UM"))
+        << "the header says what is paid";
     EXPECT_TRUE(form->numberPanel()->isHidden());
     fill(form);
     EXPECT_EQ(form->numberLabel()->text(), QStringLiteral("36000001"));
@@ -357,8 +363,10 @@ TEST_F(PaymentFormTest, TheSenderTakesDigitsOnlyAndACommaAmountIsSentAsTyped)
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("12,5"));
     bars.clear();
     click(form->submitButton());
-    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Le numéro bancaire ne contient que des chiffres"));
-    EXPECT_EQ(form->senderField()->errorText(), QStringLiteral("Le numéro bancaire ne contient que des chiffres"));
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error),
+              QStringLiteral("Le numéro bancaire ne contient que des chiffres"));
+    EXPECT_EQ(form->senderField()->errorText(),
+              QStringLiteral("Le numéro bancaire ne contient que des chiffres"));
     EXPECT_FALSE(form->isSubmitting());
 
     form->senderField()->setText(QString());
@@ -430,7 +438,7 @@ TEST_F(PaymentFormTest, RetriesNeverPlaceASecondOrder)
     revokeUploads();
     bars.clear();
     submit(form);
-    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), QStringLiteral("Erreur"));
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), kOrderWaitsFr);
     EXPECT_EQ(customerOrders(), before + 1);
     const QString order = newestOrder();
     EXPECT_EQ(form->placedOrder(), std::optional<QString>(order));
@@ -467,6 +475,47 @@ TEST_F(PaymentFormTest, RetriesNeverPlaceASecondOrder)
         << "the part is set back to 0";
     EXPECT_EQ(one(QStringLiteral("select amount::text from payment_proofs where order_id = $1"), {second}),
               QStringLiteral("100"));
+}
+
+// A receipt that could not be sent after the cart became an order says so, in either language,
+// and the form sends it again to that order after a language switch.
+TEST_F(PaymentFormTest, AFailedReceiptSaysTheOrderIsSavedAndWaitsForIt)
+{
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
+    const int before = customerOrders();
+    PaymentScreen *form = checkOutInCash();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->waitingNotice()->isHidden());
+    fill(form);
+    revokeUploads();
+    bars.clear();
+    submit(form);
+    EXPECT_EQ(lastBar(AppSnackbar::Kind::Error), kOrderWaitsFr);
+    EXPECT_FALSE(form->waitingNotice()->isHidden());
+    EXPECT_EQ(form->waitingNotice()->text(), kOrderWaitsFr);
+    const QString order = newestOrder();
+    EXPECT_EQ(orderField(order, QStringLiteral("awaiting_proof")), QStringLiteral("true"));
+    shot(QStringLiteral("payment_order_waiting_fr"));
+
+    kit::Locale::instance().setLanguage(QStringLiteral("ar"));
+    form = shownForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->waitingNotice()->isHidden());
+    EXPECT_EQ(
+        form->waitingNotice()->text(),
+        QStringLiteral("لم يُرسَل الإيصال، لكن طلبك محفوظ وبانتظار إيصاله — أعد إرساله من هنا أو من بطاقة "
+                       "الطلب في طلباتي"));
+    EXPECT_EQ(form->placedOrder(), std::optional<QString>(order));
+    EXPECT_TRUE(form->receipt().has_value()) << "the picked receipt stays";
+    EXPECT_EQ(form->bank(), std::optional<QString>(QStringLiteral("sedad")));
+    EXPECT_EQ(form->senderField()->text(), QStringLiteral("46000002"));
+    shot(QStringLiteral("payment_order_waiting_ar"));
+    restoreUploads();
+    submit(form);
+    EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
+    EXPECT_EQ(customerOrders(), before + 1) << "the same order";
+    EXPECT_EQ(proofsOf(order), 1);
+    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
 }
 
 // The customer left the form after a failed receipt: the order is among the customer's orders,

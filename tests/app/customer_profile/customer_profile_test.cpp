@@ -6,13 +6,15 @@
 #include "presentation/screens/customer/customer_qr_code.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/toggle_switch.h"
 
 #include "kit/overlay.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -147,17 +149,37 @@ TEST_F(CustomerProfileTest, FailedSaveKeepsEditingWithTheTypedValues)
 
 TEST_F(CustomerProfileTest, RefusedEmailSwitchStaysWithTheMessage)
 {
-    QCheckBox *box = profile()->emailSwitch();
+    QAbstractButton *box = profile()->emailSwitch();
     const bool before = box->isChecked();
     backend.sql(
         u"revoke execute on function public.set_email_notifications(boolean) from public, authenticated"_s);
-    // A check box reacts on its indicator: press at its start edge.
-    QTest::mouseClick(box, Qt::LeftButton, {},
-                      QPoint(box->isRightToLeft() ? box->width() - 8 : 8, box->height() / 2));
+    QTest::mouseClick(box, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }, 8000));
     EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
     EXPECT_EQ(profile()->emailSwitch()->isChecked(), before);
     EXPECT_EQ(controller->currentUser()->emailNotifications(), before);
+}
+
+// The same switch as the shop's profile: it moves once the profile written says so.
+TEST_F(CustomerProfileTest, EmailNotificationsAreTheShopsSwitch)
+{
+    auto *box = profile()->findChild<QAbstractButton *>(u"profileEmailSwitch"_s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(dynamic_cast<ToggleSwitch *>(box), nullptr) << box->metaObject()->className();
+    const bool before = box->isChecked();
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(box->isChecked(), before) << "no move before the profile is read again";
+    // The body may be built again meanwhile: read the switch anew.
+    ASSERT_TRUE(waitFor([&] { return profile()->emailSwitch()->isChecked() != before; }, 8000));
+    EXPECT_EQ(controller->currentUser()->emailNotifications(), !before);
+    EXPECT_TRUE(bars.isEmpty());
+    for (const QString &language : {u"fr"_s, u"ar"_s}) {
+        setLanguage(language);
+        QCoreApplication::processEvents();
+        if (auto *scroll = profile()->findChild<QScrollArea *>())
+            scroll->ensureWidgetVisible(profile()->emailSwitch());
+        shot(u"customer_profile_email_switch_"_s + language);
+    }
 }
 
 TEST_F(CustomerProfileTest, LogoutOnlyAfterConfirming)

@@ -32,7 +32,7 @@ public:
 
     std::optional<QString> answer;
     platform::ImageSource lastSource = platform::ImageSource::Gallery;
-    platform::ImagePickOptions lastOptions{0, 0, 0, false};
+    platform::ImagePickOptions lastOptions{0, 0, 0, false, {}};
 };
 
 QByteArray imageBytes(int width, int height, const char *format = "JPEG")
@@ -118,6 +118,14 @@ TEST_F(StorageServiceTest, PickingChecksTypeAndSize)
     EXPECT_EQ(dialog->lastOptions.maxHeight, 1024);
     EXPECT_EQ(dialog->lastOptions.quality, 85);
     EXPECT_TRUE(dialog->lastOptions.preferRearCamera);
+    // The dialog's words come from the app, in the interface language (Arabic here).
+    const platform::FileDialogTexts &texts = dialog->lastOptions.texts;
+    EXPECT_EQ(texts.title, QStringLiteral("اختيار صورة"));
+    EXPECT_EQ(texts.filterName, QStringLiteral("الصور"));
+    EXPECT_EQ(texts.open, QStringLiteral("فتح"));
+    EXPECT_EQ(texts.cancel, QStringLiteral("إلغاء"));
+    EXPECT_EQ(texts.folder, QStringLiteral("مجلد"));
+    EXPECT_EQ(texts.fileKind.arg(QStringLiteral("PNG")), QStringLiteral("ملف PNG"));
 }
 
 TEST_F(StorageServiceTest, PickedImagesFitWithin1024)

@@ -190,8 +190,10 @@ TEST_F(RankingsTest, ProductsFallBackToTheOtherNameAndShowTheStockIcon)
     clock.setNow(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
     auto *s = open<ShopTopProductsScreen>(QStringLiteral("/shop/top-products"), 1);
     ASSERT_NE(s, nullptr);
-    const QJsonObject expected{
-        {"p_start", "2026-02-28T20:00"}, {"p_end", "2026-03-15T20:00"}, {"p_payment", "all"}, {"p_limit", 50}};
+    const QJsonObject expected{{"p_start", "2026-02-28T20:00"},
+                               {"p_end", "2026-03-15T20:00"},
+                               {"p_payment", "all"},
+                               {"p_limit", 50}};
     EXPECT_EQ(call(0), expected);
     ASSERT_EQ(s->rows().size(), 2);
     EXPECT_EQ(rowText(s, 0, QStringLiteral("rankingName")), QStringLiteral("Riz"));
@@ -213,6 +215,9 @@ TEST_F(RankingsTest, ArabicScreens)
     EXPECT_EQ(c->periodLabel()->text(), QStringLiteral("هذا الشهر"));
     EXPECT_EQ(rowText(c, 1, QStringLiteral("rankingName")), QStringLiteral("زبون"));
     EXPECT_EQ(rowText(c, 1, QStringLiteral("rankingDetail")), QStringLiteral("4 طلب · محلي"));
+    // The chip's own spelling, not the receipt's "نقدًا".
+    EXPECT_EQ(c->chip(ShopTopCustomersScreen::Payment, QStringLiteral("cash"))->text(),
+              QStringLiteral("نقداً"));
     shot(QStringLiteral("top_customers_ar"));
     auto *p = open<ShopTopProductsScreen>(QStringLiteral("/shop/top-products"), 2);
     ASSERT_NE(p, nullptr);

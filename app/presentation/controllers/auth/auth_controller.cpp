@@ -101,6 +101,9 @@ QCoro::Task<> AuthController::_restoreSession()
     currentUser = user;
     if (!user)
         co_return;
+    co_await _tellAccountLanguage();
+    if (!self)
+        co_return;
     co_await LockService::instance().saveUsername(user->username());
     if (!self)
         co_return;
@@ -187,6 +190,22 @@ QCoro::Task<> AuthController::_registerDevice()
     }
 }
 
+QCoro::Task<> AuthController::_tellAccountLanguage()
+{
+    const std::optional<UserModel> user = currentUser();
+    const QString code = InterfaceLanguage::isFrench() ? u"fr"_s : u"ar"_s;
+    if (!_isSessionUser(user) || user->language() == code)
+        co_return;
+    UserModel::Fields fields = user->fields();
+    fields.language = code;
+    currentUser = UserModel(std::move(fields));
+    try {
+        co_await AccountsRepository().setLanguage(user->id(), code);
+    } catch (...) {
+        // The next sign-in or start-up tries again.
+    }
+}
+
 QCoro::Task<> AuthController::checkUsername(QString username, bool create)
 {
     const kit::Guard self(this);
@@ -232,6 +251,9 @@ QCoro::Task<> AuthController::login(QString pin)
         if (!self)
             co_return;
         currentUser = signIn.user;
+        co_await _tellAccountLanguage();
+        if (!self)
+            co_return;
         co_await _setStaffMode(signIn.isStaff);
         co_await LockService::instance().saveUsername(username);
         co_await _registerDevice();
@@ -409,6 +431,9 @@ QCoro::Task<> AuthController::resetPin(QString code, QString newPin)
         if (!self)
             co_return;
         currentUser = user;
+        co_await _tellAccountLanguage();
+        if (!self)
+            co_return;
         co_await _setStaffMode(false);
         co_await LockService::instance().saveUsername(username);
         co_await _registerDevice();

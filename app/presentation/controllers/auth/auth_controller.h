@@ -118,6 +118,9 @@ private:
     QCoro::Task<> _cancelDeletionIfScheduled();
     void _promptTermsIfNeeded(const UserModel &user);
 
+    // Writes the interface language to the signed-in account when it holds another one: the
+    // backend writes its notices in the account's language. Its failures are ignored.
+    QCoro::Task<> _tellAccountLanguage();
     // Device registration after a sign-in; its failures are ignored.
     QCoro::Task<> _registerDevice();
     QCoro::Task<> _askTerms();

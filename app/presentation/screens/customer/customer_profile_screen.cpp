@@ -25,6 +25,7 @@
 #include "presentation/widgets/common/made_in_tag.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/photo_picker.h"
+#include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/guard.h"
@@ -37,7 +38,6 @@
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -134,8 +134,7 @@ QWidget *headingWithHelp(const QString &text, const QString &topic, int size)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 8);
     auto *label = new QLabel(text);
-    label->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    label->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
     layout->addWidget(label);
     layout->addWidget(new HelpMark(topic, size));
     layout->addStretch(1);
@@ -262,8 +261,8 @@ void CustomerProfileScreen::buildIdentity(QVBoxLayout *column, const std::option
     }
     column->addSpacing(8);
     if (user && !user->username().isEmpty())
-        column->addWidget(
-            tile(QStringLiteral("profileUsername"), Texts::username(l), Bidi::ltr(QLatin1Char('@') + user->username())));
+        column->addWidget(tile(QStringLiteral("profileUsername"), Texts::username(l),
+                               Bidi::ltr(QLatin1Char('@') + user->username())));
     const QString nameLabel = Texts::fullName(l);
     const QString phoneLabel = Texts::phoneNumber(l);
     if (m_editing) {
@@ -279,7 +278,8 @@ void CustomerProfileScreen::buildIdentity(QVBoxLayout *column, const std::option
         m_saveButton->show();
     } else {
         column->addWidget(tile(QStringLiteral("profileName"), nameLabel, user ? user->name() : QString()));
-        column->addWidget(tile(QStringLiteral("profilePhone"), phoneLabel, user ? Bidi::ltr(user->phone()) : QString()));
+        column->addWidget(
+            tile(QStringLiteral("profilePhone"), phoneLabel, user ? Bidi::ltr(user->phone()) : QString()));
         if (user)
             column->addWidget(new EmailStatusRow(*user));
     }
@@ -304,8 +304,7 @@ void CustomerProfileScreen::buildQrSection(QVBoxLayout *column, const std::optio
         auto *caption = new QLabel(Texts::showCodeToShop(l));
         caption->setAlignment(Qt::AlignCenter);
         caption->setWordWrap(true);
-        caption->setStyleSheet(
-            AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+        caption->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
         boxColumn->addWidget(caption);
         column->addWidget(box);
     }
@@ -322,12 +321,11 @@ void CustomerProfileScreen::buildEntries(QVBoxLayout *column, const AppLocalizat
                                 [] { kit::spawn(go(QStringLiteral("/auth/change-pin")), "change pin"); }));
     column->addWidget(new Entry(QStringLiteral("profileChangeUsername"), Texts::changeUsername(l), {}, 0,
                                 [] { kit::spawn(showChangeUsernameSheet(), "change username"); }));
-    column->addWidget(
-        new Entry(QStringLiteral("profileChangeEmail"), Texts::changeEmail(l), {}, 0, [] {
-            kit::spawn(go(QStringLiteral("/auth/email"),
-                          QVariantMap{{QStringLiteral("purpose"), QStringLiteral("change")}}),
-                       "change email");
-        }));
+    column->addWidget(new Entry(QStringLiteral("profileChangeEmail"), Texts::changeEmail(l), {}, 0, [] {
+        kit::spawn(go(QStringLiteral("/auth/email"),
+                      QVariantMap{{QStringLiteral("purpose"), QStringLiteral("change")}}),
+                   "change email");
+    }));
     column->addWidget(buildNotifyRow(l));
     column->addWidget(new Entry(QStringLiteral("profileLegal"), Texts::termsAndHelp(l), {}, kBookIcon,
                                 [] { kit::spawn(go(QStringLiteral("/legal")), "legal"); }));
@@ -343,14 +341,14 @@ QWidget *CustomerProfileScreen::buildNotifyRow(const AppLocalizations &l)
     notifyLayout->addWidget(notifyLabel);
     notifyLayout->addWidget(new HelpMark(QStringLiteral("email_notifications"), 18));
     notifyLayout->addStretch(1);
-    m_emailSwitch = new QCheckBox;
+    m_emailSwitch = new ToggleSwitch;
     m_emailSwitch->setObjectName(QStringLiteral("profileEmailSwitch"));
+    m_emailSwitch->setAccessibleName(Texts::emailNotifications(l));
     notifyLayout->addWidget(m_emailSwitch);
     syncEmailSwitch();
     // The switch moves only when the reloaded profile arrives.
-    connect(m_emailSwitch, &QCheckBox::clicked, this, [this](bool on) {
-        syncEmailSwitch();
-        kit::spawn(_setEmailNotifications(on), "email notifications");
+    connect(m_emailSwitch, &QAbstractButton::clicked, this, [this] {
+        kit::spawn(_setEmailNotifications(!m_emailSwitch->isChecked()), "email notifications");
     });
     return notifyRow;
 }

@@ -15,10 +15,10 @@ class AppLocalizations;
 class AuthController;
 class KvTextField;
 class PhotoPicker;
-class QCheckBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class ToggleSwitch;
 
 // "/customer/profile": the signed-in customer's photo, name and phone (edited here and written to
 // "users"), username and e-mail status, the customer's own QR code, and the entries to the
@@ -46,7 +46,7 @@ public:
     KvTextField *nameField() const { return m_nameField; }
     KvTextField *phoneField() const { return m_phoneField; }
     AppButton *saveButton() const { return m_saveButton; }
-    QCheckBox *emailSwitch() const { return m_emailSwitch; }
+    ToggleSwitch *emailSwitch() const { return m_emailSwitch; }
     QWidget *qrCode() const { return m_qr; }
     QWidget *body() const { return m_body; }
 
@@ -75,6 +75,6 @@ private:
     AppButton *m_saveButton;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyHost;
-    QCheckBox *m_emailSwitch = nullptr;
+    ToggleSwitch *m_emailSwitch = nullptr;
     QWidget *m_qr = nullptr;
 };

@@ -54,8 +54,7 @@ constexpr char16_t kCopy = 0xE14D;
 QLabel *sectionLabel(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    label->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     return label;
 }
 
@@ -109,6 +108,15 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(12);
     column->addWidget(buildSummary(l));
+    // At the top, where it is seen at once after a failed receipt.
+    m_waitingNotice = new QLabel(Texts::orderSavedReceiptNotSent(l));
+    m_waitingNotice->setObjectName(QStringLiteral("paymentOrderWaiting"));
+    m_waitingNotice->setWordWrap(true);
+    m_waitingNotice->setStyleSheet(
+        AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::warning()) +
+        QStringLiteral(" background: %1; border-radius: 8px; padding: 10px;").arg(AppTheme::white().name()));
+    m_waitingNotice->hide();
+    column->addWidget(m_waitingNotice);
     if (isOrder() && m_creditAvailable)
         column->addLayout(buildChips(l));
     column->addWidget(sectionLabel(Texts::chooseBank(l)));
@@ -156,13 +164,11 @@ QWidget *PaymentScreen::buildSummary(const AppLocalizations &l)
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(16, 14, 16, 14);
     m_summaryLabel = new QLabel(isOrder() ? Texts::totalSum(l) : Texts::pay(l));
-    m_summaryLabel->setStyleSheet(
-        AppStyle::text(TextSize::lead, AppTheme::inkMuted()));
+    m_summaryLabel->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkMuted()));
     // The amount as it will be recorded, the same the amount field is filled with.
     m_summaryAmount = new QLabel(Fmt::exactMoney(m_amount));
     m_summaryAmount->setObjectName(QStringLiteral("paymentSummaryAmount"));
-    m_summaryAmount->setStyleSheet(
-        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::success()));
+    m_summaryAmount->setStyleSheet(AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::success()));
     summaryRow->addWidget(m_summaryLabel);
     summaryRow->addStretch(1);
     summaryRow->addWidget(m_summaryAmount);
@@ -232,16 +238,14 @@ QWidget *PaymentScreen::buildNumberPanel(const AppLocalizations &l)
     panelTexts->setSpacing(4);
     auto *panelCaption = new QLabel(Texts::shopNumberForBank(l));
     panelCaption->setWordWrap(true);
-    panelCaption->setStyleSheet(
-        AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    panelCaption->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     m_number = new QLabel;
     m_number->setObjectName(QStringLiteral("paymentNumber"));
     m_number->setLayoutDirection(Qt::LeftToRight);
     // Read left to right, yet under the caption on the start side.
     m_number->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
                            Qt::AlignAbsolute | Qt::AlignVCenter);
-    m_number->setStyleSheet(
-        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    m_number->setStyleSheet(AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     for (QLabel *label : {panelCaption, m_number}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         panelTexts->addWidget(label);
@@ -322,6 +326,37 @@ void PaymentScreen::buildActions(QVBoxLayout *column, const AppLocalizations &l)
 }
 
 PaymentScreen::~PaymentScreen() = default;
+
+QVariant PaymentScreen::saveState() const
+{
+    QVariantMap state;
+    if (m_placedOrder)
+        state.insert(QStringLiteral("placedOrder"), *m_placedOrder);
+    state.insert(QStringLiteral("recordedPart"), m_recordedPart.toString());
+    if (m_receipt)
+        state.insert(QStringLiteral("receipt"), *m_receipt);
+    if (m_bank)
+        state.insert(QStringLiteral("bank"), *m_bank);
+    return state;
+}
+
+void PaymentScreen::restoreState(const QVariant &state)
+{
+    const QVariantMap saved = state.toMap();
+    if (const QVariant order = saved.value(QStringLiteral("placedOrder")); order.isValid())
+        m_placedOrder = order.toString();
+    m_recordedPart =
+        Decimal::parse(saved.value(QStringLiteral("recordedPart")).toString()).value_or(Decimal());
+    if (const QVariant receipt = saved.value(QStringLiteral("receipt")); receipt.isValid()) {
+        m_receipt = receipt.toString();
+        m_receiptBox->setFile(*m_receipt);
+    }
+    if (const QVariant bank = saved.value(QStringLiteral("bank")); bank.isValid()) {
+        m_bank = bank.toString();
+        refreshBanks();
+    }
+    m_waitingNotice->setVisible(m_placedOrder.has_value());
+}
 
 const QStringList &PaymentScreen::bankKeys()
 {
@@ -567,8 +602,22 @@ QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QStri
     const QUuid key = m_proofKey.forDraft(QJsonArray{bank, sender, proofOrder.value_or(QString()),
                                                      m_receipt.value_or(QString()), m_shopId,
                                                      JsonReader::toJson(amount), type});
-    co_await c->submitPaymentProof(bank, sender, proofOrder, m_receipt.value_or(QString()), m_shopId, amount,
-                                   type, key);
+    try {
+        co_await c->submitPaymentProof(bank, sender, proofOrder, m_receipt.value_or(QString()), m_shopId,
+                                       amount, type, key);
+    } catch (const std::exception &e) {
+        if (!self || !m_placedOrder)
+            throw;
+        // The cart is an order now, waiting for this receipt: a bare "error" over an empty cart
+        // reads as a lost order.
+        qCWarning(lcPaymentForm, "the receipt of a placed order was not sent: %s", e.what());
+        m_waitingNotice->show();
+        if (auto *scroll = findChild<QScrollArea *>())
+            scroll->ensureWidgetVisible(m_waitingNotice);
+        AppSnackbar::error(Texts::orderSavedReceiptNotSent(l));
+        setSubmitting(false);
+        co_return false;
+    }
     if (!self || !c)
         co_return false;
     m_proofKey.done();

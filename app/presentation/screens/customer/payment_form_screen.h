@@ -3,6 +3,8 @@
 #include "core/utils/request_key.h"
 #include "data/models/payment_request.h"
 
+#include "kit/router.h"
+
 #include <QCoroTask>
 #include <QMap>
 #include <QPointer>
@@ -31,7 +33,7 @@ class QVBoxLayout;
 // "/customer/payment": the one form through which a customer hands a shop the proof of a bank
 // transfer, for a new cash order (fully or partly on credit), an edited order, a debt repayment
 // or the correction of a pending proof. Every backend step is an operation of the controller.
-class PaymentScreen : public QWidget
+class PaymentScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
 public:
@@ -46,6 +48,11 @@ public:
     static std::optional<QString> senderNumber(const QString &text);
     // The refusal of the first failing check, or none when the submission may go on.
     std::optional<QString> firstRefusal() const;
+
+    // A language switch builds the form again: the order a failed receipt left, the credit part
+    // it holds and the picked receipt stay with it, so sending again places nothing new.
+    QVariant saveState() const override;
+    void restoreState(const QVariant &state) override;
 
     QCoro::Task<> _submit();
     QCoro::Task<> _pickImage();
@@ -71,6 +78,8 @@ public:
     QLabel *restLabel() const { return m_rest; }
     PaymentReceiptBox *receiptBox() const { return m_receiptBox; }
     AppButton *submitButton() const { return m_submit; }
+    // What a failed receipt left: the order placed, waiting for it. Hidden until then.
+    QLabel *waitingNotice() const { return m_waitingNotice; }
     QPushButton *cancelButton() const { return m_cancel; }
 
 private:
@@ -135,6 +144,7 @@ private:
     KvTextField *m_sender;
     KvTextField *m_amountField;
     QLabel *m_rest;
+    QLabel *m_waitingNotice;
     PaymentReceiptBox *m_receiptBox;
     AppButton *m_submit;
     QPushButton *m_cancel = nullptr;

@@ -5,6 +5,8 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 
+#include "korvani/picture.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,7 +43,8 @@ PaymentReceiptBox::PaymentReceiptBox(const QString &url, const QString &caption,
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto *text = new QLabel(caption);
     text->setObjectName(QStringLiteral("paymentReceiptCaption"));
-    text->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()) + QStringLiteral(" background: transparent; border: none;"));
+    text->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()) +
+                        QStringLiteral(" background: transparent; border: none;"));
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
     auto *layout = new QVBoxLayout(this);
@@ -54,7 +57,7 @@ PaymentReceiptBox::PaymentReceiptBox(const QString &url, const QString &caption,
 void PaymentReceiptBox::setFile(const QString &file)
 {
     m_file = file;
-    m_image = QImage(file);
+    m_image = picture::read(file);
     refresh();
 }
 

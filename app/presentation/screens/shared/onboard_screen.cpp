@@ -13,6 +13,8 @@
 
 #include "kit/clock.h"
 
+#include "korvani/picture.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -126,8 +128,8 @@ QWidget *OnboardScreen::buildContent()
     const QImage &logoImage = AppLogo::image();
     if (!logoImage.isNull()) {
         const qreal ratio = 2.0;
-        QPixmap pixmap =
-            QPixmap::fromImage(logoImage.scaledToWidth(int(kLogoWidth * ratio), Qt::SmoothTransformation));
+        QPixmap pixmap = QPixmap::fromImage(
+            picture::scaled(logoImage, QSize(int(kLogoWidth * ratio), QWIDGETSIZE_MAX), Qt::KeepAspectRatio));
         pixmap.setDevicePixelRatio(ratio);
         logo->setPixmap(pixmap);
     }

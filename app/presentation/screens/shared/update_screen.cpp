@@ -3,9 +3,9 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "extensions/media_players.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shared.h"
-#include "extensions/media_players.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/screens/shared/update_carousel.h"
 #include "presentation/screens/shared/update_page_dots.h"
@@ -17,6 +17,7 @@
 #include "kit/guard.h"
 #include "kit/spawn.h"
 
+#include "korvani/picture.h"
 #include "korvani/platform.h"
 
 #include <QEvent>
@@ -108,8 +109,8 @@ void UpdateScreen::buildHeading(QWidget *content, QVBoxLayout *column)
     const QImage &logoImage = AppLogo::image();
     if (!logoImage.isNull()) {
         const qreal ratio = 2.0;
-        QPixmap pixmap =
-            QPixmap::fromImage(logoImage.scaledToWidth(int(kLogoWidth * ratio), Qt::SmoothTransformation));
+        QPixmap pixmap = QPixmap::fromImage(
+            picture::scaled(logoImage, QSize(int(kLogoWidth * ratio), QWIDGETSIZE_MAX), Qt::KeepAspectRatio));
         pixmap.setDevicePixelRatio(ratio);
         logo->setPixmap(pixmap);
     }

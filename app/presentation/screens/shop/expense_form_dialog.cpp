@@ -23,6 +23,8 @@
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
+#include "korvani/picture.h"
+
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -215,10 +217,9 @@ QCoro::Task<> ExpenseFormDialog::pickReceipt()
 
 void ExpenseFormDialog::showThumb()
 {
-    const QPixmap picture(*m_receiptFile);
-    m_thumb->setPixmap(
-        picture.scaled(kThumb, kThumb, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-            .copy(0, 0, kThumb, kThumb));
+    const QImage thumb =
+        picture::scaled(picture::read(*m_receiptFile), QSize(kThumb, kThumb), Qt::KeepAspectRatioByExpanding);
+    m_thumb->setPixmap(QPixmap::fromImage(thumb.copy(0, 0, kThumb, kThumb)));
     m_thumb->show();
     if (m_remoteThumb)
         m_remoteThumb->hide();

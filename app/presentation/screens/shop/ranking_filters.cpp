@@ -8,7 +8,7 @@ RankingScreen::Filter paymentFilter()
 {
     const AppLocalizations &l = AppLocalizations::current();
     return {{QStringLiteral("all"), QStringLiteral("cash"), QStringLiteral("credit")},
-            {Texts::allPeople(l), Texts::cash(l), Texts::credit(l)}};
+            {Texts::allPeople(l), Texts::cashPaymentChip(l), Texts::credit(l)}};
 }
 
 RankingScreen::Filter customerKindFilter()

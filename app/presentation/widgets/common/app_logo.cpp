@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 
-#include <QImageReader>
+#include "korvani/picture.h"
 
 #include <future>
 #include <system_error>
@@ -13,10 +13,7 @@ QImage readLogo(const QString &path)
 {
     // Named as PNG, which Qt Gui reads itself: unnamed, Qt loads every image-format plug-in (and
     // their libraries) to ask each whether it reads the file.
-    QImageReader reader(path, QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    // Premultiplied once here: scaling and drawing convert to it on every call otherwise.
-    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return picture::read(path, QByteArrayLiteral("png"));
 }
 
 std::shared_future<QImage> &pendingLogo()

@@ -16,6 +16,8 @@
 #include "kit/guard.h"
 #include "kit/spawn.h"
 
+#include "korvani/picture.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -158,7 +160,7 @@ QCoro::Task<> FeedbackSection::_pickImage()
     if (!self || !file)
         co_return;
     m_image = *file;
-    m_imageBox->setImage(QImage(*file));
+    m_imageBox->setImage(picture::read(*file));
 }
 
 QCoro::Task<> FeedbackSection::_submit()

@@ -2,6 +2,8 @@
 
 #include "presentation/widgets/common/app_logo.h"
 
+#include "korvani/picture.h"
+
 #include <QPainter>
 
 LogoHeader::LogoHeader(int size, QWidget *parent) : QWidget(parent), m_size(size)
@@ -23,7 +25,7 @@ void LogoHeader::paintEvent(QPaintEvent *)
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (fitted * ratio).toSize();
     if (m_scaled.size() != pixels || m_scaled.devicePixelRatio() != ratio) {
-        m_scaled = QPixmap::fromImage(logo.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled = QPixmap::fromImage(picture::scaled(logo, pixels));
         m_scaled.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

@@ -7,6 +7,8 @@
 #include <kit/guard.h>
 #include <kit/spawn.h>
 
+#include "korvani/picture.h"
+
 #include <QPainter>
 
 NetworkImage::NetworkImage(QWidget *parent) : QWidget(parent) {}
@@ -153,7 +155,7 @@ void NetworkImage::paintEvent(QPaintEvent *)
         m_fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
     const QSize drawn = m_image.size().scaled(target, mode);
     if (m_scaled.isNull() || m_scaled.size() != drawn) {
-        m_scaled = QPixmap::fromImage(m_image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled = QPixmap::fromImage(picture::scaled(m_image, drawn));
         m_scaled.setDevicePixelRatio(ratio);
     }
     const QSizeF logical = QSizeF(m_scaled.size()) / ratio;

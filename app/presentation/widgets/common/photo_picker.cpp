@@ -11,6 +11,8 @@
 #include <kit/overlay.h>
 #include <kit/spawn.h>
 
+#include "korvani/picture.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -105,7 +107,7 @@ void PhotoPicker::setFallbackGlyph(char16_t glyph)
 void PhotoPicker::setFile(const QString &file)
 {
     m_file = file;
-    m_fileImage = file.isEmpty() ? QImage() : QImage(file);
+    m_fileImage = file.isEmpty() ? QImage() : picture::read(file);
     refresh();
 }
 
@@ -141,8 +143,8 @@ void PhotoPicker::paintEvent(QPaintEvent *)
                 QRectF(rect()).adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth);
             const qreal ratio = devicePixelRatioF();
             const QSize target = (inner.size() * ratio).toSize();
-            QPixmap cover = QPixmap::fromImage(
-                m_fileImage.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+            QPixmap cover =
+                QPixmap::fromImage(picture::scaled(m_fileImage, target, Qt::KeepAspectRatioByExpanding));
             cover.setDevicePixelRatio(ratio);
             const QSizeF logical = QSizeF(cover.size()) / ratio;
             const QPointF origin(inner.center().x() - logical.width() / 2,
@@ -154,8 +156,7 @@ void PhotoPicker::paintEvent(QPaintEvent *)
             painter.drawEllipse(inner);
         }
     } else if (m_url.isEmpty()) {
-        MaterialIcon::paint(painter, m_fallbackGlyph, QRectF(rect()), m_size / 2,
-                            AppTheme::inkFaint());
+        MaterialIcon::paint(painter, m_fallbackGlyph, QRectF(rect()), m_size / 2, AppTheme::inkFaint());
     }
 }
 
