@@ -1,8 +1,9 @@
 # The folder a user receives (cmake --install <build> --prefix <folder>):
 #
 #   korvani                      the program (launcher)
-#   libkorvani_engine.so ...     the engine, the platform services and the eight plug-in libraries,
-#                                with the PDF printer the print plug-in loads beside itself
+#   libkorvani_engine.so ...     the engine, the platform services, the picture decoder and the
+#                                eight plug-in libraries, with the PDF printer the print plug-in
+#                                loads beside itself
 #   translations/                Qt's own texts in Arabic and French, where the locale looks
 #   data/app.so                  the application library, with the state kit beside it
 #   data/korvani_charts.so       the libraries the application loads on first use
@@ -16,7 +17,7 @@ if(NOT TARGET korvani_launcher OR WIN32)
     return()
 endif()
 
-set(KORVANI_BESIDE_PROGRAM korvani_engine korvani_platform korvani_app_link_plugin
+set(KORVANI_BESIDE_PROGRAM korvani_engine korvani_platform korvani_picture korvani_app_link_plugin
     korvani_file_dialog_plugin korvani_secure_storage_plugin korvani_user_verification_plugin
     korvani_print_dialog_plugin korvani_pdf_printer korvani_share_sheet_plugin korvani_sms_code_plugin
     korvani_browser_open_plugin)

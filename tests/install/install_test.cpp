@@ -129,6 +129,7 @@ TEST(InstalledFolder, RunsFromAnywhereWithItsOwnLibrariesAndNoBuildPath)
     QStringList expected{QStringLiteral("korvani"),
                          QStringLiteral("libkorvani_engine.so"),
                          QStringLiteral("libkorvani_platform.so"),
+                         QStringLiteral("libkorvani_picture.so"),
                          QStringLiteral("libkorvani_pdf_printer.so"),
                          QStringLiteral("data/app.so"),
                          QStringLiteral("data/libkorvani_kit.so"),
@@ -220,7 +221,7 @@ TEST(InstalledFolder, RunsFromAnywhereWithItsOwnLibrariesAndNoBuildPath)
     for (const QString &file :
          {QStringLiteral("data/app.so"), QStringLiteral("data/libkorvani_kit.so"),
           QStringLiteral("libkorvani_engine.so"), QStringLiteral("libkorvani_platform.so"),
-          QStringLiteral("libkorvani_print_dialog_plugin.so")})
+          QStringLiteral("libkorvani_picture.so"), QStringLiteral("libkorvani_print_dialog_plugin.so")})
         EXPECT_TRUE(loaded.contains(root.filePath(file)))
             << file.toStdString() << " was not loaded from the folder";
     for (const QString &path : loaded) {
