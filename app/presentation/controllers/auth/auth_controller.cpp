@@ -101,13 +101,12 @@ QCoro::Task<> AuthController::_restoreSession()
     currentUser = user;
     if (!user)
         co_return;
-    co_await _tellAccountLanguage();
-    if (!self)
-        co_return;
     co_await LockService::instance().saveUsername(user->username());
     if (!self)
         co_return;
     staffMode = QSettings().value(staffPreference, false).toBool();
+    // Last: the session's own state is whole before the account hears from the backend.
+    co_await _tellAccountLanguage();
 }
 
 void AuthController::_setLoading(bool value)
