@@ -329,7 +329,10 @@ void switchTabs(int switches)
     requests.settle(1500, 120000);
     kit::Router &router = kit::Router::instance();
     tabLine(0);
-    for (int done = 1; done <= switches; ++done) {
+    // Figures are taken back on the first tab, so each row counts the same screen.
+    int first = -1;
+    int next = 100;
+    for (int done = 1;; ++done) {
         QWidget *screen = router.currentScreen();
         auto *bar = screen ? screen->findChild<BottomNavBar *>() : nullptr;
         if (!bar) {
@@ -339,12 +342,19 @@ void switchTabs(int switches)
         int count = 0;
         while (bar->cell(count))
             ++count;
-        NavIcon *cell = bar->cell((bar->currentIndex() + 1) % count);
+        if (first < 0)
+            first = bar->currentIndex();
+        const int to = (bar->currentIndex() + 1) % count;
+        NavIcon *cell = bar->cell(to);
         QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
         requests.settle(100, 30000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (done % 100 == 0)
+        if (done >= next && to == first) {
             tabLine(done);
+            next += 100;
+        }
+        if (done >= switches && to == first)
+            break;
     }
     UiQuitEventLoop(0);
 }
