@@ -197,6 +197,7 @@ QCoro::Task<QVariant> Overlay::open(OverlayLayer *layer)
     if (m_bar)
         m_bar->raise(); // a message bar stays readable above a dialog
     layer->setFocus(Qt::PopupFocusReason);
+    emit layerOpened();
     return layer->result();
 }
 

@@ -70,6 +70,10 @@ public:
     MessageBar *currentMessageBar() const;
     int waitingMessageBars() const;
 
+signals:
+    // A dialog or sheet has just been shown over the host.
+    void layerOpened();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -11,6 +11,9 @@
 //  - how the shop's cost grows with its history alone: three shops alike but for their 2,000,
 //    20,000 and 200,000 orders, each measured at sign-in, on the orders screen (both tabs) and in
 //    memory (KORVANI_BENCH_GROWTH_ONLY=1 measures only these).
+// KORVANI_BENCH_TABS_ONLY=1 measures only what tab switches leave behind: the demo shop and the demo
+// customer each switch tabs from their bottom bar `runs` hundred times (default a thousand), with
+// the live objects, widgets, heap in use and resident memory at every hundred.
 // KORVANI_BENCH_START_ONLY=1 measures only the start, in `runs` fresh processes, without the large
 // shops (the start screen reads nothing of them).
 // Run by hand (never a test), built with the bench preset:
@@ -54,7 +57,7 @@ QString sourceText(const QString &relative)
 
 // The demo data as scripts/backend seed loads it, then the large shops; returns the seconds the
 // large shops took.
-double loadSeeds(testsupport::Backend &backend)
+double loadSeeds(testsupport::Backend &backend, bool large = true)
 {
     backend.sql(QStringLiteral("SELECT set_config('korvani.seed_accounts', $1, false) AS accounts, "
                                "set_config('korvani.seed_base_url', $2, false) AS base"),
@@ -65,6 +68,8 @@ double loadSeeds(testsupport::Backend &backend)
         parts.append(QStringLiteral("backend/seed/demo.d/") + name);
     for (const QString &part : parts)
         backend.sql(sourceText(part));
+    if (!large)
+        return 0;
     // With the shops that differ only in their history, the largest of 200,000 orders.
     backend.sql(QStringLiteral("SELECT set_config('korvani.seed_history', 'on', false)"));
     QElapsedTimer t;
@@ -251,6 +256,44 @@ bool measureGrowth(const QString &self, const QProcessEnvironment &env, int runs
     return ok;
 }
 
+// Tab switches from the bottom bar of the demo shop and the demo customer: the figures at every
+// hundred and the growth per hundred after the first; false when a run failed.
+bool measureTabs(const QString &self, const QProcessEnvironment &env, int switches)
+{
+    bool ok = true;
+    for (const char *role : {"shop", "customer"}) {
+        const benchlaunch::Account account = benchlaunch::seedAccount(QString::fromLatin1(role));
+        const Child child =
+            runChild(self, {"tabs", account.username, account.pin, QString::number(switches)}, env, 3600000);
+        ok = ok && child.ok;
+        std::printf("\n%s: tab switches from the bottom bar\n", role);
+        std::printf("%9s %12s %9s %12s %12s\n", "switches", "QObjects", "widgets", "heap MB", "resident MB");
+        std::vector<QList<QByteArray>> rows;
+        for (const QByteArray &entry : child.lines) {
+            if (!entry.startsWith("tabs "))
+                continue;
+            const QList<QByteArray> v = entry.mid(5).split(' ');
+            if (v.size() < 5)
+                continue;
+            rows.push_back(v);
+            std::printf("%9s %12s %9s %12.2f %12.1f\n", v[0].constData(), v[1].constData(), v[2].constData(),
+                        v[3].toDouble() / 1048576, v[4].toDouble() / 1024);
+        }
+        // From the end of the first hundred (screens and caches met once) to the last row.
+        if (rows.size() >= 3) {
+            const QList<QByteArray> &first = rows[1], &last = rows.back();
+            const double hundreds = (last[0].toDouble() - first[0].toDouble()) / 100;
+            std::printf("growth per hundred switches after the first: %+.1f QObjects, %+.1f widgets, "
+                        "%+.3f MB heap, %+.3f MB resident\n",
+                        (last[1].toDouble() - first[1].toDouble()) / hundreds,
+                        (last[2].toDouble() - first[2].toDouble()) / hundreds,
+                        (last[3].toDouble() - first[3].toDouble()) / hundreds / 1048576,
+                        (last[4].toDouble() - first[4].toDouble()) / hundreds / 1024);
+        }
+    }
+    return ok;
+}
+
 // Start to the first frame of the start screen alone, in `runs` fresh processes; false when one
 // failed.
 bool measureStart(const QString &self, const QProcessEnvironment &env, int runs)
@@ -279,9 +322,11 @@ int main(int argc, char **argv)
     const int opens = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     const bool startOnly = qEnvironmentVariableIsSet("KORVANI_BENCH_START_ONLY");
+    const bool tabsOnly = qEnvironmentVariableIsSet("KORVANI_BENCH_TABS_ONLY");
     testsupport::Backend &backend = testsupport::Backend::instance();
     backend.resetDatabase();
-    const double seedSeconds = startOnly ? 0 : loadSeeds(backend);
+    // The demo accounts alone for the tab switches; the start reads nothing of the shops.
+    const double seedSeconds = startOnly ? 0 : loadSeeds(backend, !tabsOnly);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
@@ -296,6 +341,8 @@ int main(int argc, char **argv)
 
     if (startOnly)
         return measureStart(self, env, runs) ? 0 : 1;
+    if (tabsOnly)
+        return measureTabs(self, env, argc > 1 ? runs * 100 : 1000) ? 0 : 1;
     std::printf("large shops seeded in %.1f s (one transaction, with the history shops of up to 200,000 "
                 "orders)\n\n",
                 seedSeconds);

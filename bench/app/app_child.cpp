@@ -6,6 +6,8 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
+#include "presentation/widgets/common/bottom_nav_bar.h"
+
 #include "kit/lazy_list.h"
 #include "kit/registry.h"
 #include "kit/router.h"
@@ -16,6 +18,7 @@
 #include "supabase/client.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,10 +31,14 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
 #include <vector>
+
+// Qt's hook table (QtCore's private qhooks_p.h).
+extern Q_CORE_EXPORT quintptr qtHookData[];
 
 namespace appbench {
 
@@ -298,6 +305,60 @@ void measureLists(int opens)
     UiQuitEventLoop(0);
 }
 
+// Every QObject made and not yet destroyed, through Qt's object hooks (QtCore's private
+// qhooks_p.h: slot 3 is called as an object is made, slot 4 as it is destroyed).
+std::atomic<qint64> g_liveObjects{0};
+
+void countObjects()
+{
+    qtHookData[3] = reinterpret_cast<quintptr>(+[](QObject *) { ++g_liveObjects; });
+    qtHookData[4] = reinterpret_cast<quintptr>(+[](QObject *) { --g_liveObjects; });
+}
+
+void tabLine(int switches)
+{
+    line("tabs " + QByteArray::number(switches) + ' ' + QByteArray::number(g_liveObjects.load()) + ' ' +
+         QByteArray::number(QApplication::allWidgets().size()) + ' ' +
+         QByteArray::number(qint64(mallinfo2().uordblks)) + ' ' + QByteArray::number(residentKb()));
+}
+
+// Taps the current screen's bar entries in turn, each once its screen has loaded.
+void switchTabs(int switches)
+{
+    RequestCounter requests(SupabaseService::instance().client().network());
+    requests.settle(1500, 120000);
+    kit::Router &router = kit::Router::instance();
+    tabLine(0);
+    // Figures are taken back on the first tab, so each row counts the same screen.
+    int first = -1;
+    int next = 100;
+    for (int done = 1;; ++done) {
+        QWidget *screen = router.currentScreen();
+        auto *bar = screen ? screen->findChild<BottomNavBar *>() : nullptr;
+        if (!bar) {
+            fail("no bottom bar on " + router.currentRoute().toUtf8());
+            return;
+        }
+        int count = 0;
+        while (bar->cell(count))
+            ++count;
+        if (first < 0)
+            first = bar->currentIndex();
+        const int to = (bar->currentIndex() + 1) % count;
+        NavIcon *cell = bar->cell(to);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        requests.settle(100, 30000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done >= next && to == first) {
+            tabLine(done);
+            next += 100;
+        }
+        if (done >= switches && to == first)
+            break;
+    }
+    UiQuitEventLoop(0);
+}
+
 // Reports the first frame of the start screen, signs in there, then calls `landed` once, at the
 // first frame of the home route.
 void signInFromStart(const QString &username, const QString &pin, std::function<void()> landed)
@@ -328,6 +389,16 @@ void signInFromStart(const QString &username, const QString &pin, std::function<
 }
 
 } // namespace
+
+int tabsRun(const char *username, const char *pin, int switches)
+{
+    countObjects();
+    return benchlaunch::runAsLauncher(
+        [user = QString::fromUtf8(username), code = QString::fromUtf8(pin), switches] {
+            signInFromStart(user, code,
+                            [switches] { QTimer::singleShot(0, [switches] { switchTabs(switches); }); });
+        });
+}
 
 int homeRun(const char *username, const char *pin)
 {

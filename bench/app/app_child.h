@@ -16,4 +16,9 @@ int startRun();
 // list has been opened.
 int listsRun(const char *username, const char *pin, int opens);
 
+// Signs an account in, then taps the entries of its bottom bar in turn, at least `switches` times: a
+// line "tabs <switches so far> <live QObjects> <widgets> <heap bytes in use> <resident kB>" at the
+// start and, past every hundred, at the next return to the first tab.
+int tabsRun(const char *username, const char *pin, int switches);
+
 } // namespace appbench

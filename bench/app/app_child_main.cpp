@@ -2,6 +2,7 @@
 // and the plug-ins, as the launcher loads them, and none of the benchmark's database tooling.
 //   app_bench_child home <username> <pin>
 //   app_bench_child lists <username> <pin> [openings]
+//   app_bench_child tabs <username> <pin> [switches]
 //   app_bench_child start
 #include "app_child.h"
 
@@ -22,5 +23,7 @@ int main(int argc, char **argv)
         return appbench::homeRun(argv[2], argv[3]);
     if (mode == "lists")
         return appbench::listsRun(argv[2], argv[3], argc > 4 ? std::max(1, std::atoi(argv[4])) : 3);
+    if (mode == "tabs")
+        return appbench::tabsRun(argv[2], argv[3], argc > 4 ? std::max(1, std::atoi(argv[4])) : 1000);
     return 2;
 }

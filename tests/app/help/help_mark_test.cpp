@@ -11,6 +11,7 @@
 
 #include "kit/clock.h"
 #include "kit/overlay.h"
+#include "kit/spawn.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -293,6 +294,49 @@ TEST_F(HelpMarkTest, AMarkOffScreenDoesNotNudge)
     mark->parentWidget()->show();
     clock.advance(30s);
     EXPECT_EQ(nudges.count(), 1) << "the 30-second cycle goes on";
+}
+
+// A mark on a page that scrolls: its bubble moves with it, goes when the mark leaves the view and
+// goes when a sheet opens over the screen.
+TEST_F(HelpMarkTest, TheBubbleFollowsItsMarkAndGoesWhenItScrollsAwayOrASheetOpens)
+{
+    QWidget &host = column(QStringLiteral("fr"), 400);
+    auto *area = new QScrollArea(&host);
+    area->setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *rows = new QVBoxLayout(page);
+    rows->addSpacing(120);
+    auto *row = new QWidget;
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->addWidget(new QLabel(QStringLiteral("Numéros bancaires")));
+    auto *mark = new HelpMark(kWelcome, 18);
+    rowLayout->addWidget(mark);
+    rowLayout->addStretch(1);
+    rows->addWidget(row);
+    rows->addSpacing(1200);
+    area->setWidget(page);
+    static_cast<QVBoxLayout *>(host.layout())->addWidget(area);
+    showColumn();
+    const auto offset = [&] { return mark->bubble()->pos() - mark->mapTo(&host, QPoint(0, 0)); };
+
+    clock.advance(8s);
+    ASSERT_TRUE(mark->isBubbleShown());
+    const QPoint beside = offset();
+    area->verticalScrollBar()->setValue(60);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(mark->isBubbleShown());
+    EXPECT_EQ(offset(), beside) << "the bubble moved with its mark";
+
+    area->verticalScrollBar()->setValue(400);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mark->isBubbleShown()) << "the mark scrolled out of sight";
+
+    area->verticalScrollBar()->setValue(0);
+    clock.advance(30s);
+    ASSERT_TRUE(mark->isBubbleShown());
+    kit::spawn(HelpSheet::open(*HelpTexts::entry(kOrders), QStringLiteral("fr")), "another sheet");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mark->isBubbleShown()) << "not over the sheet's dimmed background";
 }
 
 TEST_F(HelpMarkTest, MarkGoneStopsItsTimersAndBubble)

@@ -16,6 +16,7 @@
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QWebSocket>
 #include <algorithm>
 
 namespace shopscreens {
@@ -267,6 +268,34 @@ TEST_F(DebtsScreenTest, OpeningReadsAgainWhatFailedToLoadAndThenGoesLive)
     ASSERT_TRUE(waitFor([&] { return names(debts->outstandingShown()).contains(QStringLiteral("Karim")); }));
     EXPECT_FALSE(controller->hasFailedLoads());
     EXPECT_TRUE(waitFor([this] { return channelNames(true).size() == 9; }));
+}
+
+// A debt entered while the live link was down never reaches the controller's lists by a channel:
+// the screen reads them again as it opens.
+TEST_F(DebtsScreenTest, OpeningReadsTheListsAgainAfterChangesTheLiveLinkMissed)
+{
+    ASSERT_TRUE(waitFor([this] { return channelNames(true).size() == 9; }));
+    auto *socket = client->realtime().findChild<QWebSocket *>();
+    ASSERT_NE(socket, nullptr);
+    socket->abort();
+    ASSERT_TRUE(waitFor([this] { return channelNames(true).isEmpty(); }));
+    const QString karim = one(QStringLiteral("insert into offline_customers (shop_id, name) values ('{A}',"
+                                             " 'Karim') returning id::text"));
+    su(QStringLiteral("insert into offline_debts (shop_id, offline_customer_id, amount) values ('{A}', $1, 40)"),
+       {karim});
+    su(QStringLiteral("insert into debts (shop_id, customer_id, amount) values ('{A}', '{U}', 100)"));
+    su(QStringLiteral("insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount)"
+                      " values ('{A}', '{U}', 'debt', 'sedad', 'u', 30)"));
+    servicetest::settle(client.get());
+
+    openOnly(QStringLiteral("/shop/debts"));
+    auto *debts = screen<ShopDebtsScreen>();
+    ASSERT_NE(debts, nullptr);
+    const auto owed = [&] { return Bidi::strip(debts->totalLabel(0)->text()); };
+    EXPECT_TRUE(waitFor([&] { return owed() == QStringLiteral("140 UM"); })) << owed().toStdString();
+    EXPECT_TRUE(names(debts->outstandingShown()).contains(QStringLiteral("Karim")));
+    EXPECT_TRUE(waitFor([&] { return debts->repaymentsShown().size() == 1; }));
+    EXPECT_TRUE(channelNames(true).isEmpty()) << "read without the link: it is still down";
 }
 
 TEST_F(DebtsScreenTest, ArabicRendering)

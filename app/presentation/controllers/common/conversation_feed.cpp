@@ -1,5 +1,7 @@
 #include "presentation/controllers/common/conversation_feed.h"
 
+#include "data/repositories/live_channel.h"
+
 #include "kit/guard.h"
 #include "kit/spawn.h"
 
@@ -49,6 +51,10 @@ void ConversationFeed::follow(ChatRepository repository, Side side)
     };
     m_channel = side == Side::Shop ? repository.openShopConversation(m_customerId, onChange)
                                    : repository.openCustomerConversation(m_shopId, onChange);
+    onRejoin(m_channel, [self] {
+        if (self)
+            emit self->rejoined();
+    });
 }
 
 ConversationFeed::Change ConversationFeed::applyLoaded(QList<MessageModel> rows)

@@ -51,6 +51,8 @@ public:
 
 signals:
     void changed(ConversationFeed::Change change, int row);
+    // The channel joined again after a lost link: messages sent meanwhile are read with a new load.
+    void rejoined();
 
 private:
     Change merge(const ChatChange &change, int *row);

@@ -2,6 +2,7 @@
 
 #include "core/services/auth_service.h"
 #include "core/services/supabase_service.h"
+#include "data/repositories/live_channel.h"
 #include "data/repositories/notifications_repository.h"
 #include "presentation/controllers/auth/auth_controller.h"
 
@@ -189,6 +190,8 @@ void NotificationController::_subscribe()
     _closeChannel();
     m_channel = NotificationsRepository(*client).open(
         *userId, [this](const NotificationChange &change) { _onChange(change); });
+    // What arrived while the link was down was never delivered.
+    onRejoin(m_channel, [this] { kit::spawn(load(), "notifications load after a rejoin"); });
 }
 
 void NotificationController::_onChange(const NotificationChange &change)

@@ -12,6 +12,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "l10n/texts_shared.h"
+#include "presentation/controllers/common/conversation_feed.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
@@ -99,6 +100,8 @@ CustomerChatScreen::CustomerChatScreen(const QVariant &argument, QWidget *parent
     // The channel opens while the first load runs, so rows sent meanwhile are not missed.
     kit::spawn(loadMessages(), "chat messages");
     subscribeToMessages();
+    connect(m_view->feed(), &ConversationFeed::rejoined, this,
+            [this] { kit::spawn(loadMessages(), "chat messages after a rejoin"); });
 }
 
 // The view goes first: its list builds rows through this screen's callbacks, and a scroll

@@ -129,8 +129,12 @@ kit::LazyList *makeList(const QString &name, int gap)
 ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to())
 {
-    // The lists are held live since sign-in; one whose load failed is read again now.
+    // The lists are held live since sign-in, but a change made while the live link was down never
+    // reaches them: opening reads them again (and, once they all load, opens channels left closed).
     m_controller->reloadFailed();
+    kit::spawn(m_controller->loadClients(), "debts: clients");
+    kit::spawn(m_controller->loadOfflineCustomers(), "debts: local customers");
+    kit::spawn(m_controller->loadPendingPayments(), "debts: pending proofs");
     setObjectName(QStringLiteral("ShopDebtsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#ShopDebtsScreen, #ShopDebtsScreen QAbstractScrollArea,"
@@ -163,8 +167,6 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     });
     selectTab(0);
     rebuild();
-    // The clients, the local customers and the pending proofs are held live by the controller
-    // since sign-in: opening reads again only what failed to load (above) and the period's sums.
 
     const QVariantMap arguments = argument.toMap();
     const QString tab = arguments.value(QStringLiteral("tab")).toString();

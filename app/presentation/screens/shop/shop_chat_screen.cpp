@@ -13,6 +13,7 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/common/conversation_feed.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
@@ -102,6 +103,8 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
     m_controller->clients.subscribe(this, [this] { followClients(); });
     followClients();
     kit::spawn(loadMessages(), "chat messages");
+    connect(m_view->feed(), &ConversationFeed::rejoined, this,
+            [this] { kit::spawn(loadMessages(), "chat messages after a rejoin"); });
     if (SupabaseService::instance().hasClient() && !m_customerId.isEmpty())
         m_view->feed()->follow(ChatRepository::current(), ConversationFeed::Side::Shop);
 }

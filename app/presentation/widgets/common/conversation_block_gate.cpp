@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "data/repositories/chat_repository.h"
+#include "data/repositories/live_channel.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_shared.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -133,10 +134,12 @@ void ConversationBlockGate::subscribe()
     if (!m_client)
         return;
     const kit::Guard self(this);
-    m_channel = m_chat->openConversationBlocks(m_shopId, m_customerId, [self] {
+    const auto reload = [self] {
         if (self)
             kit::spawn(self->load(), "conversation block");
-    });
+    };
+    m_channel = m_chat->openConversationBlocks(m_shopId, m_customerId, reload);
+    onRejoin(m_channel, reload);
 }
 
 void ConversationBlockGate::apply(const std::optional<QDateTime> &end)

@@ -92,6 +92,11 @@ std::optional<qint64> overlapScore(const QRect &candidate, const QList<HelpBubbl
 
 } // namespace
 
+QRect HelpBubblePlacement::visibleRect(const QWidget *widget, const QRect &rect, const QWidget *host)
+{
+    return visibleInHost(widget, rect, host);
+}
+
 bool HelpBubblePlacement::isControl(const QWidget *widget)
 {
     if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget) ||
@@ -142,8 +147,15 @@ QList<HelpBubblePlacement::Obstacle> HelpBubblePlacement::obstacles(const QWidge
             continue;
         }
         const QRect text = shownTextRect(widget, host);
-        if (!text.isEmpty())
-            found.append({text, isHeading(widget) ? headingWeight : textWeight});
+        if (text.isEmpty())
+            continue;
+        // A bubble flush against a title's letters reads as covering it.
+        if (isHeading(widget))
+            found.append(
+                {text.adjusted(-headingClearance, -headingClearance, headingClearance, headingClearance),
+                 headingWeight});
+        else
+            found.append({text, textWeight});
     }
     return found;
 }

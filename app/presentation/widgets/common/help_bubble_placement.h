@@ -29,6 +29,8 @@ public:
     static constexpr int headingWeight = 20;
     static constexpr int textWeight = 1;
     static constexpr int gap = 6;
+    // Room kept between a bubble and the letters of a heading.
+    static constexpr int headingClearance = 3;
     static constexpr int margin = 4;
 
     // What a bubble in `host` should keep clear of, in the host's coordinates: the shown bubbles
@@ -42,6 +44,9 @@ public:
     static QRect place(const QRect &mark, const QList<QSize> &sizes, const QRect &bounds,
                        const QList<Obstacle> &obstacles, Qt::LayoutDirection direction);
 
+    // The part of `rect` (in `widget`) that every ancestor up to `host` shows, in the host's
+    // coordinates; empty when a widget on the way is hidden.
+    static QRect visibleRect(const QWidget *widget, const QRect &rect, const QWidget *host);
     // The part of `widget`'s text that shows inside `host`, in the host's coordinates; empty for
     // a widget without text or out of sight (hidden, scrolled away).
     static QRect shownTextRect(const QWidget *widget, const QWidget *host);

@@ -13,6 +13,7 @@
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -131,10 +133,13 @@ HelpMark::HelpMark(QString topicKey, int size, QWidget *parent)
     connect(m_repeatTimer, &kit::ClockTimer::timeout, this, &HelpMark::nudge);
     connect(m_hideTimer, &kit::ClockTimer::timeout, this, &HelpMark::hideBubble);
     connect(m_wiggleTimer, &kit::ClockTimer::timeout, this, &HelpMark::tickWiggle);
+    // A sheet or a dialog covers the screen: the bubble is not drawn over its dimmed background.
+    connect(&kit::Overlay::instance(), &kit::Overlay::layerOpened, this, &HelpMark::hideBubble);
 }
 
 HelpMark::~HelpMark()
 {
+    followMark(false);
     // The bubble lives in the screen's column, not in the mark.
     delete m_bubble;
 }
@@ -242,32 +247,105 @@ void HelpMark::showBubble()
         m_bubble = new HintBubble(host);
     }
     const QString language = InterfaceLanguage::code();
-    const Qt::LayoutDirection direction = kit::Locale::directionOf(language);
     auto *bubble = static_cast<HintBubble *>(m_bubble.data());
-    bubble->setText(HelpTexts::nudge(language), direction);
-    // Clear of the controls, titles, tab labels and bottom bar around the mark; where there is no
-    // such place the mark only wiggles. Other bubbles do not count: they give way to this one.
-    const QRect mark(mapTo(host, QPoint(0, 0)), size());
-    auto obstacles = HelpBubblePlacement::obstacles(host, bubble);
-    obstacles.removeIf([](const HelpBubblePlacement::Obstacle &o) {
-        return o.weight == HelpBubblePlacement::bubbleWeight;
-    });
-    const QRect place = HelpBubblePlacement::place(mark, bubble->shapes(), host->rect(), obstacles, direction);
-    if (place.isEmpty()) {
-        bubble->hide();
+    bubble->setText(HelpTexts::nudge(language), kit::Locale::directionOf(language));
+    placeBubble();
+    if (bubble->isHidden())
         return;
-    }
     // One bubble at a time: the newest nudge speaks, the others fall silent.
     for (QWidget *other : host->findChildren<QWidget *>(QLatin1String(kBubbleName), Qt::FindDirectChildrenOnly))
         if (other != bubble)
             other->hide();
+    bubble->raise();
+    followMark(true);
+}
+
+void HelpMark::placeBubble()
+{
+    if (!m_bubble)
+        return;
+    auto *bubble = static_cast<HintBubble *>(m_bubble.data());
+    QWidget *host = bubble->parentWidget();
+    // Only beside a mark wholly in sight, and never over a sheet or a dialog.
+    const QRect mark(host && isVisible() ? mapTo(host, QPoint(0, 0)) : QPoint(), size());
+    const bool inSight = host && isVisible() && HelpBubblePlacement::visibleRect(this, rect(), host) == mark;
+    QRect place;
+    if (inSight && kit::Overlay::instance().openCount() == 0) {
+        // Clear of the controls, titles, tab labels and bottom bar around the mark; where there is
+        // no such place the mark only wiggles. Other bubbles do not count: they give way to this one.
+        auto obstacles = HelpBubblePlacement::obstacles(host, bubble);
+        obstacles.removeIf([](const HelpBubblePlacement::Obstacle &o) {
+            return o.weight == HelpBubblePlacement::bubbleWeight;
+        });
+        place = HelpBubblePlacement::place(mark, bubble->shapes(), host->rect(), obstacles,
+                                           bubble->layoutDirection());
+    }
+    if (place.isEmpty()) {
+        hideBubble();
+        return;
+    }
     bubble->setGeometry(place);
     bubble->show();
-    bubble->raise();
+}
+
+void HelpMark::placeBubbleLater()
+{
+    // After the layout that moved the mark has settled: the obstacles move in the same pass.
+    if (m_placeQueued || !isBubbleShown())
+        return;
+    m_placeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Not brought back once gone (its 4 seconds ended, a sheet opened) while this waited.
+            if (std::exchange(m_placeQueued, false) && isBubbleShown())
+                placeBubble();
+        },
+        Qt::QueuedConnection);
+}
+
+void HelpMark::followMark(bool follow)
+{
+    for (const QPointer<QWidget> &watched : std::as_const(m_watched))
+        if (watched)
+            watched->removeEventFilter(this);
+    m_watched.clear();
+    if (!follow || !m_bubble)
+        return;
+    const QWidget *host = m_bubble->parentWidget();
+    for (QWidget *w = this; w && w != host; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watched.append(w);
+    }
+    if (host) {
+        // The host itself: resized, the bubble's room changes.
+        m_bubble->parentWidget()->installEventFilter(this);
+        m_watched.append(m_bubble->parentWidget());
+    }
+}
+
+bool HelpMark::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Hide:
+        if (watched != m_bubble)
+            hideBubble();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::LayoutDirectionChange:
+        placeBubbleLater();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HelpMark::hideBubble()
 {
+    m_placeQueued = false;
+    followMark(false);
     if (m_bubble)
         m_bubble->hide();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -54,6 +55,7 @@ signals:
     void opened();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -66,7 +68,14 @@ private:
     void stopNudging();
     void tickWiggle();
     void showBubble();
+    // Puts the shown bubble beside the mark where it is now, or hides it when the mark is out of
+    // sight or hemmed in.
+    void placeBubble();
+    void placeBubbleLater();
     void hideBubble();
+    // While the bubble shows, the mark and every widget between it and the bubble's host are
+    // watched: a move (a scroll, a layout) takes the bubble along, a hide takes it away.
+    void followMark(bool follow);
     void hideAllBubbles();
     QWidget *bubbleHost() const;
 
@@ -83,4 +92,6 @@ private:
     kit::ClockTimer *m_hideTimer = nullptr;
     kit::ClockTimer *m_wiggleTimer = nullptr;
     QPointer<QWidget> m_bubble;
+    QList<QPointer<QWidget>> m_watched;
+    bool m_placeQueued = false;
 };

@@ -8,13 +8,12 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
 #include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/material_icon.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,15 +27,7 @@ QString css(const QColor &color)
 // The icon font's search glyph as an icon for the field's leading edge.
 QIcon searchIcon()
 {
-    const int size = 20;
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(AppTheme::iconFont(size));
-    painter.setPen(AppTheme::inkFaint());
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(0xE8B6))); // search
-    return QIcon(pixmap);
+    return QIcon(MaterialIcon::pixmap(0xE8B6, 20, AppTheme::inkFaint())); // search
 }
 
 } // namespace
