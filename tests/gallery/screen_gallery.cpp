@@ -19,6 +19,8 @@
 #include "presentation/widgets/common/app_logo.h"
 #include "routes/app_pages.h"
 
+#include "demo_account.h"
+
 #include "kit/clock.h"
 #include "kit/navigator_view.h"
 #include "kit/overlay.h"
@@ -221,7 +223,7 @@ private:
             name += u'/' + variant;
         const QString path = QDir(m_folder).filePath(fileName(name, language));
         try {
-            co_await signInAs(account.isEmpty() ? accountFor(route) : account);
+            co_await signInAs(account.isEmpty() ? demoAccountFor(route) : account);
             kit::Locale::instance().setLanguage(language);
             QVariant argument = forced;
             if (!argument.isValid() && route.sample)
@@ -328,21 +330,6 @@ private:
                                  .arg(AuthService::instance().currentUserId().value_or(QString()));
         co_return co_await SupabaseService::instance().uploadFile(
             QStringLiteral("profile-photos"), logo.readAll(), QStringLiteral("image/png"), path);
-    }
-
-    // The demo account a route is shown with: the banned and the unverified customers for the
-    // screens made for them, else none, the demo shop (signed-in and shop routes) or the customer.
-    static QString accountFor(const AppRoute &route)
-    {
-        if (route.name == QLatin1String("/auth/banned"))
-            return QStringLiteral("banned");
-        if (route.name == QLatin1String("/auth/email"))
-            return QStringLiteral("unverified");
-        if (route.role == RouteRole::Shop || route.role == RouteRole::SignedIn)
-            return QStringLiteral("shop");
-        if (route.role == RouteRole::Customer)
-            return QStringLiteral("customer");
-        return {};
     }
 
     // Signs in as the account (none: signed out), kept while the account stays the same.

@@ -7,6 +7,7 @@
 
 #include "app_harness.h"
 #include "backend_fixture.h"
+#include "demo_account.h"
 #include "test_environment.h"
 
 #include "core/services/auth_service.h"
@@ -65,20 +66,6 @@ inline QPair<QString, QString> demoCredentials(const QString &account)
             return {parts[1], parts[2]};
     }
     throw std::runtime_error("no demo account " + account.toStdString());
-}
-
-// The demo account a route is shown with, as the screen gallery picks it.
-inline QString demoAccountFor(const AppRoute &route)
-{
-    if (route.name == QLatin1String("/auth/banned"))
-        return QStringLiteral("banned");
-    if (route.name == QLatin1String("/auth/email"))
-        return QStringLiteral("unverified");
-    if (route.role == RouteRole::Shop || route.role == RouteRole::SignedIn)
-        return QStringLiteral("shop");
-    if (route.role == RouteRole::Customer)
-        return QStringLiteral("customer");
-    return {};
 }
 
 inline std::string rectText(const QRect &r)

@@ -97,7 +97,7 @@ TEST_F(HelpBubblesTest, EveryRouteKeepsItsBubblesBesideTheirMarkAndOffControlsAn
     for (const AppRoute &route : AppPages::routes()) {
         if (!route.builder)
             continue;
-        signInAs(shelltest::demoAccountFor(route));
+        signInAs(demoAccountFor(route));
         const QVariant argument = route.sample ? servicetest::await(route.sample()) : QVariant();
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")}) {
             SCOPED_TRACE((route.name + u' ' + language).toStdString());
