@@ -101,6 +101,11 @@ protected:
     // A started controller, loaded and with its channel joined.
     NotificationController *started()
     {
+        // Rows written before the start reach the change feed's subscribers of that moment (none).
+        // A feed still reconnecting to this test's fresh database would otherwise hand them to the
+        // channel opened below, as changes it missed.
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] { return b.sql(QStringLiteral("SELECT 1 AS x FROM realtime.changes")).isEmpty(); }, 5000));
         NotificationController *c = NotificationController::to();
         EXPECT_TRUE(testsupport::waitFor([&] { return !c->loading() && joined(c); }, 5000));
         servicetest::settle(client.get());
