@@ -250,6 +250,21 @@ protected:
         createTestSchema();
         ASSERT_TRUE(waitUntil([] { return realtimeClients() == 0; }, 10000));
     }
+    // Caps what the gateway holds for each subscriber (TearDown puts the default back).
+    static void capQueuedBytes(qint64 bytes)
+    {
+        testsupport::Backend::instance().onGateway([bytes](backend::Gateway &gw) {
+            gw.adjustConfig([bytes](backend::GatewayConfig &c) { c.realtimeMaxQueuedBytes = bytes; });
+        });
+    }
+    // Joins the socket to every change of gw_notes as the user; true once the gateway said ok.
+    static bool joinNotes(RawWebSocket &socket, const testsupport::TestUser &user)
+    {
+        socket.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
+                                  {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
+        return socket.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString() ==
+               QLatin1String("ok");
+    }
     void TearDown() override
     {
         testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
@@ -270,14 +285,10 @@ TEST_F(RealtimeLimitsTest, SubscriberThatStopsReadingIsClosed)
 {
     auto &b = testsupport::Backend::instance();
     const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
-    b.onGateway([](backend::Gateway &gw) {
-        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxQueuedBytes = 256 * 1024; });
-    });
+    capQueuedBytes(256 * 1024);
     RawWebSocket stuck(4096);
     ASSERT_TRUE(stuck.isOpen());
-    stuck.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
-                             {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
-    ASSERT_EQ(stuck.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+    ASSERT_TRUE(joinNotes(stuck, user));
     ASSERT_EQ(realtimeClients(), 1);
 
     // About 12 MB of changes, far past what the kernel buffers for a socket that reads nothing.
@@ -295,19 +306,13 @@ TEST_F(RealtimeLimitsTest, EverythingHeldForASubscriberCountsTowardItsCap)
 {
     auto &b = testsupport::Backend::instance();
     const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
-    b.onGateway([](backend::Gateway &gw) {
-        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxQueuedBytes = 64 * 1024; });
-    });
+    capQueuedBytes(64 * 1024);
     RawWebSocket stuck(4096);
     ASSERT_TRUE(stuck.isOpen());
-    stuck.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
-                             {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
-    ASSERT_EQ(stuck.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+    ASSERT_TRUE(joinNotes(stuck, user));
     RawWebSocket reader;
     ASSERT_TRUE(reader.isOpen());
-    reader.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
-                              {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
-    ASSERT_EQ(reader.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+    ASSERT_TRUE(joinNotes(reader, user));
 
     // About 200 KB of changes, three times the cap, in batches smaller than it: each has left
     // Qt's buffer for the relay (the reader has had it) before the next comes.
@@ -334,14 +339,10 @@ TEST_F(RealtimeLimitsTest, RestIsAnsweredWhileRealtimeIsBusyAndTheStuckSubscribe
 {
     auto &b = testsupport::Backend::instance();
     const testsupport::TestUser user = b.createUser(QStringLiteral("customer"));
-    b.onGateway([](backend::Gateway &gw) {
-        gw.adjustConfig([](backend::GatewayConfig &c) { c.realtimeMaxQueuedBytes = 256 * 1024; });
-    });
+    capQueuedBytes(256 * 1024);
     RawWebSocket stuck(4096);
     ASSERT_TRUE(stuck.isOpen());
-    stuck.sendText(joinFrame(QStringLiteral("realtime:notes"), user.accessToken,
-                             {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}}));
-    ASSERT_EQ(stuck.waitForEvent(QStringLiteral("phx_reply")).at(4).toObject()["status"].toString(), "ok");
+    ASSERT_TRUE(joinNotes(stuck, user));
 
     auto held = std::make_shared<QSemaphore>();
     auto holding = std::make_shared<QSemaphore>();
