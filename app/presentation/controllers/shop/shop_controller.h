@@ -361,6 +361,11 @@ public:
     {
         return m_finance->completedSales(shopId, since);
     }
+    // The completed sales' totals in each bucket.
+    QCoro::Task<QList<Decimal>> salesPerBucket(QString shopId, QList<ChartRange> ranges)
+    {
+        return m_finance->salesPerBucket(std::move(shopId), std::move(ranges));
+    }
 
     // Chat.
     QCoro::Task<> loadConversations() { return m_chat->loadConversations(); }
