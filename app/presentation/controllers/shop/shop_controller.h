@@ -357,10 +357,6 @@ public:
     {
         return m_finance->newActiveMembers(shopId, from, to);
     }
-    QCoro::Task<QList<FinanceRepository::Sale>> completedSales(QString shopId, QDateTime since)
-    {
-        return m_finance->completedSales(shopId, since);
-    }
     // The completed sales' totals in each bucket.
     QCoro::Task<QList<Decimal>> salesPerBucket(QString shopId, QList<ChartRange> ranges)
     {
