@@ -16,4 +16,10 @@ struct FinanceSummary
     Decimal debtSettled;
     // revenue - the orders' credit parts + debtSettled.
     Decimal cashReceived;
+
+    // The revenue per completed order; 0 without one.
+    Decimal averageBasket() const
+    {
+        return completedOrders > 0 ? revenue.dividedBy(completedOrders) : Decimal();
+    }
 };

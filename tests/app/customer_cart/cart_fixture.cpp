@@ -108,4 +108,36 @@ int CartTest::count(const QString &sqlWithPlaceholders)
     return one(sql).toInt();
 }
 
+int CartTest::customerOrders()
+{
+    return count(QStringLiteral("select count(*) from orders where customer_id = '{U}'"));
+}
+
+QString CartTest::newestOrder()
+{
+    return one(
+        QStringLiteral("select id::text from orders where customer_id = $1 order by created_at desc limit 1"),
+        {customerId});
+}
+
+QString CartTest::orderField(const QString &orderId, const QString &column)
+{
+    return one(QStringLiteral("select %1::text from orders where id = $1").arg(column), {orderId});
+}
+
+int CartTest::proofsOf(const QString &orderId)
+{
+    return one(QStringLiteral("select count(*) from payment_proofs where order_id = $1"), {orderId}).toInt();
+}
+
+void CartTest::revokeUploads()
+{
+    su(QStringLiteral("revoke insert on storage.objects from authenticated"));
+}
+
+void CartTest::restoreUploads()
+{
+    su(QStringLiteral("grant insert on storage.objects to authenticated"));
+}
+
 } // namespace carttest

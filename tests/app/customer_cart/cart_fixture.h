@@ -49,6 +49,13 @@ protected:
     // Runs `sql` as the superuser with {S} the demo shop's id and {U} the customer's.
     void su(QString sql);
     int count(const QString &sqlWithPlaceholders);
+    int customerOrders();
+    QString newestOrder();
+    QString orderField(const QString &orderId, const QString &column);
+    int proofsOf(const QString &orderId);
+    // Receipts fail to upload until restored.
+    void revokeUploads();
+    void restoreUploads();
 
     QString shopId;
     QString customerId;

@@ -99,25 +99,6 @@ protected:
         EXPECT_TRUE(waitFor([&] { return !alive || !alive->isSubmitting(); }, 15000));
         settle();
     }
-    int customerOrders()
-    {
-        return count(QStringLiteral("select count(*) from orders where customer_id = '{U}'"));
-    }
-    QString newestOrder()
-    {
-        return one(QStringLiteral(
-                       "select id::text from orders where customer_id = $1 order by created_at desc limit 1"),
-                   {customerId});
-    }
-    QString orderField(const QString &orderId, const QString &column)
-    {
-        return one(QStringLiteral("select %1::text from orders where id = $1").arg(column), {orderId});
-    }
-    int proofsOf(const QString &orderId)
-    {
-        return one(QStringLiteral("select count(*) from payment_proofs where order_id = $1"), {orderId})
-            .toInt();
-    }
     PaymentRequest debtArgs(double amount) const
     {
         return PaymentRequest::debtRepayment(shopId, QStringLiteral("x"), Decimal::fromDouble(amount));
@@ -159,8 +140,6 @@ protected:
             EXPECT_TRUE(waitFor([&] { return form->banksLoaded(); }));
         return form;
     }
-    void revokeUploads() { su(QStringLiteral("revoke insert on storage.objects from authenticated")); }
-    void restoreUploads() { su(QStringLiteral("grant insert on storage.objects to authenticated")); }
 };
 
 TEST_F(PaymentFormTest, ChecksRefuseInOrderAndLetEqualAmountsPass)

@@ -1,6 +1,7 @@
-// The chart buckets of every period kind and how instants fall into them.
+// The chart buckets of every period kind and how instants fall into them. The program runs with
+// TZ=Asia/Dubai, four hours east of UTC.
+#include "core/utils/chart_buckets.h"
 #include "core/utils/date_range.h"
-#include "presentation/screens/shop/dashboard_charts.h"
 
 #include <QStringList>
 
@@ -120,8 +121,70 @@ TEST(ChartRanges, AnInstantAtFromCountsThereAndOneAtToInTheNextBucket)
     const QList<ChartRange> ranges = chartRanges(ChartPeriod::day, at(2026, 3, 10, 12));
     const QList<QDateTime> dates{at(2026, 3, 9),         at(2026, 3, 9, 23, 59), at(2026, 3, 10),
                                  at(2026, 3, 3, 23, 59), at(2026, 3, 11),        at(2026, 3, 10, 0, 1)};
-    const QList<double> counts = ChartsSection::countIn(ranges, dates);
+    const QList<double> counts = chartCounts(ranges, dates);
     EXPECT_EQ(counts, (QList<double>{0, 0, 0, 0, 0, 2, 2}));
+}
+
+TEST(ChartBuckets, AnInstantFallsInTheBucketOfItsLocalDay)
+{
+    const QDateTime utc(QDate(2026, 3, 9), QTime(20, 0), Qt::UTC); // 10 March 00:00 in Dubai
+    struct Case
+    {
+        const char *what;
+        ChartPeriod period;
+        QDateTime now, instant;
+        qsizetype bucket;
+    };
+    const Case cases[] = {
+        {"at a day's start", ChartPeriod::day, at(2026, 3, 10, 12), at(2026, 3, 10), 6},
+        {"a second before a day's end", ChartPeriod::day, at(2026, 3, 10, 12),
+         QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59)), 5},
+        {"before the first day", ChartPeriod::day, at(2026, 3, 10, 12), at(2026, 3, 3, 23, 59), -1},
+        {"at the last day's end", ChartPeriod::day, at(2026, 3, 10, 12), at(2026, 3, 11), -1},
+        {"a UTC instant on the next local day", ChartPeriod::day, at(2026, 3, 10, 12), utc, 6},
+        {"a UTC instant a second earlier", ChartPeriod::day, at(2026, 3, 10, 12), utc.addSecs(-1), 5},
+        {"the Monday of this week", ChartPeriod::week, at(2026, 3, 22, 23, 59), at(2026, 3, 16), 7},
+        {"the Sunday before", ChartPeriod::week, at(2026, 3, 22, 23, 59), at(2026, 3, 15, 23, 59), 6},
+        {"the end of a 28-day February", ChartPeriod::month, at(2026, 3, 15), at(2026, 2, 28, 23, 59), 4},
+        {"the 1st of March", ChartPeriod::month, at(2026, 3, 15), at(2026, 3, 1), 5},
+        {"the 31st of January", ChartPeriod::month, at(2026, 3, 15), at(2026, 1, 31, 12), 3},
+        {"the 29th of a leap February", ChartPeriod::month, at(2028, 3, 10), at(2028, 2, 29, 12), 4},
+        {"the first year's first day", ChartPeriod::year, at(2026, 6, 1), at(2022, 1, 1), 0},
+        {"the day before it", ChartPeriod::year, at(2026, 6, 1), at(2021, 12, 31, 23, 59), -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(chartBucketOf(chartRanges(c.period, c.now), c.instant), c.bucket) << c.what;
+}
+
+TEST(ChartBuckets, CountsAndSumsLeaveOutWhatNoBucketHolds)
+{
+    const ChartRange oneDay{at(2026, 3, 10), QStringLiteral("10/3"), at(2026, 3, 11)};
+    EXPECT_EQ(chartCounts({oneDay}, {at(2026, 3, 10), at(2026, 3, 10, 23, 59), at(2026, 3, 11)}),
+              QList<double>{2});
+    EXPECT_TRUE(chartCounts({}, {at(2026, 3, 10)}).isEmpty());
+
+    struct Row
+    {
+        QDateTime at;
+        Decimal amount;
+    };
+    const QList<ChartRange> ranges = chartRanges(ChartPeriod::day, at(2026, 3, 10, 12));
+    const QList<Row> rows{
+        {at(2026, 3, 10, 8), 0.1_dec},
+        {at(2026, 3, 10, 9), 0.2_dec}, // 0.30000000000000004 in binary
+        {at(2026, 3, 4), 12.5_dec},
+        {at(2026, 3, 3, 23, 59), 1000_dec}, // before the first bucket
+        {at(2026, 3, 11), 1000_dec},        // at the last bucket's end
+        {at(2026, 3, 5), -2_dec},
+        {at(2026, 3, 5, 1), 2_dec},
+    };
+    const QList<Decimal> sums = chartSums(ranges, rows, &Row::at, &Row::amount);
+    EXPECT_EQ(sums, (QList<Decimal>{12.5_dec, 0_dec, 0_dec, 0_dec, 0_dec, 0_dec, 0.3_dec}));
+    EXPECT_EQ(chartValues(sums), (QList<double>{12.5, 0, 0, 0, 0, 0, 0.3}));
+    EXPECT_EQ(chartSums(ranges, rows, [](const Row &row) { return row.at; },
+                        [](const Row &) { return 1_dec; })
+                  .first(),
+              1_dec);
 }
 
 } // namespace

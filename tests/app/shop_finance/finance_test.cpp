@@ -1,5 +1,6 @@
 // The period figures on the gateway with local time off UTC, their failure policy and bounds on a
 // scripted server, and the live counts over the loaded lists.
+#include "core/utils/date_range.h"
 #include "core/utils/fmt.h"
 #include "shop_fixture.h"
 
@@ -75,6 +76,25 @@ TEST_F(ShopControllerTest, AMidnightOrderCountsInItsOwnDayOnlyAndDatedRowsKeepTh
     const FinanceSummary since = servicetest::await(shop.computeFinance(localMidnight(kDay), std::nullopt));
     EXPECT_EQ(since.revenue, 1150);
     EXPECT_EQ(servicetest::await(shop.computeFinance()).completedOrders, 3);
+}
+
+// The statistics' revenue bars: each completed sale in the bucket of its local day, summed exactly.
+TEST_F(ShopControllerTest, SalesPerBucketSumCompletedSalesOnTheirLocalDay)
+{
+    su("insert into orders (shop_id, customer_id, status, total, created_at) values"
+       " ('{A}', '{U}', 'completed', 0.1, '2026-03-10T00:00:00+04:00'),"
+       " ('{A}', '{U}', 'completed', 0.2, '2026-03-10T23:59:59+04:00'),"
+       // 9 March 23:00 in Dubai, though the 10th in UTC.
+       " ('{A}', '{U}', 'completed', 7, '2026-03-09T19:00:00Z'),"
+       " ('{A}', '{U}', 'completed', 12.5, '2026-03-04T00:00:00+04:00'),"
+       " ('{A}', '{U}', 'completed', 1000, '2026-03-03T23:59:59+04:00'),"
+       " ('{A}', '{U}', 'completed', 1000, '2026-03-11T00:00:00+04:00'),"
+       " ('{A}', '{U}', 'ready', 999, '2026-03-10T12:00:00+04:00')");
+    ShopController shop;
+    const QList<ChartRange> ranges = chartRanges(ChartPeriod::day, QDateTime(kDay, QTime(12, 0)));
+    EXPECT_EQ(servicetest::await(shop.salesPerBucket(shopA.id, ranges)),
+              (QList<Decimal>{12.5_dec, 0_dec, 0_dec, 0_dec, 0_dec, 7_dec, 0.3_dec}));
+    EXPECT_TRUE(servicetest::await(shop.salesPerBucket(shopA.id, {})).isEmpty());
 }
 
 TEST_F(ShopControllerTest, RankingsCountAnOrderOnItsLocalDay)

@@ -19,44 +19,9 @@
 namespace moneytest {
 namespace {
 
-ProductModel shelfItem(const QString &name, double stock, std::optional<QDate> expiry)
-{
-    ProductModel::Fields f;
-    f.id = name;
-    f.nameAr = f.nameFr = name;
-    f.stock = Decimal::fromDouble(stock);
-    f.capitalCost = 10_dec;
-    if (expiry)
-        f.expiryDate = QDateTime(*expiry, QTime(0, 0));
-    return ProductModel(f);
-}
-
-TEST(LossFigures, PendingExpiredAndLabels)
+TEST(LossFigures, Labels)
 {
     ScopedFrench french;
-    // Late in the day: what expired yesterday is pending, what expires today is not yet.
-    kit::ManualClock clock(QDateTime(QDate(2026, 3, 10), QTime(22, 30)));
-    const kit::ScopedClock installed(&clock);
-    const QDate today = clock.now().date();
-    const QList<ProductModel> products{
-        shelfItem(QStringLiteral("today"), 5, today),
-        shelfItem(QStringLiteral("yesterday"), 5, today.addDays(-1)),
-        shelfItem(QStringLiteral("empty"), 0, today.addDays(-1)),
-        shelfItem(QStringLiteral("lastMonth"), 2, today.addDays(-40)),
-        shelfItem(QStringLiteral("never"), 2, std::nullopt),
-    };
-    const DateRange week{QDateTime(today.addDays(-6), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))};
-    struct Case
-    {
-        std::optional<DateRange> range;
-        QStringList pending;
-    } cases[] = {{std::nullopt, {"yesterday", "lastMonth"}}, {week, {"yesterday"}}};
-    for (const Case &c : cases) {
-        QStringList ids;
-        for (const ProductModel &p : ShopLossesScreen::pendingExpired(products, c.range))
-            ids << p.id();
-        EXPECT_EQ(ids, c.pending);
-    }
     EXPECT_EQ(LossFormDialog::reasonLabel(QStringLiteral("inventory_error")),
               QStringLiteral("Erreur d'inventaire"));
     EXPECT_EQ(LossFormDialog::reasonLabel(QStringLiteral("Vitrine")), QStringLiteral("Vitrine"));

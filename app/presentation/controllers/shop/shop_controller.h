@@ -357,9 +357,10 @@ public:
     {
         return m_finance->newActiveMembers(shopId, from, to);
     }
-    QCoro::Task<QList<FinanceRepository::Sale>> completedSales(QString shopId, QDateTime since)
+    // The completed sales' totals in each bucket.
+    QCoro::Task<QList<Decimal>> salesPerBucket(QString shopId, QList<ChartRange> ranges)
     {
-        return m_finance->completedSales(shopId, since);
+        return m_finance->salesPerBucket(std::move(shopId), std::move(ranges));
     }
 
     // Chat.

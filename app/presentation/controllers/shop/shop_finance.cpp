@@ -2,6 +2,7 @@
 // lists; the rankings and statistics the backend reads.
 #include "presentation/controllers/shop/shop_finance.h"
 
+#include "core/utils/chart_buckets.h"
 #include "data/repositories/finance_repository.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/controllers/shop/signed_in_shop.h"
@@ -111,4 +112,12 @@ QCoro::Task<int> ShopFinance::newActiveMembers(QString shopId, QDateTime from, Q
 QCoro::Task<QList<FinanceRepository::Sale>> ShopFinance::completedSales(QString shopId, QDateTime since)
 {
     co_return co_await FinanceRepository().completedSales(shopId, since);
+}
+
+QCoro::Task<QList<Decimal>> ShopFinance::salesPerBucket(QString shopId, QList<ChartRange> ranges)
+{
+    if (ranges.isEmpty())
+        co_return {};
+    const QList<FinanceRepository::Sale> sales = co_await completedSales(shopId, ranges.first().from);
+    co_return chartSums(ranges, sales, &FinanceRepository::Sale::at, &FinanceRepository::Sale::total);
 }

@@ -81,6 +81,8 @@ public:
     // shop.
     QCoro::Task<int> newActiveMembers(QString shopId, QDateTime from, QDateTime to);
     QCoro::Task<QList<FinanceRepository::Sale>> completedSales(QString shopId, QDateTime since);
+    // The completed sales' totals in each bucket, read from the first bucket's start.
+    QCoro::Task<QList<Decimal>> salesPerBucket(QString shopId, QList<ChartRange> ranges);
 
 private:
     ShopController &m_shop;

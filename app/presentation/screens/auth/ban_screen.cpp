@@ -8,6 +8,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/chart_buckets.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
 #include "l10n/texts_common.h"
@@ -398,17 +399,19 @@ QCoro::Task<> BanScreen::_loadChart()
     try {
         const QList<QDateTime> placed =
             co_await AuthService::instance().orderTimes(shop, *userId, start, end);
-        QList<int> counts(kDays, 0);
-        for (const QDateTime &at : placed) {
-            // Counted on the local day the order was placed.
-            const QDateTime midnight(at.toLocalTime().date(), QTime(0, 0));
-            const qint64 secs = start.secsTo(midnight);
-            const qint64 index = secs >= 0 ? secs / 86400 : -1;
-            if (index >= 0 && index < kDays)
-                ++counts[int(index)];
+        // Days of 86400 seconds from the start, each named by its day of the month.
+        QList<ChartRange> days;
+        for (qint64 i = 0; i < kDays; ++i) {
+            const QDateTime from = start.addSecs(i * 86400);
+            days.append({from, QString::number(from.date().day()), start.addSecs((i + 1) * 86400)});
         }
-        for (int i = 0; i < kDays; ++i)
-            bars.append({QString::number(start.addSecs(qint64(i) * 86400).date().day()), double(counts[i])});
+        // Counted on the local day the order was placed.
+        QList<QDateTime> midnights;
+        for (const QDateTime &at : placed)
+            midnights.append(QDateTime(at.toLocalTime().date(), QTime(0, 0)));
+        const QList<double> counts = chartCounts(days, midnights);
+        for (qsizetype i = 0; i < days.size(); ++i)
+            bars.append({days.at(i).label, counts.at(i)});
     } catch (...) {
         bars.clear();
     }

@@ -4,13 +4,14 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/chart_buckets.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/customer/customer_stats.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
-#include "presentation/screens/customer/customer_stats.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/bar_chart_card.h"
 #include "presentation/widgets/common/chip_row.h"
@@ -296,7 +297,7 @@ void CustomerStatsScreen::rebuildCharts()
         labels.append(range.label);
     const QList<OrderModel> merged =
         CustomerStats::mergedOrders(m_controller->myOrders(), m_controller->orderHistory());
-    const QList<double> orders = CustomerStats::_countOrders(ranges, CustomerStats::_allOrderDates(merged));
+    const QList<double> orders = chartCounts(ranges, CustomerStats::_allOrderDates(merged));
     const QList<double> debts = CustomerStats::_sumDebts(ranges, m_controller->debts());
     m_ordersChart->setBars(labels, orders);
     m_ordersDelta->setDelta(CustomerStats::_lastPeriodDelta(orders));

@@ -7,7 +7,6 @@
 #include "core/utils/decimal.h"
 #include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
-#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -31,7 +30,6 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -42,8 +40,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 Q_LOGGING_CATEGORY(lcPaymentForm, "korvani.customer.payment")
 
@@ -89,13 +85,11 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
                                  " #PaymentScreen QScrollArea > QWidget > QWidget { background: %1; }")
                       .arg(AppTheme::surface().name()));
     m_shopId = m_request.shopId;
-    m_orderId = m_request.orderId;
     m_proofId = m_request.proofId;
     m_amount = m_request.amount;
     m_creditAvailable = m_request.creditAvailable;
     m_creditRemaining = m_request.creditRemaining;
-    m_creditHeld = m_request.creditHeld;
-    m_draft = m_request.draft;
+    m_submission = new PaymentSubmission(m_request, this);
     m_editing = m_request.editing;
     m_bank = m_request.bank;
     const AppLocalizations &l = AppLocalizations::current();
@@ -330,9 +324,9 @@ PaymentScreen::~PaymentScreen() = default;
 QVariant PaymentScreen::saveState() const
 {
     QVariantMap state;
-    if (m_placedOrder)
-        state.insert(QStringLiteral("placedOrder"), *m_placedOrder);
-    state.insert(QStringLiteral("recordedPart"), m_recordedPart.toString());
+    if (const std::optional<QString> &order = m_submission->placedOrder())
+        state.insert(QStringLiteral("placedOrder"), *order);
+    state.insert(QStringLiteral("recordedPart"), m_submission->recordedPart().toString());
     if (m_receipt)
         state.insert(QStringLiteral("receipt"), *m_receipt);
     if (m_bank)
@@ -343,10 +337,12 @@ QVariant PaymentScreen::saveState() const
 void PaymentScreen::restoreState(const QVariant &state)
 {
     const QVariantMap saved = state.toMap();
+    std::optional<QString> placedOrder;
     if (const QVariant order = saved.value(QStringLiteral("placedOrder")); order.isValid())
-        m_placedOrder = order.toString();
-    m_recordedPart =
-        Decimal::parse(saved.value(QStringLiteral("recordedPart")).toString()).value_or(Decimal());
+        placedOrder = order.toString();
+    m_submission->restore(
+        placedOrder,
+        Decimal::parse(saved.value(QStringLiteral("recordedPart")).toString()).value_or(Decimal()));
     if (const QVariant receipt = saved.value(QStringLiteral("receipt")); receipt.isValid()) {
         m_receipt = receipt.toString();
         m_receiptBox->setFile(*m_receipt);
@@ -355,7 +351,7 @@ void PaymentScreen::restoreState(const QVariant &state)
         m_bank = bank.toString();
         refreshBanks();
     }
-    m_waitingNotice->setVisible(m_placedOrder.has_value());
+    m_waitingNotice->setVisible(placedOrder.has_value());
 }
 
 const QStringList &PaymentScreen::bankKeys()
@@ -512,120 +508,48 @@ QCoro::Task<> PaymentScreen::_submit()
         co_return;
     }
     const kit::Guard self(this);
-    QPointer<CustomerController> c = CustomerController::to();
-    const AppLocalizations &l = AppLocalizations::current();
-    const QString bank = *m_bank;
-    const QString sender = *senderNumber(m_sender->text());
-    const Decimal amount = amountTyped();
-    const bool partial = partialPayment();
-    // The credit an edited order already holds stays; a part paid now adds its rest to it.
-    const Decimal rest = m_amount - amount;
-    const Decimal creditPart = partial ? m_creditHeld + rest : Decimal();
+    PaymentInput input{*m_bank, *senderNumber(m_sender->text()), amountTyped(), partialPayment(), m_receipt};
     setSubmitting(true);
-    try {
-        if (isEdit()) {
-            co_await c->updatePendingPayment(bank, sender, m_receipt, *m_proofId, amount);
-            if (!self)
-                co_return;
-            kit::Router::instance().back(true);
-            AppSnackbar::success(Texts::paymentEdited(l));
-        } else {
-            const bool sent = co_await sendProof(c, bank, sender, amount, partial, creditPart);
-            if (!sent)
-                co_return;
-        }
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qCWarning(lcPaymentForm, "payment submission failed: %s", e.what());
-        const bool decided = isEdit() && refusalOf(e) == Refusal::AlreadyResolved;
-        AppSnackbar::error(decided ? friendlyError(e) : Texts::error(l));
-    }
+    const PaymentSubmission::Result result =
+        co_await m_submission->submit(CustomerController::to(), std::move(input));
+    // Gone mid-way: nothing more is told, the form stays as it was.
+    if (!self || result.outcome == PaymentSubmission::Outcome::Gone)
+        co_return;
+    showOutcome(result);
     if (self)
         setSubmitting(false);
 }
 
-QCoro::Task<bool> PaymentScreen::sendProof(QPointer<CustomerController> c, QString bank, QString sender,
-                                           Decimal amount, bool partial, Decimal creditPart)
+void PaymentScreen::showOutcome(const PaymentSubmission::Result &result)
 {
-    const kit::Guard self(this);
     const AppLocalizations &l = AppLocalizations::current();
-    std::optional<QString> orderId = m_orderId;
-    bool placedNow = false;
-    if (m_draft && isOrder()) {
-        orderId = m_placedOrder;
-        if (!orderId) {
-            orderId = co_await c->placeCashOrderForPayment();
-            if (!self || !c)
-                co_return false;
-            if (!orderId) {
-                AppSnackbar::error(orderRefusalText(c->error().value_or(Failure())));
-                setSubmitting(false);
-                co_return false;
-            }
-            placedNow = true;
-        }
-    }
-    // A draft's order carries the part an earlier attempt recorded: set it to this one's.
-    const bool recordPart = m_draft ? creditPart != m_recordedPart : partial;
-    if (recordPart) {
-        const bool recorded = co_await c->recordPurchaseDebt(orderId.value_or(QString()), creditPart);
-        if (!self || !c)
-            co_return false;
-        if (!recorded) {
-            const Failure failure = c->error().value_or(Failure());
-            // Only an order placed by this very attempt is taken back: the cart still holds it.
-            // One placed before stays, with its earlier part, among the customer's orders.
-            if (placedNow) {
-                try {
-                    co_await c->cancelOrder(*orderId);
-                } catch (const std::exception &e) {
-                    qCWarning(lcPaymentForm, "the draft order could not be cancelled: %s", e.what());
-                }
-                if (!self)
-                    co_return false;
-            }
-            AppSnackbar::error(orderRefusalText(failure));
-            setSubmitting(false);
-            co_return false;
-        }
-        m_recordedPart = creditPart;
-    }
-    if (placedNow) {
-        // The order holds the lines now: the cart is emptied before the receipt goes, so a failed
-        // upload leaves one order waiting for its receipt, and no cart to place a second time.
-        m_placedOrder = orderId;
-        c->clearCart();
-    }
-    const std::optional<QString> proofOrder = isOrder() ? orderId : m_orderId;
-    const QString type = paymentKindName(m_request.kind);
-    const QUuid key = m_proofKey.forDraft(QJsonArray{bank, sender, proofOrder.value_or(QString()),
-                                                     m_receipt.value_or(QString()), m_shopId,
-                                                     JsonReader::toJson(amount), type});
-    try {
-        co_await c->submitPaymentProof(bank, sender, proofOrder, m_receipt.value_or(QString()), m_shopId,
-                                       amount, type, key);
-    } catch (const std::exception &e) {
-        if (!self || !m_placedOrder)
-            throw;
-        // The cart is an order now, waiting for this receipt: a bare "error" over an empty cart
-        // reads as a lost order.
-        qCWarning(lcPaymentForm, "the receipt of a placed order was not sent: %s", e.what());
+    switch (result.outcome) {
+    case PaymentSubmission::Outcome::Edited:
+        kit::Router::instance().back(true);
+        AppSnackbar::success(Texts::paymentEdited(l));
+        return;
+    case PaymentSubmission::Outcome::Sent:
+        kit::spawn(follow(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
+                                                                     : QStringLiteral("/customer/debts"))),
+                   "leaving the payment form");
+        AppSnackbar::success(Texts::receiptSentAwaitingConfirmation(l));
+        return;
+    case PaymentSubmission::Outcome::Refused:
+        AppSnackbar::error(orderRefusalText(result.failure));
+        return;
+    case PaymentSubmission::Outcome::ReceiptNotSent:
+        // A bare "error" over an empty cart reads as a lost order.
         m_waitingNotice->show();
         if (auto *scroll = findChild<QScrollArea *>())
             scroll->ensureWidgetVisible(m_waitingNotice);
         AppSnackbar::error(Texts::orderSavedReceiptNotSent(l));
-        setSubmitting(false);
-        co_return false;
+        return;
+    case PaymentSubmission::Outcome::Failed:
+    case PaymentSubmission::Outcome::Gone:
+        break;
     }
-    if (!self || !c)
-        co_return false;
-    m_proofKey.done();
-    kit::spawn(follow(kit::Router::instance().offNamed(isOrder() ? QStringLiteral("/customer/shops")
-                                                                 : QStringLiteral("/customer/debts"))),
-               "leaving the payment form");
-    AppSnackbar::success(Texts::receiptSentAwaitingConfirmation(l));
-    co_return true;
+    const bool decided = isEdit() && result.failure.is(Refusal::AlreadyResolved);
+    AppSnackbar::error(decided ? friendlyError(result.failure) : Texts::error(l));
 }
 
 QCoro::Task<> PaymentScreen::_pickImage()

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/utils/request_key.h"
+#include "core/utils/decimal.h"
 #include "data/models/payment_request.h"
+#include "presentation/controllers/customer/payment_submission.h"
 
 #include "kit/router.h"
 
 #include <QCoroTask>
 #include <QMap>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -18,7 +18,6 @@
 class AppButton;
 class AppLocalizations;
 class BackHeader;
-class CustomerController;
 class KvTextField;
 class PaymentReceiptBox;
 class QComboBox;
@@ -32,7 +31,8 @@ class QVBoxLayout;
 
 // "/customer/payment": the one form through which a customer hands a shop the proof of a bank
 // transfer, for a new cash order (fully or partly on credit), an edited order, a debt repayment
-// or the correction of a pending proof. Every backend step is an operation of the controller.
+// or the correction of a pending proof. It gathers the input and shows the outcome; the steps
+// are PaymentSubmission's.
 class PaymentScreen : public QWidget, public kit::ScreenState
 {
     Q_OBJECT
@@ -62,7 +62,7 @@ public:
     bool banksLoaded() const { return m_banksLoaded; }
     std::optional<QString> bank() const { return m_bank; }
     std::optional<QString> receipt() const { return m_receipt; }
-    const std::optional<QString> &placedOrder() const { return m_placedOrder; }
+    const std::optional<QString> &placedOrder() const { return m_submission->placedOrder(); }
     Decimal amountTyped() const;
 
     BackHeader *header() const { return m_header; }
@@ -93,10 +93,8 @@ private:
     void copyNumber();
     void setSubmitting(bool submitting);
     QCoro::Task<> loadBanks();
-    // The new proof, after the cash order and the credit part a draft needs; false when it ended
-    // early (the screen or the controller gone, or a refusal shown).
-    QCoro::Task<bool> sendProof(QPointer<CustomerController> c, QString bank, QString sender, Decimal amount,
-                                bool partial, Decimal creditPart);
+    // Tells what a submission came to, leaving the form after a success.
+    void showOutcome(const PaymentSubmission::Result &result);
 
     // The parts of the form, built once in order.
     QWidget *buildSummary(const AppLocalizations &l);
@@ -108,17 +106,13 @@ private:
 
     const PaymentRequest m_request;
     QString m_shopId;
-    std::optional<QString> m_orderId;
     std::optional<QString> m_proofId;
     Decimal m_amount;
     bool m_creditAvailable = false;
     Decimal m_creditRemaining;
-    Decimal m_creditHeld;
-    bool m_draft = false;
-    // The cash order this draft form placed, and the credit part recorded on it: a later attempt
-    // pays that order again, never places another (the cart was emptied once it stood).
-    std::optional<QString> m_placedOrder;
-    Decimal m_recordedPart;
+    // Keeps the cash order a draft placed and its credit part: a later attempt pays that order
+    // again, never places another (the cart was emptied once it stood).
+    PaymentSubmission *m_submission;
     bool m_editing = false;
     bool m_partial = false;
     std::optional<QString> m_bank;
@@ -126,8 +120,6 @@ private:
     bool m_submitting = false;
     QMap<QString, QString> m_bankNumbers;
     bool m_banksLoaded = false;
-    // The proof this form sends: sent again unchanged after a failure, the same key.
-    RequestKey m_proofKey;
 
     BackHeader *m_header;
     QLabel *m_summaryLabel;

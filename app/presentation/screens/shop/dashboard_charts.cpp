@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/chart_buckets.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -150,20 +151,6 @@ QCoro::Task<> ChartsSection::loadOrderCounts()
     self->m_orders->setBars(labels, values);
 }
 
-QList<double> ChartsSection::countIn(const QList<ChartRange> &ranges, const QList<QDateTime> &dates)
-{
-    QList<double> counts(ranges.size(), 0.0);
-    for (const QDateTime &date : dates) {
-        for (qsizetype i = 0; i < ranges.size(); ++i) {
-            if (ranges.at(i).from <= date && date < ranges.at(i).to) {
-                counts[i] += 1;
-                break;
-            }
-        }
-    }
-    return counts;
-}
-
 void ChartsSection::setPeriod(ChartPeriod period)
 {
     m_period = period;
@@ -187,7 +174,7 @@ void ChartsSection::rebuild()
     for (const OfflineCustomerModel &customer : m_controller->offlineCustomers())
         joinDates.append(customer.createdAt());
 
-    m_clients->setBars(labels, countIn(ranges, joinDates));
+    m_clients->setBars(labels, chartCounts(ranges, joinDates));
 }
 
 FinanceChartsSection::FinanceChartsSection(QWidget *parent)

@@ -41,9 +41,6 @@ class ChartsSection : public QWidget
 public:
     explicit ChartsSection(QWidget *parent = nullptr);
 
-    // How many of `dates` fall in each range (from included, to excluded).
-    static QList<double> countIn(const QList<ChartRange> &ranges, const QList<QDateTime> &dates);
-
     ChartPeriod period() const { return m_period; }
     void setPeriod(ChartPeriod period);
     ChartPeriodHead *head() const { return m_head; }

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "core/utils/units.h"
+#include "data/models/pending_expiry.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/common/await_all.h"
@@ -54,11 +55,6 @@ Decimal lossValue(const LossModel &loss)
     return loss.quantity() * loss.costPrice();
 }
 
-Decimal pendingValue(const ProductModel &product)
-{
-    return product.stock() * product.capitalCost();
-}
-
 QLabel *small(const QString &text, const QColor &colour, const QString &name)
 {
     auto *label = new QLabel(text);
@@ -77,6 +73,25 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
                          parent)
 {
     const AppLocalizations &l = AppLocalizations::current();
+    column()->addWidget(buildTabs(l));
+    column()->addWidget(dateFilter());
+
+    m_views = new QStackedWidget;
+    connect(m_tabs, &QTabBar::currentChanged, m_views, &QStackedWidget::setCurrentIndex);
+    m_views->addWidget(buildLossesPage(l));
+    m_views->addWidget(buildExpiredPage(l));
+    column()->addWidget(m_views, 1);
+
+    m_controller->products.subscribe(this, [this] {
+        m_pendingFor.reset();
+        rebuildExpired();
+    });
+    setShowArchived(false);
+    kit::spawn(load(), "losses load");
+}
+
+QTabBar *ShopLossesScreen::buildTabs(const AppLocalizations &l)
+{
     m_tabs = new QTabBar;
     m_tabs->setObjectName(QStringLiteral("lossesTabs"));
     m_tabs->setExpanding(true);
@@ -89,12 +104,11 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
                                          " border-bottom: 2px solid %4; }")
                               .arg(AppStyle::font(TextSize::body), AppTheme::inkMuted().name(),
                                    AppTheme::ink().name(), AppTheme::accentStrong().name()));
-    column()->addWidget(m_tabs);
-    column()->addWidget(dateFilter());
+    return m_tabs;
+}
 
-    m_views = new QStackedWidget;
-    connect(m_tabs, &QTabBar::currentChanged, m_views, &QStackedWidget::setCurrentIndex);
-
+QWidget *ShopLossesScreen::buildLossesPage(const AppLocalizations &l)
+{
     auto *lossesPage = new QWidget;
     auto *lossesColumn = new QVBoxLayout(lossesPage);
     lossesColumn->setContentsMargins(0, 0, 0, 0);
@@ -114,8 +128,11 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
     m_lossesEmpty = makeEmptyLabel(QStringLiteral("lossesEmpty"));
     m_lossesStack = listStack(m_pull, m_lossesEmpty);
     lossesColumn->addWidget(m_lossesStack, 1);
-    m_views->addWidget(lossesPage);
+    return lossesPage;
+}
 
+QWidget *ShopLossesScreen::buildExpiredPage(const AppLocalizations &l)
+{
     auto *expiredPage = new QWidget;
     auto *expiredColumn = new QVBoxLayout(expiredPage);
     expiredColumn->setContentsMargins(0, 0, 0, 0);
@@ -141,34 +158,10 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
     m_expiredEmpty->setText(Texts::noExpiredProducts(l));
     m_expiredStack = listStack(m_expiredList, m_expiredEmpty);
     expiredColumn->addWidget(m_expiredStack, 1);
-    m_views->addWidget(expiredPage);
-    column()->addWidget(m_views, 1);
-
-    m_controller->products.subscribe(this, [this] {
-        m_pendingFor.reset();
-        rebuildExpired();
-    });
-    setShowArchived(false);
-    kit::spawn(load(), "losses load");
+    return expiredPage;
 }
 
 ShopLossesScreen::~ShopLossesScreen() = default;
-
-QList<ProductModel> ShopLossesScreen::pendingExpired(const QList<ProductModel> &products,
-                                                     const std::optional<DateRange> &range)
-{
-    QList<ProductModel> kept;
-    const QDateTime now = kit::Clock::current().now();
-    for (const ProductModel &product : products) {
-        // The cheap tests first: a shop holds thousands of products, few of them expired.
-        if (!product.expiryDate() || product.stock() <= 0 || !product.isExpired(now))
-            continue;
-        if (range && !dateInRange(*product.expiryDate(), range))
-            continue;
-        kept.append(product);
-    }
-    return kept;
-}
 
 QCoro::Task<> ShopLossesScreen::fetch(bool sums, bool keep)
 {
@@ -243,14 +236,12 @@ void ShopLossesScreen::rebuildExpired()
         return;
     // Worked out again only when the products or the period changed, not for every page that lands.
     if (!m_pendingFor || *m_pendingFor != m_range) {
-        m_pending = pendingExpired(m_controller->products(), m_range);
+        m_pending = pendingExpired(m_controller->products(), m_range, kit::Clock::current().now());
         m_pendingFor = m_range;
     }
-    Decimal pendingTotal;
-    for (const ProductModel &product : m_pending)
-        pendingTotal += pendingValue(product);
     // Without the period's figures the total would leave the recorded expiry losses out.
-    m_expiredTotal->setText(m_sums ? Fmt::money(pendingTotal + m_sums->expiryTotal) : QString());
+    m_expiredTotal->setText(m_sums ? Fmt::money(pendingExpiryTotal(m_pending) + m_sums->expiryTotal)
+                                   : QString());
     const int rows = int(m_pending.size() + m_expiryPages.rows().size());
     m_expiredStack->setCurrentIndex(rows == 0 && !m_expiryPages.readingFirst() ? 1 : 0);
     m_expiredList->setRowCount(rows);
@@ -319,7 +310,8 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
               AppTheme::error(), QStringLiteral("pendingExpiry")));
     texts->addWidget(small(Texts::stock(l) + QStringLiteral(": ") +
                                formatQty(product.unitType(), l, product.stock()) + QStringLiteral(" · ") +
-                               Texts::value(l) + QStringLiteral(": ") + Fmt::money(pendingValue(product)),
+                               Texts::value(l) + QStringLiteral(": ") +
+                               Fmt::money(pendingExpiryValue(product)),
                            AppTheme::inkMuted(), QStringLiteral("pendingStock")));
     auto *edit = new QPushButton(Texts::editProduct(l));
     edit->setObjectName(QStringLiteral("pendingEdit"));

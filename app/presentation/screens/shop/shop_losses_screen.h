@@ -7,6 +7,7 @@
 
 #include "kit/latest_load.h"
 
+class AppLocalizations;
 class PullToRefresh;
 class QTabBar;
 
@@ -20,10 +21,6 @@ class ShopLossesScreen : public MoneyRecordsScreen
 public:
     explicit ShopLossesScreen(QWidget *parent = nullptr);
     ~ShopLossesScreen() override;
-
-    // Expired products still holding stock, in the given order, limited to the range by expiry day.
-    static QList<ProductModel> pendingExpired(const QList<ProductModel> &products,
-                                              const std::optional<DateRange> &range);
 
     // The losses of the period and archive side read so far, in the lists' order.
     const QList<LossModel> &shownLosses() const { return m_lossPages.rows(); }
@@ -49,6 +46,10 @@ protected:
     void rebuild() override;
 
 private:
+    // The constructor's parts: the tabs, then each tab's page.
+    QTabBar *buildTabs(const AppLocalizations &l);
+    QWidget *buildLossesPage(const AppLocalizations &l);
+    QWidget *buildExpiredPage(const AppLocalizations &l);
     QCoro::Task<> readSums();
     QCoro::Task<> readFirstPage(RecordPages<LossModel> *pages, bool expiry, bool keep);
     void rebuildExpired();

@@ -3,8 +3,8 @@
 #include "core/services/auth_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/chart_buckets.h"
 #include "core/utils/fmt.h"
-#include "data/repositories/finance_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -272,7 +272,6 @@ QCoro::Task<> ShopStatsScreen::loadStats()
 {
     const kit::Guard self(this);
     const quint64 ticket = m_load.start();
-    const auto current = [&self, ticket] { return self && self->m_load.isLatest(ticket); };
     setLoading(true);
 
     const QDateTime now = kit::Clock::current().now().toLocalTime();
@@ -282,79 +281,91 @@ QCoro::Task<> ShopStatsScreen::loadStats()
     const QDateTime tomorrow = startOf(today.addDays(1));
     const QList<ChartRange> ranges = periodRanges(m_period, now);
 
+    // One after the other, each keeping its figures when it fails; a newer load ends this one.
+    co_await readFinance(ticket, from, startOf(today));
+    if (!self || !m_load.isLatest(ticket))
+        co_return;
+    co_await readCustomers(ticket);
+    if (!self || !m_load.isLatest(ticket))
+        co_return;
+    co_await readNewCustomers(ticket, from, tomorrow);
+    if (!self || !m_load.isLatest(ticket))
+        co_return;
+    co_await readRevenueChart(ticket, ranges);
+    if (!self || !m_load.isLatest(ticket))
+        co_return;
+
+    showFigures();
+    setLoading(false);
+}
+
+QCoro::Task<> ShopStatsScreen::readFinance(quint64 ticket, QDateTime from, QDateTime lastDay)
+{
+    const kit::Guard self(this);
     try {
         if (m_controller) {
-            const FinanceSummary finance = co_await m_controller->computeFinance(from, startOf(today));
-            if (current()) {
-                self->m_finance = finance;
-                self->m_financeFailed = false;
+            const FinanceSummary finance = co_await m_controller->computeFinance(from, lastDay);
+            if (self && m_load.isLatest(ticket)) {
+                m_finance = finance;
+                m_financeFailed = false;
             }
         }
     } catch (...) {
         // No figure of the period is shown as if it had been read.
-        if (current())
-            self->m_financeFailed = true;
+        if (self && m_load.isLatest(ticket))
+            m_financeFailed = true;
     }
-    if (!current())
-        co_return;
+}
 
+QCoro::Task<> ShopStatsScreen::readCustomers(quint64 ticket)
+{
+    const kit::Guard self(this);
     try {
         if (m_controller) {
             co_await roles::awaitAll(roles::taskList(m_controller->loadClients(),
                                                      m_controller->loadOfflineCustomers(),
                                                      m_controller->loadProducts()));
-            if (current() && self->m_controller) {
-                ShopController *controller = self->m_controller;
-                self->m_outstandingDebt = controller->totalOutstandingDebt();
-                self->m_totalCustomers = controller->totalCustomers();
-                self->m_customersInDebt = controller->customersInDebt();
+            if (self && m_load.isLatest(ticket) && m_controller) {
+                m_outstandingDebt = m_controller->totalOutstandingDebt();
+                m_totalCustomers = m_controller->totalCustomers();
+                m_customersInDebt = m_controller->customersInDebt();
             }
         }
     } catch (...) {
         // The previous counts stay.
     }
-    if (!current())
-        co_return;
+}
 
+QCoro::Task<> ShopStatsScreen::readNewCustomers(quint64 ticket, QDateTime from, QDateTime to)
+{
+    const kit::Guard self(this);
     try {
         if (m_controller) {
-            const int newCustomers = co_await m_controller->newActiveMembers(m_shopId, from, tomorrow);
-            if (current())
-                self->m_newCustomers = newCustomers;
+            const int newCustomers = co_await m_controller->newActiveMembers(m_shopId, from, to);
+            if (self && m_load.isLatest(ticket))
+                m_newCustomers = newCustomers;
         }
     } catch (...) {
         // The previous count stays.
     }
-    if (!current())
-        co_return;
+}
 
+QCoro::Task<> ShopStatsScreen::readRevenueChart(quint64 ticket, QList<ChartRange> ranges)
+{
+    const kit::Guard self(this);
     try {
         // Signed out meanwhile: no sales are read.
-        const QList<FinanceRepository::Sale> sales =
-            m_controller ? co_await m_controller->completedSales(m_shopId, ranges.first().from)
-                         : QList<FinanceRepository::Sale>();
-        QList<Decimal> sums(ranges.size());
-        for (const FinanceRepository::Sale &sale : sales) {
-            for (int i = 0; i < ranges.size(); ++i) {
-                if (ranges[i].from <= sale.at && sale.at < ranges[i].to) {
-                    sums[i] += sale.total;
-                    break;
-                }
-            }
-        }
-        if (current()) {
-            self->m_chart.clear();
-            for (int i = 0; i < ranges.size(); ++i)
-                self->m_chart.append({ranges[i].label, sums[i].toDouble()}); // the chart takes doubles
+        const QList<Decimal> sums = m_controller ? co_await m_controller->salesPerBucket(m_shopId, ranges)
+                                                 : QList<Decimal>(ranges.size());
+        if (self && m_load.isLatest(ticket)) {
+            m_chart.clear();
+            const QList<double> values = chartValues(sums);
+            for (qsizetype i = 0; i < ranges.size(); ++i)
+                m_chart.append({ranges.at(i).label, values.at(i)});
         }
     } catch (...) {
         // The previous chart stays.
     }
-    if (!current())
-        co_return;
-
-    showFigures();
-    setLoading(false);
 }
 
 void ShopStatsScreen::showFigures()
@@ -366,8 +377,7 @@ void ShopStatsScreen::showFigures()
                              f.netProfit >= 0 ? AppTheme::accentStrong() : AppTheme::error());
     box(completedOrders)->setValue(QString::number(f.completedOrders));
     box(cashReceived)->setValue(Fmt::money(f.cashReceived));
-    box(averageBasket)
-        ->setValue(Fmt::money(f.completedOrders > 0 ? f.revenue.dividedBy(f.completedOrders) : Decimal()));
+    box(averageBasket)->setValue(Fmt::money(f.averageBasket()));
     box(expenses)->setValue(Fmt::money(f.expenses));
     box(inventoryLoss)->setValue(Fmt::money(f.inventoryLoss));
     box(outstandingDebt)->setValue(Fmt::money(m_outstandingDebt));

@@ -85,6 +85,11 @@ private:
 
     void setLoading(bool loading);
     void showFigures();
+    // The four reads of a load; each applies its answer only while `ticket` is the newest load.
+    QCoro::Task<> readFinance(quint64 ticket, QDateTime from, QDateTime lastDay);
+    QCoro::Task<> readCustomers(quint64 ticket);
+    QCoro::Task<> readNewCustomers(quint64 ticket, QDateTime from, QDateTime to);
+    QCoro::Task<> readRevenueChart(quint64 ticket, QList<ChartRange> ranges);
 
     QPointer<ShopController> m_controller;
     QString m_shopId;

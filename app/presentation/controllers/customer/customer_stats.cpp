@@ -1,6 +1,6 @@
-#include "presentation/screens/customer/customer_stats.h"
+#include "presentation/controllers/customer/customer_stats.h"
 
-#include "data/models/ledger_balance.h"
+#include "core/utils/chart_buckets.h"
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include <QHash>
@@ -8,15 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-bool inRange(const QDateTime &instant, const ChartRange &range)
-{
-    return instant >= range.from && instant < range.to;
-}
-
-} // namespace
 
 QList<OrderModel> CustomerStats::mergedOrders(const QList<OrderModel> &myOrders,
                                               const QList<OrderModel> &orderHistory)
@@ -105,28 +96,14 @@ CustomerStats::Figures CustomerStats::figures(const CustomerController &controll
     return f;
 }
 
-QList<double> CustomerStats::_countOrders(const QList<ChartRange> &ranges, const QList<QDateTime> &dates)
-{
-    QList<double> values;
-    for (const ChartRange &range : ranges)
-        values.append(double(std::count_if(dates.begin(), dates.end(),
-                                           [&](const QDateTime &date) { return inRange(date, range); })));
-    return values;
-}
-
 QList<double> CustomerStats::_sumDebts(const QList<ChartRange> &ranges, const QList<DebtModel> &debts)
 {
-    QList<double> values;
-    for (const ChartRange &range : ranges) {
-        LedgerBalance sum;
-        for (const DebtModel &debt : debts) {
-            if (debt.amount() > 0 && inRange(debt.createdAt(), range))
-                sum.add(debt.amount());
-        }
-        // The chart takes doubles.
-        values.append(sum.balance().toDouble());
+    QList<DebtModel> added;
+    for (const DebtModel &debt : debts) {
+        if (debt.amount() > 0)
+            added.append(debt);
     }
-    return values;
+    return chartValues(chartSums(ranges, added, &DebtModel::createdAt, &DebtModel::amount));
 }
 
 std::optional<double> CustomerStats::_lastPeriodDelta(const QList<double> &values)

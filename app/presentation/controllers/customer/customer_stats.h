@@ -66,8 +66,6 @@ public:
 
     static Figures figures(const CustomerController &controller, const QDateTime &now);
 
-    // Orders of every status created in each range.
-    static QList<double> _countOrders(const QList<ChartRange> &ranges, const QList<QDateTime> &dates);
     // Debt added in each range; repayments and zero entries never count.
     static QList<double> _sumDebts(const QList<ChartRange> &ranges, const QList<DebtModel> &debts);
     // The change in percent from the second-to-last value to the last; none without two values or

@@ -1,0 +1,119 @@
+#include "presentation/controllers/customer/payment_submission.h"
+
+#include "presentation/controllers/customer/customer_controller.h"
+
+#include "data/models/json_reader.h"
+#include "data/models/payment_kind.h"
+
+#include "kit/guard.h"
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcPaymentSubmission, "korvani.customer.payment")
+
+PaymentSubmission::PaymentSubmission(PaymentRequest request, QObject *parent)
+    : QObject(parent), m_request(std::move(request))
+{}
+
+void PaymentSubmission::restore(std::optional<QString> placedOrder, Decimal recordedPart)
+{
+    m_placedOrder = std::move(placedOrder);
+    m_recordedPart = recordedPart;
+}
+
+QCoro::Task<PaymentSubmission::Result> PaymentSubmission::submit(CustomerController *controller,
+                                                                 PaymentInput input)
+{
+    if (!m_request.proofId)
+        co_return co_await sendProof(controller, std::move(input));
+    const kit::Guard self(this);
+    try {
+        co_await controller->updatePendingPayment(input.bank, input.sender, input.receipt, *m_request.proofId,
+                                                  input.amount);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return {};
+        qCWarning(lcPaymentSubmission, "payment submission failed: %s", e.what());
+        co_return {Outcome::Failed, Failure::of(e)};
+    }
+    co_return {self ? Outcome::Edited : Outcome::Gone, {}};
+}
+
+QCoro::Task<PaymentSubmission::Result> PaymentSubmission::sendProof(CustomerController *controller,
+                                                                    PaymentInput input)
+{
+    const kit::Guard self(this);
+    const QPointer<CustomerController> c(controller);
+    const bool isOrder = m_request.isOrder();
+    // The credit an edited order already holds stays; a part paid now adds its rest to it.
+    const Decimal creditPart =
+        input.partial ? m_request.creditHeld + (m_request.amount - input.amount) : Decimal();
+    std::optional<QString> orderId = m_request.orderId;
+    bool placedNow = false;
+    if (m_request.draft && isOrder) {
+        orderId = m_placedOrder;
+        if (!orderId) {
+            orderId = co_await c->placeCashOrderForPayment();
+            if (!self || !c)
+                co_return {};
+            if (!orderId)
+                co_return {Outcome::Refused, c->error().value_or(Failure())};
+            placedNow = true;
+        }
+    }
+    // A draft's order carries the part an earlier attempt recorded: set it to this one's.
+    const bool recordPart = m_request.draft ? creditPart != m_recordedPart : input.partial;
+    if (recordPart) {
+        const bool recorded = co_await c->recordPurchaseDebt(orderId.value_or(QString()), creditPart);
+        if (!self || !c)
+            co_return {};
+        if (!recorded) {
+            const Failure failure = c->error().value_or(Failure());
+            // Only an order placed by this very attempt is taken back: the cart still holds it.
+            // One placed before stays, with its earlier part, among the customer's orders.
+            if (placedNow) {
+                try {
+                    co_await c->cancelOrder(*orderId);
+                } catch (const std::exception &e) {
+                    qCWarning(lcPaymentSubmission, "the draft order could not be cancelled: %s", e.what());
+                }
+                if (!self)
+                    co_return {};
+            }
+            co_return {Outcome::Refused, failure};
+        }
+        m_recordedPart = creditPart;
+    }
+    if (placedNow) {
+        // The order holds the lines now: the cart is emptied before the receipt goes, so a failed
+        // upload leaves one order waiting for its receipt, and no cart to place a second time.
+        m_placedOrder = orderId;
+        c->clearCart();
+    }
+    const std::optional<QString> proofOrder = isOrder ? orderId : m_request.orderId;
+    const QString type = paymentKindName(m_request.kind);
+    const QString receipt = input.receipt.value_or(QString());
+    const QUuid key =
+        m_proofKey.forDraft(QJsonArray{input.bank, input.sender, proofOrder.value_or(QString()), receipt,
+                                       m_request.shopId, JsonReader::toJson(input.amount), type});
+    try {
+        co_await c->submitPaymentProof(input.bank, input.sender, proofOrder, receipt, m_request.shopId,
+                                       input.amount, type, key);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return {};
+        if (!m_placedOrder) {
+            qCWarning(lcPaymentSubmission, "payment submission failed: %s", e.what());
+            co_return {Outcome::Failed, Failure::of(e)};
+        }
+        // The cart is an order now, waiting for this receipt.
+        qCWarning(lcPaymentSubmission, "the receipt of a placed order was not sent: %s", e.what());
+        co_return {Outcome::ReceiptNotSent, Failure::of(e)};
+    }
+    if (!self || !c)
+        co_return {};
+    m_proofKey.done();
+    co_return {Outcome::Sent, {}};
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/utils/decimal.h"
+#include "core/utils/request_key.h"
+#include "data/failure.h"
+#include "data/models/payment_request.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class CustomerController;
+
+// What the payment form hands over once its checks passed.
+struct PaymentInput
+{
+    QString bank;
+    // ASCII digits and blanks.
+    QString sender;
+    Decimal amount;
+    // An order paid in part now, the rest on credit.
+    bool partial = false;
+    // The picked receipt; none keeps a corrected proof's own.
+    std::optional<QString> receipt;
+};
+
+// The submission of the payment form: a pending proof corrected, or a new proof after the cash
+// order and the credit part a draft needs. Owned by the form: once the form is gone, an attempt
+// under way stops after its current step and applies nothing more. Between attempts it keeps the
+// order a draft placed and the part recorded on it, so sending again pays that order.
+class PaymentSubmission : public QObject
+{
+public:
+    enum class Outcome {
+        // The new proof went.
+        Sent,
+        // The pending proof was corrected.
+        Edited,
+        // The order or its credit part was refused (`failure`); an order placed by this very
+        // attempt was cancelled, and the cart still holds it.
+        Refused,
+        // The order stands, waiting for its receipt, which did not go (`failure`).
+        ReceiptNotSent,
+        // Anything else failed (`failure`).
+        Failed,
+        // The owner or the controller went away mid-way.
+        Gone,
+    };
+    struct Result
+    {
+        Outcome outcome = Outcome::Gone;
+        Failure failure;
+    };
+
+    PaymentSubmission(PaymentRequest request, QObject *parent);
+
+    QCoro::Task<Result> submit(CustomerController *controller, PaymentInput input);
+
+    // The cash order this draft placed, and the credit part recorded on it.
+    const std::optional<QString> &placedOrder() const { return m_placedOrder; }
+    Decimal recordedPart() const { return m_recordedPart; }
+    // What an earlier form of the same payment had reached (a language switch rebuilds it).
+    void restore(std::optional<QString> placedOrder, Decimal recordedPart);
+
+private:
+    QCoro::Task<Result> sendProof(CustomerController *controller, PaymentInput input);
+
+    const PaymentRequest m_request;
+    std::optional<QString> m_placedOrder;
+    Decimal m_recordedPart;
+    // The proof sent again unchanged after a failure keeps its key.
+    RequestKey m_proofKey;
+};
