@@ -24,7 +24,8 @@ constexpr qsizetype kMaxUnsent = 1024 * 1024;
 constexpr char kRealtimeStart[] = "GET /realtime/v1/websocket";
 constexpr qsizetype kRealtimeStartSize = sizeof(kRealtimeStart) - 1;
 
-// The client's address, which procedures read as the last entry of x-forwarded-for.
+} // namespace
+
 QString peerAddress(int fd)
 {
     sockaddr_storage addr{};
@@ -33,8 +34,6 @@ QString peerAddress(int fd)
         return {};
     return QHostAddress(reinterpret_cast<const sockaddr *>(&addr)).toString();
 }
-
-} // namespace
 
 HttpConnection::HttpConnection(int fd, HttpFront &front)
     : QObject(&front), m_fd(fd), m_front(front), m_parser(front.limits())

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <memory>
 
@@ -17,6 +18,10 @@ class QSocketNotifier;
 namespace backend {
 
 class HttpFront;
+
+// The client's address on a connected socket (what procedures read as the last entry of
+// x-forwarded-for); empty when the socket has no peer any more.
+QString peerAddress(int fd);
 
 class HttpConnection : public QObject
 {

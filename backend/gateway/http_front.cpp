@@ -34,15 +34,6 @@ bool nearDescriptorLimit(int fd, int keep)
            rlim_t(fd) + rlim_t(std::max(0, keep)) >= limit.rlim_cur;
 }
 
-QString peerAddressOf(int fd)
-{
-    sockaddr_storage addr{};
-    socklen_t length = sizeof addr;
-    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&addr), &length) != 0)
-        return {};
-    return QHostAddress(reinterpret_cast<const sockaddr *>(&addr)).toString();
-}
-
 } // namespace
 
 HttpFront::HttpFront(Gateway &gateway) : m_gateway(gateway)
@@ -195,7 +186,7 @@ void HttpFront::upgrade(int fd, QByteArray read)
     }
     // One address may not hold every realtime socket, and realtime never takes the descriptors
     // kept for everything else (a socket costs this one and a pair for its relay).
-    const QString address = peerAddressOf(fd);
+    const QString address = peerAddress(fd);
     if (m_socketsPerAddress.value(address) >= config().realtimeMaxSocketsPerAddress) {
         HttpResponse tooMany = HttpResponse::json(
             429, QJsonObject{{QStringLiteral("error"),

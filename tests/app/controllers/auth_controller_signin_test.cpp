@@ -3,6 +3,7 @@
 // decision with the terms consent, and registration with a photo.
 #include "auth_controller_fixture.h"
 
+#include "presentation/controllers/auth/auth_navigation.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "core/utils/friendly_error.h"
@@ -484,6 +485,99 @@ TEST_F(AuthControllerTest, TheAccountTakesTheLanguageTheAppShows)
     EXPECT_TRUE(waitFor([&] { return controller->currentUser().has_value(); }));
     servicetest::settle(client.get());
     EXPECT_EQ(requests(QStringLiteral("/rest/v1/users")), 0);
+}
+
+// Every way into a session ends alike once the backend named its user: the user held, the staff
+// mode, the name the lock screen offers, and the account in the language the app shows.
+TEST_F(AuthControllerTest, EveryWayIntoASessionEndsAlike)
+{
+    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
+    const auto mailedCode = [this](const QString &username) {
+        static const QRegularExpression sixDigits(QStringLiteral("\\b(\\d{6})\\b"));
+        const QJsonArray mails = backend.mailOutbox(username);
+        return mails.isEmpty() ? QString()
+                               : sixDigits.match(mails.at(0)[QStringLiteral("body")].toString()).captured(1);
+    };
+    // The account of a session already open back in Arabic.
+    const auto inArabic = [this](const TestUser &user) {
+        backend.sql(QStringLiteral("UPDATE public.users SET language = 'ar' WHERE id = $1"), {user.id});
+    };
+    const QString home = QStringLiteral("/customer/home");
+    struct Row
+    {
+        const char *name;
+        std::function<void(const TestUser &)> enter;
+        bool staff;
+        QString route; // a kept session lands nowhere by itself
+    };
+    const Row rows[] = {
+        {"PIN sign-in", [this](const TestUser &user) { signIn(user); }, false, home},
+        {"PIN reset",
+         [&](const TestUser &user) {
+             controller->pendingUsername = user.username;
+             ASSERT_EQ(await(controller->sendResetCode()), std::nullopt);
+             await(controller->resetPin(mailedCode(user.username), QStringLiteral("654321")));
+         },
+         false, home},
+        {"PIN unlock",
+         [&](const TestUser &user) {
+             signIn(user);
+             inArabic(user);
+             ASSERT_TRUE(await(controller->unlockWithPin(kPin)));
+         },
+         false, home},
+        {"kept session",
+         [&](const TestUser &user) {
+             signIn(user);
+             inArabic(user);
+             secure->items.remove(QStringLiteral("auth_username"));
+             QSettings().setValue(AuthNavigation::staffPreference, true);
+             ASSERT_TRUE(sessionStore->value);
+             startWithSession(*sessionStore->value);
+             ASSERT_TRUE(waitFor([&] { return controller->currentUser().has_value(); }));
+         },
+         true, QString()},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        ++n;
+        const TestUser user =
+            backend.createUser(QStringLiteral("customer"), QStringLiteral("way_in_%1").arg(n), kPin,
+                               QStringLiteral("way%1@korvani.test").arg(n));
+        backend.sql(QStringLiteral("UPDATE public.users SET language = 'ar', terms_accepted_at = now() "
+                                   "WHERE id = $1"),
+                    {user.id});
+        controller->staffMode = !row.staff;
+        row.enter(user);
+        ASSERT_TRUE(controller->currentUser()) << row.name << controller->errorText().toStdString();
+        EXPECT_EQ(controller->currentUser()->id(), user.id) << row.name;
+        EXPECT_EQ(controller->staffMode(), row.staff) << row.name;
+        EXPECT_EQ(secure->items.value(QStringLiteral("auth_username")), user.username) << row.name;
+        const auto french = [&] {
+            return userColumn(user.id, QStringLiteral("language")) == QStringLiteral("fr");
+        };
+        EXPECT_TRUE(waitFor(french)) << row.name;
+        EXPECT_EQ(controller->currentUser()->language(), QStringLiteral("fr")) << row.name;
+        if (!row.route.isEmpty())
+            EXPECT_EQ(route(), row.route) << row.name;
+        await(controller->logout());
+        QSettings().remove(AuthNavigation::staffPreference);
+    }
+
+    // A new account is registered in the app's language: nothing is written after.
+    controller->pendingUsername = QStringLiteral("way_in_new");
+    controller->pendingPin = kPin;
+    controller->staffMode = true;
+    const int before = requests(QStringLiteral("/rest/v1/users"));
+    await(controller->registerAccount(QStringLiteral("Amina"), std::nullopt, std::nullopt,
+                                      QStringLiteral("customer"), std::nullopt, std::nullopt));
+    ASSERT_TRUE(controller->currentUser()) << controller->errorText().toStdString();
+    EXPECT_FALSE(controller->staffMode());
+    EXPECT_EQ(secure->items.value(QStringLiteral("auth_username")), QStringLiteral("way_in_new"));
+    EXPECT_EQ(userColumn(controller->currentUser()->id(), QStringLiteral("language")), QStringLiteral("fr"));
+    EXPECT_EQ(controller->currentUser()->language(), QStringLiteral("fr"));
+    servicetest::settle(client.get());
+    EXPECT_EQ(requests(QStringLiteral("/rest/v1/users")), before);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include "core/utils/friendly_error.h"
 #include "data/failure.h"
 #include "data/refusal.h"
-#include "l10n/interface_language.h"
+#include "l10n/app_localizations.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -101,12 +101,9 @@ QCoro::Task<> AuthController::_restoreSession()
     currentUser = user;
     if (!user)
         co_return;
-    co_await LockService::instance().saveUsername(user->username());
-    if (!self)
-        co_return;
-    staffMode = QSettings().value(staffPreference, false).toBool();
-    // Last: the session's own state is whole before the account hears from the backend.
-    co_await _tellAccountLanguage();
+    // A kept session registers no device: that was done when it began.
+    co_await _enterSession(*user, user->username(), QSettings().value(staffPreference, false).toBool(),
+                           false);
 }
 
 void AuthController::_setLoading(bool value)
@@ -189,10 +186,24 @@ QCoro::Task<> AuthController::_registerDevice()
     }
 }
 
+QCoro::Task<> AuthController::_enterSession(UserModel user, QString username, bool staff, bool registerDevice)
+{
+    const kit::Guard self(this);
+    currentUser = user;
+    co_await _setStaffMode(staff);
+    co_await LockService::instance().saveUsername(username);
+    if (!self)
+        co_return;
+    // Last: the session's own state is whole before the account hears from the backend.
+    co_await _tellAccountLanguage();
+    if (self && registerDevice)
+        co_await _registerDevice();
+}
+
 QCoro::Task<> AuthController::_tellAccountLanguage()
 {
     const std::optional<UserModel> user = currentUser();
-    const QString code = InterfaceLanguage::isFrench() ? u"fr"_s : u"ar"_s;
+    const QString code = AppLocalizations::current().localeName();
     if (!_isSessionUser(user) || user->language() == code)
         co_return;
     UserModel::Fields fields = user->fields();
@@ -249,13 +260,7 @@ QCoro::Task<> AuthController::login(QString pin)
         const AuthService::SignIn signIn = co_await authService().login(username, pin);
         if (!self)
             co_return;
-        currentUser = signIn.user;
-        co_await _tellAccountLanguage();
-        if (!self)
-            co_return;
-        co_await _setStaffMode(signIn.isStaff);
-        co_await LockService::instance().saveUsername(username);
-        co_await _registerDevice();
+        co_await _enterSession(signIn.user, username, signIn.isStaff, true);
         if (!self)
             co_return;
         pendingPin.reset();
@@ -289,9 +294,9 @@ QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QStrin
     clearError();
     std::exception_ptr failure;
     try {
-        UserModel user = co_await authService().registerAccount(
-            {username, *pendingPin, role, name, phone, shopName, shopType,
-             InterfaceLanguage::isFrench() ? u"fr"_s : u"ar"_s});
+        UserModel user =
+            co_await authService().registerAccount({username, *pendingPin, role, name, phone, shopName,
+                                                    shopType, AppLocalizations::current().localeName()});
         if (!self)
             co_return;
         if (photo) {
@@ -304,10 +309,7 @@ QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QStrin
             if (!self)
                 co_return;
         }
-        currentUser = user;
-        co_await _setStaffMode(false);
-        co_await LockService::instance().saveUsername(username);
-        co_await _registerDevice();
+        co_await _enterSession(user, username, false, true);
         if (!self)
             co_return;
         replaceAll(emailRoute, onboardingArgument());
@@ -429,13 +431,7 @@ QCoro::Task<> AuthController::resetPin(QString code, QString newPin)
         const UserModel user = co_await authService().resetPin(username, code, newPin);
         if (!self)
             co_return;
-        currentUser = user;
-        co_await _tellAccountLanguage();
-        if (!self)
-            co_return;
-        co_await _setStaffMode(false);
-        co_await LockService::instance().saveUsername(username);
-        co_await _registerDevice();
+        co_await _enterSession(user, username, false, true);
         if (!self)
             co_return;
         pendingPin.reset();

@@ -118,6 +118,10 @@ private:
     QCoro::Task<> _cancelDeletionIfScheduled();
     void _promptTermsIfNeeded(const UserModel &user);
 
+    // What every way into a session does once the backend named its user: the user held, the staff
+    // mode, the name the lock screen offers, the account's language, then (unless the session was
+    // kept from an earlier run) this device's push registration.
+    QCoro::Task<> _enterSession(UserModel user, QString username, bool staff, bool registerDevice);
     // Writes the interface language to the signed-in account when it holds another one: the
     // backend writes its notices in the account's language. Its failures are ignored.
     QCoro::Task<> _tellAccountLanguage();

@@ -68,9 +68,7 @@ QCoro::Task<bool> AuthController::unlockWithPin(QString pin)
         const AuthService::SignIn signIn = co_await authService().login(*username, pin);
         if (!self)
             co_return false;
-        currentUser = signIn.user;
-        co_await _setStaffMode(signIn.isStaff);
-        co_await _registerDevice();
+        co_await _enterSession(signIn.user, *username, signIn.isStaff, true);
         if (!self)
             co_return false;
         _navigateByRole(signIn.user);

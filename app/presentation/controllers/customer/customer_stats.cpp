@@ -143,7 +143,7 @@ QList<CustomerStats::ProductCount> CustomerStats::_topProducts(const QList<Order
     QHash<QString, qsizetype> index;
     for (const OrderModel &order : completed) {
         for (const OrderItemModel &line : order.orderItems()) {
-            const QString name = arabic ? line.productNameAr() : line.productNameFr();
+            const QString name = line.localName(arabic ? QStringLiteral("ar") : QStringLiteral("fr"));
             // Lines without a product are told apart from product ids by a prefix no uuid has.
             const QString key = line.productId() ? *line.productId() : QStringLiteral("name:") + name;
             auto found = index.constFind(key);

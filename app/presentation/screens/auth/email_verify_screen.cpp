@@ -1,6 +1,5 @@
 #include "presentation/screens/auth/email_verify_screen.h"
 
-#include "core/services/otp_cooldown.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -9,6 +8,7 @@
 #include "l10n/texts_auth.h"
 #include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/common/resend_countdown.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
@@ -16,7 +16,6 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
-#include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
@@ -32,8 +31,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantMap>
-
-#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -72,7 +69,7 @@ QLabel *centredLabel(const QString &style, QWidget *parent)
 
 EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
     : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
-      m_timer(kit::Clock::current().createTimer(this))
+      m_countdown(new ResendCountdown(this))
 {
     // 1. purpose and owner PIN, read once.
     const QVariantMap arguments = argument.toMap();
@@ -91,8 +88,7 @@ EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
     }
     m_needsEmailInput = !(m_purpose == "verify"_L1 && address);
 
-    m_timer->setSingleShot(false);
-    connect(m_timer, &kit::ClockTimer::timeout, this, &EmailVerifyScreen::_tick);
+    connect(m_countdown, &ResendCountdown::changed, this, &EmailVerifyScreen::refresh);
 
     setObjectName(u"EmailVerifyScreen"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -246,20 +242,25 @@ QString EmailVerifyScreen::_cooldownKey() const
 QCoro::Task<> EmailVerifyScreen::_sendUnlessWaiting()
 {
     const kit::Guard self(this);
-    const int left = co_await OtpCooldown::remaining(_cooldownKey());
+    const bool waiting = co_await m_countdown->resume(_cooldownKey());
     if (!self)
         co_return;
-    if (left <= 0) {
+    if (!waiting) {
         co_await _send();
         co_return;
     }
     m_codeSent = true;
-    _startCountdown(left);
+    refresh();
+}
+
+int EmailVerifyScreen::countdown() const
+{
+    return m_countdown->seconds();
 }
 
 QCoro::Task<> EmailVerifyScreen::_send()
 {
-    if (m_countdown > 0 || !m_auth)
+    if (m_countdown->isRunning() || !m_auth)
         co_return;
     const AppLocalizations &l = AppLocalizations::of(this);
     std::optional<QString> email;
@@ -278,20 +279,16 @@ QCoro::Task<> EmailVerifyScreen::_send()
     if (!self || !auth)
         co_return;
     if (!answer) {
-        const int seconds = auth->resendSeconds;
         m_codeSent = true;
-        co_await OtpCooldown::start(key, seconds);
-        if (self)
-            _startCountdown(seconds);
+        co_await m_countdown->start(key, auth->resendSeconds);
         co_return;
     }
     if (answer->is(Refusal::RateLimited)) {
         const int seconds = answer->waitSeconds.value_or(60);
-        co_await OtpCooldown::start(key, seconds);
+        m_codeSent = true;
+        co_await m_countdown->start(key, seconds);
         if (!self)
             co_return;
-        m_codeSent = true;
-        _startCountdown(seconds);
         AppSnackbar::error(Texts::waitSecondsBeforeResend(l).arg(seconds));
         co_return;
     }
@@ -318,25 +315,6 @@ QCoro::Task<> EmailVerifyScreen::_confirm()
     AppSnackbar::success(done);
 }
 
-void EmailVerifyScreen::_startCountdown(int seconds)
-{
-    m_timer->stop();
-    m_countdown = std::max(0, seconds);
-    m_timer->start(std::chrono::seconds(1));
-    refresh();
-}
-
-void EmailVerifyScreen::_tick()
-{
-    if (m_countdown > 1) {
-        --m_countdown;
-    } else {
-        m_timer->stop();
-        m_countdown = 0;
-    }
-    refresh();
-}
-
 void EmailVerifyScreen::refresh()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
@@ -355,11 +333,9 @@ void EmailVerifyScreen::refresh()
     m_codePrompt->setText(Texts::enterReceivedCode(l));
     m_confirmButton->setLabel(Texts::confirm(l));
     m_sendButton->setLabel(Texts::sendCode(l));
-    if (m_countdown > 0)
-        m_resendButton->setText(Texts::resendInSeconds(l).arg(m_countdown));
-    else
-        m_resendButton->setText(Texts::resend(l));
-    m_resendButton->setEnabled(m_countdown == 0);
+    const int left = m_countdown->seconds();
+    m_resendButton->setText(left > 0 ? Texts::resendInSeconds(l).arg(left) : Texts::resend(l));
+    m_resendButton->setEnabled(left == 0);
 
     if (m_mandatory) {
         m_mandatory->setText(Texts::emailVerificationRequired(l));

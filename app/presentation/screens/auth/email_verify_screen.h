@@ -18,10 +18,7 @@ class AuthController;
 class BackHeader;
 class KvTextField;
 class PinCodeField;
-
-namespace kit {
-class ClockTimer;
-}
+class ResendCountdown;
 
 // Attaches an e-mail address to the signed-in account and proves it with a six-digit code. The
 // route's map argument gives "purpose" ("onboarding" when missing, "verify" or "change") and an
@@ -39,7 +36,7 @@ public:
     bool needsEmailInput() const { return m_needsEmailInput; }
     bool codeSent() const { return m_codeSent; }
     // Seconds before another code may be asked for; 0 when the resend button is enabled.
-    int countdown() const { return m_countdown; }
+    int countdown() const;
 
     BackHeader *header() const { return m_header; }
     KvTextField *emailField() const { return m_emailField; }
@@ -65,8 +62,6 @@ private:
     void buildOnboardingFooter(QWidget *content, QVBoxLayout *column);
     // After the first frame when the address on file is used: a code, unless the wait still runs.
     QCoro::Task<> _sendUnlessWaiting();
-    void _startCountdown(int seconds);
-    void _tick();
     QString _cooldownKey() const;
     void refresh();
 
@@ -75,8 +70,7 @@ private:
     std::optional<QString> m_ownerPin;
     bool m_needsEmailInput = true;
     bool m_codeSent = false;
-    int m_countdown = 0;
-    kit::ClockTimer *m_timer;
+    ResendCountdown *m_countdown;
 
     BackHeader *m_header;
     QLabel *m_intro;

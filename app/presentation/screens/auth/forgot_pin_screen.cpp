@@ -1,6 +1,5 @@
 #include "presentation/screens/auth/forgot_pin_screen.h"
 
-#include "core/services/otp_cooldown.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
@@ -8,6 +7,7 @@
 #include "l10n/texts_auth.h"
 #include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/common/resend_countdown.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
@@ -15,7 +15,6 @@
 #include "presentation/widgets/common/pin_code_field.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
-#include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
@@ -29,8 +28,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -86,12 +83,11 @@ PinCodeStyle inputStyle()
 
 ForgotPinScreen::ForgotPinScreen(QWidget *parent)
     : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
-      m_timer(kit::Clock::current().createTimer(this))
+      m_countdown(new ResendCountdown(this))
 {
     if (m_auth)
         m_auth->clearError();
-    m_timer->setSingleShot(false);
-    connect(m_timer, &kit::ClockTimer::timeout, this, &ForgotPinScreen::_tick);
+    connect(m_countdown, &ResendCountdown::changed, this, &ForgotPinScreen::refresh);
 
     setObjectName(u"ForgotPinScreen"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -242,18 +238,19 @@ QString ForgotPinScreen::_cooldownKey() const
 QCoro::Task<> ForgotPinScreen::_firstSend()
 {
     const kit::Guard self(this);
-    const int left = co_await OtpCooldown::remaining(_cooldownKey());
-    if (!self)
-        co_return;
-    if (left < 1)
+    const bool waiting = co_await m_countdown->resume(_cooldownKey());
+    if (self && !waiting)
         co_await _resend(true);
-    else
-        _startCooldown(left);
+}
+
+int ForgotPinScreen::cooldown() const
+{
+    return m_countdown->seconds();
 }
 
 QCoro::Task<> ForgotPinScreen::_resend(bool initial)
 {
-    if (m_cooldown >= 1 || !m_auth)
+    if (m_countdown->isRunning() || !m_auth)
         co_return;
     const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
@@ -265,11 +262,9 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
     if (!answer) {
         if (!initial)
             AppSnackbar::success(Texts::codeResent(l));
-        const int seconds = auth->resendSeconds;
-        co_await OtpCooldown::start(key, seconds);
+        co_await m_countdown->start(key, auth->resendSeconds);
         if (!self)
             co_return;
-        _startCooldown(seconds);
         m_codeState = CodeState::idle;
         m_codeMessage.clear();
         m_codeField->clear();
@@ -278,10 +273,9 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
     }
     if (answer->is(Refusal::RateLimited)) {
         const int seconds = answer->waitSeconds.value_or(60);
-        co_await OtpCooldown::start(key, seconds);
+        co_await m_countdown->start(key, seconds);
         if (!self)
             co_return;
-        _startCooldown(seconds);
         if (!initial)
             AppSnackbar::error(Texts::waitSecondsBeforeResend(l).arg(seconds));
         co_return;
@@ -301,25 +295,6 @@ QCoro::Task<> ForgotPinScreen::_resend(bool initial)
     }
     if (!initial)
         AppSnackbar::error(Texts::sendFailed(l));
-}
-
-void ForgotPinScreen::_startCooldown(int seconds)
-{
-    m_timer->stop();
-    m_cooldown = std::max(0, seconds);
-    m_timer->start(std::chrono::seconds(1));
-    refresh();
-}
-
-void ForgotPinScreen::_tick()
-{
-    if (m_cooldown > 1) {
-        --m_cooldown;
-    } else {
-        m_timer->stop();
-        m_cooldown = 0;
-    }
-    refresh();
 }
 
 QCoro::Task<> ForgotPinScreen::_checkCodeLive(QString code)
@@ -448,11 +423,9 @@ void ForgotPinScreen::refresh()
     m_formErrorLabel->setText(m_formError);
     m_formErrorLabel->setVisible(!m_formError.isEmpty());
     m_confirmButton->setLabel(Texts::confirm(l));
-    if (m_cooldown >= 1)
-        m_resendButton->setText(Texts::resendInSeconds(l).arg(m_cooldown));
-    else
-        m_resendButton->setText(Texts::resendCode(l));
-    m_resendButton->setEnabled(m_cooldown < 1);
+    const int left = m_countdown->seconds();
+    m_resendButton->setText(left > 0 ? Texts::resendInSeconds(l).arg(left) : Texts::resendCode(l));
+    m_resendButton->setEnabled(left == 0);
 }
 
 void ForgotPinScreen::changeEvent(QEvent *event)

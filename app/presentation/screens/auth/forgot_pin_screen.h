@@ -14,10 +14,7 @@ class AuthController;
 class BackHeader;
 class PinCodeField;
 class ProgressSpinner;
-
-namespace kit {
-class ClockTimer;
-}
+class ResendCountdown;
 
 // A new PIN for the account named on the username screen, with a six-digit code e-mailed to its
 // verified address. Without a usable address (or for an unknown name) it turns into a request
@@ -32,7 +29,7 @@ public:
     ~ForgotPinScreen() override;
 
     // Seconds before another code may be asked for.
-    int cooldown() const { return m_cooldown; }
+    int cooldown() const;
     bool supportMode() const { return m_supportMode; }
     bool supportRequestSent() const { return m_supportSent; }
     CodeState codeState() const { return m_codeState; }
@@ -61,15 +58,12 @@ private:
     QWidget *buildSupportSection(QWidget *content);
     QWidget *buildCodeSection(QWidget *content);
     QCoro::Task<> _firstSend();
-    void _startCooldown(int seconds);
-    void _tick();
     void _codeEdited(const QString &text);
     QString _cooldownKey() const;
     void refresh();
 
     QPointer<AuthController> m_auth;
-    int m_cooldown = 0;
-    kit::ClockTimer *m_timer;
+    ResendCountdown *m_countdown;
     bool m_supportMode = false;
     bool m_supportSent = false;
     CodeState m_codeState = CodeState::idle;

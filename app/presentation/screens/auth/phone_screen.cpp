@@ -3,7 +3,6 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
-#include "l10n/interface_language.h"
 #include "l10n/texts_auth.h"
 #include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -60,7 +59,7 @@ QString chipStyle(double level)
 
 PhoneScreen::PhoneScreen(QWidget *parent)
     : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
-      m_lang(InterfaceLanguage::code() == QStringLiteral("fr") ? QStringLiteral("fr") : QStringLiteral("ar"))
+      m_lang(AppLocalizations::current().localeName())
 {
     setObjectName(QStringLiteral("PhoneScreen"));
     QVBoxLayout *column = AuthScreenParts::scrollingPage(this, QMargins(kMargin, 16, kMargin, kMargin));

@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
+#include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/cart_screen_add_product_sheet.h"
 #include "presentation/screens/customer/cart_screen_line_card.h"
@@ -315,7 +316,7 @@ void CustomerCartScreen::rebuild()
     add->setText(Texts::addProduct(l));
     connect(add, &QToolButton::clicked, this, [this] { kit::spawn(_showAddProduct(), "cart add sheet"); });
     m_lines->addWidget(add, 0, Qt::AlignLeading);
-    const QString language = CustomerCatalogScreen::profileLanguage();
+    const QString language = AccountLanguage::code();
     for (const CartItem &line : cart) {
         auto *card = new CartLineCard(line, language, _availabilityWarning(*m_controller, line, l));
         connect(card, &CartLineCard::incRequested, this, [this, line] {
@@ -409,7 +410,7 @@ QCoro::Task<> CustomerCartScreen::_checkout()
 
 QCoro::Task<> CustomerCartScreen::_showAddProduct()
 {
-    auto *sheet = new CartAddProductSheet(m_controller->catalog(), CustomerCatalogScreen::profileLanguage());
+    auto *sheet = new CartAddProductSheet(m_controller->catalog(), AccountLanguage::code());
     connect(sheet, &CartAddProductSheet::productChosen, this, [this](const ProductModel &product) {
         if (!m_controller)
             return;

@@ -8,7 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
-#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/catalog_product_card.h"
 #include "presentation/screens/customer/catalog_shop_header.h"
@@ -19,7 +19,6 @@
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "kit/lazy_list.h"
-#include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -87,7 +86,7 @@ CustomerCatalogScreen::CustomerCatalogScreen(QWidget *parent)
     setStyleSheet(QStringLiteral("#CustomerCatalogScreen, #CustomerCatalogScreen QAbstractScrollArea,"
                                  " #CustomerCatalogScreen QAbstractScrollArea > QWidget { background: %1; }")
                       .arg(AppTheme::surface().name()));
-    m_language = profileLanguage();
+    m_language = AccountLanguage::code();
 
     QWidget *actions = buildActions();
     m_header = new BackHeader(QString(), {actions}, this);
@@ -183,15 +182,6 @@ QWidget *CustomerCatalogScreen::buildContent()
 }
 
 CustomerCatalogScreen::~CustomerCatalogScreen() = default;
-
-QString CustomerCatalogScreen::profileLanguage()
-{
-    const AuthController *auth = kit::Registry::instance().find<AuthController>();
-    if (!auth || !auth->currentUser())
-        return QStringLiteral("ar");
-    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
-                                                                  : QStringLiteral("ar");
-}
 
 bool CustomerCatalogScreen::hasHeaderRow() const
 {

@@ -34,8 +34,6 @@ public:
 
     // The products in the order shown: the query applied, the offered ones first.
     const QList<ProductModel> &products() const { return m_products; }
-    // The profile language names are shown and sorted in.
-    static QString profileLanguage();
 
     BackHeader *header() const { return m_header; }
     QToolButton *chatButton() const { return m_chat; }

@@ -1,8 +1,8 @@
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
 
 #include "l10n/texts_common.h"
-#include "l10n/texts_shared.h"
 #include "l10n/texts_shop.h"
+#include "presentation/screens/shared/chat_screen_parts.h"
 #include "presentation/widgets/common/dialog_card.h"
 
 #include "kit/overlay.h"
@@ -11,13 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-QStringList CustomerChatReportDialog::reasons(bool arabic)
-{
-    return {Texts::chatReasonAbuse.pick(arabic), Texts::chatReasonInappropriate.pick(arabic),
-            Texts::chatReasonScam.pick(arabic), Texts::chatReasonSpam.pick(arabic),
-            Texts::chatReasonOther.pick(arabic)};
-}
 
 CustomerChatReportDialog::CustomerChatReportDialog(bool arabic, QWidget *parent)
     : QFrame(parent), m_choices(new QButtonGroup(this))
@@ -29,7 +22,7 @@ CustomerChatReportDialog::CustomerChatReportDialog(bool arabic, QWidget *parent)
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    const QStringList labels = reasons(arabic);
+    const QStringList labels = ChatScreenParts::reportReasons(arabic);
     for (int i = 0; i < labels.size(); ++i) {
         auto *radio = new QRadioButton(labels[i]);
         radio->setObjectName(QStringLiteral("reportReason%1").arg(i));
@@ -51,12 +44,4 @@ CustomerChatReportDialog::CustomerChatReportDialog(bool arabic, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card);
-}
-
-QCoro::Task<std::optional<QString>> CustomerChatReportDialog::ask(bool arabic)
-{
-    const QVariant answer = co_await kit::Overlay::instance().dialog(new CustomerChatReportDialog(arabic));
-    if (answer.typeId() != QMetaType::QString)
-        co_return std::nullopt;
-    co_return answer.toString();
 }

@@ -2,7 +2,6 @@
 
 #include "data/models/message_model.h"
 
-#include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -10,12 +9,10 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <optional>
-
-class BackHeader;
+class ChatComposer;
+class ChatScreenParts;
 class ConversationBlockGate;
 class ConversationView;
-class ChatComposer;
 class CustomerController;
 class QToolButton;
 namespace kit {
@@ -35,34 +32,27 @@ public:
     explicit CustomerChatScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
     ~CustomerChatScreen() override;
 
-    QCoro::Task<> loadMessages();
-    void subscribeToMessages();
-    QCoro::Task<> sendText();
-    QCoro::Task<> sendImage();
-    QCoro::Task<> reportChat(std::optional<QString> messageId = std::nullopt);
+    // Loading, sending and reporting.
+    ChatScreenParts *parts() const { return m_parts; }
     void scrollToBottom();
     void openImageViewer(const QString &url);
     // A row from the channel: kept only when it belongs to this shop and this customer.
     void onLiveRow(const QJsonObject &row);
-
-    // The snapshot a report carries: the conversation as the list holds it now.
-    QJsonObject contextSnapshot(const std::optional<QString> &messageId) const;
 
     const QString &shopId() const { return m_shopId; }
     const QString &shopName() const { return m_shopName; }
     const QList<MessageModel> &messages() const;
     bool isLoaded() const;
     bool isReadOnly() const;
-    bool isSending() const { return m_sending; }
+    bool isSending() const;
     ConversationView *view() const { return m_view; }
     kit::LazyList *messageList() const;
-    ChatComposer *inputBar() const { return m_input; }
+    ChatComposer *inputBar() const;
     QWidget *readOnlyNotice() const { return m_notice; }
     ConversationBlockGate *blockGate() const;
     QToolButton *flagButton() const { return m_flag; }
     supabase::RealtimeChannel *channel() const;
 
-    static constexpr int maxImages = 10;
     static constexpr int scrollMs = 200;
 
 private:
@@ -73,11 +63,10 @@ private:
     QString m_shopId;
     QString m_shopName;
     QString m_userId;
-    bool m_sending = false;
     QPointer<CustomerController> m_controller;
 
     QToolButton *m_flag;
-    ChatComposer *m_input;
     QWidget *m_notice;
+    ChatScreenParts *m_parts;
     ConversationView *m_view;
 };

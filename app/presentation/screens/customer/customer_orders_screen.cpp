@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
+#include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_bottom_nav.h"
 #include "presentation/screens/customer/customer_orders_screen_history_card.h"
@@ -51,8 +52,7 @@ QWidget *titleBar(const QString &title, const QString &topic)
 } // namespace
 
 CustomerOrdersScreen::CustomerOrdersScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(CustomerController::to()),
-      m_lineLanguage(OrdersScreenParts::profileLanguage())
+    : QWidget(parent), m_controller(CustomerController::to()), m_lineLanguage(AccountLanguage::code())
 {
     setObjectName(QStringLiteral("CustomerOrdersScreen"));
     OrdersScreenParts::paintBackground(this, AppTheme::surface());

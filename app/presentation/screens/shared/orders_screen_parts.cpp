@@ -5,14 +5,13 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
-#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/auth/account_language.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/underline_tab.h"
 
 #include "kit/clock.h"
 #include "kit/lazy_list.h"
-#include "kit/registry.h"
 #include "kit/router.h"
 
 #include <QHBoxLayout>
@@ -35,15 +34,6 @@ QLabel *emptyLabel()
 }
 
 } // namespace
-
-QString OrdersScreenParts::profileLanguage()
-{
-    const AuthController *auth = kit::Registry::instance().find<AuthController>();
-    if (!auth || !auth->currentUser())
-        return QStringLiteral("ar");
-    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
-                                                                  : QStringLiteral("ar");
-}
 
 QCoro::Task<> OrdersScreenParts::openDetails(OrderModel order)
 {

@@ -30,8 +30,6 @@ class OrdersScreenParts
 public:
     OrdersScreenParts() = delete;
 
-    // The signed-in user's language for order lines: "fr", else "ar".
-    static QString profileLanguage();
     static QCoro::Task<> openDetails(OrderModel order);
     // The screen and its scroll areas in one background, styled under the screen's object name.
     static void paintBackground(QWidget *screen, const QColor &colour);

@@ -231,8 +231,7 @@ QCoro::Task<> TopProductsPreview::load()
     QList<TopProductStat> rows;
     try {
         rows = co_await ShopController::to()->topProducts(from, to, QStringLiteral("all"), 5);
-        const QString language =
-            AppLocalizations::current().isFrench() ? QStringLiteral("fr") : QStringLiteral("ar");
+        const QString language = AppLocalizations::current().localeName();
         items.emplace();
         for (const TopProductStat &row : rows)
             items->append(

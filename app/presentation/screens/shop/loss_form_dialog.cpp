@@ -69,7 +69,7 @@ KvTextField *makeQuantityField(const QString &label, const QString &suffix,
 
 QString interfaceLanguage()
 {
-    return AppLocalizations::current().isFrench() ? QStringLiteral("fr") : QStringLiteral("ar");
+    return AppLocalizations::current().localeName();
 }
 
 } // namespace

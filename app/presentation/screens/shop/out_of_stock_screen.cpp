@@ -4,7 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
-#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/out_of_stock_restock_dialog.h"
 #include "presentation/screens/shop/product_photo_box.h"
@@ -15,7 +15,6 @@
 
 #include "kit/clock.h"
 #include "kit/lazy_list.h"
-#include "kit/registry.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
@@ -26,15 +25,6 @@
 #include <cmath>
 
 namespace {
-
-QString profileLanguage()
-{
-    const AuthController *auth = kit::Registry::instance().find<AuthController>();
-    if (!auth || !auth->currentUser())
-        return QStringLiteral("ar");
-    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
-                                                                  : QStringLiteral("ar");
-}
 
 const AppLocalizations &localizationsOf(const QString &language)
 {
@@ -54,7 +44,7 @@ QLabel *line(const QString &text, const QString &name)
 } // namespace
 
 OutOfStockScreen::OutOfStockScreen(QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_profileLanguage(profileLanguage())
+    : QWidget(parent), m_controller(ShopController::to()), m_profileLanguage(AccountLanguage::code())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("OutOfStockScreen"));

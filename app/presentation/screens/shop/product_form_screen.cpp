@@ -12,7 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
-#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/product_form_checks.h"
 #include "presentation/screens/shop/stock_date_picker.h"
@@ -27,7 +27,6 @@
 
 #include "kit/clock.h"
 #include "kit/guard.h"
-#include "kit/registry.h"
 #include "kit/spawn.h"
 
 #include <QCheckBox>
@@ -108,10 +107,7 @@ ShopAddProductScreen::ShopAddProductScreen(bool isEdit, const QVariant &argument
                       .arg(AppTheme::white().name()));
     if (isEdit && argument.metaType() == QMetaType::fromType<ProductModel>())
         m_product = argument.value<ProductModel>();
-    const AuthController *auth = kit::Registry::instance().find<AuthController>();
-    m_profileLanguage = auth && auth->currentUser() && auth->currentUser()->language() == QLatin1String("fr")
-                            ? QStringLiteral("fr")
-                            : QStringLiteral("ar");
+    m_profileLanguage = AccountLanguage::code();
 
     auto *header = new BackHeader(title(), {new HelpMark(QStringLiteral("shop_add_product"), 20)});
     auto *scroll = new QScrollArea;

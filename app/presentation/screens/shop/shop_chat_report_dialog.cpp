@@ -3,23 +3,17 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/texts_common.h"
-#include "l10n/texts_shared.h"
 #include "l10n/texts_shop.h"
+#include "presentation/screens/shared/chat_screen_parts.h"
 
 #include "kit/overlay.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QStringList ShopChatReportDialog::reasons(bool arabic)
-{
-    return {Texts::chatReasonAbuse.pick(arabic), Texts::chatReasonInappropriate.pick(arabic),
-            Texts::chatReasonScam.pick(arabic), Texts::chatReasonSpam.pick(arabic),
-            Texts::chatReasonOther.pick(arabic)};
-}
-
 ShopChatReportDialog::ShopChatReportDialog(bool arabic, QWidget *parent)
-    : DialogCard(Texts::reportConversation.pick(arabic), parent), m_reasons(reasons(arabic))
+    : DialogCard(Texts::reportConversation.pick(arabic), parent),
+      m_reasons(ChatScreenParts::reportReasons(arabic))
 {
     setObjectName(QStringLiteral("chatReportDialog"));
     setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);

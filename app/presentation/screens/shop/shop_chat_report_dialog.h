@@ -15,7 +15,6 @@ class ShopChatReportDialog : public DialogCard
 public:
     explicit ShopChatReportDialog(bool arabic, QWidget *parent = nullptr);
 
-    static QStringList reasons(bool arabic);
     void choose(int index);
     int chosen() const { return m_chosen; }
     QList<QPushButton *> reasonRows() const { return m_rows; }

@@ -1,28 +1,20 @@
 #include "presentation/screens/shop/shop_chat_screen.h"
 
 #include "core/services/auth_service.h"
-#include "core/services/storage_service.h"
-#include "core/services/supabase_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/app_snackbar.h"
-#include "core/utils/friendly_error.h"
-#include "data/repositories/chat_repository.h"
 #include "l10n/app_localizations.h"
-#include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
-#include "l10n/texts_shared.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/common/conversation_feed.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/chat_screen_parts.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
-#include "presentation/widgets/common/chat_composer.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include "kit/guard.h"
-#include "kit/overlay.h"
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
@@ -77,23 +69,21 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
     m_customerName = name.typeId() == QMetaType::QString ? name.toString() : QString();
 
     m_flag = makeFlag();
-    m_input = new ChatComposer;
-    connect(m_input, &ChatComposer::sendRequested, this, [this] { kit::spawn(sendText(), "chat text"); });
-    connect(m_input, &ChatComposer::imageRequested, this, [this] { kit::spawn(sendImage(), "chat image"); });
     m_notice = makeReadOnlyNotice();
-    ConversationView::Options options;
+    ChatScreenParts::Options options;
+    options.side = ConversationFeed::Side::Shop;
     options.shopId = m_shopId;
     options.customerId = m_customerId;
-    options.mineId = m_shopId;
-    options.side = ConversationFeed::Side::Shop;
-    options.title = m_customerName;
-    options.headerActions = {m_flag};
+    options.otherName = m_customerName;
+    options.calls = ChatScreenParts::callsOf(m_controller.data(), m_customerId);
+    options.flag = m_flag;
+    options.notice = m_notice;
     options.listName = QStringLiteral("chatMessages");
     options.estimatedRowHeight = 64;
     options.bubble = [this](const MessageModel &message, bool own) { return buildBubble(message, own); };
-    options.input = m_input;
-    options.notice = m_notice;
-    m_view = new ConversationView(std::move(options));
+    options.reportDialog = [](bool arabic) { return new ShopChatReportDialog(arabic); };
+    m_parts = new ChatScreenParts(std::move(options), this);
+    m_view = m_parts->view();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -102,11 +92,7 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
 
     m_controller->clients.subscribe(this, [this] { followClients(); });
     followClients();
-    kit::spawn(loadMessages(), "chat messages");
-    connect(m_view->feed(), &ConversationFeed::rejoined, this,
-            [this] { kit::spawn(loadMessages(), "chat messages after a rejoin"); });
-    if (SupabaseService::instance().hasClient() && !m_customerId.isEmpty())
-        m_view->feed()->follow(ChatRepository::current(), ConversationFeed::Side::Shop);
+    m_parts->start(!m_customerId.isEmpty());
 }
 
 // The view goes first: its list builds rows through this screen's callbacks, and a scroll
@@ -131,6 +117,11 @@ BackHeader *ShopChatScreen::header() const
     return m_view->header();
 }
 
+ChatComposer *ShopChatScreen::inputBar() const
+{
+    return m_parts->composer();
+}
+
 ConversationBlockGate *ShopChatScreen::gate() const
 {
     return m_view->gate();
@@ -152,7 +143,7 @@ QToolButton *ShopChatScreen::makeFlag()
     flag->setCursor(Qt::PointingHandCursor);
     flag->setIcon(MaterialIcon::icon(kFlag, 22, AppTheme::error(), AppTheme::outline()));
     flag->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    connect(flag, &QToolButton::clicked, this, [this] { kit::spawn(reportChat(), "chat report"); });
+    connect(flag, &QToolButton::clicked, this, [this] { kit::spawn(m_parts->reportChat(), "chat report"); });
     return flag;
 }
 
@@ -165,21 +156,6 @@ void ShopChatScreen::followClients()
     m_view->setReadOnly(!listed);
 }
 
-QCoro::Task<> ShopChatScreen::loadMessages()
-{
-    const kit::Guard self(this);
-    QList<MessageModel> loaded;
-    try {
-        loaded = co_await m_controller->getChatMessages(m_customerId);
-    } catch (const std::exception &) {
-        co_return; // the list stays empty and nothing is marked read
-    }
-    if (!self)
-        co_return;
-    m_view->feed()->applyLoaded(std::move(loaded));
-    kit::spawn(m_controller->markChatRead(m_customerId), "chat read stamp");
-}
-
 QWidget *ShopChatScreen::buildBubble(const MessageModel &message, bool own)
 {
     std::function<void()> longPress;
@@ -188,87 +164,8 @@ QWidget *ShopChatScreen::buildBubble(const MessageModel &message, bool own)
         const QString id = message.id();
         longPress = [self, id] {
             if (self)
-                kit::spawn(self->reportChat(id), "message report");
+                kit::spawn(self->m_parts->reportChat(id), "message report");
         };
     }
     return new ShopChatBubble(message, own, &ConversationView::openImage, longPress);
-}
-
-QCoro::Task<> ShopChatScreen::sendText()
-{
-    const QString text = m_input->text().trimmed();
-    if (text.isEmpty() || m_sending)
-        co_return;
-    const kit::Guard self(this);
-    m_sending = true;
-    m_input->setSending(true);
-    try {
-        co_await m_controller->sendMessage(m_customerId, text);
-        if (!self)
-            co_return;
-        m_input->clear();
-    } catch (const std::exception &error) {
-        if (self)
-            AppSnackbar::error(friendlyError(error));
-    }
-    if (!self)
-        co_return;
-    m_sending = false;
-    m_input->setSending(false);
-}
-
-QCoro::Task<> ShopChatScreen::sendImage()
-{
-    const AppLocalizations &l = AppLocalizations::current();
-    if (m_view->imageCount() >= imageLimit) {
-        AppSnackbar::error(Texts::imageLimitReached(l));
-        co_return;
-    }
-    const kit::Guard self(this);
-    const QString customerId = m_customerId;
-    const QString shopId = m_shopId;
-    try {
-        const std::optional<QString> file = co_await StorageService::instance().pickImage();
-        if (!file || !self)
-            co_return;
-        const QString url = co_await StorageService::instance().uploadMessageImage(customerId, *file, shopId);
-        if (!self)
-            co_return;
-        co_await m_controller->sendMessage(customerId, std::nullopt, url);
-    } catch (const std::exception &error) {
-        if (self)
-            AppSnackbar::error(friendlyError(error));
-    }
-}
-
-QJsonObject ShopChatScreen::snapshot(const std::optional<QString> &messageId) const
-{
-    return {{QStringLiteral("kind"), QStringLiteral("chat")},
-            {QStringLiteral("customer_id"), m_customerId},
-            {QStringLiteral("customer_name"), m_customerName},
-            {QStringLiteral("reported_message_id"), messageId ? QJsonValue(*messageId) : QJsonValue()},
-            {QStringLiteral("messages"), m_view->snapshotRows()}};
-}
-
-QCoro::Task<> ShopChatScreen::reportChat(std::optional<QString> messageId)
-{
-    const bool arabic = InterfaceLanguage::isArabic();
-    ChatReport report;
-    report.reporterId = m_shopId;
-    report.reporterRole = QStringLiteral("shop");
-    report.targetUserId = m_customerId;
-    report.targetRole = QStringLiteral("customer");
-    report.messageId = messageId;
-    report.conversationWith = m_customerId;
-    report.snapshot = snapshot(messageId);
-    const QVariant reason = co_await kit::Overlay::instance().dialog(new ShopChatReportDialog(arabic));
-    if (!reason.isValid() || reason.toString().isEmpty())
-        co_return;
-    report.reason = reason.toString();
-    try {
-        co_await ChatRepository::current().report(std::move(report));
-        AppSnackbar::success(Texts::chatReported.pick(arabic));
-    } catch (const std::exception &) {
-        AppSnackbar::error(Texts::errorOccurred.pick(arabic));
-    }
 }

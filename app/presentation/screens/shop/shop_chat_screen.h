@@ -2,20 +2,18 @@
 
 #include "data/models/message_model.h"
 
-#include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QString>
 #include <QVariant>
 #include <QWidget>
 
-#include <optional>
-
 class BackHeader;
+class ChatComposer;
+class ChatScreenParts;
 class ConversationBlockGate;
 class ConversationView;
 class QToolButton;
-class ChatComposer;
 class ShopController;
 namespace kit {
 class LazyList;
@@ -34,13 +32,8 @@ public:
     explicit ShopChatScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
     ~ShopChatScreen() override;
 
-    QCoro::Task<> loadMessages();
-    // Sends the trimmed text; it leaves the input only once written.
-    QCoro::Task<> sendText();
-    QCoro::Task<> sendImage();
-    // Reports the conversation, or one message when `messageId` is given.
-    QCoro::Task<> reportChat(std::optional<QString> messageId = std::nullopt);
-    QJsonObject snapshot(const std::optional<QString> &messageId) const;
+    // Loading, sending and reporting.
+    ChatScreenParts *parts() const { return m_parts; }
 
     const QList<MessageModel> &messages() const;
     QString customerId() const { return m_customerId; }
@@ -48,12 +41,10 @@ public:
     kit::LazyList *list() const;
     BackHeader *header() const;
     QToolButton *flagButton() const { return m_flag; }
-    ChatComposer *inputBar() const { return m_input; }
+    ChatComposer *inputBar() const;
     QWidget *readOnlyNotice() const { return m_notice; }
     ConversationBlockGate *gate() const;
     supabase::RealtimeChannel *channel() const;
-    // A message carrying an image counts; at this many no image may be sent.
-    static constexpr int imageLimit = 10;
 
 private:
     void followClients();
@@ -64,10 +55,9 @@ private:
     QString m_shopId;
     QString m_customerId;
     QString m_customerName;
-    bool m_sending = false;
 
     QToolButton *m_flag;
-    ChatComposer *m_input;
     QWidget *m_notice;
+    ChatScreenParts *m_parts;
     ConversationView *m_view;
 };

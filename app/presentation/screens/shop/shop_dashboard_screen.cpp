@@ -553,7 +553,6 @@ QCoro::Task<> ShopDashboardScreen::refresh()
 QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    const bool arabic = !l.isFrench();
     const QList<ProductModel> products = m_controller->expiringSoon();
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("expiringSheet"));
@@ -603,7 +602,7 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
         rowLayout->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        auto *name = new QLabel(arabic ? product.nameAr() : product.nameFr());
+        auto *name = new QLabel(product.localName(l.localeName()));
         name->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
         texts->addWidget(name);
         const QDate expiry = product.expiryDate() ? product.expiryDate()->toLocalTime().date() : QDate();

@@ -47,7 +47,7 @@ const QString kExpiry = QStringLiteral("expiry");
 
 QString interfaceLanguage()
 {
-    return AppLocalizations::current().isFrench() ? QStringLiteral("fr") : QStringLiteral("ar");
+    return AppLocalizations::current().localeName();
 }
 
 Decimal lossValue(const LossModel &loss)

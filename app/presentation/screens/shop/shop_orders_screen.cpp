@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/orders_screen_parts.h"
 #include "presentation/screens/shop/shop_back_button.h"
@@ -42,8 +43,7 @@ constexpr char16_t kQrScanner = 0xF206;
 } // namespace
 
 ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()),
-      m_lineLanguage(OrdersScreenParts::profileLanguage())
+    : QWidget(parent), m_controller(ShopController::to()), m_lineLanguage(AccountLanguage::code())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopOrdersScreen"));

@@ -385,7 +385,7 @@ QString ShopSellScreen::_stockLeftMsg(const ProductModel &product) const
 {
     const AppLocalizations &l = l10n();
     const QString qty = formatQty(product.unitType(), l, product.stock());
-    const QString name = product.localName(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar"));
+    const QString name = product.localName(l.localeName());
     return Texts::onlyLeftOf(l).arg(qty, Bidi::isolate(name));
 }
 
@@ -564,8 +564,7 @@ QWidget *ShopSellScreen::lineTile(const PosLine &line)
     const QString qty = formatQty(line.unitType, l, line.quantity);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name =
-        new QLabel(line.product.localName(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar")));
+    auto *name = new QLabel(line.product.localName(l.localeName()));
     name->setObjectName(QStringLiteral("posLineName"));
     name->setStyleSheet(
         AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));

@@ -33,7 +33,7 @@ constexpr int kRowHeight = 52;
 
 QString language()
 {
-    return AppLocalizations::current().isFrench() ? QStringLiteral("fr") : QStringLiteral("ar");
+    return AppLocalizations::current().localeName();
 }
 
 QListView *makeList(const QString &name, PosRowsModel *model)

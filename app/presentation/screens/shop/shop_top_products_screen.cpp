@@ -27,6 +27,5 @@ QWidget *ShopTopProductsScreen::buildRow(int row)
     auto *thumb = new ProductThumb(stat.photoUrl(), 44);
     const QString detail = Texts::quantityPrefix(l) + Fmt::qty(stat.totalQty()) + QStringLiteral(" · ") +
                            Fmt::compact(stat.ordersCount()) + Texts::ordersSuffix(l);
-    return rowCard(row + 1, thumb, stat.nameFor(l.isFrench() ? QStringLiteral("fr") : QStringLiteral("ar")),
-                   detail, Fmt::money(stat.totalAmount()));
+    return rowCard(row + 1, thumb, stat.nameFor(l.localeName()), detail, Fmt::money(stat.totalAmount()));
 }

@@ -7,7 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
-#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/auth/account_language.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/out_of_stock_screen.h"
 #include "presentation/screens/shop/shop_back_button.h"
@@ -25,7 +25,6 @@
 #include "kit/guard.h"
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
-#include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
@@ -50,19 +49,10 @@ QCoro::Task<> open(QString route, QVariant argument = {})
     co_await kit::Router::instance().toNamed(route, argument);
 }
 
-QString profileLanguage()
-{
-    const AuthController *auth = kit::Registry::instance().find<AuthController>();
-    if (!auth || !auth->currentUser())
-        return QStringLiteral("ar");
-    return auth->currentUser()->language() == QLatin1String("fr") ? QStringLiteral("fr")
-                                                                  : QStringLiteral("ar");
-}
-
 } // namespace
 
 ShopStockScreen::ShopStockScreen(QWidget *parent)
-    : QWidget(parent), m_controller(ShopController::to()), m_nameLanguage(profileLanguage())
+    : QWidget(parent), m_controller(ShopController::to()), m_nameLanguage(AccountLanguage::code())
 {
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopStockScreen"));

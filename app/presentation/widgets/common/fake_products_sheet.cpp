@@ -41,7 +41,8 @@ QCoro::Task<std::optional<QJsonObject>> pickFakeProducts(QList<ProductModel> pro
 }
 
 FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString language, QWidget *parent)
-    : QWidget(parent), m_products(std::move(products)), m_arabic(language == "ar"_L1)
+    : QWidget(parent), m_products(std::move(products)), m_language(std::move(language)),
+      m_arabic(m_language == "ar"_L1)
 {
     setObjectName(u"fakeProductsSheet"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -65,7 +66,7 @@ FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString langu
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
     for (int i = 0; i < m_products.size(); ++i) {
-        const QString name = m_arabic ? m_products.at(i).nameAr() : m_products.at(i).nameFr();
+        const QString name = m_products.at(i).localName(m_language);
         auto *row = new ProductRow(list);
         // One line, cut with an ellipsis.
         row->setText(row->fontMetrics().elidedText(name, Qt::ElideRight, 400));
@@ -115,7 +116,7 @@ std::optional<QJsonObject> FakeProductsSheet::evidence() const
     QStringList names;
     for (const ProductModel &product : m_products) {
         if (m_selected.contains(product.id()))
-            names.append(m_arabic ? product.nameAr() : product.nameFr());
+            names.append(product.localName(m_language));
     }
     const QString lead = Texts::reportedProductsLead.pick(m_arabic);
     return QJsonObject{{u"product_ids"_s, QJsonArray::fromStringList(m_selected)},

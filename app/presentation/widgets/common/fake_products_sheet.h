@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 
@@ -36,6 +37,8 @@ private:
     void refresh();
 
     QList<ProductModel> m_products;
+    // The sheet's language: its product names and texts.
+    QString m_language;
     bool m_arabic;
     QStringList m_selected;
     QList<QCheckBox *> m_rows;

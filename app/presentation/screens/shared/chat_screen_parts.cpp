@@ -1,0 +1,185 @@
+#include "presentation/screens/shared/chat_screen_parts.h"
+
+#include "core/services/storage_service.h"
+#include "core/services/supabase_service.h"
+#include "core/utils/app_snackbar.h"
+#include "core/utils/friendly_error.h"
+#include "data/repositories/chat_repository.h"
+#include "l10n/app_localizations.h"
+#include "l10n/texts_common.h"
+#include "l10n/texts_shared.h"
+#include "presentation/widgets/common/chat_composer.h"
+#include "presentation/widgets/common/conversation_view.h"
+
+#include "kit/guard.h"
+#include "kit/overlay.h"
+#include "kit/spawn.h"
+
+#include <QJsonValue>
+#include <QVariant>
+
+namespace {
+
+bool isCustomer(ConversationFeed::Side side)
+{
+    return side == ConversationFeed::Side::Customer;
+}
+
+} // namespace
+
+ChatScreenParts::ChatScreenParts(Options options, QWidget *screen)
+    : QObject(screen), m_options(std::move(options)), m_composer(new ChatComposer)
+{
+    connect(m_composer, &ChatComposer::sendRequested, this, [this] { kit::spawn(sendText(), "chat text"); });
+    connect(m_composer, &ChatComposer::imageRequested, this,
+            [this] { kit::spawn(sendImage(), "chat image"); });
+    ConversationView::Options view;
+    view.shopId = m_options.shopId;
+    view.customerId = m_options.customerId;
+    view.mineId = mineId();
+    view.side = m_options.side;
+    view.title = m_options.otherName;
+    if (m_options.flag)
+        view.headerActions = {m_options.flag};
+    view.listName = m_options.listName;
+    view.estimatedRowHeight = m_options.estimatedRowHeight;
+    view.bubble = m_options.bubble;
+    view.input = m_composer;
+    view.notice = m_options.notice;
+    m_view = new ConversationView(std::move(view));
+}
+
+const QString &ChatScreenParts::otherId() const
+{
+    return isCustomer(m_options.side) ? m_options.shopId : m_options.customerId;
+}
+
+const QString &ChatScreenParts::mineId() const
+{
+    return isCustomer(m_options.side) ? m_options.customerId : m_options.shopId;
+}
+
+void ChatScreenParts::start(bool live)
+{
+    kit::spawn(loadMessages(), "chat messages");
+    if (live && SupabaseService::instance().hasClient())
+        m_view->feed()->follow(ChatRepository::current(), m_options.side);
+    connect(m_view->feed(), &ConversationFeed::rejoined, this,
+            [this] { kit::spawn(loadMessages(), "chat messages after a rejoin"); });
+}
+
+QCoro::Task<> ChatScreenParts::loadMessages()
+{
+    const kit::Guard self(this);
+    const Calls calls = m_options.calls;
+    if (!calls.controller)
+        co_return;
+    QList<MessageModel> loaded;
+    try {
+        loaded = co_await calls.load();
+    } catch (const std::exception &) {
+        // A failed first load shows nothing and marks nothing read; the channel still delivers.
+        co_return;
+    }
+    if (!self || !calls.controller)
+        co_return;
+    // Rows the channel delivered while the read was under way stay, once each.
+    m_view->feed()->applyLoaded(std::move(loaded));
+    kit::spawn(calls.markRead(), "marking the chat read");
+}
+
+QCoro::Task<> ChatScreenParts::sendText()
+{
+    const QString text = m_composer->text().trimmed();
+    if (text.isEmpty() || m_sending || !m_options.calls.controller)
+        co_return;
+    const kit::Guard self(this);
+    const Calls calls = m_options.calls;
+    setSending(true);
+    QString failure;
+    try {
+        co_await calls.send(text, std::nullopt);
+    } catch (const std::exception &error) {
+        failure = friendlyError(error);
+    }
+    if (!self)
+        co_return;
+    setSending(false);
+    // The text stays in the composer until the message is really stored.
+    if (failure.isEmpty())
+        m_composer->clear();
+    else
+        AppSnackbar::error(failure);
+}
+
+void ChatScreenParts::setSending(bool sending)
+{
+    m_sending = sending;
+    m_composer->setSending(sending);
+}
+
+QCoro::Task<> ChatScreenParts::sendImage()
+{
+    if (m_view->imageCount() >= imageLimit) {
+        AppSnackbar::error(Texts::imageLimitReached(AppLocalizations::current()));
+        co_return;
+    }
+    const kit::Guard self(this);
+    const Calls calls = m_options.calls;
+    const QString shopId = m_options.shopId;
+    const QString customerId = m_options.customerId;
+    try {
+        const std::optional<QString> file = co_await StorageService::instance().pickImage();
+        if (!file || !self)
+            co_return;
+        const QString url = co_await StorageService::instance().uploadMessageImage(customerId, *file, shopId);
+        if (!self || !calls.controller)
+            co_return;
+        co_await calls.send(std::nullopt, url);
+    } catch (const std::exception &error) {
+        if (self)
+            AppSnackbar::error(friendlyError(error));
+    }
+}
+
+QJsonObject ChatScreenParts::snapshot(const std::optional<QString> &messageId) const
+{
+    const bool customer = isCustomer(m_options.side);
+    return {{QStringLiteral("kind"), QStringLiteral("chat")},
+            {customer ? QStringLiteral("shop_id") : QStringLiteral("customer_id"), otherId()},
+            {customer ? QStringLiteral("shop_name") : QStringLiteral("customer_name"), m_options.otherName},
+            {QStringLiteral("reported_message_id"), messageId ? QJsonValue(*messageId) : QJsonValue()},
+            {QStringLiteral("messages"), m_view->snapshotRows()}};
+}
+
+QCoro::Task<> ChatScreenParts::reportChat(std::optional<QString> messageId)
+{
+    // The dialog keeps the language it opened in.
+    const bool arabic = !AppLocalizations::current().isFrench();
+    const bool customer = isCustomer(m_options.side);
+    ChatReport report;
+    report.reporterId = mineId();
+    report.reporterRole = customer ? QStringLiteral("customer") : QStringLiteral("shop");
+    report.targetUserId = otherId();
+    report.targetRole = customer ? QStringLiteral("shop") : QStringLiteral("customer");
+    report.messageId = messageId;
+    report.conversationWith = otherId();
+    report.snapshot = snapshot(messageId);
+    const QVariant reason = co_await kit::Overlay::instance().dialog(m_options.reportDialog(arabic));
+    if (reason.typeId() != QMetaType::QString || reason.toString().isEmpty())
+        co_return;
+    report.reason = reason.toString();
+    try {
+        co_await ChatRepository::current().report(std::move(report));
+        AppSnackbar::success(Texts::chatReported.pick(arabic));
+    } catch (const std::exception &) {
+        AppSnackbar::error(Texts::errorOccurred.pick(arabic));
+    }
+}
+
+QStringList ChatScreenParts::reportReasons(bool arabic)
+{
+    return {Texts::chatReasonAbuse.pick(arabic), Texts::chatReasonInappropriate.pick(arabic),
+            Texts::chatReasonScam.pick(arabic), Texts::chatReasonSpam.pick(arabic),
+            Texts::chatReasonOther.pick(arabic)};
+}
