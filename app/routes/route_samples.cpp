@@ -1,7 +1,7 @@
 #include "routes/route_samples.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 #include "data/models/offline_customer_model.h"
 #include "data/models/payment_request.h"
 #include "data/models/product_model.h"

@@ -6,7 +6,7 @@
 #include "data/refusal.h"
 #include "data/repositories/row_helpers.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/services/type_error.h"
 #include "data/repositories/backend_values.h"
 #include "core/utils/request_key.h"

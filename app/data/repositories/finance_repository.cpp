@@ -1,6 +1,6 @@
 #include "data/repositories/finance_repository.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/services/type_error.h"
 #include "core/utils/decimal.h"
 #include "core/utils/request_key.h"

@@ -6,7 +6,7 @@
 #include "data/repositories/backend_values.h"
 #include "data/repositories/row_helpers.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "supabase/client.h"
 #include "supabase/postgrest.h"

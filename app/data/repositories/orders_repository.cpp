@@ -4,7 +4,7 @@
 #include "data/models/order_item_model.h"
 #include "data/repositories/backend_values.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/services/type_error.h"
 #include "core/utils/request_key.h"
 

@@ -1,6 +1,6 @@
 #include "data/repositories/stock_repository.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "data/models/json_reader.h"
 
 #include "supabase/client.h"

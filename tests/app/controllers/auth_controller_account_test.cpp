@@ -5,7 +5,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 
 #include "kit/ui_locale.h"
 

@@ -7,7 +7,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/overlay.h"
 #include "kit/spawn.h"

@@ -6,7 +6,7 @@
 #include "app_harness.h"
 
 #include "core/services/app_content_service.h"
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/overlay.h"
 #include "kit/ui_locale.h"

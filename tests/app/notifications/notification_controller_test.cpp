@@ -12,7 +12,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/clock.h"
 #include "kit/lifecycle.h"

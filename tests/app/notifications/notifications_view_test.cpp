@@ -5,7 +5,7 @@
 #include "wait.h"
 #include "test_environment.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/utils/bidi.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"

@@ -11,7 +11,7 @@
 #include "routes/app_pages.h"
 #include "routes/missing_argument_view.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/navigator_view.h"
 #include "kit/registry.h"

@@ -6,9 +6,9 @@
 
 #include "app_harness.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/receipt_service.h"
-#include "core/utils/friendly_error.h"
+#include "data/services/auth_service.h"
+#include "presentation/printing/receipt_service.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/screens/shop/shop_invite_card.h"
 #include "presentation/screens/shop/shop_profile_screen.h"

@@ -4,7 +4,7 @@
 
 #include "presentation/controllers/common/role_controller_support.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "routes/app_pages.h"
 
 #include "kit/spawn.h"

@@ -4,7 +4,7 @@
 #include "gateway_client.h"
 #include "scripted_server.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 

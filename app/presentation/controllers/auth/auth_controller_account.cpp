@@ -8,9 +8,9 @@
 
 #include "data/repositories/accounts_repository.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/lock_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "presentation/controllers/auth/lock_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/guard.h"
 #include "kit/registry.h"

@@ -1,7 +1,7 @@
 #include "presentation/controllers/common/role_controller_support.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/spawn.h"
 

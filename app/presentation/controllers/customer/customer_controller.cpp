@@ -2,7 +2,7 @@
 
 #include "presentation/controllers/common/role_controller_support.h"
 
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 
 #include "supabase/realtime.h"
 

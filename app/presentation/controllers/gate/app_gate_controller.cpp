@@ -3,8 +3,8 @@
 #include "data/repositories/accounts_repository.h"
 #include "data/repositories/live_channel.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "core/services/package_info.h"
 

@@ -1,7 +1,7 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 #include "data/repositories/live_channel.h"
 #include "data/repositories/notifications_repository.h"
 #include "presentation/controllers/auth/auth_controller.h"

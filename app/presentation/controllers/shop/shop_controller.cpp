@@ -4,8 +4,8 @@
 #include "data/repositories/backend_values.h"
 #include "data/repositories/live_channel.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/shop/signed_in_shop.h"

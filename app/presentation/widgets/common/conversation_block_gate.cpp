@@ -1,6 +1,6 @@
 #include "presentation/widgets/common/conversation_block_gate.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "data/repositories/chat_repository.h"

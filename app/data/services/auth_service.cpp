@@ -1,6 +1,6 @@
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "data/repositories/accounts_repository.h"
 #include "data/repositories/orders_repository.h"
 
