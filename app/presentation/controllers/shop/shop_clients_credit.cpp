@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void send(NotificationMessage message)
+void sendCreditNotice(NotificationMessage message)
 {
     kit::spawn(NotificationController::send(std::move(message)), "credit book notification");
 }
@@ -86,7 +86,7 @@ QCoro::Task<> ShopClients::approveCreditRequest(QString customerId, Decimal limi
     if (!self)
         co_return;
     self->dropCreditRequests(customerId, false);
-    send(notification_catalogue::creditOpened(customerId, shopId, self->shopName()));
+    sendCreditNotice(notification_catalogue::creditOpened(customerId, shopId, self->shopName()));
     co_await roles::awaitAllSettled(roles::taskList(self->refreshClients({customerId})));
 }
 
@@ -101,7 +101,7 @@ QCoro::Task<> ShopClients::rejectCreditRequest(QString customerId)
     const QString name = self ? self->shopName() : QString();
     if (self)
         self->dropCreditRequests(customerId, false);
-    send(notification_catalogue::creditRejected(customerId, name));
+    sendCreditNotice(notification_catalogue::creditRejected(customerId, name));
 }
 
 QCoro::Task<> ShopClients::resolveCloseRequest(QString customerId, bool approve)
@@ -115,7 +115,7 @@ QCoro::Task<> ShopClients::resolveCloseRequest(QString customerId, bool approve)
         self->dropCreditRequests(customerId, true);
     // Told even when no row matched: the shop's answer is what the customer waits for.
     if (!approve)
-        send(notification_catalogue::closeLedgerRejected(customerId, shopId, name));
+        sendCreditNotice(notification_catalogue::closeLedgerRejected(customerId, shopId, name));
 }
 
 QCoro::Task<> ShopClients::disableCredit(QString customerId)
@@ -123,7 +123,7 @@ QCoro::Task<> ShopClients::disableCredit(QString customerId)
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository().disableCredit(customerId);
-    send(notification_catalogue::creditDisabled(customerId, shopId));
+    sendCreditNotice(notification_catalogue::creditDisabled(customerId, shopId));
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->refreshClients({customerId})));
 }
@@ -168,7 +168,7 @@ QCoro::Task<> ShopClients::addDebt(QString customerId, Decimal amount, std::opti
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository().requestDebt(shopId, customerId, amount, description);
-    send(notification_catalogue::debtRequest(customerId, self ? self->shopName() : QString(), amount));
+    sendCreditNotice(notification_catalogue::debtRequest(customerId, self ? self->shopName() : QString(), amount));
 }
 
 QCoro::Task<> ShopClients::recordManualPayment(QString customerId, Decimal amount,
@@ -179,7 +179,7 @@ QCoro::Task<> ShopClients::recordManualPayment(QString customerId, Decimal amoun
     const Decimal deducted =
         co_await CreditBooksRepository().settleDebt(customerId, amount, description, requestKey);
     if (deducted > 0)
-        send(notification_catalogue::debtDeducted(customerId, deducted));
+        sendCreditNotice(notification_catalogue::debtDeducted(customerId, deducted));
     if (self)
         co_await self->reloadBalances({customerId});
 }

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void send(NotificationMessage message)
+void sendOrderNotice(NotificationMessage message)
 {
     kit::spawn(NotificationController::send(std::move(message)), "order notification");
 }
@@ -51,7 +51,7 @@ QCoro::Task<> ShopOrders::rejectOrder(QString orderId, QString reason)
         co_return;
     co_await roles::awaitAllSettled(roles::taskList(loadOrders()));
     if (customerId)
-        send(notification_catalogue::orderRejected(*customerId, orderId, reason));
+        sendOrderNotice(notification_catalogue::orderRejected(*customerId, orderId, reason));
 }
 
 QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
@@ -66,7 +66,7 @@ QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
         loadOrders(), m_shop.stockArea().loadProducts(),
         m_shop.clientsArea().refreshClients(customerId ? QStringList{*customerId} : QStringList())));
     if (customerId)
-        send(notification_catalogue::orderReturned(*customerId, orderId, reason));
+        sendOrderNotice(notification_catalogue::orderReturned(*customerId, orderId, reason));
 }
 
 QCoro::Task<> ShopOrders::updateOrderStatus(QString orderId)
@@ -139,9 +139,9 @@ void ShopOrders::notifyCustomerOfStatus(const QString &customerId, const QString
 {
     const OrderStatus reached = parseOrderStatus(status);
     if (reached == OrderStatus::Preparing)
-        send(notification_catalogue::orderPreparing(customerId, orderId, prepMinutes));
+        sendOrderNotice(notification_catalogue::orderPreparing(customerId, orderId, prepMinutes));
     else if (reached == OrderStatus::Ready)
-        send(notification_catalogue::orderReady(customerId, orderId));
+        sendOrderNotice(notification_catalogue::orderReady(customerId, orderId));
 }
 
 QCoro::Task<> ShopOrders::returnOfflineOrder(QString orderId)
