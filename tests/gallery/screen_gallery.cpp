@@ -162,7 +162,7 @@ public:
         co_await SupabaseService::instance().initialize(AppConfig::backendUrl(), AppConfig::publishableKey(),
                                                         std::make_shared<supabase::MemoryLocalStorage>());
         kit::Registry &registry = kit::Registry::instance();
-        m_auth = registry.put(new AuthController, true);
+        m_auth = registry.put(new AuthController(AppGateController::backend()), true);
         registry.put(new AppGateController, true);
 
         m_column.setFixedSize(kWidth, kHeight);

@@ -120,7 +120,7 @@ QCoro::Task<QList<QDateTime>> AuthService::orderTimes(bool shop, QString userId,
 {
     const OrdersRepository::Side side =
         shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer;
-    co_return co_await OrdersRepository().creationTimes(side, userId, from, to);
+    co_return co_await OrdersRepository(m_supabase.client()).creationTimes(side, userId, from, to);
 }
 
 QCoro::Task<std::optional<QString>> AuthService::openBanRecord(QString userId)

@@ -2,6 +2,7 @@
 #include "wait.h"
 
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_screen.h"
 
@@ -81,7 +82,7 @@ void OrderDetailsTest::SetUp()
 
     sessionStore = std::make_shared<supabase::MemoryLocalStorage>();
     client = testsupport::startAppClient(backend.url(), backend.publishableKey(), sessionStore);
-    auth = registry.put(new AuthController, true);
+    auth = registry.put(new AuthController(AppGateController::backend()), true);
     openOnly(QStringLiteral("/home"));
 }
 

@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(testsupport::showRouterWindow(window, AppPages::pages()));
         client = testsupport::startAppClient(backend.url(), backend.publishableKey(),
                                              std::make_shared<supabase::MemoryLocalStorage>());
-        auth = registry.put(new AuthController, true);
+        auth = registry.put(new AuthController(AppGateController::backend()), true);
         registry.put(new AppGateController, true);
     }
 

@@ -3,6 +3,7 @@
 #include "shop_fixture.h"
 
 #include "presentation/controllers/common/role_controller_support.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 
 #include "data/backend/supabase_service.h"
 #include "routes/app_pages.h"
@@ -61,7 +62,7 @@ TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
     su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
     order("pending");
     su("revoke select on public.credit_requests from authenticated");
-    registry.put(new ShopController, true);
+    registry.put(new ShopController(AppGateController::backend()), true);
     controller = registry.find<ShopController>();
     ASSERT_TRUE(
         waitFor([this] { return controller->orders().size() == 1 && controller->products().size() == 1; }));
@@ -95,7 +96,7 @@ TEST_F(ShopControllerTest, AProductPhotoEmbedFailureStillLoadsTheOrders)
 {
     order("pending");
     su("revoke select on public.products from authenticated");
-    ShopController idle;
+    ShopController idle(AppGateController::backend());
     servicetest::await(idle.loadOrders());
     EXPECT_EQ(idle.orders().size(), 1);
 }
@@ -112,7 +113,7 @@ TEST_F(ShopControllerTest, ACustomersNewOrderReachesTheListLive)
 TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
 {
     servicetest::await(client->auth().signOut());
-    ShopController idle;
+    ShopController idle(AppGateController::backend());
     for (auto load :
          {&ShopController::loadProducts, &ShopController::loadClients, &ShopController::loadOrders}) {
         bool failed = false;
@@ -177,7 +178,7 @@ TEST_F(ShopControllerTest, TheShopRowAndItsBankNumbers)
     su("update shops set photo_url = 'http://photo' where id = '{A}';"
        "insert into shop_bank_accounts (shop_id, bank, number) values ('{A}', 'sedad', '111'), ('{A}', "
        "'click', '222')");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.toggleShopStatus());
     EXPECT_EQ(one("select is_open from shops where id = '{A}'"), "false")
         << "nothing sent before the row loads";

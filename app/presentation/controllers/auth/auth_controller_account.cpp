@@ -142,7 +142,7 @@ QCoro::Task<> AuthController::setLanguage(QString language)
         co_return;
     // The interface has switched already; the profile's copy follows when it can.
     try {
-        co_await AccountsRepository().setLanguage(*userId, language);
+        co_await AccountsRepository(backend()).setLanguage(*userId, language);
         const std::optional<UserModel> user = co_await authService().getCurrentUser();
         if (self && _isSessionUser(user))
             currentUser = user;

@@ -36,6 +36,16 @@ AppGateController *AppGateController::to()
     return kit::Registry::instance().find<AppGateController>();
 }
 
+supabase::Client *AppGateController::backend()
+{
+    return SupabaseService::instance().hasClient() ? &SupabaseService::instance().client() : nullptr;
+}
+
+supabase::Client &AppGateController::backendClient()
+{
+    return SupabaseService::instance().client();
+}
+
 bool AppGateController::mustUpdate() const
 {
     const ForceUpdateConfig &config = forceUpdate();
@@ -80,7 +90,8 @@ QCoro::Task<> AppGateController::reload()
         co_return;
     QList<std::pair<QString, QJsonValue>> settings;
     try {
-        settings = co_await AccountsRepository().appSettings({kForceUpdate, kWhatsNew, kWelcome});
+        settings = co_await AccountsRepository(SupabaseService::instance().client())
+                       .appSettings({kForceUpdate, kWhatsNew, kWelcome});
     } catch (...) {
         co_return;
     }

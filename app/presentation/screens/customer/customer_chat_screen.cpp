@@ -1,19 +1,19 @@
 #include "presentation/screens/customer/customer_chat_screen.h"
 
-#include "data/services/auth_service.h"
-#include "data/services/storage_service.h"
-#include "data/backend/supabase_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "presentation/errors/friendly_error.h"
 #include "data/repositories/chat_repository.h"
+#include "data/services/auth_service.h"
+#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/common/conversation_feed.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
 #include "presentation/widgets/common/chat_composer.h"
@@ -175,9 +175,10 @@ QCoro::Task<> CustomerChatScreen::loadMessages()
 
 void CustomerChatScreen::subscribeToMessages()
 {
-    if (!SupabaseService::instance().hasClient())
+    supabase::Client *backend = AppGateController::backend();
+    if (!backend)
         return;
-    m_view->feed()->follow(ChatRepository::current(), ConversationFeed::Side::Customer);
+    m_view->feed()->follow(ChatRepository(*backend), ConversationFeed::Side::Customer);
 }
 
 void CustomerChatScreen::onLiveRow(const QJsonObject &row)
@@ -269,7 +270,7 @@ QCoro::Task<> CustomerChatScreen::reportChat(std::optional<QString> messageId)
         co_return;
     report.reason = *reason;
     try {
-        co_await ChatRepository::current().report(std::move(report));
+        co_await ChatRepository(AppGateController::backendClient()).report(std::move(report));
         AppSnackbar::success(Texts::chatReported.pick(arabic));
     } catch (const std::exception &) {
         AppSnackbar::error(Texts::errorOccurred.pick(arabic));

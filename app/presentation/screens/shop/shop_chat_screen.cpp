@@ -1,20 +1,20 @@
 #include "presentation/screens/shop/shop_chat_screen.h"
 
-#include "data/services/auth_service.h"
-#include "data/services/storage_service.h"
-#include "data/backend/supabase_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "presentation/errors/friendly_error.h"
 #include "data/repositories/chat_repository.h"
+#include "data/services/auth_service.h"
+#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/common/conversation_feed.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
 #include "presentation/widgets/common/chat_composer.h"
@@ -105,8 +105,8 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
     kit::spawn(loadMessages(), "chat messages");
     connect(m_view->feed(), &ConversationFeed::rejoined, this,
             [this] { kit::spawn(loadMessages(), "chat messages after a rejoin"); });
-    if (SupabaseService::instance().hasClient() && !m_customerId.isEmpty())
-        m_view->feed()->follow(ChatRepository::current(), ConversationFeed::Side::Shop);
+    if (supabase::Client *backend = AppGateController::backend(); backend && !m_customerId.isEmpty())
+        m_view->feed()->follow(ChatRepository(*backend), ConversationFeed::Side::Shop);
 }
 
 // The view goes first: its list builds rows through this screen's callbacks, and a scroll
@@ -266,7 +266,7 @@ QCoro::Task<> ShopChatScreen::reportChat(std::optional<QString> messageId)
         co_return;
     report.reason = reason.toString();
     try {
-        co_await ChatRepository::current().report(std::move(report));
+        co_await ChatRepository(AppGateController::backendClient()).report(std::move(report));
         AppSnackbar::success(Texts::chatReported.pick(arabic));
     } catch (const std::exception &) {
         AppSnackbar::error(Texts::errorOccurred.pick(arabic));
