@@ -18,6 +18,8 @@
 #include <QCoroSignal>
 #include <QTimer>
 
+#include <stdexcept>
+
 using namespace shoptest;
 
 namespace {
@@ -124,6 +126,18 @@ TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
         }
         EXPECT_TRUE(failed);
     }
+}
+
+TEST_F(ShopControllerTest, AControllerGivenNoClientNeverFallsBackToTheProcesssOne)
+{
+    // Signed in, and the process has a client: only the one given counts.
+    ShopController unbound(nullptr);
+    for (auto load : {&ShopController::loadShop, &ShopController::loadProducts, &ShopController::loadClients,
+                      &ShopController::loadOrders, &ShopController::loadOfflineCustomers}) {
+        EXPECT_THROW(servicetest::await((unbound.*load)()), std::logic_error);
+    }
+    EXPECT_EQ(unbound.products().size(), 0);
+    EXPECT_FALSE(unbound.shop().has_value());
 }
 
 namespace {
