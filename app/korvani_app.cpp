@@ -114,7 +114,7 @@ DesktopFrame *KorvaniApp::build(QWidget *root) const
     router.setPages(AppPages::pages());
     // The initial binding: both live for the whole process, started in this order.
     kit::Registry &registry = kit::Registry::instance();
-    registry.put(new AuthController, true);
+    registry.put(new AuthController(AppGateController::backend()), true);
     registry.put(new AppGateController, true);
 
     auto *frame = new DesktopFrame(new GateView(router.view()));

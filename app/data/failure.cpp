@@ -1,6 +1,6 @@
 #include "data/failure.h"
 
-#include "core/services/edge_function_exception.h"
+#include "data/backend/edge_function_exception.h"
 #include "data/models/json_reader.h"
 
 #include <QJsonValue>

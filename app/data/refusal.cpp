@@ -1,6 +1,6 @@
 #include "data/refusal.h"
 
-#include "core/services/edge_function_exception.h"
+#include "data/backend/edge_function_exception.h"
 
 #include "supabase/errors.h"
 

@@ -7,6 +7,7 @@
 #include "data/models/shop_customer_model.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/auth/ban_screen.h"
 #include "presentation/screens/auth/change_pin_screen.h"
@@ -18,43 +19,43 @@
 #include "presentation/screens/auth/phone_screen.h"
 #include "presentation/screens/auth/pin_setup_screen.h"
 #include "presentation/screens/auth/register_profile_screen.h"
+#include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/customer_catalog_screen.h"
+#include "presentation/screens/customer/customer_chat_screen.h"
+#include "presentation/screens/customer/customer_debts_screen.h"
+#include "presentation/screens/customer/customer_home_screen.h"
+#include "presentation/screens/customer/customer_messages_screen.h"
+#include "presentation/screens/customer/customer_orders_screen.h"
+#include "presentation/screens/customer/customer_payments_screen.h"
+#include "presentation/screens/customer/customer_profile_screen.h"
+#include "presentation/screens/customer/customer_shops_screen.h"
+#include "presentation/screens/customer/customer_stats_screen.h"
 #include "presentation/screens/customer/join_preview_screen.h"
 #include "presentation/screens/customer/join_shop_screen.h"
+#include "presentation/screens/customer/payment_form_screen.h"
 #include "presentation/screens/customer/scan_qr_screen.h"
 #include "presentation/screens/shared/legal_info_screen.h"
 #include "presentation/screens/shared/notifications_screen.h"
 #include "presentation/screens/shared/order_details_screen.h"
+#include "presentation/screens/shop/client_detail_screen.h"
+#include "presentation/screens/shop/clients_screen.h"
+#include "presentation/screens/shop/debts_screen.h"
+#include "presentation/screens/shop/offline_detail_screen.h"
+#include "presentation/screens/shop/product_form_screen.h"
+#include "presentation/screens/shop/shop_chat_screen.h"
 #include "presentation/screens/shop/shop_dashboard_screen.h"
-#include "presentation/screens/shop/shop_orders_screen.h"
-#include "presentation/screens/shop/shop_pos_screen.h"
 #include "presentation/screens/shop/shop_expenses_screen.h"
 #include "presentation/screens/shop/shop_losses_screen.h"
+#include "presentation/screens/shop/shop_messages_screen.h"
+#include "presentation/screens/shop/shop_orders_screen.h"
+#include "presentation/screens/shop/shop_payments_screen.h"
+#include "presentation/screens/shop/shop_pos_screen.h"
+#include "presentation/screens/shop/shop_profile_screen.h"
+#include "presentation/screens/shop/shop_sell_screen.h"
 #include "presentation/screens/shop/shop_stats_screen.h"
 #include "presentation/screens/shop/shop_top_customers_screen.h"
 #include "presentation/screens/shop/shop_top_products_screen.h"
-#include "presentation/screens/shop/product_form_screen.h"
 #include "presentation/screens/shop/stock_screen.h"
-#include "presentation/screens/shop/shop_sell_screen.h"
-#include "presentation/screens/customer/cart_screen.h"
-#include "presentation/screens/customer/payment_form_screen.h"
-#include "presentation/screens/customer/customer_home_screen.h"
-#include "presentation/screens/customer/customer_orders_screen.h"
-#include "presentation/screens/customer/customer_payments_screen.h"
-#include "presentation/screens/shop/clients_screen.h"
-#include "presentation/screens/shop/client_detail_screen.h"
-#include "presentation/screens/shop/debts_screen.h"
-#include "presentation/screens/shop/offline_detail_screen.h"
-#include "presentation/screens/shop/shop_chat_screen.h"
-#include "presentation/screens/shop/shop_messages_screen.h"
-#include "presentation/screens/shop/shop_payments_screen.h"
-#include "presentation/screens/shop/shop_profile_screen.h"
-#include "presentation/screens/customer/customer_shops_screen.h"
-#include "presentation/screens/customer/customer_debts_screen.h"
-#include "presentation/screens/customer/customer_chat_screen.h"
-#include "presentation/screens/customer/customer_messages_screen.h"
-#include "presentation/screens/customer/customer_profile_screen.h"
-#include "presentation/screens/customer/customer_stats_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
 #include "routes/route_samples.h"
@@ -150,17 +151,17 @@ QHash<QString, AppRoute::Builder> &standIns()
 
 void registerAuthController()
 {
-    kit::Registry::instance().put(new AuthController);
+    kit::Registry::instance().put(new AuthController(AppGateController::backend()));
 }
 
 void registerShopController()
 {
-    kit::Registry::instance().put(new ShopController, true);
+    kit::Registry::instance().put(new ShopController(AppGateController::backend()), true);
 }
 
 void registerCustomerController()
 {
-    kit::Registry::instance().put(new CustomerController, true);
+    kit::Registry::instance().put(new CustomerController(AppGateController::backend()), true);
 }
 
 QList<std::shared_ptr<kit::RouteMiddleware>> emailGuard()

@@ -1,7 +1,5 @@
 #include "routes/route_samples.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
 #include "data/models/offline_customer_model.h"
 #include "data/models/payment_request.h"
 #include "data/models/product_model.h"
@@ -9,8 +7,10 @@
 #include "data/models/user_model.h"
 #include "data/repositories/orders_repository.h"
 #include "data/repositories/row_helpers.h"
+#include "data/services/auth_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "kit/registry.h"
@@ -36,7 +36,7 @@ QString signedInId()
 QCoro::Task<QJsonObject> firstRow(QString table, QString columns, QString column, QString value)
 {
     const QJsonArray rows =
-        co_await repo::firstMatching(&SupabaseService::instance().client(), table, columns, column, value);
+        co_await repo::firstMatching(&AppGateController::backendClient(), table, columns, column, value);
     if (rows.isEmpty())
         throw std::runtime_error(
             QStringLiteral("no row of %1 for a sample argument").arg(table).toStdString());
@@ -111,9 +111,10 @@ QCoro::Task<QVariant> RouteSamples::order()
     const AuthController *auth = kit::Registry::instance().find<AuthController>();
     const bool shop = auth && auth->currentUser() && auth->currentUser()->isShop();
     // The shop's newest accepted order, or the customer's newest completed one.
-    const std::optional<QString> id = co_await OrdersRepository().newestId(
-        shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer, signedInId(),
-        shop ? QStringLiteral("accepted") : QStringLiteral("completed"));
+    const std::optional<QString> id =
+        co_await OrdersRepository(AppGateController::backendClient())
+            .newestId(shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer, signedInId(),
+                      shop ? QStringLiteral("accepted") : QStringLiteral("completed"));
     if (!id)
         throw std::runtime_error("no order of the signed-in user for a sample argument");
     const std::optional<OrderModel> order = shop ? co_await ShopController::to()->findOrderById(*id)

@@ -2,7 +2,7 @@
 
 #include "launch.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 

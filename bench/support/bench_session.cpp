@@ -1,6 +1,6 @@
 #include "bench_session.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/registry.h"
 

@@ -3,7 +3,7 @@
 
 #include "widget_test_support.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/utils/bidi.h"
 #include "presentation/screens/auth/choose_role_screen.h"
 #include "presentation/screens/auth/email_verify_screen.h"

@@ -6,8 +6,8 @@
 // exactly what another picture holds (a screen hidden under an overlay left open, a route that
 // opened another's page), but for the pictures named as one page by design.
 #include "core/config/app_config.h"
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/theme/app_theme.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
@@ -162,7 +162,7 @@ public:
         co_await SupabaseService::instance().initialize(AppConfig::backendUrl(), AppConfig::publishableKey(),
                                                         std::make_shared<supabase::MemoryLocalStorage>());
         kit::Registry &registry = kit::Registry::instance();
-        m_auth = registry.put(new AuthController, true);
+        m_auth = registry.put(new AuthController(AppGateController::backend()), true);
         registry.put(new AppGateController, true);
 
         m_column.setFixedSize(kWidth, kHeight);

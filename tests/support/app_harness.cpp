@@ -1,7 +1,7 @@
 #include "app_harness.h"
 #include "task_wait.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/navigator_view.h"
 #include "kit/overlay.h"

@@ -3,7 +3,7 @@
 #include "core/help/help_seen_store.h"
 #include "core/services/app_content_service.h"
 #include "core/services/code_scanner.h"
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "korvani_app.h"
 #include "l10n/interface_language.h"
 #include "presentation/screens/customer/code_detector.h"

@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "core/services/code_scanner.h"
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "l10n/interface_language.h"
 
 #include "kit/clock.h"

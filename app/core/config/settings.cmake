@@ -18,4 +18,4 @@ endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.cpp.in
                ${CMAKE_CURRENT_BINARY_DIR}/core/config/build_settings.cpp @ONLY)
-target_sources(korvani_app_base PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/core/config/build_settings.cpp)
+target_sources(korvani_app_core PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/core/config/build_settings.cpp)

@@ -1,6 +1,5 @@
 #include "data/repositories/accounts_repository.h"
 
-#include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
 
 #include "supabase/client.h"
@@ -19,8 +18,6 @@ const QString kUserFeedbackTable = u"user_feedback"_s;
 const QString kBanAppealKind = u"ban_appeal"_s;
 
 } // namespace
-
-AccountsRepository::AccountsRepository() : m_client(&SupabaseService::instance().client()) {}
 
 AccountsRepository::AccountsRepository(supabase::Client &client) : m_client(&client) {}
 

@@ -24,8 +24,6 @@ class Client;
 class AccountsRepository
 {
 public:
-    // Over the process's client (a logic_error before start-up made it).
-    AccountsRepository();
     explicit AccountsRepository(supabase::Client &client);
 
     // The shop's row with its owner's name and phone.

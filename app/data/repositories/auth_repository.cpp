@@ -1,6 +1,6 @@
 #include "data/repositories/auth_repository.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/services/type_error.h"
 
 #include "kit/clock.h"

@@ -1,6 +1,5 @@
 #include "data/repositories/chat_repository.h"
 
-#include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
 #include "data/models/json_reader.h"
 
@@ -34,11 +33,6 @@ QList<MessageModel> messagesOf(const QJsonValue &data)
 } // namespace
 
 ChatRepository::ChatRepository(supabase::Client &client) : m_client(&client) {}
-
-ChatRepository ChatRepository::current()
-{
-    return ChatRepository(SupabaseService::instance().client());
-}
 
 LiveTable ChatRepository::shopInboxLive(const QString &shopId)
 {

@@ -51,8 +51,6 @@ class ChatRepository
 {
 public:
     explicit ChatRepository(supabase::Client &client);
-    // Over the signed-in client of SupabaseService.
-    static ChatRepository current();
 
     // The pair's messages since `since`, newest first.
     QCoro::Task<QList<MessageModel>> conversation(QString shopId, QString customerId, QDateTime since);

@@ -6,7 +6,6 @@
 #include "data/refusal.h"
 #include "data/repositories/row_helpers.h"
 
-#include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
 #include "data/repositories/backend_values.h"
 #include "core/utils/request_key.h"
@@ -69,8 +68,6 @@ LiveTable creditCustomerFeed(const QString &topic, const QString &table, const Q
 }
 
 } // namespace
-
-CreditBooksRepository::CreditBooksRepository() : m_client(&SupabaseService::instance().client()) {}
 
 CreditBooksRepository::CreditBooksRepository(supabase::Client &client) : m_client(&client) {}
 

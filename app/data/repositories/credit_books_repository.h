@@ -61,8 +61,6 @@ struct PaymentProofSubmission
 class CreditBooksRepository
 {
 public:
-    // Over the process's client (a logic_error before start-up made it).
-    CreditBooksRepository();
     explicit CreditBooksRepository(supabase::Client &client);
 
     // The shop's side.

@@ -1,6 +1,5 @@
 #include "data/repositories/finance_repository.h"
 
-#include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
 #include "core/utils/decimal.h"
 #include "core/utils/request_key.h"
@@ -144,8 +143,6 @@ QCoro::Task<LossSums> readLossSums(supabase::Client &client, QJsonObject params)
 }
 
 } // namespace
-
-FinanceRepository::FinanceRepository() : m_client(&SupabaseService::instance().client()) {}
 
 FinanceRepository::FinanceRepository(supabase::Client &client) : m_client(&client) {}
 

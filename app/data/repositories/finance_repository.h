@@ -40,8 +40,6 @@ struct ProofChange
 class FinanceRepository
 {
 public:
-    // Over the process's client (a logic_error before start-up made it).
-    FinanceRepository();
     explicit FinanceRepository(supabase::Client &client);
 
     // Time-stamped rows count from `from` inclusive to 00:00 local of the day after `to`'s date,

@@ -5,8 +5,6 @@
 #include "data/repositories/backend_values.h"
 #include "data/repositories/row_helpers.h"
 
-#include "core/services/supabase_service.h"
-
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
 #include "supabase/realtime.h"
@@ -36,8 +34,6 @@ void flattenUser(QJsonObject &row, const QList<std::pair<QString, QString>> &key
 }
 
 } // namespace
-
-MembershipsRepository::MembershipsRepository() : m_client(&SupabaseService::instance().client()) {}
 
 MembershipsRepository::MembershipsRepository(supabase::Client &client) : m_client(&client) {}
 

@@ -29,8 +29,6 @@ struct MembershipChange
 class MembershipsRepository
 {
 public:
-    // Over the process's client (a logic_error before start-up made it).
-    MembershipsRepository();
     explicit MembershipsRepository(supabase::Client &client);
 
     // Shops where the customer's membership is active, with their owners' names and phones.

@@ -6,8 +6,6 @@
 #include "data/repositories/backend_values.h"
 #include "data/repositories/row_helpers.h"
 
-#include "core/services/supabase_service.h"
-
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
 #include "supabase/realtime.h"
@@ -37,8 +35,6 @@ QCoro::Task<QJsonArray> bookRows(supabase::Client *client, QString table, QStrin
 }
 
 } // namespace
-
-OfflineBooksRepository::OfflineBooksRepository() : m_client(&SupabaseService::instance().client()) {}
 
 OfflineBooksRepository::OfflineBooksRepository(supabase::Client &client) : m_client(&client) {}
 

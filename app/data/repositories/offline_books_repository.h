@@ -29,8 +29,6 @@ struct OfflineCustomerChange
 class OfflineBooksRepository
 {
 public:
-    // Over the process's client (a logic_error before start-up made it).
-    OfflineBooksRepository();
     explicit OfflineBooksRepository(supabase::Client &client);
 
     // The shop's customers, newest first, each with its book's balance and repaid total (none and

@@ -4,7 +4,6 @@
 #include "data/models/order_item_model.h"
 #include "data/repositories/backend_values.h"
 
-#include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
 #include "core/utils/request_key.h"
 
@@ -89,8 +88,6 @@ QJsonValue noteValue(const QString &note)
 }
 
 } // namespace
-
-OrdersRepository::OrdersRepository() : m_client(&SupabaseService::instance().client()) {}
 
 OrdersRepository::OrdersRepository(supabase::Client &client) : m_client(&client) {}
 

@@ -37,8 +37,6 @@ public:
     // Whose orders a read is of: the side decides the caller's column, the embeds and the mapping.
     enum class Side { Shop, Customer };
 
-    // Over the process's client (a logic_error before start-up made it).
-    OrdersRepository();
     explicit OrdersRepository(supabase::Client &client);
 
     // Where a page of history ends: the last row's creation time as the server wrote it (to the

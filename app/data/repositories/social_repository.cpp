@@ -1,14 +1,11 @@
 #include "data/repositories/social_repository.h"
 
-#include "core/services/supabase_service.h"
 #include "core/services/type_error.h"
 
 #include "supabase/client.h"
 #include "supabase/postgrest.h"
 
 using namespace Qt::StringLiterals;
-
-SocialRepository::SocialRepository() : m_client(&SupabaseService::instance().client()) {}
 
 SocialRepository::SocialRepository(supabase::Client &client) : m_client(&client) {}
 

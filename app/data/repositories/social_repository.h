@@ -12,8 +12,6 @@ class Client;
 class SocialRepository
 {
 public:
-    // Over the process's client (a logic_error before start-up made it).
-    SocialRepository();
     explicit SocialRepository(supabase::Client &client);
 
     // Stores a report row as SocialService builds it.

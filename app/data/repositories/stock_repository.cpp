@@ -1,6 +1,5 @@
 #include "data/repositories/stock_repository.h"
 
-#include "core/services/supabase_service.h"
 #include "data/models/json_reader.h"
 
 #include "supabase/client.h"
@@ -23,8 +22,6 @@ QList<ProductModel> productsFromRows(const QJsonArray &rows)
 }
 
 } // namespace
-
-StockRepository::StockRepository() : m_client(&SupabaseService::instance().client()) {}
 
 StockRepository::StockRepository(supabase::Client &client) : m_client(&client) {}
 

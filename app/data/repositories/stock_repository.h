@@ -31,8 +31,6 @@ struct ProductChange
 class StockRepository
 {
 public:
-    // Over the process's client (a logic_error before start-up made it).
-    StockRepository();
     explicit StockRepository(supabase::Client &client);
 
     // Every product of the shop with its cost and profit, newest created first.

@@ -1,6 +1,7 @@
 #include "auth_screens_fixture.h"
 #include "wait.h"
 
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/screens/auth/choose_role_screen.h"
 #include "presentation/screens/auth/lock_screen.h"
 #include "presentation/screens/auth/login_pin_screen.h"
@@ -12,7 +13,7 @@
 
 #include "app_harness.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/navigator_view.h"
 #include "kit/overlay.h"
@@ -45,7 +46,7 @@ QList<kit::RoutePage> pages()
     kit::Registry &registry = kit::Registry::instance();
     QList<kit::RoutePage> list{
         page<PhoneScreen>(QStringLiteral("/auth/username"),
-                          [&registry] { registry.put(new AuthController); }),
+                          [&registry] { registry.put(new AuthController(AppGateController::backend())); }),
         page<PinSetupScreen>(QStringLiteral("/auth/register/pin")),
         page<ChooseRoleScreen>(QStringLiteral("/auth/register/role")),
         page<RegisterProfileScreen>(QStringLiteral("/auth/register/profile")),
@@ -75,7 +76,7 @@ void AuthScreensTest::SetUp()
     sessionStore = std::make_shared<supabase::MemoryLocalStorage>();
     client = testsupport::startAppClient(backend.url(), backend.publishableKey(), sessionStore);
     // Permanent, as the root application's.
-    controller = registry.put(new AuthController, true);
+    controller = registry.put(new AuthController(AppGateController::backend()), true);
     servicetest::settle(client.get());
 }
 

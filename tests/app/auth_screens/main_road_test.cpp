@@ -15,7 +15,7 @@
 #include "presentation/widgets/common/pin_code_field.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 
-#include "core/services/lock_service.h"
+#include "presentation/controllers/auth/lock_service.h"
 
 #include "kit/lifecycle.h"
 #include "kit/overlay.h"

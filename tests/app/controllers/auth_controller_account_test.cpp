@@ -3,9 +3,10 @@
 #include "auth_controller_fixture.h"
 
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 
 #include "kit/ui_locale.h"
 
@@ -40,7 +41,7 @@ TEST_F(AuthControllerTest, LogoutRunsOnceAndLeavesNothingBehind)
     EXPECT_TRUE(controller->staffMode());
     EXPECT_TRUE(QSettings().value(QStringLiteral("session_is_staff")).toBool());
     ASSERT_EQ(route(), QStringLiteral("/shop/dashboard"));
-    registry.put(new CustomerController, true);
+    registry.put(new CustomerController(AppGateController::backend()), true);
     controller->pendingPin = kPin;
     QPointer<ShopController> shop = registry.find<ShopController>();
     ASSERT_TRUE(shop);
@@ -74,7 +75,7 @@ TEST_F(AuthControllerTest, LogoutCompletesOffline)
     controller->pendingUsername = QStringLiteral("far_away");
     controller->staffMode = true;
     secure->items.insert(QStringLiteral("auth_username"), QStringLiteral("far_away"));
-    registry.put(new CustomerController, true);
+    registry.put(new CustomerController(AppGateController::backend()), true);
     ASSERT_TRUE(client->auth().currentSession());
 
     await(controller->logout());

@@ -4,10 +4,11 @@
 #include "app_harness.h"
 
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/overlay.h"
 #include "kit/spawn.h"
@@ -32,15 +33,17 @@ QList<kit::RoutePage> standInPages()
 {
     kit::Registry &registry = kit::Registry::instance();
     return {
-        standIn(QStringLiteral("/auth/username"), [&registry] { registry.put(new AuthController); }),
+        standIn(QStringLiteral("/auth/username"),
+                [&registry] { registry.put(new AuthController(AppGateController::backend())); }),
         standIn(QStringLiteral("/auth/register/pin")),
         standIn(QStringLiteral("/auth/login/pin")),
         standIn(QStringLiteral("/auth/email")),
         standIn(QStringLiteral("/auth/lock")),
         standIn(QStringLiteral("/auth/banned")),
-        standIn(QStringLiteral("/shop/dashboard"), [&registry] { registry.put(new ShopController, true); }),
+        standIn(QStringLiteral("/shop/dashboard"),
+                [&registry] { registry.put(new ShopController(AppGateController::backend()), true); }),
         standIn(QStringLiteral("/customer/home"),
-                [&registry] { registry.put(new CustomerController, true); }),
+                [&registry] { registry.put(new CustomerController(AppGateController::backend()), true); }),
     };
 }
 
@@ -107,7 +110,7 @@ void AuthControllerTest::startClient(const QUrl &url, const std::optional<QStrin
     QObject::connect(client->network(), &QNetworkAccessManager::finished, client.get(),
                      [this](QNetworkReply *reply) { m_requests.append(reply->url().path()); });
     // Permanent, as the root application's: no route closes it.
-    controller = registry.put(new AuthController, true);
+    controller = registry.put(new AuthController(AppGateController::backend()), true);
     servicetest::settle(client.get());
 }
 

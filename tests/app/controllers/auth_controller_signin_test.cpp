@@ -6,7 +6,7 @@
 #include "presentation/controllers/auth/auth_navigation.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 
 #include "l10n/interface_language.h"

@@ -1,5 +1,5 @@
-#include "core/services/edge_function_exception.h"
-#include "core/utils/friendly_error.h"
+#include "data/backend/edge_function_exception.h"
+#include "presentation/errors/friendly_error.h"
 #include "data/models/json_reader.h"
 #include "language_guard.h"
 #include "supabase/errors.h"

@@ -1,4 +1,4 @@
-#include "core/services/edge_function_exception.h"
+#include "data/backend/edge_function_exception.h"
 #include "data/failure.h"
 #include "data/models/json_reader.h"
 #include "data/refusal.h"

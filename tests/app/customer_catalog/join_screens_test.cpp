@@ -1,7 +1,7 @@
 #include "catalog_fixture.h"
 
 #include "core/utils/bidi.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/icon_text_button.h"
 #include "presentation/screens/customer/join_preview_screen.h"
 #include "presentation/screens/customer/join_shop_screen.h"

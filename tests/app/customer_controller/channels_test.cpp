@@ -50,7 +50,7 @@ TEST_F(CustomerControllerTest, MadeWhileSignedOutItLoadsNothing)
     servicetest::await(client->auth().signOut());
     const int failures = kit::spawnFailureCount();
     controller = static_cast<InspectableCustomerController *>(
-        registry.put<CustomerController>(new InspectableCustomerController, true));
+        registry.put<CustomerController>(new InspectableCustomerController(client.get()), true));
     servicetest::settle(client.get());
     QTest::qWait(50);
     EXPECT_EQ(kit::spawnFailureCount(), failures);

@@ -3,7 +3,7 @@
 
 #include "app_harness.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "supabase/auth.h"
 #include "supabase/realtime.h"
@@ -47,7 +47,7 @@ void CustomerControllerTest::TearDown()
 InspectableCustomerController *CustomerControllerTest::startController()
 {
     controller = static_cast<InspectableCustomerController *>(
-        registry.put<CustomerController>(new InspectableCustomerController, true));
+        registry.put<CustomerController>(new InspectableCustomerController(client.get()), true));
     // onInit's loads: the shops, orders, proofs, the debts with both request lists, and messages.
     const bool loaded =
         waitFor([this] { return channelNames(true).size() == 9 && controller->myShops().size() == 2; });
@@ -58,7 +58,7 @@ InspectableCustomerController *CustomerControllerTest::startController()
 
 InspectableCustomerController *CustomerControllerTest::idleController()
 {
-    idle = std::make_unique<InspectableCustomerController>();
+    idle = std::make_unique<InspectableCustomerController>(client.get());
     return idle.get();
 }
 

@@ -31,6 +31,7 @@ public:
     using CustomerController::_cartKey;
     using CustomerController::_loadCart;
     using CustomerController::_reconcileCartWithCatalog;
+    using CustomerController::CustomerController;
     using CustomerController::m_catalogChannel;
     using CustomerController::m_creditRequestsChannel;
     using CustomerController::m_debtsChannel;

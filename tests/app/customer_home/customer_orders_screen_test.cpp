@@ -11,7 +11,7 @@
 #include "presentation/widgets/common/rating_dialog.h"
 
 #include "core/theme/app_theme.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "data/models/order_model.h"
 
 #include "kit/lazy_list.h"

@@ -6,8 +6,8 @@
 #include "language_guard.h"
 #include "services_test_support.h"
 
-#include "core/services/data_export_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/data_export_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/services/type_error.h"
 
 #include "kit/clock.h"

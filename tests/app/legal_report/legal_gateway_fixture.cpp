@@ -1,4 +1,5 @@
 #include "legal_gateway_fixture.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "wait.h"
 
 #include "widget_test_support.h"
@@ -6,7 +7,7 @@
 #include "app_harness.h"
 
 #include "core/services/app_content_service.h"
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/overlay.h"
 #include "kit/ui_locale.h"
@@ -40,7 +41,7 @@ void LegalGatewayTest::SetUp()
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     kit::Overlay::instance().setHost(window.get());
-    auth = kit::Registry::instance().put(new AuthController, true);
+    auth = kit::Registry::instance().put(new AuthController(AppGateController::backend()), true);
 }
 
 void LegalGatewayTest::TearDown()

@@ -10,9 +10,10 @@
 #include "test_environment.h"
 
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/clock.h"
 #include "kit/lifecycle.h"
@@ -64,7 +65,7 @@ protected:
         router.setPages(
             {standIn(QStringLiteral("/auth/username")), standIn(QStringLiteral("/customer/home"))});
         await(client->auth().setSession(customer.refreshToken));
-        auth = registry.put(new AuthController, true);
+        auth = registry.put(new AuthController(AppGateController::backend()), true);
         UserModel::Fields me;
         me.id = customer.id;
         me.username = customer.username;

@@ -5,10 +5,11 @@
 #include "wait.h"
 #include "test_environment.h"
 
-#include "core/services/supabase_service.h"
 #include "core/utils/bidi.h"
+#include "data/backend/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/notifications_card.h"
@@ -72,7 +73,7 @@ protected:
         static const bool themed = (AppTheme::apply(*qApp), true);
         Q_UNUSED(themed);
         // Registered before the client exists: it restores nothing and the test sets the user.
-        auth = registry.put(new AuthController, true);
+        auth = registry.put(new AuthController(AppGateController::backend()), true);
         backend.start(kUser);
         backend.server.handler = [this](const testsupport::RecordedRequest &request) {
             if (request.path() == "/rest/v1/notifications" && request.method == "GET")
@@ -188,7 +189,7 @@ TEST_F(NotificationsViewTest, OpeningMarksAllReadOnlyAfterAGoodLoad)
 
     // A failed load: no PATCH, nothing changes.
     registry.clear();
-    auth = registry.put(new AuthController, true);
+    auth = registry.put(new AuthController(AppGateController::backend()), true);
     signInAs(QStringLiteral("customer"));
     backend.server.requests.clear();
     loadFails = true;

@@ -2,6 +2,7 @@
 #include "wait.h"
 
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_screen.h"
 
@@ -9,8 +10,8 @@
 
 #include "app_harness.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/navigator_view.h"
 #include "kit/overlay.h"
@@ -81,7 +82,7 @@ void OrderDetailsTest::SetUp()
 
     sessionStore = std::make_shared<supabase::MemoryLocalStorage>();
     client = testsupport::startAppClient(backend.url(), backend.publishableKey(), sessionStore);
-    auth = registry.put(new AuthController, true);
+    auth = registry.put(new AuthController(AppGateController::backend()), true);
     openOnly(QStringLiteral("/home"));
 }
 

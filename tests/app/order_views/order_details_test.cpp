@@ -4,10 +4,10 @@
 // and the seeded receipts.
 #include "order_details_fixture.h"
 
-#include "core/services/receipt_service.h"
+#include "presentation/printing/receipt_service.h"
 #include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/order_details_card.h"

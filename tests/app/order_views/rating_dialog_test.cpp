@@ -2,8 +2,8 @@
 // one-time choice, the answers of the backend and a dialog closed while the rating is on its way.
 #include "order_details_fixture.h"
 
-#include "core/services/social_service.h"
-#include "core/utils/friendly_error.h"
+#include "data/services/social_service.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/rating_dialog.h"
 #include "presentation/widgets/common/rating_stars.h"
 #include "presentation/widgets/common/star_row.h"

@@ -4,7 +4,7 @@
 #include "order_views_support.h"
 #include "test_environment.h"
 
-#include "core/services/receipt_service.h"
+#include "presentation/printing/receipt_service.h"
 
 #include "kit/clock.h"
 

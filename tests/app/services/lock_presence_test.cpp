@@ -3,9 +3,9 @@
 #include "services_test_support.h"
 #include "wait.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/lock_service.h"
-#include "core/services/presence_service.h"
+#include "data/services/auth_service.h"
+#include "presentation/controllers/auth/lock_service.h"
+#include "data/services/presence_service.h"
 
 #include "kit/clock.h"
 #include "kit/lifecycle.h"

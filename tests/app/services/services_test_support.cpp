@@ -1,7 +1,7 @@
 #include "services_test_support.h"
 #include "wait.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

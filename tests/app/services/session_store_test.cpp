@@ -2,7 +2,7 @@
 #include "services_test_support.h"
 
 #include "core/services/otp_cooldown.h"
-#include "core/services/secure_local_storage.h"
+#include "data/backend/secure_local_storage.h"
 
 #include "kit/clock.h"
 

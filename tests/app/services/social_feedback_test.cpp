@@ -1,11 +1,11 @@
 // The rows reports and feedback send (optional keys left out), ratings, and the feedback window.
 #include "services_test_support.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/feedback_service.h"
-#include "core/services/social_service.h"
-#include "core/services/storage_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/services/feedback_service.h"
+#include "data/services/social_service.h"
+#include "data/services/storage_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/services/type_error.h"
 
 #include "kit/clock.h"

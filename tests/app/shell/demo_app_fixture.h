@@ -10,8 +10,8 @@
 #include "demo_account.h"
 #include "test_environment.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(testsupport::showRouterWindow(window, AppPages::pages()));
         client = testsupport::startAppClient(backend.url(), backend.publishableKey(),
                                              std::make_shared<supabase::MemoryLocalStorage>());
-        auth = registry.put(new AuthController, true);
+        auth = registry.put(new AuthController(AppGateController::backend()), true);
         registry.put(new AppGateController, true);
     }
 

@@ -16,8 +16,8 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/navigator_view.h"
 #include "kit/registry.h"
@@ -187,7 +187,7 @@ TEST_F(GateGatewayTest, TheUserChannelFollowsTheSessionAndCarriesOnlyTheCallersR
 {
     const TestUser amina = b.createUser(QStringLiteral("shop"));
     const TestUser other = b.createUser(QStringLiteral("customer"));
-    registry.put(new AuthController, true);
+    registry.put(new AuthController(AppGateController::backend()), true);
     AppGateController *gate = registry.put(new AppGateController, true);
     ASSERT_TRUE(shelltest::waitFor([&] { return joined(gate->settingsChannel()); }, 10000));
     EXPECT_EQ(channels(QStringLiteral("user_gate")), 0) << "none while signed out";
@@ -256,10 +256,10 @@ TEST_F(GateGatewayTest, FindOrderByIdNeverAnswersAStrangersOrder)
         await(AuthService::instance().login(c.who->username, c.who->pin));
         std::optional<OrderModel> order;
         if (c.shopSide) {
-            ShopController controller;
+            ShopController controller(AppGateController::backend());
             order = await(controller.findOrderById(c.id));
         } else {
-            CustomerController controller;
+            CustomerController controller(AppGateController::backend());
             order = await(controller.findOrderById(c.id));
         }
         EXPECT_EQ(order.has_value(), c.found) << c.who->username.toStdString() << " " << c.id.toStdString();
@@ -273,7 +273,7 @@ TEST_F(GateGatewayTest, FindOrderByIdNeverAnswersAStrangersOrder)
     }
 
     // Signed out: nothing, and no request.
-    ShopController signedOut;
+    ShopController signedOut(AppGateController::backend());
     const int before = int(paths.size());
     EXPECT_FALSE(await(signedOut.findOrderById(orderId)).has_value());
     EXPECT_EQ(paths.size(), before);
@@ -287,10 +287,10 @@ TEST_F(GateGatewayTest, FindOrderByIdTakesTheControllersListsFirst)
     OrderModel::Fields finished;
     finished.id = QStringLiteral("history-1");
     finished.status = QStringLiteral("completed");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     shop.orders.set(QList<OrderModel>{OrderModel(current)});
     shop.orderHistory.set(QList<OrderModel>{OrderModel(finished)});
-    CustomerController customer;
+    CustomerController customer(AppGateController::backend());
     customer.orderHistory.set(QList<OrderModel>{OrderModel(finished)});
     const int before = int(paths.size());
     EXPECT_EQ(await(shop.findOrderById(QStringLiteral("current-1")))->status(), QStringLiteral("pending"));

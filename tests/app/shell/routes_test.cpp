@@ -7,11 +7,12 @@
 #include "data/models/payment_request.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "routes/app_pages.h"
 #include "routes/missing_argument_view.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/navigator_view.h"
 #include "kit/registry.h"
@@ -130,7 +131,7 @@ protected:
         router.setPages(pages);
         open(QStringLiteral("/legal"));
         registry.remove<AuthController>(true);
-        auth = registry.put(new AuthController, true);
+        auth = registry.put(new AuthController(AppGateController::backend()), true);
         window = std::make_unique<QWidget>();
         window->resize(480, 800);
         router.view()->setParent(window.get());

@@ -11,7 +11,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/navigator_view.h"
 #include "kit/overlay.h"

@@ -12,7 +12,7 @@
 #include "presentation/screens/shared/update_screen.h"
 #include "presentation/widgets/common/app_button.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/clock.h"
 #include "kit/navigator_view.h"

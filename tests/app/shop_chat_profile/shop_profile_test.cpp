@@ -6,10 +6,11 @@
 
 #include "app_harness.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/receipt_service.h"
-#include "core/utils/friendly_error.h"
+#include "data/services/auth_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/errors/friendly_error.h"
+#include "presentation/printing/receipt_service.h"
 #include "presentation/screens/shop/shop_invite_card.h"
 #include "presentation/screens/shop/shop_profile_screen.h"
 #include "presentation/widgets/common/app_button.h"
@@ -76,7 +77,7 @@ protected:
     {
         QSettings().setValue(QStringLiteral("session_is_staff"), staff);
         // Permanent: the stand-in routes come and go under it.
-        auth = registry.put(new AuthController, true);
+        auth = registry.put(new AuthController(AppGateController::backend()), true);
         EXPECT_TRUE(waitFor([&] { return auth->currentUser().has_value(); }));
         EXPECT_EQ(auth->staffMode(), staff);
         push(QStringLiteral("/shop/profile"));

@@ -1,6 +1,7 @@
 // What the controller holds of a shop's orders and products: the live orders after sign-in, the
 // history a page at a time, the period's total as the database sums it, and a live change of an
 // order or a product merged as one row.
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "shop_fixture.h"
 
 #include "services_test_support.h"
@@ -80,7 +81,7 @@ TEST_F(ShopControllerTest, HistoryPagesFollowOneAnotherWithoutDuplicatesOrGapsAc
         expected.append(row.toObject().value(QStringLiteral("id")).toString());
     ASSERT_EQ(expected.size(), 130);
 
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.setHistoryRange(std::nullopt));
     ASSERT_EQ(shop.orderHistory().size(), ShopController::historyPageSize);
     EXPECT_FALSE(shop.historyComplete());
@@ -131,7 +132,7 @@ TEST_F(ShopControllerTest, PeriodFiguresEqualTheOrdersWhateverDaysTheyCut)
         {now.addDays(-9).addSecs(-3 * 3600), now.addDays(-2).addSecs(5 * 3600)},
         {now.addSecs(-20 * 3600), now.addSecs(-10 * 3600)}, // within two days
         {now.addDays(-5), now.addDays(-5)}};                // one instant
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     for (const auto &[from, to] : periods) {
         servicetest::await(shop.setHistoryRange(DateRange{from, to}));
         const QJsonArray sum =

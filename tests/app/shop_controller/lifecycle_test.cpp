@@ -3,8 +3,9 @@
 #include "shop_fixture.h"
 
 #include "presentation/controllers/common/role_controller_support.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "routes/app_pages.h"
 
 #include "kit/spawn.h"
@@ -16,6 +17,8 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QTimer>
+
+#include <stdexcept>
 
 using namespace shoptest;
 
@@ -61,7 +64,7 @@ TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
     su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
     order("pending");
     su("revoke select on public.credit_requests from authenticated");
-    registry.put(new ShopController, true);
+    registry.put(new ShopController(AppGateController::backend()), true);
     controller = registry.find<ShopController>();
     ASSERT_TRUE(
         waitFor([this] { return controller->orders().size() == 1 && controller->products().size() == 1; }));
@@ -95,7 +98,7 @@ TEST_F(ShopControllerTest, AProductPhotoEmbedFailureStillLoadsTheOrders)
 {
     order("pending");
     su("revoke select on public.products from authenticated");
-    ShopController idle;
+    ShopController idle(AppGateController::backend());
     servicetest::await(idle.loadOrders());
     EXPECT_EQ(idle.orders().size(), 1);
 }
@@ -112,7 +115,7 @@ TEST_F(ShopControllerTest, ACustomersNewOrderReachesTheListLive)
 TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
 {
     servicetest::await(client->auth().signOut());
-    ShopController idle;
+    ShopController idle(AppGateController::backend());
     for (auto load :
          {&ShopController::loadProducts, &ShopController::loadClients, &ShopController::loadOrders}) {
         bool failed = false;
@@ -123,6 +126,18 @@ TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
         }
         EXPECT_TRUE(failed);
     }
+}
+
+TEST_F(ShopControllerTest, AControllerGivenNoClientNeverFallsBackToTheProcesssOne)
+{
+    // Signed in, and the process has a client: only the one given counts.
+    ShopController unbound(nullptr);
+    for (auto load : {&ShopController::loadShop, &ShopController::loadProducts, &ShopController::loadClients,
+                      &ShopController::loadOrders, &ShopController::loadOfflineCustomers}) {
+        EXPECT_THROW(servicetest::await((unbound.*load)()), std::logic_error);
+    }
+    EXPECT_EQ(unbound.products().size(), 0);
+    EXPECT_FALSE(unbound.shop().has_value());
 }
 
 namespace {
@@ -177,7 +192,7 @@ TEST_F(ShopControllerTest, TheShopRowAndItsBankNumbers)
     su("update shops set photo_url = 'http://photo' where id = '{A}';"
        "insert into shop_bank_accounts (shop_id, bank, number) values ('{A}', 'sedad', '111'), ('{A}', "
        "'click', '222')");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.toggleShopStatus());
     EXPECT_EQ(one("select is_open from shops where id = '{A}'"), "false")
         << "nothing sent before the row loads";

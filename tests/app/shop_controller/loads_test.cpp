@@ -1,4 +1,5 @@
 // The lists' figures and bounds as the shop's screens read them.
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "shop_fixture.h"
 
 #include <QJsonObject>
@@ -25,7 +26,7 @@ TEST_F(ShopControllerTest, ClientFiguresComeFromEveryOrderAndDebtOfTheClient)
     order("completed");
     order("cancelled", "is_archived", "true");
     su("insert into orders (shop_id, customer_id, status, total) values ('{B}', '{U}', 'pending', 1)");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadClients());
 
     struct Expected
@@ -66,7 +67,7 @@ TEST_F(ShopControllerTest, TheNewClientFlagRisesOnlyWhenAKnownListGrows)
         return user.id;
     };
     su("update shop_customers set is_active = false");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadClients());
     EXPECT_TRUE(shop.clients().isEmpty());
 
@@ -112,7 +113,7 @@ TEST_F(ShopControllerTest, OfflineFiguresSumTheWholeLedgerOnce)
                    .arg(id)
                    .arg(amount));
     }
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadOfflineCustomers());
     ASSERT_EQ(shop.offlineCustomers().size(), 3);
     for (const auto &c : cases) {
@@ -143,7 +144,7 @@ TEST_F(ShopControllerTest, ConversationsKeepEachCustomersNewestMessageOfTheLastD
     // The manual clock stands where the fixture started it: bring it to the database's time, so the
     // bound falls between the 24-hour-old message and the one a second older.
     clock.setNow(QDateTime::currentDateTime());
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadConversations());
     ASSERT_EQ(shop.conversations().size(), 1);
     EXPECT_EQ(shop.conversations().value(0).customerId(), customer.id);
@@ -164,7 +165,7 @@ TEST_F(ShopControllerTest, AnOlderLoadFinishingLastDoesNotOverwriteANewerOne)
        " (select true from pg_sleep(case when exists (select 1 from public.hold_reads) then 1.5 else 0 "
        "end)))");
     su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     QCoro::Task<> older = shop.loadProducts();
     QTest::qWait(300);
     su("delete from public.hold_reads");

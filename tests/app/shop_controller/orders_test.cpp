@@ -1,5 +1,6 @@
 // Order operations: the procedure, the reloads, then the customer's notification with its exact
 // texts; the ready write moves only a preparing order and tells the customer only then.
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "shop_fixture.h"
 
 #include <QJsonObject>
@@ -28,7 +29,7 @@ TEST_F(ShopControllerTest, AcceptTellsTheCustomerInTheShopsLanguage)
         const char *language, *title, *body;
     } cases[] = {{"ar", "طلبك قيد التحضير", "يتم تحضير طلبك الآن — جاهز خلال 20 دقيقة"},
                  {"fr", "Commande en préparation", "Votre commande est en préparation — prête dans 20 min"}};
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     int sent = 0;
     for (const auto &c : cases) {
         useLanguage(QString::fromUtf8(c.language));
@@ -47,7 +48,7 @@ TEST_F(ShopControllerTest, AcceptTellsTheCustomerInTheShopsLanguage)
 TEST_F(ShopControllerTest, RefusalAndReturnBodiesFollowTheReason)
 {
     useLanguage("fr");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     const QString refused = order("pending");
     servicetest::await(shop.rejectOrder(refused, ""));
     QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
@@ -65,7 +66,7 @@ TEST_F(ShopControllerTest, RefusalAndReturnBodiesFollowTheReason)
 
 TEST_F(ShopControllerTest, AFailedReloadAfterTheChangeStillTellsTheCustomer)
 {
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     const QString id = order("pending");
     su("revoke select on public.products, public.shop_products from authenticated");
     servicetest::await(shop.acceptOrder(id, 5));
@@ -76,7 +77,7 @@ TEST_F(ShopControllerTest, AFailedReloadAfterTheChangeStillTellsTheCustomer)
 
 TEST_F(ShopControllerTest, AProcedureRefusalReachesTheCallerAndTellsNobody)
 {
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     const QString id = order("completed");
     bool refused = false;
     try {
@@ -91,7 +92,7 @@ TEST_F(ShopControllerTest, AProcedureRefusalReachesTheCallerAndTellsNobody)
 
 TEST_F(ShopControllerTest, MarkingAFinishedOrderReadyChangesNothing)
 {
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     const QString id = order("preparing");
     servicetest::await(shop.loadOrders());
     su(QStringLiteral("update orders set status = 'completed' where id = '%1'").arg(id));
@@ -105,7 +106,7 @@ TEST_F(ShopControllerTest, MarkingAFinishedOrderReadyChangesNothing)
 
 TEST_F(ShopControllerTest, MarkingAPreparingOrderReadyTellsTheCustomer)
 {
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     const QString id = order("preparing");
     const QString foreign =
         one("insert into orders (shop_id, customer_id, status, total) values ('{B}', '{U}', 'preparing', 1) "
@@ -124,7 +125,7 @@ TEST_F(ShopControllerTest, MarkingAPreparingOrderReadyTellsTheCustomer)
 
 TEST_F(ShopControllerTest, AnAutomaticReadyRunsOnceAtATime)
 {
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     const QString id = order("preparing");
     QCoro::Task<> first = shop.autoReadyOrder(id);
     QCoro::Task<> second = shop.autoReadyOrder(id);
@@ -141,7 +142,7 @@ TEST_F(ShopControllerTest, AnAutomaticReadyRunsOnceAtATime)
 
 TEST_F(ShopControllerTest, RefusedAutomaticReadiesShareOneOrdersReload)
 {
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     QStringList ids;
     for (int i = 0; i < 4; ++i)
         ids.append(order("preparing"));
@@ -205,7 +206,7 @@ TEST_F(ShopControllerTest, ReturningAnInShopSaleReloadsStockAndTheBuyersBook)
     su(QStringLiteral(
            "insert into offline_debts (offline_customer_id, shop_id, amount) values ('%1', '{A}', 30)")
            .arg(buyer));
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadOfflineCustomers());
     ASSERT_EQ(shop.offlineCustomers().size(), 1);
     ASSERT_EQ(shop.offlineCustomers()[0].balance(), 30_dec);

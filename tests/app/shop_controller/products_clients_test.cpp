@@ -1,5 +1,6 @@
 // Products, client removal and proof decisions against the gateway; the exact request shapes
 // against a scripted server.
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "shop_fixture.h"
 
 #include <QJsonDocument>
@@ -20,7 +21,7 @@ TEST(ShopControllerRequests, RestockSendsTheExpiryOnlyWhenGivenAndRefusalSendsAN
     servicetest::ScriptedBackend scripted;
     scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
     scripted.answerAll(200, "[]");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.restoreStock("p1", std::nullopt, 2.5_dec));
     servicetest::await(shop.restoreStock("p1", QDate(2026, 3, 5), 1_dec));
     PaymentProofModel::Fields proof;
@@ -62,7 +63,7 @@ TEST(ShopControllerRequests, ClientsTakeTwoRequestsWhateverTheirNumberOrHistory)
             200, R"([{"customer_id":"c1","orders":2,"owed":0,"repaid":0,"entries":0},)"
                  R"({"customer_id":"c2","orders":0,"owed":9.5,"repaid":2.5,"entries":2}])");
     };
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadClients());
     EXPECT_EQ(scripted.server.requests.size(), 2);
     ASSERT_EQ(shop.clients().size(), 40);
@@ -78,7 +79,7 @@ TEST_F(ShopControllerTest, NewProductNoticesReachFormerMembersToo)
 {
     useLanguage("fr");
     su("update shop_customers set is_active = false where customer_id = '{S}'");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     // The shop's row is not loaded: its name is empty.
     servicetest::await(shop.notifyCustomersNewProduct(QString::fromUtf8("حليب"), "Lait", "prod-1"));
     for (const QString &recipient : {customer.id, stranger.id}) {
@@ -90,7 +91,7 @@ TEST_F(ShopControllerTest, NewProductNoticesReachFormerMembersToo)
 
 TEST_F(ShopControllerTest, NewProductNoticesNameTheShop)
 {
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.notifyCustomersNewProduct(QString::fromUtf8("حليب"), "Lait", "prod-1"));
     const QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
@@ -102,7 +103,7 @@ TEST_F(ShopControllerTest, NewProductNoticesNameTheShop)
 
 TEST_F(ShopControllerTest, RemovingAClientAnswersTheRefusalOrDropsAndTellsThem)
 {
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadClients());
     ASSERT_EQ(shop.clients().size(), 2);
@@ -140,7 +141,7 @@ TEST_F(ShopControllerTest, ProofDecisionsLeaveThePendingListAndTellTheCustomer)
            "insert into payment_proofs (shop_id, customer_id, order_id, type, bank, image_url, amount) "
            "values ('{A}', '{U}', '%1', 'order', 'sedad', 'u', 10)")
            .arg(orderId));
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadPendingPayments());
     servicetest::await(shop.loadRepayments(std::nullopt));
     ASSERT_EQ(shop.pendingPayments().size(), 3);
@@ -180,7 +181,7 @@ TEST_F(ShopControllerTest, ProductWritesNeverReachAnotherShopsProduct)
 {
     const QString foreign = one("insert into products (shop_id, name_ar, name_fr, price, stock) "
                                 "values ('{B}', 'p', 'p', 10, 5) returning id::text");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.updateProduct(foreign, QJsonObject{{"price", 1}}));
     servicetest::await(shop.deleteProduct(foreign));
     EXPECT_EQ(one(QStringLiteral("select price from products where id = '%1'").arg(foreign)), "10");

@@ -3,7 +3,7 @@
 
 #include "app_harness.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "routes/app_pages.h"
 
 #include "kit/spawn.h"

@@ -5,6 +5,7 @@
 
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/screens/shop/dash_card.h"
 #include "presentation/screens/shop/dashboard_previews.h"
 #include "presentation/screens/shop/shop_dashboard_screen.h"
@@ -301,7 +302,7 @@ namespace {
 
 TEST_F(ShopDashboard, AStaffSessionShowsTheStaffBanner)
 {
-    auto *auth = registry.put(new AuthController, true);
+    auto *auth = registry.put(new AuthController(AppGateController::backend()), true);
     servicetest::settle(client.get());
     ShopDashboardScreen *screen = openDashboard();
     ASSERT_NE(screen, nullptr);

@@ -2,6 +2,7 @@
 // scripted server, and the live counts over the loaded lists.
 #include "core/utils/date_range.h"
 #include "core/utils/fmt.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "shop_fixture.h"
 
 #include <QJsonDocument>
@@ -49,7 +50,7 @@ TEST_F(ShopControllerTest, AMidnightOrderCountsInItsOwnDayOnlyAndDatedRowsKeepTh
        "insert into offline_debts (offline_customer_id, shop_id, amount, created_at) values"
        " ('00000000-0000-4000-8000-0000000000f1', '{A}', 7, '2026-03-10T00:00:00+04:00'),"
        " ('00000000-0000-4000-8000-0000000000f1', '{A}', -3, '2026-03-10T20:00:00+04:00')");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     // The dashboard's picked day: from D 00:00 to D 00:00.
     const FinanceSummary day =
         servicetest::await(shop.computeFinance(localMidnight(kDay), localMidnight(kDay)));
@@ -113,7 +114,7 @@ TEST_F(ShopControllerTest, RankingsCountAnOrderOnItsLocalDay)
        " ('00000000-0000-4000-8000-000000000001', 'a', 'a', 'par_unite', 2, 50, 100, 5),"
        " ('00000000-0000-4000-8000-000000000002', 'b', 'b', 'par_unite', 1, 50, 50, 10),"
        " ('00000000-0000-4000-8000-000000000003', 'c', 'c', 'par_unite', 1, 1000, 1000, 10)");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     const QList<TopCustomerStat> day =
         servicetest::await(shop.topCustomers(localMidnight(kDay), localMidnight(kDay)));
     ASSERT_EQ(day.size(), 1);
@@ -143,7 +144,7 @@ TEST_F(ShopControllerTest, ACreditSaleReturnedIsNoCashReceivedButARepaymentIs)
             " values ('{A}', '{U}', 'preparing', 500, 500, true) returning id::text");
     su("insert into debts (customer_id, shop_id, amount, description) values"
        " ('{U}', '{A}', 500, 'credit_purchase'), ('{U}', '{A}', 100, 'manual_debt')");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.returnOrder(sale, QString::fromUtf8("abîmé")));
     ASSERT_EQ(one("select count(*)::text from debts where amount = -500"), "1");
     servicetest::await(shop.recordManualPayment(customer.id, 40_dec));
@@ -184,7 +185,7 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedSumOrDebtReadFailsTheFig
                                                               {"amount":100}])");
         return ScriptedResponse::json(500, R"({"message":"down"})");
     };
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     const QDateTime day(kDay, QTime(0, 0));
     const FinanceSummary summary = servicetest::await(shop.computeFinance(day, day));
     EXPECT_EQ(summary.revenue, 80);
@@ -244,7 +245,7 @@ TEST(ShopFinanceFigures, ExpiringSoonRunsFromTodayToSevenDaysAheadInStockOnly)
 {
     kit::ManualClock clock(QDateTime(kDay, QTime(15, 30)));
     kit::ScopedClock scoped(&clock);
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     shop.products = QList<ProductModel>{product("week", 1, kDay.addDays(7), 2),
                                         product("today", 0.5, kDay, 4),
                                         product("eight", 1, kDay.addDays(8)),
@@ -273,7 +274,7 @@ TEST(ShopFinanceFigures, DebtCountsIgnoreNegativeBalancesAndSettledNeedsHistory)
         f.hasDebtHistory = history;
         return OfflineCustomerModel(f);
     };
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     shop.clients = QList<ShopCustomerModel>{client(50_dec, true), client(-10_dec, true), client(0_dec, false),
                                             client(std::nullopt, false)};
     shop.offlineCustomers =

@@ -1,4 +1,5 @@
 // Offline customers' books against the gateway, and the request shapes against a scripted server.
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "shop_fixture.h"
 
 #include <QJsonDocument>
@@ -20,7 +21,7 @@ TEST(ShopOfflineRequests, ReadsNameTheShopAndDoneWritesOutliveAFailingReload)
             return testsupport::ScriptedResponse::json(500, R"({"message":"down"})");
         return testsupport::ScriptedResponse::json(200, "[]");
     };
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.addOfflineLedgerEntry("oc1", "", -25_dec));
     servicetest::await(shop.updateOfflineCustomer("oc1", {{"credit_limit", 10}}));
     EXPECT_THROW(servicetest::await(shop.getOfflineDebts("oc1")), std::exception);
@@ -47,7 +48,7 @@ TEST(ShopOfflineRequests, ReadsNameTheShopAndDoneWritesOutliveAFailingReload)
 
 TEST_F(ShopControllerTest, AnOfflineCustomerStartsOpenAtZeroAndSendsNoEmptyPhone)
 {
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.addOfflineCustomer("Sidi", ""));
     servicetest::await(shop.addOfflineCustomer("Mina", "22334455"));
     EXPECT_EQ(one("select string_agg(name || '/' || coalesce(phone, '~') || '/' || credit_enabled || '/' || "
@@ -82,7 +83,7 @@ TEST_F(ShopControllerTest, AConversionMovesTheBookOnlyToAMember)
                             "returning id::text");
     su("insert into offline_debts (offline_customer_id, shop_id, amount) values ('" + off + "', '{A}', 30)");
     su("update shop_customers set is_active = false where customer_id = '{S}'");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadOfflineCustomers());
     EXPECT_THROW(servicetest::await(shop.convertOfflineToApp(off, stranger.id)), std::exception);
     EXPECT_EQ(shop.offlineCustomers().size(), 1);

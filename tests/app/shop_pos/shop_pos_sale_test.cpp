@@ -4,9 +4,11 @@
 #include "gateway_client.h"
 #include "scripted_server.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
+#include "presentation/controllers/shop/shop_controller.h"
+#include "routes/app_pages.h"
 
 #include <QJsonDocument>
 
@@ -435,10 +437,14 @@ TEST_F(ShopPosSaleTest, ARefusedSaleKeepsEverythingAndADoubleTapRecordsOnce)
 // gets the same sale back, so the backend holds one; the next sale has a key of its own.
 TEST_F(ShopPosSaleTest, SavingAgainAfterALostAnswerRecordsTheSaleOnce)
 {
+    LosingProxy proxy("pos_sale", client->auth().currentSession()->refreshToken);
+    // A controller keeps the client it was made with: the one made now sends through the proxy.
+    registry.remove<ShopController>(true);
+    AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
+    controller = registry.find<ShopController>();
     ShopSellScreen *sell = ready(3);
     ASSERT_NE(sell, nullptr);
     sell->_chooseAnonymous();
-    LosingProxy proxy("pos_sale", client->auth().currentSession()->refreshToken);
     save(sell);
     ASSERT_TRUE(waitFor([&] { return !sell->saving() && !bars.isEmpty(); }));
     EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
@@ -464,6 +470,8 @@ TEST_F(ShopPosSaleTest, SavingAgainAfterALostAnswerRecordsTheSaleOnce)
     for (qsizetype i = 1; i <= firstPress; ++i)
         EXPECT_EQ(keys.at(i), keys.at(0)) << i;
     EXPECT_NE(keys.last(), keys.at(0));
+    // Gone before the proxy's client.
+    registry.remove<ShopController>(true);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "widget_test_support.h"
 
-#include "core/services/receipt_service.h"
+#include "presentation/printing/receipt_service.h"
 #include "core/utils/bidi.h"
 #include "l10n/app_localizations.h"
 #include "presentation/screens/shop/product_form_checks.h"

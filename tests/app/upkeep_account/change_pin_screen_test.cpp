@@ -6,7 +6,7 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 
 #include <QTest>
 

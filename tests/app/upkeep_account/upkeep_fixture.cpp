@@ -2,6 +2,7 @@
 
 #include "app_harness.h"
 
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/screens/auth/ban_screen.h"
 #include "presentation/screens/auth/change_pin_screen.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -42,7 +43,7 @@ void UpkeepTest::SetUp()
         standIn(QStringLiteral("/profile")),
         {QStringLiteral("/auth/username"),
          [](const QVariant &) { return new QLabel(QStringLiteral("username")); },
-         [this] { registry.put(new AuthController); },
+         [this] { registry.put(new AuthController(AppGateController::backend())); },
          {}},
         standIn(QStringLiteral("/auth/lock")),
         standIn(QStringLiteral("/auth/email")),

@@ -5,6 +5,7 @@
 #include "../widgets/widget_test_support.h"
 
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/auth/email_verify_screen.h"
 #include "presentation/screens/auth/forgot_pin_screen.h"
@@ -32,13 +33,15 @@ QList<kit::RoutePage> pages()
          {},
          {}},
         {QStringLiteral("/auth/forgot/reset"), [](const QVariant &) { return new ForgotPinScreen; }, {}, {}},
-        standIn(QStringLiteral("/auth/username"), [&registry] { registry.put(new AuthController); }),
+        standIn(QStringLiteral("/auth/username"),
+                [&registry] { registry.put(new AuthController(AppGateController::backend())); }),
         standIn(QStringLiteral("/auth/login/pin")),
         standIn(QStringLiteral("/auth/lock")),
         standIn(QStringLiteral("/auth/banned")),
-        standIn(QStringLiteral("/shop/dashboard"), [&registry] { registry.put(new ShopController, true); }),
+        standIn(QStringLiteral("/shop/dashboard"),
+                [&registry] { registry.put(new ShopController(AppGateController::backend()), true); }),
         standIn(QStringLiteral("/customer/home"),
-                [&registry] { registry.put(new CustomerController, true); }),
+                [&registry] { registry.put(new CustomerController(AppGateController::backend()), true); }),
     };
 }
 

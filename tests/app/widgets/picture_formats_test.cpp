@@ -2,7 +2,7 @@
 // itself, a downloaded picture (the stock list's and product form's), a file shown in the photo
 // picker and a picked file as it is stored. Each shows the colours of its two halves.
 #include "core/services/network_image_cache.h"
-#include "core/services/storage_service.h"
+#include "data/services/storage_service.h"
 #include "presentation/widgets/common/network_image.h"
 #include "presentation/widgets/common/photo_picker.h"
 #include "scripted_server.h"

@@ -1,4 +1,4 @@
-#include "core/utils/product_query.h"
+#include "data/models/product_query.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/product_filter_bar.h"
 #include "widget_test_support.h"

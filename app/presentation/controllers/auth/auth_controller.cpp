@@ -6,17 +6,16 @@
 #include "data/repositories/accounts_repository.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/edge_function_exception.h"
-#include "core/services/lock_service.h"
 #include "core/services/notification_service.h"
-#include "core/services/storage_service.h"
-#include "core/services/supabase_service.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/friendly_error.h"
+#include "data/backend/edge_function_exception.h"
 #include "data/failure.h"
 #include "data/refusal.h"
+#include "data/services/auth_service.h"
+#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
+#include "presentation/controllers/auth/lock_service.h"
+#include "presentation/errors/friendly_error.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -30,6 +29,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 using namespace AuthNavigation;
@@ -38,7 +38,7 @@ namespace {
 
 constexpr std::chrono::seconds kErrorLifetime{10};
 
-QCoro::Task<std::optional<UserModel>> attachPhoto(UserModel user, QString photo)
+QCoro::Task<std::optional<UserModel>> attachPhoto(supabase::Client &backend, UserModel user, QString photo)
 {
     const bool shop = user.role() == "shop"_L1;
     QString url;
@@ -46,7 +46,7 @@ QCoro::Task<std::optional<UserModel>> attachPhoto(UserModel user, QString photo)
         url = co_await StorageService::instance().uploadShopPhoto(photo, user.id());
     else
         url = co_await StorageService::instance().uploadProfilePhoto(photo, user.id());
-    co_await AccountsRepository().setPhotoUrl(user.id(), url, shop);
+    co_await AccountsRepository(backend).setPhotoUrl(user.id(), url, shop);
     co_return co_await AuthService::instance().getCurrentUser();
 }
 
@@ -58,7 +58,9 @@ int AuthController::lockoutMinutes(const QDateTime &now, const QDateTime &locked
     return int(ms / 60000) + 1;
 }
 
-AuthController::AuthController(QObject *parent) : kit::Controller(parent) {}
+AuthController::AuthController(supabase::Client *backend, QObject *parent)
+    : kit::Controller(parent), m_backend(backend)
+{}
 
 AuthController::~AuthController() = default;
 
@@ -67,15 +69,21 @@ AuthService &AuthController::authService() const
     return AuthService::instance();
 }
 
+supabase::Client &AuthController::backend() const
+{
+    if (!m_backend)
+        throw std::logic_error("the account controller was made before the backend client");
+    return *m_backend;
+}
+
 void AuthController::onInit()
 {
     kit::spawn(_restoreSession(), "session restore");
-    auto &supabase = SupabaseService::instance();
-    if (!supabase.hasClient())
+    if (!m_backend)
         return;
     // A session ended elsewhere (revoked, refused refresh) leads back to the username screen;
     // the sign-out that logout() itself causes arrives while loggingOut is set.
-    connect(&supabase.client().auth(), &supabase::Auth::authStateChanged, this,
+    connect(&m_backend->auth(), &supabase::Auth::authStateChanged, this,
             [this](const supabase::AuthState &state) {
                 if (state.event == supabase::AuthChangeEvent::SignedOut && !loggingOut && currentUser())
                     kit::spawn(logout(), "logout after the session ended");
@@ -210,7 +218,7 @@ QCoro::Task<> AuthController::_tellAccountLanguage()
     fields.language = code;
     currentUser = UserModel(std::move(fields));
     try {
-        co_await AccountsRepository().setLanguage(user->id(), code);
+        co_await AccountsRepository(backend()).setLanguage(user->id(), code);
     } catch (...) {
         // The next sign-in or start-up tries again.
     }
@@ -302,7 +310,7 @@ QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QStrin
         if (photo) {
             // A photo that cannot be stored leaves the account without one; the flow goes on.
             try {
-                if (const std::optional<UserModel> withPhoto = co_await attachPhoto(user, *photo))
+                if (const std::optional<UserModel> withPhoto = co_await attachPhoto(backend(), user, *photo))
                     user = *withPhoto;
             } catch (...) {
             }
@@ -494,7 +502,7 @@ QCoro::Task<> AuthController::_cancelDeletionIfScheduled()
     const kit::Guard self(this);
     ++m_withdrawalsRunning;
     try {
-        const bool cancelled = co_await AccountsRepository().cancelAccountDeletion();
+        const bool cancelled = co_await AccountsRepository(backend()).cancelAccountDeletion();
         if (cancelled)
             AppSnackbar::success(Texts::accountDeletionCancelled());
     } catch (...) {

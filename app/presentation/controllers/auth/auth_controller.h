@@ -16,6 +16,10 @@
 #include <exception>
 #include <optional>
 
+namespace supabase {
+class Client;
+}
+
 class AuthService;
 
 // The one account controller: the signed-in profile, the state the sign-in screens show, every
@@ -28,11 +32,14 @@ public:
     // Lock-out window of a PIN flow: whole minutes left, rounded down, plus one.
     static int lockoutMinutes(const QDateTime &now, const QDateTime &lockedUntil);
 
-    // Builds nothing and talks to nobody until registered (onInit).
-    explicit AuthController(QObject *parent = nullptr);
+    // Builds nothing and talks to nobody until registered (onInit). `backend`: the client the
+    // account writes use; null when start-up made none.
+    explicit AuthController(supabase::Client *backend, QObject *parent = nullptr);
     ~AuthController() override;
 
     AuthService &authService() const;
+    // The client given at construction; a programming error (logic_error) without one.
+    supabase::Client &backend() const;
 
     // Observable state.
     kit::Rx<std::optional<UserModel>> currentUser;
@@ -107,6 +114,8 @@ Q_SIGNALS:
     void deletionWithdrawalFinished();
 
 private:
+    QPointer<supabase::Client> m_backend;
+
     QCoro::Task<> _restoreSession();
     void _setLoading(bool value);
     void _setError(const Failure &failure);

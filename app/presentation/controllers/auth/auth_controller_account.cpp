@@ -8,9 +8,9 @@
 
 #include "data/repositories/accounts_repository.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/lock_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "presentation/controllers/auth/lock_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/guard.h"
 #include "kit/registry.h"
@@ -140,7 +140,7 @@ QCoro::Task<> AuthController::setLanguage(QString language)
         co_return;
     // The interface has switched already; the profile's copy follows when it can.
     try {
-        co_await AccountsRepository().setLanguage(*userId, language);
+        co_await AccountsRepository(backend()).setLanguage(*userId, language);
         const std::optional<UserModel> user = co_await authService().getCurrentUser();
         if (self && _isSessionUser(user))
             currentUser = user;

@@ -1,7 +1,6 @@
 #include "presentation/controllers/common/role_controller_support.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
 
 #include "kit/spawn.h"
 
@@ -12,13 +11,14 @@
 
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcRoles, "korvani.orders")
 
 namespace roles {
 
-QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<OrderModel>> lists,
-                                                 OrdersRepository::Side side)
+QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QString orderId,
+                                                 QList<QList<OrderModel>> lists, OrdersRepository::Side side)
 {
     for (const QList<OrderModel> &list : lists) {
         for (const OrderModel &order : list) {
@@ -30,7 +30,9 @@ QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<Or
         const std::optional<QString> callerId = AuthService::instance().currentUserId();
         if (!callerId)
             co_return std::nullopt;
-        co_return co_await OrdersRepository().find(side, *callerId, orderId);
+        if (!client)
+            throw std::logic_error("an order was looked for before start-up made the backend client");
+        co_return co_await OrdersRepository(*client).find(side, *callerId, orderId);
     } catch (const std::exception &e) {
         // The callers open the orders list instead; the reason is not lost for all that.
         qCWarning(lcRoles, "order %s could not be read: %s", qPrintable(orderId), e.what());
@@ -110,13 +112,14 @@ bool isLive(const QPointer<supabase::RealtimeChannel> &channel, const QString &n
     return state == supabase::RealtimeChannel::State::Joined || state == supabase::RealtimeChannel::State::Joining;
 }
 
-void closeChannels(QList<QPointer<supabase::RealtimeChannel>> channels, const char *what)
+void closeChannels(supabase::Client *client, QList<QPointer<supabase::RealtimeChannel>> channels,
+                   const char *what)
 {
-    if (!SupabaseService::instance().hasClient())
+    if (!client)
         return;
     for (const QPointer<supabase::RealtimeChannel> &channel : channels) {
         if (channel)
-            kit::spawn(SupabaseService::instance().client().removeChannel(channel), what);
+            kit::spawn(client->removeChannel(channel), what);
     }
 }
 

@@ -14,15 +14,16 @@
 #include <optional>
 
 namespace supabase {
+class Client;
 class RealtimeChannel;
-}
+} // namespace supabase
 
 namespace roles {
 
-// The order from the given lists, else the signed-in caller's own order read as `side`; none when
-// not found or on any failure.
-QCoro::Task<std::optional<OrderModel>> findOrder(QString orderId, QList<QList<OrderModel>> lists,
-                                                 OrdersRepository::Side side);
+// The order from the given lists, else the signed-in caller's own order read as `side` through
+// `client`; none when not found or on any failure (no client among them).
+QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QString orderId,
+                                                 QList<QList<OrderModel>> lists, OrdersRepository::Side side);
 
 // A reload for live row events: one runs at a time, and one more follows when events arrived
 // while it ran. A bulk write would otherwise start one full reload per row, and those pile up
@@ -40,7 +41,8 @@ QCoro::Task<> nothing();
 // Whether `channel` is the channel `name` and is joined or on its way to it.
 bool isLive(const QPointer<supabase::RealtimeChannel> &channel, const QString &name);
 
-// Removes every channel still open from the client, in the background.
-void closeChannels(QList<QPointer<supabase::RealtimeChannel>> channels, const char *what);
+// Removes every channel still open from `client`, in the background; nothing without a client.
+void closeChannels(supabase::Client *client, QList<QPointer<supabase::RealtimeChannel>> channels,
+                   const char *what);
 
 } // namespace roles

@@ -6,8 +6,7 @@
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
 
 #include "kit/guard.h"
 #include "kit/registry.h"
@@ -22,10 +21,11 @@
 
 Q_LOGGING_CATEGORY(lcCustomer, "korvani.customer")
 
-CustomerContext::CustomerContext()
+CustomerContext::CustomerContext(supabase::Client *client) : m_client(client) {}
+
+supabase::Client *CustomerContext::clientOrNull() const
 {
-    if (SupabaseService::instance().hasClient())
-        m_client = &SupabaseService::instance().client();
+    return m_client;
 }
 
 supabase::Client &CustomerContext::client() const
@@ -67,7 +67,8 @@ void CustomerArea::reopenChannel(QPointer<supabase::RealtimeChannel> &slot, cons
     // would lose every change made while the new join is on its way.
     if (roles::isLive(slot, feed.topic))
         return;
-    roles::closeChannels({std::exchange(slot, nullptr)}, "closing a replaced customer channel");
+    roles::closeChannels(clientOrNull(), {std::exchange(slot, nullptr)},
+                         "closing a replaced customer channel");
     slot = openChannel(feed, std::move(onChange));
 }
 

@@ -31,8 +31,8 @@ class CustomerDebts;
 class CustomerContext
 {
 public:
-    // Takes the backend client when there is one.
-    CustomerContext();
+    // `client`: the backend client the areas use; null when start-up made none.
+    explicit CustomerContext(supabase::Client *client);
 
     kit::Rx<bool> isLoading{false};
     // Why the last operation failed; none when it did not.
@@ -46,6 +46,7 @@ public:
 
     // The backend client taken at construction; a programming error (logic_error) without one.
     supabase::Client &client() const;
+    supabase::Client *clientOrNull() const;
 
 private:
     QPointer<supabase::Client> m_client;
@@ -62,6 +63,7 @@ protected:
     // The signed-in user's id; throws when nobody is signed in.
     QString _customerId() const;
     supabase::Client &client() const { return m_context.client(); }
+    supabase::Client *clientOrNull() const { return m_context.clientOrNull(); }
 
     // Closes the kind's open channel without waiting and stores its successor in the same step:
     // overlapping reloads of one kind leave one channel. Each change runs `onChange` while this

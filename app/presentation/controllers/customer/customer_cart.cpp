@@ -8,7 +8,7 @@
 #include "data/models/json_reader.h"
 #include "data/repositories/stock_repository.h"
 
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"

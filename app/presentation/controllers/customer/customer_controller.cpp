@@ -1,15 +1,16 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include "presentation/controllers/common/role_controller_support.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 
 #include "supabase/realtime.h"
 
 #include <utility>
 
-CustomerController::CustomerController(QObject *parent)
-    : kit::Controller(parent), m_memberships(new CustomerMemberships(m_context, this)),
+CustomerController::CustomerController(supabase::Client *backend, QObject *parent)
+    : kit::Controller(parent), m_context(backend), m_memberships(new CustomerMemberships(m_context, this)),
       m_cart(new CustomerCart(m_context, this)), m_orders(new CustomerOrders(m_context, this)),
       m_debts(new CustomerDebts(m_context, this)), m_chat(new CustomerChat(m_context, this)),
       myShops(m_memberships->myShops), catalog(m_cart->catalog), myOrders(m_orders->myOrders),
@@ -42,8 +43,8 @@ CustomerController::~CustomerController()
 
 CustomerController *CustomerController::to()
 {
-    return kit::Registry::instance().findOrPut<CustomerController>([] { return new CustomerController; },
-                                                                   true);
+    return kit::Registry::instance().findOrPut<CustomerController>(
+        [] { return new CustomerController(AppGateController::backend()); }, true);
 }
 
 void CustomerController::onInit()
@@ -73,5 +74,5 @@ void CustomerController::onClose()
          {&m_orders->m_ordersChannel, &m_cart->m_catalogChannel, &m_debts->m_paymentsChannel,
           &m_debts->m_debtsChannel, &m_debts->m_debtRequestsChannel, &m_chat->m_messagesChannel})
         channels.append(std::exchange(*slot, nullptr));
-    roles::closeChannels(std::move(channels), "closing a customer channel");
+    roles::closeChannels(m_context.clientOrNull(), std::move(channels), "closing a customer channel");
 }

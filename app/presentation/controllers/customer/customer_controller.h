@@ -43,6 +43,10 @@
 #include <functional>
 #include <optional>
 
+namespace supabase {
+class Client;
+}
+
 // The customer side's live state and its backend operations. Registered permanently by the
 // bindings of "/customer/home" and "/customer/shops" or by to(); removed by force at logout,
 // which closes what it owns. Lists are kept current by one realtime channel per kind.
@@ -63,8 +67,8 @@ class CustomerController : public kit::Controller
     CustomerChat *m_chat;
 
 public:
-    // Only empty state: no load, no channel.
-    explicit CustomerController(QObject *parent = nullptr);
+    // Only empty state: no load, no channel. `backend`: the client every operation uses.
+    explicit CustomerController(supabase::Client *backend, QObject *parent = nullptr);
     ~CustomerController() override;
 
     // The registered controller, or a new one registered permanently.

@@ -73,7 +73,7 @@ void CustomerMemberships::_subscribeToShopStatuses()
         }
         m_shopStatusChannels.append(openChannel(feed, [this] { return loadMyShops(); }));
     }
-    roles::closeChannels(std::move(previous), "closing a shop status channel");
+    roles::closeChannels(clientOrNull(), std::move(previous), "closing a shop status channel");
 }
 
 QCoro::Task<> CustomerMemberships::loadMemberships(QString customerId, QHash<QString, LedgerBalance> balances)

@@ -3,8 +3,8 @@
 #include "data/repositories/accounts_repository.h"
 #include "data/repositories/live_channel.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "core/services/package_info.h"
 
@@ -34,6 +34,16 @@ AppGateController::~AppGateController() = default;
 AppGateController *AppGateController::to()
 {
     return kit::Registry::instance().find<AppGateController>();
+}
+
+supabase::Client *AppGateController::backend()
+{
+    return SupabaseService::instance().hasClient() ? &SupabaseService::instance().client() : nullptr;
+}
+
+supabase::Client &AppGateController::backendClient()
+{
+    return SupabaseService::instance().client();
 }
 
 bool AppGateController::mustUpdate() const
@@ -80,7 +90,8 @@ QCoro::Task<> AppGateController::reload()
         co_return;
     QList<std::pair<QString, QJsonValue>> settings;
     try {
-        settings = co_await AccountsRepository().appSettings({kForceUpdate, kWhatsNew, kWelcome});
+        settings = co_await AccountsRepository(SupabaseService::instance().client())
+                       .appSettings({kForceUpdate, kWhatsNew, kWelcome});
     } catch (...) {
         co_return;
     }

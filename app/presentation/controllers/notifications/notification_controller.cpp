@@ -1,10 +1,10 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
 #include "data/repositories/live_channel.h"
 #include "data/repositories/notifications_repository.h"
+#include "data/services/auth_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -20,21 +20,18 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcNotify, "korvani.notifications")
-
-supabase::Client *backendClient()
-{
-    return SupabaseService::instance().hasClient() ? &SupabaseService::instance().client() : nullptr;
-}
 } // namespace
 
-NotificationController::NotificationController(QObject *parent) : kit::Controller(parent) {}
+NotificationController::NotificationController(supabase::Client *backend, QObject *parent)
+    : kit::Controller(parent), m_backend(backend)
+{}
 
 NotificationController::~NotificationController() = default;
 
 NotificationController *NotificationController::to()
 {
     return kit::Registry::instance().findOrPut<NotificationController>(
-        [] { return new NotificationController; });
+        [] { return new NotificationController(AppGateController::backend()); });
 }
 
 void NotificationController::onInit()
@@ -88,7 +85,7 @@ QCoro::Task<> NotificationController::load()
 {
     const kit::Guard self(this);
     const std::optional<QString> userId = AuthService::instance().currentUserId();
-    supabase::Client *client = backendClient();
+    supabase::Client *client = m_backend.data();
     if (!userId || !client)
         co_return;
     loading = true;
@@ -121,7 +118,7 @@ QCoro::Task<> NotificationController::markRead(QString id)
     *found = found->copyWith(true);
     ++m_localEdits;
     items = std::move(list);
-    if (supabase::Client *client = backendClient()) {
+    if (supabase::Client *client = m_backend.data()) {
         const NotificationWrite write(this);
         co_await NotificationsRepository(*client).markRead(id);
     }
@@ -137,7 +134,7 @@ QCoro::Task<> NotificationController::markAllRead()
         for (NotificationModel &n : list)
             n = n.copyWith(true);
     });
-    if (supabase::Client *client = backendClient()) {
+    if (supabase::Client *client = m_backend.data()) {
         const NotificationWrite write(this);
         co_await NotificationsRepository(*client).markAllRead(*userId);
     }
@@ -149,7 +146,7 @@ QCoro::Task<> NotificationController::remove(QString id)
     items.update([&id](QList<NotificationModel> &list) {
         list.removeIf([&id](const NotificationModel &n) { return n.id() == id; });
     });
-    if (supabase::Client *client = backendClient()) {
+    if (supabase::Client *client = m_backend.data()) {
         const NotificationWrite write(this);
         co_await NotificationsRepository(*client).remove(id);
     }
@@ -162,7 +159,7 @@ QCoro::Task<> NotificationController::clearAll()
         co_return;
     ++m_localEdits;
     items = QList<NotificationModel>{};
-    if (supabase::Client *client = backendClient()) {
+    if (supabase::Client *client = m_backend.data()) {
         const NotificationWrite write(this);
         co_await NotificationsRepository(*client).removeAll(*userId);
     }
@@ -177,14 +174,14 @@ int NotificationController::unreadCount() const
 void NotificationController::_closeChannel()
 {
     supabase::RealtimeChannel *open = std::exchange(m_channel, nullptr);
-    if (open && backendClient())
-        kit::spawn(backendClient()->removeChannel(open), "closing the notifications channel");
+    if (open && m_backend.data())
+        kit::spawn(m_backend.data()->removeChannel(open), "closing the notifications channel");
 }
 
 void NotificationController::_subscribe()
 {
     const std::optional<QString> userId = AuthService::instance().currentUserId();
-    supabase::Client *client = backendClient();
+    supabase::Client *client = m_backend.data();
     if (!userId || !client)
         return;
     _closeChannel();
@@ -204,7 +201,7 @@ QCoro::Task<> NotificationController::_maybeSessionCheck(NotificationChange chan
 {
     if (!change.asksSessionCheck)
         co_return;
-    supabase::Client *client = backendClient();
+    supabase::Client *client = m_backend.data();
     if (!client)
         co_return;
     bool refreshed = true;

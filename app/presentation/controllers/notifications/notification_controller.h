@@ -23,7 +23,8 @@ class NotificationController : public kit::Controller
 {
     Q_OBJECT
 public:
-    explicit NotificationController(QObject *parent = nullptr);
+    // `backend`: the client the list and its channel use; null when start-up made none.
+    explicit NotificationController(supabase::Client *backend, QObject *parent = nullptr);
     ~NotificationController() override;
 
     // The registered controller, or a new one registered as an ordinary entry (which loads and
@@ -63,6 +64,7 @@ private:
     void _closeChannel();
     void _startLoadAndSubscribe();
 
+    QPointer<supabase::Client> m_backend;
     QPointer<supabase::RealtimeChannel> m_channel;
     QMetaObject::Connection m_lifecycle;
     // Counts local changes and finished writes, so a read that overlaps one does not undo it.

@@ -2,25 +2,27 @@
 
 #include "presentation/controllers/common/role_controller_support.h"
 
+#include "supabase/client.h"
 #include "supabase/realtime.h"
 
 #include <utility>
 
-void AreaChannels::open(const QList<Binding> &bindings)
+void AreaChannels::open(supabase::Client &client, const QList<Binding> &bindings)
 {
     bool allLive = m_channels.size() == bindings.size();
     for (qsizetype i = 0; allLive && i < bindings.size(); ++i)
         allLive = roles::isLive(m_channels.at(i), bindings.at(i).topic);
     if (allLive)
         return;
-    roles::closeChannels(std::exchange(m_channels, {}), "replacing a shop channel");
+    roles::closeChannels(m_client, std::exchange(m_channels, {}), "replacing a shop channel");
+    m_client = &client;
     for (const Binding &binding : bindings)
         m_channels.append(binding.open());
 }
 
 void AreaChannels::close(const char *what)
 {
-    roles::closeChannels(std::exchange(m_channels, {}), what);
+    roles::closeChannels(m_client, std::exchange(m_channels, {}), what);
 }
 
 int AreaChannels::count() const

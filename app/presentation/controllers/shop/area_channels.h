@@ -7,8 +7,9 @@
 #include <functional>
 
 namespace supabase {
+class Client;
 class RealtimeChannel;
-}
+} // namespace supabase
 
 // The realtime channels one area of the shop holds; closed with it.
 class AreaChannels
@@ -22,13 +23,15 @@ public:
         std::function<supabase::RealtimeChannel *()> open;
     };
 
-    // Opens the channels of `bindings`, unless those held are them and still joined or joining:
-    // joining them again would lose the changes made meanwhile.
-    void open(const QList<Binding> &bindings);
+    // Opens the channels of `bindings` on `client`, unless those held are them and still joined or
+    // joining: joining them again would lose the changes made meanwhile.
+    void open(supabase::Client &client, const QList<Binding> &bindings);
     void close(const char *what);
     // Channels currently held.
     int count() const;
 
 private:
+    // The client the channels were opened on, which removes them.
+    QPointer<supabase::Client> m_client;
     QList<QPointer<supabase::RealtimeChannel>> m_channels;
 };

@@ -41,7 +41,8 @@ void ShopChat::openChannels(supabase::Client &client, const QString &shopId)
 {
     const kit::Guard self(this);
     const LiveTable feed = ChatRepository::shopInboxLive(shopId);
-    m_channels.open({{feed.topic, [&client, feed, self] {
+    m_channels.open(client,
+                    {{feed.topic, [&client, feed, self] {
                           return openDecodedChannel<ChatChange>(
                               client, feed, &ChatRepository::decode,
                               [self](const std::optional<ChatChange> &change) {
@@ -60,8 +61,8 @@ QCoro::Task<> ShopChat::loadConversations()
     const QString shopId = signedInShopId();
     const quint64 ticket = m_load.start();
     const kit::Guard self(this);
-    RowPage<MessageModel> page =
-        co_await ChatRepository::current().shopConversations(shopId, conversationsSince(), std::nullopt);
+    RowPage<MessageModel> page = co_await ChatRepository(m_shop.backend())
+                                     .shopConversations(shopId, conversationsSince(), std::nullopt);
     if (!self || !self->m_load.isLatest(ticket))
         co_return;
     self->m_conversationsNext = page.next;
@@ -82,7 +83,7 @@ QCoro::Task<> ShopChat::loadMoreConversations()
             self->m_loadingMoreConversations = false;
     });
     RowPage<MessageModel> page =
-        co_await ChatRepository::current().shopConversations(shopId, conversationsSince(), after);
+        co_await ChatRepository(m_shop.backend()).shopConversations(shopId, conversationsSince(), after);
     // A first page read meanwhile replaced the list this page would extend.
     if (!self || !self->m_load.isLatest(ticket))
         co_return;
@@ -134,15 +135,16 @@ void ShopChat::mergeConversation(const ChatChange &change)
 QCoro::Task<QList<MessageModel>> ShopChat::getChatMessages(QString customerId)
 {
     const QString shopId = signedInShopId();
-    co_return co_await ChatRepository::current().conversation(shopId, customerId,
-                                                              kit::Clock::current().now().addSecs(-86400));
+    co_return co_await ChatRepository(m_shop.backend())
+        .conversation(shopId, customerId, kit::Clock::current().now().addSecs(-86400));
 }
 
 QCoro::Task<> ShopChat::markChatRead(QString customerId)
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await ChatRepository::current().markRead(shopId, customerId, shopId, kit::Clock::current().now());
+    co_await ChatRepository(m_shop.backend())
+        .markRead(shopId, customerId, shopId, kit::Clock::current().now());
     if (self)
         co_await self->loadConversations();
 }
@@ -152,7 +154,7 @@ QCoro::Task<> ShopChat::sendMessage(QString customerId, std::optional<QString> c
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await ChatRepository::current().send(shopId, customerId, shopId, content, imageUrl);
+    co_await ChatRepository(m_shop.backend()).send(shopId, customerId, shopId, content, imageUrl);
     const QString name = self ? shopNameOf(self->m_shop.shop()) : QString();
     kit::spawn(NotificationController::send(notification_catalogue::shopMessage(
                    customerId, shopId, name, content.value_or(QString()), imageUrl.has_value())),

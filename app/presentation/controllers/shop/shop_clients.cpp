@@ -44,54 +44,55 @@ void ShopClients::openChannels(supabase::Client &client, const QString &shopId)
     const LiveTable members = MembershipsRepository::shopClientsFeed(shopId);
     const LiveTable offline = OfflineBooksRepository::shopCustomersFeed(shopId);
     const LiveTable debts = CreditBooksRepository::shopDebtsFeed(shopId);
-    m_channels.open({
-        {requests.topic,
-         [&client, requests, self] {
-             return openLiveChannel(client, requests, [self] {
-                 if (self)
-                     self->m_reloadCredit();
-             });
-         }},
-        // One membership changed: that client is read, or leaves; the whole list only when the
-        // change does not say whose it is.
-        {members.topic,
-         [&client, members, self] {
-             return openDecodedChannel<MembershipChange>(
-                 client, members, &MembershipsRepository::decodeShopClientChange,
-                 [self](const std::optional<MembershipChange> &change) {
-                     if (!self)
-                         return;
-                     if (change)
-                         self->membershipChanged(change->customerId, change->active);
-                     else
-                         self->m_reloadLiveClients();
-                 });
-         }},
-        {offline.topic,
-         [&client, offline, self] {
-             return openDecodedChannel<OfflineCustomerChange>(
-                 client, offline, &OfflineBooksRepository::decodeCustomerChange,
-                 [self](const std::optional<OfflineCustomerChange> &change) {
-                     if (!self)
-                         return;
-                     if (change)
-                         self->offlineCustomerChanged(change->id, change->deleted);
-                     else
-                         self->m_reloadOffline();
-                 });
-         }},
-        // Balances live in the debt entries, not in the memberships: follow them too.
-        // A credit book changed: that client's figures are read again, not every client's.
-        {debts.topic,
-         [&client, debts, self] {
-             return openDecodedChannel<DebtChange>(client, debts, &CreditBooksRepository::decodeDebtChange,
-                                                   [self](const std::optional<DebtChange> &change) {
-                                                       if (self)
-                                                           self->debtEntriesChanged(
-                                                               change ? change->customerId : QString());
-                                                   });
-         }},
-    });
+    m_channels.open(client,
+                    {
+                        {requests.topic,
+                         [&client, requests, self] {
+                             return openLiveChannel(client, requests, [self] {
+                                 if (self)
+                                     self->m_reloadCredit();
+                             });
+                         }},
+                        // One membership changed: that client is read, or leaves; the whole list only when
+                        // the change does not say whose it is.
+                        {members.topic,
+                         [&client, members, self] {
+                             return openDecodedChannel<MembershipChange>(
+                                 client, members, &MembershipsRepository::decodeShopClientChange,
+                                 [self](const std::optional<MembershipChange> &change) {
+                                     if (!self)
+                                         return;
+                                     if (change)
+                                         self->membershipChanged(change->customerId, change->active);
+                                     else
+                                         self->m_reloadLiveClients();
+                                 });
+                         }},
+                        {offline.topic,
+                         [&client, offline, self] {
+                             return openDecodedChannel<OfflineCustomerChange>(
+                                 client, offline, &OfflineBooksRepository::decodeCustomerChange,
+                                 [self](const std::optional<OfflineCustomerChange> &change) {
+                                     if (!self)
+                                         return;
+                                     if (change)
+                                         self->offlineCustomerChanged(change->id, change->deleted);
+                                     else
+                                         self->m_reloadOffline();
+                                 });
+                         }},
+                        // Balances live in the debt entries, not in the memberships: follow them too.
+                        // A credit book changed: that client's figures are read again, not every client's.
+                        {debts.topic,
+                         [&client, debts, self] {
+                             return openDecodedChannel<DebtChange>(
+                                 client, debts, &CreditBooksRepository::decodeDebtChange,
+                                 [self](const std::optional<DebtChange> &change) {
+                                     if (self)
+                                         self->debtEntriesChanged(change ? change->customerId : QString());
+                                 });
+                         }},
+                    });
 }
 
 void ShopClients::debtEntriesChanged(const QString &customerId)
@@ -139,7 +140,7 @@ QCoro::Task<> ShopClients::refreshClients(QStringList customerIds)
     const quint64 mark = m_clientReads.start(customerIds);
     QList<ShopCustomerModel> found;
     try {
-        found = co_await MembershipsRepository().shopClientsAmong(shopId, customerIds);
+        found = co_await MembershipsRepository(m_shop.backend()).shopClientsAmong(shopId, customerIds);
     } catch (...) {
         if (self)
             self->m_clientReads.drop(customerIds, mark);
@@ -199,7 +200,7 @@ QCoro::Task<> ShopClients::loadClients()
             self->queueClients(self->m_clientReads.fullReadEnded());
     };
     try {
-        QList<ShopCustomerModel> list = co_await MembershipsRepository().shopClients(shopId);
+        QList<ShopCustomerModel> list = co_await MembershipsRepository(m_shop.backend()).shopClients(shopId);
         if (!self)
             co_return;
         if (self->m_clientsLoad.isLatest(ticket)) {
@@ -230,7 +231,7 @@ QCoro::Task<> ShopClients::loadOfflineCustomers()
     };
     QList<OfflineCustomerModel> list;
     try {
-        list = co_await OfflineBooksRepository().customers(shopId);
+        list = co_await OfflineBooksRepository(m_shop.backend()).customers(shopId);
     } catch (...) {
         ended();
         throw;
@@ -252,7 +253,7 @@ QCoro::Task<> ShopClients::refreshOfflineCustomers(QStringList ids)
     const quint64 mark = m_offlineReads.start(ids);
     QList<OfflineCustomerModel> found;
     try {
-        found = co_await OfflineBooksRepository().customersAmong(shopId, ids);
+        found = co_await OfflineBooksRepository(m_shop.backend()).customersAmong(shopId, ids);
     } catch (...) {
         if (self)
             self->m_offlineReads.drop(ids, mark);
@@ -296,7 +297,8 @@ QCoro::Task<> ShopClients::loadCreditRequests()
     const QString shopId = signedInShopId();
     const quint64 ticket = m_creditLoad.start();
     const kit::Guard self(this);
-    QList<QVariantMap> list = co_await CreditBooksRepository().shopPendingCreditRequests(shopId);
+    QList<QVariantMap> list =
+        co_await CreditBooksRepository(m_shop.backend()).shopPendingCreditRequests(shopId);
     if (self && self->m_creditLoad.isLatest(ticket))
         self->creditRequests = std::move(list);
 }

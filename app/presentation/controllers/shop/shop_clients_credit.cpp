@@ -82,7 +82,7 @@ QCoro::Task<> ShopClients::approveCreditRequest(QString customerId, Decimal limi
         throw std::runtime_error("no_request");
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await CreditBooksRepository().approveCreditRequest(*requestId, limit, expiry);
+    co_await CreditBooksRepository(m_shop.backend()).approveCreditRequest(*requestId, limit, expiry);
     if (!self)
         co_return;
     self->dropCreditRequests(customerId, false);
@@ -97,7 +97,7 @@ QCoro::Task<> ShopClients::rejectCreditRequest(QString customerId)
         throw std::runtime_error("no_request");
     signedInShopId();
     const kit::Guard self(this);
-    co_await CreditBooksRepository().rejectCreditRequest(*requestId);
+    co_await CreditBooksRepository(m_shop.backend()).rejectCreditRequest(*requestId);
     const QString name = self ? self->shopName() : QString();
     if (self)
         self->dropCreditRequests(customerId, false);
@@ -108,8 +108,8 @@ QCoro::Task<> ShopClients::resolveCloseRequest(QString customerId, bool approve)
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await CreditBooksRepository().resolveCloseRequest(shopId, customerId, approve,
-                                                         kit::Clock::current().now());
+    co_await CreditBooksRepository(m_shop.backend())
+        .resolveCloseRequest(shopId, customerId, approve, kit::Clock::current().now());
     const QString name = self ? self->shopName() : QString();
     if (self)
         self->dropCreditRequests(customerId, true);
@@ -122,7 +122,7 @@ QCoro::Task<> ShopClients::disableCredit(QString customerId)
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await CreditBooksRepository().disableCredit(customerId);
+    co_await CreditBooksRepository(m_shop.backend()).disableCredit(customerId);
     sendCreditNotice(notification_catalogue::creditDisabled(customerId, shopId));
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->refreshClients({customerId})));
@@ -140,7 +140,7 @@ QCoro::Task<> ShopClients::updateCreditSettings(QString customerId, Decimal limi
         }
     }
     const kit::Guard self(this);
-    co_await CreditBooksRepository().setCreditTerms(shopId, customerId, limit, expiry);
+    co_await CreditBooksRepository(m_shop.backend()).setCreditTerms(shopId, customerId, limit, expiry);
     if (!previous || !previous->creditEnabled())
         co_await logCustomerEvent(customerId, u"credit_enabled"_s);
     if (!previous || previous->creditLimit() != limit) {
@@ -160,14 +160,14 @@ QCoro::Task<> ShopClients::logCustomerEvent(QString customerId, QString type,
                                             std::optional<QString> description)
 {
     const QString shopId = signedInShopId();
-    co_await CreditBooksRepository().logCustomerEvent(shopId, customerId, type, description);
+    co_await CreditBooksRepository(m_shop.backend()).logCustomerEvent(shopId, customerId, type, description);
 }
 
 QCoro::Task<> ShopClients::addDebt(QString customerId, Decimal amount, std::optional<QString> description)
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await CreditBooksRepository().requestDebt(shopId, customerId, amount, description);
+    co_await CreditBooksRepository(m_shop.backend()).requestDebt(shopId, customerId, amount, description);
     sendCreditNotice(
         notification_catalogue::debtRequest(customerId, self ? self->shopName() : QString(), amount));
 }
@@ -177,8 +177,8 @@ QCoro::Task<> ShopClients::recordManualPayment(QString customerId, Decimal amoun
 {
     signedInShopId();
     const kit::Guard self(this);
-    const Decimal deducted =
-        co_await CreditBooksRepository().settleDebt(customerId, amount, description, requestKey);
+    const Decimal deducted = co_await CreditBooksRepository(m_shop.backend())
+                                 .settleDebt(customerId, amount, description, requestKey);
     if (deducted > 0)
         sendCreditNotice(notification_catalogue::debtDeducted(customerId, deducted));
     if (self)
@@ -188,26 +188,26 @@ QCoro::Task<> ShopClients::recordManualPayment(QString customerId, Decimal amoun
 QCoro::Task<QList<DebtModel>> ShopClients::getClientDebts(QString customerId)
 {
     const QString shopId = signedInShopId();
-    co_return co_await CreditBooksRepository().customerDebts(shopId, customerId);
+    co_return co_await CreditBooksRepository(m_shop.backend()).customerDebts(shopId, customerId);
 }
 
 QCoro::Task<QList<PaymentProofModel>> ShopClients::getCustomerPayments(QString customerId)
 {
     const QString shopId = signedInShopId();
-    co_return co_await CreditBooksRepository().customerPayments(shopId, customerId);
+    co_return co_await CreditBooksRepository(m_shop.backend()).customerPayments(shopId, customerId);
 }
 
 QCoro::Task<QList<QVariantMap>> ShopClients::getCustomerLogs(QString customerId)
 {
     const QString shopId = signedInShopId();
-    co_return co_await CreditBooksRepository().customerLogs(shopId, customerId);
+    co_return co_await CreditBooksRepository(m_shop.backend()).customerLogs(shopId, customerId);
 }
 
 QCoro::Task<QList<OrderModel>> ShopClients::getCustomerOrders(QString customerId)
 {
     try {
         const QString shopId = signedInShopId();
-        co_return co_await CreditBooksRepository().customerOrders(shopId, customerId);
+        co_return co_await CreditBooksRepository(m_shop.backend()).customerOrders(shopId, customerId);
     } catch (...) {
         co_return QList<OrderModel>{};
     }
@@ -219,7 +219,7 @@ QCoro::Task<std::optional<Failure>> ShopClients::removeClient(QString customerId
     signedInShopId();
     const kit::Guard self(this);
     try {
-        co_await MembershipsRepository().removeCustomer(customerId);
+        co_await MembershipsRepository(m_shop.backend()).removeCustomer(customerId);
     } catch (const supabase::PostgrestException &refusal) {
         co_return Failure::of(refusal);
     }

@@ -13,14 +13,14 @@
 QCoro::Task<QList<QVariantMap>> ShopClients::getOfflineDebts(QString offlineCustomerId)
 {
     const QString shopId = signedInShopId();
-    co_return co_await OfflineBooksRepository().debts(shopId, offlineCustomerId);
+    co_return co_await OfflineBooksRepository(m_shop.backend()).debts(shopId, offlineCustomerId);
 }
 
 QCoro::Task<QList<QVariantMap>> ShopClients::getOfflineLogs(QString offlineCustomerId)
 {
     try {
         const QString shopId = signedInShopId();
-        co_return co_await OfflineBooksRepository().logs(shopId, offlineCustomerId);
+        co_return co_await OfflineBooksRepository(m_shop.backend()).logs(shopId, offlineCustomerId);
     } catch (...) {
         co_return QList<QVariantMap>{};
     }
@@ -30,7 +30,7 @@ QCoro::Task<QList<OrderModel>> ShopClients::getOfflineCustomerOrders(QString off
 {
     try {
         const QString shopId = signedInShopId();
-        co_return co_await OfflineBooksRepository().orders(shopId, offlineCustomerId);
+        co_return co_await OfflineBooksRepository(m_shop.backend()).orders(shopId, offlineCustomerId);
     } catch (...) {
         co_return QList<OrderModel>{};
     }
@@ -40,7 +40,7 @@ QCoro::Task<> ShopClients::addOfflineCustomer(QString name, QString phone)
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    const QString id = co_await OfflineBooksRepository().addCustomer(shopId, name, phone);
+    const QString id = co_await OfflineBooksRepository(m_shop.backend()).addCustomer(shopId, name, phone);
     if (self)
         co_await self->refreshOfflineCustomers({id});
 }
@@ -49,7 +49,7 @@ QCoro::Task<> ShopClients::updateOfflineCustomer(QString offlineCustomerId, QJso
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await OfflineBooksRepository().updateCustomer(shopId, offlineCustomerId, changes);
+    co_await OfflineBooksRepository(m_shop.backend()).updateCustomer(shopId, offlineCustomerId, changes);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->refreshOfflineCustomers({offlineCustomerId})));
 }
@@ -58,7 +58,7 @@ QCoro::Task<> ShopClients::deleteOfflineCustomer(QString offlineCustomerId)
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await OfflineBooksRepository().deleteCustomer(shopId, offlineCustomerId);
+    co_await OfflineBooksRepository(m_shop.backend()).deleteCustomer(shopId, offlineCustomerId);
     if (self)
         self->dropOfflineCustomer(offlineCustomerId);
 }
@@ -68,7 +68,8 @@ QCoro::Task<> ShopClients::addOfflineLedgerEntry(QString offlineCustomerId, QStr
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await OfflineBooksRepository().addLedgerEntry(shopId, offlineCustomerId, description, amount);
+    co_await OfflineBooksRepository(m_shop.backend())
+        .addLedgerEntry(shopId, offlineCustomerId, description, amount);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->refreshOfflineCustomers({offlineCustomerId})));
 }
@@ -77,7 +78,7 @@ QCoro::Task<> ShopClients::addOfflineLog(QString offlineCustomerId, QString type
 {
     try {
         const QString shopId = signedInShopId();
-        co_await OfflineBooksRepository().addLog(shopId, offlineCustomerId, type);
+        co_await OfflineBooksRepository(m_shop.backend()).addLog(shopId, offlineCustomerId, type);
     } catch (...) {
         // A book whose state was saved stays saved without its log line.
     }
@@ -87,7 +88,7 @@ QCoro::Task<> ShopClients::convertOfflineToApp(QString offlineCustomerId, QStrin
 {
     signedInShopId();
     const kit::Guard self(this);
-    co_await OfflineBooksRepository().convertToApp(offlineCustomerId, customerId);
+    co_await OfflineBooksRepository(m_shop.backend()).convertToApp(offlineCustomerId, customerId);
     if (!self)
         co_return;
     // The book now lives in the app customer's: its offline row is gone, that client's figures grew.

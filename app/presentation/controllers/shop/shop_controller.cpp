@@ -4,27 +4,29 @@
 #include "data/repositories/backend_values.h"
 #include "data/repositories/live_channel.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/signed_in_shop.h"
 
 #include "kit/guard.h"
 
 #include "supabase/client.h"
 
-ShopController::ShopController(QObject *parent)
-    : kit::Controller(parent), m_orders(new ShopOrders(*this)), m_stock(new ShopStock(*this)),
-      m_clients(new ShopClients(*this)), m_finance(new ShopFinance(*this)), m_chat(new ShopChat(*this)),
-      m_proofs(new ShopProofs(*this)), products(m_stock->products), orders(m_orders->orders),
-      orderHistory(m_orders->orderHistory), historyComplete(m_orders->historyComplete),
-      historyTotal(m_orders->historyTotal), clients(m_clients->clients),
-      offlineCustomers(m_clients->offlineCustomers), newClientFlag(m_clients->newClientFlag),
-      pendingPayments(m_proofs->pendingPayments), conversations(m_chat->conversations),
-      repayments(m_proofs->repayments), creditRequests(m_clients->creditRequests),
-      debtEntriesVersion(m_clients->debtEntriesVersion), loadingProducts(m_stock->loadingProducts),
-      loadingClients(m_clients->loadingClients)
+#include <stdexcept>
+
+ShopController::ShopController(supabase::Client *backend, QObject *parent)
+    : kit::Controller(parent), m_backend(backend), m_orders(new ShopOrders(*this)),
+      m_stock(new ShopStock(*this)), m_clients(new ShopClients(*this)), m_finance(new ShopFinance(*this)),
+      m_chat(new ShopChat(*this)), m_proofs(new ShopProofs(*this)), products(m_stock->products),
+      orders(m_orders->orders), orderHistory(m_orders->orderHistory),
+      historyComplete(m_orders->historyComplete), historyTotal(m_orders->historyTotal),
+      clients(m_clients->clients), offlineCustomers(m_clients->offlineCustomers),
+      newClientFlag(m_clients->newClientFlag), pendingPayments(m_proofs->pendingPayments),
+      conversations(m_chat->conversations), repayments(m_proofs->repayments),
+      creditRequests(m_clients->creditRequests), debtEntriesVersion(m_clients->debtEntriesVersion),
+      loadingProducts(m_stock->loadingProducts), loadingClients(m_clients->loadingClients)
 {
     const kit::Guard self(this);
     m_reloadShop = roles::coalescedReload(
@@ -36,7 +38,20 @@ ShopController::~ShopController() = default;
 
 ShopController *ShopController::to()
 {
-    return kit::Registry::instance().findOrPut<ShopController>([] { return new ShopController; }, true);
+    return kit::Registry::instance().findOrPut<ShopController>(
+        [] { return new ShopController(AppGateController::backend()); }, true);
+}
+
+supabase::Client *ShopController::backendOrNull() const
+{
+    return m_backend;
+}
+
+supabase::Client &ShopController::backend() const
+{
+    if (!m_backend)
+        throw std::logic_error("the shop controller was made before the backend client");
+    return *m_backend;
 }
 
 void ShopController::onInit()
@@ -118,12 +133,13 @@ QCoro::Task<> ShopController::reloadFailedLoads()
 void ShopController::setupRealtime()
 {
     const std::optional<QString> shopId = AuthService::instance().currentUserId();
-    if (!shopId || !SupabaseService::instance().hasClient())
+    if (!shopId || !m_backend)
         return;
-    supabase::Client &client = SupabaseService::instance().client();
+    supabase::Client &client = *m_backend;
     const LiveTable shopRow = AccountsRepository::shopRowFeed(*shopId);
     const kit::Guard self(this);
-    m_shopChannels.open({{shopRow.topic, [&client, shopRow, self] {
+    m_shopChannels.open(client,
+                        {{shopRow.topic, [&client, shopRow, self] {
                               return openLiveChannel(client, shopRow, [self] {
                                   if (self)
                                       self->m_reloadShop();
@@ -146,7 +162,7 @@ QCoro::Task<> ShopController::loadShop()
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    ShopModel model = co_await AccountsRepository().shop(shopId);
+    ShopModel model = co_await AccountsRepository(backend()).shop(shopId);
     if (self)
         self->shop = std::optional<ShopModel>(std::move(model));
 }
@@ -158,7 +174,7 @@ QCoro::Task<> ShopController::toggleShopStatus()
     const QString shopId = signedInShopId();
     const bool open = !shop()->isOpen();
     const kit::Guard self(this);
-    co_await AccountsRepository().setShopOpen(shopId, open);
+    co_await AccountsRepository(backend()).setShopOpen(shopId, open);
     if (self && self->shop())
         self->shop = std::optional<ShopModel>(self->shop()->copyWith(open));
 }
@@ -167,7 +183,7 @@ QCoro::Task<> ShopController::updateShopInfo(QString shopName, std::optional<QSt
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await AccountsRepository().updateShopInfo(shopId, shopName, photoUrl);
+    co_await AccountsRepository(backend()).updateShopInfo(shopId, shopName, photoUrl);
     if (self)
         co_await self->loadShop();
 }
@@ -176,7 +192,7 @@ QCoro::Task<> ShopController::loadBankNumbers()
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    QMap<QString, QString> numbers = co_await AccountsRepository().bankNumbers(shopId);
+    QMap<QString, QString> numbers = co_await AccountsRepository(backend()).bankNumbers(shopId);
     if (self)
         self->bankNumbers = std::move(numbers);
 }

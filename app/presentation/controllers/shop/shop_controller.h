@@ -29,6 +29,10 @@
 #include <functional>
 #include <optional>
 
+namespace supabase {
+class Client;
+}
+
 // The shop side's live state and its backend operations. Registered permanently by the binding of
 // "/shop/dashboard" or by to(); removed by force at logout, which closes what it owns.
 // It holds the shop's own row and the sales at the counter; every other list, channel and
@@ -40,6 +44,8 @@ class ShopController : public kit::Controller
 {
     Q_OBJECT
 
+    // Given by whoever made the controller; null when start-up made none.
+    QPointer<supabase::Client> m_backend;
     // Made first: the lists below are theirs.
     ShopOrders *m_orders;
     ShopStock *m_stock;
@@ -49,12 +55,16 @@ class ShopController : public kit::Controller
     ShopProofs *m_proofs;
 
 public:
-    // Only empty state: no load, no channel, no timer.
-    explicit ShopController(QObject *parent = nullptr);
+    // Only empty state: no load, no channel, no timer. `backend`: the client every operation uses.
+    explicit ShopController(supabase::Client *backend, QObject *parent = nullptr);
     ~ShopController() override;
 
     // The registered controller, or a new one registered permanently.
     static ShopController *to();
+
+    // The client given at construction; a programming error (logic_error) without one.
+    supabase::Client &backend() const;
+    supabase::Client *backendOrNull() const;
 
     ShopOrders &ordersArea() { return *m_orders; }
     ShopStock &stockArea() { return *m_stock; }

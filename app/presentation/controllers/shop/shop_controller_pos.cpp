@@ -31,8 +31,8 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    const QString saleId =
-        co_await OrdersRepository().posSale(shopId, customerId, items, paymentKind, debtAmount, requestKey);
+    const QString saleId = co_await OrdersRepository(backend()).posSale(shopId, customerId, items,
+                                                                        paymentKind, debtAmount, requestKey);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(
             m_stock->refreshProducts(soldProducts(items)), m_orders->loadOrders(),
@@ -44,7 +44,8 @@ QCoro::Task<> ShopController::offlineSale(QJsonArray items, QString offlineCusto
                                           Decimal debtAmount, QUuid requestKey)
 {
     const kit::Guard self(this);
-    co_await OrdersRepository().offlineSale(offlineCustomerId, items, paymentKind, debtAmount, requestKey);
+    co_await OrdersRepository(backend()).offlineSale(offlineCustomerId, items, paymentKind, debtAmount,
+                                                     requestKey);
     if (self)
         co_await roles::awaitAllSettled(
             roles::taskList(m_stock->refreshProducts(soldProducts(items)),

@@ -16,7 +16,7 @@ ShopFinance::ShopFinance(ShopController &shop) : QObject(&shop), m_shop(shop) {}
 QCoro::Task<FinanceSummary> ShopFinance::computeFinance(std::optional<QDateTime> from,
                                                         std::optional<QDateTime> to)
 {
-    co_return co_await FinanceRepository().summary(signedInShopId(), from, to);
+    co_return co_await FinanceRepository(m_shop.backend()).summary(signedInShopId(), from, to);
 }
 
 Decimal ShopFinance::totalOutstandingDebt() const
@@ -86,7 +86,7 @@ QCoro::Task<CreditBooksRepository::PeriodSums> ShopFinance::fetchDebtPeriodSums(
                                                                                 QDateTime end)
 {
     const QString shopId = signedInShopId();
-    co_return co_await CreditBooksRepository().debtPeriodSums(shopId, start, end);
+    co_return co_await CreditBooksRepository(m_shop.backend()).debtPeriodSums(shopId, start, end);
 }
 
 // The period's best customers and products, ranked by the backend; the order is kept.
@@ -94,24 +94,24 @@ QCoro::Task<QList<TopCustomerStat>> ShopFinance::topCustomers(QDateTime from, QD
                                                               QString kind, int limit)
 {
     signedInShopId();
-    co_return co_await FinanceRepository().topCustomers(from, to, payment, kind, limit);
+    co_return co_await FinanceRepository(m_shop.backend()).topCustomers(from, to, payment, kind, limit);
 }
 
 QCoro::Task<QList<TopProductStat>> ShopFinance::topProducts(QDateTime from, QDateTime to, QString payment,
                                                             int limit)
 {
     signedInShopId();
-    co_return co_await FinanceRepository().topProducts(from, to, payment, limit);
+    co_return co_await FinanceRepository(m_shop.backend()).topProducts(from, to, payment, limit);
 }
 
 QCoro::Task<int> ShopFinance::newActiveMembers(QString shopId, QDateTime from, QDateTime to)
 {
-    co_return co_await FinanceRepository().newActiveMembers(shopId, from, to);
+    co_return co_await FinanceRepository(m_shop.backend()).newActiveMembers(shopId, from, to);
 }
 
 QCoro::Task<QList<FinanceRepository::Sale>> ShopFinance::completedSales(QString shopId, QDateTime since)
 {
-    co_return co_await FinanceRepository().completedSales(shopId, since);
+    co_return co_await FinanceRepository(m_shop.backend()).completedSales(shopId, since);
 }
 
 QCoro::Task<QList<Decimal>> ShopFinance::salesPerBucket(QString shopId, QList<ChartRange> ranges)

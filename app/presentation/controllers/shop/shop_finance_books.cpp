@@ -12,45 +12,46 @@
 QCoro::Task<RowPage<ExpenseModel>> ShopFinance::loadExpenses(std::optional<DateRange> range, bool archived,
                                                              std::optional<PageCursor> after)
 {
-    co_return co_await FinanceRepository().expenses(signedInShopId(), range, archived, after);
+    co_return co_await FinanceRepository(m_shop.backend()).expenses(signedInShopId(), range, archived, after);
 }
 
 QCoro::Task<ExpenseSums> ShopFinance::loadExpenseSums(std::optional<DateRange> range)
 {
-    co_return co_await FinanceRepository().expenseSums(signedInShopId(), range);
+    co_return co_await FinanceRepository(m_shop.backend()).expenseSums(signedInShopId(), range);
 }
 
 QCoro::Task<> ShopFinance::addExpense(Decimal amount, QString category, QDateTime date, QString description,
                                       QString name, std::optional<QString> receiptUrl, QUuid requestKey)
 {
-    co_await FinanceRepository().addExpense(signedInShopId(), amount, category, date, description, name,
-                                            receiptUrl, requestKey);
+    co_await FinanceRepository(m_shop.backend())
+        .addExpense(signedInShopId(), amount, category, date, description, name, receiptUrl, requestKey);
 }
 
 QCoro::Task<> ShopFinance::updateExpense(QString id, QJsonObject columns)
 {
-    co_await FinanceRepository().updateExpense(signedInShopId(), id, columns);
+    co_await FinanceRepository(m_shop.backend()).updateExpense(signedInShopId(), id, columns);
 }
 
 QCoro::Task<> ShopFinance::archiveExpense(QString id, bool archived)
 {
-    co_await FinanceRepository().archiveExpense(signedInShopId(), id, archived);
+    co_await FinanceRepository(m_shop.backend()).archiveExpense(signedInShopId(), id, archived);
 }
 
 QCoro::Task<> ShopFinance::undoExpense(QString id)
 {
-    co_await FinanceRepository().undoExpense(signedInShopId(), id);
+    co_await FinanceRepository(m_shop.backend()).undoExpense(signedInShopId(), id);
 }
 
 QCoro::Task<RowPage<LossModel>> ShopFinance::loadLosses(std::optional<DateRange> range, bool expiry,
                                                         bool archived, std::optional<PageCursor> after)
 {
-    co_return co_await FinanceRepository().losses(signedInShopId(), range, expiry, archived, after);
+    co_return co_await FinanceRepository(m_shop.backend())
+        .losses(signedInShopId(), range, expiry, archived, after);
 }
 
 QCoro::Task<LossSums> ShopFinance::loadLossSums(std::optional<DateRange> range)
 {
-    co_return co_await FinanceRepository().lossSums(signedInShopId(), range);
+    co_return co_await FinanceRepository(m_shop.backend()).lossSums(signedInShopId(), range);
 }
 
 QCoro::Task<> ShopFinance::recordLoss(QString productId, QString reason, QDateTime lossDate, Decimal quantity,
@@ -58,7 +59,8 @@ QCoro::Task<> ShopFinance::recordLoss(QString productId, QString reason, QDateTi
 {
     signedInShopId();
     const kit::Guard self(this);
-    co_await FinanceRepository().recordLoss(productId, reason, lossDate, quantity, requestKey);
+    co_await FinanceRepository(m_shop.backend())
+        .recordLoss(productId, reason, lossDate, quantity, requestKey);
     // Recorded is done: a failing reload must not invite a second loss.
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->m_shop.stockArea().loadProducts()));
@@ -66,14 +68,14 @@ QCoro::Task<> ShopFinance::recordLoss(QString productId, QString reason, QDateTi
 
 QCoro::Task<> ShopFinance::archiveLoss(QString id, bool archived)
 {
-    co_await FinanceRepository().archiveLoss(signedInShopId(), id, archived);
+    co_await FinanceRepository(m_shop.backend()).archiveLoss(signedInShopId(), id, archived);
 }
 
 QCoro::Task<> ShopFinance::undoLoss(QString id)
 {
     signedInShopId();
     const kit::Guard self(this);
-    co_await FinanceRepository().undoLoss(id);
+    co_await FinanceRepository(m_shop.backend()).undoLoss(id);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->m_shop.stockArea().loadProducts()));
 }

@@ -61,7 +61,7 @@ QCoro::Task<> ShopOrders::loadOrders()
     const quint64 ticket = m_ordersLoad.start();
     const kit::Guard self(this);
     const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
-    QList<OrderModel> list = co_await OrdersRepository().shopLive(signedInShopId(), dayStart);
+    QList<OrderModel> list = co_await OrdersRepository(m_shop.backend()).shopLive(signedInShopId(), dayStart);
     if (self && self->m_ordersLoad.isLatest(ticket))
         self->orders = std::move(list);
 }
@@ -70,7 +70,8 @@ void ShopOrders::openChannels(supabase::Client &client, const QString &shopId)
 {
     const kit::Guard self(this);
     const LiveTable feed = OrdersRepository::shopLive(shopId);
-    m_channels.open({{feed.topic, [&client, feed, self] {
+    m_channels.open(client,
+                    {{feed.topic, [&client, feed, self] {
                           return openDecodedChannel<OrderChange>(
                               client, feed, &OrdersRepository::decodeShopChange,
                               [self](const std::optional<OrderChange> &change) {
@@ -88,9 +89,9 @@ QCoro::Task<OrdersRepository::OrdersPage>
 ShopOrders::readHistoryPage(std::optional<OrdersRepository::PageCursor> after) const
 {
     const std::optional<DateRange> range = m_historyRange;
-    co_return co_await OrdersRepository().shopHistoryPage(signedInShopId(), range ? std::optional(range->start) : std::nullopt,
-                                              range ? std::optional(range->end) : std::nullopt, after,
-                                              historyPageSize);
+    co_return co_await OrdersRepository(m_shop.backend())
+        .shopHistoryPage(signedInShopId(), range ? std::optional(range->start) : std::nullopt,
+                         range ? std::optional(range->end) : std::nullopt, after, historyPageSize);
 }
 
 QCoro::Task<> ShopOrders::loadOrderHistory()
@@ -159,7 +160,8 @@ QCoro::Task<std::optional<OrderModel>> ShopOrders::findOrderByReference(QString 
         }
     }
     try {
-        co_return co_await OrdersRepository().shopFindByReference(signedInShopId(), reference);
+        co_return co_await OrdersRepository(m_shop.backend())
+            .shopFindByReference(signedInShopId(), reference);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -171,9 +173,9 @@ QCoro::Task<> ShopOrders::loadHistoryTotal()
     const kit::Guard self(this);
     try {
         const std::optional<DateRange> range = m_historyRange;
-        const Decimal total =
-            co_await OrdersRepository().shopCompletedTotal(range ? std::optional(range->start) : std::nullopt,
-                                                           range ? std::optional(range->end) : std::nullopt);
+        const Decimal total = co_await OrdersRepository(m_shop.backend())
+                                  .shopCompletedTotal(range ? std::optional(range->start) : std::nullopt,
+                                                      range ? std::optional(range->end) : std::nullopt);
         if (self && self->m_historyLoad.isLatest(generation))
             self->historyTotal = std::optional(total);
     } catch (...) {
@@ -186,7 +188,7 @@ QCoro::Task<QList<int>> ShopOrders::orderCounts(QList<ChartRange> ranges)
     QList<std::pair<QDateTime, QDateTime>> spans;
     for (const ChartRange &range : ranges)
         spans.append({range.from, range.to});
-    co_return co_await OrdersRepository().shopOrderCounts(spans);
+    co_return co_await OrdersRepository(m_shop.backend()).shopOrderCounts(spans);
 }
 
 void ShopOrders::orderChanged(const QString &orderId, bool deleted, bool archived)
@@ -220,7 +222,7 @@ QCoro::Task<> ShopOrders::readChangedOrders()
         }
         QList<OrderModel> found;
         try {
-            found = co_await OrdersRepository().shopFindMany(signedInShopId(), batch.keys());
+            found = co_await OrdersRepository(m_shop.backend()).shopFindMany(signedInShopId(), batch.keys());
         } catch (...) {
             // Lost changes come back with the next full reload.
             continue;

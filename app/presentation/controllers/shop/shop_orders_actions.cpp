@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void send(NotificationMessage message)
+void sendOrderNotice(NotificationMessage message)
 {
     kit::spawn(NotificationController::send(std::move(message)), "order notification");
 }
@@ -27,14 +27,16 @@ void send(NotificationMessage message)
 
 QCoro::Task<std::optional<OrderModel>> ShopOrders::findOrderById(QString orderId)
 {
-    return roles::findOrder(std::move(orderId), {orders(), orderHistory()}, OrdersRepository::Side::Shop);
+    return roles::findOrder(m_shop.backendOrNull(), std::move(orderId), {orders(), orderHistory()},
+                            OrdersRepository::Side::Shop);
 }
 
 QCoro::Task<> ShopOrders::acceptOrder(QString orderId, int prepMinutes)
 {
     signedInShopId();
     const kit::Guard self(this);
-    const std::optional<QString> customerId = co_await OrdersRepository().accept(orderId, prepMinutes);
+    const std::optional<QString> customerId =
+        co_await OrdersRepository(m_shop.backend()).accept(orderId, prepMinutes);
     if (!self)
         co_return;
     co_await roles::awaitAllSettled(roles::taskList(loadOrders(), m_shop.stockArea().loadProducts()));
@@ -46,19 +48,21 @@ QCoro::Task<> ShopOrders::rejectOrder(QString orderId, QString reason)
 {
     signedInShopId();
     const kit::Guard self(this);
-    const std::optional<QString> customerId = co_await OrdersRepository().reject(orderId, reason);
+    const std::optional<QString> customerId =
+        co_await OrdersRepository(m_shop.backend()).reject(orderId, reason);
     if (!self)
         co_return;
     co_await roles::awaitAllSettled(roles::taskList(loadOrders()));
     if (customerId)
-        send(notification_catalogue::orderRejected(*customerId, orderId, reason));
+        sendOrderNotice(notification_catalogue::orderRejected(*customerId, orderId, reason));
 }
 
 QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
 {
     signedInShopId();
     const kit::Guard self(this);
-    const std::optional<QString> customerId = co_await OrdersRepository().shopReturn(orderId, reason);
+    const std::optional<QString> customerId =
+        co_await OrdersRepository(m_shop.backend()).shopReturn(orderId, reason);
     if (!self)
         co_return;
     // Only the order's customer's figures moved; a walk-in sale has none.
@@ -66,14 +70,15 @@ QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
         loadOrders(), m_shop.stockArea().loadProducts(),
         m_shop.clientsArea().refreshClients(customerId ? QStringList{*customerId} : QStringList())));
     if (customerId)
-        send(notification_catalogue::orderReturned(*customerId, orderId, reason));
+        sendOrderNotice(notification_catalogue::orderReturned(*customerId, orderId, reason));
 }
 
 QCoro::Task<> ShopOrders::updateOrderStatus(QString orderId)
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    const std::optional<QString> customerId = co_await OrdersRepository().markReady(shopId, orderId);
+    const std::optional<QString> customerId =
+        co_await OrdersRepository(m_shop.backend()).markReady(shopId, orderId);
     if (!self)
         co_return;
     if (!customerId) {
@@ -99,7 +104,8 @@ QCoro::Task<> ShopOrders::autoReadyOrder(QString orderId)
     const kit::Guard self(this);
     try {
         const QString shopId = signedInShopId();
-        const std::optional<QString> customerId = co_await OrdersRepository().markReady(shopId, orderId);
+        const std::optional<QString> customerId =
+            co_await OrdersRepository(m_shop.backend()).markReady(shopId, orderId);
         if (self) {
             if (!customerId) {
                 self->m_reloadAfterRefusedReady();
@@ -139,9 +145,9 @@ void ShopOrders::notifyCustomerOfStatus(const QString &customerId, const QString
 {
     const OrderStatus reached = parseOrderStatus(status);
     if (reached == OrderStatus::Preparing)
-        send(notification_catalogue::orderPreparing(customerId, orderId, prepMinutes));
+        sendOrderNotice(notification_catalogue::orderPreparing(customerId, orderId, prepMinutes));
     else if (reached == OrderStatus::Ready)
-        send(notification_catalogue::orderReady(customerId, orderId));
+        sendOrderNotice(notification_catalogue::orderReady(customerId, orderId));
 }
 
 QCoro::Task<> ShopOrders::returnOfflineOrder(QString orderId)
@@ -157,7 +163,7 @@ QCoro::Task<> ShopOrders::returnOfflineOrder(QString orderId)
                 buyer = order.offlineCustomerId() ? QStringList{*order.offlineCustomerId()} : QStringList();
         }
     }
-    co_await OrdersRepository().offlineReturn(orderId);
+    co_await OrdersRepository(m_shop.backend()).offlineReturn(orderId);
     if (!self)
         co_return;
     co_await roles::awaitAll(roles::taskList(m_shop.stockArea().loadProducts(),

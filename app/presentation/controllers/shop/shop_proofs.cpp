@@ -33,7 +33,8 @@ void ShopProofs::openChannels(supabase::Client &client, const QString &shopId)
 {
     const kit::Guard self(this);
     const LiveTable feed = FinanceRepository::proofsLive(shopId);
-    m_channels.open({{feed.topic, [&client, feed, self] {
+    m_channels.open(client,
+                    {{feed.topic, [&client, feed, self] {
                           // A change that does not read says nothing to merge: the pending proofs are
                           // read again.
                           return openDecodedChannel<ProofChange>(
@@ -54,7 +55,7 @@ QCoro::Task<> ShopProofs::loadPendingPayments()
     const QString shopId = signedInShopId();
     const quint64 ticket = m_pendingLoad.start();
     const kit::Guard self(this);
-    QList<PaymentProofModel> list = co_await FinanceRepository().pendingProofs(shopId);
+    QList<PaymentProofModel> list = co_await FinanceRepository(m_shop.backend()).pendingProofs(shopId);
     if (self && self->m_pendingLoad.isLatest(ticket))
         self->pendingPayments = std::move(list);
 }
@@ -66,7 +67,7 @@ QCoro::Task<> ShopProofs::loadRepayments(std::optional<ProofStatus> status)
     m_repaymentsStatus = status;
     const kit::Guard self(this);
     RowPage<PaymentProofModel> page =
-        co_await FinanceRepository().repaymentProofs(shopId, status, std::nullopt);
+        co_await FinanceRepository(m_shop.backend()).repaymentProofs(shopId, status, std::nullopt);
     if (!self || !self->m_repaymentsLoad.isLatest(ticket))
         co_return;
     self->m_repaymentsNext = page.next;
@@ -87,7 +88,8 @@ QCoro::Task<> ShopProofs::loadMoreRepayments()
         if (self)
             self->m_loadingMoreRepayments = false;
     });
-    RowPage<PaymentProofModel> page = co_await FinanceRepository().repaymentProofs(shopId, status, after);
+    RowPage<PaymentProofModel> page =
+        co_await FinanceRepository(m_shop.backend()).repaymentProofs(shopId, status, after);
     if (!self || !self->m_repaymentsLoad.isLatest(ticket))
         co_return;
     // Free before the rows land: the list they grow may ask for the next page at once.
@@ -152,7 +154,7 @@ QCoro::Task<> ShopProofs::confirmPayment(PaymentProofModel proof)
     // (amount_changed) and the list reloads to show the new amount before the refusal is shown.
     std::exception_ptr changed;
     try {
-        co_await FinanceRepository().confirmProof(proof.id(), proof.amount());
+        co_await FinanceRepository(m_shop.backend()).confirmProof(proof.id(), proof.amount());
     } catch (const supabase::PostgrestException &refusal) {
         if (refusalOf(refusal) != Refusal::AmountChanged)
             throw;
@@ -171,7 +173,7 @@ QCoro::Task<> ShopProofs::rejectPayment(PaymentProofModel proof, std::optional<Q
 {
     signedInShopId();
     const kit::Guard self(this);
-    co_await FinanceRepository().rejectProof(proof.id(), reason);
+    co_await FinanceRepository(m_shop.backend()).rejectProof(proof.id(), reason);
     if (self)
         co_await self->decided(proof, false);
 }
@@ -191,7 +193,7 @@ QCoro::Task<> ShopProofs::reloadProof(QString proofId)
     const kit::Guard self(this);
     std::optional<PaymentProofModel> proof;
     try {
-        proof = co_await FinanceRepository().proof(proofId);
+        proof = co_await FinanceRepository(m_shop.backend()).proof(proofId);
     } catch (...) {
         // Unread, the decision still stands: the proof leaves the pending list; the live change
         // brings its new status to the payments list.
@@ -223,5 +225,5 @@ int ShopProofs::awaitingRepaymentCount() const
 
 QCoro::Task<std::optional<PaymentProofModel>> ShopProofs::orderProof(QString orderId)
 {
-    co_return co_await FinanceRepository().orderProof(orderId);
+    co_return co_await FinanceRepository(m_shop.backend()).orderProof(orderId);
 }

@@ -30,7 +30,7 @@ QCoro::Task<> ShopStock::loadProducts()
     const kit::Guard self(this);
     loadingProducts = true;
     try {
-        QList<ProductModel> list = co_await StockRepository().shopProducts(shopId);
+        QList<ProductModel> list = co_await StockRepository(m_shop.backend()).shopProducts(shopId);
         if (!self)
             co_return;
         if (self->m_load.isLatest(ticket))
@@ -47,7 +47,8 @@ void ShopStock::openChannels(supabase::Client &client, const QString &shopId)
 {
     const kit::Guard self(this);
     const LiveTable feed = StockRepository::shopLive(shopId);
-    m_channels.open({{feed.topic, [&client, feed, self] {
+    m_channels.open(client,
+                    {{feed.topic, [&client, feed, self] {
                           // A sale moves the stock of a few products: those rows are read and merged.
                           return openDecodedChannel<ProductChange>(
                               client, feed, &StockRepository::decodeChange,
@@ -113,7 +114,8 @@ QCoro::Task<> ShopStock::refreshProducts(QStringList ids)
     if (ids.isEmpty())
         co_return;
     const kit::Guard self(this);
-    const QList<ProductModel> found = co_await StockRepository().shopProductsByIds(signedInShopId(), ids);
+    const QList<ProductModel> found =
+        co_await StockRepository(m_shop.backend()).shopProductsByIds(signedInShopId(), ids);
     if (self)
         self->mergeProducts(ids, found);
 }
@@ -131,7 +133,7 @@ QCoro::Task<> ShopStock::addProduct(ProductModel product)
 {
     signedInShopId();
     const kit::Guard self(this);
-    co_await StockRepository().add(product);
+    co_await StockRepository(m_shop.backend()).add(product);
     if (self)
         co_await self->loadProducts();
 }
@@ -141,17 +143,19 @@ QCoro::Task<> ShopStock::updateProduct(QString productId, QJsonObject changes,
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
+    // Taken now: the controller may be gone by the second write.
+    const StockRepository repository(m_shop.backend());
     std::exception_ptr refused;
     if (stock) {
         // First, so a refused stock leaves the other columns as they were too.
         try {
-            co_await StockRepository().setStock(productId, *stock);
+            co_await repository.setStock(productId, *stock);
         } catch (...) {
             refused = std::current_exception();
         }
     }
     if (!refused)
-        co_await StockRepository().update(shopId, productId, changes);
+        co_await repository.update(shopId, productId, changes);
     if (!self)
         co_return;
     if (!refused) {
@@ -168,14 +172,14 @@ QCoro::Task<> ShopStock::updateProduct(QString productId, QJsonObject changes,
 
 QCoro::Task<Decimal> ShopStock::productStock(QString productId)
 {
-    co_return co_await StockRepository().stockOf(signedInShopId(), productId);
+    co_return co_await StockRepository(m_shop.backend()).stockOf(signedInShopId(), productId);
 }
 
 QCoro::Task<> ShopStock::deleteProduct(QString productId)
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
-    co_await StockRepository().remove(shopId, productId);
+    co_await StockRepository(m_shop.backend()).remove(shopId, productId);
     if (!self)
         co_return;
     self->products.update([&](QList<ProductModel> &list) {
@@ -187,7 +191,7 @@ QCoro::Task<> ShopStock::restoreStock(QString productId, std::optional<QDate> ex
 {
     signedInShopId();
     const kit::Guard self(this);
-    co_await StockRepository().restore(productId, expiry, qty);
+    co_await StockRepository(m_shop.backend()).restore(productId, expiry, qty);
     if (self)
         co_await self->loadProducts();
 }
@@ -197,7 +201,7 @@ QCoro::Task<> ShopStock::notifyCustomersNewProduct(QString nameAr, QString nameF
     const QString shopId = signedInShopId();
     const QString name = shopNameOf(m_shop.shop());
     // Former members are told too: the membership's state is not filtered.
-    const QStringList customerIds = co_await StockRepository().newProductAudience(shopId);
+    const QStringList customerIds = co_await StockRepository(m_shop.backend()).newProductAudience(shopId);
     std::vector<QCoro::Task<>> sends;
     for (const QString &customerId : customerIds) {
         sends.push_back(NotificationController::send(

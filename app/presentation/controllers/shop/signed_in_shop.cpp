@@ -1,6 +1,6 @@
 #include "presentation/controllers/shop/signed_in_shop.h"
 
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 
 #include "supabase/errors.h"
 

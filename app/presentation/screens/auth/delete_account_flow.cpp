@@ -1,8 +1,8 @@
 #include "presentation/screens/auth/delete_account_flow.h"
 
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 
-#include "core/services/data_export_service.h"
+#include "data/services/data_export_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"

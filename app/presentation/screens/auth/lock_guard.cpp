@@ -1,6 +1,6 @@
 #include "presentation/screens/auth/lock_guard.h"
 
-#include "core/services/lock_service.h"
+#include "presentation/controllers/auth/lock_service.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 
 #include "kit/guard.h"

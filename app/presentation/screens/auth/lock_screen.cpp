@@ -1,6 +1,6 @@
 #include "presentation/screens/auth/lock_screen.h"
 
-#include "core/services/lock_service.h"
+#include "presentation/controllers/auth/lock_service.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"

@@ -6,7 +6,7 @@
 #include "core/utils/bidi.h"
 #include "core/utils/decimal.h"
 #include "core/utils/fmt.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"

@@ -5,7 +5,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"

@@ -1,6 +1,6 @@
 #include "presentation/screens/customer/customer_chat_screen.h"
 
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"

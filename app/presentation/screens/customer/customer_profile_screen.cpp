@@ -1,13 +1,13 @@
 #include "presentation/screens/customer/customer_profile_screen.h"
 
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 #include "core/utils/bidi.h"
 
-#include "core/services/storage_service.h"
+#include "data/services/storage_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"

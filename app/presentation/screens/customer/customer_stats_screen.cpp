@@ -1,6 +1,6 @@
 #include "presentation/screens/customer/customer_stats_screen.h"
 
-#include "core/services/data_export_service.h"
+#include "data/services/data_export_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"

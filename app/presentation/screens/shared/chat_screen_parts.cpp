@@ -1,13 +1,13 @@
 #include "presentation/screens/shared/chat_screen_parts.h"
 
-#include "core/services/storage_service.h"
-#include "core/services/supabase_service.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/friendly_error.h"
 #include "data/repositories/chat_repository.h"
+#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/chat_composer.h"
 #include "presentation/widgets/common/conversation_view.h"
 
@@ -62,8 +62,8 @@ const QString &ChatScreenParts::mineId() const
 void ChatScreenParts::start(bool live)
 {
     kit::spawn(loadMessages(), "chat messages");
-    if (live && SupabaseService::instance().hasClient())
-        m_view->feed()->follow(ChatRepository::current(), m_options.side);
+    if (supabase::Client *backend = AppGateController::backend(); live && backend)
+        m_view->feed()->follow(ChatRepository(*backend), m_options.side);
     connect(m_view->feed(), &ConversationFeed::rejoined, this,
             [this] { kit::spawn(loadMessages(), "chat messages after a rejoin"); });
 }
@@ -170,7 +170,7 @@ QCoro::Task<> ChatScreenParts::reportChat(std::optional<QString> messageId)
         co_return;
     report.reason = reason.toString();
     try {
-        co_await ChatRepository::current().report(std::move(report));
+        co_await ChatRepository(AppGateController::backendClient()).report(std::move(report));
         AppSnackbar::success(Texts::chatReported.pick(arabic));
     } catch (const std::exception &) {
         AppSnackbar::error(Texts::errorOccurred.pick(arabic));

@@ -1,6 +1,6 @@
 #include "presentation/screens/shop/expense_form_dialog.h"
 
-#include "core/services/storage_service.h"
+#include "data/services/storage_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"

@@ -4,7 +4,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
 #include "core/utils/debt_entry_label.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"

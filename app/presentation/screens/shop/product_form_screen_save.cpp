@@ -3,10 +3,10 @@
 #include "data/models/json_reader.h"
 #include "presentation/screens/shop/product_form_screen.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/storage_service.h"
+#include "data/services/auth_service.h"
+#include "data/services/storage_service.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "data/refusal.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/app_button.h"

@@ -1,11 +1,11 @@
 #include "presentation/screens/shop/shop_profile_screen.h"
 
-#include "core/services/receipt_service.h"
+#include "presentation/printing/receipt_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
-#include "core/utils/print_report.h"
+#include "presentation/printing/print_report.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"

@@ -2,9 +2,9 @@
 // controller and reports the outcome only while the screen is still shown.
 #include "presentation/screens/shop/shop_profile_screen.h"
 
-#include "core/services/storage_service.h"
+#include "data/services/storage_service.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"

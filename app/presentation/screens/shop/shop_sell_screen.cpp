@@ -1,6 +1,6 @@
 #include "presentation/screens/shop/shop_sell_screen.h"
 
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 #include "core/services/code_scanner.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"

@@ -1,12 +1,12 @@
 #include "presentation/widgets/common/conversation_block_gate.h"
 
-#include "core/services/supabase_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "data/repositories/chat_repository.h"
 #include "data/repositories/live_channel.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_shared.h"
+#include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include "kit/clock.h"
@@ -78,9 +78,9 @@ ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId,
     m_ticker->setSingleShot(false);
     connect(m_ticker, &kit::ClockTimer::timeout, this, &ConversationBlockGate::tick);
 
-    if (SupabaseService::instance().hasClient()) {
-        m_chat.emplace(ChatRepository::current());
-        m_client = &m_chat->client();
+    if (supabase::Client *backend = AppGateController::backend()) {
+        m_chat.emplace(*backend);
+        m_client = backend;
     }
     kit::spawn(load(), "conversation block");
     subscribe();

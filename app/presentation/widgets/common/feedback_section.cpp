@@ -1,7 +1,7 @@
 #include "presentation/widgets/common/feedback_section.h"
 
-#include "core/services/feedback_service.h"
-#include "core/services/storage_service.h"
+#include "data/services/feedback_service.h"
+#include "data/services/storage_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"

@@ -1,6 +1,6 @@
 #include "presentation/widgets/common/photo_picker.h"
 
-#include "core/services/storage_service.h"
+#include "data/services/storage_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/interface_language.h"

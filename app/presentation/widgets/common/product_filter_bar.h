@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/product_query.h"
+#include "data/models/product_query.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "presentation/widgets/common/rating_dialog.h"
 
-#include "core/services/social_service.h"
+#include "data/services/social_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"

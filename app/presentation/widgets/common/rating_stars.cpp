@@ -1,6 +1,6 @@
 #include "presentation/widgets/common/rating_stars.h"
 
-#include "core/services/social_service.h"
+#include "data/services/social_service.h"
 #include "core/theme/app_theme.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/rating_dialog.h"

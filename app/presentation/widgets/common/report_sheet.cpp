@@ -1,6 +1,6 @@
 #include "presentation/widgets/common/report_sheet.h"
 
-#include "core/services/social_service.h"
+#include "data/services/social_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"

@@ -1,6 +1,6 @@
-#include "core/services/lock_service.h"
+#include "presentation/controllers/auth/lock_service.h"
 
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 
 #include "kit/clock.h"
 #include "kit/router.h"

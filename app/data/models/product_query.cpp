@@ -1,4 +1,4 @@
-#include "core/utils/product_query.h"
+#include "data/models/product_query.h"
 
 #include <QStringView>
 

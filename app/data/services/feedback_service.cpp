@@ -1,7 +1,7 @@
-#include "core/services/feedback_service.h"
+#include "data/services/feedback_service.h"
 
-#include "core/services/storage_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/storage_service.h"
+#include "data/backend/supabase_service.h"
 #include "data/repositories/accounts_repository.h"
 
 #include "kit/clock.h"

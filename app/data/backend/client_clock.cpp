@@ -1,4 +1,4 @@
-#include "core/services/client_clock.h"
+#include "data/backend/client_clock.h"
 
 #include "kit/clock.h"
 

@@ -1,7 +1,7 @@
-#include "core/services/social_service.h"
+#include "data/services/social_service.h"
 
-#include "core/services/auth_service.h"
-#include "core/services/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/backend/supabase_service.h"
 #include "data/repositories/social_repository.h"
 
 #include "supabase/errors.h"

@@ -1,6 +1,6 @@
-#include "core/services/presence_service.h"
+#include "data/services/presence_service.h"
 
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 
 #include "kit/clock.h"
 #include "kit/spawn.h"

@@ -1,6 +1,6 @@
-#include "core/services/data_export_service.h"
+#include "data/services/data_export_service.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "core/services/type_error.h"
 #include "data/models/json_reader.h"
 #include "data/repositories/accounts_repository.h"

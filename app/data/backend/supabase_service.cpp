@@ -1,7 +1,7 @@
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
-#include "core/services/client_clock.h"
-#include "core/services/edge_function_exception.h"
+#include "data/backend/client_clock.h"
+#include "data/backend/edge_function_exception.h"
 #include "core/services/type_error.h"
 
 #include "supabase/errors.h"

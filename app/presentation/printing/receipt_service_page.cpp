@@ -1,4 +1,4 @@
-#include "core/services/receipt_service_page.h"
+#include "presentation/printing/receipt_service_page.h"
 
 #include "core/utils/barcodes.h"
 

@@ -1,4 +1,4 @@
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"

@@ -1,6 +1,6 @@
-#include "core/services/receipt_service.h"
+#include "presentation/printing/receipt_service.h"
 
-#include "core/services/receipt_service_page.h"
+#include "presentation/printing/receipt_service_page.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/code_gen.h"
 #include "core/utils/units.h"

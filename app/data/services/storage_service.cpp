@@ -1,6 +1,6 @@
-#include "core/services/storage_service.h"
+#include "data/services/storage_service.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/clock.h"
 #include "l10n/app_localizations.h"

@@ -1,6 +1,6 @@
-#include "core/services/auth_service.h"
+#include "data/services/auth_service.h"
 
-#include "core/services/supabase_service.h"
+#include "data/backend/supabase_service.h"
 #include "data/repositories/accounts_repository.h"
 #include "data/repositories/orders_repository.h"
 
@@ -120,7 +120,7 @@ QCoro::Task<QList<QDateTime>> AuthService::orderTimes(bool shop, QString userId,
 {
     const OrdersRepository::Side side =
         shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer;
-    co_return co_await OrdersRepository().creationTimes(side, userId, from, to);
+    co_return co_await OrdersRepository(m_supabase.client()).creationTimes(side, userId, from, to);
 }
 
 QCoro::Task<std::optional<QString>> AuthService::openBanRecord(QString userId)

@@ -1,4 +1,4 @@
-#include "core/services/secure_local_storage.h"
+#include "data/backend/secure_local_storage.h"
 
 #include "korvani/platform.h"
 #include "supabase/client.h"

@@ -1,8 +1,8 @@
-#include "core/utils/print_report.h"
+#include "presentation/printing/print_report.h"
 
-#include "core/services/receipt_service.h"
+#include "presentation/printing/receipt_service.h"
 #include "core/utils/app_snackbar.h"
-#include "core/utils/friendly_error.h"
+#include "presentation/errors/friendly_error.h"
 #include "l10n/texts_common.h"
 
 QCoro::Task<> printReporting(QCoro::Task<> print)
