@@ -91,7 +91,7 @@ TEST_F(ShopControllerTest, SalesPerBucketSumCompletedSalesOnTheirLocalDay)
        " ('{A}', '{U}', 'completed', 1000, '2026-03-03T23:59:59+04:00'),"
        " ('{A}', '{U}', 'completed', 1000, '2026-03-11T00:00:00+04:00'),"
        " ('{A}', '{U}', 'ready', 999, '2026-03-10T12:00:00+04:00')");
-    ShopController shop;
+    ShopController shop(AppGateController::backend());
     const QList<ChartRange> ranges = chartRanges(ChartPeriod::day, QDateTime(kDay, QTime(12, 0)));
     EXPECT_EQ(servicetest::await(shop.salesPerBucket(shopA.id, ranges)),
               (QList<Decimal>{12.5_dec, 0_dec, 0_dec, 0_dec, 0_dec, 7_dec, 0.3_dec}));
