@@ -111,7 +111,7 @@ QCoro::Task<std::optional<Refusal>> AuthService::requestAccountDeletion(QString 
     co_return co_await AccountsRepository(m_supabase.client()).requestAccountDeletion(pin);
 }
 
-QCoro::Task<> AuthService::updateProfile(QString userId, QJsonObject values)
+QCoro::Task<> AuthService::updateProfile(QString userId, ProfileChanges values)
 {
     co_await AccountsRepository(m_supabase.client()).updateProfile(userId, values);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/row_changes.h"
 #include "data/models/user_model.h"
 #include "data/refusal.h"
 #include "data/repositories/auth_repository.h"
@@ -70,7 +71,7 @@ public:
     // Account deletion: none once scheduled, else the refusal (AccountsRepository).
     QCoro::Task<std::optional<Refusal>> requestAccountDeletion(QString pin);
     // The user's row, `values` its columns and their new values.
-    QCoro::Task<> updateProfile(QString userId, QJsonObject values);
+    QCoro::Task<> updateProfile(QString userId, ProfileChanges values);
 
     // What the ban screen shows: the times of the orders the user placed (as a shop or a customer)
     // between two local times, the open ban record, whether a note was sent about it, the note.

@@ -27,9 +27,9 @@ QCoro::Task<> ShopFinance::addExpense(Decimal amount, QString category, QDateTim
                                             receiptUrl, requestKey);
 }
 
-QCoro::Task<> ShopFinance::updateExpense(QString id, QJsonObject columns)
+QCoro::Task<> ShopFinance::updateExpense(QString id, ExpenseChanges changes)
 {
-    co_await FinanceRepository().updateExpense(signedInShopId(), id, columns);
+    co_await FinanceRepository().updateExpense(signedInShopId(), id, changes);
 }
 
 QCoro::Task<> ShopFinance::archiveExpense(QString id, bool archived)
