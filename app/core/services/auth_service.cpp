@@ -169,7 +169,7 @@ QCoro::Task<> AuthService::clearStaffPin(QString ownerPin)
     co_await m_repository.clearStaffPin(ownerPin);
 }
 
-QCoro::Task<> AuthService::setBankAccounts(QJsonObject accounts, QString ownerPin)
+QCoro::Task<> AuthService::setBankAccounts(QMap<QString, QString> accounts, QString ownerPin)
 {
     co_await m_repository.setBankAccounts(accounts, ownerPin);
 }

@@ -9,8 +9,8 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -66,7 +66,7 @@ public:
     QCoro::Task<> setStaffPin(QString ownerPin, QString staffPin);
     QCoro::Task<> clearStaffPin(QString ownerPin);
     // `accounts`: bank key -> account number.
-    QCoro::Task<> setBankAccounts(QJsonObject accounts, QString ownerPin);
+    QCoro::Task<> setBankAccounts(QMap<QString, QString> accounts, QString ownerPin);
 
     // Account deletion: none once scheduled, else the refusal (AccountsRepository).
     QCoro::Task<std::optional<Refusal>> requestAccountDeletion(QString pin);
