@@ -318,9 +318,9 @@ public:
     {
         return m_finance->addExpense(amount, category, date, description, name, receiptUrl, requestKey);
     }
-    QCoro::Task<> updateExpense(QString id, ExpenseChanges changes)
+    QCoro::Task<> updateExpense(QString id, ExpenseChanges columns)
     {
-        return m_finance->updateExpense(id, changes);
+        return m_finance->updateExpense(id, columns);
     }
     QCoro::Task<> archiveExpense(QString id, bool archived)
     {

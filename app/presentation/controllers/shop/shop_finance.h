@@ -59,7 +59,7 @@ public:
     QCoro::Task<> addExpense(Decimal amount, QString category, QDateTime date, QString description,
                              QString name, std::optional<QString> receiptUrl = std::nullopt,
                              QUuid requestKey = {});
-    QCoro::Task<> updateExpense(QString id, ExpenseChanges changes);
+    QCoro::Task<> updateExpense(QString id, ExpenseChanges columns);
     QCoro::Task<> archiveExpense(QString id, bool archived);
     QCoro::Task<> undoExpense(QString id);
     // `expiry`: the losses of the reason expiry, else every other.

@@ -27,9 +27,9 @@ QCoro::Task<> ShopFinance::addExpense(Decimal amount, QString category, QDateTim
                                             receiptUrl, requestKey);
 }
 
-QCoro::Task<> ShopFinance::updateExpense(QString id, ExpenseChanges changes)
+QCoro::Task<> ShopFinance::updateExpense(QString id, ExpenseChanges columns)
 {
-    co_await FinanceRepository().updateExpense(signedInShopId(), id, changes);
+    co_await FinanceRepository().updateExpense(signedInShopId(), id, columns);
 }
 
 QCoro::Task<> ShopFinance::archiveExpense(QString id, bool archived)
