@@ -1,22 +1,36 @@
 #pragma once
-// The order-line map every sale and order procedure receives; numbers go as JSON reals.
+// One line of an order or a sale as the sale and order procedures receive it.
 #include "core/utils/decimal.h"
-#include "data/models/json_reader.h"
 #include "data/models/product_model.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
-inline QJsonObject orderLineMap(const ProductModel &product, Decimal quantity, Decimal unitPrice,
-                                const QString &unitType)
+struct OrderLine
 {
-    return QJsonObject{
-        {QStringLiteral("product_id"), product.id()},
-        {QStringLiteral("quantity"), JsonReader::toJson(quantity)},
-        {QStringLiteral("unit_price"), JsonReader::toJson(unitPrice)},
-        {QStringLiteral("name_ar"), product.nameAr()},
-        {QStringLiteral("name_fr"), product.nameFr()},
-        {QStringLiteral("unit_type"), unitType},
-        {QStringLiteral("subtotal"), JsonReader::toJson(unitPrice * quantity)},
-    };
-}
+    QString productId;
+    Decimal quantity;
+    Decimal unitPrice;
+    QString nameAr;
+    QString nameFr;
+    // "par_kg" or "par_unite".
+    QString unitType;
+    // What the line costs as the sender counts it; the procedures price the lines themselves.
+    Decimal subtotal;
+
+    // The product's names, `subtotal` the unit price times the quantity, unrounded.
+    static OrderLine of(const ProductModel &product, Decimal quantity, Decimal unitPrice,
+                        const QString &unitType);
+
+    // The procedures' map; numbers go as JSON reals.
+    QJsonObject toJson() const;
+
+    friend bool operator==(const OrderLine &, const OrderLine &) = default;
+};
+
+QJsonArray orderLinesJson(const QList<OrderLine> &lines);
+// The products the lines move, in line order (a product twice is named twice).
+QStringList productIdsOf(const QList<OrderLine> &lines);

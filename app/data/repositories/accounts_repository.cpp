@@ -82,9 +82,9 @@ QCoro::Task<> AccountsRepository::setLanguage(QString userId, QString language)
         .execute();
 }
 
-QCoro::Task<> AccountsRepository::updateProfile(QString userId, QJsonObject values)
+QCoro::Task<> AccountsRepository::updateProfile(QString userId, ProfileChanges values)
 {
-    co_await m_client->from(kUsersTable).update(values).eq(u"id"_s, userId).execute();
+    co_await m_client->from(kUsersTable).update(values.columns()).eq(u"id"_s, userId).execute();
 }
 
 QCoro::Task<bool> AccountsRepository::verifyPin(QString pin)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/row_changes.h"
 #include "data/models/shop_model.h"
 #include "data/refusal.h"
 #include "data/repositories/live_table.h"
@@ -38,7 +39,7 @@ public:
     QCoro::Task<> setPhotoUrl(QString userId, QString photoUrl, bool shop);
     QCoro::Task<> setLanguage(QString userId, QString language);
     // `values`: the profile's columns and their new values.
-    QCoro::Task<> updateProfile(QString userId, QJsonObject values);
+    QCoro::Task<> updateProfile(QString userId, ProfileChanges values);
 
     // Whether the PIN is the caller's; an answer that is neither true, false nor null is a TypeError.
     QCoro::Task<bool> verifyPin(QString pin);

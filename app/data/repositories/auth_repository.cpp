@@ -216,10 +216,13 @@ QCoro::Task<> AuthRepository::clearStaffPin(QString ownerPin)
     co_await m_supabase.client().rpc(u"clear_staff_pin"_s, QJsonObject{{u"p_owner_pin"_s, ownerPin}});
 }
 
-QCoro::Task<> AuthRepository::setBankAccounts(QJsonObject accounts, QString ownerPin)
+QCoro::Task<> AuthRepository::setBankAccounts(QMap<QString, QString> accounts, QString ownerPin)
 {
+    QJsonObject numbers;
+    for (auto account = accounts.cbegin(); account != accounts.cend(); ++account)
+        numbers.insert(account.key(), account.value());
     co_await m_supabase.client().rpc(u"set_bank_accounts"_s,
-                                     QJsonObject{{u"p_owner_pin"_s, ownerPin}, {u"p_accounts"_s, accounts}});
+                                     QJsonObject{{u"p_owner_pin"_s, ownerPin}, {u"p_accounts"_s, numbers}});
 }
 
 QCoro::Task<> AuthRepository::touchPresence(QString userId)

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -70,7 +71,7 @@ public:
     QCoro::Task<> setStaffPin(QString ownerPin, QString staffPin);
     QCoro::Task<> clearStaffPin(QString ownerPin);
     // `accounts`: bank key -> account number.
-    QCoro::Task<> setBankAccounts(QJsonObject accounts, QString ownerPin);
+    QCoro::Task<> setBankAccounts(QMap<QString, QString> accounts, QString ownerPin);
 
     // The user's own row. "last_seen" = now in UTC ("...Z"); never fails.
     QCoro::Task<> touchPresence(QString userId);

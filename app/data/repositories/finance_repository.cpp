@@ -231,8 +231,9 @@ QCoro::Task<> FinanceRepository::addExpense(QString shopId, Decimal amount, QStr
     co_await m_client->rpc(u"add_expense"_s, args);
 }
 
-QCoro::Task<> FinanceRepository::updateExpense(QString shopId, QString id, QJsonObject columns) const
+QCoro::Task<> FinanceRepository::updateExpense(QString shopId, QString id, ExpenseChanges changes) const
 {
+    QJsonObject columns = changes.columns();
     columns.insert(u"updated_at"_s, now());
     return updateOwnRow(*m_client, kExpenses, shopId, id, columns);
 }

@@ -6,6 +6,7 @@
 #include "data/models/loss_model.h"
 #include "data/models/payment_proof_model.h"
 #include "data/models/record_sums.h"
+#include "data/models/row_changes.h"
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
 #include "data/repositories/backend_values.h"
@@ -16,7 +17,6 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -71,7 +71,7 @@ public:
                              QString description, QString name, std::optional<QString> receiptUrl,
                              QUuid requestKey) const;
     // Stamps the change's time with the columns.
-    QCoro::Task<> updateExpense(QString shopId, QString id, QJsonObject columns) const;
+    QCoro::Task<> updateExpense(QString shopId, QString id, ExpenseChanges changes) const;
     QCoro::Task<> archiveExpense(QString shopId, QString id, bool archived) const;
     QCoro::Task<> undoExpense(QString shopId, QString id) const;
     // `expiry`: the losses of the reason expiry, else every other.

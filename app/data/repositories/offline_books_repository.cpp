@@ -125,10 +125,10 @@ QCoro::Task<QString> OfflineBooksRepository::addCustomer(QString shopId, QString
 }
 
 QCoro::Task<> OfflineBooksRepository::updateCustomer(QString shopId, QString offlineCustomerId,
-                                                     QJsonObject changes)
+                                                     OfflineBookChanges changes)
 {
     co_await m_client->from(kOfflineCustomersTable)
-        .update(changes)
+        .update(changes.columns())
         .eq(u"id"_s, offlineCustomerId)
         .eq(u"shop_id"_s, shopId)
         .execute();

@@ -2,10 +2,10 @@
 
 #include "data/models/offline_customer_model.h"
 #include "data/models/order_model.h"
+#include "data/models/row_changes.h"
 #include "data/repositories/live_table.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,7 +46,7 @@ public:
     // its id.
     QCoro::Task<QString> addCustomer(QString shopId, QString name, QString phone);
     // `changes`: the customer's columns and their new values.
-    QCoro::Task<> updateCustomer(QString shopId, QString offlineCustomerId, QJsonObject changes);
+    QCoro::Task<> updateCustomer(QString shopId, QString offlineCustomerId, OfflineBookChanges changes);
     QCoro::Task<> deleteCustomer(QString shopId, QString offlineCustomerId);
     QCoro::Task<> addLedgerEntry(QString shopId, QString offlineCustomerId, QString description,
                                  Decimal amount);

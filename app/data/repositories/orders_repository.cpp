@@ -11,6 +11,7 @@
 #include "supabase/errors.h"
 #include "supabase/realtime.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -21,6 +22,26 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kOrders = u"orders"_s;
+
+const QList<OrderStatus> kFinishedStatuses{OrderStatus::Completed, OrderStatus::Cancelled,
+                                           OrderStatus::Withdrawn};
+
+QStringList statusNames(const QList<OrderStatus> &statuses)
+{
+    QStringList names;
+    for (OrderStatus status : statuses)
+        names.append(orderStatusName(status));
+    return names;
+}
+
+// The statuses as a filter's values.
+QVariantList statusValues(const QList<OrderStatus> &statuses)
+{
+    QVariantList values;
+    for (OrderStatus status : statuses)
+        values.append(orderStatusName(status));
+    return values;
+}
 
 // The caller's column and the embed that names the other side, per side.
 QString callerColumn(OrdersRepository::Side side)
@@ -82,9 +103,33 @@ QCoro::Task<std::optional<QString>> callReturningCustomer(supabase::Client &clie
     co_return result.toString();
 }
 
+QJsonObject statusColumn(OrderStatus status)
+{
+    return QJsonObject{{u"status"_s, orderStatusName(status)}};
+}
+
 QJsonValue noteValue(const QString &note)
 {
     return note.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(note);
+}
+
+// Whether a read failed because the lines' photo embed is refused: the products are not
+// readable (42501) or not related (PGRST200). Other failures, the network's included, stand.
+bool photoEmbedRefused(const supabase::PostgrestException &error)
+{
+    return error.code == "42501"_L1 || error.code == "PGRST200"_L1;
+}
+
+// The rows of a read; read again without the lines' photos when that embed is refused.
+QCoro::Task<QJsonArray> rowsWithPhotoFallback(std::function<supabase::QueryBuilder(bool)> query)
+{
+    try {
+        co_return (co_await query(true).execute()).data.toArray();
+    } catch (const supabase::PostgrestException &error) {
+        if (!photoEmbedRefused(error))
+            throw;
+    }
+    co_return (co_await query(false).execute()).data.toArray();
 }
 
 } // namespace
@@ -98,7 +143,7 @@ QCoro::Task<QList<OrderModel>> OrdersRepository::list(Side side, QString callerI
         supabase::QueryBuilder builder =
             client.from(kOrders).select(columns(side, withPhotos)).eq(callerColumn(side), callerId);
         if (history) {
-            builder.in(u"status"_s, {u"completed"_s, u"cancelled"_s, u"withdrawn"_s})
+            builder.in(u"status"_s, statusValues(kFinishedStatuses))
                 .order(u"updated_at"_s, backend_values::descending());
         } else {
             builder.eq(u"is_archived"_s, false).order(u"created_at"_s, backend_values::descending());
@@ -109,36 +154,14 @@ QCoro::Task<QList<OrderModel>> OrdersRepository::list(Side side, QString callerI
     // when their embed is refused, the lines alone still make the list.
     if (side == Side::Customer && !history)
         co_return ordersFromRows(side, (co_await query(true).execute()).data.toArray());
-    supabase::PostgrestResponse response;
-    try {
-        response = co_await query(true).execute();
-    } catch (...) {
-        response = {};
-    }
-    if (!response.data.isArray())
-        response = co_await query(false).execute();
-    co_return ordersFromRows(side, response.data.toArray());
+    co_return ordersFromRows(side, co_await rowsWithPhotoFallback(query));
 }
 
 namespace {
 
-const QStringList kShopFinishedStatuses{u"completed"_s, u"cancelled"_s, u"withdrawn"_s};
 // Named, not "not finished": the live orders' index is limited to them.
-const QStringList kShopLiveStatuses{u"pending"_s, u"accepted"_s, u"preparing"_s, u"ready"_s};
-
-// The rows of a shop read; read again without the lines' photos when that embed is refused.
-QCoro::Task<QJsonArray> shopRowsWithPhotoFallback(std::function<supabase::QueryBuilder(bool)> query)
-{
-    supabase::PostgrestResponse response;
-    try {
-        response = co_await query(true).execute();
-    } catch (...) {
-        response = {};
-    }
-    if (!response.data.isArray())
-        response = co_await query(false).execute();
-    co_return response.data.toArray();
-}
+const QStringList kShopLiveStatuses =
+    statusNames({OrderStatus::Pending, OrderStatus::Accepted, OrderStatus::Preparing, OrderStatus::Ready});
 
 } // namespace
 
@@ -146,7 +169,7 @@ QCoro::Task<QList<OrderModel>> OrdersRepository::shopLive(QString shopId, QDateT
 {
     supabase::Client *client = m_client;
     const QString since = supabase::QueryBuilder::quote(backend_values::isoLocal(dayStart));
-    const QJsonArray rows = co_await shopRowsWithPhotoFallback([=](bool withPhotos) {
+    const QJsonArray rows = co_await rowsWithPhotoFallback([=](bool withPhotos) {
         supabase::QueryBuilder builder = client->from(kOrders).select(columns(Side::Shop, withPhotos));
         builder.eq(u"shop_id"_s, shopId)
             .eq(u"is_archived"_s, false)
@@ -184,7 +207,7 @@ QCoro::Task<std::optional<OrderModel>> OrdersRepository::shopFindByReference(QSt
 QCoro::Task<QList<OrderModel>> OrdersRepository::shopFindMany(QString shopId, QStringList ids) const
 {
     supabase::Client *client = m_client;
-    const QJsonArray rows = co_await shopRowsWithPhotoFallback([=](bool withPhotos) {
+    const QJsonArray rows = co_await rowsWithPhotoFallback([=](bool withPhotos) {
         supabase::QueryBuilder builder = client->from(kOrders).select(columns(Side::Shop, withPhotos));
         builder.eq(u"shop_id"_s, shopId).in(u"id"_s, QVariantList(ids.begin(), ids.end()));
         return builder;
@@ -197,10 +220,9 @@ OrdersRepository::shopHistoryPage(QString shopId, std::optional<QDateTime> from,
                                   std::optional<PageCursor> after, int limit) const
 {
     supabase::Client *client = m_client;
-    const QJsonArray rows = co_await shopRowsWithPhotoFallback([=](bool withPhotos) {
+    const QJsonArray rows = co_await rowsWithPhotoFallback([=](bool withPhotos) {
         supabase::QueryBuilder builder = client->from(kOrders).select(columns(Side::Shop, withPhotos));
-        builder.eq(u"shop_id"_s, shopId)
-            .in(u"status"_s, QVariantList(kShopFinishedStatuses.begin(), kShopFinishedStatuses.end()));
+        builder.eq(u"shop_id"_s, shopId).in(u"status"_s, statusValues(kFinishedStatuses));
         if (from)
             builder.gte(u"created_at"_s, backend_values::isoLocal(*from));
         if (to)
@@ -325,10 +347,10 @@ QCoro::Task<std::optional<QString>> OrdersRepository::markReady(QString shopId, 
 {
     // Only a preparing order of this shop moves, and the moved row names its customer.
     const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
-                                                     .update(QJsonObject{{u"status"_s, u"ready"_s}})
+                                                     .update(statusColumn(OrderStatus::Ready))
                                                      .eq(u"id"_s, orderId)
                                                      .eq(u"shop_id"_s, shopId)
-                                                     .eq(u"status"_s, u"preparing"_s)
+                                                     .eq(u"status"_s, orderStatusName(OrderStatus::Preparing))
                                                      .select(u"customer_id"_s)
                                                      .execute();
     const QJsonArray moved = response.data.toArray();
@@ -343,13 +365,13 @@ QCoro::Task<> OrdersRepository::offlineReturn(QString orderId) const
 }
 
 QCoro::Task<QString> OrdersRepository::posSale(QString shopId, std::optional<QString> customerId,
-                                               QJsonArray items, QString paymentKind, Decimal debtAmount,
-                                               QUuid requestKey) const
+                                               QList<OrderLine> items, SalePayment paymentKind,
+                                               Decimal debtAmount, QUuid requestKey) const
 {
     QJsonObject args{{u"p_shop_id"_s, shopId},
                      {u"p_customer_id"_s, customerId ? QJsonValue(*customerId) : QJsonValue()},
-                     {u"p_items"_s, items},
-                     {u"p_payment_kind"_s, paymentKind},
+                     {u"p_items"_s, orderLinesJson(items)},
+                     {u"p_payment_kind"_s, salePaymentName(paymentKind)},
                      {u"p_debt_amount"_s, JsonReader::toJson(debtAmount)}};
     RequestKey::addTo(args, requestKey);
     const QJsonValue result = co_await m_client->rpc(u"pos_sale"_s, args);
@@ -358,28 +380,29 @@ QCoro::Task<QString> OrdersRepository::posSale(QString shopId, std::optional<QSt
     co_return result.toString();
 }
 
-QCoro::Task<> OrdersRepository::offlineSale(QString offlineCustomerId, QJsonArray items, QString paymentKind,
-                                            Decimal debtAmount, QUuid requestKey) const
+QCoro::Task<> OrdersRepository::offlineSale(QString offlineCustomerId, QList<OrderLine> items,
+                                            SalePayment paymentKind, Decimal debtAmount,
+                                            QUuid requestKey) const
 {
     QJsonObject args{{u"p_offline_customer_id"_s, offlineCustomerId},
-                     {u"p_items"_s, items},
-                     {u"p_payment_kind"_s, paymentKind},
+                     {u"p_items"_s, orderLinesJson(items)},
+                     {u"p_payment_kind"_s, salePaymentName(paymentKind)},
                      {u"p_debt_amount"_s, JsonReader::toJson(debtAmount)}};
     RequestKey::addTo(args, requestKey);
     co_await m_client->rpc(u"offline_sale"_s, args);
 }
 
-QCoro::Task<QString> OrdersRepository::place(QString shopId, QJsonArray items, QString note,
-                                             QString paymentKind, QUuid requestKey) const
+QCoro::Task<QString> OrdersRepository::place(QString shopId, QList<OrderLine> items, QString note,
+                                             SalePayment paymentKind, QUuid requestKey) const
 {
     QJsonObject args{{u"p_shop_id"_s, shopId},
-                     {u"p_items"_s, items},
+                     {u"p_items"_s, orderLinesJson(items)},
                      {u"p_note"_s, noteValue(note)},
-                     {u"p_payment_kind"_s, paymentKind}};
+                     {u"p_payment_kind"_s, salePaymentName(paymentKind)}};
     RequestKey::addTo(args, requestKey);
     const QJsonValue orderId = co_await m_client->rpc(u"place_order"_s, args);
     if (!orderId.isString())
-        throw supabase::PostgrestException(u"place_order answered no order id"_s, QString());
+        throw TypeError(u"place_order answered no order id"_s);
     co_return orderId.toString();
 }
 
@@ -391,7 +414,8 @@ QCoro::Task<bool> OrdersRepository::isPending(QString customerId, QString orderI
                                                      .eq(u"customer_id"_s, customerId)
                                                      .maybeSingle()
                                                      .execute();
-    co_return response.data.toObject().value(u"status"_s).toString() == "pending"_L1;
+    co_return parseOrderStatus(response.data.toObject().value(u"status"_s).toString()) ==
+        OrderStatus::Pending;
 }
 
 QCoro::Task<> OrdersRepository::recordPurchaseDebt(QString orderId, Decimal amount) const
@@ -400,19 +424,20 @@ QCoro::Task<> OrdersRepository::recordPurchaseDebt(QString orderId, Decimal amou
                            {{u"p_order_id"_s, orderId}, {u"p_amount"_s, JsonReader::toJson(amount)}});
 }
 
-QCoro::Task<> OrdersRepository::edit(QString orderId, QJsonArray items, QString note) const
+QCoro::Task<> OrdersRepository::edit(QString orderId, QList<OrderLine> items, QString note) const
 {
     co_await m_client->rpc(
-        u"edit_order"_s, {{u"p_order_id"_s, orderId}, {u"p_items"_s, items}, {u"p_note"_s, noteValue(note)}});
+        u"edit_order"_s,
+        {{u"p_order_id"_s, orderId}, {u"p_items"_s, orderLinesJson(items)}, {u"p_note"_s, noteValue(note)}});
 }
 
 QCoro::Task<> OrdersRepository::cancelPending(QString customerId, QString orderId) const
 {
     co_await m_client->from(kOrders)
-        .update({{u"status"_s, u"cancelled"_s}})
+        .update(statusColumn(OrderStatus::Cancelled))
         .eq(u"id"_s, orderId)
         .eq(u"customer_id"_s, customerId)
-        .eq(u"status"_s, u"pending"_s)
+        .eq(u"status"_s, orderStatusName(OrderStatus::Pending))
         .execute();
 }
 

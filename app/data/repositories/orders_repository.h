@@ -1,7 +1,10 @@
 #pragma once
 // The orders area: the "orders" table, the procedures that place, decide, edit and deliver orders,
 // the counter's sales, and the reads as OrderModel with their lines.
+#include "data/models/order_line.h"
 #include "data/models/order_model.h"
+#include "data/models/order_status.h"
+#include "data/models/sale_payment.h"
 #include "data/repositories/backend_values.h"
 #include "data/repositories/live_table.h"
 #include "data/repositories/row_page.h"
@@ -10,7 +13,6 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -93,13 +95,14 @@ public:
     QCoro::Task<> offlineReturn(QString orderId) const;
 
     // Sales at the counter; no customer for the walk-in buyer. Answers the recorded sale's id.
-    QCoro::Task<QString> posSale(QString shopId, std::optional<QString> customerId, QJsonArray items,
-                                 QString paymentKind, Decimal debtAmount, QUuid requestKey) const;
-    QCoro::Task<> offlineSale(QString offlineCustomerId, QJsonArray items, QString paymentKind,
+    QCoro::Task<QString> posSale(QString shopId, std::optional<QString> customerId, QList<OrderLine> items,
+                                 SalePayment paymentKind, Decimal debtAmount, QUuid requestKey) const;
+    QCoro::Task<> offlineSale(QString offlineCustomerId, QList<OrderLine> items, SalePayment paymentKind,
                               Decimal debtAmount, QUuid requestKey) const;
 
-    // Customer operations. An empty note is sent as none. Answers the placed order's id.
-    QCoro::Task<QString> place(QString shopId, QJsonArray items, QString note, QString paymentKind,
+    // Customer operations. An empty note is sent as none. Answers the placed order's id; an answer
+    // that is no id is a type error. An order is paid in cash or on credit, never in part.
+    QCoro::Task<QString> place(QString shopId, QList<OrderLine> items, QString note, SalePayment paymentKind,
                                QUuid requestKey) const;
     // Whether the customer's order is still pending (false when it is not found).
     QCoro::Task<bool> isPending(QString customerId, QString orderId) const;
@@ -109,7 +112,7 @@ public:
     // rest is priced as a new order (the backend may write it as a second line of the product).
     // An edit or a credit part that raises the order's cash part takes the order back from its
     // shop until a receipt covers the new cash part (read the order back for its amounts).
-    QCoro::Task<> edit(QString orderId, QJsonArray items, QString note) const;
+    QCoro::Task<> edit(QString orderId, QList<OrderLine> items, QString note) const;
     // Only a pending order moves: one the shop has already taken up stays as it is.
     QCoro::Task<> cancelPending(QString customerId, QString orderId) const;
     // Answers the order's shop, none when the procedure names none.

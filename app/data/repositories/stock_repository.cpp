@@ -64,10 +64,10 @@ QCoro::Task<> StockRepository::add(ProductModel product) const
     co_await m_client->from(kProducts).insert(row).execute();
 }
 
-QCoro::Task<> StockRepository::update(QString shopId, QString productId, QJsonObject changes) const
+QCoro::Task<> StockRepository::update(QString shopId, QString productId, ProductChanges changes) const
 {
     co_await m_client->from(kProducts)
-        .update(changes)
+        .update(changes.columns())
         .eq(u"id"_s, productId)
         .eq(u"shop_id"_s, shopId)
         .execute();

@@ -3,13 +3,13 @@
 // catalogue, restocking, and who is told of a new product.
 #include "core/utils/decimal.h"
 #include "data/models/product_model.h"
+#include "data/models/row_changes.h"
 #include "data/models/stock_change.h"
 #include "data/repositories/backend_values.h"
 #include "data/repositories/live_table.h"
 
 #include <QCoroTask>
 #include <QDate>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,7 +47,7 @@ public:
     // never among the changes: the backend refuses it there (it moves through setStock, restore and
     // the sales), and refuses a negative price or cost and a discount in force above the price
     // (Refusal::InvalidAmount).
-    QCoro::Task<> update(QString shopId, QString productId, QJsonObject changes) const;
+    QCoro::Task<> update(QString shopId, QString productId, ProductChanges changes) const;
     QCoro::Task<> remove(QString shopId, QString productId) const;
     // Sets the typed stock only while the stored one is still the one seen; a sale, an accepted
     // order or a loss since then is refused (Refusal::StockChanged) instead of written over.

@@ -111,7 +111,7 @@ QCoro::Task<std::optional<Refusal>> AuthService::requestAccountDeletion(QString 
     co_return co_await AccountsRepository(m_supabase.client()).requestAccountDeletion(pin);
 }
 
-QCoro::Task<> AuthService::updateProfile(QString userId, QJsonObject values)
+QCoro::Task<> AuthService::updateProfile(QString userId, ProfileChanges values)
 {
     co_await AccountsRepository(m_supabase.client()).updateProfile(userId, values);
 }
@@ -169,7 +169,7 @@ QCoro::Task<> AuthService::clearStaffPin(QString ownerPin)
     co_await m_repository.clearStaffPin(ownerPin);
 }
 
-QCoro::Task<> AuthService::setBankAccounts(QJsonObject accounts, QString ownerPin)
+QCoro::Task<> AuthService::setBankAccounts(QMap<QString, QString> accounts, QString ownerPin)
 {
     co_await m_repository.setBankAccounts(accounts, ownerPin);
 }

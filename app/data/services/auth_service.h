@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/row_changes.h"
 #include "data/models/user_model.h"
 #include "data/refusal.h"
 #include "data/repositories/auth_repository.h"
@@ -8,8 +9,8 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -65,12 +66,12 @@ public:
     QCoro::Task<> setStaffPin(QString ownerPin, QString staffPin);
     QCoro::Task<> clearStaffPin(QString ownerPin);
     // `accounts`: bank key -> account number.
-    QCoro::Task<> setBankAccounts(QJsonObject accounts, QString ownerPin);
+    QCoro::Task<> setBankAccounts(QMap<QString, QString> accounts, QString ownerPin);
 
     // Account deletion: none once scheduled, else the refusal (AccountsRepository).
     QCoro::Task<std::optional<Refusal>> requestAccountDeletion(QString pin);
     // The user's row, `values` its columns and their new values.
-    QCoro::Task<> updateProfile(QString userId, QJsonObject values);
+    QCoro::Task<> updateProfile(QString userId, ProfileChanges values);
 
     // What the ban screen shows: the times of the orders the user placed (as a shop or a customer)
     // between two local times, the open ban record, whether a note was sent about it, the note.

@@ -579,7 +579,7 @@ TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromThe
 TEST_F(PaymentFormTest, AnEditedCreditOrderAsksForNoMoney)
 {
     customer()->addToCart(product(QStringLiteral("Lait")), 2_dec);
-    servicetest::await(customer()->placeOrder(QStringLiteral("debt")));
+    servicetest::await(customer()->placeOrder(SalePayment::Debt));
     ASSERT_EQ(customer()->error(), std::nullopt);
     const QString order = newestOrder();
     ASSERT_EQ(orderField(order, QStringLiteral("credit_amount")).toDouble(), 25);
@@ -600,7 +600,7 @@ TEST_F(PaymentFormTest, AnEditedCreditOrderAsksForNoMoney)
 TEST_F(PaymentFormTest, AnAdditionToAnOrderedLineCostsTodaysPrice)
 {
     customer()->addToCart(product(QStringLiteral("Lait")), 2_dec);
-    servicetest::await(customer()->placeOrder(QStringLiteral("debt")));
+    servicetest::await(customer()->placeOrder(SalePayment::Debt));
     ASSERT_EQ(customer()->error(), std::nullopt);
     const QString order = newestOrder();
     ASSERT_EQ(orderField(order, QStringLiteral("total")).toDouble(), 25);

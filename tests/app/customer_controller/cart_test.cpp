@@ -128,14 +128,15 @@ TEST_F(CustomerControllerTest, AddingReplacesTheSameLineAndKeepsItsPrice)
     EXPECT_EQ(c->cart().at(1).chosenUnitType(), ProductModel::unitByPiece);
     EXPECT_EQ(c->cartTotal(), 5_dec * 100_dec + 900_dec);
 
-    const QJsonArray items = c->_cartItemsJson();
+    const QList<OrderLine> items = c->_orderLines();
     ASSERT_EQ(items.size(), 2);
-    const QJsonObject first = items.at(0).toObject();
-    EXPECT_EQ(first.keys().size(), 7);
-    EXPECT_EQ(first.value(QStringLiteral("product_id")).toString(), QStringLiteral("r"));
-    EXPECT_EQ(first.value(QStringLiteral("unit_type")).toString(), ProductModel::unitByWeight);
-    EXPECT_EQ(first.value(QStringLiteral("subtotal")).toDouble(), 500.0);
-    EXPECT_EQ(first.value(QStringLiteral("name_fr")).toString(), QStringLiteral("Produit r"));
+    const OrderLine &first = items.at(0);
+    EXPECT_EQ(first.productId, QStringLiteral("r"));
+    EXPECT_EQ(first.unitType, ProductModel::unitByWeight);
+    EXPECT_EQ(first.quantity, 5_dec);
+    EXPECT_EQ(first.unitPrice, 100_dec);
+    EXPECT_EQ(first.subtotal, 500_dec);
+    EXPECT_EQ(first.nameFr, QStringLiteral("Produit r"));
 
     c->removeCartLine(c->cart().at(1));
     ASSERT_EQ(c->cart().size(), 1);

@@ -27,9 +27,9 @@ namespace customertest {
 class InspectableCustomerController : public CustomerController
 {
 public:
-    using CustomerController::_cartItemsJson;
     using CustomerController::_cartKey;
     using CustomerController::_loadCart;
+    using CustomerController::_orderLines;
     using CustomerController::_reconcileCartWithCatalog;
     using CustomerController::CustomerController;
     using CustomerController::m_catalogChannel;

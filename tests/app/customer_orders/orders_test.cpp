@@ -90,7 +90,7 @@ TEST_F(CustomerOrdersTest, ACreditCheckoutPlacesNotifiesClearsAndLeaves)
     InspectableCustomerController *c = withCart(2_dec);
     c->setCartNote(QStringLiteral("sans sucre"));
     const QString key = *c->_cartKey();
-    servicetest::await(c->placeOrder(QStringLiteral("debt")));
+    servicetest::await(c->placeOrder(SalePayment::Debt));
     EXPECT_EQ(c->error(), std::nullopt);
     EXPECT_FALSE(c->isLoading());
     EXPECT_TRUE(c->cart().isEmpty());
@@ -120,7 +120,7 @@ TEST_F(CustomerOrdersTest, APlacedOrderStandsWhenItsReloadFails)
 {
     InspectableCustomerController *c = withCart(2_dec);
     su(QStringLiteral("revoke select on public.orders from authenticated"));
-    servicetest::await(c->placeOrder(QStringLiteral("debt")));
+    servicetest::await(c->placeOrder(SalePayment::Debt));
     EXPECT_EQ(c->error(), std::nullopt);
     EXPECT_FALSE(c->isLoading());
     EXPECT_TRUE(c->cart().isEmpty());
@@ -135,7 +135,7 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
         "update shop_customers set credit_limit = 300 where shop_id = '{A}' and customer_id = '{U}';"
         "insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 250)"));
     InspectableCustomerController *c = withCart(2_dec);
-    servicetest::await(c->placeOrder(QStringLiteral("debt")));
+    servicetest::await(c->placeOrder(SalePayment::Debt));
     EXPECT_EQ(c->error(), Failure::refused(Refusal::CreditLimit));
     EXPECT_FALSE(c->isLoading());
     EXPECT_EQ(c->cart().size(), 1);
@@ -151,7 +151,7 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
     ASSERT_TRUE(routeIs(QStringLiteral("/customer/cart")));
     su(QStringLiteral(
         "delete from debts; update shop_customers set credit_limit = 50 where shop_id = '{A}'"));
-    servicetest::await(c->placeOrder(QStringLiteral("debt")));
+    servicetest::await(c->placeOrder(SalePayment::Debt));
     EXPECT_EQ(c->error(), Failure::refused(Refusal::CreditLimit));
     // A route change would have started before placeOrder ended.
     EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/cart"));
@@ -163,7 +163,7 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
     ASSERT_TRUE(testsupport::waitFor([&] { return c->debts().isEmpty(); }));
     servicetest::settle(client.get());
     requests.clear();
-    servicetest::await(c->placeOrder(QStringLiteral("debt")));
+    servicetest::await(c->placeOrder(SalePayment::Debt));
     EXPECT_EQ(c->error(), Failure::refused(Refusal::DebtBanned));
     EXPECT_EQ(requestsTo(QStringLiteral("debts")), 0) << requests.join(' ').toStdString();
     EXPECT_EQ(one(QStringLiteral("select count(*) from orders")), QStringLiteral("0"));
@@ -172,7 +172,7 @@ TEST_F(CustomerOrdersTest, ACreditRefusalSendsToRepayOnlyWhenMoneyIsOwed)
 TEST_F(CustomerOrdersTest, ACashCheckoutPlacesOneDraftPerCart)
 {
     InspectableCustomerController *c = withCart(2_dec);
-    servicetest::await(c->placeOrder(QStringLiteral("cash")));
+    servicetest::await(c->placeOrder(SalePayment::Cash));
     ASSERT_TRUE(routeIs(QStringLiteral("/customer/payment")));
     const QVariantMap args = router.currentArgument().toMap();
     EXPECT_EQ(args.value(QStringLiteral("type")), QStringLiteral("order"));

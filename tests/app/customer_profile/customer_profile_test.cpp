@@ -93,8 +93,9 @@ TEST_F(CustomerProfileTest, ScannedTextsAreReadAsCustomerCodesOnlyWithThePrefix)
 TEST_F(CustomerProfileTest, SaveWritesTrimmedFieldsAndKeepsOrReplacesThePhoto)
 {
     // Without any photo the update names none.
-    EXPECT_FALSE(CustomerProfileScreen::updateValues(u"a"_s, u"b"_s, std::nullopt).contains(u"photo_url"_s));
-    EXPECT_EQ(CustomerProfileScreen::updateValues(u" a "_s, u" 22 "_s, u"u"_s),
+    EXPECT_FALSE(
+        CustomerProfileScreen::updateValues(u"a"_s, u"b"_s, std::nullopt).columns().contains(u"photo_url"_s));
+    EXPECT_EQ(CustomerProfileScreen::updateValues(u" a "_s, u" 22 "_s, u"u"_s).columns(),
               (QJsonObject{{u"name"_s, u"a"_s}, {u"phone"_s, u"22"_s}, {u"photo_url"_s, u"u"_s}}));
 
     // Typed text survives "Annuler" then "Modifier".

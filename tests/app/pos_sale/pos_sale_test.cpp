@@ -386,26 +386,26 @@ TEST(PosSaleTest, TheOrderLinesAndTheRequestKey)
     ASSERT_TRUE(sale.addProduct(product("meat", "par_kg", 45, 0.7)));
     sale.minus(sale.lines().at(0));
     ASSERT_TRUE(sale.addProduct(product("oil", "par_unite", 30, 10)));
-    const QJsonArray items = sale.orderLines();
+    const QList<OrderLine> items = sale.orderLines();
     ASSERT_EQ(items.size(), 2);
-    const QJsonObject meat = items.at(0).toObject();
-    EXPECT_EQ(meat.value("product_id").toString(), "meat");
-    EXPECT_EQ(meat.value("quantity").toDouble(), 0.45);
-    EXPECT_EQ(meat.value("unit_price").toDouble(), 45);
-    EXPECT_EQ(meat.value("unit_type").toString(), "par_kg");
-    EXPECT_EQ(meat.value("name_ar").toString(), "meat-ar");
-    EXPECT_EQ(Decimal::fromDouble(meat.value("subtotal").toDouble()), dec("20.25"));
-    EXPECT_EQ(items.at(1).toObject().value("product_id").toString(), "oil");
+    const OrderLine &meat = items.at(0);
+    EXPECT_EQ(meat.productId, "meat");
+    EXPECT_EQ(meat.quantity, dec("0.45"));
+    EXPECT_EQ(meat.unitPrice, dec("45"));
+    EXPECT_EQ(meat.unitType, "par_kg");
+    EXPECT_EQ(meat.nameAr, "meat-ar");
+    EXPECT_EQ(meat.subtotal, dec("20.25"));
+    EXPECT_EQ(items.at(1).productId, "oil");
 
     // The same sale sent again is the same action; a change or a recorded sale makes another.
-    const QUuid first = sale.requestKey("u1", "debt", dec("50.25"));
+    const QUuid first = sale.requestKey("u1", SalePayment::Debt, dec("50.25"));
     EXPECT_FALSE(first.isNull());
-    EXPECT_EQ(sale.requestKey("u1", "debt", dec("50.25")), first);
-    const QUuid other = sale.requestKey("u1", "part", dec("20"));
+    EXPECT_EQ(sale.requestKey("u1", SalePayment::Debt, dec("50.25")), first);
+    const QUuid other = sale.requestKey("u1", SalePayment::Part, dec("20"));
     EXPECT_NE(other, first);
     sale.clearAfterSale(false);
     ASSERT_TRUE(sale.addProduct(product("oil", "par_unite", 30, 10)));
-    const QUuid next = sale.requestKey("u1", "part", dec("20"));
+    const QUuid next = sale.requestKey("u1", SalePayment::Part, dec("20"));
     EXPECT_NE(next, other);
 }
 

@@ -153,8 +153,9 @@ TEST_F(ProfileTest, AStaffSessionSeesTheStaffColumnAndIsRefusedTheOwnersActions)
 
     // The same calls made directly: the backend refuses each to a staff session.
     const QList<QPair<const char *, std::optional<Failure>>> refused{
-        {"bank numbers", servicetest::await(auth->setBankAccounts(
-                             QJsonObject{{QStringLiteral("sedad"), QStringLiteral("1")}}, kOwnerPin))},
+        {"bank numbers",
+         servicetest::await(auth->setBankAccounts(
+             QMap<QString, QString>{{QStringLiteral("sedad"), QStringLiteral("1")}}, kOwnerPin))},
         {"staff code", servicetest::await(auth->setStaffPin(kOwnerPin, QStringLiteral("111222")))},
         {"clear staff code", servicetest::await(auth->clearStaffPin(kOwnerPin))},
         {"logout everywhere", servicetest::await(auth->logoutEverywhere(kOwnerPin))},
@@ -180,8 +181,8 @@ TEST_F(ProfileTest, TheOwnersCheckRefusesTheStaffCode)
     su(QStringLiteral("update private.user_secrets set staff_pin_hash = private.hash_secret('654321')"
                       " where user_id = '{A}'"));
     openProfile();
-    const std::optional<Failure> error = servicetest::await(
-        auth->setBankAccounts(QJsonObject{{QStringLiteral("sedad"), QStringLiteral("1")}}, kStaffPin));
+    const std::optional<Failure> error = servicetest::await(auth->setBankAccounts(
+        QMap<QString, QString>{{QStringLiteral("sedad"), QStringLiteral("1")}}, kStaffPin));
     EXPECT_TRUE(error.has_value());
     EXPECT_EQ(one(QStringLiteral("select count(*) from shop_bank_accounts")), QStringLiteral("0"));
 }

@@ -381,7 +381,7 @@ TEST_F(ClientReadsTest, OfflineBookWritesReadThatCustomerAlone)
     }
     {
         ClientRequests reads(client->network());
-        servicetest::await(shop.updateOfflineCustomer(older, QJsonObject{{"credit_limit", 90}}));
+        servicetest::await(shop.updateOfflineCustomer(older, OfflineBookChanges{.creditLimit = 90_dec}));
         onlyReadOf(reads, older);
         EXPECT_EQ(shop.offlineCustomers().at(1).creditLimit(), 90_dec);
     }

@@ -249,8 +249,8 @@ TEST_F(ShopControllerTest, ACounterSaleReadsBackOnlyTheProductsItSold)
 
     OrderReads reads(client->network());
     servicetest::await(controller->posSale(
-        std::nullopt, QJsonArray{orderLineMap(product, 2_dec, product.price(), product.unitType())},
-        QStringLiteral("cash"), 0_dec));
+        std::nullopt, {OrderLine::of(product, 2_dec, product.price(), product.unitType())}, SalePayment::Cash,
+        0_dec));
     // The read-back of the sold product lands after the sale answers: wait for what the stock
     // screen would show, then check nothing else moved and nothing else was read.
     const auto stockOf = [&](const QString &id) {

@@ -182,7 +182,7 @@ TEST_F(ShopControllerTest, ProductWritesNeverReachAnotherShopsProduct)
     const QString foreign = one("insert into products (shop_id, name_ar, name_fr, price, stock) "
                                 "values ('{B}', 'p', 'p', 10, 5) returning id::text");
     ShopController shop(AppGateController::backend());
-    servicetest::await(shop.updateProduct(foreign, QJsonObject{{"price", 1}}));
+    servicetest::await(shop.updateProduct(foreign, ProductChanges{.price = 1_dec}));
     servicetest::await(shop.deleteProduct(foreign));
     EXPECT_EQ(one(QStringLiteral("select price from products where id = '%1'").arg(foreign)), "10");
 }

@@ -105,7 +105,7 @@ TEST_F(ShopControllerTest, ExpensesKeepTheirLocalDateAndCancelledOnesLeaveEveryR
         one("select is_archived || '/' || (updated_at = '2026-03-11T08:00:00+04:00') from shop_expenses "
             "where name = 'Rent'"),
         "false/true");
-    servicetest::await(shop.updateExpense(rent, {{"amount", 30}}));
+    servicetest::await(shop.updateExpense(rent, ExpenseChanges{.amount = 30_dec}));
     servicetest::await(shop.undoExpense(tea));
     // Shop B's id changes nothing of A's rows.
     su("insert into shop_expenses (shop_id, name, amount, expense_date) values ('{B}', 'B', 1, "

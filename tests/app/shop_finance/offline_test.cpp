@@ -23,7 +23,7 @@ TEST(ShopOfflineRequests, ReadsNameTheShopAndDoneWritesOutliveAFailingReload)
     };
     ShopController shop(AppGateController::backend());
     servicetest::await(shop.addOfflineLedgerEntry("oc1", "", -25_dec));
-    servicetest::await(shop.updateOfflineCustomer("oc1", {{"credit_limit", 10}}));
+    servicetest::await(shop.updateOfflineCustomer("oc1", OfflineBookChanges{.creditLimit = 10_dec}));
     EXPECT_THROW(servicetest::await(shop.getOfflineDebts("oc1")), std::exception);
     EXPECT_TRUE(servicetest::await(shop.getOfflineLogs("oc1")).isEmpty());
     EXPECT_TRUE(servicetest::await(shop.getOfflineCustomerOrders("oc1")).isEmpty());
@@ -70,7 +70,8 @@ TEST_F(ShopControllerTest, AnOfflineCustomerStartsOpenAtZeroAndSendsNoEmptyPhone
             EXPECT_EQ(customer.balance(), 25_dec);
     }
     servicetest::await(shop.updateOfflineCustomer(
-        sidi, {{"credit_enabled", false}, {"credit_limit", 50}, {"credit_expiry", QJsonValue()}}));
+        sidi, OfflineBookChanges{
+                  .creditEnabled = false, .creditLimit = 50_dec, .creditExpiry = std::optional<QDate>()}));
     EXPECT_EQ(one("select credit_enabled || '/' || credit_limit from offline_customers where name = 'Sidi'"),
               "false/50");
     servicetest::await(shop.deleteOfflineCustomer(sidi));

@@ -47,9 +47,8 @@ protected:
     {
         const ProductModel rice = stored();
         servicetest::await(controller->posSale(
-            std::nullopt,
-            QJsonArray{orderLineMap(rice, Decimal::fromDouble(quantity), rice.price(), rice.unitType())},
-            QStringLiteral("cash"), 0_dec));
+            std::nullopt, {OrderLine::of(rice, Decimal::fromDouble(quantity), rice.price(), rice.unitType())},
+            SalePayment::Cash, 0_dec));
     }
     static void retype(KvTextField *field, const QString &text)
     {

@@ -9,7 +9,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QJsonObject>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 
@@ -104,7 +104,7 @@ public:
     QCoro::Task<std::optional<Failure>> setStaffPin(QString ownerPin, QString staffPin);
     QCoro::Task<std::optional<Failure>> clearStaffPin(QString ownerPin);
     // `accounts`: bank key -> account number.
-    QCoro::Task<std::optional<Failure>> setBankAccounts(QJsonObject accounts, QString ownerPin);
+    QCoro::Task<std::optional<Failure>> setBankAccounts(QMap<QString, QString> accounts, QString ownerPin);
 
     // Ends once the deletion withdrawal a sign-in started has answered: a deletion asked for
     // right after signing in must not be withdrawn by a reply still on its way.

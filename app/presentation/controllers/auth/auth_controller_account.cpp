@@ -269,7 +269,8 @@ QCoro::Task<std::optional<Failure>> AuthController::clearStaffPin(QString ownerP
     co_return co_await _ownerOperation(authService().clearStaffPin(ownerPin), true);
 }
 
-QCoro::Task<std::optional<Failure>> AuthController::setBankAccounts(QJsonObject accounts, QString ownerPin)
+QCoro::Task<std::optional<Failure>> AuthController::setBankAccounts(QMap<QString, QString> accounts,
+                                                                    QString ownerPin)
 {
     co_return co_await _ownerOperation(authService().setBankAccounts(accounts, ownerPin), false);
 }

@@ -13,6 +13,7 @@
 #include "kit/clock.h"
 #include "kit/guard.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
 
@@ -265,25 +266,21 @@ QCoro::Task<> CustomerCart::_loadCart()
     }
 }
 
-QJsonArray CustomerCart::_cartItemsJson() const
+QList<OrderLine> CustomerCart::_orderLines() const
 {
-    QJsonArray items;
-    for (const CartItem &line : cart()) {
-        items.append(QJsonObject{
-            {QStringLiteral("product_id"), line.product().id()},
-            {QStringLiteral("quantity"), JsonReader::toJson(line.quantity())},
-            {QStringLiteral("unit_price"), JsonReader::toJson(line.chosenUnitPrice())},
-            {QStringLiteral("name_ar"), line.product().nameAr()},
-            {QStringLiteral("name_fr"), line.product().nameFr()},
-            {QStringLiteral("unit_type"), line.chosenUnitType()},
-            {QStringLiteral("subtotal"), JsonReader::toJson(line.subtotal())},
-        });
+    QList<OrderLine> lines;
+    for (const CartItem &item : cart()) {
+        OrderLine line =
+            OrderLine::of(item.product(), item.quantity(), item.chosenUnitPrice(), item.chosenUnitType());
+        // A line partly at a kept price counts both parts, each rounded as the backend stores it.
+        line.subtotal = item.subtotal();
+        lines.append(line);
     }
-    return items;
+    return lines;
 }
 
 QString CustomerCart::_cartFingerprint() const
 {
     return cartShopId.value_or(QString()) + QLatin1Char('\n') + cartNote() + QLatin1Char('\n') +
-           QString::fromUtf8(QJsonDocument(_cartItemsJson()).toJson(QJsonDocument::Compact));
+           QString::fromUtf8(QJsonDocument(orderLinesJson(_orderLines())).toJson(QJsonDocument::Compact));
 }

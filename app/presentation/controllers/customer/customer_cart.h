@@ -4,12 +4,12 @@
 #include "presentation/controllers/customer/customer_area.h"
 
 #include "core/utils/decimal.h"
+#include "data/models/order_line.h"
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
 #include "data/refusal.h"
 
-#include <QJsonArray>
 #include <QList>
 
 // The active shop, its live catalogue, and the cart kept in line with it: its lines and note,
@@ -51,7 +51,8 @@ public:
     std::optional<QString> _cartKey() const;
     void _saveCart();
     QCoro::Task<> _loadCart();
-    QJsonArray _cartItemsJson() const;
+    // The lines as the order procedures take them.
+    QList<OrderLine> _orderLines() const;
     // The shop, lines and note of the cart, to tell a retried checkout from a changed one.
     QString _cartFingerprint() const;
 

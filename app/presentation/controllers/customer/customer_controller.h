@@ -16,6 +16,7 @@
 #include "data/models/debt_model.h"
 #include "data/models/debt_request_model.h"
 #include "data/models/message_model.h"
+#include "data/models/order_line.h"
 #include "data/models/order_model.h"
 #include "data/models/payment_proof_model.h"
 #include "data/models/payment_request.h"
@@ -222,7 +223,7 @@ public:
     bool waitsForReceipt(const QString &orderId) const { return m_orders->waitsForReceipt(orderId); }
 
     // Orders. `paymentKind` "debt" checks out on credit; any other value opens the payment form.
-    QCoro::Task<> placeOrder(QString paymentKind) { return m_orders->placeOrder(std::move(paymentKind)); }
+    QCoro::Task<> placeOrder(SalePayment paymentKind) { return m_orders->placeOrder(paymentKind); }
     // The cash order the payment form pays; the same pending draft again for an unchanged cart.
     // Until its receipt arrives it is listed for the customer only (OrderModel::awaitingProof).
     QCoro::Task<std::optional<QString>> placeCashOrderForPayment()
@@ -281,7 +282,7 @@ protected:
     void _reconcileCartWithCatalog() { m_cart->_reconcileCartWithCatalog(); }
     std::optional<QString> _cartKey() const { return m_cart->_cartKey(); }
     QCoro::Task<> _loadCart() { return m_cart->_loadCart(); }
-    QJsonArray _cartItemsJson() const { return m_cart->_cartItemsJson(); }
+    QList<OrderLine> _orderLines() const { return m_cart->_orderLines(); }
 
     QPointer<supabase::RealtimeChannel> &m_catalogChannel;
     QPointer<supabase::RealtimeChannel> &m_debtsChannel;

@@ -104,11 +104,11 @@ void CustomerOrders::forgetDraft()
     m_orderKey.done();
 }
 
-QCoro::Task<> CustomerOrders::placeOrder(QString paymentKind)
+QCoro::Task<> CustomerOrders::placeOrder(SalePayment paymentKind)
 {
     if (!m_context.cart->activeShop() || m_context.cart->cart().isEmpty())
         co_return;
-    if (paymentKind != QLatin1String("debt")) {
+    if (paymentKind != SalePayment::Debt) {
         // Nothing exists yet: the payment form places the order when it is submitted.
         error = std::nullopt;
         pushRoute(QStringLiteral("/customer/payment"),
@@ -122,9 +122,10 @@ QCoro::Task<> CustomerOrders::placeOrder(QString paymentKind)
     const Decimal total = m_context.cart->cartTotal();
     bool refusedOnCredit = false;
     try {
-        const QUuid key = m_orderKey.forDraft(QJsonArray{m_context.cart->_cartFingerprint(), paymentKind});
+        const QUuid key =
+            m_orderKey.forDraft(QJsonArray{m_context.cart->_cartFingerprint(), salePaymentName(paymentKind)});
         const QString orderId = co_await OrdersRepository(client()).place(
-            shop.id(), m_context.cart->_cartItemsJson(), m_context.cart->cartNote(), paymentKind, key);
+            shop.id(), m_context.cart->_orderLines(), m_context.cart->cartNote(), paymentKind, key);
         notifyShop(notification_catalogue::newCreditOrder(shop.id(), orderId, customerName(), total));
         if (!self)
             co_return;
@@ -185,10 +186,9 @@ QCoro::Task<std::optional<QString>> CustomerOrders::placeCashOrderForPayment()
                 co_return draftId;
             m_draft.reset();
         }
-        const QUuid key = m_orderKey.forDraft(QJsonArray{fingerprint, QStringLiteral("cash")});
+        const QUuid key = m_orderKey.forDraft(QJsonArray{fingerprint, salePaymentName(SalePayment::Cash)});
         const QString orderId = co_await OrdersRepository(client()).place(
-            shopId, m_context.cart->_cartItemsJson(), m_context.cart->cartNote(), QStringLiteral("cash"),
-            key);
+            shopId, m_context.cart->_orderLines(), m_context.cart->cartNote(), SalePayment::Cash, key);
         if (!self)
             co_return std::nullopt;
         // The draft now stands for the order; once it is paid or cancelled, the same cart is a new one.
@@ -287,7 +287,7 @@ QCoro::Task<> CustomerOrders::editOrder()
         }
     }
     try {
-        co_await OrdersRepository(client()).edit(orderId, m_context.cart->_cartItemsJson(),
+        co_await OrdersRepository(client()).edit(orderId, m_context.cart->_orderLines(),
                                                  m_context.cart->cartNote());
         if (!self)
             co_return;

@@ -7,6 +7,7 @@
 #include "data/models/order_model.h"
 #include "data/models/payment_proof_model.h"
 #include "data/models/payment_request.h"
+#include "data/models/sale_payment.h"
 
 #include <QList>
 
@@ -29,8 +30,8 @@ public:
     // may its receipt change (once the shop sees the order, the receipt stays as sent).
     bool waitsForReceipt(const QString &orderId) const;
 
-    // `paymentKind` "debt" checks out on credit; any other value opens the payment form.
-    QCoro::Task<> placeOrder(QString paymentKind);
+    // On credit the order is placed at once; in cash the payment form opens, which places it.
+    QCoro::Task<> placeOrder(SalePayment paymentKind);
     // The cash order the payment form pays; the same pending draft again for an unchanged cart.
     // Until its receipt arrives it is listed for the customer only (OrderModel::awaitingProof).
     QCoro::Task<std::optional<QString>> placeCashOrderForPayment();

@@ -1,8 +1,8 @@
 #include "presentation/controllers/shop/pos_sale.h"
 
-#include "data/models/order_line.h"
-
 #include "kit/registry.h"
+
+#include <QJsonArray>
 
 #include <algorithm>
 
@@ -241,23 +241,22 @@ bool PosSale::hasDebtBanned() const
                        [](const PosLine &line) { return line.product.debtBanned(); });
 }
 
-QJsonArray PosSale::orderLines() const
+QList<OrderLine> PosSale::orderLines() const
 {
-    QJsonArray items;
+    QList<OrderLine> items;
     for (const PosLine &line : m_lines)
-        items.append(
-            orderLineMap(line.product, line.quantity, line.unitPrice, line.unitType));
+        items.append(OrderLine::of(line.product, line.quantity, line.unitPrice, line.unitType));
     return items;
 }
 
-QUuid PosSale::requestKey(const QString &buyer, const QString &kind, Decimal debt)
+QUuid PosSale::requestKey(const QString &buyer, SalePayment payment, Decimal debt)
 {
     // What makes the sale: the buyer, each line's product and quantity, and the payment. A reload
     // of the products between two tries changes nothing of it.
     QJsonArray lines;
     for (const PosLine &line : m_lines)
         lines.append(QJsonArray{line.product.id(), line.quantity.toString(), line.unitType});
-    return m_requestKey.forDraft(QJsonArray{buyer, lines, kind, debt.toString()});
+    return m_requestKey.forDraft(QJsonArray{buyer, lines, salePaymentName(payment), debt.toString()});
 }
 
 void PosSale::reset()

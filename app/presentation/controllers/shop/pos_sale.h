@@ -3,11 +3,12 @@
 #include "core/utils/decimal.h"
 #include "core/utils/request_key.h"
 #include "data/models/offline_customer_model.h"
+#include "data/models/order_line.h"
 #include "data/models/product_model.h"
+#include "data/models/sale_payment.h"
 #include "data/models/shop_customer_model.h"
 
 #include <QDateTime>
-#include <QJsonArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -81,6 +82,8 @@ public:
     // The payment: "cash", "debt" or "part".
     const QString &mode() const { return m_mode; }
     void setMode(const QString &mode) { m_mode = mode; }
+    // The mode as the sale procedures take it.
+    SalePayment payment() const { return parseSalePayment(m_mode).value_or(SalePayment::Cash); }
     // The cash amount field's text, kept as typed.
     const QString &cashText() const { return m_cashText; }
     void setCashText(const QString &text) { m_cashText = text; }
@@ -109,11 +112,11 @@ public:
     // Some line's product may not be bought on credit.
     bool hasDebtBanned() const;
 
-    // The order-line maps the sale procedures take, in line order.
-    QJsonArray orderLines() const;
+    // The lines as the sale procedures take them, in line order.
+    QList<OrderLine> orderLines() const;
     // The key for sending the sale as it is now to `buyer` (empty: the walk-in buyer): the same
     // sale sent again after a failure is the same action, a changed one a new action.
-    QUuid requestKey(const QString &buyer, const QString &kind, Decimal debt);
+    QUuid requestKey(const QString &buyer, SalePayment payment, Decimal debt);
 
     // A buyer or a line (the mode and the cash text alone do not count).
     bool hasData() const { return hasBuyer() || !m_lines.isEmpty(); }

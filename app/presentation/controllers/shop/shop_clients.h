@@ -6,6 +6,7 @@
 #include "data/models/offline_customer_model.h"
 #include "data/models/order_model.h"
 #include "data/models/payment_proof_model.h"
+#include "data/models/row_changes.h"
 #include "data/models/shop_customer_model.h"
 #include "presentation/controllers/shop/area_channels.h"
 #include "presentation/controllers/shop/changed_rows.h"
@@ -16,7 +17,6 @@
 
 #include <QCoroTask>
 #include <QDate>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -102,7 +102,7 @@ public:
     // Empty on any failure.
     QCoro::Task<QList<OrderModel>> getOfflineCustomerOrders(QString offlineCustomerId);
     QCoro::Task<> addOfflineCustomer(QString name, QString phone);
-    QCoro::Task<> updateOfflineCustomer(QString offlineCustomerId, QJsonObject changes);
+    QCoro::Task<> updateOfflineCustomer(QString offlineCustomerId, OfflineBookChanges changes);
     QCoro::Task<> deleteOfflineCustomer(QString offlineCustomerId);
     QCoro::Task<> addOfflineLedgerEntry(QString offlineCustomerId, QString description, Decimal amount);
     // Never fails.

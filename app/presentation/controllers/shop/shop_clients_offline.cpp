@@ -45,7 +45,7 @@ QCoro::Task<> ShopClients::addOfflineCustomer(QString name, QString phone)
         co_await self->refreshOfflineCustomers({id});
 }
 
-QCoro::Task<> ShopClients::updateOfflineCustomer(QString offlineCustomerId, QJsonObject changes)
+QCoro::Task<> ShopClients::updateOfflineCustomer(QString offlineCustomerId, OfflineBookChanges changes)
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/models/order_line.h"
+#include "data/models/row_changes.h"
+#include "data/models/sale_payment.h"
 #include "data/models/shop_model.h"
 #include "presentation/controllers/shop/shop_chat.h"
 #include "presentation/controllers/shop/shop_clients.h"
@@ -16,8 +19,6 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -121,9 +122,9 @@ public:
     // Sales at the counter (POS). No customer for the walk-in buyer; answers the recorded sale's id.
     // The writes below that create something take the action's request key (see RequestKey): a
     // repeat answers the first result.
-    QCoro::Task<QString> posSale(std::optional<QString> customerId, QJsonArray items, QString paymentKind,
-                                 Decimal debtAmount, QUuid requestKey = {});
-    QCoro::Task<> offlineSale(QJsonArray items, QString offlineCustomerId, QString paymentKind,
+    QCoro::Task<QString> posSale(std::optional<QString> customerId, QList<OrderLine> items,
+                                 SalePayment paymentKind, Decimal debtAmount, QUuid requestKey = {});
+    QCoro::Task<> offlineSale(QList<OrderLine> items, QString offlineCustomerId, SalePayment paymentKind,
                               Decimal debtAmount, QUuid requestKey = {});
 
     // "YYYY-MM-DD" of the time's date, for the procedures' date parameters.
@@ -166,7 +167,7 @@ public:
     // Stock.
     QCoro::Task<> loadProducts() { return m_stock->loadProducts(); }
     QCoro::Task<> addProduct(ProductModel product) { return m_stock->addProduct(product); }
-    QCoro::Task<> updateProduct(QString productId, QJsonObject changes,
+    QCoro::Task<> updateProduct(QString productId, ProductChanges changes,
                                 std::optional<StockChange> stock = std::nullopt)
     {
         return m_stock->updateProduct(productId, changes, stock);
@@ -275,7 +276,7 @@ public:
     {
         return m_clients->addOfflineCustomer(name, phone);
     }
-    QCoro::Task<> updateOfflineCustomer(QString offlineCustomerId, QJsonObject changes)
+    QCoro::Task<> updateOfflineCustomer(QString offlineCustomerId, OfflineBookChanges changes)
     {
         return m_clients->updateOfflineCustomer(offlineCustomerId, changes);
     }
@@ -327,7 +328,7 @@ public:
     {
         return m_finance->addExpense(amount, category, date, description, name, receiptUrl, requestKey);
     }
-    QCoro::Task<> updateExpense(QString id, QJsonObject columns)
+    QCoro::Task<> updateExpense(QString id, ExpenseChanges columns)
     {
         return m_finance->updateExpense(id, columns);
     }

@@ -9,25 +9,8 @@
 
 #include "kit/guard.h"
 
-#include <QJsonObject>
-
-using namespace Qt::StringLiterals;
-
-namespace {
-
-// The products a sale's lines moved.
-QStringList soldProducts(const QJsonArray &items)
-{
-    QStringList ids;
-    for (const QJsonValue &item : items)
-        ids.append(item.toObject().value(u"product_id"_s).toString());
-    return ids;
-}
-
-} // namespace
-
-QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, QJsonArray items,
-                                             QString paymentKind, Decimal debtAmount, QUuid requestKey)
+QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, QList<OrderLine> items,
+                                             SalePayment paymentKind, Decimal debtAmount, QUuid requestKey)
 {
     const QString shopId = signedInShopId();
     const kit::Guard self(this);
@@ -35,19 +18,19 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
                                                                         paymentKind, debtAmount, requestKey);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(
-            m_stock->refreshProducts(soldProducts(items)), m_orders->loadOrders(),
+            m_stock->refreshProducts(productIdsOf(items)), m_orders->loadOrders(),
             m_clients->refreshClients(customerId ? QStringList{*customerId} : QStringList())));
     co_return saleId;
 }
 
-QCoro::Task<> ShopController::offlineSale(QJsonArray items, QString offlineCustomerId, QString paymentKind,
-                                          Decimal debtAmount, QUuid requestKey)
+QCoro::Task<> ShopController::offlineSale(QList<OrderLine> items, QString offlineCustomerId,
+                                          SalePayment paymentKind, Decimal debtAmount, QUuid requestKey)
 {
     const kit::Guard self(this);
     co_await OrdersRepository(backend()).offlineSale(offlineCustomerId, items, paymentKind, debtAmount,
                                                      requestKey);
     if (self)
         co_await roles::awaitAllSettled(
-            roles::taskList(m_stock->refreshProducts(soldProducts(items)),
+            roles::taskList(m_stock->refreshProducts(productIdsOf(items)),
                             m_clients->refreshOfflineCustomers({offlineCustomerId}), m_orders->loadOrders()));
 }

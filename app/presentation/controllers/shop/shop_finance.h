@@ -7,6 +7,7 @@
 #include "data/models/loss_model.h"
 #include "data/models/product_model.h"
 #include "data/models/record_sums.h"
+#include "data/models/row_changes.h"
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
 #include "data/repositories/credit_books_repository.h"
@@ -15,7 +16,6 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -59,7 +59,7 @@ public:
     QCoro::Task<> addExpense(Decimal amount, QString category, QDateTime date, QString description,
                              QString name, std::optional<QString> receiptUrl = std::nullopt,
                              QUuid requestKey = {});
-    QCoro::Task<> updateExpense(QString id, QJsonObject columns);
+    QCoro::Task<> updateExpense(QString id, ExpenseChanges columns);
     QCoro::Task<> archiveExpense(QString id, bool archived);
     QCoro::Task<> undoExpense(QString id);
     // `expiry`: the losses of the reason expiry, else every other.

@@ -27,7 +27,7 @@ QCoro::Task<> ShopFinance::addExpense(Decimal amount, QString category, QDateTim
         .addExpense(signedInShopId(), amount, category, date, description, name, receiptUrl, requestKey);
 }
 
-QCoro::Task<> ShopFinance::updateExpense(QString id, QJsonObject columns)
+QCoro::Task<> ShopFinance::updateExpense(QString id, ExpenseChanges columns)
 {
     co_await FinanceRepository(m_shop.backend()).updateExpense(signedInShopId(), id, columns);
 }

@@ -138,7 +138,7 @@ QCoro::Task<> ShopStock::addProduct(ProductModel product)
         co_await self->loadProducts();
 }
 
-QCoro::Task<> ShopStock::updateProduct(QString productId, QJsonObject changes,
+QCoro::Task<> ShopStock::updateProduct(QString productId, ProductChanges changes,
                                        std::optional<StockChange> stock)
 {
     const QString shopId = signedInShopId();

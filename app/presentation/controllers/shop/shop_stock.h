@@ -2,6 +2,7 @@
 
 #include "core/utils/decimal.h"
 #include "data/models/product_model.h"
+#include "data/models/row_changes.h"
 #include "data/models/stock_change.h"
 #include "presentation/controllers/shop/area_channels.h"
 #include "presentation/controllers/shop/changed_rows.h"
@@ -11,7 +12,6 @@
 
 #include <QCoroTask>
 #include <QDate>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -41,7 +41,7 @@ public:
     QCoro::Task<> addProduct(ProductModel product);
     // With a stock change the stock is written first, and only over the stock the form showed: a
     // refused change (Refusal::StockChanged) writes nothing and still reloads the products.
-    QCoro::Task<> updateProduct(QString productId, QJsonObject changes,
+    QCoro::Task<> updateProduct(QString productId, ProductChanges changes,
                                 std::optional<StockChange> stock = std::nullopt);
     // The product's stock as stored now.
     QCoro::Task<Decimal> productStock(QString productId);

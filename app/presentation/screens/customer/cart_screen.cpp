@@ -9,6 +9,7 @@
 #include "presentation/errors/friendly_error.h"
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
+#include "data/models/sale_payment.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -403,7 +404,7 @@ QCoro::Task<> CustomerCartScreen::_checkout()
         }
     }
     if (!kind.isEmpty())
-        co_await c->placeOrder(kind);
+        co_await c->placeOrder(kind == QLatin1String("debt") ? SalePayment::Debt : SalePayment::Cash);
     if (self)
         m_checkingOut = false;
 }

@@ -394,13 +394,10 @@ QCoro::Task<> CustomerProfileScreen::_setEmailNotifications(bool enabled)
         AppSnackbar::error(friendlyError(*error));
 }
 
-QJsonObject CustomerProfileScreen::updateValues(const QString &name, const QString &phone,
-                                                const std::optional<QString> &photoUrl)
+ProfileChanges CustomerProfileScreen::updateValues(const QString &name, const QString &phone,
+                                                   const std::optional<QString> &photoUrl)
 {
-    QJsonObject values{{QStringLiteral("name"), name.trimmed()}, {QStringLiteral("phone"), phone.trimmed()}};
-    if (photoUrl)
-        values.insert(QStringLiteral("photo_url"), *photoUrl);
-    return values;
+    return ProfileChanges{.name = name.trimmed(), .phone = phone.trimmed(), .photoUrl = photoUrl};
 }
 
 QCoro::Task<> CustomerProfileScreen::_save()
@@ -420,7 +417,7 @@ QCoro::Task<> CustomerProfileScreen::_save()
         std::optional<QString> photoUrl = user->photoUrl();
         if (!picked.isEmpty())
             photoUrl = co_await StorageService::instance().uploadProfilePhoto(picked, user->id());
-        const QJsonObject values = updateValues(name, phone, photoUrl);
+        const ProfileChanges values = updateValues(name, phone, photoUrl);
         co_await AuthService::instance().updateProfile(user->id(), values);
         if (!auth)
             co_return;

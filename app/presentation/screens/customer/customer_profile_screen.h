@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/models/row_changes.h"
 #include "data/models/user_model.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -35,9 +35,9 @@ public:
     void setPickedFile(const QString &file);
 
     QCoro::Task<> _save();
-    // The row `_save` writes: the trimmed name and phone, and the photo address when one is known.
-    static QJsonObject updateValues(const QString &name, const QString &phone,
-                                    const std::optional<QString> &photoUrl);
+    // What `_save` writes: the trimmed name and phone, and the photo address when one is known.
+    static ProfileChanges updateValues(const QString &name, const QString &phone,
+                                       const std::optional<QString> &photoUrl);
     QCoro::Task<> _chooseLanguage();
     QCoro::Task<> _confirmLogout();
     QCoro::Task<> _setEmailNotifications(bool enabled);

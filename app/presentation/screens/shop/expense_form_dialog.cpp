@@ -6,6 +6,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
 #include "data/models/json_reader.h"
+#include "data/models/row_changes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -27,7 +28,6 @@
 
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -263,13 +263,12 @@ QCoro::Task<> ExpenseFormDialog::save()
         if (m_existing) {
             co_await controller->updateExpense(
                 m_existing->id(),
-                QJsonObject{
-                    {QStringLiteral("name"), name},
-                    {QStringLiteral("amount"), JsonReader::toJson(amount)},
-                    {QStringLiteral("expense_date"), date().toString(Qt::ISODate)},
-                    {QStringLiteral("description"), description},
-                    {QStringLiteral("category"), category.isNull() ? QJsonValue() : QJsonValue(category)},
-                    {QStringLiteral("receipt_url"), receiptUrl ? QJsonValue(*receiptUrl) : QJsonValue()}});
+                ExpenseChanges{.name = name,
+                               .amount = amount,
+                               .expenseDate = date(),
+                               .description = description,
+                               .category = category.isNull() ? std::nullopt : std::optional(category),
+                               .receiptUrl = receiptUrl});
         } else {
             co_await controller->addExpense(amount, category, day, description, name, receiptUrl, key);
         }

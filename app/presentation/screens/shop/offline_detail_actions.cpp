@@ -1,14 +1,14 @@
 // The offline customer screen's actions: the book, its entries, the conversion and the removal.
-#include "data/models/json_reader.h"
 #include "presentation/screens/shop/offline_detail_screen.h"
 
 #include "core/services/code_scanner.h"
 #include "core/utils/app_snackbar.h"
-#include "presentation/errors/friendly_error.h"
+#include "data/models/row_changes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/debt_entry_dialog.h"
@@ -16,8 +16,6 @@
 
 #include "kit/guard.h"
 #include "kit/router.h"
-
-#include <QJsonObject>
 
 namespace {
 
@@ -52,11 +50,8 @@ QCoro::Task<> ShopOfflineDetailScreen::_saveBook(bool open)
     QPointer<ShopController> controller = m_controller;
     const QString id = m_id;
     const bool previous = m_creditEnabled;
-    const QJsonObject changes{
-        {QStringLiteral("credit_enabled"), open},
-        {QStringLiteral("credit_limit"), JsonReader::toJson(typedLimit())},
-        {QStringLiteral("credit_expiry"),
-         m_expiry ? QJsonValue(m_expiry->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)}};
+    const OfflineBookChanges changes{
+        .creditEnabled = open, .creditLimit = typedLimit(), .creditExpiry = m_expiry};
     co_await Book::busyWrite(
         this,
         [this](bool saving) {

@@ -55,10 +55,35 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidg
     m_creditEnabled = customer.creditEnabled();
     if (customer.creditExpiry())
         m_expiry = customer.creditExpiry()->date();
-    const AppLocalizations &l = AppLocalizations::current();
 
     m_header = new BackHeader(QString(), {new HelpMark(QStringLiteral("shop_offline_detail"), 20)});
     // The book controls keep their height; the history takes what is left.
+    QWidget *top = buildBookControls(customer);
+    m_history = buildHistory();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(m_header);
+    column->addWidget(top);
+    column->addWidget(m_history, 1);
+
+    refreshCustomer();
+    refreshBook();
+    refreshLedger();
+    kit::spawn(
+        [](QPointer<ShopOfflineDetailScreen> self) -> QCoro::Task<> {
+            if (self)
+                co_await self->_loadLedger();
+        }(this),
+        "offline history");
+}
+
+ShopOfflineDetailScreen::~ShopOfflineDetailScreen() = default;
+
+QWidget *ShopOfflineDetailScreen::buildBookControls(const OfflineCustomerModel &customer)
+{
+    const AppLocalizations &l = AppLocalizations::current();
     auto *top = new QWidget;
     top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *topColumn = new QVBoxLayout(top);
@@ -93,8 +118,12 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidg
     topColumn->addWidget(Book::historyTitle());
     topColumn->addWidget(
         new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
+    return top;
+}
 
-    m_history = new QStackedWidget;
+QStackedWidget *ShopOfflineDetailScreen::buildHistory()
+{
+    auto *history = new QStackedWidget;
     m_list = new kit::LazyList;
     m_list->setObjectName(QStringLiteral("offlineLedger"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -103,28 +132,10 @@ ShopOfflineDetailScreen::ShopOfflineDetailScreen(const QVariant &argument, QWidg
     m_list->setEstimatedRowHeight(70);
     m_list->setRowBuilder([this](int row) { return buildLine(row); });
     m_list->setEmptyView(Book::emptyHistory(QStringLiteral("offlineLedgerEmpty")));
-    m_history->addWidget(Book::spinnerPage());
-    m_history->addWidget(m_list);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(m_header);
-    column->addWidget(top);
-    column->addWidget(m_history, 1);
-
-    refreshCustomer();
-    refreshBook();
-    refreshLedger();
-    kit::spawn(
-        [](QPointer<ShopOfflineDetailScreen> self) -> QCoro::Task<> {
-            if (self)
-                co_await self->_loadLedger();
-        }(this),
-        "offline history");
+    history->addWidget(Book::spinnerPage());
+    history->addWidget(m_list);
+    return history;
 }
-
-ShopOfflineDetailScreen::~ShopOfflineDetailScreen() = default;
 
 QWidget *ShopOfflineDetailScreen::buildCustomerCard()
 {

@@ -77,6 +77,10 @@ public:
     QCoro::Task<> _remove();
 
 private:
+    // The customer card, book actions, conversion, credit control and history filter.
+    QWidget *buildBookControls(const OfflineCustomerModel &customer);
+    // The spinner while the history loads, then the history's list.
+    QStackedWidget *buildHistory();
     QWidget *buildCustomerCard();
     QWidget *buildCreditControl();
     QWidget *buildLine(int row);

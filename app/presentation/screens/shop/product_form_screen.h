@@ -2,6 +2,7 @@
 
 #include "core/utils/decimal.h"
 #include "data/models/product_model.h"
+#include "data/models/row_changes.h"
 #include "data/models/stock_change.h"
 
 #include <QCoroTask>
@@ -17,7 +18,6 @@ class AppLocalizations;
 class KvTextField;
 class PhotoPicker;
 class QCheckBox;
-class QJsonObject;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -113,8 +113,13 @@ private:
     };
     Draft readDraft(const QString &shopId, Decimal stock, const std::optional<QString> &photoUrl) const;
     ProductModel::Fields newProductFields(const Draft &draft) const;
+    // The save's steps: the checks (each says what fails), the photo upload and the form read
+    // (none after a failure, said), the product written (its id, none after a failure, said).
+    bool readyToSave() const;
+    QCoro::Task<std::optional<Draft>> uploadAndRead(QString shopId);
+    QCoro::Task<std::optional<QString>> writeProduct(Draft draft);
     // An edit's columns but the stock; an unrenamed product keeps both stored names.
-    QJsonObject productChanges(const Draft &draft) const;
+    ProductChanges productChanges(const Draft &draft) const;
     std::optional<QString> barcodeValue() const;
     const AppLocalizations &profile() const;
 

@@ -1,14 +1,14 @@
 // The product form's save: checks, photo upload, the product's columns and, in an edit, a stock
 // change written only when the person changed the stock and only over the stock the form showed.
-#include "data/models/json_reader.h"
 #include "presentation/screens/shop/product_form_screen.h"
 
+#include "core/utils/app_snackbar.h"
+#include "data/models/row_changes.h"
+#include "data/refusal.h"
 #include "data/services/auth_service.h"
 #include "data/services/storage_service.h"
-#include "core/utils/app_snackbar.h"
-#include "presentation/errors/friendly_error.h"
-#include "data/refusal.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -18,7 +18,6 @@
 #include "kit/router.h"
 
 #include <QCheckBox>
-#include <QJsonObject>
 #include <QUuid>
 
 #include <stdexcept>
@@ -57,10 +56,8 @@ std::optional<StockChange> ShopAddProductScreen::stockChange(Decimal stock) cons
     return StockChange{m_seenStock, stock};
 }
 
-QCoro::Task<> ShopAddProductScreen::_submit()
+bool ShopAddProductScreen::readyToSave() const
 {
-    if (m_saving)
-        co_return;
     // A typed number that does not read says so under its field, before any other check.
     bool numbersRead = true;
     for (KvTextField *field : {m_price, m_cost, m_stock, m_discount}) {
@@ -68,42 +65,39 @@ QCoro::Task<> ShopAddProductScreen::_submit()
             numbersRead = field->validate() && numbersRead;
     }
     if (!numbersRead)
-        co_return;
+        return false;
     if (const std::optional<QString> message = problem()) {
         AppSnackbar::error(*message);
-        co_return;
+        return false;
     }
+    return true;
+}
+
+QCoro::Task<std::optional<ShopAddProductScreen::Draft>> ShopAddProductScreen::uploadAndRead(QString shopId)
+{
     const kit::Guard self(this);
-    QPointer<ShopController> controller = m_controller;
-    m_saving = true;
-    redraw();
-    const QString shopId = AuthService::instance().currentUserId().value_or(QString());
     std::optional<QString> photoUrl = m_product ? m_product->photoUrl() : std::nullopt;
-    Decimal stock;
-    bool failed = false;
     try {
         if (!m_pickedPhoto.isEmpty()) {
             const QString uploadId = m_product ? m_product->id() : newProductUuid();
             const QString url =
                 co_await StorageService::instance().uploadProductPhoto(m_pickedPhoto, uploadId, shopId);
             if (!self)
-                co_return;
+                co_return std::nullopt;
             photoUrl = url;
         }
-        stock = stockToSave();
+        co_return readDraft(shopId, stockToSave(), photoUrl);
     } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        AppSnackbar::error(friendlyError(error));
-        failed = true;
+        if (self)
+            AppSnackbar::error(friendlyError(error));
     }
-    if (failed || !controller) {
-        m_saving = false;
-        redraw();
-        co_return;
-    }
+    co_return std::nullopt;
+}
 
-    const Draft draft = readDraft(shopId, stock, photoUrl);
+QCoro::Task<std::optional<QString>> ShopAddProductScreen::writeProduct(Draft draft)
+{
+    const kit::Guard self(this);
+    QPointer<ShopController> controller = m_controller;
     const std::optional<StockChange> change = stockChange(draft.stock);
     QString productId;
     Refusal refusal = Refusal::Unknown;
@@ -116,28 +110,43 @@ QCoro::Task<> ShopAddProductScreen::_submit()
             productId = m_product->id();
             co_await controller->updateProduct(productId, productChanges(draft), change);
         }
+        co_return productId;
     } catch (const std::exception &error) {
         if (!self)
-            co_return;
+            co_return std::nullopt;
         AppSnackbar::error(friendlyError(error));
         refusal = refusalOf(error);
-        failed = true;
     }
+    // Everything typed stays; the stored stock is read so that the next save goes by it.
+    if (change)
+        co_await takeStoredStock(refusal == Refusal::StockChanged, change->stock);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ShopAddProductScreen::_submit()
+{
+    if (m_saving || !readyToSave())
+        co_return;
+    const kit::Guard self(this);
+    QPointer<ShopController> controller = m_controller;
+    m_saving = true;
+    redraw();
+    const QString shopId = AuthService::instance().currentUserId().value_or(QString());
+    const std::optional<Draft> draft = co_await uploadAndRead(shopId);
     if (!self)
         co_return;
-    if (failed) {
-        // Everything typed stays; the stored stock is read so that the next save goes by it.
-        if (change)
-            co_await takeStoredStock(refusal == Refusal::StockChanged, change->stock);
-        if (!self)
-            co_return;
+    const std::optional<QString> productId =
+        draft && controller ? co_await writeProduct(*draft) : std::optional<QString>();
+    if (!self)
+        co_return;
+    if (!productId) {
         m_saving = false;
         redraw();
         co_return;
     }
-    if (m_notify->isChecked() && !productId.isEmpty() && controller) {
+    if (m_notify->isChecked() && !productId->isEmpty() && controller) {
         try {
-            co_await controller->notifyCustomersNewProduct(draft.name, draft.name, productId);
+            co_await controller->notifyCustomersNewProduct(draft->name, draft->name, *productId);
         } catch (const std::exception &) {
             // The product is saved; a notice that did not go out changes nothing.
         }
@@ -215,28 +224,26 @@ ProductModel::Fields ShopAddProductScreen::newProductFields(const Draft &draft) 
     return f;
 }
 
-QJsonObject ShopAddProductScreen::productChanges(const Draft &draft) const
+ProductChanges ShopAddProductScreen::productChanges(const Draft &draft) const
 {
     // An unrenamed product keeps both stored names (a distinct French one included).
     const bool renamed = draft.name != m_prefillName.trimmed();
-    QJsonObject changes{
-        {QStringLiteral("name_ar"), renamed ? draft.name : m_product->nameAr()},
-        {QStringLiteral("name_fr"), renamed ? draft.name : m_product->nameFr()},
-        {QStringLiteral("price"), JsonReader::toJson(draft.price)},
-        {QStringLiteral("unit_type"), m_unitType},
-        {QStringLiteral("barcode"),
-         draft.barcode ? QJsonValue(*draft.barcode) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("capital_cost"), JsonReader::toJson(draft.cost)},
-        {QStringLiteral("profit"), JsonReader::toJson(draft.profit)},
-        {QStringLiteral("discount_active"), draft.discountOn},
-        {QStringLiteral("discount_value"), JsonReader::toJson(draft.discount)},
-        {QStringLiteral("debt_banned"), m_creditBan->isChecked()},
-        {QStringLiteral("sell_by_half"), draft.byHalf},
-        {QStringLiteral("low_stock_threshold"), 1},
-        {QStringLiteral("expiry_date"),
-         m_expiry ? QJsonValue(m_expiry->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null)},
+    ProductChanges changes{
+        .nameAr = renamed ? draft.name : m_product->nameAr(),
+        .nameFr = renamed ? draft.name : m_product->nameFr(),
+        .price = draft.price,
+        .unitType = m_unitType,
+        .barcode = draft.barcode,
+        .capitalCost = draft.cost,
+        .profit = draft.profit,
+        .discountActive = draft.discountOn,
+        .discountValue = draft.discount,
+        .debtBanned = m_creditBan->isChecked(),
+        .sellByHalf = draft.byHalf,
+        .lowStockThreshold = 1,
+        .expiryDate = m_expiry,
     };
     if (draft.photoUrl && !draft.photoUrl->isEmpty())
-        changes.insert(QStringLiteral("photo_url"), *draft.photoUrl);
+        changes.photoUrl = *draft.photoUrl;
     return changes;
 }

@@ -19,7 +19,7 @@
 #include "kit/guard.h"
 #include "kit/router.h"
 
-#include <QJsonObject>
+#include <QMap>
 
 QCoro::Task<> ShopProfileScreen::_save()
 {
@@ -69,7 +69,7 @@ QCoro::Task<> ShopProfileScreen::_saveBanks()
         co_return;
     m_savingBanks = true;
     m_saveBanks->setLoading(true);
-    QJsonObject accounts;
+    QMap<QString, QString> accounts;
     for (const QString &key : bankKeys())
         accounts.insert(key, m_bankFields.value(key)->text().trimmed());
     const std::optional<Failure> error = co_await m_auth->setBankAccounts(accounts, *pin);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/models/sale_payment.h"
 #include "presentation/controllers/shop/pos_sale.h"
 
 #include <QCoroTask>
-#include <QJsonArray>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -81,7 +81,7 @@ public:
 
 private:
     // None when the save stops (a question declined, a wrong part amount); else the kind and debt.
-    QCoro::Task<std::optional<std::pair<QString, Decimal>>> decidePayment();
+    QCoro::Task<std::optional<std::pair<SalePayment, Decimal>>> decidePayment();
     QString buyerName() const;
 
     QWidget *buildPaymentBox(const AppLocalizations &l);

@@ -1,17 +1,16 @@
 // Payment and saving at the point of sale. The procedures check the credit again; the questions
 // here only let the shop switch a sale to cash before sending it, at most once per save.
-#include "data/models/json_reader.h"
 #include "presentation/screens/shop/shop_sell_screen.h"
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/fmt.h"
-#include "presentation/errors/friendly_error.h"
 #include "data/models/order_line.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -20,7 +19,6 @@
 #include "kit/guard.h"
 #include "kit/overlay.h"
 
-#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 
@@ -111,7 +109,7 @@ QCoro::Task<bool> ShopSellScreen::_confirmCash(QString reason)
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<std::optional<std::pair<QString, Decimal>>> ShopSellScreen::decidePayment()
+QCoro::Task<std::optional<std::pair<SalePayment, Decimal>>> ShopSellScreen::decidePayment()
 {
     const kit::Guard self(this);
     if (m_sale->mode() != kCash && m_sale->hasDebtBanned()) {
@@ -133,7 +131,7 @@ QCoro::Task<std::optional<std::pair<QString, Decimal>>> ShopSellScreen::decidePa
         }
     }
     if (m_sale->mode() == kCash)
-        co_return std::pair(kCash, Decimal());
+        co_return std::pair(SalePayment::Cash, Decimal());
     // In part mode none is left when the cash is not above 0 and below the total.
     const Decimal debt = m_sale->debtPart();
     if (m_sale->mode() == QLatin1String("part")) {
@@ -150,9 +148,9 @@ QCoro::Task<std::optional<std::pair<QString, Decimal>>> ShopSellScreen::decidePa
         if (!self || !accepted)
             co_return std::nullopt;
         _setMode(kCash);
-        co_return std::pair(kCash, Decimal());
+        co_return std::pair(SalePayment::Cash, Decimal());
     }
-    co_return std::pair(m_sale->mode(), debt);
+    co_return std::pair(m_sale->payment(), debt);
 }
 
 QCoro::Task<> ShopSellScreen::_save()
@@ -168,7 +166,7 @@ QCoro::Task<> ShopSellScreen::_save()
         AppSnackbar::error(Texts::addProduct(l));
         co_return;
     }
-    const QJsonArray items = m_sale->orderLines();
+    const QList<OrderLine> items = m_sale->orderLines();
     const kit::Guard self(this);
     QPointer<ShopController> ctrl = m_ctrl;
     // Recorded or not, the outcome is the sale's, also once the screen is gone.
@@ -181,11 +179,11 @@ QCoro::Task<> ShopSellScreen::_save()
         if (walkIn) {
             if (!ctrl)
                 throw std::runtime_error("shop controller gone");
-            const QUuid key = sale->requestKey(QString(), kCash, Decimal());
-            co_await ctrl->posSale(std::nullopt, items, kCash, Decimal(), key);
+            const QUuid key = sale->requestKey(QString(), SalePayment::Cash, Decimal());
+            co_await ctrl->posSale(std::nullopt, items, SalePayment::Cash, Decimal(), key);
             recorded = true;
         } else {
-            const std::optional<std::pair<QString, Decimal>> payment = co_await decidePayment();
+            const std::optional<std::pair<SalePayment, Decimal>> payment = co_await decidePayment();
             if (self && payment) {
                 if (!ctrl || !sale)
                     throw std::runtime_error("shop controller gone");
