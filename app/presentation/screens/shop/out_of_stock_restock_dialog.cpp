@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "core/utils/fmt.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
@@ -28,11 +29,6 @@
 namespace {
 
 constexpr char16_t kCalendar = 0xE916;
-
-QString dayText(const QDate &date)
-{
-    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
-}
 
 } // namespace
 
@@ -95,7 +91,7 @@ void OutOfStockRestockDialog::setChosenDate(const std::optional<QDate> &date)
     m_date = date;
     if (!m_dateButton)
         return;
-    m_dateButton->setText(date ? dayText(*date) : Texts::chooseDateRequired(m_profile));
+    m_dateButton->setText(date ? Fmt::day(*date) : Texts::chooseDateRequired(m_profile));
 }
 
 QCoro::Task<> OutOfStockRestockDialog::pickDate()
