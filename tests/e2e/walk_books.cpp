@@ -43,7 +43,7 @@ void MainRoad::customerRepaysAndBooksAgree()
         for (ShopDebtCard *c : m_window->findChildren<ShopDebtCard *>())
             if (c->isVisible())
                 card = c;
-        return card && card->amountLabel()->text() == plainUm(400_dec);
+        return card && card->amountLabel()->text() == Fmt::wholeMoney(400_dec);
     })) << (card ? card->amountLabel()->text().toStdString() : std::string("no card"));
     expectNoBystander();
     shot(QStringLiteral("07_customer_debts"));
@@ -117,7 +117,7 @@ void MainRoad::customerRepaysAndBooksAgree()
                 rows += row.name.toStdString() + " " + row.balance.toString().toStdString() + "; ";
             return rows;
         }();
-    ASSERT_TRUE(waitFor([&] { return shows(plainUm(250_dec)) || shows(Fmt::money(250.0_dec)); }))
+    ASSERT_TRUE(waitFor([&] { return shows(Fmt::wholeMoney(250_dec)) || shows(Fmt::money(250.0_dec)); }))
         << shownText().toStdString();
     shot(QStringLiteral("07_shop_debts"));
 
@@ -159,7 +159,7 @@ void MainRoad::customerRepaysAndBooksAgree()
     ASSERT_TRUE(debts);
     ASSERT_TRUE(waitFor([&] {
         for (ShopDebtCard *c : m_window->findChildren<ShopDebtCard *>())
-            if (c->isVisible() && c->amountLabel()->text() == plainUm(250_dec))
+            if (c->isVisible() && c->amountLabel()->text() == Fmt::wholeMoney(250_dec))
                 return true;
         return false;
     }));

@@ -6,6 +6,7 @@
 #include "core/services/code_scanner.h"
 #include "core/utils/bidi.h"
 #include "core/utils/decimal.h"
+#include "core/utils/fmt.h"
 #include "presentation/screens/customer/customer_debts_cards.h"
 #include "presentation/screens/customer/customer_debts_screen.h"
 #include "presentation/screens/customer/payment_form_screen.h"
@@ -179,7 +180,7 @@ void MainRoad::weighedSaleRepaidToZero()
         for (ShopDebtCard *c : m_window->findChildren<ShopDebtCard *>())
             if (c->isVisible())
                 card = c;
-        return card && card->amountLabel()->text() == plainUm(*owed);
+        return card && card->amountLabel()->text() == Fmt::wholeMoney(*owed);
     })) << (card ? card->amountLabel()->text().toStdString() : std::string("no card"));
     click(card->actionButton());
     auto *pay = waitForScreen<PaymentScreen>(QStringLiteral("/customer/payment"));

@@ -1,5 +1,7 @@
 #include "core/services/notification_catalogue.h"
 
+#include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_notices.h"
@@ -32,9 +34,10 @@ QVariantMap shopData(const QString &shopId)
     return {{QStringLiteral("shopId"), shopId}};
 }
 
+// Bodies are stored and pushed as plain text.
 QString um(Decimal amount)
 {
-    return wholeAmount(amount) + QStringLiteral(" UM");
+    return Bidi::strip(Fmt::wholeMoney(amount));
 }
 
 QString proofRoute(bool orderProof)
@@ -43,11 +46,6 @@ QString proofRoute(bool orderProof)
 }
 
 } // namespace
-
-QString wholeAmount(Decimal amount)
-{
-    return QString::number(amount.roundedWhole());
-}
 
 NotificationMessage orderPreparing(const QString &customerId, const QString &orderId, int minutes)
 {

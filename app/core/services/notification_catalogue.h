@@ -57,7 +57,4 @@ NotificationMessage creditOpenRequest(const QString &shopId, const QString &cust
 NotificationMessage customerMessage(const QString &shopId, const QString &customerName, const QString &text,
                                     bool image);
 
-// An amount as the bodies write it: rounded, no decimals (1500.0 -> "1500", 249.5 -> "250").
-QString wholeAmount(Decimal amount);
-
 } // namespace notification_catalogue

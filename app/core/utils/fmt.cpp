@@ -58,6 +58,11 @@ QString Fmt::exact(Decimal value)
     return cents.isZero() ? QStringLiteral("0") : cents.toString();
 }
 
+QString Fmt::whole(Decimal value)
+{
+    return QString::number(value.roundedWhole());
+}
+
 QString Fmt::qty(Decimal value)
 {
     if (!value.hasFraction())
@@ -73,4 +78,14 @@ QString Fmt::withCurrency(const QString &amount)
 QString Fmt::badge(qint64 count)
 {
     return count < 100 ? QString::number(count) : Bidi::ltr(QStringLiteral("99+"));
+}
+
+QString Fmt::day(QDate date)
+{
+    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+QString Fmt::storedDay(const std::optional<QDateTime> &at)
+{
+    return at ? day(at->date()) : QStringLiteral("—");
 }

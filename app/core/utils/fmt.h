@@ -2,11 +2,15 @@
 
 #include "core/utils/decimal.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
-// Number formats for money, counts and quantities. English symbols (comma between thousands,
-// point before decimals) whatever the interface language.
+#include <optional>
+
+// Number and day formats for money, counts, quantities and dates. English symbols (comma between
+// thousands, point before decimals) whatever the interface language.
 class Fmt
 {
 public:
@@ -35,9 +39,21 @@ public:
     // An amount already written ("1250") with " UM", isolated left to right.
     static QString withCurrency(const QString &amount);
 
+    // The nearest whole number, halves away from zero, without grouping: "12500", "-3".
+    static QString whole(Decimal value);
+    // Cards, lists and receipts: whole + " UM", isolated left to right.
+    static QString wholeMoney(Decimal value) { return withCurrency(whole(value)); }
+
     // Whole quantities without separators ("1500"), others as amount ("1,500.5").
     static QString qty(Decimal value);
 
     // "99+" from 100 on (isolated left to right, so the plus stays after the digits).
     static QString badge(qint64 count);
+
+    // Day/month/year without leading zeros: "5/3/2026".
+    static QString day(QDate date);
+    // The day of a moment on this device's clock.
+    static QString day(const QDateTime &at) { return day(at.toLocalTime().date()); }
+    // The day a timestamp holds as received, not moved to this device's zone; "—" when none.
+    static QString storedDay(const std::optional<QDateTime> &at);
 };

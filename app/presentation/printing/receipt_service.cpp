@@ -2,7 +2,9 @@
 
 #include "presentation/printing/receipt_service_page.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
+#include "core/utils/fmt.h"
 #include "core/utils/units.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_notices.h"
@@ -21,9 +23,10 @@
 
 namespace {
 
+// The page gives each text its direction itself.
 QString amount(Decimal value)
 {
-    return QString::number(value.roundedWhole()) + QStringLiteral(" UM");
+    return Bidi::strip(Fmt::wholeMoney(value));
 }
 
 bool given(const std::optional<QString> &text)
@@ -83,7 +86,6 @@ QByteArray ReceiptService::orderReceipt(const OrderModel &order, const QString &
     _ensureAssets();
     const bool ar = language == QLatin1String("ar");
     const QString ref = CodeGen::refFromId(order.id());
-    const QDate day = order.createdAt().toLocalTime().date();
 
     ReceiptServicePage page(ar);
     page.imageRow(m_logo, 38, QStringLiteral("Korvani"), font(18, true), 8);
@@ -96,7 +98,7 @@ QByteArray ReceiptService::orderReceipt(const OrderModel &order, const QString &
         page.keyValue(label, font(9, false), value, font(9, true), 1);
     };
     kv(Texts::receiptOrderNumber.pick(ar), ref);
-    kv(Texts::date.pick(ar), QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year()));
+    kv(Texts::date.pick(ar), Fmt::day(order.createdAt()));
     if (given(parties.customerName))
         kv(Texts::receiptCustomer.pick(ar), *parties.customerName);
     if (given(parties.customerPhone))

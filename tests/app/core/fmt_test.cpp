@@ -3,6 +3,8 @@
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -104,6 +106,55 @@ TEST(Fmt, ExactMoneyShowsTheRecordedAmount)
     EXPECT_EQ(Bidi::strip(Fmt::exactMoney(Decimal::fromDouble(1921.25))), QStringLiteral("1921.25 UM"));
 }
 
+// Cards, lists, receipts and notifications: the nearest whole number, halves away from zero
+// (negative halves too), without grouping; -0.4 reads 0, never -0.
+TEST(Fmt, WholeMoneyRoundsHalvesAwayFromZero)
+{
+    const NumberCase cases[] = {
+        {2.5_dec, "3"},          {-2.5_dec, "-3"},         {0.5_dec, "1"},         {-0.5_dec, "-1"},
+        {2.4_dec, "2"},          {-2.4_dec, "-2"},         {-0.4_dec, "0"},        {0_dec, "0"},
+        {249.499999_dec, "249"}, {249.5_dec, "250"},       {-249.5_dec, "-250"},   {12500_dec, "12500"},
+        {1500.0_dec, "1500"},    {1000000_dec, "1000000"}, {-1234.5_dec, "-1235"},
+    };
+    for (const auto &c : cases) {
+        const QString expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(Fmt::whole(c.value), expected) << text(c.value);
+        // One left-to-right run, like every other money form: "-3 UM" keeps its order in Arabic.
+        EXPECT_EQ(Fmt::wholeMoney(c.value), Bidi::ltr(expected + QStringLiteral(" UM"))) << text(c.value);
+    }
+}
+
+TEST(Fmt, DayIsDayMonthYearWithoutLeadingZeros)
+{
+    const struct
+    {
+        QDate date;
+        const char *expected;
+    } cases[] = {
+        {QDate(2026, 3, 5), "5/3/2026"}, {QDate(2025, 12, 31), "31/12/2025"},
+        {QDate(2026, 1, 1), "1/1/2026"}, {QDate(2024, 2, 29), "29/2/2024"},
+        {QDate(2025, 3, 1), "1/3/2025"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Fmt::day(c.date), QString::fromLatin1(c.expected));
+        // A moment on this device's clock keeps its day, morning or night.
+        for (const QTime time : {QTime(0, 0), QTime(10, 0), QTime(23, 59)})
+            EXPECT_EQ(Fmt::day(QDateTime(c.date, time)), QString::fromLatin1(c.expected));
+        EXPECT_EQ(Fmt::storedDay(QDateTime(c.date, QTime(10, 0))), QString::fromLatin1(c.expected));
+    }
+    EXPECT_EQ(Fmt::storedDay(std::nullopt), QStringLiteral("—"));
+}
+
+// 23:30 on 5 March at UTC-14 is already 6 or 7 March in every zone a device can be in: the day of a
+// moment follows this device's clock, the stored day follows the timestamp as received.
+TEST(Fmt, DayOfAMomentIsLocalAndStoredDayIsAsReceived)
+{
+    const QDateTime late(QDate(2026, 3, 5), QTime(23, 30), QTimeZone(-14 * 3600));
+    EXPECT_EQ(Fmt::storedDay(late), QStringLiteral("5/3/2026"));
+    EXPECT_NE(Fmt::day(late), QStringLiteral("5/3/2026"));
+    EXPECT_EQ(Fmt::day(late), Fmt::day(late.toLocalTime().date()));
+}
+
 TEST(Fmt, QtyWholeWithoutSeparatorsElseGrouped)
 {
     EXPECT_EQ(Fmt::qty(1500_dec), QStringLiteral("1500"));
@@ -127,11 +178,13 @@ template<typename T> concept FormatsAsMoney = requires(T value) { Fmt::money(val
 template<typename T> concept FormatsAsAmount = requires(T value) { Fmt::amount(value); };
 template<typename T> concept FormatsAsQty = requires(T value) { Fmt::qty(value); };
 template<typename T> concept FormatsExactly = requires(T value) { Fmt::exactMoney(value); };
+template<typename T> concept FormatsWhole = requires(T value) { Fmt::wholeMoney(value); };
 template<typename T> concept TrimsAsNumber = requires(T value) { trimNum(value); };
 static_assert(FormatsAsMoney<Decimal> && FormatsAsAmount<Decimal> && FormatsAsQty<Decimal> &&
-              FormatsExactly<Decimal> && TrimsAsNumber<Decimal>);
+              FormatsExactly<Decimal> && TrimsAsNumber<Decimal> && FormatsWhole<Decimal>);
 static_assert(!FormatsAsMoney<double> && !FormatsAsAmount<double> && !FormatsAsQty<double> &&
-              !FormatsExactly<double> && !TrimsAsNumber<double> && !FormatsAsMoney<float>);
+              !FormatsExactly<double> && !TrimsAsNumber<double> && !FormatsAsMoney<float> &&
+              !FormatsWhole<double>);
 
 TEST(Units, TrimNumAndPlainQuantities)
 {

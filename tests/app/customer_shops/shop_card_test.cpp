@@ -173,12 +173,18 @@ TEST_F(ShopCardTest, RunningActionsKeepTheirButtonsDisabled)
     EXPECT_FALSE(offered.offerRefuseButton()->isEnabled());
 }
 
-TEST_F(ShopCardTest, AmountsRoundHalvesAwayFromZero)
+TEST_F(ShopCardTest, BalanceRoundsHalvesAwayFromZero)
 {
-    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(2.5_dec)), QStringLiteral("3 UM"));
-    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(-2.5_dec)), QStringLiteral("-3 UM"));
-    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(-0.4_dec)), QStringLiteral("0 UM"));
-    EXPECT_EQ(Bidi::strip(CustomerShopCard::wholeUm(12500_dec)), QStringLiteral("12500 UM"));
+    const struct
+    {
+        double balance;
+        const char *text;
+    } cases[] = {{2.5, "3 UM"}, {-2.5, "-3 UM"}, {-0.4, "0 UM"}, {12500, "12500 UM"}};
+    for (const auto &c : cases) {
+        CustomerShopCard card(state(member(true, c.balance)));
+        ASSERT_NE(card.balanceLabel(), nullptr) << c.balance;
+        EXPECT_EQ(card.balanceLabel()->text(), Bidi::ltr(QString::fromLatin1(c.text))) << c.balance;
+    }
 }
 
 } // namespace

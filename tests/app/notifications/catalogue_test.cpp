@@ -228,9 +228,13 @@ TEST_F(CatalogueTest, AmountsAreRoundedToWholeNumbers)
         const char *text;
     } cases[] = {{1500.0_dec, "1500"},     {249.5_dec, "250"},      {249.4_dec, "249"},  {0_dec, "0"},
                  {1000000_dec, "1000000"}, {249.499999_dec, "249"}, {-249.5_dec, "-250"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(nc::wholeAmount(c.amount), QString::fromLatin1(c.text))
+    kit::Locale::instance().setLanguage(QStringLiteral("fr"));
+    for (const auto &c : cases) {
+        // Plain text: bodies are stored and pushed, no direction isolates.
+        EXPECT_EQ(nc::debtDeducted(QStringLiteral("cust-1"), c.amount).body,
+                  u"Le magasin a déduit %1 UM de votre dette"_s.arg(QLatin1String(c.text)))
             << c.amount.toString().toStdString();
+    }
 }
 
 } // namespace

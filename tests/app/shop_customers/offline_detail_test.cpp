@@ -123,7 +123,7 @@ TEST_F(OfflineDetailTest, HistoryMergesEntriesEventsAndPurchases)
                                                             {-100_dec, QStringLiteral("-100 UM"), false},
                                                             {0_dec, QStringLiteral("0 UM"), false}};
     for (const auto &[amount, text, red] : amounts) {
-        EXPECT_EQ(OfflineLedgerTile::amountText(amount), text);
+        EXPECT_EQ(OfflineLedgerTile::amountText(amount), Bidi::ltr(text));
         EXPECT_EQ(OfflineLedgerTile::isRed(amount), red);
     }
     snap(QStringLiteral("offline_detail_fr"));

@@ -59,9 +59,6 @@ TEST(OutOfStockListing, KeepsSoldOutUnexpiredProductsInTheirOrderAndTheRangeNeed
             ids << p.id();
         EXPECT_EQ(ids, c.listed);
     }
-    EXPECT_EQ(OutOfStockScreen::dayText(QDateTime(QDate(2025, 3, 1), QTime(10, 0))),
-              QStringLiteral("1/3/2025"));
-    EXPECT_EQ(OutOfStockScreen::dayText(std::nullopt), QStringLiteral("—"));
 }
 
 TEST(RestockPrefill, IsThePlainCreatedStock)

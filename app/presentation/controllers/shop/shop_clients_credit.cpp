@@ -5,6 +5,8 @@
 #include "data/repositories/credit_books_repository.h"
 
 #include "core/services/notification_catalogue.h"
+#include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 #include "data/refusal.h"
 #include "data/repositories/memberships_repository.h"
 #include "presentation/controllers/common/await_all.h"
@@ -144,8 +146,8 @@ QCoro::Task<> ShopClients::updateCreditSettings(QString customerId, Decimal limi
     if (!previous || !previous->creditEnabled())
         co_await logCustomerEvent(customerId, u"credit_enabled"_s);
     if (!previous || previous->creditLimit() != limit) {
-        co_await logCustomerEvent(customerId, u"credit_limit_changed"_s,
-                                  QString::number(limit.roundedWhole()) + u" UM"_s);
+        // Stored as plain text.
+        co_await logCustomerEvent(customerId, u"credit_limit_changed"_s, Bidi::strip(Fmt::wholeMoney(limit)));
     }
     const QString newExpiry = expiry ? expiry->toString(Qt::ISODate) : QString();
     const QString oldExpiry =

@@ -223,11 +223,6 @@ bool CustomerCartScreen::isShowingEmpty() const
     return m_body->currentWidget() == m_empty;
 }
 
-QString CustomerCartScreen::wholeAmount(Decimal value)
-{
-    return QString::number(value.roundedWhole());
-}
-
 std::optional<QString> CustomerCartScreen::_availabilityWarning(const CustomerController &c,
                                                                 const CartItem &line,
                                                                 const AppLocalizations &l)

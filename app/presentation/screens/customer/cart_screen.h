@@ -33,8 +33,6 @@ public:
     static QString _stockLeftMsg(const ProductModel &product, const AppLocalizations &l);
     static void _incCartItem(CustomerController &c, const CartItem &line, const AppLocalizations &l);
     static void _decCartItem(CustomerController &c, const CartItem &line);
-    // Amounts as whole numbers, without digit grouping, for the product lists.
-    static QString wholeAmount(Decimal value);
 
     BackHeader *header() const { return m_header; }
     QLineEdit *noteField() const { return m_note; }

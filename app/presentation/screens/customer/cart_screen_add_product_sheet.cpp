@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "core/utils/input_sanitizer.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -152,8 +153,7 @@ void CartAddProductSheet::refill()
         auto *name = new QLabel(product.localName(m_language));
         name->setStyleSheet(
             AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
-        auto *price =
-            new QLabel(CustomerCartScreen::wholeAmount(product.effectivePrice()) + QStringLiteral(" UM"));
+        auto *price = new QLabel(Fmt::wholeMoney(product.effectivePrice()));
         price->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
         for (QLabel *label : {name, price}) {
             // A Latin name or price keeps to the start side of an Arabic sheet.

@@ -3,6 +3,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/bidi.h"
+#include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -27,11 +28,6 @@ namespace {
 
 constexpr char16_t kImageIcon = 0xE3F4;
 constexpr int kBadgeMargin = 6;
-
-QString whole(Decimal value)
-{
-    return QString::number(value.roundedWhole());
-}
 
 QLabel *badge(const QColor &fill, QWidget *parent)
 {
@@ -155,7 +151,7 @@ void CatalogProductCard::refresh()
     m_placeholder->setVisible(m_photo->state() != NetworkImage::State::Loaded);
 
     const bool discounted = m_product.discountActive() && m_product.discountValue() > 0;
-    m_discount->setText(Texts::discountPrefix(l) + whole(m_product.discountValue()));
+    m_discount->setText(Texts::discountPrefix(l) + Fmt::whole(m_product.discountValue()));
     m_discount->setVisible(discounted);
     const QString outText = Texts::outOfStock(l);
     m_outOfStock->setText(outText);
@@ -166,12 +162,12 @@ void CatalogProductCard::refresh()
     m_expiry->show();
 
     m_name->setText(m_product.localName(m_language));
-    QString price = whole(m_unitPrice) + QStringLiteral(" UM");
-    if (m_product.isByWeight())
-        price += QStringLiteral(" / ") + Texts::kilogram(l);
+    QString price = Fmt::wholeMoney(m_unitPrice);
     // One run: "30 UM / كغ" keeps its order in Arabic.
-    m_price->setText(Bidi::ltr(price));
-    m_oldPrice->setText(whole(m_product.price()));
+    if (m_product.isByWeight())
+        price = Bidi::ltr(price + QStringLiteral(" / ") + Texts::kilogram(l));
+    m_price->setText(price);
+    m_oldPrice->setText(Fmt::whole(m_product.price()));
     m_oldPrice->setVisible(discounted);
 
     m_add->setText(Texts::addToCart(l));

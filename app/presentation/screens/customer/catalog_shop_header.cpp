@@ -37,11 +37,6 @@ constexpr char16_t kFlagIcon = 0xE153;
 constexpr char16_t kPaymentIcon = 0xE8A1;
 constexpr char16_t kBookIcon = 0xE865;
 
-QString whole(Decimal value)
-{
-    return QString::number(value.roundedWhole());
-}
-
 QPushButton *fullButton(const QString &name, char16_t icon, bool outlined)
 {
     auto *button = new IconTextButton(name, icon, AppTheme::ink());
@@ -146,13 +141,13 @@ void CatalogShopHeader::buildFigures(const std::optional<ShopCustomerModel> &mem
     const QString id = m_shop.id();
     m_accepted = addRow(QStringLiteral("headerAccepted"), Texts::acceptedOrders(l),
                         QString::number(m_controller->acceptedOrdersForShop(id)), AppTheme::ink());
-    m_debt = addRow(QStringLiteral("headerDebt"), Texts::totalDebt(l), Fmt::withCurrency(whole(m_balance)),
+    m_debt = addRow(QStringLiteral("headerDebt"), Texts::totalDebt(l), Fmt::wholeMoney(m_balance),
                     m_balance > 0 ? AppTheme::error() : AppTheme::success());
     if (m_creditEnabled) {
         m_limit = addRow(QStringLiteral("headerLimit"), Texts::debtCeiling(l),
-                         Fmt::withCurrency(whole(membership->creditLimit())), AppTheme::ink());
+                         Fmt::wholeMoney(membership->creditLimit()), AppTheme::ink());
         if (const std::optional<QDateTime> &expiry = membership->creditExpiry()) {
-            const QString date = expiry->toLocalTime().date().toString(QStringLiteral("d/M/yyyy"));
+            const QString date = Fmt::day(*expiry);
             const bool expired = membership->creditExpired(now);
             const QString value =
                 expired ? date

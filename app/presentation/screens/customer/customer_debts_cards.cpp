@@ -37,8 +37,8 @@ QLabel *text(const QString &value, TextSize size, TextWeight weight, const QColo
 // `exact`: an amount the customer is asked to accept, to the cent; otherwise a balance, whole.
 QLabel *amount(Decimal value, const QColor &color, bool exact = false)
 {
-    QLabel *label =
-        text(exact ? Fmt::exactMoney(value) : plainUm(value), TextSize::lead, TextWeight::bold, color);
+    QLabel *label = text(exact ? Fmt::exactMoney(value) : Fmt::wholeMoney(value), TextSize::lead,
+                         TextWeight::bold, color);
     label->setObjectName(QStringLiteral("cardAmount"));
     label->setWordWrap(false);
     label->setLayoutDirection(Qt::LeftToRight);
@@ -54,17 +54,6 @@ void styleCard(QFrame *card, const QString &name)
 }
 
 } // namespace
-
-QString plainUm(Decimal value)
-{
-    return Fmt::withCurrency(QString::number(value.roundedWhole()));
-}
-
-QString shortDate(const QDateTime &at)
-{
-    const QDate d = at.toLocalTime().date();
-    return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
-}
 
 ShopDebtCard::ShopDebtCard(ShopDebt debt, bool settled, std::function<void()> onPay,
                            std::function<void()> onEdit, std::function<void()> onTap, QWidget *parent)
@@ -130,7 +119,7 @@ DebtRequestCard::DebtRequestCard(const DebtRequestModel &request, bool busy, QWi
     if (!request.description().value_or(QString()).isEmpty())
         column->addWidget(
             text(*request.description(), TextSize::note, TextWeight::regular, AppTheme::inkMuted()));
-    QLabel *expiry = text(Texts::creditExpiryDate(l) + QStringLiteral(": ") + shortDate(request.expiresAt()),
+    QLabel *expiry = text(Texts::creditExpiryDate(l) + QStringLiteral(": ") + Fmt::day(request.expiresAt()),
                           TextSize::note, TextWeight::regular, AppTheme::inkFaint());
     expiry->setObjectName(QStringLiteral("requestExpiry"));
     column->addWidget(expiry);

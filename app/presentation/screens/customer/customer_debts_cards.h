@@ -21,11 +21,6 @@ struct ShopDebt
     Decimal repaid;
 };
 
-// A whole number without grouping, halves away from zero, and " UM".
-QString plainUm(Decimal value);
-// day/month/year without leading zeros.
-QString shortDate(const QDateTime &at);
-
 // A shop's row: name, amount (repaid when settled, else owed) and, when outstanding, the pay or
 // the edit button. A tap elsewhere opens the shop's history.
 class ShopDebtCard : public QFrame

@@ -326,7 +326,7 @@ void CustomerDebtsScreen::fillRequests()
         if (!pendingRepayment(proof) || !dateInRange(proof.createdAt(), m_range))
             continue;
         auto *card = new RepaymentRequestCard(proof.shopName().value_or(QString()), proof.amount(),
-                                              shortDate(proof.createdAt()), m_busy.contains(proof.id()));
+                                              Fmt::day(proof.createdAt()), m_busy.contains(proof.id()));
         card->setProperty("proofId", proof.id());
         connect(card, &RepaymentRequestCard::editRequested, this,
                 [proof] { openForm(proofArguments(proof)); });

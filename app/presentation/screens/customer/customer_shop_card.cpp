@@ -54,12 +54,6 @@ IconTextButton *fullButton(const QString &name, const QString &label, char16_t i
     return button;
 }
 
-QString dayText(const QDateTime &at)
-{
-    const QDate d = at.toLocalTime().date();
-    return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
-}
-
 // The photo with the open-state dot on its bottom end corner.
 class ShopPhoto : public QWidget
 {
@@ -117,11 +111,6 @@ CustomerShopCard::CustomerShopCard(State state, QWidget *parent) : QFrame(parent
     m_journal = fullButton(QStringLiteral("shopJournalButton"), Texts::log(l), kReceiptIcon, true);
     connect(m_journal, &QPushButton::clicked, this, &CustomerShopCard::journalRequested);
     column->addWidget(m_journal);
-}
-
-QString CustomerShopCard::wholeUm(Decimal value)
-{
-    return Fmt::withCurrency(QString::number(value.roundedWhole()));
 }
 
 Decimal CustomerShopCard::balance() const
@@ -203,7 +192,7 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
     const Decimal owed = balance();
     auto *balanceRow = new QHBoxLayout;
     balanceRow->addWidget(text(Texts::debtBook(l), TextSize::body, TextWeight::medium, AppTheme::ink()), 1);
-    m_balance = text(wholeUm(owed), TextSize::label, TextWeight::bold,
+    m_balance = text(Fmt::wholeMoney(owed), TextSize::label, TextWeight::bold,
                      owed > 0 ? AppTheme::error() : AppTheme::success());
     m_balance->setObjectName(QStringLiteral("shopBalance"));
     m_balance->setWordWrap(false);
@@ -215,7 +204,7 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
     if (credit && m_state.membership->creditExpiry()) {
         const bool expired = m_state.membership->creditExpired(kit::Clock::current().now());
         QString line =
-            Texts::creditExpiryDate(l) + QStringLiteral(": ") + dayText(*m_state.membership->creditExpiry());
+            Texts::creditExpiryDate(l) + QStringLiteral(": ") + Fmt::day(*m_state.membership->creditExpiry());
         if (expired)
             line += Texts::expiredSuffix(l);
         m_expiry = text(line, TextSize::note, TextWeight::regular,
@@ -226,7 +215,7 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
     const Decimal limit = credit ? m_state.membership->creditLimit() : Decimal();
     if (credit && limit > 0) {
         const bool reached = owed >= limit;
-        QString line = Texts::creditLimit(l) + QStringLiteral(": ") + wholeUm(limit);
+        QString line = Texts::creditLimit(l) + QStringLiteral(": ") + Fmt::wholeMoney(limit);
         if (reached)
             line += Texts::ceilingExceededSuffix(l);
         m_limit = text(line, TextSize::note, TextWeight::regular,
@@ -269,7 +258,7 @@ QWidget *CustomerShopCard::buildOfferBanner()
     column->setSpacing(8);
     column->addWidget(text(Texts::debtBookOffer(l), TextSize::body, TextWeight::bold, AppTheme::ink()));
     QString line = Texts::creditLimit(l) + QStringLiteral(": ") +
-                   wholeUm(JsonReader::decimalOf(offer.value(QStringLiteral("offer_limit"))));
+                   Fmt::wholeMoney(JsonReader::decimalOf(offer.value(QStringLiteral("offer_limit"))));
     const QJsonValue expiry = offer.value(QStringLiteral("offer_expiry"));
     if (expiry.isString())
         line += QStringLiteral(" · ") + Texts::creditExpiryDate(l) + QStringLiteral(": ") + expiry.toString();

@@ -51,9 +51,6 @@ public:
     QAction *leaveAction() const { return m_leave; }
     const ShopModel &shop() const { return m_state.shop; }
 
-    // A whole number, halves away from zero, and " UM".
-    static QString wholeUm(Decimal value);
-
 signals:
     void openRequested();
     void journalRequested();

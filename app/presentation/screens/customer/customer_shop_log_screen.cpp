@@ -29,11 +29,6 @@
 
 namespace {
 
-QString wholeUm(Decimal value)
-{
-    return Fmt::withCurrency(QString::number(value.roundedWhole()));
-}
-
 QString orderTitle(const OrderModel &order, const AppLocalizations &l)
 {
     const QString word = Texts::logOrder(l);
@@ -44,7 +39,7 @@ ActivityLogEntry orderEntry(const OrderModel &order, const AppLocalizations &l)
 {
     ActivityLogEntry e;
     e.at = order.createdAt();
-    e.valueLabel = wholeUm(order.total());
+    e.valueLabel = Fmt::wholeMoney(order.total());
     const QString reason = order.cancelReason().value_or(QString());
     const QString note = order.cancelNote().value_or(QString());
     if (order.isCancelled()) {
@@ -170,7 +165,7 @@ QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLo
         e.kind = ActivityKind::cashPayment;
         // A refused payment paid nothing: it is listed for the record but not counted.
         if (proof.isRejected())
-            e.valueLabel = wholeUm(proof.amount());
+            e.valueLabel = Fmt::wholeMoney(proof.amount());
         else
             e.amount = -proof.amount();
         entries.append(std::move(e));

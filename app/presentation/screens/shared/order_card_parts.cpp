@@ -79,7 +79,7 @@ QLabel *OrderCardParts::reference(const QString &orderId, const QString &objectN
 
 QLabel *OrderCardParts::amount(Decimal value, const QString &objectName, int pixelSize, const QColor &colour)
 {
-    auto *label = new QLabel(Fmt::withCurrency(QString::number(value.roundedWhole())));
+    auto *label = new QLabel(Fmt::wholeMoney(value));
     label->setObjectName(objectName);
     label->setStyleSheet(
         QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(pixelSize).arg(colour.name()));

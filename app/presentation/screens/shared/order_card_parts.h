@@ -32,7 +32,7 @@ public:
     static QLabel *pill(const QString &text, const QColor &colour, const QString &objectName);
     // "#REF" of the order, muted, at the start side.
     static QLabel *reference(const QString &orderId, const QString &objectName);
-    // Rounded, ungrouped, " UM", bold.
+    // Fmt::wholeMoney of the amount, bold.
     static QLabel *amount(Decimal value, const QString &objectName, int pixelSize, const QColor &colour);
     // "Raison: …" of a cancelled order, wrapped, in the error colour.
     static QLabel *reason(const QString &reason, const QString &objectName, int pixelSize,

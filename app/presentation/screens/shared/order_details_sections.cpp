@@ -88,17 +88,6 @@ protected:
 
 } // namespace
 
-QString OrderDetailsSections::amount(Decimal value)
-{
-    return Fmt::withCurrency(QString::number(value.roundedWhole()));
-}
-
-QString OrderDetailsSections::date(const QDateTime &createdAt)
-{
-    const QDate day = createdAt.toLocalTime().date();
-    return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
-}
-
 bool OrderDetailsSections::isPartial(const OrderModel &order)
 {
     return order.creditAmount() > 0 && order.creditAmount() < order.total();
@@ -149,7 +138,7 @@ QLabel *OrderDetailsSections::icon(char16_t glyph, int size, const QColor &color
 OrderDetailsCard *OrderDetailsSections::status(const OrderModel &order)
 {
     auto *card = new OrderDetailsCard;
-    QLabel *when = label(date(order.createdAt()), 13, 400, AppTheme::inkMuted());
+    QLabel *when = label(Fmt::day(order.createdAt()), 13, 400, AppTheme::inkMuted());
     when->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
                        (InterfaceLanguage::direction() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight));
     card->column()->addWidget(when);
@@ -185,18 +174,18 @@ OrderDetailsCard *OrderDetailsSections::lines(const OrderModel &order, const QSt
         namesColumn->addWidget(wrapped(label(item.localName(documentLanguage), 14, 600, AppTheme::ink())));
         namesColumn->addWidget(
             label(Bidi::compose(QStringLiteral("%1 × %2"), {formatQty(item.unitType(), l10n, item.quantity()),
-                                                            amount(item.unitPrice())}),
+                                                            Fmt::wholeMoney(item.unitPrice())}),
                   12, 400, AppTheme::inkFaint()));
         names->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         card->column()->addWidget(
-            row({photo, names, label(amount(item.subtotal()), 14, 700, AppTheme::ink())}, 10));
+            row({photo, names, label(Fmt::wholeMoney(item.subtotal()), 14, 700, AppTheme::ink())}, 10));
     }
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
     card->column()->addWidget(divider);
     card->column()->addWidget(row({label(Texts::totalSum(l10n), 16, 700, AppTheme::success()), nullptr,
-                                   label(amount(order.total()), 16, 700, AppTheme::success())}));
+                                   label(Fmt::wholeMoney(order.total()), 16, 700, AppTheme::success())}));
     const QString note = order.note().value_or(QString());
     if (!order.isManual() && !note.isEmpty())
         card->column()->addWidget(row(
@@ -223,11 +212,12 @@ OrderDetailsCard *OrderDetailsSections::payment(const OrderModel &order,
         auto *splitColumn = new QVBoxLayout(split);
         splitColumn->setContentsMargins(26, 0, 26, 0);
         splitColumn->setSpacing(2);
-        splitColumn->addWidget(label(Texts::paid(l10n) + QStringLiteral(": ") + amount(order.paidAmount()),
-                                     13, 600, AppTheme::success()));
         splitColumn->addWidget(
-            label(Texts::remaining(l10n) + QStringLiteral(": ") + amount(order.creditAmount()), 13, 600,
-                  AppTheme::error()));
+            label(Texts::paid(l10n) + QStringLiteral(": ") + Fmt::wholeMoney(order.paidAmount()), 13, 600,
+                  AppTheme::success()));
+        splitColumn->addWidget(
+            label(Texts::remaining(l10n) + QStringLiteral(": ") + Fmt::wholeMoney(order.creditAmount()), 13,
+                  600, AppTheme::error()));
         card->column()->addWidget(split);
     }
     if (proof) {

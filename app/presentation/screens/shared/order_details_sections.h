@@ -19,10 +19,6 @@ class OrderDetailsSections
 public:
     OrderDetailsSections() = delete;
 
-    // Rounded, ungrouped, " UM".
-    static QString amount(Decimal value);
-    // day/month/year without leading zeros, from the date as stored.
-    static QString date(const QDateTime &createdAt);
     // The payment mode's text, by the tests in order: partial, on credit, cash.
     static QString paymentMode(const OrderModel &order, const AppLocalizations &l10n);
     static bool isPartial(const OrderModel &order);

@@ -5,6 +5,8 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
 #include "presentation/errors/friendly_error.h"
+#include "core/utils/fmt.h"
+#include "presentation/errors/friendly_error.h"
 #include "data/models/ledger_balance.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -299,7 +301,7 @@ QWidget *ShopClientDetailScreen::buildHeader()
     who->addWidget(new RatingStars(QStringLiteral("customer"), m_client.customerId(), 15));
     const QDate joined = m_client.joinedAt().toLocalTime().date();
     who->addWidget(Book::text(
-        Texts::joinDate(l) + QStringLiteral(": ") + (joined.isValid() ? Book::dayText(joined) : QString()),
+        Texts::joinDate(l) + QStringLiteral(": ") + (joined.isValid() ? Fmt::day(joined) : QString()),
         TextSize::small, TextWeight::regular, AppTheme::inkMuted(), QStringLiteral("clientJoined")));
     who->addWidget(Book::text(
         Texts::orderCount(l) + QStringLiteral(": ") + QString::number(m_client.orderCount().value_or(0)),
@@ -330,7 +332,7 @@ QWidget *ShopClientDetailScreen::buildCreditControl()
     m_limit = fields.limit;
     m_expiryButton = fields.expiry;
     if (m_client.creditLimit() > 0)
-        m_limit->setText(QString::number(m_client.creditLimit().roundedWhole()));
+        m_limit->setText(Fmt::whole(m_client.creditLimit()));
     connect(m_expiryButton, &QPushButton::clicked, this,
             [this] { kit::spawn(_pickExpiry(), "pick expiry"); });
     m_fields = new QWidget;

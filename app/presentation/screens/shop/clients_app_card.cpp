@@ -71,7 +71,7 @@ AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, 
     texts->setSpacing(2);
     texts->addWidget(line(client.name().value_or(QString()), QStringLiteral("clientName"), TextSize::label,
                           TextWeight::bold, AppTheme::ink()));
-    texts->addWidget(line(Texts::joinDate(l) + QStringLiteral(": ") + dayText(client.joinedAt()),
+    texts->addWidget(line(Texts::joinDate(l) + QStringLiteral(": ") + Fmt::day(client.joinedAt()),
                           QStringLiteral("clientJoined"), TextSize::small, TextWeight::regular,
                           AppTheme::inkMuted()));
     texts->addWidget(
@@ -91,13 +91,7 @@ QString AppClientCard::balanceText(std::optional<Decimal> balance)
 {
     if (!balance || *balance <= 0)
         return {};
-    return Fmt::withCurrency(QString::number((*balance + 0.5_dec).floorWhole()));
-}
-
-QString AppClientCard::dayText(const QDateTime &time)
-{
-    const QDate date = time.toLocalTime().date();
-    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+    return Fmt::wholeMoney(*balance);
 }
 
 void AppClientCard::mouseReleaseEvent(QMouseEvent *event)

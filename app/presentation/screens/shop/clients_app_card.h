@@ -19,10 +19,8 @@ public:
     bool isOnlineShown() const { return m_online; }
     QLabel *balanceLabel() const { return m_balance; }
 
-    // The owed amount rounded to a whole number (halves upward) with " UM"; empty at 0 or below.
+    // The owed amount as Fmt::wholeMoney; empty at 0 or below.
     static QString balanceText(std::optional<Decimal> balance);
-    // Day/month/year without leading zeros.
-    static QString dayText(const QDateTime &time);
 
 signals:
     void tapped();

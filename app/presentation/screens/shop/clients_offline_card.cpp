@@ -6,7 +6,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
 #include "presentation/screens/shop/clients_app_card.h"
-#include "presentation/screens/shop/money_parts.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/user_avatar.h"
 
@@ -37,8 +36,7 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
     name->setStyleSheet(
         AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(name);
-    auto *joined =
-        new QLabel(Texts::joinDate(l) + QStringLiteral(": ") + AppClientCard::dayText(customer.createdAt()));
+    auto *joined = new QLabel(Texts::joinDate(l) + QStringLiteral(": ") + Fmt::day(customer.createdAt()));
     joined->setObjectName(QStringLiteral("offlineJoined"));
     joined->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     texts->addWidget(joined);
@@ -56,10 +54,7 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
 
 QString OfflineClientCard::balanceText(Decimal balance)
 {
-    if (balance <= 0)
-        return {};
-    // Rounded as every other balance is: 99.9 owed reads 100, not 99.
-    return MoneyParts::wholeUm(balance);
+    return AppClientCard::balanceText(balance);
 }
 
 void OfflineClientCard::mouseReleaseEvent(QMouseEvent *event)

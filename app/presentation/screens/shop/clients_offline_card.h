@@ -16,7 +16,7 @@ public:
     const OfflineCustomerModel &customer() const { return m_customer; }
     QLabel *balanceLabel() const { return m_balance; }
 
-    // The owed amount rounded to a whole number (halves upward) with " UM"; empty at 0 or below.
+    // The owed amount as Fmt::wholeMoney; empty at 0 or below.
     static QString balanceText(Decimal balance);
 
 signals:

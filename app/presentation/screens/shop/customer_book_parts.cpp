@@ -69,14 +69,9 @@ QPushButton *CustomerBookParts::outlined(const QString &label, const QString &na
     return button;
 }
 
-QString CustomerBookParts::dayText(const QDate &date)
-{
-    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
-}
-
 QString CustomerBookParts::expiryText(const std::optional<QDate> &expiry)
 {
-    return expiry ? dayText(*expiry) : Texts::chooseADate(AppLocalizations::current());
+    return expiry ? Fmt::day(*expiry) : Texts::chooseADate(AppLocalizations::current());
 }
 
 QString CustomerBookParts::bookStateText(bool enabled)
@@ -133,7 +128,7 @@ CustomerBookParts::CustomerCard CustomerBookParts::customerCard(const QString &n
 
 void CustomerBookParts::showBalance(QLabel *label, Decimal balance)
 {
-    label->setText(Fmt::withCurrency(QString::number(balance.roundedWhole())));
+    label->setText(Fmt::wholeMoney(balance));
     label->setStyleSheet(QStringLiteral("color: %1; %2")
                              .arg((balance > 0 ? AppTheme::error() : AppTheme::success()).name(),
                                   AppStyle::font(TextSize::heading, TextWeight::heavy)));

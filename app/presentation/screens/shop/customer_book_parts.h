@@ -37,7 +37,6 @@ public:
                         const QString &name = {});
     // An outlined button in `color`; `padded` gives its text a little room on the sides.
     static QPushButton *outlined(const QString &label, const QString &name, const QColor &color, bool padded);
-    static QString dayText(const QDate &date);
     // The expiry button's text: the day, or the invitation to choose one.
     static QString expiryText(const std::optional<QDate> &expiry);
     // "Carnet de dette — Activé" or "— Désactivé".

@@ -2,6 +2,7 @@
 
 #include "core/utils/code_gen.h"
 #include "core/utils/debt_entry_label.h"
+#include "core/utils/fmt.h"
 #include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -96,7 +97,7 @@ QList<ActivityLogEntry> CustomerLog::clientEntries(const QList<DebtModel> &debts
     for (const OrderModel &order : orders) {
         entries.append({order.createdAt(), orderTitle(order, l10n), orderSubtitle(order, l10n),
                         isCancelledKind(order) ? ActivityKind::orderCancelled : ActivityKind::order,
-                        std::nullopt, OrderDetailsSections::amount(order.total())});
+                        std::nullopt, Fmt::wholeMoney(order.total())});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ActivityLogEntry &a, const ActivityLogEntry &b) { return a.at > b.at; });

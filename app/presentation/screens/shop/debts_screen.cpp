@@ -78,21 +78,19 @@ public:
             texts->addWidget(label(Texts::settled(l), TextSize::small, TextWeight::regular,
                                    AppTheme::inkMuted(), QStringLiteral("debtCredit")));
         } else if (row.creditEnabled) {
-            const QString expiry =
-                row.creditExpiry ? OrderDetailsSections::date(*row.creditExpiry) : Texts::noExpiry(l);
-            auto *credit = label(Texts::creditLimit(l) + QStringLiteral(": ") +
-                                     QString::number(row.creditLimit.roundedWhole()) + QStringLiteral(" · ") +
-                                     Texts::creditExpiryDate(l) + QStringLiteral(": ") + expiry,
-                                 TextSize::small, TextWeight::regular,
-                                 row.creditExpired ? AppTheme::error() : AppTheme::inkFaint(),
-                                 QStringLiteral("debtCredit"));
+            const QString expiry = row.creditExpiry ? Fmt::day(*row.creditExpiry) : Texts::noExpiry(l);
+            auto *credit = label(
+                Texts::creditLimit(l) + QStringLiteral(": ") + Fmt::whole(row.creditLimit) +
+                    QStringLiteral(" · ") + Texts::creditExpiryDate(l) + QStringLiteral(": ") + expiry,
+                TextSize::small, TextWeight::regular,
+                row.creditExpired ? AppTheme::error() : AppTheme::inkFaint(), QStringLiteral("debtCredit"));
             credit->setWordWrap(true);
             texts->addWidget(credit);
         }
         line->addLayout(texts, 1);
         const Decimal amount = settledTab ? row.repaid : row.balance;
-        line->addWidget(label(Fmt::withCurrency(QString::number(amount.roundedWhole())), TextSize::lead,
-                              TextWeight::heavy, settledTab ? AppTheme::success() : AppTheme::error(),
+        line->addWidget(label(Fmt::wholeMoney(amount), TextSize::lead, TextWeight::heavy,
+                              settledTab ? AppTheme::success() : AppTheme::error(),
                               QStringLiteral("debtAmount")));
     }
 

@@ -4,9 +4,10 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "presentation/errors/friendly_error.h"
+#include "core/utils/fmt.h"
+#include "presentation/errors/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
-#include "presentation/screens/shop/out_of_stock_screen.h"
 #include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/dialog_card.h"
@@ -146,7 +147,7 @@ void MoneyFormDialog::finish(QVBoxLayout *column, DialogCard *card, QWidget *bod
 void MoneyFormDialog::setDate(const QDate &date)
 {
     m_date = date;
-    m_dateButton->setText(OutOfStockScreen::dayText(QDateTime(date, QTime(0, 0))));
+    m_dateButton->setText(Fmt::day(date));
 }
 
 QCoro::Task<> MoneyFormDialog::pickDate()

@@ -2,7 +2,6 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/fmt.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include <QHBoxLayout>
@@ -66,11 +65,6 @@ QAction *colouredEntry(QMenu *menu, const QString &text, const QColor &colour, c
         action->trigger();
     });
     return action;
-}
-
-QString wholeUm(Decimal amount)
-{
-    return Fmt::withCurrency(QString::number((amount + 0.5_dec).floorWhole()));
 }
 
 } // namespace MoneyParts

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/utils/decimal.h"
-
 #include <QString>
 
 class QAction;
@@ -19,7 +17,5 @@ QToolButton *iconButton(char16_t glyph, const QString &name, const QColor &colou
 QFrame *banner(const QString &title, QLabel *value, const QColor &valueColour, const QString &name);
 // A menu entry in its own colour: a plain entry cannot take one.
 QAction *colouredEntry(QMenu *menu, const QString &text, const QColor &colour, const QString &name);
-// Rounded to a whole number, halves upward, without grouping, then " UM".
-QString wholeUm(Decimal amount);
 
 } // namespace MoneyParts

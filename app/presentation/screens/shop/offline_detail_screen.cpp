@@ -5,12 +5,13 @@
 #include "core/utils/bidi.h"
 #include "core/utils/debt_entry_label.h"
 #include "presentation/errors/friendly_error.h"
+#include "core/utils/fmt.h"
+#include "presentation/errors/friendly_error.h"
 #include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_log.h"
 #include "presentation/screens/shop/small_button.h"
@@ -114,7 +115,7 @@ QWidget *ShopOfflineDetailScreen::buildBookControls(const OfflineCustomerModel &
     topColumn->addLayout(convertRow);
     topColumn->addWidget(buildCreditControl());
     if (customer.creditLimit() > 0)
-        m_limit->setText(QString::number(customer.creditLimit().roundedWhole()));
+        m_limit->setText(Fmt::whole(customer.creditLimit()));
     topColumn->addWidget(Book::historyTitle());
     topColumn->addWidget(
         new DateRangeFilter([this](const std::optional<DateRange> &range) { setRange(range); }));
@@ -229,8 +230,7 @@ void ShopOfflineDetailScreen::refreshCustomer()
     m_joined->setVisible(customer.has_value());
     m_orders->setVisible(customer.has_value());
     if (customer) {
-        m_joined->setText(Texts::joinDate(l) + QStringLiteral(": ") +
-                          OrderDetailsSections::date(customer->createdAt()));
+        m_joined->setText(Texts::joinDate(l) + QStringLiteral(": ") + Fmt::day(customer->createdAt()));
         m_orders->setText(Texts::orders(l) + QStringLiteral(": ") + QString::number(m_completedOrders));
     }
     Book::showBalance(m_balanceLabel, _balance());
@@ -342,8 +342,8 @@ QCoro::Task<bool> ShopOfflineDetailScreen::_loadLedger()
             if (order.isCompleted())
                 ++completed;
             lines.append({order.createdAt(), CustomerLog::orderTitle(order, l),
-                          CustomerLog::orderSubtitle(order, l), std::nullopt,
-                          OrderDetailsSections::amount(order.total()), order});
+                          CustomerLog::orderSubtitle(order, l), std::nullopt, Fmt::wholeMoney(order.total()),
+                          order});
         }
         std::stable_sort(lines.begin(), lines.end(),
                          [](const OffLog &a, const OffLog &b) { return a.createdAt > b.createdAt; });

@@ -1,7 +1,7 @@
 #include "presentation/screens/shop/offline_ledger_tile.h"
 
 #include "core/theme/app_theme.h"
-#include "presentation/screens/shared/order_details_sections.h"
+#include "core/utils/fmt.h"
 #include "presentation/screens/shop/customer_book_parts.h"
 
 #include <QHBoxLayout>
@@ -29,7 +29,7 @@ OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
     if (entry.subtitle && !entry.subtitle->isEmpty())
         texts->addWidget(CustomerBookParts::text(*entry.subtitle, TextSize::small, TextWeight::regular,
                                                  AppTheme::inkMuted(), QStringLiteral("ledgerSubtitle")));
-    texts->addWidget(CustomerBookParts::text(OrderDetailsSections::date(entry.createdAt), TextSize::caption,
+    texts->addWidget(CustomerBookParts::text(Fmt::day(entry.createdAt), TextSize::caption,
                                              TextWeight::regular, AppTheme::inkFaint(),
                                              QStringLiteral("ledgerDate")));
     row->addLayout(texts, 1);
@@ -49,8 +49,8 @@ OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
 
 QString OfflineLedgerTile::amountText(Decimal amount)
 {
-    const QString number = QString::number(amount.roundedWhole()) + QStringLiteral(" UM");
-    return amount > 0 ? QStringLiteral("+") + number : number;
+    // The sign inside the run: "+250 UM" reads so in Arabic too.
+    return Fmt::withCurrency((amount > 0 ? QStringLiteral("+") : QString()) + Fmt::whole(amount));
 }
 
 void OfflineLedgerTile::mouseReleaseEvent(QMouseEvent *event)

@@ -4,6 +4,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "presentation/errors/friendly_error.h"
+#include "core/utils/fmt.h"
+#include "presentation/errors/friendly_error.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -28,11 +30,6 @@
 namespace {
 
 constexpr char16_t kCalendar = 0xE916;
-
-QString dayText(const QDate &date)
-{
-    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
-}
 
 } // namespace
 
@@ -95,7 +92,7 @@ void OutOfStockRestockDialog::setChosenDate(const std::optional<QDate> &date)
     m_date = date;
     if (!m_dateButton)
         return;
-    m_dateButton->setText(date ? dayText(*date) : Texts::chooseDateRequired(m_profile));
+    m_dateButton->setText(date ? Fmt::day(*date) : Texts::chooseDateRequired(m_profile));
 }
 
 QCoro::Task<> OutOfStockRestockDialog::pickDate()

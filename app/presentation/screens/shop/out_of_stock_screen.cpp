@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/account_language.h"
@@ -96,14 +97,6 @@ QList<ProductModel> OutOfStockScreen::outOfStock(const QList<ProductModel> &prod
     return listed;
 }
 
-QString OutOfStockScreen::dayText(const std::optional<QDateTime> &time)
-{
-    if (!time)
-        return QStringLiteral("—");
-    const QDate date = time->date();
-    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
-}
-
 void OutOfStockScreen::setRange(const std::optional<DateRange> &range)
 {
     m_range = range;
@@ -137,10 +130,11 @@ QWidget *OutOfStockScreen::buildRow(int row)
     name->setStyleSheet(
         AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     column->addWidget(name);
-    column->addWidget(line(Texts::outOfStockSince(l) + QStringLiteral(": ") + dayText(product.outOfStockAt()),
-                           QStringLiteral("outOfStockSince")));
+    column->addWidget(
+        line(Texts::outOfStockSince(l) + QStringLiteral(": ") + Fmt::storedDay(product.outOfStockAt()),
+             QStringLiteral("outOfStockSince")));
     column->addWidget(line(Texts::quantityAtCreation(l) + QStringLiteral(": ") +
-                               QString::number(product.createdStock().value_or(Decimal()).roundedWhole()),
+                               Fmt::whole(product.createdStock().value_or(Decimal())),
                            QStringLiteral("outOfStockCreated")));
     auto *restock = new QPushButton(Texts::restock(l));
     restock->setObjectName(QStringLiteral("outOfStockRestock"));

@@ -29,8 +29,6 @@ public:
     // Which products are listed, in the order given.
     static QList<ProductModel> outOfStock(const QList<ProductModel> &products,
                                           const std::optional<DateRange> &range);
-    // Day/month/year without leading zeros, or "—".
-    static QString dayText(const std::optional<QDateTime> &time);
 
     const QList<ProductModel> &listed() const { return m_listed; }
     void setRange(const std::optional<DateRange> &range);

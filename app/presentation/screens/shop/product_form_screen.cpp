@@ -419,8 +419,7 @@ void ShopAddProductScreen::redraw()
     m_price->setLabel(byWeight ? Texts::pricePerKilo(l) : Texts::price(l));
     m_cost->setLabel(byWeight ? Texts::costPerKilo(l) : Texts::productCost(l));
     const Decimal margin = typedDecimal(m_price) - typedDecimal(m_cost);
-    m_margin->setText(Texts::profit(l) + QStringLiteral(": ") +
-                      Fmt::withCurrency(margin.rounded(0).toString()));
+    m_margin->setText(Texts::profit(l) + QStringLiteral(": ") + Fmt::wholeMoney(margin));
     m_margin->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium,
                                            margin > Decimal() ? AppTheme::success() : AppTheme::error()));
     m_stock->setLabel(byWeight ? Texts::stockKilos(l) : Texts::stock(l));

@@ -2,11 +2,11 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/money_parts.h"
-#include "presentation/screens/shop/out_of_stock_screen.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/clamped_label.h"
@@ -137,7 +137,7 @@ QColor RankingScreen::rankColour(int rank)
 
 QString RankingScreen::periodText(const QDateTime &from, const QDateTime &to)
 {
-    return OutOfStockScreen::dayText(from) + QStringLiteral(" → ") + OutOfStockScreen::dayText(to);
+    return Fmt::day(from.date()) + QStringLiteral(" → ") + Fmt::day(to.date());
 }
 
 void RankingScreen::showPeriod()

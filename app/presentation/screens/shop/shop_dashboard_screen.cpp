@@ -70,11 +70,6 @@ std::function<void()> opener(const QString &route, const QVariant &argument = {}
     return [route, argument] { kit::spawn(push(route, argument), "dashboard card"); };
 }
 
-QString dayText(const QDate &day)
-{
-    return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
-}
-
 QDateTime monthStart(const QDateTime &now)
 {
     const QDate today = now.toLocalTime().date();
@@ -464,7 +459,7 @@ void ShopDashboardScreen::showFinance()
     const AppLocalizations &l = AppLocalizations::current();
     const QString period = m_thisMonth
                                ? Texts::thisMonth(l)
-                               : dayText(m_from.date()) + QStringLiteral(" → ") + dayText(m_to.date());
+                               : Fmt::day(m_from.date()) + QStringLiteral(" → ") + Fmt::day(m_to.date());
     // Figures read for another period, or not read at all, are never shown as this one's.
     const bool failed = !m_loadingFinance && !m_finance;
     m_periodSubtitle->setText(failed ? period + QStringLiteral(" · ") + Texts::periodFiguresUnavailable(l)
@@ -606,7 +601,7 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
         name->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
         texts->addWidget(name);
         const QDate expiry = product.expiryDate() ? product.expiryDate()->toLocalTime().date() : QDate();
-        auto *subtitle = new QLabel(Texts::expiresOn(l) + u' ' + dayText(expiry));
+        auto *subtitle = new QLabel(Texts::expiresOn(l) + u' ' + Fmt::day(expiry));
         subtitle->setStyleSheet(
             AppStyle::text(TextSize::small, AppTheme::inkFaint()));
         texts->addWidget(subtitle);

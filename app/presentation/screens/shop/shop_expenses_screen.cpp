@@ -11,7 +11,6 @@
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/expense_form_dialog.h"
 #include "presentation/screens/shop/money_parts.h"
-#include "presentation/screens/shop/out_of_stock_screen.h"
 #include "presentation/screens/shop/receipt_viewer.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/date_range_filter.h"
@@ -149,7 +148,7 @@ QWidget *ShopExpensesScreen::buildCard(int row)
     QString detail;
     if (!expense.category().value_or(QString()).isEmpty())
         detail = ExpenseFormDialog::categoryLabel(expense.category()) + QStringLiteral(" · ");
-    detail += OutOfStockScreen::dayText(expense.expenseDate());
+    detail += Fmt::storedDay(expense.expenseDate());
     const QString description = expense.description().value_or(QString());
     if (!description.isEmpty())
         detail += QStringLiteral(" · ") + description;
@@ -158,7 +157,7 @@ QWidget *ShopExpensesScreen::buildCard(int row)
     sub->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
     texts->addWidget(sub);
     line->addLayout(texts, 1);
-    auto *amount = new QLabel(MoneyParts::wholeUm(expense.amount()));
+    auto *amount = new QLabel(Fmt::wholeMoney(expense.amount()));
     amount->setObjectName(QStringLiteral("expenseCardAmount"));
     amount->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::warning()));
     line->addWidget(amount);

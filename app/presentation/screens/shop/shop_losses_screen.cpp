@@ -12,7 +12,6 @@
 #include "presentation/screens/shop/collapsible_section.h"
 #include "presentation/screens/shop/loss_form_dialog.h"
 #include "presentation/screens/shop/money_parts.h"
-#include "presentation/screens/shop/out_of_stock_screen.h"
 #include "presentation/screens/shop/product_photo_box.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/date_range_filter.h"
@@ -266,10 +265,10 @@ QWidget *ShopLossesScreen::lossRow(const LossModel &loss)
     texts->addWidget(name);
     texts->addWidget(small(trimNum(loss.quantity()) + QStringLiteral(" · ") +
                                LossFormDialog::reasonLabel(loss.reason()) + QStringLiteral(" · ") +
-                               OutOfStockScreen::dayText(loss.lossDate()),
+                               Fmt::storedDay(loss.lossDate()),
                            AppTheme::inkMuted(), QStringLiteral("lossRowDetail")));
     line->addLayout(texts, 1);
-    auto *value = new QLabel(QStringLiteral("-") + MoneyParts::wholeUm(lossValue(loss)));
+    auto *value = new QLabel(QStringLiteral("-") + Fmt::wholeMoney(lossValue(loss)));
     value->setObjectName(QStringLiteral("lossRowValue"));
     value->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::error()));
     line->addWidget(value);
@@ -305,9 +304,8 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
     name->setObjectName(QStringLiteral("pendingName"));
     name->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
     texts->addWidget(name);
-    texts->addWidget(
-        small(Texts::expiredOn(l) + QStringLiteral(": ") + OutOfStockScreen::dayText(product.expiryDate()),
-              AppTheme::error(), QStringLiteral("pendingExpiry")));
+    texts->addWidget(small(Texts::expiredOn(l) + QStringLiteral(": ") + Fmt::storedDay(product.expiryDate()),
+                           AppTheme::error(), QStringLiteral("pendingExpiry")));
     texts->addWidget(small(Texts::stock(l) + QStringLiteral(": ") +
                                formatQty(product.unitType(), l, product.stock()) + QStringLiteral(" · ") +
                                Texts::value(l) + QStringLiteral(": ") +

@@ -300,8 +300,7 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
                           [matches, lang](int i) {
                               const AppLocalizations &l = AppLocalizations::current();
                               const ProductModel &product = matches->at(i);
-                              const QString price =
-                                  Fmt::withCurrency(QString::number(product.effectivePrice().roundedWhole()));
+                              const QString price = Fmt::wholeMoney(product.effectivePrice());
                               return Bidi::isolate(product.localName(lang)) + QLatin1Char('\n') +
                                      Bidi::compose(QStringLiteral("%1 · %2: %3"),
                                                    {price, Texts::stock(l),

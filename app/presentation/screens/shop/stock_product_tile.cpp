@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -28,11 +29,6 @@ constexpr char16_t kImageIcon = 0xE3F4;
 constexpr char16_t kMoreVert = 0xE5D4;
 constexpr char16_t kMoneyOff = 0xE25C;
 constexpr int kPhoto = 60;
-
-QString whole(Decimal value)
-{
-    return QString::number(value.roundedWhole());
-}
 
 QLabel *tag(const QString &text, const QColor &ink, const QColor &fill, const QString &name)
 {
@@ -115,7 +111,7 @@ QHBoxLayout *StockProductTile::buildNameRow(const ProductModel &product, const Q
     first->addWidget(name, 1);
     const bool discounted = product.discountActive() && product.discountValue() > 0;
     if (discounted) {
-        first->addWidget(tag(Texts::discount(l) + QLatin1Char(' ') + whole(product.discountValue()),
+        first->addWidget(tag(Texts::discount(l) + QLatin1Char(' ') + Fmt::whole(product.discountValue()),
                              AppTheme::white(), AppTheme::error(), QStringLiteral("tileDiscount")));
     }
     if (product.isAvailable()) {
@@ -136,17 +132,17 @@ QHBoxLayout *StockProductTile::buildPriceRow(const ProductModel &product, const 
     auto *price = new QLabel;
     price->setObjectName(QStringLiteral("tilePrice"));
     if (discounted) {
-        price->setText(whole(product.effectivePrice()) + QStringLiteral(" UM"));
+        price->setText(Fmt::wholeMoney(product.effectivePrice()));
         price->setStyleSheet(
             AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::success()));
         priceRow->addWidget(price);
-        auto *old = new QLabel(whole(product.price()));
+        auto *old = new QLabel(Fmt::whole(product.price()));
         old->setObjectName(QStringLiteral("tileOldPrice"));
         old->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()) +
                            QStringLiteral(" text-decoration: line-through;"));
         priceRow->addWidget(old);
     } else {
-        price->setText(whole(product.price()) + QStringLiteral(" UM"));
+        price->setText(Fmt::wholeMoney(product.price()));
         price->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::ink()));
         priceRow->addWidget(price);
     }

@@ -22,7 +22,7 @@ struct ActivityLogEntry
     ActivityKind kind = ActivityKind::order;
     // The signed change of the customer's debt: positive adds, negative pays or deducts.
     std::optional<Decimal> amount;
-    // Shown when there is no amount; for orders the total as a whole number and " UM".
+    // Shown when there is no amount; for orders the total as Fmt::wholeMoney.
     std::optional<QString> valueLabel;
 };
 

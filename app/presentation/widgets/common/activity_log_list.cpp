@@ -1,6 +1,7 @@
 #include "presentation/widgets/common/activity_log_list.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_shared.h"
 #include "presentation/widgets/common/activity_log_tile.h"
@@ -102,7 +103,7 @@ QString ActivityLogList::dayLabel(const QDate &day, const AppLocalizations &l10n
     const QDate yesterday = QDateTime(today, QTime(0, 0)).addSecs(-86'400).date();
     if (day == yesterday)
         return Texts::yesterday(l10n);
-    return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+    return Fmt::day(day);
 }
 
 void ActivityLogList::changeEvent(QEvent *event)
