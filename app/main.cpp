@@ -4,13 +4,13 @@
 // building the root application into the root view.
 #include "core/config/app_config.h"
 #include "core/help/help_seen_store.h"
-#include "presentation/controllers/auth/lock_service.h"
 #include "core/services/nav_badge_service.h"
-#include "data/services/presence_service.h"
+#include "core/theme/app_theme.h"
 #include "data/backend/secure_local_storage.h"
 #include "data/backend/supabase_service.h"
-#include "core/theme/app_theme.h"
+#include "data/services/presence_service.h"
 #include "korvani_app.h"
+#include "presentation/controllers/auth/lock_service.h"
 #include "presentation/widgets/common/app_logo.h"
 
 #include "kit/lifecycle.h"

@@ -3,8 +3,8 @@
 
 #include "widget_test_support.h"
 
-#include "data/backend/supabase_service.h"
 #include "core/utils/bidi.h"
+#include "data/backend/supabase_service.h"
 #include "presentation/screens/auth/choose_role_screen.h"
 #include "presentation/screens/auth/email_verify_screen.h"
 #include "presentation/screens/auth/login_pin_screen.h"

@@ -6,9 +6,9 @@
 // exactly what another picture holds (a screen hidden under an overlay left open, a route that
 // opened another's page), but for the pictures named as one page by design.
 #include "core/config/app_config.h"
-#include "data/services/auth_service.h"
-#include "data/backend/supabase_service.h"
 #include "core/theme/app_theme.h"
+#include "data/backend/supabase_service.h"
+#include "data/services/auth_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"

@@ -1,8 +1,8 @@
 #include "data/backend/supabase_service.h"
 
+#include "core/services/type_error.h"
 #include "data/backend/client_clock.h"
 #include "data/backend/edge_function_exception.h"
-#include "core/services/type_error.h"
 
 #include "supabase/errors.h"
 #include "supabase/functions.h"

@@ -1,7 +1,7 @@
 #include "data/repositories/auth_repository.h"
 
-#include "data/backend/supabase_service.h"
 #include "core/services/type_error.h"
+#include "data/backend/supabase_service.h"
 
 #include "kit/clock.h"
 

@@ -7,8 +7,8 @@
 #include "data/repositories/row_helpers.h"
 
 #include "core/services/type_error.h"
-#include "data/repositories/backend_values.h"
 #include "core/utils/request_key.h"
+#include "data/repositories/backend_values.h"
 
 #include "supabase/client.h"
 #include "supabase/errors.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/models/debt_model.h"
-#include "data/models/ledger_balance.h"
 #include "data/models/debt_request_model.h"
+#include "data/models/ledger_balance.h"
 #include "data/models/order_model.h"
 #include "data/models/payment_proof_model.h"
 #include "data/repositories/live_table.h"

@@ -1,7 +1,7 @@
 #include "data/repositories/notifications_repository.h"
 
-#include "data/repositories/backend_values.h"
 #include "data/backend/supabase_service.h"
+#include "data/repositories/backend_values.h"
 
 #include "supabase/client.h"
 #include "supabase/postgrest.h"

@@ -1,7 +1,7 @@
 #include "data/services/data_export_service.h"
 
-#include "data/backend/supabase_service.h"
 #include "core/services/type_error.h"
+#include "data/backend/supabase_service.h"
 #include "data/models/json_reader.h"
 #include "data/repositories/accounts_repository.h"
 #include "l10n/interface_language.h"

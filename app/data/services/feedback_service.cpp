@@ -1,8 +1,8 @@
 #include "data/services/feedback_service.h"
 
-#include "data/services/storage_service.h"
 #include "data/backend/supabase_service.h"
 #include "data/repositories/accounts_repository.h"
+#include "data/services/storage_service.h"
 
 #include "kit/clock.h"
 

@@ -1,8 +1,8 @@
 #include "data/services/social_service.h"
 
-#include "data/services/auth_service.h"
 #include "data/backend/supabase_service.h"
 #include "data/repositories/social_repository.h"
+#include "data/services/auth_service.h"
 
 #include "supabase/errors.h"
 

@@ -1,9 +1,9 @@
 #include "presentation/printing/print_report.h"
 
-#include "presentation/printing/receipt_service.h"
 #include "core/utils/app_snackbar.h"
-#include "presentation/errors/friendly_error.h"
 #include "l10n/texts_common.h"
+#include "presentation/errors/friendly_error.h"
+#include "presentation/printing/receipt_service.h"
 
 QCoro::Task<> printReporting(QCoro::Task<> print)
 {

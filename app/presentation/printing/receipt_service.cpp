@@ -1,6 +1,5 @@
 #include "presentation/printing/receipt_service.h"
 
-#include "presentation/printing/receipt_service_page.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
@@ -8,6 +7,7 @@
 #include "core/utils/units.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_notices.h"
+#include "presentation/printing/receipt_service_page.h"
 
 #include "korvani/picture.h"
 #include "korvani/platform.h"

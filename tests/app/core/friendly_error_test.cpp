@@ -1,7 +1,7 @@
 #include "data/backend/edge_function_exception.h"
-#include "presentation/errors/friendly_error.h"
 #include "data/models/json_reader.h"
 #include "language_guard.h"
+#include "presentation/errors/friendly_error.h"
 #include "supabase/errors.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Run with an English system locale (LANG=en_US.UTF-8, see CMakeLists.txt): until a language is
 // chosen the interface is Arabic, right to left, whatever the system says.
-#include "presentation/errors/friendly_error.h"
 #include "kit/ui_locale.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
+#include "presentation/errors/friendly_error.h"
 
 #include <QLocale>
 

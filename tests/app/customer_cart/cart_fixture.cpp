@@ -3,8 +3,8 @@
 #include "app_harness.h"
 
 #include "presentation/screens/customer/cart_screen.h"
-#include "presentation/widgets/common/app_button.h"
 #include "presentation/screens/customer/payment_form_screen.h"
+#include "presentation/widgets/common/app_button.h"
 #include "routes/app_pages.h"
 
 #include "widget_test_support.h"

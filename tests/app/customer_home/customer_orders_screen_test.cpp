@@ -11,8 +11,8 @@
 #include "presentation/widgets/common/rating_dialog.h"
 
 #include "core/theme/app_theme.h"
-#include "presentation/errors/friendly_error.h"
 #include "data/models/order_model.h"
+#include "presentation/errors/friendly_error.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"

@@ -1,7 +1,7 @@
 // The shop card's credit section: which lines and buttons a membership, a pending request and an
 // offer give, with their colours and texts.
-#include "widget_test_support.h"
 #include "test_environment.h"
+#include "widget_test_support.h"
 
 #include "core/theme/app_theme.h"
 #include "core/utils/bidi.h"

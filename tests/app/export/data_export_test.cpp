@@ -6,9 +6,9 @@
 #include "language_guard.h"
 #include "services_test_support.h"
 
-#include "data/services/data_export_service.h"
-#include "data/backend/supabase_service.h"
 #include "core/services/type_error.h"
+#include "data/backend/supabase_service.h"
+#include "data/services/data_export_service.h"
 
 #include "kit/clock.h"
 

@@ -4,8 +4,8 @@
 #include "services_test_support.h"
 #include "wait.h"
 
-#include "backend_fixture.h"
 #include "app_harness.h"
+#include "backend_fixture.h"
 #include "gateway_client.h"
 #include "test_environment.h"
 

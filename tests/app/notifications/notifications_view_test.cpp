@@ -2,8 +2,8 @@
 // opening marks all read only after a good load, relative times, icons, swipes, the menu, and
 // where a tap leads (data from another user never opens a model route or a wrong argument).
 #include "services_test_support.h"
-#include "wait.h"
 #include "test_environment.h"
+#include "wait.h"
 
 #include "core/utils/bidi.h"
 #include "data/backend/supabase_service.h"

@@ -10,8 +10,8 @@
 
 #include "app_harness.h"
 
-#include "data/services/auth_service.h"
 #include "data/backend/supabase_service.h"
+#include "data/services/auth_service.h"
 
 #include "kit/navigator_view.h"
 #include "kit/overlay.h"

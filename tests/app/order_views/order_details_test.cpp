@@ -4,12 +4,12 @@
 // and the seeded receipts.
 #include "order_details_fixture.h"
 
-#include "presentation/printing/receipt_service.h"
 #include "core/utils/bidi.h"
 #include "core/utils/code_gen.h"
-#include "presentation/errors/friendly_error.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
+#include "presentation/printing/receipt_service.h"
 #include "presentation/screens/shared/order_details_card.h"
 #include "presentation/screens/shared/order_details_screen.h"
 #include "presentation/widgets/common/image_state_view.h"

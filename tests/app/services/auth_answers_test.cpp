@@ -2,8 +2,8 @@
 // mode other than "staff"), the bodies it sends, and logout when the server is unreachable.
 #include "services_test_support.h"
 
-#include "data/services/auth_service.h"
 #include "core/services/type_error.h"
+#include "data/services/auth_service.h"
 
 #include <QJsonDocument>
 

@@ -7,12 +7,12 @@
 #include "backend_fixture.h"
 #include "test_environment.h"
 
-#include "data/services/auth_service.h"
 #include "data/backend/edge_function_exception.h"
+#include "data/backend/supabase_service.h"
+#include "data/services/auth_service.h"
 #include "data/services/feedback_service.h"
 #include "data/services/social_service.h"
 #include "data/services/storage_service.h"
-#include "data/backend/supabase_service.h"
 
 #include "supabase/auth.h"
 #include "supabase/errors.h"

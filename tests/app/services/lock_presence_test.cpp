@@ -4,8 +4,8 @@
 #include "wait.h"
 
 #include "data/services/auth_service.h"
-#include "presentation/controllers/auth/lock_service.h"
 #include "data/services/presence_service.h"
+#include "presentation/controllers/auth/lock_service.h"
 
 #include "kit/clock.h"
 #include "kit/lifecycle.h"

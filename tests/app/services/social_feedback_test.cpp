@@ -1,12 +1,12 @@
 // The rows reports and feedback send (optional keys left out), ratings, and the feedback window.
 #include "services_test_support.h"
 
+#include "core/services/type_error.h"
+#include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 #include "data/services/feedback_service.h"
 #include "data/services/social_service.h"
 #include "data/services/storage_service.h"
-#include "data/backend/supabase_service.h"
-#include "core/services/type_error.h"
 
 #include "kit/clock.h"
 

@@ -1,8 +1,8 @@
 // Image picking with its checks and re-encoding, and the upload paths of the four buckets.
 #include "services_test_support.h"
 
-#include "data/services/storage_service.h"
 #include "data/backend/supabase_service.h"
+#include "data/services/storage_service.h"
 
 #include "kit/clock.h"
 

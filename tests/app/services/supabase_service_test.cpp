@@ -2,9 +2,9 @@
 // scripted server (the failures a real backend will not produce on demand).
 #include "services_test_support.h"
 
+#include "core/services/type_error.h"
 #include "data/backend/edge_function_exception.h"
 #include "data/backend/supabase_service.h"
-#include "core/services/type_error.h"
 
 #include "kit/clock.h"
 

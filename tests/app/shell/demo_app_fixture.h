@@ -10,8 +10,8 @@
 #include "demo_account.h"
 #include "test_environment.h"
 
-#include "data/services/auth_service.h"
 #include "data/backend/supabase_service.h"
+#include "data/services/auth_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"

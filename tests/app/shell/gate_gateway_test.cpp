@@ -5,8 +5,8 @@
 
 #include "services_test_support.h"
 
-#include "backend_fixture.h"
 #include "app_harness.h"
+#include "backend_fixture.h"
 #include "gateway_client.h"
 #include "test_environment.h"
 
@@ -16,8 +16,8 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 
-#include "data/services/auth_service.h"
 #include "data/backend/supabase_service.h"
+#include "data/services/auth_service.h"
 
 #include "kit/navigator_view.h"
 #include "kit/registry.h"

@@ -4,9 +4,9 @@
 #include "gateway_client.h"
 #include "scripted_server.h"
 
-#include "data/backend/supabase_service.h"
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
+#include "data/backend/supabase_service.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "routes/app_pages.h"
 

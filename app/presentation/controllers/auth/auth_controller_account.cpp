@@ -8,9 +8,9 @@
 
 #include "data/repositories/accounts_repository.h"
 
+#include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 #include "presentation/controllers/auth/lock_service.h"
-#include "data/backend/supabase_service.h"
 
 #include "kit/guard.h"
 #include "kit/registry.h"

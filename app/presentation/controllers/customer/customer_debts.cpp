@@ -8,9 +8,9 @@
 #include "data/repositories/accounts_repository.h"
 #include "data/repositories/credit_books_repository.h"
 
-#include "data/services/storage_service.h"
 #include "data/models/ledger_balance.h"
 #include "data/refusal.h"
+#include "data/services/storage_service.h"
 
 #include "kit/guard.h"
 

@@ -3,10 +3,10 @@
 #include "data/repositories/accounts_repository.h"
 #include "data/repositories/live_channel.h"
 
-#include "data/services/auth_service.h"
-#include "data/backend/supabase_service.h"
-#include "presentation/controllers/auth/auth_controller.h"
 #include "core/services/package_info.h"
+#include "data/backend/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "presentation/controllers/auth/auth_controller.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"

@@ -2,13 +2,13 @@
 
 #include "data/refusal.h"
 
-#include "data/services/auth_service.h"
-#include "data/services/data_export_service.h"
-#include "data/backend/supabase_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/chart_buckets.h"
+#include "data/backend/supabase_service.h"
+#include "data/services/auth_service.h"
+#include "data/services/data_export_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
 #include "l10n/texts_common.h"

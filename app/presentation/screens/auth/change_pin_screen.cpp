@@ -2,11 +2,11 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "presentation/errors/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
 #include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/cross_fade_stack.h"

@@ -1,7 +1,7 @@
 #include "presentation/screens/auth/lock_guard.h"
 
-#include "presentation/controllers/auth/lock_service.h"
 #include "presentation/controllers/auth/auth_navigation.h"
+#include "presentation/controllers/auth/lock_service.h"
 
 #include "kit/guard.h"
 #include "kit/message_bar.h"

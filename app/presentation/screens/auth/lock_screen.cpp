@@ -1,10 +1,10 @@
 #include "presentation/screens/auth/lock_screen.h"
 
-#include "presentation/controllers/auth/lock_service.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/auth/lock_service.h"
 #include "presentation/screens/auth/auth_screen_parts.h"
 #include "presentation/screens/auth/lock_guard.h"
 #include "presentation/widgets/common/logo_header.h"

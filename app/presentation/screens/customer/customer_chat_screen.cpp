@@ -1,8 +1,8 @@
 #include "presentation/screens/customer/customer_chat_screen.h"
 
-#include "data/services/auth_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "data/services/auth_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"

@@ -1,11 +1,11 @@
 #include "presentation/screens/customer/customer_stats_screen.h"
 
-#include "data/services/data_export_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/chart_buckets.h"
 #include "core/utils/fmt.h"
+#include "data/services/data_export_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"

@@ -3,11 +3,11 @@
 #include "presentation/screens/shop/client_detail_screen.h"
 
 #include "core/utils/app_snackbar.h"
-#include "presentation/errors/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shop/customer_book_parts.h"
 #include "presentation/screens/shop/customer_dialogs.h"
 #include "presentation/screens/shop/debt_entry_dialog.h"

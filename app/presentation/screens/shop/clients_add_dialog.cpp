@@ -1,11 +1,11 @@
 #include "presentation/screens/shop/clients_add_dialog.h"
 
 #include "core/utils/app_snackbar.h"
-#include "presentation/errors/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/kv_text_field.h"
 

@@ -1,12 +1,12 @@
 #include "presentation/screens/shop/expense_form_dialog.h"
 
-#include "data/services/storage_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
 #include "data/models/json_reader.h"
 #include "data/models/row_changes.h"
+#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"

@@ -4,10 +4,10 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/fmt.h"
-#include "presentation/errors/friendly_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shared/order_details_sections.h"
 #include "presentation/widgets/common/network_image.h"
 

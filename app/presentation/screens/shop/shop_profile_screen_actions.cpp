@@ -2,14 +2,14 @@
 // controller and reports the outcome only while the screen is still shown.
 #include "presentation/screens/shop/shop_profile_screen.h"
 
-#include "data/services/storage_service.h"
 #include "core/utils/app_snackbar.h"
-#include "presentation/errors/friendly_error.h"
+#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shop/shop_profile_dialogs.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"

@@ -1,6 +1,5 @@
 #include "presentation/screens/shop/shop_sell_screen.h"
 
-#include "data/services/auth_service.h"
 #include "core/services/code_scanner.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
@@ -9,6 +8,7 @@
 #include "core/utils/fmt.h"
 #include "core/utils/people_search.h"
 #include "core/utils/units.h"
+#include "data/services/auth_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"

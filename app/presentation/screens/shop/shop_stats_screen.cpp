@@ -1,10 +1,10 @@
 #include "presentation/screens/shop/shop_stats_screen.h"
 
-#include "data/services/auth_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/chart_buckets.h"
 #include "core/utils/fmt.h"
+#include "data/services/auth_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"

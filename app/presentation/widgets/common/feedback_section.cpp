@@ -1,11 +1,11 @@
 #include "presentation/widgets/common/feedback_section.h"
 
-#include "data/services/feedback_service.h"
-#include "data/services/storage_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
+#include "data/services/feedback_service.h"
+#include "data/services/storage_service.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"

@@ -1,8 +1,8 @@
 #include "presentation/widgets/common/photo_picker.h"
 
-#include "data/services/storage_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "data/services/storage_service.h"
 #include "l10n/interface_language.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"

@@ -1,12 +1,12 @@
 #include "presentation/widgets/common/rating_dialog.h"
 
-#include "data/services/social_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "presentation/errors/friendly_error.h"
+#include "data/services/social_service.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/star_row.h"
 

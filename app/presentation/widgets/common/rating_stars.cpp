@@ -1,7 +1,7 @@
 #include "presentation/widgets/common/rating_stars.h"
 
-#include "data/services/social_service.h"
 #include "core/theme/app_theme.h"
+#include "data/services/social_service.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/rating_dialog.h"
 #include "presentation/widgets/common/star_row.h"

@@ -1,9 +1,9 @@
 #include "presentation/widgets/common/report_sheet.h"
 
-#include "data/services/social_service.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
+#include "data/services/social_service.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
