@@ -23,7 +23,41 @@
 
 #include <memory>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+// A loopback port kept from everyone else (an outgoing connection's ephemeral port, another
+// test's server) while the SMTP server is down between two starts: a socket bound to a free port
+// with SO_REUSEADDR and never listening, which the server's own reuse-address bind may share.
+class PortHold
+{
+public:
+    PortHold() : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        const int on = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~PortHold() { ::close(m_fd); }
+    PortHold(const PortHold &) = delete;
+    PortHold &operator=(const PortHold &) = delete;
+
+    // 0 when no port could be had.
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd;
+    quint16 m_port = 0;
+};
 
 struct SinkOptions
 {
@@ -44,6 +78,11 @@ public:
     void start(const SinkOptions &o = {})
     {
         stop();
+        if (!m_hold) {
+            m_hold = std::make_unique<PortHold>();
+            ASSERT_NE(m_hold->port(), 0) << "no loopback port for the SMTP server";
+            m_port = m_hold->port();
+        }
         QStringList args{
             QStringLiteral(KORVANI_MAIL_SINK), QStringLiteral("--record"), m_record, QStringLiteral("--port"),
             QString::number(m_port),           QStringLiteral("--tls"),    o.tls};
@@ -105,6 +144,7 @@ private:
     QString m_record, m_cert, m_key;
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<PortHold> m_hold;
 };
 
 class MailDelivery : public ::testing::Test
