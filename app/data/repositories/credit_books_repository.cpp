@@ -301,7 +301,7 @@ QCoro::Task<> CreditBooksRepository::submitPaymentProof(PaymentProofSubmission p
     QJsonObject args{
         {u"p_shop_id"_s, proof.shopId},
         {u"p_order_id"_s, repo::textOrNull(proof.orderId)},
-        {u"p_type"_s, proof.type},
+        {u"p_type"_s, paymentKindName(proof.type)},
         {u"p_bank"_s, proof.bank},
         {u"p_bank_phone"_s, proof.bankPhone},
         {u"p_image_url"_s, proof.imageUrl},

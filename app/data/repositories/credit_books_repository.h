@@ -4,6 +4,7 @@
 #include "data/models/debt_request_model.h"
 #include "data/models/ledger_balance.h"
 #include "data/models/order_model.h"
+#include "data/models/payment_kind.h"
 #include "data/models/payment_proof_model.h"
 #include "data/repositories/live_table.h"
 
@@ -48,7 +49,7 @@ struct PaymentProofSubmission
 {
     QString shopId;
     std::optional<QString> orderId;
-    QString type;
+    PaymentKind type = PaymentKind::Unknown;
     QString bank;
     QString bankPhone;
     QString imageUrl;

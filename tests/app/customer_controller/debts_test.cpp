@@ -66,10 +66,10 @@ TEST_F(ProofTest, SubmittingNotifiesTheShopPerType)
            .arg(orderId));
     InspectableCustomerController *c = idleController();
     servicetest::await(c->submitPaymentProof(QStringLiteral("bankily"), QStringLiteral("22223333"), orderId,
-                                             receipt, shopA.id, 249.5_dec, QStringLiteral("order")));
+                                             receipt, shopA.id, 249.5_dec, PaymentKind::Order));
     servicetest::await(c->submitPaymentProof(QStringLiteral("sedad"), QStringLiteral("22223333"),
                                              std::nullopt, receipt, shopA.id, 100_dec,
-                                             QStringLiteral("debt")));
+                                             PaymentKind::Debt));
     ASSERT_EQ(c->myPayments().size(), 2);
     EXPECT_EQ(c->myPayments().at(0).status(), QStringLiteral("pending"));
     EXPECT_EQ(c->myPayments().at(0).shopName(), QStringLiteral("Alpha"));
@@ -96,7 +96,7 @@ TEST_F(ProofTest, ALostNoticeDoesNotFailTheSubmit)
     su(QStringLiteral("delete from private.notify_types where type = 'payment_proof'"));
     InspectableCustomerController *c = idleController();
     servicetest::await(c->submitPaymentProof(QStringLiteral("sedad"), QStringLiteral("1"), std::nullopt,
-                                             receipt, shopA.id, 20_dec, QStringLiteral("debt")));
+                                             receipt, shopA.id, 20_dec, PaymentKind::Debt));
     EXPECT_EQ(c->myPayments().size(), 1);
 }
 
@@ -105,7 +105,7 @@ TEST_F(ProofTest, TheBackendRefusesWhatTheCustomerMayNotFile)
     InspectableCustomerController *c = idleController();
     try {
         servicetest::await(c->submitPaymentProof(QStringLiteral("sedad"), QStringLiteral("1"), std::nullopt,
-                                                 receipt, shopA.id, 300.5_dec, QStringLiteral("debt")));
+                                                 receipt, shopA.id, 300.5_dec, PaymentKind::Debt));
         ADD_FAILURE() << "a repayment above the balance was filed";
     } catch (const supabase::PostgrestException &e) {
         EXPECT_EQ(e.message, QStringLiteral("balance_negative"));
@@ -117,7 +117,7 @@ TEST_F(ProofTest, CorrectingAndWithdrawingOnlyTouchPendingProofs)
 {
     InspectableCustomerController *c = idleController();
     servicetest::await(c->submitPaymentProof(QStringLiteral("sedad"), QStringLiteral("1"), std::nullopt,
-                                             receipt, shopA.id, 20_dec, QStringLiteral("debt")));
+                                             receipt, shopA.id, 20_dec, PaymentKind::Debt));
     const PaymentProofModel proof = c->myPayments().at(0);
 
     servicetest::await(c->updatePendingPayment(QStringLiteral("click"), QStringLiteral("2"), std::nullopt,

@@ -18,6 +18,7 @@
 #include "data/models/message_model.h"
 #include "data/models/order_line.h"
 #include "data/models/order_model.h"
+#include "data/models/payment_kind.h"
 #include "data/models/payment_proof_model.h"
 #include "data/models/payment_request.h"
 #include "data/models/product_model.h"
@@ -190,11 +191,11 @@ public:
     QCoro::Task<> loadMyPayments() { return m_debts->loadMyPayments(); }
     // With the form's request key (see RequestKey), a repeat answers the first proof.
     QCoro::Task<> submitPaymentProof(QString bank, QString bankPhone, std::optional<QString> orderId,
-                                     QString file, QString shopId, Decimal amount, QString type,
+                                     QString file, QString shopId, Decimal amount, PaymentKind type,
                                      QUuid requestKey = {})
     {
         return m_debts->submitPaymentProof(std::move(bank), std::move(bankPhone), std::move(orderId),
-                                           std::move(file), std::move(shopId), amount, std::move(type),
+                                           std::move(file), std::move(shopId), amount, type,
                                            requestKey);
     }
     QCoro::Task<> updatePendingPayment(QString bank, QString bankPhone, std::optional<QString> file,

@@ -91,7 +91,7 @@ QCoro::Task<> CustomerDebts::loadMyPayments()
 
 QCoro::Task<> CustomerDebts::submitPaymentProof(QString bank, QString bankPhone,
                                                 std::optional<QString> orderId, QString file, QString shopId,
-                                                Decimal amount, QString type, QUuid requestKey)
+                                                Decimal amount, PaymentKind type, QUuid requestKey)
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
@@ -103,7 +103,7 @@ QCoro::Task<> CustomerDebts::submitPaymentProof(QString bank, QString bankPhone,
         {shopId, orderId, type, bank, bankPhone, imageUrl, amount, requestKey});
     const QString name = customerName();
     notifyShop(
-        parsePaymentKind(type) == PaymentKind::Order
+        type == PaymentKind::Order
             ? notification_catalogue::newTransferOrder(shopId, orderId.value_or(QString()), name, amount)
             : notification_catalogue::paymentProof(shopId, name, amount));
     if (!self)

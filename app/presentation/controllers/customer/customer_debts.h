@@ -5,6 +5,7 @@
 #include "core/utils/decimal.h"
 #include "data/models/debt_model.h"
 #include "data/models/debt_request_model.h"
+#include "data/models/payment_kind.h"
 #include "data/models/payment_proof_model.h"
 
 #include <QList>
@@ -30,7 +31,7 @@ public:
     QCoro::Task<> loadMyPayments();
     // With the form's request key (see RequestKey), a repeat answers the first proof.
     QCoro::Task<> submitPaymentProof(QString bank, QString bankPhone, std::optional<QString> orderId,
-                                     QString file, QString shopId, Decimal amount, QString type,
+                                     QString file, QString shopId, Decimal amount, PaymentKind type,
                                      QUuid requestKey = {});
     QCoro::Task<> updatePendingPayment(QString bank, QString bankPhone, std::optional<QString> file,
                                        QString proofId, Decimal amount);

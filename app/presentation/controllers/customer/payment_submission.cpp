@@ -93,14 +93,14 @@ QCoro::Task<PaymentSubmission::Result> PaymentSubmission::sendProof(CustomerCont
         c->clearCart();
     }
     const std::optional<QString> proofOrder = isOrder ? orderId : m_request.orderId;
-    const QString type = paymentKindName(m_request.kind);
     const QString receipt = input.receipt.value_or(QString());
     const QUuid key =
         m_proofKey.forDraft(QJsonArray{input.bank, input.sender, proofOrder.value_or(QString()), receipt,
-                                       m_request.shopId, JsonReader::toJson(input.amount), type});
+                                       m_request.shopId, JsonReader::toJson(input.amount),
+                                       paymentKindName(m_request.kind)});
     try {
         co_await c->submitPaymentProof(input.bank, input.sender, proofOrder, receipt, m_request.shopId,
-                                       input.amount, type, key);
+                                       input.amount, m_request.kind, key);
     } catch (const std::exception &e) {
         if (!self)
             co_return {};
