@@ -255,6 +255,11 @@ Gateway::Routed Gateway::route(const HttpRequest &request)
         routed.platform = std::move(work);
         return routed;
     };
+    // Procedures count a caller by the last entry of x-forwarded-for, which is the peer: without
+    // one the entry would be whatever the client wrote there.
+    if (request.peer.isEmpty())
+        return now(HttpResponse::restError(400, QStringLiteral("PGRST400"),
+                                           QStringLiteral("The client's address is unknown")));
     if (request.body.size() > m_config.maxBodyBytes)
         return now(HttpResponse::restError(
             413, QStringLiteral("PGRST413"), QStringLiteral("Request body too large"),

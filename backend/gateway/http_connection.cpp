@@ -35,8 +35,8 @@ QString peerAddress(int fd)
     return QHostAddress(reinterpret_cast<const sockaddr *>(&addr)).toString();
 }
 
-HttpConnection::HttpConnection(int fd, HttpFront &front)
-    : QObject(&front), m_fd(fd), m_front(front), m_parser(front.limits())
+HttpConnection::HttpConnection(int fd, HttpFront &front, QString peer)
+    : QObject(&front), m_fd(fd), m_front(front), m_parser(front.limits()), m_peer(std::move(peer))
 {
     m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
@@ -48,7 +48,8 @@ HttpConnection::HttpConnection(int fd, HttpFront &front)
     updateTimer();
 }
 
-HttpConnection::HttpConnection(int fd, HttpFront &front, HttpResponse refusal) : HttpConnection(fd, front)
+HttpConnection::HttpConnection(int fd, HttpFront &front, QString peer, HttpResponse refusal)
+    : HttpConnection(fd, front, std::move(peer))
 {
     m_mode = Mode::Http;
     auto pending = std::make_shared<Pending>();
@@ -137,7 +138,7 @@ bool HttpConnection::sniff()
         delete m_writeNotifier;
         m_readNotifier = m_writeNotifier = nullptr;
         m_timer.stop();
-        m_front.upgrade(fd, std::exchange(m_sniffed, QByteArray()));
+        m_front.upgrade(fd, std::exchange(m_sniffed, QByteArray()), m_peer);
         deleteLater();
         return false;
     }
@@ -205,8 +206,6 @@ void HttpConnection::processInput()
             break;
         }
         HttpRequest request = m_parser.takeRequest();
-        if (m_peer.isNull())
-            m_peer = peerAddress(m_fd);
         request.peer = m_peer;
         pending->head = request.method == "HEAD";
         pending->safe = request.method == "GET" || request.method == "HEAD" || request.method == "OPTIONS";
@@ -387,8 +386,6 @@ void HttpConnection::accountBody()
     } else if (!reading) {
         m_bodyClock.invalidate();
     }
-    if (m_peer.isNull() && reading)
-        m_peer = peerAddress(m_fd);
     const qint64 held = reading ? m_parser.heldBytes() : 0;
     m_front.addHeldBodyBytes(m_peer, held - m_heldBody);
     m_heldBody = held;

@@ -20,16 +20,18 @@ namespace backend {
 class HttpFront;
 
 // The client's address on a connected socket (what procedures read as the last entry of
-// x-forwarded-for); empty when the socket has no peer any more.
+// x-forwarded-for); empty when the socket has no peer any more. Looked up once, as the
+// connection is accepted: a client that resets its connection later cannot take it away.
 QString peerAddress(int fd);
 
 class HttpConnection : public QObject
 {
     Q_OBJECT
 public:
-    HttpConnection(int fd, HttpFront &front);
+    // `peer` is the client's address as the connection was accepted, never empty.
+    HttpConnection(int fd, HttpFront &front, QString peer);
     // A connection that gets `refusal` and nothing else, then closes once its client has read it.
-    HttpConnection(int fd, HttpFront &front, HttpResponse refusal);
+    HttpConnection(int fd, HttpFront &front, QString peer, HttpResponse refusal);
     ~HttpConnection() override;
 
 private:
@@ -80,7 +82,7 @@ private:
     QList<std::shared_ptr<Pending>> m_queue;
     QByteArray m_out;
     qsizetype m_outPos = 0;
-    QString m_peer;             // the client's address, looked up once
+    const QString m_peer;       // the client's address, as accepted
     bool m_peerClosed = false;  // the client sends nothing more (it may still read)
     bool m_lastRequest = false; // nothing after the queued requests is read
     bool m_closeAfterWrite = false;

@@ -58,7 +58,7 @@ HttpFront::HttpFront(Gateway &gateway) : m_gateway(gateway)
     connect(&m_gateway.m_realtime, &RealtimeService::relayFailed, this,
             [this](int fd, const QString &address) {
                 socketEnded(address);
-                new HttpConnection(fd, *this, busyAnswer());
+                new HttpConnection(fd, *this, address, busyAnswer());
             });
 }
 
@@ -106,26 +106,34 @@ void HttpFront::released()
 void HttpFront::incomingConnection(qintptr handle)
 {
     const int fd = int(handle);
+    // The client's address is taken now, while the connection is surely whole: looked up once a
+    // request was read, a client that had reset its connection by then had none, and the
+    // address its own X-Forwarded-For named was the one its calls were counted against.
+    const QString peer = peerAddress(fd);
+    if (peer.isEmpty()) {
+        ::close(fd); // already reset: there is no one to answer
+        return;
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     if (nearDescriptorLimit(fd, config().descriptorReserve)) {
-        refuseBusy(fd);
+        refuseBusy(fd, peer);
         return;
     }
     // Each answer leaves in one write, and realtime frames are small separate writes: waiting
     // for the peer's delayed acknowledgement would only add latency.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    new HttpConnection(fd, *this);
+    new HttpConnection(fd, *this, peer);
 }
 
-void HttpFront::refuseBusy(int fd)
+void HttpFront::refuseBusy(int fd, const QString &peer)
 {
     HttpResponse busy = busyAnswer();
     // The answer goes out and the connection lingers until the client has read it, so closing
     // does not reset it; past a few such, the descriptor is given back at once.
     if (m_refusing < std::max(1, config().descriptorReserve / 4)) {
         ++m_refusing;
-        auto *conn = new HttpConnection(fd, *this, std::move(busy));
+        auto *conn = new HttpConnection(fd, *this, peer, std::move(busy));
         connect(conn, &QObject::destroyed, this, [this] { --m_refusing; });
         return;
     }
@@ -156,7 +164,7 @@ void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> don
     });
 }
 
-void HttpFront::upgrade(int fd, QByteArray read)
+void HttpFront::upgrade(int fd, QByteArray read, const QString &peer)
 {
     const qsizetype end = read.indexOf("\r\n\r\n");
     HttpResponse refusal;
@@ -173,7 +181,8 @@ void HttpFront::upgrade(int fd, QByteArray read)
                 refusal =
                     HttpResponse::restError(400, QStringLiteral("PGRST400"), QStringLiteral("Bad request"));
         } else {
-            const HttpRequest request = parser.takeRequest();
+            HttpRequest request = parser.takeRequest();
+            request.peer = peer;
             if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
                 refusal = m_gateway.dispatch(request); // not a WebSocket: answered as before
             else
@@ -181,26 +190,25 @@ void HttpFront::upgrade(int fd, QByteArray read)
         }
     }
     if (!accepted) {
-        new HttpConnection(fd, *this, std::move(refusal));
+        new HttpConnection(fd, *this, peer, std::move(refusal));
         return;
     }
     // One address may not hold every realtime socket, and realtime never takes the descriptors
     // kept for everything else (a socket costs this one and a pair for its relay).
-    const QString address = peerAddress(fd);
-    if (m_socketsPerAddress.value(address) >= config().realtimeMaxSocketsPerAddress) {
+    if (m_socketsPerAddress.value(peer) >= config().realtimeMaxSocketsPerAddress) {
         HttpResponse tooMany = HttpResponse::json(
             429, QJsonObject{{QStringLiteral("error"),
                               QStringLiteral("Too many realtime connections from this address")}});
         tooMany.setHeader("Retry-After", "1");
-        new HttpConnection(fd, *this, std::move(tooMany));
+        new HttpConnection(fd, *this, peer, std::move(tooMany));
         return;
     }
     if (nearDescriptorLimit(fd + 2, config().descriptorReserve + config().descriptorsKeptFromRealtime)) {
-        new HttpConnection(fd, *this, busyAnswer());
+        new HttpConnection(fd, *this, peer, busyAnswer());
         return;
     }
-    ++m_socketsPerAddress[address];
-    m_gateway.m_realtime.adopt(fd, std::move(read), end + 4, address);
+    ++m_socketsPerAddress[peer];
+    m_gateway.m_realtime.adopt(fd, std::move(read), end + 4, peer);
 }
 
 } // namespace backend

@@ -32,8 +32,9 @@ public:
     // Answers a request; `done` runs on this thread, at once or when a worker has finished.
     void serve(HttpRequest request, std::function<void(HttpResponse)> done);
     // Takes over a connection whose first request is for the realtime path: `read` holds what
-    // was read of it, the whole head (or more than a head may take) and perhaps frames.
-    void upgrade(int fd, QByteArray read);
+    // was read of it, the whole head (or more than a head may take) and perhaps frames; `peer`
+    // is its client's address as accepted.
+    void upgrade(int fd, QByteArray read, const QString &peer);
     // Memory held by bodies still arriving, over all connections and from one address; each
     // connection reports its change.
     qint64 heldBodyBytes() const { return m_heldBodyBytes; }
@@ -48,7 +49,7 @@ protected:
 
 private:
     // Answers 503 and closes: too few descriptors are left for another connection.
-    void refuseBusy(int fd);
+    void refuseBusy(int fd, const QString &peer);
 
     void socketEnded(const QString &address);
 

@@ -189,7 +189,7 @@ void RealtimeService::adopt(int fd, QByteArray read, qsizetype headBytes, const 
 void RealtimeService::adoptHere(int fd, QByteArray read, qsizetype headBytes, const QString &address)
 {
     // Qt reads the frames behind a relay that checks each client frame is masked.
-    auto *relay = new WebSocketRelay(fd, std::move(read), headBytes, m_config.headerTimeout, this);
+    auto *relay = new WebSocketRelay(fd, std::move(read), headBytes, address, m_config.headerTimeout, this);
     QTcpSocket *serverSide = relay->takeServerSide();
     if (!serverSide) {
         delete relay;

@@ -47,7 +47,7 @@ bool wouldBlock(int error)
 
 } // namespace
 
-WebSocketRelay::WebSocketRelay(int clientFd, QByteArray read, qsizetype headBytes,
+WebSocketRelay::WebSocketRelay(int clientFd, QByteArray read, qsizetype headBytes, const QString &address,
                                std::chrono::milliseconds linger, QObject *parent)
     : QObject(parent), m_clientFd(-1), m_clientRead(std::move(read)), m_headLeft(headBytes), m_linger(linger)
 {
@@ -62,15 +62,14 @@ WebSocketRelay::WebSocketRelay(int clientFd, QByteArray read, qsizetype headByte
         ::close(fds[1]);
         return;
     }
+    // The address is the one the connection was accepted with; the port only tells relays apart.
     sockaddr_storage addr{};
     socklen_t length = sizeof addr;
-    if (::getpeername(clientFd, reinterpret_cast<sockaddr *>(&addr), &length) == 0) {
-        const QHostAddress peer(reinterpret_cast<const sockaddr *>(&addr));
-        const quint16 port = addr.ss_family == AF_INET6
-                                 ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&addr)->sin6_port)
-                                 : ntohs(reinterpret_cast<const sockaddr_in *>(&addr)->sin_port);
-        serverSide->setPeer(peer, port);
-    }
+    quint16 port = 0;
+    if (::getpeername(clientFd, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
+        port = addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&addr)->sin6_port)
+                                          : ntohs(reinterpret_cast<const sockaddr_in *>(&addr)->sin_port);
+    serverSide->setPeer(QHostAddress(address), port);
     m_serverSide = serverSide;
     m_pairFd = fds[0];
     m_serverReadable = new QSocketNotifier(m_pairFd, QSocketNotifier::Read, this);

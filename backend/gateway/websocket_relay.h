@@ -22,10 +22,11 @@ class WebSocketRelay : public QObject
     Q_OBJECT
 public:
     // Takes over the client's descriptor (non-blocking) once takeServerSide() succeeded. `read`
-    // holds what was already read from it, whose first `headBytes` are the handshake request.
-    // `linger` bounds how long a closing connection may take to send what is left.
-    WebSocketRelay(int clientFd, QByteArray read, qsizetype headBytes, std::chrono::milliseconds linger,
-                   QObject *parent = nullptr);
+    // holds what was already read from it, whose first `headBytes` are the handshake request;
+    // `address` is the client's, as its connection was accepted. `linger` bounds how long a
+    // closing connection may take to send what is left.
+    WebSocketRelay(int clientFd, QByteArray read, qsizetype headBytes, const QString &address,
+                   std::chrono::milliseconds linger, QObject *parent = nullptr);
     ~WebSocketRelay() override;
 
     // The socket to hand to Qt's WebSocket server, with the client's address as its peer; null

@@ -115,6 +115,7 @@ TEST_F(HostileRestTest, NestingIsBoundedAndParsedInOnePass)
                                                  QStringLiteral("id.eq.1") +
                                                  repeated(QStringLiteral(")"), 20001)}};
         deep.headers = {{"apikey", b.publishableKey().toUtf8()}};
+        deep.peer = QStringLiteral("127.0.0.1");
         backend::HttpResponse answer;
         b.onGateway([&](backend::Gateway &gw) { answer = gw.dispatch(deep); });
         EXPECT_EQ(answer.status, 400) << answer.body.left(300).constData();
