@@ -124,27 +124,43 @@ bool gatewayHasRead(int clientFd)
     return false;
 }
 
-// The hostile client: its request but the last byte, then, once the gateway has read that, the
-// last byte and a reset (SO_LINGER {1, 0}) straight after it.
-void sendThenReset(const char *from, const QByteArray &request)
+// A blocking connection to the gateway from a loopback address; -1 when none could be made.
+int connectFrom(const char *from)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
     const sockaddr_in source = loopback(from, 0);
     const sockaddr_in gateway = loopback("127.0.0.1", quint16(testsupport::Backend::instance().url().port()));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&source), sizeof source), 0);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr *>(&gateway), sizeof gateway), 0);
+    if (fd >= 0 && (::bind(fd, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0 ||
+                    ::connect(fd, reinterpret_cast<const sockaddr *>(&gateway), sizeof gateway) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Closes with a reset (SO_LINGER {1, 0}) rather than a FIN.
+void resetConnection(int fd)
+{
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+}
+
+// The hostile client: its request but the last byte, then, once the gateway has read that, the
+// last byte and a reset straight after it.
+void sendThenReset(const char *from, const QByteArray &request)
+{
+    const int fd = connectFrom(from);
+    ASSERT_GE(fd, 0);
     const QByteArray head = request.chopped(1);
     ASSERT_EQ(::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL), ssize_t(head.size()));
     EXPECT_TRUE(testsupport::waitFor([fd] { return gatewayHasRead(fd); }));
-    const linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     // Sent from the gateway's own thread, so that it cannot read the byte before the reset
     // follows: on a machine this fast, a woken gateway could otherwise win that race.
     ssize_t sent = 0;
     testsupport::Backend::instance().onGateway([&](backend::Gateway &) {
         sent = ::send(fd, request.constData() + head.size(), 1, MSG_NOSIGNAL);
-        ::close(fd);
+        resetConnection(fd);
     });
     EXPECT_EQ(sent, 1);
 }
@@ -177,6 +193,30 @@ TEST_F(ClientAddressTest, ResetAfterTheLastByteIsCountedToThePeer)
                   .at(0)[QLatin1String("n")]
                   .toInt(),
               1);
+}
+
+// A connection reset before the gateway took it from the queue has no address to count the
+// request against: it is closed unanswered, though its request arrived whole.
+TEST_F(ClientAddressTest, ConnectionResetBeforeItIsAcceptedIsNotServed)
+{
+    const QByteArray request = hitRequest("X-Forwarded-For: 127.0.0.11\r\n");
+    ssize_t sent = -1;
+    // The gateway's thread is held while the client connects, sends and resets.
+    testsupport::Backend::instance().onGateway([&](backend::Gateway &) {
+        const int fd = connectFrom("127.0.0.14");
+        if (fd < 0)
+            return;
+        sent = ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        resetConnection(fd);
+    });
+    ASSERT_EQ(sent, ssize_t(request.size()));
+    // A client that came after it is answered after the gateway has dealt with it.
+    RawConnection later(QHostAddress(QStringLiteral("127.0.0.12")));
+    later.send(hitRequest({}));
+    const QList<RawAnswer> answers = later.read(1);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].status, 204) << answers[0].body.constData();
+    EXPECT_EQ(hits().join(' ').toStdString(), "127.0.0.12");
 }
 
 // Forwarding headers a client writes are never its address: the gateway is the first hop.

@@ -179,6 +179,32 @@ TEST_F(RealtimeTest, FiltersLeaveTokensAndVersionOne)
     EXPECT_EQ(v2.waitFor("phx_reply").array().at(4)[QLatin1String("status")].toString(), "error");
 }
 
+// A token is judged again at every change, not only when the channel was joined: once it has
+// expired the channel is closed and sees nothing more.
+TEST_F(RealtimeTest, ChannelEndsWhenItsTokenExpires)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto owner = b.createUser("customer");
+    Socket socket;
+    ASSERT_TRUE(socket.isOpen());
+    socket.join("realtime:expiring", owner.accessToken,
+                {QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "gw_notes"}}});
+    ASSERT_EQ(socket.waitFor("phx_reply").array().at(4)[QLatin1String("status")].toString(), "ok");
+    ASSERT_FALSE(socket.waitFor("system").isNull());
+    b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'before')", {owner.id});
+    ASSERT_FALSE(socket.waitFor("postgres_changes").isNull());
+
+    b.advanceClock(4000); // past the token's hour
+    b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'after')", {owner.id});
+    const QJsonDocument expired = socket.waitFor("system");
+    EXPECT_EQ(expired.array().at(4)[QLatin1String("message")].toString(), "Token has expired");
+    EXPECT_FALSE(socket.waitFor("phx_close").isNull());
+    b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'later')", {owner.id});
+    socket.send({QJsonValue(), "9", "phoenix", "heartbeat", QJsonObject()});
+    EXPECT_FALSE(socket.waitFor("phx_reply").isNull());
+    EXPECT_TRUE(socket.waitFor("postgres_changes", 300).isNull());
+}
+
 TEST_F(RealtimeTest, ChangesCarryOnlyTheColumnsTheSubscriberMayRead)
 {
     auto &b = testsupport::Backend::instance();
