@@ -106,9 +106,9 @@ void HttpFront::released()
 void HttpFront::incomingConnection(qintptr handle)
 {
     const int fd = int(handle);
-    // The client's address is taken now, while the connection is surely whole: looked up once a
-    // request was read, a client that had reset its connection by then had none, and the
-    // address its own X-Forwarded-For named was the one its calls were counted against.
+    // The client's address is taken now, while the connection is whole: a client that resets it
+    // right after its last byte has none by the time the request is read, and procedures would
+    // then count the call against whatever its own X-Forwarded-For names.
     const QString peer = peerAddress(fd);
     if (peer.isEmpty()) {
         ::close(fd); // already reset: there is no one to answer
