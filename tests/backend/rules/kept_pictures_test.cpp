@@ -21,7 +21,7 @@ protected:
     {
         QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "image/jpeg"}};
         if (method == "POST")
-            headers.append({"x-upsert", "true"});
+            headers.append(qMakePair(QByteArray("x-upsert"), QByteArray("true")));
         return rest(who, method, QStringLiteral("/storage/v1/object/") + object, bytes, headers);
     }
     // "stored", or the refusal's status code as the storage answers it.
