@@ -24,11 +24,16 @@ HttpResponse storageError(int statusCode, const QString &code, const QString &er
     return HttpResponse::json(statusCode >= 500 ? 500 : 400, o);
 }
 
+HttpResponse accessDenied()
+{
+    return storageError(403, QStringLiteral("AccessDenied"), QStringLiteral("Unauthorized"),
+                        QStringLiteral("new row violates row-level security policy"));
+}
+
 HttpResponse fromPg(const PgError &e)
 {
     if (e.sqlState == QLatin1String("42501"))
-        return storageError(403, QStringLiteral("AccessDenied"), QStringLiteral("Unauthorized"),
-                            QStringLiteral("new row violates row-level security policy"));
+        return accessDenied();
     if (e.sqlState == QLatin1String("23505"))
         return storageError(409, QStringLiteral("Duplicate"), QStringLiteral("Duplicate"),
                             QStringLiteral("The resource already exists"));
@@ -307,8 +312,12 @@ HttpResponse StorageService::upload(const HttpRequest &request, const QString &b
                   " RETURNING id::text";
         const PgResult r = c.exec(sql, {bucket, name, meta});
         if (r.rows() == 0) {
+            // An object the caller sees but may not update is refused as the platform refuses
+            // it, not answered as missing.
+            const PgResult seen =
+                c.exec("SELECT 1 FROM storage.objects WHERE bucket_id = $1 AND name = $2", {bucket, name});
             m_db.rollback();
-            return objectNotFound();
+            return seen.rows() > 0 ? accessDenied() : objectNotFound();
         }
         StagedFile staged(m_config.storageDir);
         if (!staged.write(body) || !staged.place(filePath(bucket, name))) {

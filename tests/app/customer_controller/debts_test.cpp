@@ -67,6 +67,9 @@ TEST_F(ProofTest, SubmittingNotifiesTheShopPerType)
     InspectableCustomerController *c = idleController();
     servicetest::await(c->submitPaymentProof(QStringLiteral("bankily"), QStringLiteral("22223333"), orderId,
                                              receipt, shopA.id, 249.5_dec, PaymentKind::Order));
+    // A receipt's picture is named by the instant of its upload; the first is kept as the shop saw
+    // it, so the second receipt is sent a moment later, as it always is off the manual clock.
+    clock.advance(std::chrono::milliseconds(1));
     servicetest::await(c->submitPaymentProof(QStringLiteral("sedad"), QStringLiteral("22223333"),
                                              std::nullopt, receipt, shopA.id, 100_dec,
                                              PaymentKind::Debt));

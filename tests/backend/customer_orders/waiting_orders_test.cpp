@@ -2,6 +2,7 @@
 // cash waits for a receipt of the new amount, a wait ends by itself after 24 hours (the customer
 // told), and until then the order is not there for its shop: not in its figures, counts, checks or
 // actions.
+#include "live_socket.h"
 #include "world.h"
 
 #include "gateway/gateway.h"
@@ -343,6 +344,63 @@ TEST_F(WaitingOrders, AWaitingOrderIsNotThereForItsShop)
     const Reply now200 = rpc("shopA", "accept_order", decision.arg(order, R"("p_prep_minutes": 10)"));
     EXPECT_EQ(now200.status, 200) << now200.body.constData();
     EXPECT_EQ(one("select stock::float8 from products where id = '{PA}'"), "98");
+}
+
+// Fourth round, item 7: while an order waits for its receipt, its receipts are its customer's
+// alone as the order is: not in the shop's reads, live changes or export; with the receipt that
+// brings the order, the shop sees them all.
+TEST_F(WaitingOrders, AWaitingOrdersReceiptsAreNotThereForItsShop)
+{
+    LiveSocket live;
+    ASSERT_TRUE(live.isOpen());
+    const QJsonArray bindings{QJsonObject{{"event", "*"},
+                                          {"schema", "public"},
+                                          {"table", "payment_proofs"},
+                                          {"filter", fill("shop_id=eq.{A}")}}};
+    ASSERT_EQ(live.join(QStringLiteral("realtime:shop-payments"), tokenOf("shopA"), bindings).size(), 1);
+    ASSERT_FALSE(live.next(QStringLiteral("system")).isEmpty());
+    const auto exportedPayments = [&] {
+        const Reply r = rpc("shopA", "export_my_data", "{}");
+        EXPECT_EQ(r.status, 200) << r.body.constData();
+        return r.json().object().value(QLatin1String("payments")).toArray().size();
+    };
+
+    const QString order = placeCash(20);
+    const QString small = fileReceipt(order, 50);
+    const QString byOrder =
+        QStringLiteral("/rest/v1/payment_proofs?order_id=eq.%1&select=id,customer_id,amount");
+    const struct
+    {
+        const char *name, *path;
+    } reads[] = {
+        {"by its order", "/rest/v1/payment_proofs?order_id=eq.{ORDER}&select=id,customer_id,amount"},
+        {"by its id", "/rest/v1/payment_proofs?id=eq.{RECEIPT}&select=id"},
+        {"every receipt of the shop", "/rest/v1/payment_proofs?shop_id=eq.{A}&select=id"},
+        {"embedded in its customer", "/rest/v1/users?id=eq.{CUST}&select=id,payment_proofs(id)"},
+    };
+    for (const auto &read : reads) {
+        SCOPED_TRACE(read.name);
+        const Reply r = rest("shopA", "GET",
+                             QString::fromUtf8(read.path)
+                                 .replace(QLatin1String("{ORDER}"), order)
+                                 .replace(QLatin1String("{RECEIPT}"), small));
+        EXPECT_EQ(r.status, 200) << r.body.constData();
+        EXPECT_FALSE(r.body.contains(small.toUtf8())) << r.body.constData();
+    }
+    EXPECT_EQ(exportedPayments(), 0);
+    EXPECT_EQ(count("customer", byOrder.arg(order)), 1) << "the customer's own";
+    EXPECT_EQ(shopSees(order), 0);
+
+    // The receipt that covers the order brings it, and both receipts, to the shop; the live change
+    // that reaches the shop first is that receipt's.
+    const QString covering = fileReceipt(order, 200);
+    EXPECT_EQ(shopSees(order), 1);
+    EXPECT_EQ(count("shopA", byOrder.arg(order)), 2);
+    EXPECT_EQ(exportedPayments(), 2);
+    const QJsonArray frame = live.next(QStringLiteral("postgres_changes"));
+    ASSERT_FALSE(frame.isEmpty());
+    const QJsonObject record = frame.at(4)[QLatin1String("data")][QLatin1String("record")].toObject();
+    EXPECT_EQ(record.value(QLatin1String("id")).toString(), covering);
 }
 
 } // namespace

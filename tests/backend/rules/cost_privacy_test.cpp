@@ -1,12 +1,10 @@
 // A shop's cost prices and profits reach the shop (owner and staff) and no customer: not by REST,
 // whatever the select, filter or order names, and not on the live catalogue.
+#include "live_socket.h"
 #include "world.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTimer>
-#include <QWebSocket>
 
 #include <memory>
 #include <vector>
@@ -69,74 +67,6 @@ void collectKeys(const QJsonValue &value, QSet<QString> *keys)
         }
     }
 }
-
-// A realtime connection whose every frame is kept, read in arrival order.
-class LiveSocket
-{
-public:
-    LiveSocket()
-    {
-        auto &b = testsupport::Backend::instance();
-        QUrl url = b.url();
-        url.setScheme(QStringLiteral("ws"));
-        url.setPath(QStringLiteral("/realtime/v1/websocket"));
-        url.setQuery(QStringLiteral("apikey=%1&vsn=2.0.0").arg(b.publishableKey()));
-        QObject::connect(&m_ws, &QWebSocket::textMessageReceived, [this](const QString &t) {
-            m_frames.append(QJsonDocument::fromJson(t.toUtf8()).array());
-        });
-        QEventLoop loop;
-        QObject::connect(&m_ws, &QWebSocket::connected, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        m_ws.open(url);
-        loop.exec();
-    }
-
-    bool isOpen() const { return m_ws.state() == QAbstractSocket::ConnectedState; }
-
-    // Joins `topic` with the bindings and answers the binding ids the gateway gave, in order.
-    QList<int> join(const QString &topic, const QString &token, const QJsonArray &bindings)
-    {
-        m_ws.sendTextMessage(QString::fromUtf8(
-            QJsonDocument(QJsonArray{"1", "1", topic, "phx_join",
-                                     QJsonObject{{"config", QJsonObject{{"postgres_changes", bindings}}},
-                                                 {"access_token", token}}})
-                .toJson(QJsonDocument::Compact)));
-        const QJsonArray reply = next(QStringLiteral("phx_reply"));
-        QList<int> ids;
-        if (reply.at(4)[QLatin1String("status")].toString() != QLatin1String("ok"))
-            return ids;
-        for (const QJsonValue &b :
-             reply.at(4)[QLatin1String("response")][QLatin1String("postgres_changes")].toArray())
-            ids.append(b[QLatin1String("id")].toInt());
-        return ids;
-    }
-
-    // The next frame with this event, skipping others; empty when none came within the bound.
-    QJsonArray next(const QString &event)
-    {
-        QEventLoop loop;
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-        bound.start(10000);
-        for (;;) {
-            while (!m_frames.isEmpty()) {
-                const QJsonArray frame = m_frames.takeFirst();
-                if (frame.at(3).toString() == event)
-                    return frame;
-            }
-            if (!bound.isActive())
-                return {};
-            QObject::connect(&m_ws, &QWebSocket::textMessageReceived, &loop, &QEventLoop::quit,
-                             Qt::SingleShotConnection);
-            loop.exec();
-        }
-    }
-
-private:
-    QWebSocket m_ws;
-    QList<QJsonArray> m_frames;
-};
 
 class CostPrivacyTest : public WorldTest
 {

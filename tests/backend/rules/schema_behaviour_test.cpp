@@ -182,6 +182,8 @@ TEST_F(WorldTest, TheApiRolesMayRunOnlyTheHelpersTheRowRulesNeed)
         "'is_staff_session','caller_banned','caller_role','caller_member_of','caller_has_member',"
         "'caller_related_to','caller_sees_shop','try_uuid','is_api_caller','reports_prepare',"
         "'user_feedback_prepare','caller_may_write_object','repayment_fits','order_receipt_open',"
+        // The storage and receipt rules' helpers; the address reader also runs in indexes.
+        "'caller_may_replace_object','object_kept','addressed_object','order_waits_for_receipt',"
         // The request keys of procedures that insert with the caller's rights; both act on the
         // caller's own keys only.
         "'request_replay','request_result'";
