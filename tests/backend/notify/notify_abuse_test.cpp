@@ -42,7 +42,8 @@ protected:
     // The server's clock hour, in which the hourly budgets count.
     qint64 hour()
     {
-        return backend.sql(QStringLiteral("select extract(epoch from date_trunc('hour', now()))::bigint as h"))
+        return backend
+            .sql(QStringLiteral("select extract(epoch from date_trunc('hour', now()))::bigint as h"))
             .at(0)[QStringLiteral("h")]
             .toInteger();
     }
@@ -154,7 +155,7 @@ TEST_F(NotifyAbuse, ChatAndProductsHaveBudgetsOfTheirOwn)
     {
         const char *name;
         bool fromShop;
-        Notice flood; // sent 35 times (a numbered productId each)
+        Notice flood;        // sent 35 times (a numbered productId each)
         QList<Notice> after; // each must still be stored
     } cases[] = {
         {"a customer's chat, then a credit request and an order",
