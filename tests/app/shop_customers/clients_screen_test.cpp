@@ -229,7 +229,7 @@ TEST_F(ClientsScreenTest, PresenceDotFollowsTheClockAndNewSightings)
     shot(QStringLiteral("clients_presence_fr"));
 }
 
-// The sightings alone are read again: the newer stamp takes its client's place, nothing else of the
+// The sightings alone are read again: a newer stamp takes its client's place, nothing else of the
 // list changes and no full read of it starts.
 TEST_F(ClientsScreenTest, PresenceIsReadAgainWithoutReadingTheList)
 {
@@ -269,6 +269,12 @@ TEST_F(ClientsScreenTest, PresenceIsReadAgainWithoutReadingTheList)
         rest.lastSeen = before.at(i).lastSeen();
         EXPECT_EQ(ShopCustomerModel(rest), before.at(i));
     }
+
+    // An answer older than the stamp held (a full read landed first) leaves it.
+    seenAgo(200);
+    servicetest::await(controller->refreshClientPresence());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(controller->clients(), after);
 }
 
 TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)

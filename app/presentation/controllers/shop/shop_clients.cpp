@@ -230,8 +230,9 @@ QCoro::Task<> ShopClients::refreshPresence()
     QList<ShopCustomerModel> rows = clients();
     bool changed = false;
     for (ShopCustomerModel &row : rows) {
+        // Only newer: a full read that landed first may hold a later stamp than this answer.
         const auto stamp = seen.constFind(row.customerId());
-        if (stamp == seen.cend() || *stamp == row.lastSeen())
+        if (stamp == seen.cend() || !*stamp || (row.lastSeen() && **stamp <= *row.lastSeen()))
             continue;
         ShopCustomerModel::Fields fields = row.fields();
         fields.lastSeen = *stamp;
