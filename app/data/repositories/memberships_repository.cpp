@@ -185,6 +185,24 @@ MembershipsRepository::clientsWithFigures(QString shopId, std::optional<QStringL
     co_return list;
 }
 
+QCoro::Task<QHash<QString, std::optional<QDateTime>>>
+MembershipsRepository::shopClientsLastSeen(QString shopId)
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kShopCustomersTable)
+                                                     .select(u"customer_id, users!customer_id(last_seen)"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"is_active"_s, true)
+                                                     .execute();
+    QHash<QString, std::optional<QDateTime>> seen;
+    for (const QJsonValue &value : response.data.toArray()) {
+        QJsonObject row = value.toObject();
+        flattenUser(row, {{u"last_seen"_s, u"last_seen"_s}});
+        const JsonReader r(row, "client presence");
+        seen.insert(r.text("customer_id"), r.optTimestamp("last_seen"));
+    }
+    co_return seen;
+}
+
 LiveTable MembershipsRepository::shopClientsFeed(const QString &shopId)
 {
     return {u"shop-clients-"_s + shopId, kShopCustomersTable, u"*"_s, u"shop_id=eq."_s + shopId};

@@ -5,6 +5,8 @@
 #include "data/repositories/live_table.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -52,6 +54,10 @@ public:
     QCoro::Task<QList<ShopCustomerModel>> shopClients(QString shopId);
     // The same for the customers `customerIds` only (those no longer active clients are left out).
     QCoro::Task<QList<ShopCustomerModel>> shopClientsAmong(QString shopId, QStringList customerIds);
+
+    // The last sight of each active member's customer (none when never seen), by customer id: the
+    // presence alone, without the figures.
+    QCoro::Task<QHash<QString, std::optional<QDateTime>>> shopClientsLastSeen(QString shopId);
 
     static LiveTable shopClientsFeed(const QString &shopId);
     static LiveTable myMembershipsFeed(const QString &customerId);

@@ -76,6 +76,12 @@ protected:
             names.append(client.name().value_or(QStringLiteral("<none>")));
         return names;
     }
+    // The customer U's presence stamp, `secs` before the test's clock.
+    void seenAgo(int secs)
+    {
+        su(QStringLiteral("update users set last_seen = $1 where id = '{U}'"),
+           {clock.now().addSecs(-secs).toUTC().toString(Qt::ISODateWithMs)});
+    }
     void advance(int ms)
     {
         clock.advance(std::chrono::milliseconds(ms));
@@ -188,6 +194,87 @@ TEST_F(ClientsScreenTest, TheAppTabSearchesFoldedWordsOfNameAndPhoneTheOfflineTa
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), QStringLiteral("Aucun autre client"));
     shot(QStringLiteral("clients_offline_empty_fr"));
+}
+
+// The dot follows the clock without a read of the list: green until the sighting is 120 s old,
+// red from then on, on the same card; a newer sighting written meanwhile is read within the
+// minute and turns it green again.
+TEST_F(ClientsScreenTest, PresenceDotFollowsTheClockAndNewSightings)
+{
+    seenAgo(30);
+    reloadClients();
+    ShopClientsScreen *clients = openClients();
+    ASSERT_NE(clients, nullptr);
+    AppClientCard *ali = clients->cardOf(customer.id);
+    ASSERT_NE(ali, nullptr);
+    ASSERT_TRUE(ali->isOnlineShown());
+    const QString green = ali->presenceDot()->styleSheet();
+
+    advance(89'000); // seen 119 s ago
+    ASSERT_EQ(clients->cardOf(customer.id), ali);
+    EXPECT_TRUE(ali->isOnlineShown());
+    advance(1'000); // 120 s
+    ASSERT_EQ(clients->cardOf(customer.id), ali);
+    EXPECT_FALSE(ali->isOnlineShown());
+    EXPECT_NE(ali->presenceDot()->styleSheet(), green);
+
+    // Her app writes its stamp; the screen's next reading of the sightings brings it.
+    seenAgo(0);
+    advance(30'000);
+    ASSERT_TRUE(waitFor([&] {
+        AppClientCard *card = clients->cardOf(customer.id);
+        return card && card->isOnlineShown();
+    }));
+    EXPECT_EQ(clients->cardOf(customer.id)->presenceDot()->styleSheet(), green);
+    shot(QStringLiteral("clients_presence_fr"));
+}
+
+// The sightings alone are read again: a newer stamp takes its client's place, nothing else of the
+// list changes and no full read of it starts.
+TEST_F(ClientsScreenTest, PresenceIsReadAgainWithoutReadingTheList)
+{
+    seenAgo(300);
+    reloadClients();
+    servicetest::settle(client.get());
+    const QList<ShopCustomerModel> before = controller->clients();
+    ASSERT_FALSE(before.isEmpty());
+    int loads = 0;
+    int changes = 0;
+    QObject owner;
+    controller->loadingClients.subscribe(&owner, [&] {
+        if (controller->loadingClients())
+            ++loads;
+    });
+    controller->clients.subscribe(&owner, [&] { ++changes; });
+
+    // Nothing newer: the list is not even assigned.
+    servicetest::await(controller->refreshClientPresence());
+    EXPECT_EQ(changes, 0);
+
+    seenAgo(5);
+    servicetest::await(controller->refreshClientPresence());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(loads, 0);
+    const QList<ShopCustomerModel> after = controller->clients();
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(after.at(i).name().value_or(QString()).toStdString());
+        if (after.at(i).customerId() != customer.id) {
+            EXPECT_EQ(after.at(i), before.at(i));
+            continue;
+        }
+        EXPECT_TRUE(after.at(i).isOnline(clock.now()));
+        EXPECT_FALSE(before.at(i).isOnline(clock.now()));
+        ShopCustomerModel::Fields rest = after.at(i).fields();
+        rest.lastSeen = before.at(i).lastSeen();
+        EXPECT_EQ(ShopCustomerModel(rest), before.at(i));
+    }
+
+    // An answer older than the stamp held (a full read landed first) leaves it.
+    seenAgo(200);
+    servicetest::await(controller->refreshClientPresence());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(controller->clients(), after);
 }
 
 TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)

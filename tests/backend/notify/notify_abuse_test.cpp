@@ -1,6 +1,7 @@
 // The "notify" function against abuse: banned senders are refused, a shop's chat notices reach
 // only its active members, and one sender reaches one recipient at most 30 times an hour
-// whatever the types and their data.
+// whatever the types and their data, within each budget: the chat and the new products have
+// their own, so neither starves an order's news or a credit request.
 #include "backend_fixture.h"
 #include "gateway_client.h"
 
@@ -37,6 +38,14 @@ protected:
             .sql(QStringLiteral("SELECT count(*)::int AS n FROM public.notifications WHERE user_id = $1"), {userId})
             .at(0)[QStringLiteral("n")]
             .toInt();
+    }
+    // The server's clock hour, in which the hourly budgets count.
+    qint64 hour()
+    {
+        return backend
+            .sql(QStringLiteral("select extract(epoch from date_trunc('hour', now()))::bigint as h"))
+            .at(0)[QStringLiteral("h")]
+            .toInteger();
     }
     static QString errorOf(const Reply &r) { return r.json().object().value(QLatin1String("error")).toString(); }
 
@@ -130,6 +139,80 @@ TEST_F(NotifyAbuse, OneSenderReachesOneRecipientThirtyTimesAnHour)
     // Another recipient has a budget of its own.
     backend.sql(QStringLiteral("UPDATE public.shop_customers SET is_active = true WHERE customer_id = $1"), {former.id});
     EXPECT_EQ(notify(shop, former.id, "debt_request", {{"route", "/customer/debts"}}).status, 200);
+}
+
+// A conversation spends the chat's budget only: past it the chat notices are refused, while a
+// credit-book request, an order's news and a debt answer still land, both ways. A run of new
+// products leaves the order news alone too.
+TEST_F(NotifyAbuse, ChatAndProductsHaveBudgetsOfTheirOwn)
+{
+    struct Notice
+    {
+        QString type;
+        QJsonObject data;
+    };
+    const struct
+    {
+        const char *name;
+        bool fromShop;
+        Notice flood;        // sent 35 times (a numbered productId each)
+        QList<Notice> after; // each must still be stored
+    } cases[] = {
+        {"a customer's chat, then a credit request and an order",
+         false,
+         {"new_message", {{"route", "/shop/messages"}}},
+         {{"credit_open_request", {{"route", "/shop/clients"}}},
+          {"new_order", {{"route", "/shop/orders"}, {"order_id", "o1"}, {"highlightOrderId", "o1"}}},
+          {"debt_approved", {{"route", "/shop/clients"}}}}},
+        {"a shop's chat, then an order's news",
+         true,
+         {"new_message", {{"route", "/customer/messages/chat"}, {"shop_id", "s"}, {"shop_name", "n"}}},
+         {{"order_preparing", {{"route", "/customer/orders"}, {"order_id", "o1"}}},
+          {"credit_opened", {{"route", "/customer/debts"}, {"shopId", "s"}}}}},
+        {"a shop's new products, then an order's news",
+         true,
+         {"new_product", {{"route", "/customer/catalog"}, {"shopId", "s"}}},
+         {{"order_ready", {{"route", "/customer/orders"}, {"order_id", "o1"}}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const testsupport::TestUser &sender = c.fromShop ? shop : customer;
+        const QString recipient = c.fromShop ? customer.id : shop.id;
+        const qint64 startHour = hour();
+        int refused = 0;
+        for (int i = 0; i < 35; ++i) {
+            QJsonObject data = c.flood.data;
+            if (c.flood.type == QLatin1String("new_product"))
+                data.insert("productId", QString::number(i));
+            const Reply r = notify(sender, recipient, c.flood.type, data);
+            if (r.status == 429)
+                ++refused;
+            else
+                EXPECT_EQ(r.status, 200) << r.body.constData();
+        }
+        // Thirty an hour, counted per clock hour on the server.
+        if (hour() == startHour)
+            EXPECT_EQ(refused, 5);
+        const int flooded = stored(recipient);
+        EXPECT_EQ(flooded, 35 - refused);
+        for (const Notice &n : c.after) {
+            const Reply r = notify(sender, recipient, n.type, n.data);
+            EXPECT_EQ(r.status, 200) << n.type.toStdString() << ": " << r.body.constData();
+            EXPECT_EQ(backend
+                          .sql(QStringLiteral("SELECT count(*)::int AS n FROM public.notifications "
+                                              "WHERE user_id = $1 AND type = $2"),
+                               {recipient, n.type})
+                          .at(0)[QStringLiteral("n")]
+                          .toInt(),
+                      1)
+                << n.type.toStdString();
+        }
+        // The flood's own budget stays spent.
+        if (refused > 0)
+            EXPECT_EQ(notify(sender, recipient, c.flood.type, c.flood.data).status, 429);
+        EXPECT_EQ(stored(recipient), flooded + int(c.after.size()));
+    }
 }
 
 } // namespace

@@ -185,25 +185,44 @@ TEST_F(NotifyTest, TheTitleLimitIsInclusiveAndTheSenderIsTheToken)
 
 TEST_F(NotifyTest, ABurstPastTheLimitIsRateLimitedWithTheWait)
 {
-    // 99 notices already sent in this window: the 100th passes, the 101st waits.
-    backend.sql(
-        QStringLiteral("INSERT INTO private.rate_counters (bucket, subject, window_start, hits) "
-                       "VALUES ('notify', $1, to_timestamp(floor(extract(epoch from now()) / 600) * 600), "
-                       "99)"),
-        {customer.id});
-    const QJsonObject body = request(shop.id, "new_message", {{"route", "/shop/messages"}});
-    EXPECT_EQ(notify(&customer, body).status, 200);
-    const Reply refused = notify(&customer, body);
-    EXPECT_EQ(refused.status, 429) << refused.body.constData();
-    EXPECT_EQ(errorOf(refused), "rate_limited");
-    const QJsonValue wait = refused.json().object().value(QLatin1String("retry_in"));
-    EXPECT_TRUE(wait.isDouble());
-    EXPECT_GE(wait.toInt(), 1);
-    EXPECT_LE(wait.toInt(), 600);
-    EXPECT_EQ(stored(shop.id), 1);
-    // Another sender has a budget of its own.
-    EXPECT_EQ(notify(&shop, request(customer.id, "debt_request", {{"route", "/customer/debts"}})).status,
-              200);
+    // A sender's notices of one kind across recipients: 100 per 10 minutes. The chat counts apart,
+    // so that its burst leaves the other notices their own 100.
+    const struct
+    {
+        const char *bucket;
+        const char *type;
+        const char *route;
+        const char *otherType; // still sent past the burst
+        const char *otherRoute;
+    } cases[] = {
+        {"notify", "credit_open_request", "/shop/clients", "new_message", "/shop/messages"},
+        {"notify_chat", "new_message", "/shop/messages", "credit_open_request", "/shop/clients"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bucket);
+        SetUp();
+        // 99 notices already sent in this window: the 100th passes, the 101st waits.
+        backend.sql(
+            QStringLiteral("INSERT INTO private.rate_counters (bucket, subject, window_start, hits) "
+                           "VALUES ($2, $1, to_timestamp(floor(extract(epoch from now()) / 600) * 600), "
+                           "99)"),
+            {customer.id, QString::fromLatin1(c.bucket)});
+        const QJsonObject body = request(shop.id, c.type, {{"route", c.route}});
+        EXPECT_EQ(notify(&customer, body).status, 200);
+        const Reply refused = notify(&customer, body);
+        EXPECT_EQ(refused.status, 429) << refused.body.constData();
+        EXPECT_EQ(errorOf(refused), "rate_limited");
+        const QJsonValue wait = refused.json().object().value(QLatin1String("retry_in"));
+        EXPECT_TRUE(wait.isDouble());
+        EXPECT_GE(wait.toInt(), 1);
+        EXPECT_LE(wait.toInt(), 600);
+        EXPECT_EQ(stored(shop.id), 1);
+        // The other kind, and another sender, have budgets of their own.
+        EXPECT_EQ(notify(&customer, request(shop.id, c.otherType, {{"route", c.otherRoute}})).status, 200);
+        EXPECT_EQ(stored(shop.id), 2);
+        EXPECT_EQ(notify(&shop, request(customer.id, "debt_request", {{"route", "/customer/debts"}})).status,
+                  200);
+    }
 }
 
 TEST_F(NotifyTest, ClientsReadMarkAndDeleteOnlyTheirOwnRowsAndNeverInsert)

@@ -219,6 +219,30 @@ QCoro::Task<> ShopClients::loadClients()
     }
 }
 
+QCoro::Task<> ShopClients::refreshPresence()
+{
+    const QString shopId = signedInShopId();
+    const kit::Guard self(this);
+    const QHash<QString, std::optional<QDateTime>> seen =
+        co_await MembershipsRepository(m_shop.backend()).shopClientsLastSeen(shopId);
+    if (!self)
+        co_return;
+    QList<ShopCustomerModel> rows = clients();
+    bool changed = false;
+    for (ShopCustomerModel &row : rows) {
+        // Only newer: a full read that landed first may hold a later stamp than this answer.
+        const auto stamp = seen.constFind(row.customerId());
+        if (stamp == seen.cend() || !*stamp || (row.lastSeen() && **stamp <= *row.lastSeen()))
+            continue;
+        ShopCustomerModel::Fields fields = row.fields();
+        fields.lastSeen = *stamp;
+        row = ShopCustomerModel(std::move(fields));
+        changed = true;
+    }
+    if (changed)
+        clients = std::move(rows);
+}
+
 QCoro::Task<> ShopClients::loadOfflineCustomers()
 {
     const QString shopId = signedInShopId();

@@ -61,6 +61,9 @@ public:
     QCoro::Task<> refreshClients(QStringList customerIds);
     // The offline customers' counterpart.
     QCoro::Task<> refreshOfflineCustomers(QStringList ids);
+    // Reads the clients' last sightings alone (no channel carries them) and puts the newer ones in
+    // place; the list is assigned only when one changed.
+    QCoro::Task<> refreshPresence();
     // The clients' figures after the shop's own write concerning `customerIds`, awaited, and ledger
     // readers told; never fails.
     QCoro::Task<> reloadBalances(QStringList customerIds);

@@ -189,6 +189,7 @@ public:
 
     // Clients and their credit books.
     QCoro::Task<> loadClients() { return m_clients->loadClients(); }
+    QCoro::Task<> refreshClientPresence() { return m_clients->refreshPresence(); }
     QCoro::Task<> loadOfflineCustomers() { return m_clients->loadOfflineCustomers(); }
     QCoro::Task<> loadCreditRequests() { return m_clients->loadCreditRequests(); }
     QCoro::Task<std::optional<Failure>> removeClient(QString customerId)

@@ -15,12 +15,16 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
 
 constexpr int kAvatar = 48;
 constexpr int kDot = 14;
+// The longest a shown presence goes without being judged again.
+constexpr qint64 kRejudgeMs = 60'000;
 
 QLabel *line(const QString &text, const QString &name, TextSize size, TextWeight weight, const QColor &color)
 {
@@ -33,8 +37,7 @@ QLabel *line(const QString &text, const QString &name, TextSize size, TextWeight
 } // namespace
 
 AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, QWidget *parent)
-    : QFrame(parent), m_client(client), m_highlighted(highlighted),
-      m_online(client.isOnline(kit::Clock::current().now()))
+    : QFrame(parent), m_client(client), m_highlighted(highlighted)
 {
     setObjectName(QStringLiteral("appClientCard"));
     setCursor(Qt::PointingHandCursor);
@@ -58,13 +61,13 @@ AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, 
     auto *avatar = new UserAvatar(client.photoUrl().value_or(QString()), kAvatar, MaterialIcon::personOutline,
                                   avatarBox);
     avatar->setGeometry(0, 0, kAvatar, kAvatar);
-    auto *dot = new QLabel(avatarBox);
-    dot->setObjectName(QStringLiteral("presenceDot"));
-    dot->setGeometry(kAvatar - kDot, kAvatar - kDot, kDot, kDot);
-    dot->setStyleSheet(
-        QStringLiteral("background: %1; border: 2px solid %2; border-radius: %3px;")
-            .arg((m_online ? AppTheme::success() : AppTheme::error()).name(), AppTheme::white().name())
-            .arg(kDot / 2));
+    m_dot = new QLabel(avatarBox);
+    m_dot->setObjectName(QStringLiteral("presenceDot"));
+    m_dot->setGeometry(kAvatar - kDot, kAvatar - kDot, kDot, kDot);
+    m_presenceTimer = kit::Clock::current().createTimer(this);
+    m_presenceTimer->setSingleShot(true);
+    connect(m_presenceTimer, &kit::ClockTimer::timeout, this, &AppClientCard::judgePresence);
+    judgePresence();
     row->addWidget(avatarBox, 0, Qt::AlignVCenter);
 
     auto *texts = new QVBoxLayout;
@@ -85,6 +88,23 @@ AppClientCard::AppClientCard(const ShopCustomerModel &client, bool highlighted, 
             line(owed, QStringLiteral("clientBalance"), TextSize::label, TextWeight::bold, AppTheme::error());
         row->addWidget(m_balance, 0, Qt::AlignVCenter);
     }
+}
+
+void AppClientCard::judgePresence()
+{
+    const QDateTime now = kit::Clock::current().now();
+    m_online = m_client.isOnline(now);
+    m_dot->setStyleSheet(
+        QStringLiteral("background: %1; border: 2px solid %2; border-radius: %3px;")
+            .arg((m_online ? AppTheme::success() : AppTheme::error()).name(), AppTheme::white().name())
+            .arg(kDot / 2));
+    if (!m_online) {
+        // Only a newer sighting, which comes with a re-read and a new card, makes it online again.
+        m_presenceTimer->stop();
+        return;
+    }
+    const qint64 left = now.msecsTo(m_client.lastSeen()->addSecs(ShopCustomerModel::onlineWindowSecs));
+    m_presenceTimer->start(std::chrono::milliseconds(std::clamp<qint64>(left, 1, kRejudgeMs)));
 }
 
 QString AppClientCard::balanceText(std::optional<Decimal> balance)

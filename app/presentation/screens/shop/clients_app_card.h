@@ -5,9 +5,13 @@
 #include <QFrame>
 
 class QLabel;
+namespace kit {
+class ClockTimer;
+}
 
 // One app client in the clients list: photo with a presence dot, name, join date, order count and
-// the amount owed when there is one. Pale green while highlighted after a scan.
+// the amount owed when there is one. Pale green while highlighted after a scan. The dot follows the
+// clock: a client shown online turns offline when the last sighting grows too old, without a re-read.
 class AppClientCard : public QFrame
 {
     Q_OBJECT
@@ -17,6 +21,7 @@ public:
     const ShopCustomerModel &client() const { return m_client; }
     bool isHighlighted() const { return m_highlighted; }
     bool isOnlineShown() const { return m_online; }
+    QLabel *presenceDot() const { return m_dot; }
     QLabel *balanceLabel() const { return m_balance; }
 
     // The owed amount as Fmt::wholeMoney; empty at 0 or below.
@@ -29,8 +34,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Judges the presence at the clock's now, paints the dot and, while online, waits for the moment
+    // it ends (at most a minute, so a changed wall clock is caught up with).
+    void judgePresence();
+
     ShopCustomerModel m_client;
     bool m_highlighted;
-    bool m_online;
+    bool m_online = false;
+    QLabel *m_dot = nullptr;
+    kit::ClockTimer *m_presenceTimer = nullptr;
     QLabel *m_balance = nullptr;
 };

@@ -150,6 +150,15 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     rebuildOffline();
     rebuildRequests();
     selectTab(0);
+
+    // Presence has no channel: while the app clients show, their last sightings are read again as
+    // often as the customers' apps write them, so a dot turns back green (each card turns itself red).
+    auto *presence = kit::Clock::current().createTimer(this);
+    connect(presence, &kit::ClockTimer::timeout, this, [this] {
+        if (m_controller && isVisible() && m_tab == 0)
+            kit::spawn(m_controller->refreshClientPresence(), "reading the clients' presence");
+    });
+    presence->start(std::chrono::seconds(60));
 }
 
 // The two underlined tabs, each with its help mark.
