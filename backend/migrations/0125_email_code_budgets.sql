@@ -8,8 +8,8 @@
 -- - Anyone naming a username asked reset codes into its owner's mailbox: four of them and the
 --   owner's own was refused for the hour (ten and the username's count was full). A reset code
 --   is now charged to the address that asks: at most 5 an hour and 10 a day into one mailbox
---   from one client address, and the username's count of reset requests is kept per address.
---   Neither touches the mailbox's count of verify codes nor the account's.
+--   from one client address (and the username's count of reset requests is kept per address,
+--   0126). Neither touches the mailbox's count of verify codes nor the account's.
 -- - The mailbox cap counted the written address: box+0@… to box+11@… were twelve mailboxes.
 --   It now counts the mailbox, the address without its sub-address tag, case folded; the
 --   address stored and mailed stays as written.
@@ -130,53 +130,5 @@ end
 $function$;
 
 drop function private.email_code_wait(uuid, text);
-
--- The username's count of reset requests is kept per client address, like the codes they ask.
-CREATE OR REPLACE FUNCTION private.throttle(p_action text, p_username text)
- RETURNS integer
- LANGUAGE plpgsql
- SET search_path TO ''
-AS $function$
-declare
-    win interval;
-    per_name integer;
-    per_address integer;
-    wait_name integer := 0;
-    wait integer;
-    day_start timestamptz := to_timestamp(floor(extract(epoch from now()) / 86400) * 86400);
-    address text := private.client_address();
-begin
-    case p_action
-        when 'check_username' then win := '10 minutes'; per_name := 30; per_address := 120;
-        when 'login' then win := '15 minutes'; per_name := 20; per_address := 60;
-        when 'register' then win := '1 hour'; per_name := 5; per_address := 20;
-        when 'reset_send' then win := '1 hour'; per_name := 10; per_address := 30;
-        when 'reset_verify' then win := '1 hour'; per_name := 30; per_address := 100;
-        when 'support' then win := '1 hour'; per_name := 10; per_address := 30;
-        else raise exception 'unknown throttle %', p_action;
-    end case;
-    if p_username is not null then
-        wait_name := private.rate_hit(p_action || ':username',
-                                      case when p_action = 'reset_send' then p_username || ' ' || address
-                                           else p_username end,
-                                      win, per_name);
-    end if;
-    wait := greatest(wait_name, private.rate_hit(p_action || ':address', address, win, per_address));
-    if p_action = 'support' then
-        return wait;
-    end if;
-    -- The day's unknown names from this address; counted only for calls that go on to answer.
-    if (select c.hits from private.rate_counters c
-         where c.bucket = 'unknown_username:address' and c.subject = address
-           and c.window_start = day_start) >= 300 then
-        return greatest(wait, 1, ceil(extract(epoch from day_start + interval '1 day' - now()))::integer);
-    end if;
-    if wait = 0 and p_username is not null
-       and not exists (select 1 from public.users u where u.username = p_username) then
-        perform private.rate_hit('unknown_username:address', address, interval '1 day', 300);
-    end if;
-    return wait;
-end
-$function$;
 
 revoke execute on function private.email_code_refusal(uuid, text, text) from public;

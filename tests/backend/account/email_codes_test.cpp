@@ -216,24 +216,6 @@ TEST_F(AccountWorld, CodesAreHeldPerMailboxAndPerAccount)
         << "another account's own count";
 }
 
-namespace {
-
-// A function run through the server-function entry as a client at `address` would reach it.
-Reply fromAddress(const QString &address, const QString &function, const QString &body)
-{
-    const QByteArray key = testsupport::Backend::instance().serviceKey().toUtf8();
-    const QJsonObject args{{"p_name", function},
-                           {"p_body", QJsonDocument::fromJson(body.toUtf8()).object()},
-                           {"p_headers", QJsonObject{{"x-forwarded-for", address}}}};
-    const Reply r = call("POST", QStringLiteral("/rest/v1/rpc/run_server_function"),
-                         QJsonDocument(args).toJson(QJsonDocument::Compact), {},
-                         {{"apikey", key}, {"Authorization", "Bearer " + key}}, false);
-    EXPECT_EQ(r.status, 200) << r.body.constData();
-    return r;
-}
-
-} // namespace
-
 // A verified mailbox takes verify codes from its owner's account only, whatever case or tag the
 // address is written with; the refusals are charged to the account and address that asked, and
 // the owner's own codes still go.
@@ -269,7 +251,7 @@ TEST_F(AccountWorld, ResetCodesAskedFromElsewhereLeaveTheOwnersOwn)
     QStringList outcomes;
     for (int i = 0; i < 12; ++i) {
         su("update private.email_codes set next_resend_at = now() - interval '1 second'");
-        const QJsonObject r = fromAddress(QStringLiteral("198.51.100.7"), QStringLiteral("send-email-otp"), body)
+        const QJsonObject r = fnFrom(QStringLiteral("198.51.100.7"), QStringLiteral("send-email-otp"), body)
                                   .json()
                                   .object();
         outcomes << (r.contains(QLatin1String("error")) ? r.value(QLatin1String("error")).toString()

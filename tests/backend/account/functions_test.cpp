@@ -399,3 +399,21 @@ TEST_F(AccountWorld, PastTheSignInLimitsTheRightPinStillSignsIn)
             << "no session for the locked account";
     }
 }
+
+// Asking one name again tells nothing new: the checks of a name from elsewhere leave its owner's
+// own check, the step before the PIN, free.
+TEST_F(AccountWorld, ANamesChecksFromElsewhereLeaveItsOwnerIn)
+{
+    QString last;
+    for (int i = 0; i < 31; ++i)
+        last = fnFrom(QStringLiteral("198.51.100.7"), QStringLiteral("check-username"),
+                      QStringLiteral(R"({"username":"shop_a"})"))
+                   .json()
+                   .object()
+                   .value(QLatin1String("error"))
+                   .toString();
+    EXPECT_EQ(last, "rate_limited");
+    const Reply own = fn("anon", "check-username", R"({"username":"shop_a"})");
+    ASSERT_EQ(own.status, 200) << own.body.constData();
+    EXPECT_EQ(own.json().object().value(QLatin1String("exists")), true);
+}
