@@ -280,7 +280,7 @@ TEST_F(AccountWorld, TheMailboxCapCountsTheMailboxNotTheWrittenAddress)
     for (int i = 0; i < 12; ++i) {
         su("update private.email_codes set next_resend_at = now() - interval '1 second'");
         const Reply r = fn(i % 2 ? QStringLiteral("cust") : QStringLiteral("stranger"), "send-email-otp",
-                           QStringLiteral(R"({"mode":"verify","email":"%1box+%2@example.com"})")
+                           QStringLiteral(R"({"mode":"verify","email":"%1ox+%2@example.com"})")
                                .arg(i == 11 ? "B" : "b")
                                .arg(i));
         outcomes << (r.status == 200 ? QStringLiteral("sent") : errorOf(r));
