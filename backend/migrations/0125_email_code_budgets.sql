@@ -32,9 +32,6 @@ alter table private.email_code_sends
     add column mailed  boolean not null default true;
 update private.email_code_sends set address = private.mailbox(address);
 
--- (Every role writing users evaluates private.mailbox here, so it stays executable.)
-create index users_verified_mailbox_idx on public.users (private.mailbox(email)) where email_verified;
-
 -- The refusal for a code from p_user's request (purpose p_purpose) to p_email, or null when it
 -- may go; then it is counted.
 create function private.email_code_refusal(p_user uuid, p_purpose text, p_email text) returns jsonb
@@ -131,4 +128,4 @@ $function$;
 
 drop function private.email_code_wait(uuid, text);
 
-revoke execute on function private.email_code_refusal(uuid, text, text) from public;
+revoke execute on function private.mailbox(text), private.email_code_refusal(uuid, text, text) from public;
