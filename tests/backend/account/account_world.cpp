@@ -56,6 +56,19 @@ Reply AccountWorld::fn(const QString &who, const QString &name, const QString &b
     return call("POST", QStringLiteral("/functions/v1/") + name, fill(body).toUtf8(), tokenOf(who), headers);
 }
 
+Reply AccountWorld::fnFrom(const QString &address, const QString &name, const QString &body)
+{
+    const QByteArray key = testsupport::Backend::instance().serviceKey().toUtf8();
+    const QJsonObject args{{"p_name", name},
+                           {"p_body", QJsonDocument::fromJson(fill(body).toUtf8()).object()},
+                           {"p_headers", QJsonObject{{"x-forwarded-for", address}}}};
+    const Reply r = call("POST", QStringLiteral("/rest/v1/rpc/run_server_function"),
+                         QJsonDocument(args).toJson(QJsonDocument::Compact), {},
+                         {{"apikey", key}, {"Authorization", "Bearer " + key}}, false);
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    return r;
+}
+
 Reply AccountWorld::rpc(const QString &who, const QString &name, const QString &args)
 {
     return call("POST", QStringLiteral("/rest/v1/rpc/") + name, fill(args).toUtf8(), tokenOf(who));

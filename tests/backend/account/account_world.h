@@ -40,6 +40,10 @@ protected:
     // POST /functions/v1/<name> as `who`; placeholders in the body are filled in.
     Reply fn(const QString &who, const QString &name, const QString &body,
              const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    // The server function <name> signed out, as a client at `address` reaches it: through the
+    // server-function entry (the service key), which is told the address as a proxy tells it.
+    // Answers the entry's answer: the function's object, a refusal with its "error" and "status".
+    Reply fnFrom(const QString &address, const QString &name, const QString &body);
     // POST /rest/v1/rpc/<name> as `who`.
     Reply rpc(const QString &who, const QString &name, const QString &args = QStringLiteral("{}"));
     // As the database superuser, placeholders filled in.

@@ -215,3 +215,89 @@ TEST_F(AccountWorld, CodesAreHeldPerMailboxAndPerAccount)
     EXPECT_EQ(fn("shop", "send-email-otp", R"({"mode":"verify"})").status, 200)
         << "another account's own count";
 }
+
+// A verified mailbox takes verify codes from its owner's account only, whatever case or tag the
+// address is written with; the refusals are charged to the account and address that asked, and
+// the owner's own codes still go.
+TEST_F(AccountWorld, AVerifiedMailboxTakesVerifyCodesFromItsOwnerOnly)
+{
+    const char *written[] = {"shop@example.com", "SHOP@Example.com", " shop+korvani@example.com"};
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        su("update private.email_codes set next_resend_at = now() - interval '1 second'");
+        const Reply r = fn("stranger", "send-email-otp",
+                           QStringLiteral(R"({"mode":"verify","email":"%1"})").arg(QLatin1String(written[i % 3])));
+        EXPECT_EQ(r.status, 409) << r.body.constData();
+        EXPECT_EQ(errorOf(r), "email_in_use");
+    }
+    EXPECT_EQ(one("select count(*) from private.mail_outbox"), "0");
+    EXPECT_EQ(one("select count(*) from private.email_codes"), "0");
+    const Reply spent = fn("stranger", "send-email-otp", R"({"mode":"verify","email":"own@example.com"})");
+    EXPECT_EQ(errorOf(spent), "rate_limited") << "the stranger's day is spent";
+
+    const Reply reset = fn("anon", "send-email-otp", R"({"mode":"reset","username":"shop_a"})");
+    EXPECT_EQ(reset.status, 200) << reset.body.constData();
+    const Reply verify = fn("shop", "send-email-otp", R"({"mode":"verify"})");
+    EXPECT_EQ(verify.status, 200) << verify.body.constData();
+    EXPECT_EQ(one("select count(*) from private.mail_outbox where to_address = $1", {QLatin1String(kShopEmail)}),
+              "2");
+}
+
+// Reset codes are charged to the address that asks for them: requests naming the owner's username
+// from elsewhere fill their own counts, not the owner's mailbox, account or username.
+TEST_F(AccountWorld, ResetCodesAskedFromElsewhereLeaveTheOwnersOwn)
+{
+    const QString body = QStringLiteral(R"({"mode":"reset","username":"shop_a"})");
+    QStringList outcomes;
+    for (int i = 0; i < 12; ++i) {
+        su("update private.email_codes set next_resend_at = now() - interval '1 second'");
+        const QJsonObject r = fnFrom(QStringLiteral("198.51.100.7"), QStringLiteral("send-email-otp"), body)
+                                  .json()
+                                  .object();
+        outcomes << (r.contains(QLatin1String("error")) ? r.value(QLatin1String("error")).toString()
+                                                         : QStringLiteral("sent"));
+    }
+    EXPECT_EQ(outcomes.count(QStringLiteral("sent")), 5) << outcomes.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(outcomes.count(QStringLiteral("rate_limited")), 7) << outcomes.join(QLatin1Char(',')).toStdString();
+
+    su("update private.email_codes set next_resend_at = now() - interval '1 second'");
+    const Reply own = fn("anon", "send-email-otp", body);
+    ASSERT_EQ(own.status, 200) << own.body.constData();
+    const QString code = newestCode(QStringLiteral("shop_a"));
+    const Reply reset = fn("anon", "verify-email-otp",
+                           QStringLiteral(R"({"mode":"reset","username":"shop_a","code":"%1","new_pin":"777777"})")
+                               .arg(code));
+    EXPECT_EQ(reset.status, 200) << reset.body.constData();
+    su("update private.email_codes set next_resend_at = now() - interval '1 second'");
+    EXPECT_EQ(fn("shop", "send-email-otp", R"({"mode":"verify"})").status, 200) << "the account's own count";
+}
+
+// Sub-addresses deliver to one mailbox: its cap counts the address without the "+tag", case
+// folded, while each code is stored and mailed to the address as written.
+TEST_F(AccountWorld, TheMailboxCapCountsTheMailboxNotTheWrittenAddress)
+{
+    QStringList outcomes;
+    for (int i = 0; i < 12; ++i) {
+        su("update private.email_codes set next_resend_at = now() - interval '1 second'");
+        const Reply r = fn(i % 2 ? QStringLiteral("cust") : QStringLiteral("stranger"), "send-email-otp",
+                           QStringLiteral(R"({"mode":"verify","email":"%1ox+%2@example.com"})")
+                               .arg(i == 11 ? "B" : "b")
+                               .arg(i));
+        outcomes << (r.status == 200 ? QStringLiteral("sent") : errorOf(r));
+        if (r.status != 200)
+            EXPECT_GT(r.json().object().value(QLatin1String("retry_in")).toInt(), 3000) << r.body.constData();
+    }
+    EXPECT_EQ(outcomes.join(QLatin1Char(',')),
+              "sent,sent,sent,sent,sent,rate_limited,rate_limited,rate_limited,rate_limited,rate_limited,"
+              "rate_limited,rate_limited");
+    EXPECT_EQ(one("select string_agg(to_address, ',' order by id) from private.mail_outbox"),
+              "box+0@example.com,box+1@example.com,box+2@example.com,box+3@example.com,box+4@example.com");
+    EXPECT_EQ(fn("stranger", "send-email-otp", R"({"mode":"verify","email":"box@example.com"})").status, 429);
+
+    // Verified as written; the mailbox is then the stranger's.
+    ASSERT_EQ(fn("stranger", "verify-email-otp", codeBody("verify", newestCode(QStringLiteral("stranger")))).status,
+              200);
+    EXPECT_EQ(one("select email from users where id = '{STRANGER}'"), "box+4@example.com");
+    EXPECT_EQ(errorOf(fn("cust", "send-email-otp", R"({"mode":"verify","email":"box+7@example.com"})")),
+              "email_in_use");
+}

@@ -309,7 +309,8 @@ TEST_F(AccountWorld, TheClientAddressComesFromTheProxyHeaders)
 }
 
 // Whether a name exists is not asked in bulk: past 300 unknown names in a day from one address,
-// every function that would tell answers rate_limited, for known names too.
+// every function that would tell answers rate_limited, for known names too (sign-in with the
+// right PIN aside).
 TEST_F(AccountWorld, UnknownNamesAreCountedPerAddressAndDay)
 {
     su("insert into private.rate_counters (bucket, subject, window_start, hits) "
@@ -327,7 +328,7 @@ TEST_F(AccountWorld, UnknownNamesAreCountedPerAddressAndDay)
     EXPECT_LE(wait, 86400);
     for (const auto &[function, body] :
          {std::pair{"check-username", QStringLiteral(R"({"username":"nobody_3"})")},
-          std::pair{"login", loginBody("cust", kCustomerPin)},
+          std::pair{"login", loginBody("cust", "999999")},
           std::pair{"login", loginBody("nobody_3", kCustomerPin)},
           std::pair{"send-email-otp", QStringLiteral(R"({"mode":"reset","username":"shop_a"})")},
           std::pair{"register",
@@ -337,4 +338,82 @@ TEST_F(AccountWorld, UnknownNamesAreCountedPerAddressAndDay)
         EXPECT_EQ(errorOf(fn("anon", QLatin1String(function), body)), "rate_limited");
     }
     EXPECT_EQ(one("select count(*) from users where username = 'nobody_4'"), "0");
+}
+
+// A limit on sign-in keeps out guesses, not the account's owner: past any of login's limits (the
+// day's unknown names from the address, the address's count, the name's count) the right PIN
+// still signs in, while unknown names, wrong or malformed PINs and locked accounts all get the
+// same refusal, and wrong PINs still count toward the lock-out.
+TEST_F(AccountWorld, PastTheSignInLimitsTheRightPinStillSignsIn)
+{
+    const auto refusedAlike = [](const Reply &r) {
+        EXPECT_EQ(r.status, 429) << r.body.constData();
+        QJsonObject answer = r.json().object();
+        EXPECT_GT(answer.take(QLatin1String("retry_in")).toInt(), 0) << r.body.constData();
+        EXPECT_EQ(answer, (QJsonObject{{"error", "rate_limited"}})) << r.body.constData();
+    };
+    const auto signsIn = [&](const QString &username, const QString &pin, const QString &who,
+                             const QString &mode) {
+        const Reply r = fn("anon", "login", loginBody(username, pin));
+        ASSERT_EQ(r.status, 200) << r.body.constData();
+        const QJsonObject answer = r.json().object();
+        EXPECT_EQ(answer.value(QLatin1String("mode")), mode);
+        EXPECT_EQ(claimsOf(accessTokenOf(answer.value(QLatin1String("refresh_token")).toString()))
+                      .value(QLatin1String("sub")),
+                  idOf(who));
+    };
+    const struct
+    {
+        const char *limit, *setup;
+    } limits[] = {
+        {"the day's unknown names from the address",
+         "insert into private.rate_counters (bucket, subject, window_start, hits) "
+         "values ('unknown_username:address', '127.0.0.1', "
+         "to_timestamp(floor(extract(epoch from now()) / 86400) * 86400), 300)"},
+        {"the address's sign-ins",
+         "insert into private.rate_counters (bucket, subject, window_start, hits) "
+         "values ('login:address', '127.0.0.1', "
+         "to_timestamp(floor(extract(epoch from now()) / 900) * 900), 60)"},
+        {"the name's sign-ins",
+         "insert into private.rate_counters (bucket, subject, window_start, hits) "
+         "select 'login:username', n, to_timestamp(floor(extract(epoch from now()) / 900) * 900), 20 "
+         "from unnest(array['cust', 'shop_a', 'nobody']) n"},
+    };
+    for (const auto &l : limits) {
+        SCOPED_TRACE(l.limit);
+        fresh();
+        su(QLatin1String(l.setup));
+        refusedAlike(fn("anon", "login", loginBody("nobody", kCustomerPin)));
+        refusedAlike(fn("anon", "login", loginBody("cust", "999999")));
+        refusedAlike(fn("anon", "login", loginBody("cust", "12ab")));
+        signsIn("cust", kCustomerPin, "cust", "owner");
+        signsIn("shop_a", kStaffPin, "shop", "staff");
+
+        // Five wrong PINs still lock the account; then even the right one is refused alike.
+        for (int i = 0; i < 5; ++i)
+            refusedAlike(fn("anon", "login", loginBody("shop_a", "999999")));
+        EXPECT_EQ(one("select locked_until > now() from private.user_secrets where user_id = '{SHOP}'"), "true");
+        const QString sessions = one("select count(*) from auth.sessions where user_id = '{SHOP}'");
+        refusedAlike(fn("anon", "login", loginBody("shop_a", kShopPin)));
+        EXPECT_EQ(one("select count(*) from auth.sessions where user_id = '{SHOP}'"), sessions)
+            << "no session for the locked account";
+    }
+}
+
+// Asking one name again tells nothing new: the checks of a name from elsewhere leave its owner's
+// own check, the step before the PIN, free.
+TEST_F(AccountWorld, ANamesChecksFromElsewhereLeaveItsOwnerIn)
+{
+    QString last;
+    for (int i = 0; i < 31; ++i)
+        last = fnFrom(QStringLiteral("198.51.100.7"), QStringLiteral("check-username"),
+                      QStringLiteral(R"({"username":"shop_a"})"))
+                   .json()
+                   .object()
+                   .value(QLatin1String("error"))
+                   .toString();
+    EXPECT_EQ(last, "rate_limited");
+    const Reply own = fn("anon", "check-username", R"({"username":"shop_a"})");
+    ASSERT_EQ(own.status, 200) << own.body.constData();
+    EXPECT_EQ(own.json().object().value(QLatin1String("exists")), true);
 }

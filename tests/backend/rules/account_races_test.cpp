@@ -1,5 +1,5 @@
-// Account calls sent at once: two registrations of one name make one account, and two username
-// changes inside the cooldown make one change.
+// Account calls sent at once: two registrations of one name make one account, two username
+// changes inside the cooldown make one change, and first e-mail code requests make one code.
 #include "world.h"
 
 #include <QJsonObject>
@@ -48,6 +48,23 @@ TEST_F(WorldTest, UsernameChangesAtOnceMakeOneChange)
     }
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(one("select count(*) from users where username like 'cust\\_%'"), "1");
+}
+
+// A first request has no code to wait behind yet: requests at once still make one code a minute.
+TEST_F(WorldTest, FirstEmailCodeRequestsAtOnceMakeOneCode)
+{
+    QList<BatchCall> calls;
+    for (int i = 0; i < 6; ++i)
+        calls.append({"customer", "POST", "/functions/v1/send-email-otp",
+                      QStringLiteral(R"({"mode": "verify", "email": "race@example.com"})")});
+    QStringList outcomes;
+    for (const Reply &r : atOnce(calls, "lock table private.email_codes in exclusive mode", 2))
+        outcomes << (r.status == 200 ? QStringLiteral("ok")
+                                     : r.json().object().value(QLatin1String("error")).toString());
+    EXPECT_EQ(outcomes.count(QStringLiteral("ok")), 1) << outcomes.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(outcomes.count(QStringLiteral("rate_limited")), 5) << outcomes.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(one("select count(*) from private.mail_outbox where to_address = 'race@example.com'"), "1");
+    EXPECT_EQ(one("select count(*) from private.email_code_sends"), "1");
 }
 
 } // namespace
