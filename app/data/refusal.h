@@ -60,6 +60,7 @@ enum class Refusal {
     // answered by the server functions
     CodeExpired,
     EmailChangeTooSoon,
+    EmailInUse,
     EmailInvalid,
     EmailNotVerified,
     NoCode,

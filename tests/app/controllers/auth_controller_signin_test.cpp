@@ -135,6 +135,36 @@ TEST_F(AuthControllerTest, UsernameCheckPushesTheNextStepOrExplainsUnderTheForm)
     EXPECT_EQ(bars.size(), 1);
 }
 
+TEST_F(AuthControllerTest, PastTheAddressLookupLimitTheOwnerStillReachesThePin)
+{
+    const TestUser owner = backend.createUser(QStringLiteral("customer"), QStringLiteral("behind_nat"));
+    // One unknown name counts for this address; the day's cap is then reached at once.
+    openOnly(QStringLiteral("/auth/username"));
+    await(controller->checkUsername(QStringLiteral("nobody_here"), false));
+    backend.sql(QStringLiteral("update private.rate_counters set hits = 300 "
+                               "where bucket = 'unknown_username:address'"));
+    const QString limited = friendlyError(Failure::refused(Refusal::RateLimited));
+
+    // Creating an account stays refused: whether the name exists is not told.
+    openOnly(QStringLiteral("/auth/username"));
+    await(controller->checkUsername(owner.username, true));
+    EXPECT_EQ(route(), QStringLiteral("/auth/username"));
+    EXPECT_TRUE(controller->errorText().startsWith(limited)) << controller->errorText().toStdString();
+
+    // Signing in goes on to the PIN, which decides: a wrong one is refused as any name would be,
+    // the right one signs in.
+    openOnly(QStringLiteral("/auth/username"));
+    await(controller->checkUsername(owner.username, false));
+    EXPECT_EQ(route(), QStringLiteral("/auth/login/pin"));
+    EXPECT_EQ(controller->errorText(), QString());
+    await(controller->login(kWrongPin));
+    EXPECT_FALSE(controller->currentUser());
+    EXPECT_TRUE(controller->errorText().startsWith(limited)) << controller->errorText().toStdString();
+    await(controller->login(kPin));
+    ASSERT_TRUE(controller->currentUser()) << controller->errorText().toStdString();
+    EXPECT_EQ(controller->currentUser()->id(), owner.id);
+}
+
 TEST_F(AuthControllerTest, ResultTextsOfCodesAndSupport)
 {
     const TestUser mailed = backend.createUser(QStringLiteral("customer"), QStringLiteral("mailed_user"),

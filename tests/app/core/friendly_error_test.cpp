@@ -79,6 +79,7 @@ TEST(FriendlyError, RefusalsSayTheirOwnText)
         {edge("no_code", 400), u"Aucun code actif, demandez-en un"},
         {edge("no_email", 400), u"Aucun e-mail sur le compte — récupération impossible"},
         {edge("email_invalid", 400), u"E-mail invalide"},
+        {edge("email_in_use", 409), u"Cet e-mail est déjà utilisé par un autre compte"},
         {edge("email_change_too_soon", 429), u"L'e-mail ne peut être changé qu'une fois tous les 7 jours"},
         {edge("rate_limited", 429), u"Trop de tentatives, patientez un instant et réessayez"},
         {edge("send_failed", 502), u"Échec de l'envoi de l'e-mail, réessayez plus tard"},

@@ -250,6 +250,12 @@ QCoro::Task<> AuthController::checkUsername(QString username, bool create)
     }
     if (!self)
         co_return;
+    // Past the address's lookup limit the check answers rate_limited for every name; sign-in
+    // still takes the right PIN then, so the owner goes on and the PIN decides.
+    if (failure && !create && refusalOf(failure) == Refusal::RateLimited) {
+        failure = nullptr;
+        push(u"/auth/login/pin"_s);
+    }
     if (failure)
         _setError(Failure::of(failure));
     _setLoading(false);
