@@ -91,4 +91,52 @@ TEST_F(MessageRate, ADayHoldsFiveHundredFromOneSender)
     EXPECT_EQ(send("customer"), "ok") << "a day later";
 }
 
+// A refusal says when the sender may write again: the whole seconds until every limit that
+// refused the message lets one more through.
+TEST_F(MessageRate, ARefusalCarriesTheSecondsUntilTheNextMessageGoes)
+{
+    struct Case
+    {
+        const char *name;
+        QString seed; // the sender's messages before the one refused
+        bool image;   // the refused message carries an image
+        int least, most;
+    };
+    const QString minute = QStringLiteral(
+        "insert into messages (shop_id, customer_id, sender_id, content, created_at) select '{A}', '{CUST}',"
+        " '{CUST}', 'm', now() - interval '20 seconds' + g * interval '10 milliseconds'"
+        " from generate_series(1, 30) g");
+    const QString day = QStringLiteral(
+        "insert into messages (shop_id, customer_id, sender_id, content, created_at) select '{A}', '{CUST}',"
+        " '{CUST}', 'd', now() - interval '20 hours' + g * interval '1 second' from generate_series(1, 500) g");
+    const QString images = QStringLiteral(
+        "insert into messages (shop_id, customer_id, sender_id, image_url, created_at) select '{A}', '{CUST}',"
+        " '{CUST}', 'https://x.test/i.jpg', now() - interval '23 hours' from generate_series(1, 10)");
+    const Case cases[] = {
+        // The oldest of the minute's 30 leaves it in about 40 seconds.
+        {"thirty in the minute", minute, false, 35, 41},
+        // The oldest of the day's 500 leaves it in about 4 hours.
+        {"five hundred in the day", day, false, 4 * 3600 - 5, 4 * 3600 + 2},
+        {"ten images in the day", images, true, 3600 - 5, 3600 + 1},
+        // Both limits hold: the later of the two.
+        {"the minute and the day", minute + QStringLiteral(";") + QString(day).replace("500", "470"), false,
+         4 * 3600 - 5, 4 * 3600 + 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        su("delete from messages");
+        su(c.seed);
+        QJsonObject row = text("customer", "hi");
+        if (c.image)
+            row.insert("image_url", "https://x.test/j.jpg");
+        const Reply r = rest("customer", "POST", "/rest/v1/messages", json(row));
+        ASSERT_EQ(outcomeOf(r), "rate_limited") << r.body.constData();
+        bool whole = false;
+        const int seconds = r.json().object().value("details").toString().toInt(&whole);
+        ASSERT_TRUE(whole) << r.body.constData();
+        EXPECT_GE(seconds, c.least);
+        EXPECT_LE(seconds, c.most);
+    }
+}
+
 } // namespace
