@@ -558,10 +558,18 @@ TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromThe
     EXPECT_EQ(Bidi::strip(form->summaryAmount()->text()), QStringLiteral("25 UM"));
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("25"));
     EXPECT_EQ(form->partialChip(), nullptr);
-    fill(form);
+    // What the failed attempt had is offered again: nothing to enter twice.
+    EXPECT_EQ(form->bank(), std::optional<QString>(QStringLiteral("sedad")));
+    EXPECT_EQ(form->bankCombo()->currentData().toString(), QStringLiteral("sedad"));
+    EXPECT_EQ(form->senderField()->text(), QStringLiteral("46000002"));
+    EXPECT_EQ(form->receipt(), files->answer);
+    EXPECT_EQ(form->firstRefusal(), std::nullopt);
     submit(form);
     EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
     EXPECT_EQ(customerOrders(), before + 1) << "nothing new placed";
+    EXPECT_EQ(one(QStringLiteral("select bank || ' ' || bank_phone from payment_proofs where order_id = $1"),
+                  {order}),
+              QStringLiteral("sedad 46000002"));
     EXPECT_EQ(proofsOf(order), 1);
     EXPECT_EQ(orderField(order, QStringLiteral("awaiting_proof")), QStringLiteral("false"));
 
