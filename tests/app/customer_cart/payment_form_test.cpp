@@ -564,6 +564,7 @@ TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromThe
     EXPECT_EQ(form->senderField()->text(), QStringLiteral("46000002"));
     EXPECT_EQ(form->receipt(), files->answer);
     EXPECT_EQ(form->firstRefusal(), std::nullopt);
+    shot(QStringLiteral("payment_receipt_offered_again_fr"));
     submit(form);
     EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
     EXPECT_EQ(customerOrders(), before + 1) << "nothing new placed";

@@ -523,6 +523,7 @@ TEST_F(CustomerChatTest, ATextPastTheRateStaysAsADraftAndTheBarSaysWhenToSend)
     chat = openChat(shopA.id);
     ASSERT_TRUE(chatReady(chat));
     EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Bonjour"));
+    shot(QStringLiteral("customer_chat_draft_fr"));
 
     // Once the minute is over it goes, and the draft with it.
     su(QStringLiteral("delete from messages where content = 'vite'"));

@@ -145,6 +145,7 @@ TEST_F(UpkeepEmailTest, ReplacingAVerifiedAddressAsksTheOwnersPinWhenTheServerWa
         QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
         if (!waitFor([&] { return pinDialog() && pinDialog()->isVisible(); }))
             return false;
+        shot(QStringLiteral("email_change_owner_pin_fr"));
         if (pin.isEmpty()) {
             kit::Overlay::instance().closeTop();
         } else {
