@@ -502,12 +502,14 @@ TEST_F(PaymentFormTest, AFailedReceiptSaysTheOrderIsSavedAndWaitsForIt)
 TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromTheOrders)
 {
     const int before = customerOrders();
+    std::optional<QString> picked;
     const auto failedCheckout = [&](const QString &nameFr, double qty) {
         openOnly(QStringLiteral("/home"));
         customer()->addToCart(product(nameFr), Decimal::fromDouble(qty));
         PaymentScreen *form = checkOutInCash();
         ASSERT_NE(form, nullptr);
         fill(form);
+        picked = form->receipt();
         revokeUploads();
         submit(form);
         restoreUploads();
@@ -562,7 +564,8 @@ TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromThe
     EXPECT_EQ(form->bank(), std::optional<QString>(QStringLiteral("sedad")));
     EXPECT_EQ(form->bankCombo()->currentData().toString(), QStringLiteral("sedad"));
     EXPECT_EQ(form->senderField()->text(), QStringLiteral("46000002"));
-    EXPECT_EQ(form->receipt(), files->answer);
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(form->receipt(), picked);
     EXPECT_EQ(form->firstRefusal(), std::nullopt);
     shot(QStringLiteral("payment_receipt_offered_again_fr"));
     submit(form);

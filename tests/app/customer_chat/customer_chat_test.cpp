@@ -525,10 +525,30 @@ TEST_F(CustomerChatTest, ATextPastTheRateStaysAsADraftAndTheBarSaysWhenToSend)
     EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Bonjour"));
     shot(QStringLiteral("customer_chat_draft_fr"));
 
+    // The same in Arabic, the draft still there.
+    language(QStringLiteral("ar"));
+    openOnly(QStringLiteral("/home"));
+    chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+    EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Bonjour"));
+    bars.clear();
+    click(chat->inputBar()->sendButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !chat->isSending(); }));
+    static const QRegularExpression waitAr(
+        QStringLiteral("^أرسلت رسائل كثيرة، يمكنك الكتابة مجدداً بعد (\\d+) ثانية$"));
+    EXPECT_TRUE(waitAr.match(bars.last().second).hasMatch()) << bars.last().second.toStdString();
+    shot(QStringLiteral("customer_chat_draft_ar"));
+    language(QStringLiteral("fr"));
+    openOnly(QStringLiteral("/home"));
+    chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+
     // Once the minute is over it goes, and the draft with it.
     su(QStringLiteral("delete from messages where content = 'vite'"));
     click(chat->inputBar()->sendButton());
-    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 1 && chat->inputBar()->text().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !chat->isSending() && chat->inputBar()->text().isEmpty(); }));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from messages where content = 'Bonjour'")),
+              QStringLiteral("1"));
     openOnly(QStringLiteral("/home"));
     chat = openChat(shopA.id);
     ASSERT_TRUE(chatReady(chat));

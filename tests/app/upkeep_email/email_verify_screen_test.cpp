@@ -134,6 +134,7 @@ TEST_F(UpkeepEmailTest, ReplacingAVerifiedAddressAsksTheOwnersPinWhenTheServerWa
     const testsupport::TestUser user = backend.createUser(QStringLiteral("customer"), QStringLiteral("zaynab"),
                                                           authtest::kPin, QStringLiteral("old@mail.co"));
     signIn(user);
+    acceptTerms();
     openOver(QStringLiteral("/auth/email"), purpose("change"));
     auto *screen = top<EmailVerifyScreen>();
     ASSERT_TRUE(screen);

@@ -111,7 +111,8 @@ TEST_F(MessageRate, ARefusalCarriesTheSecondsUntilTheNextMessageGoes)
         " '{CUST}', 'd', now() - interval '20 hours' + g * interval '1 second' from generate_series(1, 500) g");
     const QString images = QStringLiteral(
         "insert into messages (shop_id, customer_id, sender_id, image_url, created_at) select '{A}', '{CUST}',"
-        " '{CUST}', 'https://x.test/i.jpg', now() - interval '23 hours' from generate_series(1, 10)");
+        " '{CUST}', 'http://127.0.0.1/storage/v1/object/public/message-images/{A}/{CUST}/' || g || '.jpg',"
+        " now() - interval '23 hours' from generate_series(1, 10) g");
     const Case cases[] = {
         // The oldest of the minute's 30 leaves it in about 40 seconds.
         {"thirty in the minute", minute, false, 35, 41},
@@ -128,7 +129,9 @@ TEST_F(MessageRate, ARefusalCarriesTheSecondsUntilTheNextMessageGoes)
         su(c.seed);
         QJsonObject row = text("customer", "hi");
         if (c.image)
-            row.insert("image_url", "https://x.test/j.jpg");
+            row.insert("image_url", QStringLiteral("http://127.0.0.1/storage/v1/object/public/message-images/%1/%2/"
+                                                   "new.jpg")
+                                        .arg(idOf("shopA"), idOf("customer")));
         const Reply r = rest("customer", "POST", "/rest/v1/messages", json(row));
         ASSERT_EQ(outcomeOf(r), "rate_limited") << r.body.constData();
         bool whole = false;
