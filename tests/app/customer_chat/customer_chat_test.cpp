@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -500,19 +501,29 @@ TEST_F(CustomerChatTest, ATextPastTheRateStaysAsADraftAndTheBarSaysWhenToSend)
                       "select $1, $2, $2, 'vite', now() - interval '20 seconds' from generate_series(1, 30)"),
        {shopA.id, customer.id});
     ASSERT_TRUE(waitFor([&] { return seen.size() >= 30; })) << "no change for the seeded messages";
+    // The 30 of the minute, written 5 seconds ago: the next message may go in 55 seconds. The
+    // server's clock runs on meanwhile, so the wait told is that less the whole seconds gone by.
+    QElapsedTimer sinceHeld;
+    const auto holdTheLimit = [&] {
+        sinceHeld.start();
+        su(QStringLiteral(
+            "update messages set created_at = now() - interval '5 seconds' where content = 'vite'"));
+    };
+    const auto waitTold = [&](const QString &pattern) {
+        const QRegularExpressionMatch said = QRegularExpression(pattern).match(bars.last().second);
+        EXPECT_TRUE(said.hasMatch()) << bars.last().second.toStdString();
+        const int seconds = said.captured(1).toInt();
+        EXPECT_LE(seconds, 55);
+        EXPECT_GE(seconds, 55 - int(sinceHeld.elapsed() / 1000) - 1);
+    };
     CustomerChatScreen *chat = openChat(shopA.id);
     ASSERT_TRUE(chatReady(chat));
     typeInto(chat, QStringLiteral("Bonjour"));
     bars.clear();
+    holdTheLimit();
     click(chat->inputBar()->sendButton());
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !chat->isSending(); }));
-    // The oldest of the 30 leaves the minute 40 seconds after it was seeded.
-    static const QRegularExpression wait(
-        QStringLiteral("^Trop de messages envoyés : vous pourrez écrire de nouveau dans (\\d+) s$"));
-    const QRegularExpressionMatch said = wait.match(bars.last().second);
-    ASSERT_TRUE(said.hasMatch()) << bars.last().second.toStdString();
-    EXPECT_LE(said.captured(1).toInt(), 40);
-    EXPECT_GE(said.captured(1).toInt(), 30);
+    waitTold(QStringLiteral("^Trop de messages envoyés : vous pourrez écrire de nouveau dans (\\d+) s$"));
     EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Bonjour"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from messages where content = 'Bonjour'")),
               QStringLiteral("0"));
@@ -532,11 +543,10 @@ TEST_F(CustomerChatTest, ATextPastTheRateStaysAsADraftAndTheBarSaysWhenToSend)
     ASSERT_TRUE(chatReady(chat));
     EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Bonjour"));
     bars.clear();
+    holdTheLimit();
     click(chat->inputBar()->sendButton());
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !chat->isSending(); }));
-    static const QRegularExpression waitAr(
-        QStringLiteral("^أرسلت رسائل كثيرة، يمكنك الكتابة مجدداً بعد (\\d+) ثانية$"));
-    EXPECT_TRUE(waitAr.match(bars.last().second).hasMatch()) << bars.last().second.toStdString();
+    waitTold(QStringLiteral("^أرسلت رسائل كثيرة، يمكنك الكتابة مجدداً بعد (\\d+) ثانية$"));
     shot(QStringLiteral("customer_chat_draft_ar"));
     language(QStringLiteral("fr"));
     openOnly(QStringLiteral("/home"));
