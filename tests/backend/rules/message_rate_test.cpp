@@ -113,7 +113,8 @@ TEST_F(MessageRate, ARefusalCarriesTheSecondsUntilTheNextMessageGoes)
         " from generate_series(1, 500) g");
     const QString images = QStringLiteral(
         "insert into messages (shop_id, customer_id, sender_id, image_url, created_at)"
-        " select '{A}', '{CUST}', '{CUST}', 'http://127.0.0.1/storage/v1/object/public/message-images/{A}/{CUST}/' || g || '.jpg',"
+        " select '{A}', '{CUST}', '{CUST}',"
+        " 'http://127.0.0.1/storage/v1/object/public/message-images/{A}/{CUST}/' || g || '.jpg',"
         " now() - interval '23 hours' from generate_series(1, 10) g");
     const Case cases[] = {
         // The oldest of the minute's 30 leaves it in about 40 seconds.
