@@ -3,19 +3,17 @@
 #include "data/backend/edge_function_exception.h"
 #include "data/models/json_reader.h"
 
+#include "supabase/errors.h"
+
 #include <QJsonValue>
 
 #include <cmath>
 
 namespace {
 
-// A whole number the server function answered beside its refusal ("retry_in": 30); a number
-// written as text counts too. Anything else is none.
-std::optional<int> wholeNumberAt(const EdgeFunctionException &e, QLatin1StringView key)
+// A whole number, or one written as text; anything else is none.
+std::optional<int> wholeSeconds(const QJsonValue &value)
 {
-    if (!e.details())
-        return std::nullopt;
-    const QJsonValue value = e.details()->value(key);
     if (value.isDouble()) {
         const double number = value.toDouble();
         if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) < 1e9)
@@ -31,6 +29,14 @@ std::optional<int> wholeNumberAt(const EdgeFunctionException &e, QLatin1StringVi
     return std::nullopt;
 }
 
+// A whole number the server function answered beside its refusal ("retry_in": 30).
+std::optional<int> wholeNumberAt(const EdgeFunctionException &e, QLatin1StringView key)
+{
+    if (!e.details())
+        return std::nullopt;
+    return wholeSeconds(e.details()->value(key));
+}
+
 } // namespace
 
 Failure Failure::of(const std::exception &failure)
@@ -42,6 +48,10 @@ Failure Failure::of(const std::exception &failure)
             result.waitSeconds = wholeNumberAt(*e, QLatin1StringView("retry_in"));
         else if (result.refusal == Refusal::WrongCode)
             result.attemptsLeft = wholeNumberAt(*e, QLatin1StringView("attempts_left"));
+    } else if (const auto *e = dynamic_cast<const supabase::PostgrestException *>(&failure);
+               e && result.refusal == Refusal::RateLimited) {
+        // A row guard or procedure gives its wait as the refusal's detail.
+        result.waitSeconds = wholeSeconds(e->details);
     }
     // A malformed row names its model and key, and key names such as "offline_customer_id" hold
     // the words a network failure is known by: never kept.

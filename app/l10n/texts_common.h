@@ -146,6 +146,16 @@ inline constexpr Text myCustomers{u"زبنائي", u"Mes clients"};
 inline constexpr Text inviteCode{u"رمز الدعوة", u"Code d'invitation"};
 inline constexpr Text imageLimitReached{u"بلغت الحد الأقصى: 10 صور خلال 24 ساعة",
                                         u"Limite atteinte : 10 images par 24h"};
+// A message past the chat's rate: when the next one may go.
+inline constexpr Text chatSendAgainInSeconds{
+    u"أرسلت رسائل كثيرة، يمكنك الكتابة مجدداً بعد %1 ثانية",
+    u"Trop de messages envoyés : vous pourrez écrire de nouveau dans %1 s"};
+inline constexpr Text chatSendAgainInMinutes{
+    u"أرسلت رسائل كثيرة، يمكنك الكتابة مجدداً بعد %1 دقيقة",
+    u"Trop de messages envoyés : vous pourrez écrire de nouveau dans %1 min"};
+inline constexpr Text chatSendAgainInHours{
+    u"أرسلت رسائل كثيرة، يمكنك الكتابة مجدداً بعد %1 س %2 د",
+    u"Trop de messages envoyés : vous pourrez écrire de nouveau dans %1 h %2 min"};
 
 // Statistics and exports
 inline constexpr Text averageOrderValue{u"متوسط قيمة الطلب", u"Panier moyen"};

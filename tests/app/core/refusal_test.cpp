@@ -189,6 +189,35 @@ TEST(Refusal, ARateLimitCarriesItsWaitAndAWrongCodeItsAttempts)
     }
 }
 
+// A row guard or procedure gives its wait as the refusal's detail, the seconds as text.
+TEST(Refusal, ARowGuardsRateLimitCarriesItsWaitInItsDetail)
+{
+    struct Case
+    {
+        const char *name;
+        supabase::PostgrestException failure;
+        Refusal refusal;
+        std::optional<int> wait;
+    };
+    const QString limited = QStringLiteral("rate_limited");
+    const QString state = QStringLiteral("KR001");
+    const Case cases[] = {
+        {"the seconds as text", {limited, state, QStringLiteral("41")}, Refusal::RateLimited, 41},
+        {"with the status state", {limited, QStringLiteral("PT429"), QStringLiteral("7")}, Refusal::RateLimited,
+         7},
+        {"no detail", {limited, state}, Refusal::RateLimited, std::nullopt},
+        {"a detail that is no number", {limited, state, QStringLiteral("soon")}, Refusal::RateLimited,
+         std::nullopt},
+        {"a number beside another refusal", {QStringLiteral("out_of_stock"), state, QStringLiteral("41")},
+         Refusal::OutOfStock, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const Failure failure = Failure::of(c.failure);
+        EXPECT_EQ(failure.refusal, c.refusal) << c.name;
+        EXPECT_EQ(failure.waitSeconds, c.wait) << c.name;
+    }
+}
+
 TEST(Refusal, TheAppRaisesARefusalTyped)
 {
     const RefusalException raised(Refusal::Unauthorized);

@@ -3,6 +3,7 @@
 #include "cart_fixture.h"
 
 #include "core/utils/bidi.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/cart_screen.h"
 #include "presentation/screens/customer/cart_screen_add_product_sheet.h"
 #include "presentation/screens/customer/cart_screen_line_card.h"
@@ -272,6 +273,52 @@ TEST_F(CartScreenTest, EditingBannerSavesAndCancels)
     EXPECT_FALSE(customer()->isEditingOrder());
     EXPECT_TRUE(customer()->cart().isEmpty());
     EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/home"); }));
+}
+
+// An error belongs to the attempt that caused it: a refused save shows under the button until the
+// cart changes, and a new cart opened later shows nothing of it, though the controller still holds it.
+TEST_F(CartScreenTest, AnErrorShowsOnlyUnderTheCartItWasAbout)
+{
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
+    // An order that is not (or no longer) the customer's pending one: its save is refused.
+    customer()->editingOrderId = QStringLiteral("00000000-0000-4000-8000-0000000000ff");
+    CustomerCartScreen *cart = open();
+    ASSERT_NE(cart, nullptr);
+    auto *line = cart->findChild<QLabel *>(QStringLiteral("cartError"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisibleTo(cart));
+    const auto refusedSave = [&] {
+        pressMain(cart);
+        return waitFor([&] { return !customer()->isLoading() && line->isVisibleTo(cart); });
+    };
+    ASSERT_TRUE(refusedSave());
+    ASSERT_TRUE(customer()->error().has_value());
+    const QString said = orderRefusalText(*customer()->error());
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_EQ(line->text(), said);
+    EXPECT_EQ(route(), QStringLiteral("/customer/cart"));
+
+    // The cart changed: the refusal was about the one before.
+    customer()->addToCart(product(QStringLiteral("Lait")), 1_dec);
+    EXPECT_FALSE(line->isVisibleTo(cart));
+    ASSERT_TRUE(refusedSave()) << "the next attempt tells its own";
+    EXPECT_EQ(line->text(), said);
+
+    // The edit is given up; later the customer fills a new cart and opens it.
+    click(window->findChild<QToolButton *>(QStringLiteral("cartEditCancel")));
+    ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/home"); }));
+    ASSERT_TRUE(customer()->error().has_value()) << "still in the controller";
+    customer()->addToCart(product(QStringLiteral("Riz")), 1_dec);
+    cart = open();
+    ASSERT_NE(cart, nullptr);
+    line = cart->findChild<QLabel *>(QStringLiteral("cartError"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisibleTo(cart)) << line->text().toStdString();
+    EXPECT_EQ(cart->mainButton()->label(), QStringLiteral("Passer la commande"));
+
+    // Another operation's failure, while no attempt of the cart runs, is not the cart's either.
+    customer()->error = Failure::refused(Refusal::OrderFinalized);
+    EXPECT_FALSE(line->isVisibleTo(cart));
 }
 
 TEST_F(CartScreenTest, NoteStopsAtAThousandCharacters)

@@ -502,12 +502,14 @@ TEST_F(PaymentFormTest, AFailedReceiptSaysTheOrderIsSavedAndWaitsForIt)
 TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromTheOrders)
 {
     const int before = customerOrders();
+    std::optional<QString> picked;
     const auto failedCheckout = [&](const QString &nameFr, double qty) {
         openOnly(QStringLiteral("/home"));
         customer()->addToCart(product(nameFr), Decimal::fromDouble(qty));
         PaymentScreen *form = checkOutInCash();
         ASSERT_NE(form, nullptr);
         fill(form);
+        picked = form->receipt();
         revokeUploads();
         submit(form);
         restoreUploads();
@@ -558,10 +560,20 @@ TEST_F(PaymentFormTest, AnOrderWaitingForItsReceiptIsSentAgainOrCancelledFromThe
     EXPECT_EQ(Bidi::strip(form->summaryAmount()->text()), QStringLiteral("25 UM"));
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("25"));
     EXPECT_EQ(form->partialChip(), nullptr);
-    fill(form);
+    // What the failed attempt had is offered again: nothing to enter twice.
+    EXPECT_EQ(form->bank(), std::optional<QString>(QStringLiteral("sedad")));
+    EXPECT_EQ(form->bankCombo()->currentData().toString(), QStringLiteral("sedad"));
+    EXPECT_EQ(form->senderField()->text(), QStringLiteral("46000002"));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(form->receipt(), picked);
+    EXPECT_EQ(form->firstRefusal(), std::nullopt);
+    shot(QStringLiteral("payment_receipt_offered_again_fr"));
     submit(form);
     EXPECT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
     EXPECT_EQ(customerOrders(), before + 1) << "nothing new placed";
+    EXPECT_EQ(one(QStringLiteral("select bank || ' ' || bank_phone from payment_proofs where order_id = $1"),
+                  {order}),
+              QStringLiteral("sedad 46000002"));
     EXPECT_EQ(proofsOf(order), 1);
     EXPECT_EQ(orderField(order, QStringLiteral("awaiting_proof")), QStringLiteral("false"));
 

@@ -4,6 +4,7 @@
 #include "wait.h"
 #include "widget_test_support.h"
 
+#include "presentation/controllers/common/chat_drafts.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
 #include "presentation/screens/customer/customer_chat_screen.h"
@@ -27,10 +28,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -490,24 +493,96 @@ TEST_F(CustomerChatTest, ComposerKeepsTextUntilTheSendSucceeds)
 }
 
 // Past the backend's rate (30 messages a minute to one conversation) the text stays and the bar says
-// to wait.
-TEST_F(CustomerChatTest, ATextPastTheRateStaysAndTheBarSaysToWait)
+// when the next message may go. The refused text is kept as the conversation's draft: leaving the
+// chat and opening it again gives it back, until it is sent.
+TEST_F(CustomerChatTest, ATextPastTheRateStaysAsADraftAndTheBarSaysWhenToSend)
 {
     su(QStringLiteral("insert into messages (shop_id, customer_id, sender_id, content, created_at) "
                       "select $1, $2, $2, 'vite', now() - interval '20 seconds' from generate_series(1, 30)"),
        {shopA.id, customer.id});
     ASSERT_TRUE(waitFor([&] { return seen.size() >= 30; })) << "no change for the seeded messages";
+    // The 30 of the minute, written 5 seconds ago: the next message may go in 55 seconds. The
+    // server's clock runs on meanwhile, so the wait told is that less the whole seconds gone by.
+    QElapsedTimer sinceHeld;
+    const auto holdTheLimit = [&] {
+        sinceHeld.start();
+        su(QStringLiteral(
+            "update messages set created_at = now() - interval '5 seconds' where content = 'vite'"));
+    };
+    const auto waitTold = [&](const QString &pattern) {
+        const QRegularExpressionMatch said = QRegularExpression(pattern).match(bars.last().second);
+        EXPECT_TRUE(said.hasMatch()) << bars.last().second.toStdString();
+        const int seconds = said.captured(1).toInt();
+        EXPECT_LE(seconds, 55);
+        EXPECT_GE(seconds, 55 - int(sinceHeld.elapsed() / 1000) - 1);
+    };
     CustomerChatScreen *chat = openChat(shopA.id);
     ASSERT_TRUE(chatReady(chat));
-    KvTextField *field = chat->inputBar()->field();
-    field->setText(QStringLiteral("Bonjour"));
+    typeInto(chat, QStringLiteral("Bonjour"));
     bars.clear();
+    holdTheLimit();
     click(chat->inputBar()->sendButton());
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !chat->isSending(); }));
-    EXPECT_EQ(bars.last().second, QStringLiteral("Trop de tentatives, patientez un instant et réessayez"));
-    EXPECT_EQ(field->text(), QStringLiteral("Bonjour"));
+    waitTold(QStringLiteral("^Trop de messages envoyés : vous pourrez écrire de nouveau dans (\\d+) s$"));
+    EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Bonjour"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from messages where content = 'Bonjour'")),
               QStringLiteral("0"));
+
+    // Left and opened again: the refused text is still there.
+    openOnly(QStringLiteral("/home"));
+    ASSERT_TRUE(routeIs(QStringLiteral("/home")));
+    chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+    EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Bonjour"));
+    shot(QStringLiteral("customer_chat_draft_fr"));
+
+    // The same in Arabic, the draft still there.
+    language(QStringLiteral("ar"));
+    openOnly(QStringLiteral("/home"));
+    chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+    EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Bonjour"));
+    bars.clear();
+    holdTheLimit();
+    click(chat->inputBar()->sendButton());
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !chat->isSending(); }));
+    waitTold(QStringLiteral("^أرسلت رسائل كثيرة، يمكنك الكتابة مجدداً بعد (\\d+) ثانية$"));
+    shot(QStringLiteral("customer_chat_draft_ar"));
+    language(QStringLiteral("fr"));
+    openOnly(QStringLiteral("/home"));
+    chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+
+    // Once the minute is over it goes, and the draft with it.
+    su(QStringLiteral("delete from messages where content = 'vite'"));
+    click(chat->inputBar()->sendButton());
+    ASSERT_TRUE(waitFor([&] { return !chat->isSending() && chat->inputBar()->text().isEmpty(); }));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from messages where content = 'Bonjour'")),
+              QStringLiteral("1"));
+    openOnly(QStringLiteral("/home"));
+    chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+    EXPECT_TRUE(chat->inputBar()->text().isEmpty());
+}
+
+// The draft is the conversation's and the writer's: another shop's chat opens empty, and so does
+// the same chat for another account signed in on the same desk.
+TEST_F(CustomerChatTest, ADraftBelongsToItsConversationAndItsWriter)
+{
+    CustomerChatScreen *chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+    typeInto(chat, QStringLiteral("Pour Alpha"));
+    openOnly(QStringLiteral("/home"));
+    chat = openChat(shopB.id, QStringLiteral("Beta"));
+    EXPECT_TRUE(chat->inputBar()->text().isEmpty());
+    openOnly(QStringLiteral("/home"));
+    chat = openChat(shopA.id);
+    EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Pour Alpha"));
+    EXPECT_EQ(ChatDrafts::text(QStringLiteral("someone-else"), shopA.id), QString());
+    EXPECT_EQ(ChatDrafts::text(customer.id, shopA.id), QStringLiteral("Pour Alpha"));
+    // Emptied by hand: nothing is kept.
+    chat->inputBar()->clear();
+    EXPECT_EQ(ChatDrafts::text(customer.id, shopA.id), QString());
 }
 
 TEST_F(CustomerChatTest, ShopNotAmongMyShopsIsReadOnlyAndStillReportable)

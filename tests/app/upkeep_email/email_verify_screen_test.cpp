@@ -8,6 +8,8 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
+#include "kit/overlay.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,13 +98,6 @@ TEST_F(UpkeepEmailTest, TypedAddressIsCheckedTrimmedLowerCasedAndSentWithTheGive
     const Row rows[] = {
         {"no dot after the at", purpose("change"), QStringLiteral("a@b"), 0, invalid, {}},
         {"space inside", purpose("change"), QStringLiteral("a b@c.co"), 0, invalid, {}},
-        // Replacing a verified address needs the owner's PIN: sent without one, the backend refuses.
-        {"no PIN given",
-         purpose("change"),
-         QStringLiteral("new@mail.co"),
-         1,
-         QStringLiteral("Saisissez votre code d'origine pour continuer"),
-         {}},
         {"capitals and spaces", withPin, QStringLiteral("  A@B.CO "), 1, {}, QStringLiteral("a@b.co")},
     };
     for (const Row &row : rows) {
@@ -128,6 +123,65 @@ TEST_F(UpkeepEmailTest, TypedAddressIsCheckedTrimmedLowerCasedAndSentWithTheGive
                 row.sentTo);
         }
     }
+}
+
+// Replacing a verified address takes the owner's PIN. A customer's profile opens the screen with
+// none: the screen asks for it when the server wants it. Cancelled, it says why nothing went; a
+// wrong PIN says so and is asked for again; the right one sends the code to the new address.
+TEST_F(UpkeepEmailTest, ReplacingAVerifiedAddressAsksTheOwnersPinWhenTheServerWantsIt)
+{
+    useLanguage(QStringLiteral("fr"));
+    const testsupport::TestUser user = backend.createUser(QStringLiteral("customer"), QStringLiteral("zaynab"),
+                                                          authtest::kPin, QStringLiteral("old@mail.co"));
+    signIn(user);
+    acceptTerms();
+    openOver(QStringLiteral("/auth/email"), purpose("change"));
+    auto *screen = top<EmailVerifyScreen>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->emailField());
+    QTest::keyClicks(screen->emailField()->lineEdit(), QStringLiteral("new@mail.co"));
+    const auto pinDialog = [this] { return window->findChild<QWidget *>(QStringLiteral("ownerPinDialog")); };
+    const auto askAndAnswer = [&](const QString &pin) {
+        bars.clear();
+        QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+        if (!waitFor([&] { return pinDialog() && pinDialog()->isVisible(); }))
+            return false;
+        shot(QStringLiteral("email_change_owner_pin_fr"));
+        if (pin.isEmpty()) {
+            kit::Overlay::instance().closeTop();
+        } else {
+            auto *field = pinDialog()->findChild<PinCodeField *>();
+            if (!field)
+                return false;
+            typeDigits(field, pin);
+        }
+        return waitFor([&] { return !pinDialog(); });
+    };
+
+    const int before = requests(QStringLiteral("send-email-otp"));
+    ASSERT_TRUE(askAndAnswer(QString()));
+    settle();
+    EXPECT_EQ(lastBar(), QStringLiteral("Saisissez votre code d'origine pour continuer"));
+    EXPECT_EQ(bars.size(), 1) << "said once";
+    EXPECT_EQ(requests(QStringLiteral("send-email-otp")) - before, 1) << "the request that asked for it";
+    EXPECT_FALSE(screen->codeSent());
+
+    ASSERT_TRUE(askAndAnswer(QStringLiteral("999999")));
+    ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
+    settle();
+    EXPECT_EQ(lastBar(), QStringLiteral("Code PIN incorrect"));
+    EXPECT_FALSE(screen->codeSent());
+    EXPECT_TRUE(backend.mailOutbox(user.username).isEmpty());
+
+    // The wrong PIN is not kept: the next try asks again.
+    ASSERT_TRUE(askAndAnswer(authtest::kPin));
+    ASSERT_TRUE(waitFor([&] { return screen->codeSent(); }));
+    EXPECT_EQ(screen->countdown(), 60);
+    EXPECT_EQ(backend.mailOutbox(user.username).at(0).toObject().value(QStringLiteral("to")).toString(),
+              QStringLiteral("new@mail.co"));
+    typeDigits(screen->codeField(), outboxCode(user.username));
+    ASSERT_TRUE(waitFor([this] { return route() == QStringLiteral("/auth/lock"); }));
+    EXPECT_EQ(userColumn(user.id, QStringLiteral("email")), QJsonValue(QStringLiteral("new@mail.co")));
 }
 
 // A throttled answer stores its delay, shows the code input, counts down and says how long.

@@ -2,6 +2,7 @@
 // 500 a day from one sender to one conversation, the rest refused as images past their 10 a day.
 #include "world.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,6 +90,64 @@ TEST_F(MessageRate, ADayHoldsFiveHundredFromOneSender)
 
     su("update messages set created_at = now() - interval '25 hours' where content = 'x'");
     EXPECT_EQ(send("customer"), "ok") << "a day later";
+}
+
+// A refusal says when the sender may write again: the whole seconds until every limit that
+// refused the message lets one more through.
+TEST_F(MessageRate, ARefusalCarriesTheSecondsUntilTheNextMessageGoes)
+{
+    struct Case
+    {
+        const char *name;
+        QString seed; // the sender's messages before the one refused
+        bool image;   // the refused message carries an image
+        int seconds;  // the wait as of the seeding
+    };
+    const QString minute = QStringLiteral(
+        "insert into messages (shop_id, customer_id, sender_id, content, created_at) select '{A}', '{CUST}',"
+        " '{CUST}', 'm', now() - interval '20 seconds' + g * interval '10 milliseconds'"
+        " from generate_series(1, 30) g");
+    const QString day = QStringLiteral(
+        "insert into messages (shop_id, customer_id, sender_id, content, created_at) select '{A}', '{CUST}',"
+        " '{CUST}', 'd', now() - interval '20 hours' + g * interval '1 second'"
+        " from generate_series(1, 500) g");
+    const QString images = QStringLiteral(
+        "insert into messages (shop_id, customer_id, sender_id, image_url, created_at)"
+        " select '{A}', '{CUST}', '{CUST}',"
+        " 'http://127.0.0.1/storage/v1/object/public/message-images/{A}/{CUST}/' || g || '.jpg',"
+        " now() - interval '23 hours' from generate_series(1, 10) g");
+    const Case cases[] = {
+        // The oldest of the minute's 30 leaves it in about 40 seconds.
+        {"thirty in the minute", minute, false, 41},
+        // The oldest of the day's 500 leaves it in about 4 hours.
+        {"five hundred in the day", day, false, 4 * 3600 + 1},
+        {"ten images in the day", images, true, 3600},
+        // Both limits hold: the later of the two.
+        {"the minute and the day", minute + QStringLiteral(";") + QString(day).replace("500", "470"), false,
+         4 * 3600 + 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        su("delete from messages");
+        // The server's clock runs on while the request travels: the wait told is the one as of
+        // the seeding, less the whole seconds that went by since, never more.
+        QElapsedTimer sinceSeeded;
+        sinceSeeded.start();
+        su(c.seed);
+        QJsonObject row = text("customer", "hi");
+        const QString folder =
+            QStringLiteral("http://127.0.0.1/storage/v1/object/public/message-images/%1/%2/")
+                .arg(idOf("shopA"), idOf("customer"));
+        if (c.image)
+            row.insert("image_url", folder + "new.jpg");
+        const Reply r = rest("customer", "POST", "/rest/v1/messages", json(row));
+        ASSERT_EQ(outcomeOf(r), "rate_limited") << r.body.constData();
+        bool whole = false;
+        const int seconds = r.json().object().value("details").toString().toInt(&whole);
+        ASSERT_TRUE(whole) << r.body.constData();
+        EXPECT_LE(seconds, c.seconds);
+        EXPECT_GE(seconds, c.seconds - int(sinceSeeded.elapsed() / 1000) - 1);
+    }
 }
 
 } // namespace

@@ -353,8 +353,8 @@ QCoro::Task<std::optional<Failure>> AuthController::sendEmailCode(std::optional<
     }
     if (!self)
         co_return std::nullopt;
-    // A rate limit is the screen's to show, with its wait.
-    if (result && !result->is(Refusal::RateLimited))
+    // A rate limit is the screen's to show, with its wait; a missing PIN the screen's to ask for.
+    if (result && !result->is(Refusal::RateLimited) && !result->is(Refusal::PinRequired))
         _setError(*result);
     _setLoading(false);
     co_return result;

@@ -68,7 +68,7 @@ public:
                                   QString role, std::optional<QString> shopName,
                                   std::optional<QString> shopType);
     // None on success, else the failure; all but a rate limit (whose wait the screen counts down)
-    // are shown here too.
+    // and a missing owner PIN (which the screen asks for) are shown here too.
     QCoro::Task<std::optional<Failure>> sendEmailCode(std::optional<QString> email = std::nullopt,
                                                       std::optional<QString> ownerPin = std::nullopt);
     QCoro::Task<bool> confirmEmail(QString code);

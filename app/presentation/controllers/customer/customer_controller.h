@@ -249,6 +249,17 @@ public:
     {
         return CustomerOrders::proofRequestFor(order);
     }
+    // What the customer gave for an order's receipt that has not gone yet.
+    using ReceiptGiven = CustomerOrders::ReceiptGiven;
+    std::optional<ReceiptGiven> receiptGiven(const QString &orderId) const
+    {
+        return m_orders->receiptGiven(orderId);
+    }
+    void keepReceiptGiven(const QString &orderId, ReceiptGiven given)
+    {
+        m_orders->keepReceiptGiven(orderId, std::move(given));
+    }
+    void forgetReceiptGiven(const QString &orderId) { m_orders->forgetReceiptGiven(orderId); }
     QCoro::Task<bool> confirmDelivery(QString orderId)
     {
         return m_orders->confirmDelivery(std::move(orderId));

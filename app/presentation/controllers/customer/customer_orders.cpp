@@ -374,6 +374,7 @@ QCoro::Task<> CustomerOrders::cancelOrder(QString orderId)
         co_return;
     if (m_draft && m_draft->orderId == orderId)
         m_draft.reset();
+    m_receiptsGiven.remove(orderId);
     co_await loadMyOrders();
 }
 
@@ -386,6 +387,25 @@ PaymentRequest CustomerOrders::proofRequestFor(const OrderModel &order)
     // Its credit part was recorded when it was placed: the receipt pays the rest.
     request.amount = order.cashPart();
     return request;
+}
+
+std::optional<CustomerOrders::ReceiptGiven> CustomerOrders::receiptGiven(const QString &orderId) const
+{
+    const auto at = m_receiptsGiven.constFind(orderId);
+    if (at == m_receiptsGiven.constEnd())
+        return std::nullopt;
+    return *at;
+}
+
+void CustomerOrders::keepReceiptGiven(const QString &orderId, ReceiptGiven given)
+{
+    if (!orderId.isEmpty())
+        m_receiptsGiven.insert(orderId, std::move(given));
+}
+
+void CustomerOrders::forgetReceiptGiven(const QString &orderId)
+{
+    m_receiptsGiven.remove(orderId);
 }
 
 void CustomerOrders::sendProofFor(const OrderModel &order)

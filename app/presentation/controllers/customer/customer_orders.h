@@ -9,6 +9,7 @@
 #include "data/models/payment_request.h"
 #include "data/models/sale_payment.h"
 
+#include <QHash>
 #include <QList>
 
 // The customer's orders: checkout on credit or in cash, the payment form's draft order and its
@@ -49,6 +50,18 @@ public:
     // is attached to that order, nothing new is placed.
     void sendProofFor(const OrderModel &order);
     static PaymentRequest proofRequestFor(const OrderModel &order);
+    // What the customer gave for an order's receipt that has not gone yet, kept while signed in:
+    // the form opened again for that order starts from it.
+    struct ReceiptGiven
+    {
+        QString bank;
+        QString sender;
+        // The picked picture, a local file.
+        QString receipt;
+    };
+    std::optional<ReceiptGiven> receiptGiven(const QString &orderId) const;
+    void keepReceiptGiven(const QString &orderId, ReceiptGiven given);
+    void forgetReceiptGiven(const QString &orderId);
     QCoro::Task<bool> confirmDelivery(QString orderId);
     QCoro::Task<> loadMyOrders();
     QCoro::Task<> loadOrderHistory();
@@ -73,6 +86,7 @@ private:
         Decimal creditPart;
     };
     std::optional<Draft> m_draft;
+    QHash<QString, ReceiptGiven> m_receiptsGiven;
     // An edited order's total and the part of it on credit, as the backend now holds them.
     struct EditedPart
     {

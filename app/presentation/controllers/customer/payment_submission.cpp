@@ -98,9 +98,15 @@ QCoro::Task<PaymentSubmission::Result> PaymentSubmission::sendProof(CustomerCont
         m_proofKey.forDraft(QJsonArray{input.bank, input.sender, proofOrder.value_or(QString()), receipt,
                                        m_request.shopId, JsonReader::toJson(input.amount),
                                        paymentKindName(m_request.kind)});
+    // Until it has gone, what was given for the order's receipt is offered again, wherever the
+    // form is opened for that order next.
+    if (proofOrder && isOrder)
+        c->keepReceiptGiven(*proofOrder, {input.bank, input.sender, receipt});
     try {
         co_await c->submitPaymentProof(input.bank, input.sender, proofOrder, receipt, m_request.shopId,
                                        input.amount, m_request.kind, key);
+        if (c && proofOrder && isOrder)
+            c->forgetReceiptGiven(*proofOrder);
     } catch (const std::exception &e) {
         if (!self)
             co_return {};

@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/owner_pin_dialog.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
 #include "kit/guard.h"
@@ -275,9 +276,28 @@ QCoro::Task<> EmailVerifyScreen::_send()
     const kit::Guard self(this);
     QPointer<AuthController> auth = m_auth;
     const QString key = _cooldownKey();
-    const std::optional<Failure> answer = co_await auth->sendEmailCode(email, m_ownerPin);
+    std::optional<Failure> answer = co_await auth->sendEmailCode(email, m_ownerPin);
     if (!self || !auth)
         co_return;
+    // Replacing a verified address takes the owner's PIN: asked for here when the server wants it,
+    // whoever opened the screen, then the same request goes again with it.
+    if (answer && answer->is(Refusal::PinRequired) && !m_ownerPin) {
+        const std::optional<QString> pin = co_await askOwnerPin(this);
+        if (!self || !auth)
+            co_return;
+        if (!pin) {
+            AppSnackbar::error(friendlyError(*answer));
+            co_return;
+        }
+        m_ownerPin = pin;
+        answer = co_await auth->sendEmailCode(email, m_ownerPin);
+        if (!self || !auth)
+            co_return;
+    }
+    // A PIN the server did not take is not sent again: the next try asks for it anew.
+    if (answer && (answer->is(Refusal::PinIncorrect) || answer->is(Refusal::PinInvalid) ||
+                   answer->is(Refusal::AccountLocked)))
+        m_ownerPin.reset();
     if (!answer) {
         m_codeSent = true;
         co_await m_countdown->start(key, auth->resendSeconds);

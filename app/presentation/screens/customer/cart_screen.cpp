@@ -117,11 +117,23 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
     column->addWidget(m_header);
     column->addWidget(m_body, 1);
 
-    m_controller->cart.subscribe(this, [this] { rebuild(); });
+    // The error line tells what became of this screen's last checkout or save, and only while the
+    // cart is the one it was about: what another operation left in the controller, or an attempt
+    // on an earlier cart, is not this cart's.
+    const auto cartChanged = [this] {
+        if (!m_attempting)
+            m_failure.reset();
+        rebuild();
+    };
+    m_controller->cart.subscribe(this, cartChanged);
     m_controller->catalog.subscribe(this, [this] { rebuild(); });
-    m_controller->editingOrderId.subscribe(this, [this] { rebuild(); });
+    m_controller->editingOrderId.subscribe(this, cartChanged);
     m_controller->isLoading.subscribe(this, [this] { refreshPanel(); });
-    m_controller->error.subscribe(this, [this] { refreshPanel(); });
+    m_controller->error.subscribe(this, [this] {
+        if (m_attempting && m_controller)
+            m_failure = m_controller->error();
+        refreshPanel();
+    });
     rebuild();
 }
 
@@ -341,19 +353,33 @@ void CustomerCartScreen::refreshPanel()
     m_total->setText(Fmt::exactMoney(m_controller->cartTotal()));
     m_main->setLabel(m_controller->isEditingOrder() ? Texts::saveChanges(l) : Texts::placeOrder(l));
     m_main->setLoading(m_controller->isLoading());
-    const std::optional<Failure> error = m_controller->error();
-    m_error->setText(error ? orderRefusalText(*error) : QString());
-    m_error->setVisible(error.has_value());
+    m_error->setText(m_failure ? orderRefusalText(*m_failure) : QString());
+    m_error->setVisible(m_failure.has_value());
 }
 
 void CustomerCartScreen::pressMain()
 {
-    if (!m_controller || m_controller->isLoading() || m_checkingOut)
+    if (!m_controller || m_controller->isLoading() || m_checkingOut || m_attempting)
         return;
-    if (m_controller->isEditingOrder())
-        kit::spawn(m_controller->editOrder(), "saving the edited order");
+    kit::spawn(_attempt(), m_controller->isEditingOrder() ? "saving the edited order" : "checkout");
+}
+
+QCoro::Task<> CustomerCartScreen::_attempt()
+{
+    const kit::Guard self(this);
+    QPointer<CustomerController> c = m_controller;
+    m_attempting = true;
+    m_failure.reset();
+    refreshPanel();
+    // What the controller reports while this runs is this attempt's (see the error subscription).
+    if (c->isEditingOrder())
+        co_await c->editOrder();
     else
-        kit::spawn(_checkout(), "checkout");
+        co_await _checkout();
+    if (!self)
+        co_return;
+    m_attempting = false;
+    refreshPanel();
 }
 
 QCoro::Task<> CustomerCartScreen::_checkout()

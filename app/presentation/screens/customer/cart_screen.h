@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/failure.h"
 #include "presentation/controllers/customer/cart_item.h"
 
 #include <QCoroTask>
@@ -51,6 +52,8 @@ private:
     void rebuild();
     void refreshPanel();
     void pressMain();
+    // The checkout or the save of the edited order, whose failure the error line then shows.
+    QCoro::Task<> _attempt();
     QCoro::Task<> _checkout();
     QCoro::Task<> _showAddProduct();
 
@@ -64,5 +67,8 @@ private:
     QLabel *m_total;
     AppButton *m_main;
     QLabel *m_error;
+    // The failure of this screen's last attempt, while the cart is still the one it was about.
+    std::optional<Failure> m_failure;
+    bool m_attempting = false;
     bool m_checkingOut = false;
 };

@@ -22,12 +22,14 @@
 #include "presentation/widgets/common/photo_picker.h"
 
 #include "kit/guard.h"
+#include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/spawn.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,6 +138,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
     outer->addWidget(m_header);
     outer->addWidget(scroll, 1);
 
+    offerReceiptGiven();
     refreshAmount();
     refreshBanks();
     if (!m_shopId.isEmpty())
@@ -145,6 +148,26 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [] { AppSnackbar::info(Texts::payCurrentDebtToContinue(AppLocalizations::current())); },
             Qt::QueuedConnection);
+    }
+}
+
+void PaymentScreen::offerReceiptGiven()
+{
+    if (isEdit() || !isOrder() || !m_request.orderId)
+        return;
+    auto *controller = kit::Registry::instance().find<CustomerController>();
+    const std::optional<CustomerController::ReceiptGiven> given =
+        controller ? controller->receiptGiven(*m_request.orderId) : std::nullopt;
+    if (!given)
+        return;
+    if (!m_bank && !given->bank.isEmpty())
+        m_bank = given->bank;
+    if (m_sender->text().isEmpty())
+        m_sender->setText(given->sender);
+    // A picture no longer on the disk is picked again.
+    if (!given->receipt.isEmpty() && QFileInfo::exists(given->receipt)) {
+        m_receipt = given->receipt;
+        m_receiptBox->setFile(given->receipt);
     }
 }
 

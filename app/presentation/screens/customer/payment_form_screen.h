@@ -92,6 +92,8 @@ private:
     void refreshRest();
     void copyNumber();
     void setSubmitting(bool submitting);
+    // Fills in what the customer gave for this order's receipt before, when it has not gone yet.
+    void offerReceiptGiven();
     QCoro::Task<> loadBanks();
     // Tells what a submission came to, leaving the form after a success.
     void showOutcome(const PaymentSubmission::Result &result);

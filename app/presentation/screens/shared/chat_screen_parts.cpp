@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
+#include "presentation/controllers/common/chat_drafts.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/chat_composer.h"
@@ -16,6 +17,7 @@
 #include "kit/spawn.h"
 
 #include <QJsonValue>
+#include <QPlainTextEdit>
 #include <QVariant>
 
 namespace {
@@ -23,6 +25,22 @@ namespace {
 bool isCustomer(ConversationFeed::Side side)
 {
     return side == ConversationFeed::Side::Customer;
+}
+
+// Why a message did not go; past the rate, when the next one may.
+QString refusedText(const Failure &failure)
+{
+    if (!failure.is(Refusal::RateLimited) || !failure.waitSeconds || *failure.waitSeconds <= 0)
+        return friendlyError(failure);
+    const AppLocalizations &l = AppLocalizations::current();
+    const int seconds = *failure.waitSeconds;
+    if (seconds < 60)
+        return Texts::chatSendAgainInSeconds(l).arg(seconds);
+    // Rounded up: the message goes at the time said, never before it is allowed.
+    const int minutes = (seconds + 59) / 60;
+    if (minutes < 60)
+        return Texts::chatSendAgainInMinutes(l).arg(minutes);
+    return Texts::chatSendAgainInHours(l).arg(minutes / 60).arg(minutes % 60);
 }
 
 } // namespace
@@ -47,6 +65,10 @@ ChatScreenParts::ChatScreenParts(Options options, QWidget *screen)
     view.input = m_composer;
     view.notice = m_options.notice;
     m_view = new ConversationView(std::move(view));
+    // What was left unsent in this conversation comes back, and what is typed is kept as it goes.
+    m_composer->setText(ChatDrafts::text(mineId(), otherId()));
+    connect(m_composer->editor(), &QPlainTextEdit::textChanged, this,
+            [this] { ChatDrafts::keep(mineId(), otherId(), m_composer->text()); });
 }
 
 const QString &ChatScreenParts::otherId() const
@@ -95,21 +117,27 @@ QCoro::Task<> ChatScreenParts::sendText()
         co_return;
     const kit::Guard self(this);
     const Calls calls = m_options.calls;
+    const QString mine = mineId();
+    const QString other = otherId();
     setSending(true);
-    QString failure;
+    std::optional<Failure> failure;
     try {
         co_await calls.send(text, std::nullopt);
     } catch (const std::exception &error) {
-        failure = friendlyError(error);
+        failure = Failure::of(error);
     }
-    if (!self)
+    if (!self) {
+        // Stored after the chat closed: its draft is no longer one.
+        if (!failure)
+            ChatDrafts::forgetIf(mine, other, text);
         co_return;
+    }
     setSending(false);
-    // The text stays in the composer until the message is really stored.
-    if (failure.isEmpty())
+    // The text stays in the composer, and in the draft, until the message is really stored.
+    if (!failure)
         m_composer->clear();
     else
-        AppSnackbar::error(failure);
+        AppSnackbar::error(refusedText(*failure));
 }
 
 void ChatScreenParts::setSending(bool sending)
@@ -138,7 +166,7 @@ QCoro::Task<> ChatScreenParts::sendImage()
         co_await calls.send(std::nullopt, url);
     } catch (const std::exception &error) {
         if (self)
-            AppSnackbar::error(friendlyError(error));
+            AppSnackbar::error(refusedText(Failure::of(error)));
     }
 }
 
