@@ -283,7 +283,9 @@ TEST_F(ShopPosSaleTest, PartPaymentAsksForTheRestOverTheLimit)
               "Limite de crédit dépassée — restant : 500 UM, requis : 700 UM.");
     save(sell);
     ASSERT_NE(waitButton("posConfirmCancel"), nullptr);
-    EXPECT_TRUE(window->findChild<QLabel *>("posConfirmText")->text().contains("requis : 700 UM."));
+    EXPECT_TRUE(window->findChild<QLabel *>("posConfirmText")
+                    ->text()
+                    .contains("requis : " + Bidi::ltr("700 UM") + "."));
     click(shownButton("posConfirmCancel"));
     ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
     EXPECT_EQ(sell->mode(), "part");
@@ -363,13 +365,15 @@ TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
     sell->_setMode("debt");
     auto *warning = sell->findChild<QLabel *>("posCreditWarning");
     ASSERT_TRUE(waitFor([&] { return warning->isVisible(); }));
-    EXPECT_EQ(warning->text(), "Limite de crédit dépassée — restant : 10.5 UM, requis : 11.25 UM.");
+    // Each amount with its unit is one left-to-right run.
+    EXPECT_EQ(warning->text(), "Limite de crédit dépassée — restant : " + Bidi::ltr("10.5 UM") +
+                                   ", requis : " + Bidi::ltr("11.25 UM") + ".");
     save(sell);
     QPushButton *pay = waitButton("posConfirmPay");
     ASSERT_NE(pay, nullptr);
     EXPECT_EQ(window->findChild<QLabel *>("posConfirmText")->text(),
-              "Limite de crédit de ce client dépassée.\nCrédit restant : 10.5 UM — requis : 11.25 UM."
-              "\n\nLa vente sera complétée en espèces.");
+              "Limite de crédit de ce client dépassée.\nCrédit restant : " + Bidi::ltr("10.5 UM") +
+                  " — requis : " + Bidi::ltr("11.25 UM") + ".\n\nLa vente sera complétée en espèces.");
     click(pay);
     ASSERT_TRUE(saved(1));
     EXPECT_EQ(one("select total::text || ' ' || credit_amount::text from orders"), "11.25 0");
