@@ -130,27 +130,26 @@ void fitColumns(QFileDialog *dialog)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
-// The side bar as wide as its longest place name, so none is cut.
-void fitSidebar(QFileDialog *dialog)
+// The side bar as wide as its longest place name, so none is cut, up to `most`: a longer name
+// wraps rather than take the files' room.
+void fitSidebar(QFileDialog *dialog, int most)
 {
     auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
     auto *splitter = dialog->findChild<QSplitter *>(QStringLiteral("splitter"));
     if (!sidebar || !splitter)
         return;
+    sidebar->setWordWrap(true);
+    sidebar->setUniformItemSizes(false);
     const int names = static_cast<QAbstractItemView *>(sidebar)->sizeHintForColumn(0);
-    const int width = names + 2 * sidebar->frameWidth() + sidebar->spacing() * 2 + 4;
+    const int width = std::min(names + 2 * sidebar->frameWidth() + 2 * sidebar->spacing() + 4, most);
     sidebar->setMinimumWidth(width);
     const int index = splitter->indexOf(sidebar);
     QList<int> sizes = splitter->sizes();
-    if (index < 0 || index >= sizes.size())
+    if (index < 0 || sizes.size() != 2)
         return;
-    int total = 0;
-    for (const int size : std::as_const(sizes))
-        total += size;
-    for (int &size : sizes)
-        size = 1;
+    const int total = std::max(sizes[0] + sizes[1], 2 * width);
     sizes[index] = width;
-    sizes[1 - index] = std::max(1, total - width);
+    sizes[1 - index] = total - width;
     splitter->setSizes(sizes);
 }
 
@@ -213,12 +212,13 @@ QCoro::Task<std::optional<QString>> runDialog(QFileDialog *raw, const platform::
     applyTexts(dialog, texts);
     fitColumns(dialog);
     pathInOrder(dialog);
-    fitSidebar(dialog);
-    // No wider than the window it opens over, never narrower than its controls.
+    // No wider than the window it opens over, never narrower than its controls; the side bar
+    // takes at most three tenths of it.
+    const int width = std::min(dialog->sizeHint().width(), roomFor(dialog));
+    fitSidebar(dialog, width * 3 / 10);
     const int least = dialog->minimumSizeHint().width();
     dialog->setMinimumWidth(least);
-    dialog->resize(std::max(least, std::min(dialog->sizeHint().width(), roomFor(dialog))),
-                   dialog->sizeHint().height());
+    dialog->resize(std::max(least, width), dialog->sizeHint().height());
     dialog->open();
     const std::optional<int> result = co_await dialogResult(dialog.data());
     std::optional<QString> chosen;

@@ -3,6 +3,7 @@
 
 #include "gateway_client.h"
 #include "scripted_server.h"
+#include "visual_order.h"
 
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
@@ -360,6 +361,13 @@ TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
     EXPECT_EQ(quantity(sell), "0.25");
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "11.25 UM");
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posLineDetail")->text()), "Au kilo · 45 UM × 0.25 kg = 11.25 UM");
+    // Each amount with its unit is one run, read in order on a screen of either direction.
+    const QString detail = sell->findChild<QLabel *>("posLineDetail")->text();
+    EXPECT_TRUE(detail.contains(Bidi::ltr("45 UM")) && detail.contains(Bidi::ltr("11.25 UM")));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const QString shown = testsupport::visualOrder(detail, direction);
+        EXPECT_TRUE(shown.contains("45 UM") && shown.contains("11.25 UM")) << shown.toStdString();
+    }
 
     clientWith(sell, 10.5, 0);
     sell->_setMode("debt");

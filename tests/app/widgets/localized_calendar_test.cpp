@@ -92,8 +92,9 @@ TEST(LocalizedCalendars, EveryPickerNamesMonthsAndDaysInTheInterfaceLanguageWhol
             ASSERT_EQ(names.size(), 7);
             auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
             ASSERT_NE(days, nullptr);
-            QFont bold = days->font();
-            bold.setBold(true);
+            const QFont bold = calendar->headerTextFormat().font();
+            // Sized to the header's own font: the view does not cut them by a larger one.
+            EXPECT_EQ(days->textElideMode(), Qt::ElideNone);
             for (int column = 0; column < 7; ++column) {
                 const int day = (int(language.firstDay) - 1 + column) % 7 + 1;
                 const QString name = names.at(column);
@@ -135,8 +136,7 @@ TEST(LocalizedCalendars, ANarrowCalendarFallsBackToNamesThatFit)
         QCoreApplication::processEvents();
         auto *days = calendar.findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
         ASSERT_NE(days, nullptr);
-        QFont bold = days->font();
-        bold.setBold(true);
+        const QFont bold = calendar.headerTextFormat().font();
         const QStringList names = calendar.dayNames();
         ASSERT_EQ(names.size(), 7);
         for (int column = 0; column < 7; ++column)
@@ -144,9 +144,8 @@ TEST(LocalizedCalendars, ANarrowCalendarFallsBackToNamesThatFit)
                 << names.at(column).toStdString();
         calendar.resize(460, 260);
         QCoreApplication::processEvents();
-        EXPECT_EQ(calendar.horizontalHeaderFormat(),
-                  l10n->isFrench() ? QCalendarWidget::ShortDayNames : QCalendarWidget::LongDayNames)
-            << "back to the longest names that fit";
+        EXPECT_EQ(calendar.horizontalHeaderFormat(), QCalendarWidget::LongDayNames)
+            << "whole names again once they fit";
     }
 }
 

@@ -36,6 +36,14 @@ LocalizedCalendar::LocalizedCalendar(const AppLocalizations &l10n, QWidget *pare
     // No colour for weekends, in the header or the days.
     for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
         setWeekdayTextFormat(day, QTextCharFormat());
+    // Day names a size below the days: whole Arabic names fit a phone's column.
+    QTextCharFormat header;
+    QFont names = font();
+    names.setPixelSize(int(TextSize::small));
+    names.setBold(true);
+    header.setFont(names);
+    header.setForeground(AppTheme::inkMuted());
+    setHeaderTextFormat(header);
     setStyleSheet(
         QStringLiteral("QToolButton { color: %1; background: transparent; %2 }\n"
                        "QWidget#qt_calendar_navigationbar { background: %3; }\n"
@@ -43,8 +51,12 @@ LocalizedCalendar::LocalizedCalendar(const AppLocalizations &l10n, QWidget *pare
             .arg(css(AppTheme::ink()), AppStyle::font(TextSize::body, TextWeight::bold),
                  css(AppTheme::surface()), css(AppTheme::accent())));
     m_days = findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
-    if (m_days)
-        m_days->installEventFilter(this);
+    if (m_days) {
+        // The names are chosen to fit the header's font; the view would cut them by its own.
+        m_days->setTextElideMode(Qt::ElideNone);
+        // The viewport's own size: the view's resize comes before the viewport follows it.
+        m_days->viewport()->installEventFilter(this);
+    }
 }
 
 QLocale LocalizedCalendar::localeOf(const AppLocalizations &l10n)
@@ -66,7 +78,8 @@ QStringList LocalizedCalendar::dayNames() const
 
 bool LocalizedCalendar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_days && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (m_days && watched == m_days->viewport() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fitDayNames();
     return QCalendarWidget::eventFilter(watched, event);
 }
@@ -75,10 +88,7 @@ void LocalizedCalendar::fitDayNames()
 {
     if (!m_days || m_days->width() <= 0)
         return;
-    // The header row is drawn bold in the view's font.
-    QFont font = m_days->font();
-    font.setBold(true);
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(headerTextFormat().font());
     const int column = m_days->viewport()->width() / 7 - kNamePadding;
     const auto widest = [&](QLocale::FormatType format, bool standalone) {
         int width = 0;
