@@ -24,6 +24,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTemporaryFile>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUuid>
 
@@ -188,8 +189,13 @@ protected:
 
 void pathInOrder(QFileDialog *dialog)
 {
-    if (auto *lookIn = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo")))
-        lookIn->installEventFilter(new PathInOrder(lookIn));
+    auto *lookIn = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"));
+    if (!lookIn)
+        return;
+    lookIn->installEventFilter(new PathInOrder(lookIn));
+    // A long path is cut in its middle rather than widen the dialog past its window.
+    lookIn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    lookIn->setMinimumContentsLength(10);
 }
 
 // How wide the dialog may be: the app's window it opens over, else the screen.
@@ -212,14 +218,30 @@ QCoro::Task<std::optional<QString>> runDialog(QFileDialog *raw, const platform::
     applyTexts(dialog, texts);
     fitColumns(dialog);
     pathInOrder(dialog);
+    // Its tool buttons at their icon's size, whatever an application's style sheet makes of tool
+    // buttons: six of them must leave room for the path in a phone-wide window.
+    dialog->setStyleSheet(QStringLiteral("QToolButton { padding: 2px; min-width: 0; min-height: 0; }"));
+    // Choosing a file to open makes no folder, and the view is chosen by the caller: room for the
+    // path instead.
+    if (dialog->acceptMode() == QFileDialog::AcceptOpen) {
+        for (const char *name : {"newFolderButton", "listModeButton", "detailModeButton"}) {
+            if (auto *button = dialog->findChild<QToolButton *>(QString::fromLatin1(name)))
+                button->hide();
+        }
+    }
+    // Measured as it will show, style sheets applied.
+    dialog->ensurePolished();
     // No wider than the window it opens over, never narrower than its controls; the side bar
     // takes at most three tenths of it.
     const int width = std::min(dialog->sizeHint().width(), roomFor(dialog));
     fitSidebar(dialog, width * 3 / 10);
+    dialog->resize(width, dialog->sizeHint().height());
+    dialog->open();
+    // Its least width is known once shown, style sheets and all.
     const int least = dialog->minimumSizeHint().width();
     dialog->setMinimumWidth(least);
-    dialog->resize(std::max(least, width), dialog->sizeHint().height());
-    dialog->open();
+    if (dialog->width() != std::max(least, width))
+        dialog->resize(std::max(least, width), dialog->height());
     const std::optional<int> result = co_await dialogResult(dialog.data());
     std::optional<QString> chosen;
     if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
