@@ -17,6 +17,11 @@ inline constexpr Text lookInLabel{u"البحث في:", u"Regarder dans :"};
 inline constexpr Text fileTypeLabel{u"نوع الملف:", u"Type de fichier :"};
 inline constexpr Text folderKind{u"مجلد", u"Dossier"};
 inline constexpr Text fileKindOf{u"ملف %1", u"Fichier %1"};
+// A file's size, %1 the number in English digits.
+inline constexpr Text sizeInBytes{u"%1 بايت", u"%1 o"};
+inline constexpr Text sizeInKilobytes{u"%1 كيلوبايت", u"%1 Ko"};
+inline constexpr Text sizeInMegabytes{u"%1 ميغابايت", u"%1 Mo"};
+inline constexpr Text sizeInGigabytes{u"%1 غيغابايت", u"%1 Go"};
 inline constexpr Text returnAction{u"إرجاع", u"Retourner"};
 inline constexpr Text close{u"إغلاق", u"Fermer"};
 inline constexpr Text save{u"حفظ", u"Enregistrer"};

@@ -13,7 +13,8 @@ inline constexpr Text productNoLongerAvailable{u"لم يعد هذا المنتج
                                                u"Ce produit n'est plus disponible — retirez-le"};
 inline constexpr Text onlyLeftAdjustQuantity{u"المتوفّر الآن %1 فقط — عدّل الكمية",
                                              u"Il ne reste que %1 — ajustez la quantité"};
-inline constexpr Text priceChanged{u"تغيّر السعر إلى %1 UM", u"Le prix a changé : %1 UM"};
+// %1: the new price with its unit.
+inline constexpr Text priceChanged{u"تغيّر السعر إلى %1", u"Le prix a changé : %1"};
 inline constexpr Text editingOrder{u"أنت تعدّل طلباً", u"Vous modifiez une commande"};
 inline constexpr Text placeOrder{u"إرسال الطلب", u"Passer la commande"};
 inline constexpr Text saveChanges{u"حفظ التغييرات", u"Enregistrer"};

@@ -388,12 +388,12 @@ inline constexpr Text partialAmountBelowTotal{u"المبلغ الجزئي يجب
                                               u"Le montant partiel doit être inférieur au total"};
 inline constexpr Text chooseCustomer{u"اختر العميل", u"Choisir le client"};
 inline constexpr Text saleRecorded{u"تم تسجيل البيع", u"Vente enregistrée"};
+// %1 and %2: amounts with their unit.
 inline constexpr Text customerCreditLimitExceededDetail{
-    u"تجاوزت حد الدين المسموح لهذا الزبون.\nالمتبقي من حد الدين: %1 UM — المطلوب: %2 UM.",
-    u"Limite de crédit de ce client dépassée.\nCrédit restant : %1 UM — requis : %2 UM."};
-inline constexpr Text creditLimitExceededDetail{
-    u"تجاوز حد الدين — المتبقي: %1 UM، المطلوب: %2 UM.",
-    u"Limite de crédit dépassée — restant : %1 UM, requis : %2 UM."};
+    u"تجاوزت حد الدين المسموح لهذا الزبون.\nالمتبقي من حد الدين: %1 — المطلوب: %2.",
+    u"Limite de crédit de ce client dépassée.\nCrédit restant : %1 — requis : %2."};
+inline constexpr Text creditLimitExceededDetail{u"تجاوز حد الدين — المتبقي: %1، المطلوب: %2.",
+                                                u"Limite de crédit dépassée — restant : %1, requis : %2."};
 
 // Shop sell screen sheets
 inline constexpr Text noResults{u"لا نتائج", u"Aucun résultat"};
@@ -479,8 +479,8 @@ inline constexpr Text expenseMarketing{u"تسويق", u"Marketing"};
 inline constexpr Text navDashboard{u"الرئيسية", u"Tableau de bord"};
 
 // Order card report
-inline constexpr Text pendingOrderSummary{u"طلب معلّق بقيمة %1 UM من %2",
-                                          u"Commande en attente de %1 UM par %2"};
+// %1: the total with its unit.
+inline constexpr Text pendingOrderSummary{u"طلب معلّق بقيمة %1 من %2", u"Commande en attente de %1 par %2"};
 inline constexpr Text summaryACustomer{u"زبون", u"un client"};
 
 // Product form screen

@@ -4,7 +4,9 @@
 #include "korvani/picture.h"
 #include "korvani/plugins.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -12,14 +14,21 @@
 #include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QListView>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTemporaryFile>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUuid>
 
+#include <algorithm>
 #include <utility>
 
 namespace plugins {
@@ -33,8 +42,8 @@ QWidget *dialogParent()
 }
 
 // What the dialog's views show of a file: dates in digits whatever the system's locale (the
-// model's own follow it, often English), and the type of a folder or a file in the caller's words
-// when given. Names stay as they are: the dialog fills its file name field from them.
+// model's own follow it, often English), and the type of a folder or a file and its size in the
+// caller's words when given. Names stay as they are: the dialog fills its file name field from them.
 class DialogEntries final : public QIdentityProxyModel
 {
 public:
@@ -56,10 +65,13 @@ public:
             return m_texts.fileKind.arg(files->fileInfo(source).suffix().toUpper()).trimmed();
         if (index.column() == kDateColumn && !value.toString().isEmpty())
             return files->lastModified(source).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        if (index.column() == kSizeColumn && !folder && m_texts.fileSize)
+            return m_texts.fileSize(files->size(source));
         return value;
     }
 
 private:
+    static constexpr int kSizeColumn = 1;
     static constexpr int kTypeColumn = 2;
     static constexpr int kDateColumn = 3;
     platform::FileDialogTexts m_texts;
@@ -119,20 +131,117 @@ void fitColumns(QFileDialog *dialog)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
+// The side bar as wide as its longest place name, so none is cut, up to `most`: a longer name
+// wraps rather than take the files' room.
+void fitSidebar(QFileDialog *dialog, int most)
+{
+    auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *splitter = dialog->findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (!sidebar || !splitter)
+        return;
+    sidebar->setWordWrap(true);
+    sidebar->setUniformItemSizes(false);
+    const int names = static_cast<QAbstractItemView *>(sidebar)->sizeHintForColumn(0);
+    const int width = std::min(names + 2 * sidebar->frameWidth() + 2 * sidebar->spacing() + 4, most);
+    sidebar->setMinimumWidth(width);
+    const int index = splitter->indexOf(sidebar);
+    QList<int> sizes = splitter->sizes();
+    if (index < 0 || sizes.size() != 2)
+        return;
+    const int total = std::max(sizes[0] + sizes[1], 2 * width);
+    sizes[index] = width;
+    sizes[1 - index] = total - width;
+    splitter->setSizes(sizes);
+}
+
+// Draws the folder chooser's path as one left-to-right run, as Qt's own chooser does otherwise
+// (cut in the middle when long): in a right-to-left window "/tmp/photos" would read "tmp/photos/".
+class PathInOrder final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (!combo || event->type() != QEvent::Paint)
+            return QObject::eventFilter(watched, event);
+        QStylePainter painter(combo);
+        painter.setPen(combo->palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        option.iconSize = combo->iconSize();
+        option.currentIcon = combo->itemIcon(combo->currentIndex());
+        option.subControls = QStyle::SC_All;
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const int room = field.width() - option.iconSize.width() - 4;
+        const QString path = option.fontMetrics.elidedText(combo->currentText(), Qt::ElideMiddle, room);
+        option.currentText = path.isEmpty() ? path : QChar(0x2066) + path + QChar(0x2069);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return true;
+    }
+};
+
+void pathInOrder(QFileDialog *dialog)
+{
+    auto *lookIn = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"));
+    if (!lookIn)
+        return;
+    lookIn->installEventFilter(new PathInOrder(lookIn));
+    // A long path is cut in its middle rather than widen the dialog past its window.
+    lookIn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    lookIn->setMinimumContentsLength(10);
+}
+
+// How wide the dialog may be: the app's window it opens over, else the screen.
+int roomFor(const QFileDialog *dialog)
+{
+    if (const QWidget *parent = dialog->parentWidget())
+        return parent->window()->width();
+    const QScreen *screen = dialog->screen();
+    return screen ? screen->availableGeometry().width() : dialog->sizeHint().width();
+}
+
 // Runs a dialog without a nested event loop; none when it was cancelled or went away.
 QCoro::Task<std::optional<QString>> runDialog(QFileDialog *raw, const platform::FileDialogTexts &texts = {})
 {
     QPointer<QFileDialog> dialog(raw);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    // Qt's own dialog (no native one on this desktop): its entries read in order, and never
-    // narrower than its controls, whatever the width of the app's window it opens over.
+    // Qt's own dialog (no native one on this desktop): its entries read in order.
     dialog->setProxyModel(new DialogEntries(texts, dialog));
     dialog->setItemDelegate(new IsolatedCells(dialog));
     applyTexts(dialog, texts);
     fitColumns(dialog);
-    dialog->setMinimumWidth(dialog->minimumSizeHint().width());
-    dialog->resize(dialog->sizeHint().expandedTo(dialog->minimumSize()));
+    pathInOrder(dialog);
+    // Its tool buttons at their icon's size, whatever an application's style sheet makes of tool
+    // buttons: six of them must leave room for the path in a phone-wide window.
+    dialog->setStyleSheet(QStringLiteral("QToolButton { padding: 2px; min-width: 0; min-height: 0; }"));
+    // Choosing a file to open makes no folder, and the view is chosen by the caller: room for the
+    // path instead.
+    if (dialog->acceptMode() == QFileDialog::AcceptOpen) {
+        for (const char *name : {"newFolderButton", "listModeButton", "detailModeButton"}) {
+            if (auto *button = dialog->findChild<QToolButton *>(QString::fromLatin1(name)))
+                button->hide();
+        }
+    }
+    // Measured as it will show, style sheets applied.
+    dialog->ensurePolished();
+    // No wider than the window it opens over, never narrower than its controls; the side bar
+    // takes at most three tenths of it.
+    const int width = std::min(dialog->sizeHint().width(), roomFor(dialog));
+    fitSidebar(dialog, width * 3 / 10);
+    dialog->resize(width, dialog->sizeHint().height());
     dialog->open();
+    // Its least width is known once shown, style sheets and all.
+    const int least = dialog->minimumSizeHint().width();
+    dialog->setMinimumWidth(least);
+    if (dialog->width() != std::max(least, width))
+        dialog->resize(std::max(least, width), dialog->height());
     const std::optional<int> result = co_await dialogResult(dialog.data());
     std::optional<QString> chosen;
     if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())

@@ -1,5 +1,5 @@
 // korvani_screens <folder> [--accounts <file>]: renders every route of the table that has a screen,
-// plus the forced-update screen, to <folder>/<route>_<language>.png at 480 px on the offscreen
+// plus the forced-update screen, the calendars and the picture dialog, to <folder>/<route>_<language>.png at 480 px on the offscreen
 // platform, signed in as the route's role with its sample argument, against the backend named by
 // KORVANI_BACKEND_URL and KORVANI_PUBLISHABLE_KEY (seeded with backend/seed). One line per picture;
 // the exit status is 1 when a route throws, cannot be opened, paints a single colour or paints
@@ -8,15 +8,20 @@
 #include "core/config/app_config.h"
 #include "core/theme/app_theme.h"
 #include "data/backend/supabase_service.h"
+#include "data/services/storage_service.h"
 #include "data/services/auth_service.h"
+#include "l10n/app_localizations.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
+#include "presentation/screens/shop/customer_dialogs.h"
+#include "presentation/screens/shop/stock_date_picker.h"
 #include "presentation/screens/shared/onboard_screen.h"
 #include "presentation/screens/shared/update_screen.h"
 #include "presentation/widgets/common/app_logo.h"
+#include "presentation/widgets/common/date_range_picker.h"
 #include "routes/app_pages.h"
 
 #include "demo_account.h"
@@ -30,6 +35,7 @@
 #include "kit/ui_locale.h"
 
 #include "korvani/platform.h"
+#include "file_dialog_plugin.h"
 #include "secure_storage_plugin.h"
 
 #include "supabase/auth.h"
@@ -39,12 +45,15 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QSettings>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -149,6 +158,47 @@ QString fileName(const QString &route, const QString &language)
     return name + u'_' + language + QStringLiteral(".png");
 }
 
+// The engine's side for the file dialog's picture: the gallery's column is the app's window.
+class GalleryShell final : public platform::Shell
+{
+public:
+    explicit GalleryShell(QWidget *root) : m_root(root) {}
+    QWidget *rootView() const override { return m_root; }
+    QString assetsPath() const override { return {}; }
+    QStringList arguments() const override { return {}; }
+
+private:
+    QWidget *m_root;
+};
+
+QCoro::Task<> expiryPicker()
+{
+    const QDate tomorrow = CustomerDialogs::tomorrow();
+    co_await CustomerDialogs::pickDate(tomorrow, tomorrow.addYears(5), CustomerDialogs::initialExpiry({}));
+}
+
+QCoro::Task<> stockPicker()
+{
+    const QDate tomorrow = CustomerDialogs::tomorrow();
+    co_await StockDatePicker::pick(tomorrow, tomorrow.addDays(30), tomorrow.addYears(5),
+                                   AppLocalizations::current());
+}
+
+QCoro::Task<> periodPicker()
+{
+    const QDate today = kit::Clock::current().now().date();
+    co_await DateRangePicker::pick(today.addYears(-3), today, std::nullopt, AppLocalizations::current());
+}
+
+QCoro::Task<> picturePicker()
+{
+    try {
+        co_await StorageService::instance().pickImage();
+    } catch (const std::exception &) {
+        // Closed without a picture.
+    }
+}
+
 class Gallery
 {
 public:
@@ -205,6 +255,8 @@ public:
             co_await renderUpdateScreen(language);
         for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
             co_await renderWhatsNew(language);
+        for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
+            co_await renderDialogs(language);
         co_await signInAs(QString());
         // Nothing left in flight when the program ends.
         kit::Registry::instance().clear();
@@ -317,6 +369,72 @@ private:
         } catch (const std::exception &e) {
             fail(path, QStringLiteral("what's new"), language, QString::fromUtf8(e.what()));
         }
+    }
+
+    // The calendars over the shop's clients, and the picture dialog over a window of the column's
+    // width: the dialogs a route's picture never shows.
+    QCoro::Task<> renderDialogs(const QString &language)
+    {
+        const struct
+        {
+            const char *name;
+            QCoro::Task<> (*open)();
+        } pickers[] = {{"picker_credit_expiry", expiryPicker},
+                       {"picker_stock_date", stockPicker},
+                       {"picker_period", periodPicker}};
+        for (const auto &picker : pickers) {
+            const QString path = QDir(m_folder).filePath(
+                QStringLiteral("%1_%2.png").arg(QLatin1String(picker.name), language));
+            try {
+                co_await signInAs(QStringLiteral("shop"));
+                kit::Locale::instance().setLanguage(language);
+                co_await settleOverlays();
+                kit::Router &router = kit::Router::instance();
+                kit::spawn(leave(router.offAllNamed(QStringLiteral("/shop/clients"))), "gallery route");
+                co_await settle();
+                co_await settleOverlays();
+                kit::spawn(picker.open(), "gallery picker");
+                co_await kit::delay(std::chrono::milliseconds(400));
+                save(path, QString::fromLatin1(picker.name), language, m_column.grab().toImage());
+                co_await settleOverlays();
+            } catch (const std::exception &e) {
+                fail(path, QString::fromLatin1(picker.name), language, QString::fromUtf8(e.what()));
+            }
+        }
+
+        const QString path = QDir(m_folder).filePath(QStringLiteral("file_dialog_%1.png").arg(language));
+        QTemporaryDir pictures;
+        try {
+            kit::Locale::instance().setLanguage(language);
+            // A folder of the same few pictures in both languages.
+            for (const auto &[name, bytes] :
+                 {std::pair{"receipt.png", 126}, std::pair{"shop_front.jpg", 3000},
+                  std::pair{"products_2026.webp", 2400000}}) {
+                QFile file(QDir(pictures.path()).filePath(QString::fromLatin1(name)));
+                if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(bytes, 'x')) != bytes)
+                    throw std::runtime_error("cannot write the dialog's sample files");
+            }
+            QDir(pictures.path()).mkdir(QStringLiteral("photos"));
+            QSettings().setValue(QStringLiteral("file_dialog/picture_folder"), pictures.path());
+            platform::install<platform::Shell>(std::make_shared<GalleryShell>(&m_column));
+            platform::install<platform::FileDialog>(std::make_shared<plugins::DesktopFileDialog>());
+            kit::spawn(picturePicker(), "gallery file dialog");
+            QFileDialog *dialog = nullptr;
+            for (int waited = 0; !dialog && waited < 3000; waited += 50) {
+                co_await kit::delay(std::chrono::milliseconds(50));
+                dialog = m_column.findChild<QFileDialog *>();
+            }
+            if (!dialog)
+                throw std::runtime_error("the file dialog did not open");
+            co_await kit::delay(std::chrono::milliseconds(600));
+            save(path, QStringLiteral("file dialog"), language, dialog->grab().toImage());
+            dialog->reject();
+        } catch (const std::exception &e) {
+            fail(path, QStringLiteral("file dialog"), language, QString::fromUtf8(e.what()));
+        }
+        co_await kit::delay(std::chrono::milliseconds(100));
+        platform::install<platform::FileDialog>(nullptr);
+        platform::install<platform::Shell>(nullptr);
     }
 
     // The application's logo stored as the demo shop's photo: an address the carousel can load.

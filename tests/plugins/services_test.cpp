@@ -8,6 +8,7 @@
 #include "share_sheet_plugin.h"
 #include "sms_code_plugin.h"
 #include "user_verification_plugin.h"
+#include "visual_order.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -24,11 +25,14 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
+#include <QListView>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QSettings>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
@@ -425,7 +429,8 @@ TEST(FileDialog, APictureIsPickedInTheAppsWordsFromThePicturesFolderThenTheLastO
     platform::ImagePickOptions options;
     options.texts = {QStringLiteral("اختيار صورة"), QStringLiteral("الصور"), QStringLiteral("اسم الملف:"),
                      QStringLiteral("فتح"),         QStringLiteral("إلغاء"), QStringLiteral("البحث في:"),
-                     QStringLiteral("نوع الملف:"),  QStringLiteral("مجلد"),  QStringLiteral("ملف %1")};
+                     QStringLiteral("نوع الملف:"),  QStringLiteral("مجلد"),  QStringLiteral("ملف %1"),
+                     {}};
     plugins::DesktopFileDialog files;
     auto chosen = files.pickImage(platform::ImageSource::Gallery, options);
     QFileDialog *d = waitForDialog<QFileDialog>();
@@ -510,6 +515,111 @@ TEST(FileDialog, APictureIsPickedInTheAppsWordsFromThePicturesFolderThenTheLastO
 
     platform::install<platform::Shell>(nullptr);
     delete window;
+    QApplication::setLayoutDirection(before);
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// Records the text the folder chooser draws as its current path.
+class PathRecorder final : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ComboBoxLabel)
+            drawn = static_cast<const QStyleOptionComboBox *>(option)->currentText;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QString drawn;
+};
+
+// The picture dialog over a narrow window, in either direction: no wider than the window, sizes in
+// the caller's words, the side bar's names whole, and the folder's path in its own order.
+TEST(FileDialog, APictureDialogFitsItsWindowAndReadsInOrder)
+{
+    QTemporaryDir base;
+    // A home whose name is longer than the side bar's own: it lists it.
+    const QString home = QDir(base.path()).filePath(QStringLiteral("Ordinateur"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Pictures")));
+    {
+        QFile f(home + QStringLiteral("/Pictures/small.png"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(126, 'x'));
+    }
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(base.path()).filePath(QStringLiteral("config")).toUtf8());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QDir(base.path()).filePath(QStringLiteral("config")));
+    const Qt::LayoutDirection before = QApplication::layoutDirection();
+    plugins::DesktopFileDialog files;
+    for (const auto &[direction, width] :
+         {std::pair{Qt::RightToLeft, 520}, std::pair{Qt::LeftToRight, 480}}) {
+        SCOPED_TRACE(width);
+        QApplication::setLayoutDirection(direction);
+        auto *window = new QWidget;
+        window->resize(width, 800);
+        platform::install<platform::Shell>(std::make_shared<TestShell>(window));
+        platform::ImagePickOptions options;
+        options.texts.title = QStringLiteral("Choisir une image");
+        options.texts.folder = QStringLiteral("Dossier");
+        options.texts.fileSize = [](qint64 bytes) { return QStringLiteral("%1 octets").arg(bytes); };
+        auto chosen = files.pickImage(platform::ImageSource::Gallery, options);
+        QFileDialog *d = waitForDialog<QFileDialog>();
+        ASSERT_NE(d, nullptr);
+        QApplication::processEvents();
+
+        EXPECT_LE(d->width(), width) << "no wider than its window";
+        EXPECT_GE(d->width(), d->minimumSizeHint().width());
+
+        // Sizes in the caller's words, as one run.
+        auto *tree = d->findChild<QTreeView *>("treeView");
+        ASSERT_NE(tree, nullptr);
+        QModelIndex picture;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QModelIndex first = tree->model()->index(0, 0, tree->rootIndex());
+                picture =
+                    tree->model()->match(first, Qt::DisplayRole, "small", 1, Qt::MatchContains).value(0);
+                return picture.isValid() && !picture.siblingAtColumn(1).data().toString().isEmpty();
+            },
+            5000));
+        EXPECT_EQ(drawnText(tree, picture.siblingAtColumn(1)),
+                  QChar(0x2068) + QStringLiteral("126 octets") + QChar(0x2069));
+
+        // The side bar holds its longest name.
+        auto *sidebar = d->findChild<QListView *>("sidebar");
+        ASSERT_NE(sidebar, nullptr);
+        EXPECT_TRUE(sidebar->model()
+                        ->match(sidebar->model()->index(0, 0), Qt::DisplayRole, "Ordinateur",
+                                1, Qt::MatchExactly)
+                        .size() == 1);
+        EXPECT_GE(sidebar->viewport()->width(),
+                  static_cast<QAbstractItemView *>(sidebar)->sizeHintForColumn(0));
+
+        // The path reads from its leading slash, left to right.
+        auto *lookIn = d->findChild<QComboBox *>("lookInCombo");
+        ASSERT_NE(lookIn, nullptr);
+        PathRecorder recorder;
+        lookIn->setStyle(&recorder);
+        lookIn->repaint();
+        ASSERT_FALSE(recorder.drawn.isEmpty());
+        const QString path = testsupport::visualOrder(recorder.drawn, direction, lookIn->font());
+        EXPECT_TRUE(path.startsWith(QLatin1Char('/'))) << path.toStdString();
+        EXPECT_FALSE(path.endsWith(QLatin1Char('/'))) << path.toStdString();
+        if (const QString shots = qEnvironmentVariable("KORVANI_WIDGET_SHOTS"); !shots.isEmpty())
+            d->grab().save(shots + QStringLiteral("/file_dialog_%1.png").arg(width));
+        lookIn->setStyle(nullptr);
+
+        d->reject();
+        EXPECT_FALSE(wait(std::move(chosen)));
+        platform::install<platform::Shell>(nullptr);
+        delete window;
+    }
     QApplication::setLayoutDirection(before);
     qputenv("HOME", oldHome);
     if (oldConfig.isNull())

@@ -3,6 +3,10 @@
 #include "l10n/interface_language.h"
 
 #include <QList>
+#include <QStringView>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -39,6 +43,38 @@ bool bidiPatternHasLetter(const QString &pattern)
             return true;
     }
     return false;
+}
+
+bool bidiIsSign(QChar c)
+{
+    return c == u'+' || c == u'-' || c == QChar(0x2212);
+}
+
+bool bidiIsWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Where the amount that ends just before `unit` (the index of " UM") starts; -1 when no number
+// stands there.
+qsizetype bidiAmountStart(const QString &text, qsizetype unit)
+{
+    qsizetype start = unit;
+    // A compact amount's suffix: "1.2K UM".
+    if (start >= 2 && QStringView(u"KMBT").contains(text.at(start - 1)) && text.at(start - 2).isDigit())
+        --start;
+    const auto numeric = [](QChar c) { return c.isDigit() || c == u',' || c == u'.'; };
+    while (start > 0 && numeric(text.at(start - 1)))
+        --start;
+    // Separators lead no number ("de ,5 UM" keeps its comma outside).
+    while (start < unit && !text.at(start).isDigit())
+        ++start;
+    if (start >= unit || !text.at(start).isDigit())
+        return -1;
+    // A sign belongs to the amount when no word runs into it ("+250 UM", not "A-250 UM").
+    if (start > 0 && bidiIsSign(text.at(start - 1)) && (start == 1 || !bidiIsWordChar(text.at(start - 2))))
+        --start;
+    return start;
 }
 
 } // namespace
@@ -86,6 +122,68 @@ QString strip(const QString &text)
             plain += c;
     }
     return plain;
+}
+
+QString amounts(const QString &text)
+{
+    static const QString unit = QStringLiteral(" UM");
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(unit); at >= 0; at = text.indexOf(unit, at + unit.size())) {
+        const qsizetype end = at + unit.size();
+        // "UM" as a word of its own: not "UMX", not "UM2".
+        if (end < text.size() && bidiIsWordChar(text.at(end)))
+            continue;
+        const qsizetype start = bidiAmountStart(text, at);
+        if (start < copied)
+            continue;
+        const bool isolated =
+            start > 0 && text.at(start - 1) == QChar(lri) && end < text.size() && text.at(end) == QChar(pdi);
+        if (isolated)
+            continue;
+        out += QStringView(text).mid(copied, start - copied);
+        out += ltr(text.mid(start, end - start));
+        copied = end;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+QString stored(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QString shown = amounts(text);
+    // Letters inside isolates (the amounts' unit, any run kept isolated) do not count.
+    int leftToRight = 0, rightToLeft = 0, depth = 0;
+    std::optional<bool> first;
+    for (const QChar c : shown) {
+        const char16_t code = c.unicode();
+        if (code >= lri && code <= fsi) {
+            ++depth;
+            continue;
+        }
+        if (code == pdi) {
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        if (depth > 0)
+            continue;
+        const QChar::Direction direction = c.direction();
+        if (direction == QChar::DirL) {
+            ++leftToRight;
+            first = first.value_or(false);
+        } else if (direction == QChar::DirR || direction == QChar::DirAL) {
+            ++rightToLeft;
+            first = first.value_or(true);
+        }
+    }
+    const bool rightToLeftText = rightToLeft != leftToRight
+                                     ? rightToLeft > leftToRight
+                                     : first.value_or(InterfaceLanguage::direction() == Qt::RightToLeft);
+    return bidiWrapped(rightToLeftText ? rli : lri, shown);
 }
 
 } // namespace Bidi

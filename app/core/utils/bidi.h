@@ -31,4 +31,14 @@ QString compose(const QString &pattern, std::initializer_list<QString> parts);
 // The text without isolates and direction marks: for the backend, files, PDFs and checks on words.
 QString strip(const QString &text);
 
+// Each amount with its unit in `text` ("560 UM", "+1,250.5 UM", "1.2K UM") isolated left to right,
+// unless it already is: for texts stored without their isolates (notices) or written with a
+// literal unit, so the number and " UM" stay together in a line of either script.
+QString amounts(const QString &text);
+
+// A stored text (a notice's title or body, kept without isolates) as a view shows it: its amounts
+// isolated again, and the whole isolated in the direction most of its letters take, so a French
+// notice reads left to right on an Arabic screen even when it opens with an Arabic name.
+QString stored(const QString &text);
+
 } // namespace Bidi

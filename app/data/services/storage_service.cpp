@@ -1,5 +1,6 @@
 #include "data/services/storage_service.h"
 
+#include "core/utils/file_size.h"
 #include "data/backend/supabase_service.h"
 
 #include "kit/clock.h"
@@ -77,9 +78,13 @@ QCoro::Task<std::optional<QString>> StorageService::pickImage(bool fromCamera)
     options.quality = imageQuality;
     options.preferRearCamera = true;
     const AppLocalizations &l = AppLocalizations::current();
-    options.texts = {Texts::chooseImageTitle(l), Texts::imagesFilter(l), Texts::fileNameLabel(l),
-                     Texts::openAction(l),       Texts::cancel(l),       Texts::lookInLabel(l),
-                     Texts::fileTypeLabel(l),    Texts::folderKind(l),   Texts::fileKindOf(l)};
+    // The localisations live as long as the program.
+    options.texts = {
+        Texts::chooseImageTitle(l), Texts::imagesFilter(l),
+        Texts::fileNameLabel(l),    Texts::openAction(l),
+        Texts::cancel(l),           Texts::lookInLabel(l),
+        Texts::fileTypeLabel(l),    Texts::folderKind(l),
+        Texts::fileKindOf(l),       [words = &l](qint64 bytes) { return fileSizeText(bytes, *words); }};
     const std::optional<QString> picked = co_await dialog->pickImage(
         fromCamera ? platform::ImageSource::Camera : platform::ImageSource::Gallery, options);
     if (!picked)

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,8 @@ struct FileDialogTexts
     QString fileType; // the label of the type filter
     QString folder;   // the type of a folder
     QString fileKind; // the type of a file, "%1" its extension in capitals
+    // How a file's size reads, from its bytes, in the caller's words and digits.
+    std::function<QString(qint64 bytes)> fileSize;
 };
 
 struct ImagePickOptions

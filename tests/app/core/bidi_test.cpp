@@ -100,4 +100,79 @@ TEST(Bidi, StripRemovesIsolatesAndMarksOnly)
     EXPECT_EQ(Bidi::strip(QString()), QString());
 }
 
+// Stored texts come back without their isolates: each amount and its unit is one run again.
+TEST(Bidi, AmountsIsolateEachNumberWithItsUnitOnce)
+{
+    const auto run = [](const char16_t *text) { return Bidi::ltr(QString::fromUtf16(text)); };
+    struct Case
+    {
+        QString text, expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("طلب جديد من أمينة بقيمة 560 UM"),
+         QStringLiteral("طلب جديد من أمينة بقيمة ") + run(u"560 UM")},
+        {QStringLiteral("Nouvelle commande de أمينة الزبونة : 680 UM"),
+         QStringLiteral("Nouvelle commande de أمينة الزبونة : ") + run(u"680 UM")},
+        // Two amounts, grouped and with decimals, then punctuation after the unit.
+        {QStringLiteral("Crédit restant : 1,250.5 UM — requis : 40 UM."),
+         QStringLiteral("Crédit restant : ") + run(u"1,250.5 UM") + QStringLiteral(" — requis : ") +
+             run(u"40 UM") + QStringLiteral(".")},
+        {QStringLiteral("المتبقي: 3 UM، المطلوب: 7 UM"),
+         QStringLiteral("المتبقي: ") + run(u"3 UM") + QStringLiteral("، المطلوب: ") + run(u"7 UM")},
+        // The compact forms and a sign that starts the amount.
+        {QStringLiteral("1.2K UM و 3M UM"), run(u"1.2K UM") + QStringLiteral(" و ") + run(u"3M UM")},
+        {QStringLiteral("رصيد +250 UM"), QStringLiteral("رصيد ") + run(u"+250 UM")},
+        {QStringLiteral("-15 UM"), run(u"-15 UM")},
+        // A hyphen inside a word is no sign; a separator leads no number.
+        {QStringLiteral("A-250 UM"), QStringLiteral("A-") + run(u"250 UM")},
+        {QStringLiteral("de ,5 UM"), QStringLiteral("de ,") + run(u"5 UM")},
+        // Already isolated: left as it is, so the helper can run twice.
+        {Fmt::money(560), Fmt::money(560)},
+        {QStringLiteral("بقيمة ") + Fmt::wholeMoney(Decimal::fromInteger(-3)),
+         QStringLiteral("بقيمة ") + Fmt::wholeMoney(Decimal::fromInteger(-3))},
+        // No amount: "UM" alone, a longer word, a unit glued to letters or numbers.
+        {QStringLiteral("المبلغ (UM-N)"), QStringLiteral("المبلغ (UM-N)")},
+        {QStringLiteral("UM 250"), QStringLiteral("UM 250")},
+        {QStringLiteral("5 UMX et 6 UM2"), QStringLiteral("5 UMX et 6 UM2")},
+        {QStringLiteral("Total UM"), QStringLiteral("Total UM")},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Bidi::amounts(c.text), c.expected) << c.text.toStdString();
+        EXPECT_EQ(Bidi::amounts(Bidi::amounts(c.text)), c.expected) << c.text.toStdString();
+        EXPECT_EQ(Bidi::strip(Bidi::amounts(c.text)), Bidi::strip(c.text)) << c.text.toStdString();
+    }
+}
+
+// A stored notice reads in the direction of most of its letters, whatever the screen's.
+TEST(Bidi, StoredTextsReadInTheirOwnDirectionWithTheirAmountsWhole)
+{
+    const QString lri{QChar(Bidi::lri)}, rli{QChar(Bidi::rli)}, pdi{QChar(Bidi::pdi)};
+    struct Case
+    {
+        const char *language;
+        QString text, expected;
+    };
+    const QString french = QStringLiteral("Nouvelle commande de أمينة الزبونة : 680 UM");
+    const QString frenchFromName = QStringLiteral("أمينة الزبونة a envoyé un reçu de 560 UM");
+    const QString arabic =
+        QStringLiteral("طلب Boutique du Sud تسجيل دين بقيمة 500 UM — يرجى الموافقة أو الرفض");
+    const Case cases[] = {
+        {"ar", french, lri + Bidi::amounts(french) + pdi},
+        {"ar", frenchFromName, lri + Bidi::amounts(frenchFromName) + pdi},
+        {"fr", arabic, rli + Bidi::amounts(arabic) + pdi},
+        {"ar", QStringLiteral("Nouvelle commande"), lri + QStringLiteral("Nouvelle commande") + pdi},
+        // Letters even: the first decides; none at all: the screen's direction.
+        {"fr", QStringLiteral("ab جد"), lri + QStringLiteral("ab جد") + pdi},
+        {"fr", QStringLiteral("جد ab"), rli + QStringLiteral("جد ab") + pdi},
+        {"ar", QStringLiteral("560 UM"), rli + Bidi::ltr(QStringLiteral("560 UM")) + pdi},
+        {"fr", QStringLiteral("560 UM"), lri + Bidi::ltr(QStringLiteral("560 UM")) + pdi},
+        {"ar", QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        LanguageGuard guard(QString::fromLatin1(c.language));
+        EXPECT_EQ(Bidi::stored(c.text), c.expected) << c.language << " " << c.text.toStdString();
+    }
+}
+
 } // namespace

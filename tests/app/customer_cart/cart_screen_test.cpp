@@ -138,7 +138,8 @@ TEST_F(CartScreenTest, WarningsFollowTheirPrecedence)
         {"price moved by 0.0005", changed(rice, [](ProductModel::Fields &f) { f.price = 100.0005_dec; }),
          QString()},
         {"price moved by 0.01", changed(rice, [](ProductModel::Fields &f) { f.price = 100.01_dec; }),
-         QStringLiteral("Le prix a changé : 100.01 UM")}, // the new price, as it will be charged
+         // The new price, as it will be charged, with its unit in one run.
+         QStringLiteral("Le prix a changé : ") + Bidi::ltr(QStringLiteral("100.01 UM"))},
         {"unchanged", rice, QString()},
     };
     for (const auto &row : cases) {

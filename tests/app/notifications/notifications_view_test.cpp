@@ -3,6 +3,7 @@
 // where a tap leads (data from another user never opens a model route or a wrong argument).
 #include "services_test_support.h"
 #include "test_environment.h"
+#include "visual_order.h"
 #include "wait.h"
 
 #include "core/utils/bidi.h"
@@ -467,6 +468,50 @@ TEST_F(NotificationsViewTest, ScreenshotsInBothLanguages)
         shot(screen, QStringLiteral("notifications_empty_") + language);
         registry.remove<NotificationController>(true);
         backend.settle();
+    }
+}
+
+// Notices are stored without isolates. The card gives them back: the amount and its unit read
+// together, and the text in its own direction on a screen of either language.
+TEST(NotificationCardTexts, AmountsKeepTheirUnitAndTextsTheirOwnOrder)
+{
+    struct Case
+    {
+        const char *what;
+        Qt::LayoutDirection screen;
+        QString body, readsFirst, readsLast; // left to right on screen
+    };
+    const Case cases[] = {
+        {"an Arabic notice on an Arabic screen", Qt::RightToLeft,
+         QStringLiteral("طلب جديد من أمينة بقيمة 560 UM"), QStringLiteral("560 UM "), QString()},
+        {"a French notice on an Arabic screen", Qt::RightToLeft,
+         QStringLiteral("Nouvelle commande de أمينة الزبونة : 680 UM"),
+         QStringLiteral("Nouvelle commande de "), QStringLiteral(" : 680 UM")},
+        {"a French notice opening with an Arabic name", Qt::RightToLeft,
+         QStringLiteral("أمينة a envoyé un reçu de 1,250.5 UM"), QString(),
+         QStringLiteral("a envoyé un reçu de 1,250.5 UM")},
+        {"an Arabic notice on a French screen", Qt::LeftToRight,
+         QStringLiteral("وافق Mariem على دين بقيمة 300 UM"), QStringLiteral("300 UM "), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject data = row(QStringLiteral("1"), QStringLiteral("new_order"), {}, false, 5);
+        data.insert(QStringLiteral("title"), QStringLiteral("Nouvelle commande"));
+        data.insert(QStringLiteral("body"), c.body);
+        QWidget screen;
+        screen.setLayoutDirection(c.screen);
+        screen.resize(480, 200);
+        auto *card =
+            new NotificationCard(NotificationModel::fromMap(data), QStringLiteral("5 min"), 0xE7F4, &screen);
+        card->resize(480, 120);
+        auto *body = card->findChild<QLabel *>(QStringLiteral("notificationBody"));
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(Bidi::strip(body->text()), c.body) << "the words as stored";
+        const QString shown = testsupport::visualOrder(body->text(), body->layoutDirection(), body->font());
+        if (!c.readsFirst.isEmpty())
+            EXPECT_TRUE(shown.startsWith(c.readsFirst)) << shown.toStdString();
+        if (!c.readsLast.isEmpty())
+            EXPECT_TRUE(shown.endsWith(c.readsLast)) << shown.toStdString();
     }
 }
 

@@ -126,6 +126,9 @@ TEST_F(StorageServiceTest, PickingChecksTypeAndSize)
     EXPECT_EQ(texts.cancel, QStringLiteral("إلغاء"));
     EXPECT_EQ(texts.folder, QStringLiteral("مجلد"));
     EXPECT_EQ(texts.fileKind.arg(QStringLiteral("PNG")), QStringLiteral("ملف PNG"));
+    // Sizes in the app's units, not the toolkit's "2.93 KiB".
+    ASSERT_TRUE(texts.fileSize);
+    EXPECT_EQ(texts.fileSize(3000), QStringLiteral("2.9 كيلوبايت"));
 }
 
 TEST_F(StorageServiceTest, PickedImagesFitWithin1024)

@@ -3,6 +3,7 @@
 
 #include "gateway_client.h"
 #include "scripted_server.h"
+#include "visual_order.h"
 
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
@@ -283,7 +284,9 @@ TEST_F(ShopPosSaleTest, PartPaymentAsksForTheRestOverTheLimit)
               "Limite de crédit dépassée — restant : 500 UM, requis : 700 UM.");
     save(sell);
     ASSERT_NE(waitButton("posConfirmCancel"), nullptr);
-    EXPECT_TRUE(window->findChild<QLabel *>("posConfirmText")->text().contains("requis : 700 UM."));
+    EXPECT_TRUE(window->findChild<QLabel *>("posConfirmText")
+                    ->text()
+                    .contains("requis : " + Bidi::ltr("700 UM") + "."));
     click(shownButton("posConfirmCancel"));
     ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
     EXPECT_EQ(sell->mode(), "part");
@@ -358,18 +361,27 @@ TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
     EXPECT_EQ(quantity(sell), "0.25");
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posTotal")->text()), "11.25 UM");
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posLineDetail")->text()), "Au kilo · 45 UM × 0.25 kg = 11.25 UM");
+    // Each amount with its unit is one run, read in order on a screen of either direction.
+    const QString detail = sell->findChild<QLabel *>("posLineDetail")->text();
+    EXPECT_TRUE(detail.contains(Bidi::ltr("45 UM")) && detail.contains(Bidi::ltr("11.25 UM")));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const QString shown = testsupport::visualOrder(detail, direction);
+        EXPECT_TRUE(shown.contains("45 UM") && shown.contains("11.25 UM")) << shown.toStdString();
+    }
 
     clientWith(sell, 10.5, 0);
     sell->_setMode("debt");
     auto *warning = sell->findChild<QLabel *>("posCreditWarning");
     ASSERT_TRUE(waitFor([&] { return warning->isVisible(); }));
-    EXPECT_EQ(warning->text(), "Limite de crédit dépassée — restant : 10.5 UM, requis : 11.25 UM.");
+    // Each amount with its unit is one left-to-right run.
+    EXPECT_EQ(warning->text(), "Limite de crédit dépassée — restant : " + Bidi::ltr("10.5 UM") +
+                                   ", requis : " + Bidi::ltr("11.25 UM") + ".");
     save(sell);
     QPushButton *pay = waitButton("posConfirmPay");
     ASSERT_NE(pay, nullptr);
     EXPECT_EQ(window->findChild<QLabel *>("posConfirmText")->text(),
-              "Limite de crédit de ce client dépassée.\nCrédit restant : 10.5 UM — requis : 11.25 UM."
-              "\n\nLa vente sera complétée en espèces.");
+              "Limite de crédit de ce client dépassée.\nCrédit restant : " + Bidi::ltr("10.5 UM") +
+                  " — requis : " + Bidi::ltr("11.25 UM") + ".\n\nLa vente sera complétée en espèces.");
     click(pay);
     ASSERT_TRUE(saved(1));
     EXPECT_EQ(one("select total::text || ' ' || credit_amount::text from orders"), "11.25 0");

@@ -248,7 +248,7 @@ std::optional<QString> CustomerCartScreen::_availabilityWarning(const CustomerCo
     }
     const Decimal change = live->effectivePrice() - line.chosenUnitPrice();
     if (change > 0.001_dec || -change > 0.001_dec)
-        return Texts::priceChanged(l).arg(Fmt::exact(live->effectivePrice()));
+        return Texts::priceChanged(l).arg(Fmt::exactMoney(live->effectivePrice()));
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/bidi.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include <QHBoxLayout>
@@ -70,11 +71,12 @@ NotificationCard::NotificationCard(const NotificationModel &notification, const 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(notification.title(), face);
+    // Stored without isolates: amounts and the reading order are given back for the screen.
+    auto *title = new QLabel(Bidi::stored(notification.title()), face);
     title->setObjectName(QStringLiteral("notificationTitle"));
     title->setWordWrap(true);
     title->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
-    auto *body = new QLabel(notification.body(), face);
+    auto *body = new QLabel(Bidi::stored(notification.body()), face);
     body->setObjectName(QStringLiteral("notificationBody"));
     body->setWordWrap(true);
     body->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));

@@ -4,11 +4,11 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/localized_calendar.h"
 
 #include "kit/clock.h"
 #include "kit/overlay.h"
 
-#include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
 
@@ -55,12 +55,10 @@ QCoro::Task<std::optional<QDate>> CustomerDialogs::pickDate(QDate first, QDate l
     const AppLocalizations &l = AppLocalizations::current();
     auto *card = new DialogCard(Texts::creditExpiryDate(l));
     card->setObjectName(QStringLiteral("expiryDialog"));
-    auto *calendar = new QCalendarWidget;
+    auto *calendar = new LocalizedCalendar(l);
     calendar->setObjectName(QStringLiteral("expiryCalendar"));
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(std::clamp(initial, first, last));
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setGridVisible(false);
     calendar->setMinimumSize(300, 240);
     card->addContent(calendar);
     QPushButton *cancel = card->addTextAction(Texts::cancel(l));

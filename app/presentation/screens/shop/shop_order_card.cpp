@@ -427,7 +427,8 @@ QJsonObject OrderCard::reportExtras(const OrderModel &order, bool arabic)
     const QString name = order.customerName().value_or(QString());
     if (!name.isEmpty())
         extras.insert(QStringLiteral("customer_name"), name);
-    const QString total = Fmt::whole(order.total());
+    // Sent to the backend: without isolates.
+    const QString total = Bidi::strip(Fmt::wholeMoney(order.total()));
     extras.insert(QStringLiteral("_summary"),
                   Texts::pendingOrderSummary.pick(arabic).arg(
                       total, name.isEmpty() ? Texts::summaryACustomer.pick(arabic) : name));

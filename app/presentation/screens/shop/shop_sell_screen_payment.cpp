@@ -42,7 +42,7 @@ QString banText()
 QString overLimitReason(Decimal remaining, Decimal debt)
 {
     return Texts::customerCreditLimitExceededDetail(AppLocalizations::current())
-        .arg(Fmt::exact(remaining), Fmt::exact(debt));
+        .arg(Fmt::exactMoney(remaining), Fmt::exactMoney(debt));
 }
 
 const QString kCash = QStringLiteral("cash");
@@ -62,7 +62,7 @@ std::optional<QString> ShopSellScreen::_creditBlockText() const
     const Decimal debt = sale.debtPart();
     if (debt > Decimal() && debt > c.remaining)
         return Texts::creditLimitExceededDetail(AppLocalizations::current())
-            .arg(Fmt::exact(c.remaining), Fmt::exact(debt));
+            .arg(Fmt::exactMoney(c.remaining), Fmt::exactMoney(debt));
     return std::nullopt;
 }
 

@@ -4,10 +4,10 @@
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/localized_calendar.h"
 
 #include "kit/overlay.h"
 
-#include <QCalendarWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,12 +21,10 @@ StockDatePicker::StockDatePicker(const QDate &first, const QDate &initial, const
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto *card = new DialogCard(Texts::chooseTheDate(l10n));
-    m_calendar = new QCalendarWidget;
+    m_calendar = new LocalizedCalendar(l10n);
     m_calendar->setObjectName(QStringLiteral("stockCalendar"));
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(std::clamp(initial, first, last));
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    m_calendar->setLocale(QLocale(l10n.isFrench() ? QLocale::French : QLocale::Arabic));
     card->addContent(m_calendar);
     m_cancel = card->addTextAction(Texts::cancel(l10n));
     m_cancel->setObjectName(QStringLiteral("datePickerCancel"));

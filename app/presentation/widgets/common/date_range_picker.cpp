@@ -5,15 +5,13 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
+#include "presentation/widgets/common/localized_calendar.h"
 
 #include <kit/overlay.h>
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,55 +19,6 @@ namespace {
 QString css(const QColor &color)
 {
     return color.name(QColor::HexRgb);
-}
-
-// Days drawn flat on white: the picked day in an accent disc, days out of range faint.
-class RangeCalendar : public QCalendarWidget
-{
-public:
-    explicit RangeCalendar(QWidget *parent) : QCalendarWidget(parent) {}
-
-protected:
-    void paintCell(QPainter *painter, const QRect &rect, QDate date) const override
-    {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->fillRect(rect, AppTheme::white());
-        QFont font = painter->font();
-        if (date == selectedDate()) {
-            const int side = std::min(rect.width(), rect.height()) - 4;
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(AppTheme::accent());
-            painter->drawEllipse(
-                QRect(0, 0, side, side).translated(rect.center() - QPoint(side / 2, side / 2)));
-            font.setBold(true);
-        }
-        const bool outOfRange = date < minimumDate() || date > maximumDate();
-        const bool otherMonth = date.month() != monthShown();
-        painter->setPen(outOfRange   ? AppTheme::outline()
-                        : otherMonth ? AppTheme::inkFaint()
-                                     : AppTheme::ink());
-        painter->setFont(font);
-        // English digits whatever the calendar's language.
-        painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
-        painter->restore();
-    }
-};
-
-QCalendarWidget *calendar(const AppLocalizations &l10n, QWidget *parent)
-{
-    auto *c = new RangeCalendar(parent);
-    c->setLocale(l10n.isFrench()
-                     ? QLocale(QLocale::French, QLocale::France)
-                     : QLocale(QLocale::Arabic, QLocale::Libya)); // standard names, English digits
-    c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    c->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-    c->setGridVisible(false);
-    c->setMinimumHeight(200);
-    // No colour for weekends in the header.
-    c->setWeekdayTextFormat(Qt::Saturday, QTextCharFormat());
-    c->setWeekdayTextFormat(Qt::Sunday, QTextCharFormat());
-    return c;
 }
 
 QLabel *caption(const QString &text, QWidget *parent)
@@ -92,16 +41,12 @@ DateRangePicker::DateRangePicker(const QDate &first, const QDate &last,
     setStyleSheet(
         QStringLiteral(
             "QWidget#dateRangePicker { background: %1; border-radius: %2px; }\n"
-            "QLabel#rangeTitle { %7 color: %3; }\n"
-            "QLabel#rangeCaption { %8 color: %4; }\n"
-            "QCalendarWidget QToolButton { color: %3; background: transparent; font-weight: 600; }\n"
-            "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %5; }\n"
-            "QCalendarWidget QAbstractItemView { selection-background-color: %6;"
-            " selection-color: %3; }\n")
+            "QLabel#rangeTitle { %5 color: %3; }\n"
+            "QLabel#rangeCaption { %6 color: %4; }\n")
             .arg(css(AppTheme::white()))
             .arg(AppTheme::dialogRadius)
-            .arg(css(AppTheme::ink()), css(AppTheme::inkMuted()), css(AppTheme::surface()),
-                 css(AppTheme::accent()), AppStyle::font(TextSize::heading, TextWeight::bold),
+            .arg(css(AppTheme::ink()), css(AppTheme::inkMuted()),
+                 AppStyle::font(TextSize::heading, TextWeight::bold),
                  AppStyle::font(TextSize::note, TextWeight::medium)));
 
     auto *layout = new QVBoxLayout(this);
@@ -111,9 +56,9 @@ DateRangePicker::DateRangePicker(const QDate &first, const QDate &last,
     title->setObjectName(QStringLiteral("rangeTitle"));
     layout->addWidget(title);
 
-    m_start = calendar(l10n, this);
+    m_start = new LocalizedCalendar(l10n, this);
     m_start->setObjectName(QStringLiteral("rangeStart"));
-    m_end = calendar(l10n, this);
+    m_end = new LocalizedCalendar(l10n, this);
     m_end->setObjectName(QStringLiteral("rangeEnd"));
     m_start->setDateRange(first, last);
     m_end->setDateRange(first, last);
