@@ -118,6 +118,60 @@ void applyTexts(QFileDialog *dialog, const platform::FileDialogTexts &texts)
     }
 }
 
+// Keeps the names readable in a narrow view: when the size, type and date columns would leave the
+// names less than ten characters, the date gives way, then the type.
+class NamesFirst final : public QObject
+{
+public:
+    explicit NamesFirst(QTreeView *tree) : QObject(tree), m_tree(tree)
+    {
+        tree->viewport()->installEventFilter(this);
+        connect(tree->header(), &QHeaderView::sectionResized, this, &NamesFirst::schedule);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            schedule();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void schedule()
+    {
+        if (!m_scheduled) {
+            m_scheduled = true;
+            QMetaObject::invokeMethod(this, &NamesFirst::fit, Qt::QueuedConnection);
+        }
+    }
+
+    void fit()
+    {
+        m_scheduled = false;
+        QHeaderView *header = m_tree->header();
+        if (header->count() < 4)
+            return;
+        const auto *view = static_cast<const QAbstractItemView *>(m_tree);
+        const auto wanted = [&](int column) {
+            return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+        };
+        const int room = m_tree->viewport()->width();
+        const int names = m_tree->fontMetrics().averageCharWidth() * 10;
+        int others = wanted(1) + wanted(2) + wanted(3);
+        for (const int column : {3, 2}) {
+            const bool hide = room - others < names;
+            if (header->isSectionHidden(column) != hide)
+                header->setSectionHidden(column, hide);
+            if (hide)
+                others -= wanted(column);
+        }
+    }
+
+    QTreeView *m_tree;
+    bool m_scheduled = false;
+};
+
 // The detail view's size, type and date columns as wide as what they hold; the name takes the rest.
 void fitColumns(QFileDialog *dialog)
 {
@@ -129,6 +183,7 @@ void fitColumns(QFileDialog *dialog)
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < header->count(); ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    new NamesFirst(tree);
 }
 
 // The side bar as wide as its longest place name, so none is cut, up to `most`: a longer name

@@ -35,6 +35,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QFont>
 #include <QTest>
 #include <QTreeView>
 
@@ -590,6 +591,22 @@ TEST(FileDialog, APictureDialogFitsItsWindowAndReadsInOrder)
             5000));
         EXPECT_EQ(drawnText(tree, picture.siblingAtColumn(1)),
                   QChar(0x2068) + QStringLiteral("126 octets") + QChar(0x2069));
+
+        // Under a larger font (an application's style sheet) the names keep their room: the date
+        // and then the type give way, never the names.
+        const QFont plain = tree->font();
+        QFont large = plain;
+        large.setPixelSize(26);
+        tree->setFont(large);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return tree->header()->sectionSize(0) >=
+                       tree->fontMetrics().horizontalAdvance(QStringLiteral("small.png"));
+            },
+            5000))
+            << "names get " << tree->header()->sectionSize(0) << " of " << tree->viewport()->width();
+        EXPECT_FALSE(tree->header()->isSectionHidden(1)) << "the size stays";
+        tree->setFont(plain);
 
         // The side bar holds its longest name.
         auto *sidebar = d->findChild<QListView *>("sidebar");
