@@ -258,10 +258,10 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
         // A procedure refused along with the tables.
         const char *procedure = nullptr;
     };
-    // The clients' load reads the orders and the memberships too; the figures are summed by one
-    // procedure.
+    // The clients' load reads the memberships (their order counts are kept by the database, not
+    // read from the orders); the period's figures are summed by one procedure.
     const Case cases[] = {
-        {"public.orders", true, true, false, true, "public.shop_finance_summaries(uuid, json)"},
+        {"public.orders", true, false, false, true, "public.shop_finance_summaries(uuid, json)"},
         {"public.offline_customers", false, true, false, false},
         {"public.shop_customers", false, true, true, false},
     };
