@@ -67,8 +67,21 @@ QString containerValue(const QVariant &value)
 QJsonValue parseJsonBody(const HttpResponse &response, bool &ok)
 {
     QJsonParseError error{};
-    // Wrap so scalars ("text", 3, null) parse as well as objects and arrays.
-    const auto doc = QJsonDocument::fromJson("[" + response.body + "]", &error);
+    const QByteArray &body = response.body;
+    qsizetype first = 0;
+    while (first < body.size() && QChar::isSpace(uchar(body.at(first))))
+        ++first;
+    // Objects and arrays (every row read) parse in place: a wrapped copy of a large body costs its
+    // size again at the peak.
+    if (first < body.size() && (body.at(first) == '{' || body.at(first) == '[')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        ok = error.error == QJsonParseError::NoError;
+        if (!ok)
+            return QJsonValue();
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    // Wrap so scalars ("text", 3, null) parse as well.
+    const auto doc = QJsonDocument::fromJson("[" + body + "]", &error);
     ok = error.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1;
     return ok ? doc.array().at(0) : QJsonValue();
 }

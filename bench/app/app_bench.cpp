@@ -10,7 +10,8 @@
 //    launcher with its stand-in application library);
 //  - how the shop's cost grows with its history alone: three shops alike but for their 2,000,
 //    20,000 and 200,000 orders, each measured at sign-in, on the orders screen (both tabs) and in
-//    memory (KORVANI_BENCH_GROWTH_ONLY=1 measures only these).
+//    memory, with sign-in to the dashboard's first frame and to its loaded frame (every figure
+//    shown), each against the demo customer's (KORVANI_BENCH_GROWTH_ONLY=1 measures only these).
 // KORVANI_BENCH_TABS_ONLY=1 measures only what tab switches leave behind: the demo shop and the demo
 // customer each switch tabs from their bottom bar `runs` hundred times (default a thousand), with
 // the live objects, widgets, heap in use and resident memory at every hundred.
@@ -181,7 +182,7 @@ constexpr const char *kHistoryShops[] = {"bench_h2k", "bench_h20k", "bench_h200k
 
 struct Growth
 {
-    double signIn = -1;
+    double signIn = -1, loaded = -1;
     ListFigures orders, history;
     double landedMb = -1, allListsMb = -1;
 };
@@ -205,17 +206,20 @@ bool measureGrowth(const QString &self, const QProcessEnvironment &env, int runs
     bool ok = true;
     for (const char *shop : kHistoryShops) {
         Growth g;
-        std::vector<double> signIns;
+        std::vector<double> signIns, loads;
         for (int i = 0; i < runs; ++i) {
-            const Child child = runChild(self, {"home", shop, kBulkPin}, env, 60000);
-            const QList<QByteArray> signIn = valuesOf(child, "signin"), landing = valuesOf(child, "landing");
-            if (!child.ok || signIn.isEmpty() || landing.isEmpty()) {
+            const Child child = runChild(self, {"home", shop, kBulkPin}, env, 90000);
+            const QList<QByteArray> signIn = valuesOf(child, "signin"), landing = valuesOf(child, "landing"),
+                                    loaded = valuesOf(child, "loaded");
+            if (!child.ok || signIn.isEmpty() || landing.isEmpty() || loaded.isEmpty()) {
                 ok = false;
                 break;
             }
             signIns.push_back(landing[0].toDouble() - signIn[0].toDouble());
+            loads.push_back(loaded[0].toDouble() - signIn[0].toDouble());
         }
         g.signIn = median(signIns);
+        g.loaded = median(loads);
         const Child lists = runChild(self, {"lists", shop, kBulkPin, QString::number(opens)}, env, 900000);
         ok = ok && lists.ok;
         const QMap<QString, ListFigures> figures = listsOf(lists);
@@ -228,6 +232,21 @@ bool measureGrowth(const QString &self, const QProcessEnvironment &env, int runs
             g.allListsMb = double(all[0].toLongLong()) / 1024;
         shops.push_back(g);
     }
+    // The demo customer's sign-in, for the shop's against it.
+    std::vector<double> customerSignIns, customerLoads;
+    const benchlaunch::Account customer = benchlaunch::seedAccount(QStringLiteral("customer"));
+    for (int i = 0; i < runs; ++i) {
+        const Child child = runChild(self, {"home", customer.username, customer.pin}, env, 90000);
+        const QList<QByteArray> signIn = valuesOf(child, "signin"), landing = valuesOf(child, "landing"),
+                                loaded = valuesOf(child, "loaded");
+        if (!child.ok || signIn.isEmpty() || landing.isEmpty() || loaded.isEmpty()) {
+            ok = false;
+            break;
+        }
+        customerSignIns.push_back(landing[0].toDouble() - signIn[0].toDouble());
+        customerLoads.push_back(loaded[0].toDouble() - signIn[0].toDouble());
+    }
+    const double customerSignIn = median(customerSignIns), customerLoaded = median(customerLoads);
     const auto column = [&shops](auto field) {
         std::vector<double> values;
         for (const Growth &g : shops)
@@ -238,6 +257,15 @@ bool measureGrowth(const QString &self, const QProcessEnvironment &env, int runs
                 "progress); medians\n");
     std::printf("%-42s %9s %9s %9s   largest/smallest (<= 1.3x)\n", "figure", "2,000", "20,000", "200,000");
     growthRow("sign-in -> dashboard first frame, ms", column([](const Growth &g) { return g.signIn; }));
+    growthRow("sign-in -> dashboard loaded, ms", column([](const Growth &g) { return g.loaded; }), 1.2);
+    std::printf("%-42s", "shop / customer, sign-in -> first frame");
+    for (const Growth &g : shops)
+        std::printf(" %8.2fx", customerSignIn > 0 ? g.signIn / customerSignIn : -1);
+    std::printf("   (customer %.1f ms)\n", customerSignIn);
+    std::printf("%-42s", "shop / customer, sign-in -> loaded");
+    for (const Growth &g : shops)
+        std::printf(" %8.2fx", customerLoaded > 0 ? g.loaded / customerLoaded : -1);
+    std::printf("   (customer %.1f ms)\n", customerLoaded);
     growthRow("orders screen first frame, ms", column([](const Growth &g) { return g.orders.first; }));
     growthRow("orders screen loaded, ms", column([](const Growth &g) { return g.orders.loaded; }));
     growthRow("orders history tab first frame, ms", column([](const Growth &g) { return g.history.first; }));

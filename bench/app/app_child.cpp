@@ -400,10 +400,46 @@ int tabsRun(const char *username, const char *pin, int switches)
         });
 }
 
+// After the home's first frame: the moment its last request answered (nothing sent for 700 ms
+// after it) and the frame painted then, reported as "loaded" (every figure the home shows).
+void reportLoaded()
+{
+    RequestCounter requests(SupabaseService::instance().client().network());
+    const qint64 landed = benchlaunch::sinceStart();
+    double lastAnswer = double(landed);
+    int seen = 0;
+    QElapsedTimer quiet;
+    quiet.start();
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            if (requests.finished() != seen || requests.inFlight() > 0) {
+                if (requests.finished() != seen)
+                    lastAnswer = double(benchlaunch::sinceStart());
+                seen = requests.finished();
+                quiet.restart();
+            }
+            return quiet.elapsed() >= 700;
+        },
+        60000);
+    if (!settled)
+        line("unsettled home");
+    QElapsedTimer frame;
+    frame.start();
+    if (QWidget *screen = kit::Router::instance().currentScreen())
+        screen->window()->repaint();
+    line("loaded " + QByteArray::number(lastAnswer + double(frame.nsecsElapsed()) / 1e6, 'f', 1) + ' ' +
+         QByteArray::number(seen));
+}
+
 int homeRun(const char *username, const char *pin)
 {
     return benchlaunch::runAsLauncher([user = QString::fromUtf8(username), code = QString::fromUtf8(pin)] {
-        signInFromStart(user, code, [] { UiQuitEventLoop(0); });
+        signInFromStart(user, code, [] {
+            QTimer::singleShot(0, [] {
+                reportLoaded();
+                UiQuitEventLoop(0);
+            });
+        });
     });
 }
 

@@ -20,55 +20,36 @@ const QString kExpenses = u"shop_expenses"_s;
 const QString kLosses = u"inventory_losses"_s;
 const QString kProofs = u"payment_proofs"_s;
 
-// The number at `key`; null counts 0 where `nullIsZero`, anything else that is not a number fails.
-Decimal number(const QJsonObject &row, const QString &key, bool nullIsZero)
+// The period as the summaries procedure reads it: instants with their UTC offset, and dates.
+QJsonObject periodBounds(const FinanceRepository::Period &period)
 {
-    const QJsonValue value = row.value(key);
-    if (value.isDouble())
-        return JsonReader::decimalOf(value);
-    if (nullIsZero && (value.isNull() || value.isUndefined()))
-        return Decimal();
-    throw TypeError(key + u" is not a number"_s);
+    const auto orNull = [](const std::optional<QDateTime> &at, QString (*form)(const QDateTime &)) {
+        return at ? QJsonValue(form(*at)) : QJsonValue();
+    };
+    return {{u"from"_s, orNull(period.from, backend_values::isoLocal)},
+            {u"before"_s, orNull(period.to, backend_values::dayAfter)},
+            {u"first_day"_s, orNull(period.from, backend_values::date)},
+            {u"last_day"_s, orNull(period.to, backend_values::date)}};
 }
 
-// Time-stamped rows of the shop within the period; both bounds carry the UTC offset.
-supabase::QueryBuilder stampedRows(supabase::Client &client, const QString &table, const QString &columns,
-                                   const QString &shopId, const std::optional<QDateTime> &from,
-                                   const std::optional<QDateTime> &to)
+// One period's figures; every one is required and a number.
+FinanceSummary summaryFromRow(const QJsonObject &row)
 {
-    supabase::QueryBuilder query = client.from(table).select(columns).eq(u"shop_id"_s, shopId);
-    if (from)
-        query.gte(u"created_at"_s, backend_values::isoLocal(*from));
-    if (to)
-        query.lt(u"created_at"_s, backend_values::dayAfter(*to));
-    return query;
-}
-
-// A negative entry the backend wrote to give back an order's credit (returned, rejected,
-// cancelled, partly paid), named "order_<what happened>": no money came in.
-bool isCreditReversal(const QJsonObject &row)
-{
-    return row.value(u"description"_s).toString().startsWith(u"order_"_s);
-}
-
-// Adds the table's entries to (added, settled) as it goes, so a failure keeps what came before it.
-// Only repayments settle: a reversal lowers the balance without any cash received.
-QCoro::Task<> addMovement(supabase::Client &client, QString table, QString shopId,
-                          std::optional<QDateTime> from, std::optional<QDateTime> to,
-                          std::pair<Decimal, Decimal> *movement)
-{
-    // A table that could not be read fails the period's figures: half the debts read would show
-    // as all of them, and the cash received built on them with it.
-    const supabase::PostgrestResponse response =
-        co_await stampedRows(client, table, u"amount, description"_s, shopId, from, to).execute();
-    for (const QJsonValue &value : response.data.toArray()) {
-        const QJsonObject row = value.toObject();
-        const Decimal amount = number(row, u"amount"_s, false);
-        if (!amount.isNegative())
-            movement->first += amount;
-        else if (!isCreditReversal(row))
-            movement->second -= amount;
-    }
+    const JsonReader read(row, "FinanceSummary");
+    FinanceSummary summary;
+    summary.revenue = read.number("revenue");
+    const std::optional<int> completed = read.optInteger("completed_orders");
+    if (!completed)
+        read.fail(u"completed_orders"_s, u"missing"_s);
+    summary.completedOrders = *completed;
+    summary.grossProfit = read.number("gross_profit");
+    summary.expenses = read.number("expenses");
+    summary.inventoryLoss = read.number("inventory_loss");
+    summary.debtAdded = read.number("debt_added");
+    summary.debtSettled = read.number("debt_settled");
+    summary.netProfit = summary.grossProfit - summary.expenses - summary.inventoryLoss;
+    summary.cashReceived = summary.revenue - read.number("credit") + summary.debtSettled;
+    return summary;
 }
 
 QCoro::Task<> updateOwnRow(supabase::Client &client, QString table, QString shopId, QString id,
@@ -96,15 +77,6 @@ QJsonObject periodParams(const QString &shopId, const std::optional<DateRange> &
     return {{u"p_shop_id"_s, shopId},
             {u"p_from"_s, range ? QJsonValue(backend_values::date(range->start)) : QJsonValue()},
             {u"p_to"_s, range ? QJsonValue(backend_values::date(range->end)) : QJsonValue()}};
-}
-
-// The days of `from`'s date to `to`'s date; an absent bound leaves that side open.
-QJsonObject openPeriodParams(const QString &shopId, const std::optional<QDateTime> &from,
-                             const std::optional<QDateTime> &to)
-{
-    return {{u"p_shop_id"_s, shopId},
-            {u"p_from"_s, from ? QJsonValue(backend_values::date(*from)) : QJsonValue()},
-            {u"p_to"_s, to ? QJsonValue(backend_values::date(*to)) : QJsonValue()}};
 }
 
 // One page of a list ordered by `dayColumn` first, read by its page procedure.
@@ -149,55 +121,30 @@ FinanceRepository::FinanceRepository(supabase::Client &client) : m_client(&clien
 QCoro::Task<FinanceSummary> FinanceRepository::summary(QString shopId, std::optional<QDateTime> from,
                                                        std::optional<QDateTime> to) const
 {
-    const FinanceRepository self = *this;
-    // Line profits are the shop's alone: its own view of its orders sums them per order.
-    const supabase::PostgrestResponse response =
-        co_await stampedRows(*m_client, u"shop_order_profits"_s, u"total, credit_amount, profit"_s, shopId,
-                             from, to)
-            .eq(u"status"_s, u"completed"_s)
-            .execute();
-    FinanceSummary summary;
-    Decimal credit;
-    for (const QJsonValue &value : response.data.toArray()) {
-        const QJsonObject order = value.toObject();
-        summary.revenue += number(order, u"total"_s, false);
-        credit += number(order, u"credit_amount"_s, true);
-        summary.grossProfit += number(order, u"profit"_s, true);
-        ++summary.completedOrders;
+    const QList<FinanceSummary> one = co_await summaries(shopId, {Period{from, to}});
+    co_return one.first();
+}
+
+QCoro::Task<QList<FinanceSummary>> FinanceRepository::summaries(QString shopId, QList<Period> periods) const
+{
+    if (periods.isEmpty())
+        co_return {};
+    QJsonArray bounds;
+    for (const Period &period : periods)
+        bounds.append(periodBounds(period));
+    const QJsonValue answer =
+        co_await m_client->rpc(u"shop_finance_summaries"_s, {{u"p_shop_id"_s, shopId}, {u"p_periods"_s, bounds}});
+    const QJsonArray rows = answer.toArray();
+    // Figures for fewer periods than asked would be shown as another period's.
+    if (!answer.isArray() || rows.size() != periods.size())
+        throw TypeError(u"shop_finance_summaries did not answer each period"_s);
+    QList<FinanceSummary> list;
+    for (const QJsonValue &row : rows) {
+        if (!row.isObject())
+            throw TypeError(u"shop_finance_summaries answered a period that is not an object"_s);
+        list.append(summaryFromRow(row.toObject()));
     }
-    summary.expenses = co_await self.sumExpenses(shopId, from, to);
-    summary.inventoryLoss = co_await self.sumInventoryLosses(shopId, from, to);
-    const auto [added, settled] = co_await self.debtMovement(shopId, from, to);
-    summary.debtAdded = added;
-    summary.debtSettled = settled;
-    summary.netProfit = summary.grossProfit - summary.expenses - summary.inventoryLoss;
-    summary.cashReceived = summary.revenue - credit + settled;
-    co_return summary;
-}
-
-QCoro::Task<Decimal> FinanceRepository::sumExpenses(QString shopId, std::optional<QDateTime> from,
-                                                    std::optional<QDateTime> to) const
-{
-    const ExpenseSums sums = co_await readExpenseSums(*m_client, openPeriodParams(shopId, from, to));
-    co_return sums.total;
-}
-
-QCoro::Task<Decimal> FinanceRepository::sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
-                                                           std::optional<QDateTime> to) const
-{
-    const LossSums losses = co_await readLossSums(*m_client, openPeriodParams(shopId, from, to));
-    co_return losses.total + losses.expiryTotal;
-}
-
-QCoro::Task<std::pair<Decimal, Decimal>> FinanceRepository::debtMovement(QString shopId,
-                                                                         std::optional<QDateTime> from,
-                                                                         std::optional<QDateTime> to) const
-{
-    supabase::Client &client = *m_client;
-    std::pair<Decimal, Decimal> movement;
-    co_await addMovement(client, u"debts"_s, shopId, from, to, &movement);
-    co_await addMovement(client, u"offline_debts"_s, shopId, from, to, &movement);
-    co_return movement;
+    co_return list;
 }
 
 QCoro::Task<RowPage<ExpenseModel>> FinanceRepository::expenses(QString shopId, std::optional<DateRange> range,

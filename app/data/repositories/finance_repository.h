@@ -42,21 +42,21 @@ class FinanceRepository
 public:
     explicit FinanceRepository(supabase::Client &client);
 
-    // Time-stamped rows count from `from` inclusive to 00:00 local of the day after `to`'s date,
-    // exclusive, so a row stamped at midnight falls in one day only; dated rows (expenses, losses)
-    // from `from`'s date to `to`'s date. Either bound may be absent.
+    // A period of the figures. Time-stamped rows count from `from` inclusive to 00:00 local of the
+    // day after `to`'s date, exclusive, so a row stamped at midnight falls in one day only; dated
+    // rows (expenses, losses) from `from`'s date to `to`'s date. Either bound may be absent.
+    struct Period
+    {
+        std::optional<QDateTime> from;
+        std::optional<QDateTime> to;
+    };
     QCoro::Task<FinanceSummary> summary(QString shopId, std::optional<QDateTime> from,
                                         std::optional<QDateTime> to) const;
-    // The period's expenses and stock losses (expiry included) as the backend sums them; a failed
-    // read throws, and so does the summary built on it.
-    QCoro::Task<Decimal> sumExpenses(QString shopId, std::optional<QDateTime> from,
-                                     std::optional<QDateTime> to) const;
-    QCoro::Task<Decimal> sumInventoryLosses(QString shopId, std::optional<QDateTime> from,
-                                            std::optional<QDateTime> to) const;
-    // (added, settled) of app and offline debt entries, settled being the repayments alone (not the
-    // credit given back by a returned or cancelled order); a failing table adds what it summed before.
-    QCoro::Task<std::pair<Decimal, Decimal>> debtMovement(QString shopId, std::optional<QDateTime> from,
-                                                          std::optional<QDateTime> to) const;
+    // Every period's figures in one request, summed by the backend, in the periods' order: the
+    // completed orders' revenue, credit parts and line profits, the expenses and stock losses
+    // (expiry included), and the app and offline debt entries added and repaid (not the credit given
+    // back by a returned or cancelled order). A failed read or a figure that is not a number throws.
+    QCoro::Task<QList<FinanceSummary>> summaries(QString shopId, QList<Period> periods) const;
 
     // Expenses and stock losses: reads leave cancelled rows out; every write names the shop as well
     // as the row. A read's period is the days of the range's start to its end, both included (none:

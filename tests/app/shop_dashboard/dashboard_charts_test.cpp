@@ -103,13 +103,13 @@ TEST_F(DashboardCharts, FinanceBucketsSumOnlyTheirOwnDaysAndAFailureLeavesNoChar
     EXPECT_EQ(charts.at(0)->top(), 100) << "80 tops the scale at 100";
     showCharts(screen, QStringLiteral("shop_dashboard_finance_charts_fr"));
 
-    // One failing bucket drops them all.
-    su("revoke select on public.shop_order_profits from authenticated");
+    // A failed read drops every bucket.
+    su("revoke execute on function public.shop_finance_summaries(uuid, json) from authenticated");
     click(finance->head()->chip(ChartPeriod::day));
     ASSERT_TRUE(waitFor([&] { return !finance->isLoading(); }));
     EXPECT_TRUE(finance->buckets().isEmpty());
     EXPECT_FALSE(finance->isShowingCharts());
-    su("grant select on public.shop_order_profits to authenticated");
+    su("grant execute on function public.shop_finance_summaries(uuid, json) to authenticated");
     click(finance->head()->chip(ChartPeriod::week));
     ASSERT_TRUE(waitFor([&] { return !finance->isLoading(); }));
     EXPECT_EQ(finance->buckets().size(), 8);

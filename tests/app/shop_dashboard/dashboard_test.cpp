@@ -127,7 +127,12 @@ TEST_F(ShopDashboard, NetProfitIsGreenFromZeroAndRedBelowAfterAPull)
 TEST_F(ShopDashboard, AnUnreadExpenseOrLossSumShowsThePeriodAsFailedNotAsComplete)
 {
     completedOrder(50, QStringLiteral("2026-03-10T12:00:00+04:00"));
-    su("revoke execute on function public.shop_loss_sums(uuid, date, date) from authenticated");
+    // The period's figures, expenses and losses included, come in one read: without it, none.
+    const QString revoke =
+        QStringLiteral("revoke execute on function public.shop_finance_summaries(uuid, json) from authenticated");
+    const QString grant =
+        QStringLiteral("grant execute on function public.shop_finance_summaries(uuid, json) to authenticated");
+    su(revoke);
     ShopDashboardScreen *screen = openDashboard();
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->finance().has_value());
@@ -137,19 +142,19 @@ TEST_F(ShopDashboard, AnUnreadExpenseOrLossSumShowsThePeriodAsFailedNotAsComplet
         EXPECT_EQ(card->figureColor(), AppTheme::inkFaint());
     }
 
-    su("grant execute on function public.shop_loss_sums(uuid, date, date) to authenticated;"
-       "revoke execute on function public.shop_expense_sums(uuid, date, date) from authenticated");
-    screen->refresher()->refresh();
-    ASSERT_TRUE(waitFor([&] { return !screen->refresher()->isRefreshing(); }));
-    EXPECT_FALSE(screen->finance().has_value()) << "the figures read before are no figures of now";
-    EXPECT_EQ(screen->periodCards().at(0)->figure(), QStringLiteral("—"));
-
-    su("grant execute on function public.shop_expense_sums(uuid, date, date) to authenticated");
+    su(grant);
     screen->refresher()->refresh();
     ASSERT_TRUE(waitFor([&] { return !screen->refresher()->isRefreshing(); }));
     ASSERT_TRUE(screen->finance().has_value());
     EXPECT_EQ(screen->periodSubtitle(), QStringLiteral("Ce mois"));
     EXPECT_EQ(Bidi::strip(screen->periodCards().at(2)->figure()), QStringLiteral("50 UM"));
+
+    su(revoke);
+    screen->refresher()->refresh();
+    ASSERT_TRUE(waitFor([&] { return !screen->refresher()->isRefreshing(); }));
+    EXPECT_FALSE(screen->finance().has_value()) << "the figures read before are no figures of now";
+    EXPECT_EQ(screen->periodCards().at(0)->figure(), QStringLiteral("—"));
+    su(grant);
 }
 
 TEST_F(ShopDashboard, TwoQuickPicksKeepTheLaterPeriodWhateverAnswersLast)

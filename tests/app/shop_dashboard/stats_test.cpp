@@ -255,11 +255,13 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
     {
         const char *tables;
         bool financeKept, customersKept, newKept, chartKept;
+        // A procedure refused along with the tables.
+        const char *procedure = nullptr;
     };
-    // The clients' load reads the orders and the memberships too; the figures read the shop's
-    // own view of its orders.
+    // The clients' load reads the memberships (their order counts are kept by the database, not
+    // read from the orders); the period's figures are summed by one procedure.
     const Case cases[] = {
-        {"public.orders, public.shop_order_profits", true, true, false, true},
+        {"public.orders", true, false, false, true, "public.shop_finance_summaries(uuid, json)"},
         {"public.offline_customers", false, true, false, false},
         {"public.shop_customers", false, true, true, false},
     };
@@ -281,6 +283,8 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
                              before.lastBar + 10};
 
         su(QStringLiteral("revoke select on %1 from authenticated").arg(QLatin1String(c.tables)));
+        if (c.procedure)
+            su(QStringLiteral("revoke execute on function %1 from authenticated").arg(QLatin1String(c.procedure)));
         choose(screen, Period::week);
         const Snapshot after = snapshot();
         EXPECT_EQ(after.revenue, c.financeKept ? before.revenue : fresh.revenue);
@@ -290,6 +294,8 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
         EXPECT_FALSE(screen->isLoading());
 
         su(QStringLiteral("grant select on %1 to authenticated").arg(QLatin1String(c.tables)));
+        if (c.procedure)
+            su(QStringLiteral("grant execute on function %1 to authenticated").arg(QLatin1String(c.procedure)));
         choose(screen, Period::week);
         const Snapshot healed = snapshot();
         EXPECT_EQ(healed.revenue, fresh.revenue);
@@ -308,14 +314,14 @@ TEST_F(ShopStats, AnUnreadExpenseOrLossSumLeavesNoFigureOfThePeriodShownAsRead)
                                Figure::completedOrders, Figure::cashReceived,  Figure::averageBasket,
                                Figure::expenses,        Figure::inventoryLoss, Figure::debtAdded,
                                Figure::debtSettled};
-    // The dashboard's test meets both sums; here the expenses stand for them.
-    su("revoke execute on function public.shop_expense_sums(uuid, date, date) from authenticated");
+    // The period's figures, expenses and losses included, come in one read.
+    su("revoke execute on function public.shop_finance_summaries(uuid, json) from authenticated");
     choose(screen, Period::week);
     EXPECT_TRUE(screen->financeFailed());
     for (const Figure figure : period)
         EXPECT_EQ(screen->box(figure)->value(), QStringLiteral("—")) << int(figure);
 
-    su("grant execute on function public.shop_expense_sums(uuid, date, date) to authenticated");
+    su("grant execute on function public.shop_finance_summaries(uuid, json) to authenticated");
     choose(screen, Period::week);
     EXPECT_FALSE(screen->financeFailed());
     EXPECT_EQ(screen->box(Figure::revenue)->value(), Fmt::money(50.0_dec));

@@ -5,6 +5,7 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "shop_fixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -157,36 +158,24 @@ TEST_F(ShopControllerTest, ACreditSaleReturnedIsNoCashReceivedButARepaymentIs)
     EXPECT_EQ(f.cashReceived, 40);
 }
 
-TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedSumOrDebtReadFailsTheFigures)
+TEST(ShopFinanceRequests, BoundsCarryTheOffsetOneRequestSumsAllAndAFailedOrBadAnswerFailsTheFigures)
 {
     kit::ScopedClock scoped(nullptr);
     servicetest::ScriptedBackend scripted;
     scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
-    QByteArray failing;
-    bool malformed = false;
+    const QByteArray good = R"({"revenue":80,"completed_orders":2,"credit":0,"gross_profit":4,"expenses":12.5,
+                                "inventory_loss":7.25,"debt_added":115,"debt_settled":5})";
+    QByteArray answer;
+    bool failing = false;
     scripted.server.handler = [&](const testsupport::RecordedRequest &request) {
         using testsupport::ScriptedResponse;
-        const QByteArray path = request.path();
-        if (!failing.isEmpty() && path.endsWith(failing))
-            return ScriptedResponse::json(500, R"({"message":"down"})");
-        if (path.endsWith("/shop_order_profits"))
-            return ScriptedResponse::json(200, R"([{"total":80,"credit_amount":null,"profit":4},
-                                                   {"total":0,"credit_amount":0,"profit":null}])");
-        if (path.endsWith("/rpc/shop_expense_sums"))
-            return ScriptedResponse::json(200, R"({"total":12.5,"categories":[]})");
-        if (path.endsWith("/rpc/shop_loss_sums"))
-            return ScriptedResponse::json(200,
-                                          R"({"total":6,"expiry_total":1.25,"reasons":[],"products":[]})");
-        if (path.endsWith("/debts"))
-            return ScriptedResponse::json(200, R"([{"amount":10},{"amount":-3}])");
-        if (path.endsWith("/offline_debts"))
-            return ScriptedResponse::json(200, malformed ? R"([{"amount":5},{"amount":"x"},{"amount":100}])"
-                                                         : R"([{"amount":5},{"amount":0},{"amount":-2},
-                                                              {"amount":100}])");
+        if (!failing && request.path().endsWith("/rpc/shop_finance_summaries"))
+            return ScriptedResponse::json(200, answer);
         return ScriptedResponse::json(500, R"({"message":"down"})");
     };
     ShopController shop(AppGateController::backend());
     const QDateTime day(kDay, QTime(0, 0));
+    answer = '[' + good + ']';
     const FinanceSummary summary = servicetest::await(shop.computeFinance(day, day));
     EXPECT_EQ(summary.revenue, 80);
     EXPECT_EQ(summary.completedOrders, 2);
@@ -198,34 +187,41 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetAndAFailedSumOrDebtReadFailsTheFig
     EXPECT_EQ(summary.debtSettled, 5);
     EXPECT_EQ(summary.cashReceived, 85);
 
-    QHash<QByteArray, QString> queries;
-    QHash<QByteArray, QJsonObject> bodies;
-    for (const testsupport::RecordedRequest &r : scripted.server.requests) {
-        const QByteArray name = r.path().mid(r.path().lastIndexOf('/') + 1);
-        queries.insert(name, QUrl::fromPercentEncoding(r.query()));
-        bodies.insert(name, QJsonDocument::fromJson(r.body).object());
-    }
-    const QString orders = queries["shop_order_profits"];
-    EXPECT_TRUE(orders.contains("created_at=gte.2026-03-10T00:00:00.000+04:00")) << orders.toStdString();
-    EXPECT_TRUE(orders.contains("created_at=lt.2026-03-11T00:00:00.000+04:00"));
-    EXPECT_TRUE(orders.contains("status=eq.completed"));
-    EXPECT_TRUE(queries["debts"].contains("created_at=lt.2026-03-11T00:00:00.000+04:00"));
-    for (const QByteArray &sums : {QByteArray("shop_expense_sums"), QByteArray("shop_loss_sums")}) {
-        EXPECT_EQ(bodies[sums].value("p_from").toString(), "2026-03-10") << sums.constData();
-        EXPECT_EQ(bodies[sums].value("p_to").toString(), "2026-03-10") << sums.constData();
-    }
+    // One request: the instants carry the offset, the dated records take the days.
+    ASSERT_EQ(scripted.server.requests.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(scripted.server.requests.first().body).object();
+    const QJsonObject period = body.value("p_periods").toArray().first().toObject();
+    EXPECT_EQ(period.value("from").toString(), "2026-03-10T00:00:00.000+04:00");
+    EXPECT_EQ(period.value("before").toString(), "2026-03-11T00:00:00.000+04:00");
+    EXPECT_EQ(period.value("first_day").toString(), "2026-03-10");
+    EXPECT_EQ(period.value("last_day").toString(), "2026-03-10");
+    // Open sides are sent as nothing.
+    servicetest::await(shop.computeFinance(day, std::nullopt));
+    const QJsonObject open = QJsonDocument::fromJson(scripted.server.requests.last().body)
+                                 .object()
+                                 .value("p_periods")
+                                 .toArray()
+                                 .first()
+                                 .toObject();
+    EXPECT_TRUE(open.value("before").isNull());
+    EXPECT_TRUE(open.value("last_day").isNull());
 
-    // A period whose expenses, losses or debts were not read has no figures: none is shown as
+    // The chart buckets: every period in the one request, answered in order.
+    answer = '[' + good + ',' + QByteArray(good).replace("\"revenue\":80", "\"revenue\":0.3") + ']';
+    const QList<FinanceSummary> two = servicetest::await(shop.computeFinances({{day, day}, {day, day}}));
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two[1].revenue, 0.3_dec);
+
+    // A period whose figures were not read, or not read whole, has no figures: none is shown as
     // complete.
-    for (const QByteArray &path : {QByteArray("/rpc/shop_expense_sums"), QByteArray("/rpc/shop_loss_sums"),
-                                   QByteArray("/shop_order_profits"), QByteArray("/debts"),
-                                   QByteArray("/offline_debts")}) {
-        failing = path;
-        EXPECT_THROW(servicetest::await(shop.computeFinance(day, day)), std::exception) << path.constData();
+    for (const QByteArray &bad :
+         {QByteArray("[]"), '[' + good + ',' + good + ']', QByteArray(R"({"revenue":1})"),
+          '[' + QByteArray(good).replace("12.5", "\"x\"") + ']', '[' + QByteArray(good).replace("115", "null") + ']',
+          '[' + QByteArray(good).replace("\"completed_orders\":2,", "") + ']'}) {
+        answer = bad;
+        EXPECT_THROW(servicetest::await(shop.computeFinance(day, day)), std::exception) << bad.constData();
     }
-    // So does a debt row that is not a number: it once dropped the rows after it without a word.
-    failing.clear();
-    malformed = true;
+    failing = true;
     EXPECT_THROW(servicetest::await(shop.computeFinance(day, day)), std::exception);
     scripted.settle();
 }

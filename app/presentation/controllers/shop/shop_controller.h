@@ -308,6 +308,10 @@ public:
     {
         return m_finance->computeFinance(from, to);
     }
+    QCoro::Task<QList<FinanceSummary>> computeFinances(QList<FinanceRepository::Period> periods)
+    {
+        return m_finance->computeFinances(std::move(periods));
+    }
     Decimal totalOutstandingDebt() const { return m_finance->totalOutstandingDebt(); }
     int customersInDebt() const { return m_finance->customersInDebt(); }
     int customersSettled() const { return m_finance->customersSettled(); }

@@ -19,6 +19,11 @@ QCoro::Task<FinanceSummary> ShopFinance::computeFinance(std::optional<QDateTime>
     co_return co_await FinanceRepository(m_shop.backend()).summary(signedInShopId(), from, to);
 }
 
+QCoro::Task<QList<FinanceSummary>> ShopFinance::computeFinances(QList<FinanceRepository::Period> periods)
+{
+    co_return co_await FinanceRepository(m_shop.backend()).summaries(signedInShopId(), std::move(periods));
+}
+
 Decimal ShopFinance::totalOutstandingDebt() const
 {
     Decimal sum;

@@ -38,6 +38,8 @@ public:
     // Either bound may be absent.
     QCoro::Task<FinanceSummary> computeFinance(std::optional<QDateTime> from = std::nullopt,
                                                std::optional<QDateTime> to = std::nullopt);
+    // Every period's figures in one request, in the periods' order.
+    QCoro::Task<QList<FinanceSummary>> computeFinances(QList<FinanceRepository::Period> periods);
     Decimal totalOutstandingDebt() const;
     int customersInDebt() const;
     int customersSettled() const;

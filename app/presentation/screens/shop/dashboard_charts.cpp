@@ -6,7 +6,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
-#include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/bar_chart_card.h"
 #include "presentation/widgets/common/chip_row.h"
@@ -31,14 +30,6 @@
 namespace {
 
 constexpr ChartPeriod kChipPeriods[] = {ChartPeriod::day, ChartPeriod::week, ChartPeriod::month};
-
-QCoro::Task<> financeInto(QPointer<ShopController> controller, QDateTime from, QDateTime to,
-                          std::shared_ptr<QList<FinanceSummary>> out, qsizetype index)
-{
-    if (!controller)
-        throw std::runtime_error("shop controller gone");
-    (*out)[index] = co_await controller->computeFinance(from, to);
-}
 
 QVBoxLayout *sectionColumn(QWidget *section, ChartPeriodHead *head)
 {
@@ -231,16 +222,17 @@ QCoro::Task<> FinanceChartsSection::load()
     const QList<ChartRange> ranges = chartRanges(m_period, kit::Clock::current().now());
     QList<Bucket> buckets;
     try {
-        auto summaries = std::make_shared<QList<FinanceSummary>>(ranges.size());
-        std::vector<QCoro::Task<>> calls;
-        for (qsizetype i = 0; i < ranges.size(); ++i) {
+        QList<FinanceRepository::Period> periods;
+        for (const ChartRange &range : ranges) {
             // The whole day of `to` counts, so a range ends on the day before its exclusive end.
-            const QDateTime lastDay(ranges.at(i).to.date().addDays(-1), QTime(0, 0));
-            calls.push_back(financeInto(m_controller, ranges.at(i).from, lastDay, summaries, i));
+            periods.append({range.from, QDateTime(range.to.date().addDays(-1), QTime(0, 0))});
         }
-        co_await roles::awaitAll(std::move(calls));
+        if (!m_controller)
+            throw std::runtime_error("shop controller gone");
+        // Every bucket in one request, summed by the backend.
+        const QList<FinanceSummary> summaries = co_await m_controller->computeFinances(periods);
         for (qsizetype i = 0; i < ranges.size(); ++i) {
-            const FinanceSummary &f = summaries->at(i);
+            const FinanceSummary &f = summaries.at(i);
             buckets.append(
                 {ranges.at(i).label, f.revenue, f.netProfit, f.expenses + f.inventoryLoss, f.debtAdded});
         }

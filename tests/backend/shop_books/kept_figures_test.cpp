@@ -1,0 +1,324 @@
+// The dashboard's figures summed by the database and the clients' figures kept as orders and debts
+// change: whatever the writes (the shop's own decisions, direct changes, several at once), every
+// period's figures and every client's are exactly what the rows add up to, counted as the app
+// counted them before (completed orders only, waiting orders unseen, days in the caller's offset,
+// a returned order's credit no repayment).
+#include "world.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace rulestest;
+
+namespace {
+
+// A period as the app sends it: instants with the offset, and dates.
+struct Period
+{
+    QString from, before, firstDay, lastDay;
+};
+
+QString jsonOrNull(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("null") : u'"' + text + u'"';
+}
+
+QString sqlOrNull(const QString &text, const char *type)
+{
+    return text.isEmpty() ? QStringLiteral("null::") + QLatin1String(type)
+                          : QStringLiteral("'%1'::%2").arg(text, QLatin1String(type));
+}
+
+// The figures as the app summed the rows it read: the shop's completed orders the shop sees (line
+// profits per order), the expenses and losses not undone, and each debt entry once.
+const char kFiguresOfRows[] = R"(
+    with o as (select o.total, o.credit_amount,
+                      (select coalesce(sum(i.quantity * i.profit), 0) from order_items i where i.order_id = o.id) p
+                 from orders o
+                where o.shop_id = '{A}' and o.status = 'completed' and not o.awaiting_proof
+                  and (%1 is null or o.created_at >= %1) and (%2 is null or o.created_at < %2)),
+         d as (select amount, description from debts
+                where shop_id = '{A}' and (%1 is null or created_at >= %1) and (%2 is null or created_at < %2)
+               union all
+               select amount, description from offline_debts
+                where shop_id = '{A}' and (%1 is null or created_at >= %1) and (%2 is null or created_at < %2))
+    select json_build_object(
+        'revenue', (select coalesce(sum(total), 0) from o),
+        'completed_orders', (select count(*) from o),
+        'credit', (select coalesce(sum(credit_amount), 0) from o),
+        'gross_profit', (select coalesce(sum(p), 0) from o),
+        'expenses', (select coalesce(sum(amount), 0) from shop_expenses
+                      where shop_id = '{A}' and not is_deleted
+                        and (%3 is null or expense_date >= %3) and (%4 is null or expense_date <= %4)),
+        'inventory_loss', (select coalesce(sum(quantity * cost_price), 0) from inventory_losses
+                            where shop_id = '{A}' and not is_deleted
+                              and (%3 is null or loss_date >= %3) and (%4 is null or loss_date <= %4)),
+        'debt_added', (select coalesce(sum(amount), 0) from d where amount >= 0),
+        'debt_settled', (select coalesce(-sum(amount), 0) from d
+                          where amount < 0 and left(coalesce(description, ''), 6) <> 'order_'))::text)";
+
+// Each client's figures as `shop_client_figures` counted them: the orders the shop sees and the
+// credit book.
+const char kClientFiguresOfRows[] = R"(
+    select coalesce(json_object_agg(c, json_build_array(orders, owed, repaid, entries)), '{}')::text
+      from (select coalesce(o.customer_id, d.customer_id) c, coalesce(o.orders, 0) orders,
+                   coalesce(d.owed, 0) owed, coalesce(d.repaid, 0) repaid, coalesce(d.entries, 0) entries
+              from (select customer_id, count(*) orders from orders
+                     where shop_id = '{A}' and not awaiting_proof and customer_id is not null
+                     group by customer_id) o
+              full join (select customer_id, coalesce(sum(amount) filter (where amount > 0), 0) owed,
+                                coalesce(-sum(amount) filter (where amount < 0), 0) repaid, count(*) entries
+                           from debts where shop_id = '{A}' group by customer_id) d
+                on d.customer_id = o.customer_id) f)";
+
+class KeptFigures : public WorldTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        // Shop A: orders every 5 h 37 min over three months in every status, some waiting for
+        // their receipt, some with a credit part, one to three lines each with fractional
+        // quantities and some sold at a loss (a discount below cost); its customer, the stranger
+        // and offline sales; debts and offline debts of every kind; expenses and losses. Shop B's
+        // rows never count for A.
+        su("insert into orders (shop_id, customer_id, status, total, credit_amount, awaiting_proof, is_archived,"
+           "                    created_at)"
+           " select '{A}', (array['{CUST}', '{STR}', null]::uuid[])[1 + g % 3],"
+           "        (array['completed', 'pending', 'completed', 'accepted', 'preparing', 'ready', 'completed',"
+           "               'cancelled', 'withdrawn', 'completed'])[1 + g % 10],"
+           "        0.01 * (100 + (g * 37) % 9000), case when g % 4 = 0 then 0.01 * (g % 100) else 0 end,"
+           "        g % 17 = 0, g % 9 = 0, timestamptz '2026-02-01T00:00:00Z' + g * interval '337 minutes'"
+           "   from generate_series(1, 400) g;"
+           "insert into order_items (order_id, product_name_ar, product_name_fr, unit_type, quantity, unit_price,"
+           "                         subtotal, profit)"
+           " select o.id, 'p', 'p', 'par_kilo', 0.125 * (1 + n), 1, 1,"
+           "        case when n = 2 then -0.35 else 0.01 * (1 + (n * 13) % 70) end"
+           "   from orders o, generate_series(0, 2) n where o.shop_id = '{A}' and n <= (extract(minute from "
+           "o.created_at)::int % 3);"
+           "insert into orders (shop_id, customer_id, status, total, created_at)"
+           " select '{B}', '{CUST}', 'completed', 1000, timestamptz '2026-02-01' + g * interval '1 day'"
+           "   from generate_series(1, 60) g;"
+           "insert into debts (customer_id, shop_id, amount, description, created_at)"
+           " select (array['{CUST}', '{STR}']::uuid[])[1 + g % 2], '{A}',"
+           "        case when g % 3 = 0 then -0.01 * (1 + g % 500) else 0.01 * (1 + (g * 7) % 900) end,"
+           "        (array['credit_purchase', 'order_returned', null, 'manual_payment', 'order_cancelled'])[1 + g % 5],"
+           "        timestamptz '2026-02-01T00:00:00Z' + g * interval '173 minutes'"
+           "   from generate_series(1, 300) g;"
+           "insert into offline_debts (offline_customer_id, shop_id, amount, description, created_at)"
+           " select '{OA}', '{A}', case when g % 2 = 0 then -1.5 else 2.25 end,"
+           "        (array['', 'order_returned', 'cash'])[1 + g % 3],"
+           "        timestamptz '2026-02-01T03:00:00Z' + g * interval '1 day'"
+           "   from generate_series(1, 80) g;"
+           "insert into shop_expenses (shop_id, name, amount, expense_date, is_archived, is_deleted)"
+           " select '{A}', 'e', 0.1 * g, date '2026-02-01' + g % 80, g % 5 = 0, g % 7 = 0"
+           "   from generate_series(1, 120) g;"
+           "insert into inventory_losses (shop_id, product_name, quantity, cost_price, reason, loss_date)"
+           " select '{A}', 'l', 0.5, g, (array['expiry', 'damage'])[1 + g % 2], date '2026-02-01' + g % 80"
+           "   from generate_series(1, 60) g");
+    }
+
+    // The periods the dashboard and its charts ask for, in three offsets: local days, weeks and
+    // months, UTC days (read from the day rows alone), a day within one UTC day, and open sides.
+    static QList<Period> periods()
+    {
+        QList<Period> list;
+        for (const char *offset : {"+04:00", "-03:00", "+00:00"}) {
+            const QString z = QLatin1String(offset);
+            list.append({"2026-03-10T00:00:00.000" + z, "2026-03-11T00:00:00.000" + z, "2026-03-10", "2026-03-10"});
+            list.append({"2026-03-02T00:00:00.000" + z, "2026-03-09T00:00:00.000" + z, "2026-03-02", "2026-03-08"});
+            list.append({"2026-03-01T00:00:00.000" + z, "2026-04-01T00:00:00.000" + z, "2026-03-01", "2026-03-31"});
+            list.append({"2026-02-14T13:20:00.000" + z, "2026-04-20T00:00:00.000" + z, "2026-02-14", "2026-04-19"});
+        }
+        list.append({"2026-03-01T00:00:00.000+04:00", {}, "2026-03-01", {}});
+        list.append({{}, "2026-02-20T00:00:00.000-03:00", {}, "2026-02-19"});
+        list.append(Period{});
+        list.append({"2025-01-01T00:00:00.000+04:00", "2025-01-02T00:00:00.000+04:00", "2025-01-01", "2025-01-01"});
+        return list;
+    }
+
+    Reply summaries(const QString &who, const QList<Period> &list)
+    {
+        QStringList items;
+        for (const Period &p : list)
+            items.append(QStringLiteral(R"({"from": %1, "before": %2, "first_day": %3, "last_day": %4})")
+                             .arg(jsonOrNull(p.from), jsonOrNull(p.before), jsonOrNull(p.firstDay),
+                                  jsonOrNull(p.lastDay)));
+        return rest(who, "POST", "/rest/v1/rpc/shop_finance_summaries",
+                    QStringLiteral(R"({"p_shop_id": "{A}", "p_periods": [%1]})").arg(items.join(u',')));
+    }
+
+    // Every period's figures as the shop reads them in one call equal its rows' sums.
+    void expectFiguresMatchTheRows()
+    {
+        const QList<Period> list = periods();
+        const Reply reply = summaries("shopA", list);
+        ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+        const QJsonArray answered = reply.json().array();
+        ASSERT_EQ(answered.size(), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const Period &p = list.at(i);
+            SCOPED_TRACE((p.from + QStringLiteral(" → ") + p.before).toStdString());
+            const QString query = QString::fromLatin1(kFiguresOfRows)
+                                      .arg(sqlOrNull(p.from, "timestamptz"), sqlOrNull(p.before, "timestamptz"),
+                                           sqlOrNull(p.firstDay, "date"), sqlOrNull(p.lastDay, "date"));
+            const QJsonObject expected = QJsonDocument::fromJson(one(query).toUtf8()).object();
+            EXPECT_EQ(QJsonDocument(answered.at(i).toObject()).toJson(QJsonDocument::Compact).toStdString(),
+                      QJsonDocument(expected).toJson(QJsonDocument::Compact).toStdString());
+        }
+    }
+
+    // Every client's figures as the shop reads them equal its rows' counts; so do those of some.
+    void expectClientFiguresMatchTheRows()
+    {
+        const QJsonObject expected = QJsonDocument::fromJson(one(kClientFiguresOfRows).toUtf8()).object();
+        const Reply all = rest("shopA", "POST", "/rest/v1/rpc/shop_client_figures", R"({"p_shop_id": "{A}"})");
+        ASSERT_EQ(all.status, 200) << all.body.toStdString();
+        QJsonObject read;
+        for (const QJsonValue &row : all.json().array()) {
+            const QJsonObject f = row.toObject();
+            read.insert(f.value("customer_id").toString(),
+                        QJsonArray{f.value("orders"), f.value("owed"), f.value("repaid"), f.value("entries")});
+        }
+        EXPECT_EQ(read, expected);
+        const Reply some = rest("shopA", "POST", "/rest/v1/rpc/shop_client_figures_of",
+                                R"({"p_shop_id": "{A}", "p_customer_ids": ["{STR}"]})");
+        ASSERT_EQ(some.status, 200) << some.body.toStdString();
+        const QJsonArray rows = some.json().array();
+        ASSERT_EQ(rows.size(), expected.contains(idOf("stranger")) ? 1 : 0);
+        if (!rows.isEmpty())
+            EXPECT_EQ(rows.first().toObject().value("orders"), expected.value(idOf("stranger")).toArray().at(0));
+    }
+
+    QString orderOf(const char *status, int skip = 0)
+    {
+        return one(QStringLiteral("select id from orders where shop_id = '{A}' and status = '%1' and not "
+                                  "awaiting_proof order by created_at offset %2 limit 1")
+                       .arg(QLatin1String(status))
+                       .arg(skip));
+    }
+};
+
+TEST_F(KeptFigures, PeriodFiguresAreTheRowsSumsWhateverTheWrites)
+{
+    expectFiguresMatchTheRows();
+
+    // The shop's decisions: accept, complete, reject (cancelled), return (withdrawn).
+    const QString pending = orderOf("pending"), ready = orderOf("ready"), preparing = orderOf("preparing");
+    const QString rejected = orderOf("pending", 1);
+    EXPECT_EQ(rest("shopA", "POST", "/rest/v1/rpc/accept_order",
+                   QStringLiteral(R"({"p_order_id": "%1", "p_prep_minutes": 10})").arg(pending))
+                  .status,
+              200);
+    EXPECT_EQ(rest("shopA", "PATCH", "/rest/v1/orders?id=eq." + ready, R"({"status": "completed"})").status, 204);
+    EXPECT_EQ(rest("shopA", "POST", "/rest/v1/rpc/reject_order",
+                   QStringLiteral(R"({"p_order_id": "%1", "p_reason": "x"})").arg(rejected))
+                  .status,
+              200);
+    EXPECT_EQ(rest("shopA", "POST", "/rest/v1/rpc/shop_return_order",
+                   QStringLiteral(R"({"p_order_id": "%1", "p_reason": "y"})").arg(preparing))
+                  .status,
+              200);
+    expectFiguresMatchTheRows();
+
+    // Direct changes: a sold order's lines edited, added and removed, its total and credit part,
+    // its day moved across midnight, a waiting order's receipt filed and another sent back to
+    // waiting, a completed order cancelled, an order removed; debts and offline debts added,
+    // changed and removed; an expense undone.
+    const QString sold = orderOf("completed"), other = orderOf("completed", 3), third = orderOf("completed", 5);
+    su("update order_items set quantity = quantity * 3, profit = profit - 0.07 where order_id = '" + sold + "';"
+       "insert into order_items (order_id, product_name_ar, product_name_fr, unit_type, quantity, unit_price,"
+       " subtotal, profit) values ('" + other + "', 'n', 'n', 'par_unite', 2, 5, 10, 1.25);"
+       "delete from order_items where id = (select id from order_items where order_id = '" + third + "' limit 1);"
+       "update orders set total = total + 10, credit_amount = 2.5 where id = '" + other + "';"
+       "update orders set created_at = created_at + interval '19 hours' where id = '" + third + "';"
+       "update orders set awaiting_proof = false where shop_id = '{A}' and awaiting_proof"
+       "   and id in (select id from orders where shop_id = '{A}' and awaiting_proof limit 5);"
+       "update orders set awaiting_proof = true where id = '" + orderOf("completed", 7) + "';"
+       "update orders set status = 'cancelled' where id = '" + orderOf("completed", 9) + "';"
+       "delete from orders where id = '" + orderOf("cancelled") + "';"
+       "delete from orders where id = '" + orderOf("completed", 11) + "';"
+       "update debts set amount = amount * 2 where shop_id = '{A}' and description is null;"
+       "delete from debts where id in (select id from debts where shop_id = '{A}' limit 7);"
+       "update offline_debts set amount = -amount where description = 'cash';"
+       "update shop_expenses set is_deleted = true where amount > 11");
+    expectFiguresMatchTheRows();
+
+    // Several completions and payments at once.
+    QList<BatchCall> calls;
+    for (int i = 0; i < 6; ++i)
+        calls.append({"shopA", "PATCH", "/rest/v1/orders?id=eq." + orderOf("ready", i), R"({"status": "completed"})"});
+    for (int i = 0; i < 4; ++i)
+        calls.append({"shopA", "POST", "/rest/v1/rpc/settle_debt",
+                      R"({"p_customer_id": "{CUST}", "p_amount": 0.5, "p_description": null})"});
+    for (const Reply &r : atOnce(calls))
+        EXPECT_LT(r.status, 300) << r.body.toStdString();
+    expectFiguresMatchTheRows();
+
+    // The day rows hold what a count afresh gives.
+    EXPECT_EQ(one("select count(*) from (select day, completed_total, completed, credit_total, profit_total"
+                  "   from private.shop_order_days where shop_id = '{A}'"
+                  "    and (completed_total, completed, credit_total, profit_total) <> (0, 0, 0, 0)) k"
+                  " full join (select (o.created_at at time zone 'UTC')::date as day, sum(o.total) completed_total,"
+                  "                   count(*) completed, sum(o.credit_amount) credit_total,"
+                  "                   sum((select coalesce(sum(i.quantity * i.profit), 0) from order_items i"
+                  "                         where i.order_id = o.id)) profit_total"
+                  "              from orders o where o.shop_id = '{A}' and o.status = 'completed'"
+                  "               and not o.awaiting_proof group by 1) r using (day)"
+                  " where (k.completed_total, k.completed, k.credit_total, k.profit_total)"
+                  "       is distinct from (r.completed_total, r.completed, r.credit_total, r.profit_total)"),
+              "0");
+}
+
+TEST_F(KeptFigures, AnotherShopReadsNoFiguresAndABadListIsRefused)
+{
+    const Reply stranger = summaries("shopB", {Period{}});
+    ASSERT_EQ(stranger.status, 200) << stranger.body.toStdString();
+    const QJsonObject zero = stranger.json().array().first().toObject();
+    for (const char *key : {"revenue", "completed_orders", "gross_profit", "expenses", "inventory_loss",
+                            "debt_added", "debt_settled", "credit"})
+        EXPECT_EQ(zero.value(key).toDouble(), 0) << key;
+    EXPECT_EQ(rest("shopB", "POST", "/rest/v1/rpc/shop_client_figures", R"({"p_shop_id": "{A}"})").body, "[]");
+    EXPECT_GE(rest("shopA", "POST", "/rest/v1/rpc/shop_finance_summaries",
+                   R"({"p_shop_id": "{A}", "p_periods": {"from": null}})")
+                  .status,
+              400);
+    EXPECT_EQ(summaries("shopA", {}).body, "[]");
+}
+
+TEST_F(KeptFigures, ClientFiguresAreTheRowsCountsWhateverTheWrites)
+{
+    expectClientFiguresMatchTheRows();
+
+    const QString waiting = one("select id from orders where shop_id = '{A}' and awaiting_proof and customer_id "
+                                "is not null limit 1");
+    su("update orders set awaiting_proof = false where id = '" + waiting + "';"
+       "update orders set customer_id = '{STR}' where id in (select id from orders where customer_id = '{CUST}' "
+       "   and shop_id = '{A}' limit 4);"
+       "update orders set customer_id = null where id in (select id from orders where customer_id = '{STR}' "
+       "   and shop_id = '{A}' limit 3);"
+       "delete from orders where id in (select id from orders where customer_id = '{CUST}' and shop_id = '{A}' "
+       "   limit 2);"
+       "update debts set amount = -amount where id in (select id from debts where shop_id = '{A}' limit 5);"
+       "update debts set customer_id = '{STR}' where id in (select id from debts where customer_id = '{CUST}'"
+       "   and shop_id = '{A}' limit 5);"
+       "delete from debts where id in (select id from debts where shop_id = '{A}' and customer_id = '{STR}' "
+       "   limit 9)");
+    expectClientFiguresMatchTheRows();
+
+    // Orders placed, debts settled and paid back, all at once.
+    QList<BatchCall> calls;
+    for (int i = 0; i < 5; ++i)
+        calls.append({"shopA", "POST", "/rest/v1/rpc/settle_debt",
+                      R"({"p_customer_id": "{CUST}", "p_amount": 0.25, "p_description": null})"});
+    for (int i = 0; i < 3; ++i)
+        calls.append({"shopA", "PATCH", "/rest/v1/orders?id=eq." + orderOf("ready", i), R"({"status": "cancelled"})"});
+    for (const Reply &r : atOnce(calls))
+        EXPECT_LT(r.status, 300) << r.body.toStdString();
+    su("insert into orders (shop_id, customer_id, status, total) select '{A}', '{CUST}', 'pending', 5"
+       "  from generate_series(1, 3)");
+    expectClientFiguresMatchTheRows();
+}
+
+} // namespace
