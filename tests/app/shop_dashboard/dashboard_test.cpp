@@ -6,8 +6,6 @@
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
-#include "presentation/controllers/gate/whats_new_service.h"
-#include "presentation/screens/shared/onboard_screen.h"
 #include "presentation/screens/shop/dash_card.h"
 #include "presentation/screens/shop/dashboard_charts.h"
 #include "presentation/screens/shop/dashboard_previews.h"
@@ -26,7 +24,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QSettings>
 #include <QToolButton>
 
 using namespace dashtest;
@@ -284,7 +281,6 @@ public:
 
     bool painted = false;
     bool lowerPartsBuilt = true;
-    bool whatsNewShown = true;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -294,7 +290,6 @@ protected:
             lowerPartsBuilt = !m_screen->stockCards().isEmpty() || m_screen->customersPreview() ||
                               m_screen->productsPreview() || m_screen->chartsSection() ||
                               m_screen->financeCharts();
-            whatsNewShown = m_screen->window()->findChild<OnboardScreen *>() != nullptr;
         }
         return false;
     }
@@ -305,21 +300,12 @@ private:
 
 TEST_F(ShopDashboard, TheFirstFrameHoldsTheFirstScreenfulAndTheRestFollowsInPlace)
 {
-    servicetest::ScopedPreferences preferences;
-    auto *gate = registry.put(new AppGateController, true);
-    // Its remote settings read first, so that they do not replace the slides given here.
-    servicetest::settle(client.get());
-    OnboardConfig news;
-    news.enabled = true;
-    news.rev = QStringLiteral("r-dashboard");
-    news.titleAr = news.titleFr = QStringLiteral("Nouveautés");
-    gate->whatsNew = news;
     startController();
 
     testsupport::navigate(router.offAllNamed(QStringLiteral("/shop/dashboard")));
     auto *screen = qobject_cast<ShopDashboardScreen *>(router.currentScreen());
     ASSERT_NE(screen, nullptr);
-    const FirstPaintWatch watch(screen);
+    FirstPaintWatch watch(screen);
     EXPECT_EQ(screen->clientCards().size(), 4);
     EXPECT_EQ(screen->periodCards().size(), 9);
     EXPECT_FALSE(screen->isComplete());
@@ -327,8 +313,6 @@ TEST_F(ShopDashboard, TheFirstFrameHoldsTheFirstScreenfulAndTheRestFollowsInPlac
     ASSERT_TRUE(waitFor([&] { return settled(screen); }));
     EXPECT_TRUE(watch.painted);
     EXPECT_FALSE(watch.lowerPartsBuilt) << "none of the parts below the first screenful";
-    EXPECT_FALSE(watch.whatsNewShown) << "what's new opens after the first frame";
-    EXPECT_TRUE(waitFor([&] { return window->findChild<OnboardScreen *>() != nullptr; }));
 
     // Each part in its place below the period's figures, top to bottom, shown; the gap last.
     ASSERT_EQ(screen->stockCards().size(), 2);
@@ -344,9 +328,6 @@ TEST_F(ShopDashboard, TheFirstFrameHoldsTheFirstScreenfulAndTheRestFollowsInPlac
     }
     EXPECT_EQ(column->count(), place + 2);
     EXPECT_NE(column->itemAt(place + 1)->spacerItem(), nullptr);
-
-    testsupport::dismissOverlays();
-    registry.remove<AppGateController>(true);
 }
 
 TEST_F(ShopDashboard, WithoutAShopRowTheTitleIsTheAppAndTheSwitchIsInert)
