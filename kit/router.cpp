@@ -3,6 +3,7 @@
 #include "kit/log.h"
 #include "kit/navigator_view.h"
 #include "kit/registry.h"
+#include "kit/screen_parent.h"
 #include "kit/ui_locale.h"
 #include "kit/view_state.h"
 
@@ -136,6 +137,7 @@ std::shared_ptr<Router::Entry> Router::build(const RoutePage &page, const RouteS
     try {
         if (page.binding)
             page.binding();
+        const ScreenParentScope inside(m_view);
         entry->screen = entry->make();
     } catch (...) {
         m_registry.closeScope(entry->id);
@@ -151,6 +153,7 @@ QWidget *Router::buildIn(quint64 scope, const std::function<QWidget *()> &make)
     m_registry.setScope(scope);
     QWidget *screen = nullptr;
     try {
+        const ScreenParentScope inside(m_view);
         screen = make();
     } catch (...) {
         m_registry.setScope(previousScope);

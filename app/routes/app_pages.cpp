@@ -61,6 +61,7 @@
 #include "routes/route_samples.h"
 
 #include "kit/registry.h"
+#include "kit/screen_parent.h"
 
 #include <QHash>
 
@@ -68,21 +69,24 @@
 
 namespace {
 
-// A screen built from the route's argument when it takes one, else without.
+// A screen built from the route's argument when it takes one, else without; inside the navigator
+// it goes in (each of its widgets is then styled once, in place).
 template<typename Screen> AppRoute::Builder screen()
 {
     return [](const QVariant &argument) -> QWidget * {
-        if constexpr (std::is_constructible_v<Screen, const QVariant &>)
-            return new Screen(argument);
+        if constexpr (std::is_constructible_v<Screen, const QVariant &, QWidget *>)
+            return new Screen(argument, kit::screenParent());
         else
-            return new Screen;
+            return new Screen(kit::screenParent());
     };
 }
 
 // A screen built from the model record its route carries (checked before it is built).
 template<typename Screen, typename Model> AppRoute::Builder modelScreen()
 {
-    return [](const QVariant &argument) -> QWidget * { return new Screen(argument.value<Model>()); };
+    return [](const QVariant &argument) -> QWidget * {
+        return new Screen(argument.value<Model>(), kit::screenParent());
+    };
 }
 
 // The screens that exist, by route name: one line for each.
@@ -116,9 +120,13 @@ const QHash<QString, AppRoute::Builder> &screens()
         {QStringLiteral("/customer/join/preview"), screen<JoinPreviewScreen>()},
         {QStringLiteral("/shop/stock"), screen<ShopStockScreen>()},
         {QStringLiteral("/shop/stock/add"),
-         [](const QVariant &a) -> QWidget * { return new ShopAddProductScreen(false, a); }},
+         [](const QVariant &a) -> QWidget * {
+             return new ShopAddProductScreen(false, a, kit::screenParent());
+         }},
         {QStringLiteral("/shop/stock/edit"),
-         [](const QVariant &a) -> QWidget * { return new ShopAddProductScreen(true, a); }},
+         [](const QVariant &a) -> QWidget * {
+             return new ShopAddProductScreen(true, a, kit::screenParent());
+         }},
         {QStringLiteral("/shop/sell"), screen<ShopSellScreen>()},
         {QStringLiteral("/customer/cart"), screen<CustomerCartScreen>()},
         {QStringLiteral("/customer/payment"), modelScreen<PaymentScreen, PaymentRequest>()},
@@ -338,7 +346,7 @@ kit::RoutePage AppPages::page(const AppRoute &route, AppRoute::Builder builder)
     if (route.argument.kind == RouteArgument::Kind::Model) {
         page.builder = [argument = route.argument, builder](const QVariant &given) -> QWidget * {
             if (!argument.accepts(given))
-                return new MissingArgumentView;
+                return new MissingArgumentView(kit::screenParent());
             return builder ? builder(given) : new QWidget;
         };
     }

@@ -26,6 +26,7 @@
 
 #include "demo_account.h"
 
+#include "kit/after_first_frame.h"
 #include "kit/clock.h"
 #include "kit/navigator_view.h"
 #include "kit/overlay.h"
@@ -53,6 +54,7 @@
 #include <QSettings>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -105,6 +107,14 @@ QCoro::Task<> settle()
         co_await kit::delay(std::chrono::milliseconds(100));
         quiet = network->findChildren<QNetworkReply *>().isEmpty() ? quiet + 1 : 0;
     }
+}
+
+// Lets the screen build what it leaves for after its first frame (at most 3 s); its loads are
+// settled after.
+QCoro::Task<> built(QPointer<QWidget> screen)
+{
+    for (int waited = 0; waited < 3000 && screen && !kit::AfterFirstFrame::isSettled(screen); waited += 10)
+        co_await kit::delay(std::chrono::milliseconds(10));
 }
 
 bool singleColour(const QImage &image)
@@ -287,6 +297,7 @@ private:
             kit::spawn(leave(router.offAllNamed(route.name, argument)), "gallery route");
             if (router.currentRoute() != route.name)
                 throw std::runtime_error(("opened " + router.currentRoute() + " instead").toStdString());
+            co_await built(router.currentScreen());
             co_await settle();
             // The homes' what's-new slides have a picture of their own, and nothing another screen
             // opened late may stand in for this one.

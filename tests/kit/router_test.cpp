@@ -1,6 +1,7 @@
 #include "kit/navigator_view.h"
 #include "kit/registry.h"
 #include "kit/router.h"
+#include "kit/screen_parent.h"
 #include "kit/ui_locale.h"
 #include "kit/view_state.h"
 
@@ -164,6 +165,44 @@ TEST_F(RouterTest, AScreenWithoutANameIsPushedAndClosedLikeARoute)
     EXPECT_EQ(router.currentRoute(), "/home");
     flush();
     EXPECT_TRUE(page.isNull()) << "the router owned the page";
+}
+
+TEST_F(RouterTest, AScreenMadeWithTheScreenParentIsBuiltInsideTheNavigator)
+{
+    // The parent each screen had while it was built.
+    QList<QWidget *> parents;
+    router.addPage({"/inside",
+                    [&](const QVariant &) -> QWidget * {
+                        auto *screen = new QLabel(QStringLiteral("inside"), kit::screenParent());
+                        parents.append(screen->parentWidget());
+                        return screen;
+                    },
+                    {},
+                    {}});
+    EXPECT_EQ(kit::screenParent(), nullptr) << "none outside a build";
+    // With no navigator yet there is nowhere to build in: the navigator takes the screen when made.
+    router.offAllNamed("/inside");
+    ASSERT_EQ(parents.size(), 1);
+    EXPECT_EQ(parents.at(0), nullptr);
+    kit::NavigatorView *view = router.view();
+    EXPECT_EQ(view->top(), router.currentScreen());
+
+    router.toNamed("/home");
+    EXPECT_EQ(router.currentScreen()->parentWidget(), view) << "a screen made without it is taken in";
+    router.toNamed("/inside");
+    ASSERT_EQ(parents.size(), 2);
+    EXPECT_EQ(parents.at(1), view);
+    EXPECT_EQ(view->top(), router.currentScreen());
+    EXPECT_EQ(view->count(), 3);
+
+    // A rebuild (a language switch) builds in it too.
+    router.rebuildScreens();
+    flush();
+    EXPECT_EQ(parents.mid(2), (QList<QWidget *>{view, view}));
+    EXPECT_EQ(view->top(), router.currentScreen());
+    EXPECT_EQ(view->count(), 3);
+    EXPECT_EQ(router.stack(), (QStringList{"/inside", "/home", "/inside"}));
+    EXPECT_EQ(kit::screenParent(), nullptr);
 }
 
 TEST_F(RouterTest, PushingTheCurrentRouteDoesNothing)

@@ -19,6 +19,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "routes/app_pages.h"
 
+#include "kit/after_first_frame.h"
 #include "kit/registry.h"
 #include "kit/router.h"
 #include "kit/ui_locale.h"
@@ -145,6 +146,8 @@ protected:
     // Until no request has been in flight for a while (bounded), the event loop turning.
     void settle()
     {
+        // What the screens build after their first frame first: it starts loads of its own.
+        EXPECT_TRUE(testsupport::waitFor([this] { return kit::AfterFirstFrame::isSettled(window.get()); }));
         const QNetworkAccessManager *network = SupabaseService::instance().client().network();
         int quiet = 0;
         for (int waited = 0; waited < 8000 * testsupport::waitScale() && quiet < 2; waited += 100) {

@@ -10,6 +10,7 @@
 
 #include "kit/navigator_view.h"
 #include "kit/overlay.h"
+#include "kit/screen_parent.h"
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
 
@@ -27,10 +28,11 @@ void DashboardTest::SetUp()
     ShopControllerTest::SetUp();
     applyTheme();
     language(QStringLiteral("fr"));
-    QList<kit::RoutePage> pages{{QStringLiteral("/shop/dashboard"),
-                                 [](const QVariant &) { return new ShopDashboardScreen; },
-                                 {},
-                                 {}}};
+    QList<kit::RoutePage> pages{
+        {QStringLiteral("/shop/dashboard"),
+         [](const QVariant &) { return new ShopDashboardScreen(kit::screenParent()); },
+         {},
+         {}}};
     for (const char *name :
          {"/home", "/shop/orders", "/shop/clients", "/shop/debts", "/shop/stock", "/shop/profile",
           "/shop/top-customers", "/shop/top-products", "/shop/pos", "/shop/sell", "/notifications"}) {
@@ -71,7 +73,8 @@ ShopDashboardScreen *DashboardTest::openDashboard()
 
 bool DashboardTest::settled(ShopDashboardScreen *screen)
 {
-    return !screen->isLoadingFinance() && screen->customersPreview()->isLoaded() &&
+    // The previews and charts are built after the first frame.
+    return screen->isComplete() && !screen->isLoadingFinance() && screen->customersPreview()->isLoaded() &&
            screen->productsPreview()->isLoaded() && !screen->financeCharts()->isLoading();
 }
 

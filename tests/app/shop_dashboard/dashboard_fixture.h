@@ -20,7 +20,7 @@ protected:
     void TearDown() override;
 
     // Starts the controller when not yet started, opens the dashboard alone and waits (bounded) until its
-    // figures, previews and finance charts have answered.
+    // parts are all built and its figures, previews and finance charts have answered.
     ShopDashboardScreen *openDashboard();
     bool settled(ShopDashboardScreen *screen);
     static void click(QWidget *target);

@@ -7,6 +7,7 @@
 #include "core/utils/fmt.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/screens/shop/dash_card.h"
+#include "presentation/screens/shop/dashboard_charts.h"
 #include "presentation/screens/shop/dashboard_previews.h"
 #include "presentation/screens/shop/shop_dashboard_screen.h"
 #include "presentation/widgets/common/date_range_picker.h"
@@ -21,6 +22,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -271,6 +273,66 @@ TEST_F(ShopDashboard, PreviewsShowTheMonthsFiveBestWhateverThePeriod)
     EXPECT_EQ(screen->periodSubtitle(), QStringLiteral("هذا الشهر"));
     shot(QStringLiteral("shop_dashboard_ar"));
     window->setLayoutDirection(Qt::LeftToRight);
+}
+
+// What the screen held when it was first painted.
+class FirstPaintWatch : public QObject
+{
+public:
+    explicit FirstPaintWatch(ShopDashboardScreen *screen) : m_screen(screen)
+    {
+        screen->installEventFilter(this);
+    }
+
+    bool painted = false;
+    bool lowerPartsBuilt = true;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            lowerPartsBuilt = !m_screen->stockCards().isEmpty() || m_screen->customersPreview() ||
+                              m_screen->productsPreview() || m_screen->chartsSection() ||
+                              m_screen->financeCharts();
+        }
+        return false;
+    }
+
+private:
+    ShopDashboardScreen *m_screen;
+};
+
+TEST_F(ShopDashboard, TheFirstFrameHoldsTheFirstScreenfulAndTheRestFollowsInPlace)
+{
+    startController();
+
+    testsupport::navigate(router.offAllNamed(QStringLiteral("/shop/dashboard")));
+    auto *screen = qobject_cast<ShopDashboardScreen *>(router.currentScreen());
+    ASSERT_NE(screen, nullptr);
+    FirstPaintWatch watch(screen);
+    EXPECT_EQ(screen->clientCards().size(), 4);
+    EXPECT_EQ(screen->periodCards().size(), 9);
+    EXPECT_FALSE(screen->isComplete());
+
+    ASSERT_TRUE(waitFor([&] { return settled(screen); }));
+    EXPECT_TRUE(watch.painted);
+    EXPECT_FALSE(watch.lowerPartsBuilt) << "none of the parts below the first screenful";
+
+    // Each part in its place below the period's figures, top to bottom, shown; the gap last.
+    ASSERT_EQ(screen->stockCards().size(), 2);
+    const QList<QWidget *> parts{screen->stockCards().first()->parentWidget(), screen->customersPreview(),
+                                 screen->productsPreview(), screen->chartsSection(), screen->financeCharts()};
+    QLayout *column = screen->findChild<QWidget *>(QStringLiteral("dashboardBody"))->layout();
+    int place = column->indexOf(screen->periodCards().first()->parentWidget()->parentWidget());
+    EXPECT_GT(place, 0);
+    for (QWidget *part : parts) {
+        EXPECT_EQ(column->indexOf(part), place + 1) << part->metaObject()->className();
+        place = column->indexOf(part);
+        EXPECT_TRUE(part->isVisibleTo(screen)) << part->metaObject()->className();
+    }
+    EXPECT_EQ(column->count(), place + 2);
+    EXPECT_NE(column->itemAt(place + 1)->spacerItem(), nullptr);
 }
 
 TEST_F(ShopDashboard, WithoutAShopRowTheTitleIsTheAppAndTheSwitchIsInert)

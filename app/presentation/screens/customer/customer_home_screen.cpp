@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/user_avatar.h"
 
+#include "kit/after_first_frame.h"
 #include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/router.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,7 +94,7 @@ CustomerHomeScreen::CustomerHomeScreen(QWidget *parent)
     showUser();
 
     // After the first frame; it waits for the slides itself.
-    QTimer::singleShot(0, this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
+    kit::afterFirstFrame(this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
 }
 
 QWidget *CustomerHomeScreen::buildBar(const AppLocalizations &l)

@@ -19,13 +19,13 @@ DashCard::DashCard(char16_t icon, const QString &label, std::function<void()> on
                       .arg(AppTheme::fieldFill().name()));
     if (m_onTap)
         setCursor(Qt::PointingHandCursor);
-    m_iconLabel = new QLabel;
-    m_figure = new QLabel;
+    m_iconLabel = new QLabel(this);
+    m_figure = new QLabel(this);
     m_figure->setObjectName(QStringLiteral("dashFigure"));
     // One line: a long figure is clipped by the tile rather than growing it.
     m_figure->setMinimumWidth(1);
     m_figure->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_label = new QLabel(label);
+    m_label = new QLabel(label, this);
     m_label->setObjectName(QStringLiteral("dashLabel"));
     m_label->setWordWrap(true);
     m_label->setMaximumHeight(34);
@@ -68,14 +68,19 @@ void DashCard::mouseReleaseEvent(QMouseEvent *event)
         m_onTap();
 }
 
-CardGrid::CardGrid(const QList<DashCard *> &cards, QWidget *parent) : QWidget(parent)
+CardGrid::CardGrid(QWidget *parent) : QWidget(parent), m_grid(new QGridLayout(this))
 {
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(12);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    for (int i = 0; i < cards.size(); ++i)
-        grid->addWidget(cards.at(i), i / 2, i % 2);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(12);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, 1);
+}
+
+DashCard *CardGrid::addCard(char16_t icon, const QString &label, std::function<void()> onTap)
+{
+    auto *card = new DashCard(icon, label, std::move(onTap), this);
+    m_grid->addWidget(card, m_count / 2, m_count % 2);
+    ++m_count;
+    return card;
 }

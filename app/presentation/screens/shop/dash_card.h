@@ -46,5 +46,12 @@ class CardGrid : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CardGrid(const QList<DashCard *> &cards, QWidget *parent = nullptr);
+    explicit CardGrid(QWidget *parent = nullptr);
+
+    // A card made in the grid, in the next cell.
+    DashCard *addCard(char16_t icon, const QString &label, std::function<void()> onTap = {});
+
+private:
+    QGridLayout *m_grid;
+    int m_count = 0;
 };

@@ -46,16 +46,19 @@ ChartPeriodHead::ChartPeriodHead(const QString &title, const QString &helpTopic,
     : QWidget(parent)
 {
     const AppLocalizations &l = AppLocalizations::current();
-    auto *titleLabel = new QLabel(title);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("chartSectionTitle"));
     titleLabel->setStyleSheet(
         AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     titleRow->addWidget(titleLabel);
-    titleRow->addWidget(new HelpMark(helpTopic, 20));
+    titleRow->addWidget(new HelpMark(helpTopic, 20, this));
     titleRow->addStretch(1);
-    auto *chips = new ChipRow;
+    auto *chips = new ChipRow(this);
     const QStringList names{Texts::day(l), Texts::week(l), Texts::month(l)};
     for (int i = 0; i < 3; ++i) {
         QPushButton *chip = chips->addChip(names.at(i));
@@ -66,9 +69,6 @@ ChartPeriodHead::ChartPeriodHead(const QString &title, const QString &helpTopic,
         });
         m_chips.append(chip);
     }
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
     column->addLayout(titleRow);
     column->addWidget(chips);
     select(ChartPeriod::week);
@@ -92,13 +92,13 @@ QPushButton *ChartPeriodHead::chip(ChartPeriod period) const
 ChartsSection::ChartsSection(QWidget *parent) : QWidget(parent), m_controller(ShopController::to())
 {
     const AppLocalizations &l = AppLocalizations::current();
-    m_head = new ChartPeriodHead(Texts::trendOverTime(l), QStringLiteral("shop_charts"));
-    m_orders = new BarChartCard(Texts::orders(l), AppTheme::accent());
-    m_orders->setObjectName(QStringLiteral("ordersChart"));
-    m_clients = new BarChartCard(Texts::customers(l), AppTheme::success());
-    m_clients->setObjectName(QStringLiteral("clientsChart"));
+    m_head = new ChartPeriodHead(Texts::trendOverTime(l), QStringLiteral("shop_charts"), this);
     QVBoxLayout *column = sectionColumn(this, m_head);
+    m_orders = new BarChartCard(Texts::orders(l), AppTheme::accent(), this);
+    m_orders->setObjectName(QStringLiteral("ordersChart"));
     column->addWidget(m_orders);
+    m_clients = new BarChartCard(Texts::customers(l), AppTheme::success(), this);
+    m_clients->setObjectName(QStringLiteral("clientsChart"));
     column->addWidget(m_clients);
     connect(m_head, &ChartPeriodHead::chosen, this, &ChartsSection::setPeriod);
 
@@ -172,12 +172,16 @@ FinanceChartsSection::FinanceChartsSection(QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to())
 {
     const AppLocalizations &l = AppLocalizations::current();
-    m_head = new ChartPeriodHead(Texts::financialTrend(l), QStringLiteral("shop_finance_charts"));
-    m_spinnerBox = new QWidget;
+    m_head = new ChartPeriodHead(Texts::financialTrend(l), QStringLiteral("shop_finance_charts"), this);
+    QVBoxLayout *column = sectionColumn(this, m_head);
+    m_spinnerBox = new QWidget(this);
     m_spinnerBox->setFixedHeight(140);
     auto *spinnerLayout = new QVBoxLayout(m_spinnerBox);
-    spinnerLayout->addWidget(new ProgressSpinner(28, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
-    auto *chartsBox = m_chartsBox = new QWidget;
+    spinnerLayout->addWidget(new ProgressSpinner(28, 3, AppTheme::accentStrong(), m_spinnerBox), 0,
+                             Qt::AlignCenter);
+    column->addWidget(m_spinnerBox);
+    auto *chartsBox = m_chartsBox = new QWidget(this);
+    column->addWidget(m_chartsBox);
     auto *chartsColumn = new QVBoxLayout(chartsBox);
     chartsColumn->setContentsMargins(0, 0, 0, 0);
     chartsColumn->setSpacing(12);
@@ -186,13 +190,10 @@ FinanceChartsSection::FinanceChartsSection(QWidget *parent)
                                                    {Texts::costsExpensesAndLosses(l), AppTheme::error()},
                                                    {Texts::debtsAdded(l), AppTheme::warning()}};
     for (const auto &[title, color] : charts) {
-        auto *card = new BarChartCard(title, color);
+        auto *card = new BarChartCard(title, color, chartsBox);
         chartsColumn->addWidget(card);
         m_charts.append(card);
     }
-    QVBoxLayout *column = sectionColumn(this, m_head);
-    column->addWidget(m_spinnerBox);
-    column->addWidget(m_chartsBox);
     connect(m_head, &ChartPeriodHead::chosen, this, [this](ChartPeriod period) {
         m_period = period;
         kit::spawn(load(), "finance charts");

@@ -38,7 +38,10 @@ QCoro::Task<> push(QString route)
 class HeaderRow : public QFrame
 {
 public:
-    explicit HeaderRow(QString route) : m_route(std::move(route)) { setCursor(Qt::PointingHandCursor); }
+    HeaderRow(QString route, QWidget *parent) : QFrame(parent), m_route(std::move(route))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -66,50 +69,51 @@ DashboardPreview::DashboardPreview(const QString &title, const QString &helpTopi
     : QWidget(parent)
 {
     const bool arabic = !AppLocalizations::current().isFrench();
-    m_header = new HeaderRow(route);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    m_header = new HeaderRow(route, this);
     m_header->setObjectName(QStringLiteral("previewHeader"));
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(6);
-    auto *titleLabel = new QLabel(title);
+    auto *titleLabel = new QLabel(title, m_header);
     titleLabel->setStyleSheet(
         AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
     headerRow->addWidget(titleLabel);
-    headerRow->addWidget(new HelpMark(helpTopic, 20));
+    headerRow->addWidget(new HelpMark(helpTopic, 20, m_header));
     headerRow->addStretch(1);
-    auto *chevron = new QLabel;
+    auto *chevron = new QLabel(m_header);
     chevron->setPixmap(MaterialIcon::pixmap(kChevron, 22, AppTheme::inkMuted(), 2.0, arabic));
     headerRow->addWidget(chevron);
+    column->addWidget(m_header);
 
-    m_body = new QStackedWidget;
-    auto *spinnerBox = new QWidget;
+    m_body = new QStackedWidget(this);
+    column->addWidget(m_body);
+    auto *spinnerBox = new QWidget(m_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerBox);
-    spinnerLayout->addWidget(new ProgressSpinner(22, 2.5, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(new ProgressSpinner(22, 2.5, AppTheme::accentStrong(), spinnerBox), 0,
+                             Qt::AlignCenter);
     m_body->addWidget(spinnerBox);
-    auto *empty = new QLabel(emptyText);
+    auto *empty = new QLabel(emptyText, m_body);
     empty->setObjectName(QStringLiteral("previewEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkFaint()));
     m_body->addWidget(empty);
-    auto *strip = new QWidget;
-    m_row = new QHBoxLayout(strip);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(14);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(m_body);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Empty as it goes in; the items are made in it.
+    auto *strip = new QWidget;
+    m_row = new QHBoxLayout(strip);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(14);
     scroll->setWidget(strip);
     m_body->addWidget(scroll);
     m_body->setFixedHeight(96);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(m_header);
-    column->addWidget(m_body);
 }
 
 void DashboardPreview::showItems(const std::optional<QList<Item>> &items)

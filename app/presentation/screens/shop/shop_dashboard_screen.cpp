@@ -22,6 +22,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/user_avatar.h"
 
+#include "kit/after_first_frame.h"
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/overlay.h"
@@ -36,7 +37,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,23 +76,27 @@ QDateTime monthStart(const QDateTime &now)
     return QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0));
 }
 
-QLabel *sectionTitle(const QString &text)
+QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel(text, parent);
     label->setStyleSheet(
         AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
     return label;
 }
 
-QWidget *titleRow(QLabel *title, const QString &helpTopic)
+// A section title with its help mark, made inside `parent`; `title` gets the label.
+QWidget *titleRow(const QString &text, const QString &helpTopic, QWidget *parent, QLabel **title = nullptr)
 {
-    auto *row = new QWidget;
+    auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(title);
-    layout->addWidget(new HelpMark(helpTopic, 20));
+    QLabel *label = sectionTitle(text, row);
+    layout->addWidget(label);
+    layout->addWidget(new HelpMark(helpTopic, 20, row));
     layout->addStretch(1);
+    if (title)
+        *title = label;
     return row;
 }
 
@@ -100,6 +104,7 @@ QWidget *titleRow(QLabel *title, const QString &helpTopic)
 class Switch : public QCheckBox
 {
 public:
+    using QCheckBox::QCheckBox;
     QSize sizeHint() const override { return {48, 28}; }
 
 protected:
@@ -123,7 +128,8 @@ protected:
 class TapArea : public QWidget
 {
 public:
-    explicit TapArea(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    explicit TapArea(std::function<void()> onTap, QWidget *parent = nullptr)
+        : QWidget(parent), m_onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
     }
@@ -139,9 +145,9 @@ private:
     std::function<void()> m_onTap;
 };
 
-QToolButton *iconButton(char16_t glyph, const QString &text)
+QToolButton *iconButton(char16_t glyph, const QString &text, QWidget *parent)
 {
-    auto *button = new QToolButton;
+    auto *button = new QToolButton(parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
     button->setIcon(MaterialIcon::icon(glyph, 20, AppTheme::ink(), AppTheme::inkFaint()));
@@ -170,39 +176,54 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     m_from = monthStart(now);
     m_to = now;
 
-    QWidget *bar = buildAppBar();
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("dashboardBody"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 0);
-    column->setSpacing(14);
-    column->addWidget(new EmailVerifyReminder);
-    column->addWidget(buildStaffBanner(l));
-    column->addWidget(buildStatusCard());
-    buildClientCards(column, l);
-    column->addLayout(buildPeriodHeader(l));
-    column->addWidget(buildPeriodBody(l));
-    buildStockAndReports(column, l);
-
+    // Built in place, top down: every widget is made inside the parent it stays in, so it is
+    // styled once (each move of a part into another restyles all of it under the application's
+    // style sheet). The first screenful comes first; the rest waits for the first frame.
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(buildAppBar());
+    // Empty while it moves into the pull frame and takes the body.
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("dashboardScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
     const kit::Guard self(this);
-    m_pull = new PullToRefresh(scroll, [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->refresh();
-    });
-
-    m_nav = new ShopBottomNav;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(bar);
+    m_pull = new PullToRefresh(
+        scroll,
+        [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->refresh();
+        },
+        this);
     page->addWidget(m_pull, 1);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("dashboardBody"));
+    scroll->setWidget(m_body);
+    m_column = new QVBoxLayout(m_body);
+    m_column->setContentsMargins(16, 8, 16, 0);
+    m_column->setSpacing(14);
+    m_column->addWidget(new EmailVerifyReminder(m_body));
+    m_column->addWidget(buildStaffBanner(l));
+    m_column->addWidget(buildStatusCard());
+    buildClientCards(l);
+    m_column->addLayout(buildPeriodHeader(l));
+    m_column->addWidget(buildPeriodBody(l));
+    m_nav = new ShopBottomNav(this);
     page->addWidget(m_nav);
+
+    // Below the first screenful, a part per turn once the first frame is drawn; the previews and
+    // charts start their loads as they are built.
+    m_later = new kit::AfterFirstFrame(this);
+    m_later->then([this] { buildStockCards(); });
+    m_later->then([this] { place(m_customers = new TopCustomersPreview(m_body)); });
+    m_later->then([this] { place(m_products = new TopProductsPreview(m_body)); });
+    m_later->then([this] { place(m_charts = new ChartsSection(m_body)); });
+    m_later->then([this] {
+        place(m_financeCharts = new FinanceChartsSection(m_body));
+        m_column->addSpacing(80);
+    });
 
     m_controller->shop.subscribe(this, [this] { showShop(); });
     m_controller->clients.subscribe(this, [this] { showClients(); });
@@ -220,28 +241,28 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     showFinance();
     kit::spawn(loadFinance(), "dashboard figures");
     // After the first frame; it waits for the slides itself.
-    QTimer::singleShot(0, this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
+    kit::afterFirstFrame(this, [] { kit::spawn(WhatsNewService::maybeShowWhatsNew(), "what's new"); });
 }
 
 QWidget *ShopDashboardScreen::buildAppBar()
 {
     // App bar: bell, centred shop name, avatar to the profile.
-    auto *bar = new QWidget;
+    auto *bar = new QWidget(this);
     bar->setFixedHeight(56);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 12, 0);
-    barRow->addWidget(new NotificationBell);
-    m_title = new QLabel;
+    barRow->addWidget(new NotificationBell(bar));
+    m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setStyleSheet(
         AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
     barRow->addWidget(m_title, 1);
-    auto *avatarButton = new TapArea(opener(QStringLiteral("/shop/profile")));
+    auto *avatarButton = new TapArea(opener(QStringLiteral("/shop/profile")), bar);
     avatarButton->setObjectName(QStringLiteral("dashboardProfileButton"));
     auto *avatarRow = new QHBoxLayout(avatarButton);
     avatarRow->setContentsMargins(0, 0, 0, 0);
-    m_smallAvatar = new UserAvatar(QString(), 36, MaterialIcon::personOutline);
+    m_smallAvatar = new UserAvatar(QString(), 36, MaterialIcon::personOutline, avatarButton);
     m_smallAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     avatarRow->addWidget(m_smallAvatar);
     barRow->addWidget(avatarButton);
@@ -250,17 +271,17 @@ QWidget *ShopDashboardScreen::buildAppBar()
 
 QWidget *ShopDashboardScreen::buildStaffBanner(const AppLocalizations &l)
 {
-    m_staff = new QWidget;
+    m_staff = new QWidget(m_body);
     m_staff->setObjectName(QStringLiteral("staffBanner"));
     m_staff->setAttribute(Qt::WA_StyledBackground);
     m_staff->setStyleSheet(QStringLiteral("#staffBanner { background: %1; border-radius: 12px; }")
                                .arg(AppTheme::accent().lighter(125).name()));
     auto *staffRow = new QHBoxLayout(m_staff);
     staffRow->setContentsMargins(12, 8, 12, 8);
-    auto *staffIcon = new QLabel;
+    auto *staffIcon = new QLabel(m_staff);
     staffIcon->setPixmap(MaterialIcon::pixmap(kBadge, 20, AppTheme::success()));
     staffRow->addWidget(staffIcon);
-    auto *staffText = new QLabel(Texts::employeeMode(l));
+    auto *staffText = new QLabel(Texts::employeeMode(l), m_staff);
     staffText->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(AppTheme::ink().name()));
     staffRow->addWidget(staffText, 1);
     return m_staff;
@@ -268,7 +289,7 @@ QWidget *ShopDashboardScreen::buildStaffBanner(const AppLocalizations &l)
 
 QWidget *ShopDashboardScreen::buildStatusCard()
 {
-    auto *statusCard = new QWidget;
+    auto *statusCard = new QWidget(m_body);
     statusCard->setObjectName(QStringLiteral("statusCard"));
     statusCard->setAttribute(Qt::WA_StyledBackground);
     statusCard->setStyleSheet(QStringLiteral("#statusCard { background: %1; border-radius: 16px; }")
@@ -276,14 +297,14 @@ QWidget *ShopDashboardScreen::buildStatusCard()
     auto *statusRow = new QHBoxLayout(statusCard);
     statusRow->setContentsMargins(12, 10, 12, 10);
     statusRow->setSpacing(10);
-    m_largeAvatar = new UserAvatar(QString(), 52, MaterialIcon::personOutline);
+    m_largeAvatar = new UserAvatar(QString(), 52, MaterialIcon::personOutline, statusCard);
     statusRow->addWidget(m_largeAvatar);
-    m_status = new QLabel;
+    m_status = new QLabel(statusCard);
     m_status->setObjectName(QStringLiteral("shopStatus"));
     statusRow->addWidget(m_status);
-    statusRow->addWidget(new HelpMark(QStringLiteral("shop_open_toggle"), 20));
+    statusRow->addWidget(new HelpMark(QStringLiteral("shop_open_toggle"), 20, statusCard));
     statusRow->addStretch(1);
-    m_switch = new Switch;
+    m_switch = new Switch(statusCard);
     m_switch->setObjectName(QStringLiteral("openSwitch"));
     m_switch->setCursor(Qt::PointingHandCursor);
     m_switch->setFixedSize(m_switch->sizeHint());
@@ -306,21 +327,22 @@ QWidget *ShopDashboardScreen::buildStatusCard()
     return statusCard;
 }
 
-void ShopDashboardScreen::buildClientCards(QVBoxLayout *column, const AppLocalizations &l)
+void ShopDashboardScreen::buildClientCards(const AppLocalizations &l)
 {
-    column->addWidget(
-        titleRow(sectionTitle(Texts::customersOverview(l)), QStringLiteral("shop_customers_cards")));
+    m_column->addWidget(
+        titleRow(Texts::customersOverview(l), QStringLiteral("shop_customers_cards"), m_body));
+    auto *grid = new CardGrid(m_body);
     m_clientCards = {
-        new DashCard(kGroup, Texts::customerCount(l), opener(QStringLiteral("/shop/clients"))),
-        new DashCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
-        new DashCard(kCheckCircle, Texts::settledCustomerCount(l),
-                     opener(QStringLiteral("/shop/debts"),
-                            QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}})),
-        new DashCard(kHourglass, Texts::awaitingApproval(l),
-                     opener(QStringLiteral("/shop/debts"),
-                            QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}})),
+        grid->addCard(kGroup, Texts::customerCount(l), opener(QStringLiteral("/shop/clients"))),
+        grid->addCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
+        grid->addCard(kCheckCircle, Texts::settledCustomerCount(l),
+                      opener(QStringLiteral("/shop/debts"),
+                             QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}})),
+        grid->addCard(kHourglass, Texts::awaitingApproval(l),
+                      opener(QStringLiteral("/shop/debts"),
+                             QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}})),
     };
-    column->addWidget(new CardGrid(m_clientCards));
+    m_column->addWidget(grid);
 }
 
 QHBoxLayout *ShopDashboardScreen::buildPeriodHeader(const AppLocalizations &l)
@@ -329,20 +351,19 @@ QHBoxLayout *ShopDashboardScreen::buildPeriodHeader(const AppLocalizations &l)
     periodRow->setSpacing(4);
     auto *periodTexts = new QVBoxLayout;
     periodTexts->setSpacing(0);
-    m_periodTitle = sectionTitle(QString());
+    periodTexts->addWidget(titleRow(QString(), QStringLiteral("shop_reports"), m_body, &m_periodTitle));
     m_periodTitle->setObjectName(QStringLiteral("periodTitle"));
-    periodTexts->addWidget(titleRow(m_periodTitle, QStringLiteral("shop_reports")));
-    m_periodSubtitle = new QLabel;
+    m_periodSubtitle = new QLabel(m_body);
     m_periodSubtitle->setObjectName(QStringLiteral("periodSubtitle"));
     m_periodSubtitle->setStyleSheet(
         AppStyle::text(TextSize::note, AppTheme::inkFaint()));
     periodTexts->addWidget(m_periodSubtitle);
     periodRow->addLayout(periodTexts, 1);
-    m_clear = iconButton(kClose, QString());
+    m_clear = iconButton(kClose, QString(), m_body);
     m_clear->setObjectName(QStringLiteral("periodClear"));
     connect(m_clear, &QToolButton::clicked, this, [this] { resetToThisMonth(); });
     periodRow->addWidget(m_clear);
-    m_pick = iconButton(kCalendar, Texts::fromWord(l));
+    m_pick = iconButton(kCalendar, Texts::fromWord(l), m_body);
     m_pick->setObjectName(QStringLiteral("periodPick"));
     connect(m_pick, &QToolButton::clicked, this, [this] { kit::spawn(pickRange(), "dashboard period"); });
     periodRow->addWidget(m_pick);
@@ -351,44 +372,51 @@ QHBoxLayout *ShopDashboardScreen::buildPeriodHeader(const AppLocalizations &l)
 
 QWidget *ShopDashboardScreen::buildPeriodBody(const AppLocalizations &l)
 {
-    m_periodBody = new QStackedWidget;
-    auto *spinnerBox = new QWidget;
+    m_periodBody = new QStackedWidget(m_body);
+    auto *spinnerBox = new QWidget(m_periodBody);
     auto *spinnerLayout = new QVBoxLayout(spinnerBox);
-    spinnerLayout->addWidget(new ProgressSpinner(32, 3, AppTheme::accentStrong()), 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(new ProgressSpinner(32, 3, AppTheme::accentStrong(), spinnerBox), 0,
+                             Qt::AlignCenter);
     m_periodBody->addWidget(spinnerBox);
+    auto *grid = new CardGrid(m_periodBody);
     m_periodCards = {
-        new DashCard(kTrendingUp, Texts::netProfit(l)),
-        new DashCard(kShowChart, Texts::grossProfit(l)),
-        new DashCard(kMoney, Texts::revenue(l)),
-        new DashCard(kWallet, Texts::receipts(l)),
-        new DashCard(kTrendingDown, Texts::productLosses(l)),
-        new DashCard(kCart, Texts::completedOrders(l)),
-        new DashCard(kReceipt, Texts::debtsRecordedInPeriod(l)),
-        new DashCard(kDoneAll, Texts::debtsSettledInPeriod(l)),
-        new DashCard(kPayments, Texts::expenses(l)),
+        grid->addCard(kTrendingUp, Texts::netProfit(l)),
+        grid->addCard(kShowChart, Texts::grossProfit(l)),
+        grid->addCard(kMoney, Texts::revenue(l)),
+        grid->addCard(kWallet, Texts::receipts(l)),
+        grid->addCard(kTrendingDown, Texts::productLosses(l)),
+        grid->addCard(kCart, Texts::completedOrders(l)),
+        grid->addCard(kReceipt, Texts::debtsRecordedInPeriod(l)),
+        grid->addCard(kDoneAll, Texts::debtsSettledInPeriod(l)),
+        grid->addCard(kPayments, Texts::expenses(l)),
     };
-    m_periodBody->addWidget(new CardGrid(m_periodCards));
+    m_periodBody->addWidget(grid);
     return m_periodBody;
 }
 
-void ShopDashboardScreen::buildStockAndReports(QVBoxLayout *column, const AppLocalizations &l)
+void ShopDashboardScreen::buildStockCards()
 {
+    const AppLocalizations &l = AppLocalizations::current();
+    auto *grid = new CardGrid(m_body);
     m_stockCards = {
-        new DashCard(kStore, Texts::currentStockValue(l)),
-        new DashCard(kHourglass, Texts::expiringSoon(l),
-                     [this] { kit::spawn(showExpiringSheet(), "expiring sheet"); }),
+        grid->addCard(kStore, Texts::currentStockValue(l)),
+        grid->addCard(kHourglass, Texts::expiringSoon(l),
+                      [this] { kit::spawn(showExpiringSheet(), "expiring sheet"); }),
     };
-    column->addWidget(new CardGrid(m_stockCards));
+    place(grid);
+    showStock();
+}
 
-    m_customers = new TopCustomersPreview;
-    column->addWidget(m_customers);
-    m_products = new TopProductsPreview;
-    column->addWidget(m_products);
-    m_charts = new ChartsSection;
-    column->addWidget(m_charts);
-    m_financeCharts = new FinanceChartsSection;
-    column->addWidget(m_financeCharts);
-    column->addSpacing(80);
+void ShopDashboardScreen::place(QWidget *part)
+{
+    // Made in the body after it was shown: a child made then stays hidden until it is shown.
+    m_column->addWidget(part);
+    part->show();
+}
+
+bool ShopDashboardScreen::isComplete() const
+{
+    return m_later->isDone();
 }
 
 ShopDashboardScreen::~ShopDashboardScreen() = default;
@@ -446,7 +474,7 @@ void ShopDashboardScreen::showClients()
 
 void ShopDashboardScreen::showStock()
 {
-    if (!m_controller)
+    if (!m_controller || m_stockCards.isEmpty())
         return;
     const int expiring = int(m_controller->expiringSoon().size());
     m_stockCards.at(0)->setFigure(Fmt::money(m_controller->stockValue()));

@@ -30,9 +30,14 @@ class TopCustomersPreview;
 class TopProductsPreview;
 class UserAvatar;
 
+namespace kit {
+class AfterFirstFrame;
+}
+
 // "/shop/dashboard": the shop's home. Open switch, client counters, the period's money figures
 // (this month up to now unless a range is picked), stock figures, the month's best customers and
-// products, then the activity and finance charts.
+// products, then the activity and finance charts. Everything from the stock figures down is built
+// after the first frame, a part per turn of the event loop.
 class ShopDashboardScreen : public QWidget
 {
     Q_OBJECT
@@ -66,26 +71,31 @@ public:
     // Client cards, period cards and stock cards, in their table order.
     const QList<DashCard *> &clientCards() const { return m_clientCards; }
     const QList<DashCard *> &periodCards() const { return m_periodCards; }
+    // The parts built after the first frame: empty or null until then.
     const QList<DashCard *> &stockCards() const { return m_stockCards; }
     TopCustomersPreview *customersPreview() const { return m_customers; }
     TopProductsPreview *productsPreview() const { return m_products; }
     ChartsSection *chartsSection() const { return m_charts; }
     FinanceChartsSection *financeCharts() const { return m_financeCharts; }
     PullToRefresh *refresher() const { return m_pull; }
+    // Every part is built (the loads of the later ones may still run).
+    bool isComplete() const;
 
     // The pull-to-refresh action: the controller's lists, then the period figures.
     QCoro::Task<> refresh();
 
 private:
-    // The parts of the page, top to bottom.
+    // The parts of the page, top to bottom, each made in its place.
     QWidget *buildAppBar();
     QWidget *buildStaffBanner(const AppLocalizations &l);
     QWidget *buildStatusCard();
-    void buildClientCards(QVBoxLayout *column, const AppLocalizations &l);
+    void buildClientCards(const AppLocalizations &l);
     QHBoxLayout *buildPeriodHeader(const AppLocalizations &l);
     QWidget *buildPeriodBody(const AppLocalizations &l);
-    // Stock cards, best customers and products, then the charts.
-    void buildStockAndReports(QVBoxLayout *column, const AppLocalizations &l);
+    // After the first frame: the stock cards, best customers and products, then the charts.
+    void buildStockCards();
+    // Puts a part built after the first frame at the end of the column.
+    void place(QWidget *part);
 
     void showShop();
     void showUser();
@@ -102,6 +112,9 @@ private:
     kit::LatestLoad m_finances;
     std::optional<FinanceSummary> m_finance;
 
+    QWidget *m_body;
+    QVBoxLayout *m_column;
+    kit::AfterFirstFrame *m_later;
     QLabel *m_title;
     UserAvatar *m_smallAvatar;
     UserAvatar *m_largeAvatar;
@@ -116,10 +129,10 @@ private:
     QList<DashCard *> m_clientCards;
     QList<DashCard *> m_periodCards;
     QList<DashCard *> m_stockCards;
-    TopCustomersPreview *m_customers;
-    TopProductsPreview *m_products;
-    ChartsSection *m_charts;
-    FinanceChartsSection *m_financeCharts;
+    TopCustomersPreview *m_customers = nullptr;
+    TopProductsPreview *m_products = nullptr;
+    ChartsSection *m_charts = nullptr;
+    FinanceChartsSection *m_financeCharts = nullptr;
     PullToRefresh *m_pull;
     ShopBottomNav *m_nav;
 };
