@@ -408,6 +408,9 @@ void MainRoad::pickImage(QWidget *target, const QString &file)
 {
     m_files->answer = file;
     const int before = m_files->picks;
+    // Choosing a file takes a person a moment; uploads are named by the time, and a picture a
+    // record already shows is not written over.
+    clock().advance(std::chrono::seconds(1));
     flushDeletes();
     click(target);
     QPushButton *gallery = nullptr;
