@@ -119,7 +119,7 @@ void applyTexts(QFileDialog *dialog, const platform::FileDialogTexts &texts)
 }
 
 // Keeps the names readable in a narrow view: when the size, type and date columns would leave the
-// names less than ten characters, the date gives way, then the type.
+// names less than the longest of them needs (at most half the view), the date gives way, then the type.
 class NamesFirst final : public QObject
 {
 public:
@@ -157,7 +157,9 @@ private:
             return std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
         };
         const int room = m_tree->viewport()->width();
-        const int names = m_tree->fontMetrics().averageCharWidth() * 10;
+        // The longest name, or half the view when names are longer still.
+        const int names = std::min(std::max(view->sizeHintForColumn(0), header->sectionSizeHint(0)),
+                                   room / 2);
         int others = wanted(1) + wanted(2) + wanted(3);
         for (const int column : {3, 2}) {
             const bool hide = room - others < names;

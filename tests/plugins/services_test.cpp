@@ -482,10 +482,17 @@ TEST(FileDialog, APictureIsPickedInTheAppsWordsFromThePicturesFolderThenTheLastO
     EXPECT_EQ(bare(date),
               QFileInfo(root.filePath("elsewhere/receipt.png")).lastModified().toString("dd/MM/yyyy HH:mm"));
     QApplication::processEvents();
-    for (int column = 1; column <= 3; ++column)
-        EXPECT_GE(tree->header()->sectionSize(column),
-                  static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(column))
-            << "column " << column;
+    // Each column shown is as wide as what it holds; in a narrow view the date, then the type, give
+    // way to the names, never the size.
+    const auto *view = static_cast<QAbstractItemView *>(tree);
+    EXPECT_FALSE(tree->header()->isSectionHidden(1));
+    for (int column = 1; column <= 3; ++column) {
+        if (!tree->header()->isSectionHidden(column))
+            EXPECT_GE(tree->header()->sectionSize(column), view->sizeHintForColumn(column))
+                << "column " << column;
+    }
+    EXPECT_GE(tree->header()->sectionSize(0),
+              std::min(view->sizeHintForColumn(0), tree->viewport()->width() / 2));
 
     if (const QString shots = qEnvironmentVariable("KORVANI_WIDGET_SHOTS"); !shots.isEmpty())
         d->grab().save(shots + QStringLiteral("/file_dialog_picture_ar.png"));
