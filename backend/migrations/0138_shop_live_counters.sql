@@ -28,7 +28,7 @@ begin
                'clients', count(*),
                'in_debt', count(*) filter (where f.entries > 0 and f.owed - f.repaid > 0),
                'settled', count(*) filter (where f.entries > 0 and f.owed - f.repaid <= 0),
-               'owed', coalesce(sum(greatest(f.owed - f.repaid, 0)) filter (where f.entries > 0), 0)::text)
+               'owed', coalesce(sum(greatest(f.owed - f.repaid, 0)) filter (where f.entries > 0), 0))
       into clients
       from public.shop_customers c
       left join private.shop_client_figures f on f.shop_id = c.shop_id and f.customer_id = c.customer_id
@@ -42,7 +42,7 @@ begin
      where p.shop_id = shop and p.status = 'pending' and p.type <> 'order';
 
     select json_build_object(
-               'stock_value', coalesce(sum(p.stock * p.capital_cost) filter (where p.stock > 0), 0)::text,
+               'stock_value', coalesce(sum(p.stock * p.capital_cost) filter (where p.stock > 0), 0),
                'expiring', count(*) filter (where p.stock > 0 and p.expiry_date between p_today and p_today + 7))
       into stock
       from public.products p

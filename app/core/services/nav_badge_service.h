@@ -21,8 +21,10 @@ public:
     explicit NavBadgeService(QObject *parent = nullptr);
     ~NavBadgeService() override;
 
-    static inline const QStringList keys{QStringLiteral("shop_orders"), QStringLiteral("shop_debts"),
-                                         QStringLiteral("customer_orders"), QStringLiteral("customer_debts")};
+    static inline const QString shopOrdersKey = QStringLiteral("shop_orders");
+    static inline const QString shopDebtsKey = QStringLiteral("shop_debts");
+    static inline const QStringList keys{shopOrdersKey, shopDebtsKey, QStringLiteral("customer_orders"),
+                                         QStringLiteral("customer_debts")};
     static QString preferenceKey(const QString &key) { return QStringLiteral("navseen_") + key; }
 
     // Loads the stored times (unreadable ones are skipped) and answers the service itself.

@@ -9,6 +9,15 @@ qsizetype chartBucketOf(const QList<ChartRange> &ranges, const QDateTime &instan
     return -1;
 }
 
+QList<std::pair<QDateTime, QDateTime>> chartSpans(const QList<ChartRange> &ranges)
+{
+    QList<std::pair<QDateTime, QDateTime>> spans;
+    spans.reserve(ranges.size());
+    for (const ChartRange &range : ranges)
+        spans.append({range.from, range.to});
+    return spans;
+}
+
 QList<double> chartCounts(const QList<ChartRange> &ranges, const QList<QDateTime> &instants)
 {
     QList<double> counts(ranges.size(), 0.0);

@@ -7,12 +7,16 @@
 #include <QList>
 
 #include <functional>
+#include <utility>
 
 // Putting dated rows into the buckets of a chart's time axis (see chartRanges).
 
 // The bucket holding `instant` (its `from` included, its `to` not), or -1 when none does.
 // Instants are compared as they are: a row's zone never moves it to another bucket.
 qsizetype chartBucketOf(const QList<ChartRange> &ranges, const QDateTime &instant);
+
+// Each bucket as the [from, to) span the backend counts in.
+QList<std::pair<QDateTime, QDateTime>> chartSpans(const QList<ChartRange> &ranges);
 
 // How many of `instants` fall in each bucket, as the charts take their values.
 QList<double> chartCounts(const QList<ChartRange> &ranges, const QList<QDateTime> &instants);

@@ -308,6 +308,21 @@ QCoro::Task<QList<PaymentProofModel>> FinanceRepository::pendingProofs(QString s
     co_return list;
 }
 
+QCoro::Task<ShopCounters> FinanceRepository::liveCounters(QDate today, std::optional<QDateTime> ordersSeen,
+                                                          std::optional<QDateTime> debtsSeen) const
+{
+    const auto instant = [](const std::optional<QDateTime> &time) {
+        return time && time->isValid() ? QJsonValue(backend_values::isoLocal(*time)) : QJsonValue();
+    };
+    const QJsonValue answer = co_await m_client->rpc(
+        u"shop_live_counters"_s, {{u"p_today"_s, today.toString(Qt::ISODate)},
+                                  {u"p_orders_seen"_s, instant(ordersSeen)},
+                                  {u"p_debts_seen"_s, instant(debtsSeen)}});
+    if (!answer.isObject())
+        throw TypeError(u"shop_live_counters answered no counters"_s);
+    co_return ShopCounters::fromMap(answer.toObject());
+}
+
 QCoro::Task<std::optional<PaymentProofModel>> FinanceRepository::orderProof(QString orderId) const
 {
     const supabase::PostgrestResponse response = co_await m_client->from(kProofs)

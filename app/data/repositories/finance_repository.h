@@ -6,6 +6,7 @@
 #include "data/models/loss_model.h"
 #include "data/models/payment_proof_model.h"
 #include "data/models/record_sums.h"
+#include "data/models/shop_counters.h"
 #include "data/models/row_changes.h"
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
@@ -104,6 +105,10 @@ public:
 
     // Payment proofs waiting for the shop's decision, newest first.
     QCoro::Task<QList<PaymentProofModel>> pendingProofs(QString shopId) const;
+    // The signed-in shop's counters; `today` is the shop's own day, the seen times those of its
+    // orders and debts tabs (none: never seen).
+    QCoro::Task<ShopCounters> liveCounters(QDate today, std::optional<QDateTime> ordersSeen,
+                                           std::optional<QDateTime> debtsSeen) const;
     // The newest proof sent for one order, none when the order had none.
     QCoro::Task<std::optional<PaymentProofModel>> orderProof(QString orderId) const;
     // One proof as stored (no customer with it), none when it is gone; a row this version cannot

@@ -124,6 +124,11 @@ QCoro::Task<QList<ShopCustomerModel>> MembershipsRepository::shopClients(QString
     co_return co_await clientsWithFigures(shopId, std::nullopt);
 }
 
+QCoro::Task<QList<int>> MembershipsRepository::shopJoinedCounts(QList<std::pair<QDateTime, QDateTime>> spans)
+{
+    co_return co_await repo::countsPerSpan(m_client, u"shop_joined_counts"_s, std::move(spans));
+}
+
 QCoro::Task<QList<ShopCustomerModel>> MembershipsRepository::shopClientsAmong(QString shopId,
                                                                               QStringList customerIds)
 {

@@ -52,6 +52,8 @@ public:
     // The shop's active members, newest joined first, each with its customer's name, phone, photo
     // and last sight, its order count and its credit book's balance and repaid total.
     QCoro::Task<QList<ShopCustomerModel>> shopClients(QString shopId);
+    // How many active clients of the signed-in shop joined in each span [from, to).
+    QCoro::Task<QList<int>> shopJoinedCounts(QList<std::pair<QDateTime, QDateTime>> spans);
     // The same for the customers `customerIds` only (those no longer active clients are left out).
     QCoro::Task<QList<ShopCustomerModel>> shopClientsAmong(QString shopId, QStringList customerIds);
 

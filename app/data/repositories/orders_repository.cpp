@@ -3,6 +3,7 @@
 #include "data/models/json_reader.h"
 #include "data/models/order_item_model.h"
 #include "data/repositories/backend_values.h"
+#include "data/repositories/row_helpers.h"
 
 #include "core/services/type_error.h"
 #include "core/utils/request_key.h"
@@ -260,20 +261,27 @@ QCoro::Task<Decimal> OrdersRepository::shopCompletedTotal(std::optional<QDateTim
 
 QCoro::Task<QList<int>> OrdersRepository::shopOrderCounts(QList<std::pair<QDateTime, QDateTime>> spans) const
 {
-    QJsonArray starts, ends;
-    for (const auto &[from, to] : spans) {
-        starts.append(backend_values::isoLocal(from));
-        ends.append(backend_values::isoLocal(to));
+    co_return co_await repo::countsPerSpan(m_client, u"shop_order_counts"_s, std::move(spans));
+}
+
+QCoro::Task<QList<std::pair<QString, QDateTime>>> OrdersRepository::shopPreparingDue(QString shopId,
+                                                                                  int limit) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
+                                                     .select(u"id, prep_deadline"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .eq(u"is_archived"_s, false)
+                                                     .eq(u"status"_s, u"preparing"_s)
+                                                     .filter(u"prep_deadline"_s, u"not.is"_s, u"null"_s)
+                                                     .order(u"prep_deadline"_s, {.ascending = true})
+                                                     .limit(limit)
+                                                     .execute();
+    QList<std::pair<QString, QDateTime>> due;
+    for (const QJsonValue &value : response.data.toArray()) {
+        const JsonReader r(value.toObject(), "preparing order");
+        due.append({r.text("id"), r.timestamp("prep_deadline")});
     }
-    const QJsonValue answer =
-        co_await m_client->rpc(u"shop_order_counts"_s, {{u"p_starts"_s, starts}, {u"p_ends"_s, ends}});
-    const QJsonArray counts = answer.toArray();
-    if (!answer.isArray() || counts.size() != spans.size())
-        throw TypeError(u"shop_order_counts answered no counts"_s);
-    QList<int> list;
-    for (const QJsonValue &count : counts)
-        list.append(count.toInt());
-    co_return list;
+    co_return due;
 }
 
 QCoro::Task<std::optional<OrderModel>> OrdersRepository::find(Side side, QString callerId,

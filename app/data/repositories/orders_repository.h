@@ -69,6 +69,8 @@ public:
     // How many of the shop's orders (not archived, or finished) were created in each span
     // [from, to), in the spans' order.
     QCoro::Task<QList<int>> shopOrderCounts(QList<std::pair<QDateTime, QDateTime>> spans) const;
+    // The shop's preparing orders with the end of their countdown, soonest first, at most `limit`.
+    QCoro::Task<QList<std::pair<QString, QDateTime>>> shopPreparingDue(QString shopId, int limit) const;
     // The shop's order whose reference (the id's first eight hex digits, upper case) is `reference`;
     // none when there is none or the text is no reference.
     QCoro::Task<std::optional<OrderModel>> shopFindByReference(QString shopId, QString reference) const;

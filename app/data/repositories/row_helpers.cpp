@@ -1,5 +1,9 @@
 #include "data/repositories/row_helpers.h"
 
+#include "data/repositories/backend_values.h"
+
+#include "core/services/type_error.h"
+
 #include "supabase/client.h"
 
 using namespace Qt::StringLiterals;
@@ -38,6 +42,24 @@ QCoro::Task<QJsonArray> firstMatching(supabase::Client *client, QString table, Q
     const supabase::PostgrestResponse response =
         co_await client->from(table).select(columns).eq(column, value).limit(1).execute();
     co_return response.data.toArray();
+}
+
+QCoro::Task<QList<int>> countsPerSpan(supabase::Client *client, QString procedure,
+                                      QList<std::pair<QDateTime, QDateTime>> spans)
+{
+    QJsonArray starts, ends;
+    for (const auto &[from, to] : spans) {
+        starts.append(backend_values::isoLocal(from));
+        ends.append(backend_values::isoLocal(to));
+    }
+    const QJsonValue answer = co_await client->rpc(procedure, {{u"p_starts"_s, starts}, {u"p_ends"_s, ends}});
+    const QJsonArray counts = answer.toArray();
+    if (!answer.isArray() || counts.size() != spans.size())
+        throw TypeError(procedure + u" answered no counts"_s);
+    QList<int> list;
+    for (const QJsonValue &count : counts)
+        list.append(count.toInt());
+    co_return list;
 }
 
 } // namespace repo

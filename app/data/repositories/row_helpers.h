@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <utility>
 
 namespace supabase {
 class Client;
@@ -31,5 +32,9 @@ QJsonObject withShopName(QJsonObject row);
 // At most one row of `table` with `columns` whose `column` equals `value`.
 QCoro::Task<QJsonArray> firstMatching(supabase::Client *client, QString table, QString columns,
                                       QString column, QString value);
+// The answer of a procedure that counts rows in each span [from, to) it is given (as "p_starts" and
+// "p_ends"), one count per span in their order.
+QCoro::Task<QList<int>> countsPerSpan(supabase::Client *client, QString procedure,
+                                      QList<std::pair<QDateTime, QDateTime>> spans);
 
 } // namespace repo

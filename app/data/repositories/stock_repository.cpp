@@ -1,6 +1,7 @@
 #include "data/repositories/stock_repository.h"
 
 #include "data/models/json_reader.h"
+#include "data/repositories/backend_values.h"
 
 #include "supabase/client.h"
 #include "supabase/realtime.h"
@@ -31,6 +32,20 @@ QCoro::Task<QList<ProductModel>> StockRepository::shopProducts(QString shopId) c
     const supabase::PostgrestResponse response = co_await m_client->from(u"shop_products"_s)
                                                      .select(u"*"_s)
                                                      .eq(u"shop_id"_s, shopId)
+                                                     .order(u"created_at"_s, backend_values::descending())
+                                                     .execute();
+    co_return productsFromRows(response.data.toArray());
+}
+
+QCoro::Task<QList<ProductModel>> StockRepository::shopExpiring(QString shopId, QDate first, QDate last) const
+{
+    const supabase::PostgrestResponse response = co_await m_client->from(u"shop_products"_s)
+                                                     .select(u"*"_s)
+                                                     .eq(u"shop_id"_s, shopId)
+                                                     .gt(u"stock"_s, 0)
+                                                     .gte(u"expiry_date"_s, first.toString(Qt::ISODate))
+                                                     .lte(u"expiry_date"_s, last.toString(Qt::ISODate))
+                                                     .order(u"expiry_date"_s, {.ascending = true})
                                                      .order(u"created_at"_s, backend_values::descending())
                                                      .execute();
     co_return productsFromRows(response.data.toArray());

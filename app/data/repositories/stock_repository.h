@@ -35,6 +35,8 @@ public:
 
     // Every product of the shop with its cost and profit, newest created first.
     QCoro::Task<QList<ProductModel>> shopProducts(QString shopId) const;
+    // The shop's products in stock whose expiry falls in [first, last], soonest first.
+    QCoro::Task<QList<ProductModel>> shopExpiring(QString shopId, QDate first, QDate last) const;
     // The same for the products among `ids` (those gone or not the shop's are left out).
     QCoro::Task<QList<ProductModel>> shopProductsByIds(QString shopId, QStringList ids) const;
     // The shop's catalogue as a customer reads it, available first, expired products included.

@@ -31,8 +31,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Registers the controller as the dashboard's binding does and waits for its nine channels.
-    ShopController *startController();
+    // Registers the controller as the dashboard's binding does and waits for its nine channels and
+    // its counters; with `holdLists` it also holds (and waits for) the lists read only for the
+    // screens that show them, as if a screen of each were open.
+    ShopController *startController(bool holdLists = true);
 
     // As the database superuser; {A}, {B} (shops), {U} and {S} (customers of A) are replaced by
     // the accounts' ids.

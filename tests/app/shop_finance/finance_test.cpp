@@ -226,53 +226,51 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetOneRequestSumsAllAndAFailedOrBadAn
     scripted.settle();
 }
 
-ProductModel product(const QString &id, double stock, std::optional<QDate> expiry, double cost = 0)
-{
-    ProductModel::Fields f;
-    f.id = id;
-    f.stock = Decimal::fromDouble(stock);
-    f.capitalCost = Decimal::fromDouble(cost);
-    if (expiry)
-        f.expiryDate = QDateTime(*expiry, QTime(0, 0));
-    return ProductModel(f);
-}
-
-TEST(ShopFinanceFigures, ExpiringSoonRunsFromTodayToSevenDaysAheadInStockOnly)
+// The dashboard's stock figures are counted by the database as of the shop's own day: a week
+// ahead in stock only, the value at cost of what is in stock.
+TEST_F(ShopControllerTest, ExpiringSoonRunsFromTodayToSevenDaysAheadInStockOnly)
 {
     kit::ManualClock clock(QDateTime(kDay, QTime(15, 30)));
     kit::ScopedClock scoped(&clock);
-    ShopController shop(AppGateController::backend());
-    shop.products = QList<ProductModel>{product("week", 1, kDay.addDays(7), 2),
-                                        product("today", 0.5, kDay, 4),
-                                        product("eight", 1, kDay.addDays(8)),
-                                        product("yesterday", 1, kDay.addDays(-1)),
-                                        product("empty", 0, kDay),
-                                        product("none", 3, std::nullopt, 10),
-                                        product("owed", -2, kDay, 100)};
+    const QString day = kDay.toString(Qt::ISODate);
+    su(QStringLiteral("insert into products (shop_id, name_ar, name_fr, price, stock, capital_cost, expiry_date)"
+                      " values ('{A}', 'week', 'week', 1, 1, 2, date '%1' + 7),"
+                      " ('{A}', 'today', 'today', 1, 0.5, 4, date '%1'),"
+                      " ('{A}', 'eight', 'eight', 1, 1, 0, date '%1' + 8),"
+                      " ('{A}', 'yesterday', 'yesterday', 1, 1, 0, date '%1' - 1),"
+                      " ('{A}', 'empty', 'empty', 1, 0, 0, date '%1'),"
+                      " ('{A}', 'none', 'none', 1, 3, 10, null),"
+                      " ('{A}', 'owed', 'owed', 1, -2, 100, date '%1'),"
+                      " ('{B}', 'other', 'other', 1, 5, 7, date '%1')")
+           .arg(day));
+    ShopController *shop = startController(false);
     QStringList ids;
-    for (const ProductModel &p : shop.expiringSoon())
-        ids << p.id();
+    for (const ProductModel &p : servicetest::await(shop->expiringSoon()))
+        ids << p.nameFr();
     EXPECT_EQ(ids, (QStringList{"today", "week"}));
-    EXPECT_EQ(shop.stockValue(), 2 + 2 + 30);
+    EXPECT_EQ(shop->expiringSoonCount(), 2);
+    EXPECT_EQ(shop->stockValue(), 2 + 2 + 30);
+    // Signing in read none of the lists a screen shows.
+    EXPECT_TRUE(shop->products().isEmpty());
+    EXPECT_FALSE(shop->wants(ShopList::Products));
 }
 
 TEST(ShopFinanceFigures, DebtCountsIgnoreNegativeBalancesAndSettledNeedsHistory)
 {
-    const auto client = [](std::optional<Decimal> balance, bool history) {
-        ShopCustomerModel::Fields f;
-        f.debtBalance = balance;
-        f.hasDebtHistory = history;
-        return ShopCustomerModel(f);
-    };
     const auto offline = [](Decimal balance, bool history) {
         OfflineCustomerModel::Fields f;
         f.balance = balance;
         f.hasDebtHistory = history;
         return OfflineCustomerModel(f);
     };
+    // The app clients as the backend counts them (50 owed, one settled at -10, two with no book).
+    ShopCounters counted;
+    counted.clients = 4;
+    counted.clientsInDebt = 1;
+    counted.clientsSettled = 1;
+    counted.clientsOwed = 50_dec;
     ShopController shop(AppGateController::backend());
-    shop.clients = QList<ShopCustomerModel>{client(50_dec, true), client(-10_dec, true), client(0_dec, false),
-                                            client(std::nullopt, false)};
+    shop.counters = std::optional(counted);
     shop.offlineCustomers =
         QList<OfflineCustomerModel>{offline(20_dec, true), offline(0_dec, true), offline(-5_dec, true)};
     EXPECT_EQ(shop.totalOutstandingDebt(), 70_dec);
@@ -281,13 +279,11 @@ TEST(ShopFinanceFigures, DebtCountsIgnoreNegativeBalancesAndSettledNeedsHistory)
     EXPECT_EQ(shop.totalCustomers(), 7);
 
     // Many small balances: a sum in binary drifts off the cent (0.1 + 0.2 + ... is not 0.3 + ...).
-    QList<ShopCustomerModel> many;
     QList<OfflineCustomerModel> manyOffline;
-    for (int i = 0; i < 1000; ++i) {
-        many.append(client(0.1_dec, true));
+    for (int i = 0; i < 1000; ++i)
         manyOffline.append(offline(0.2_dec, true));
-    }
-    shop.clients = many;
+    counted.clientsOwed = 100_dec;
+    shop.counters = std::optional(counted);
     shop.offlineCustomers = manyOffline;
     EXPECT_EQ(shop.totalOutstandingDebt(), 300_dec);
     EXPECT_EQ(Fmt::exact(shop.totalOutstandingDebt()), QStringLiteral("300"));

@@ -19,10 +19,10 @@ ShopClients::ShopClients(ShopController &shop) : QObject(&shop), m_shop(shop)
 {
     const kit::Guard self(this);
     m_reloadClients = roles::coalescedReload(
-        [self]() -> QCoro::Task<> { return self ? self->loadClients() : roles::nothing(); },
+        [self]() -> QCoro::Task<> { return self ? self->reloadHeld() : roles::nothing(); },
         QStringLiteral("clients reload after a debt change"));
     m_reloadLiveClients = roles::coalescedReload(
-        [self]() -> QCoro::Task<> { return self ? self->loadClients() : roles::nothing(); },
+        [self]() -> QCoro::Task<> { return self ? self->reloadHeld() : roles::nothing(); },
         QStringLiteral("live clients reload"));
     m_reloadOffline = roles::coalescedReload(
         [self]() -> QCoro::Task<> { return self ? self->loadOfflineCustomers() : roles::nothing(); },
@@ -62,10 +62,12 @@ void ShopClients::openChannels(supabase::Client &client, const QString &shopId)
                                  [self](const std::optional<MembershipChange> &change) {
                                      if (!self)
                                          return;
-                                     if (change)
+                                     if (change) {
                                          self->membershipChanged(change->customerId, change->active);
-                                     else
+                                     } else {
+                                         self->m_shop.countersChanged();
                                          self->m_reloadLiveClients();
+                                     }
                                  });
                          }},
                         {offline.topic,
@@ -95,17 +97,29 @@ void ShopClients::openChannels(supabase::Client &client, const QString &shopId)
                     });
 }
 
+QCoro::Task<> ShopClients::reloadHeld()
+{
+    return m_shop.wants(ShopList::Clients) ? loadClients() : roles::nothing();
+}
+
 void ShopClients::debtEntriesChanged(const QString &customerId)
 {
-    if (customerId.isEmpty())
-        m_reloadClients();
-    else
-        queueClients({customerId});
+    // Who owes and who is settled is counted by the backend.
+    m_shop.countersChanged();
+    if (m_shop.wants(ShopList::Clients)) {
+        if (customerId.isEmpty())
+            m_reloadClients();
+        else
+            queueClients({customerId});
+    }
     debtEntriesVersion.update([](int &version) { ++version; });
 }
 
 void ShopClients::membershipChanged(const QString &customerId, bool active)
 {
+    m_shop.countersChanged();
+    if (!m_shop.wants(ShopList::Clients))
+        return;
     if (active)
         queueClients({customerId});
     else
@@ -130,6 +144,8 @@ QCoro::Task<> ShopClients::reloadBalances(QStringList customerIds)
 
 QCoro::Task<> ShopClients::refreshClients(QStringList customerIds)
 {
+    if (!m_shop.wants(ShopList::Clients))
+        co_return;
     customerIds.removeDuplicates();
     customerIds.removeAll(QString());
     if (customerIds.isEmpty())
@@ -186,6 +202,28 @@ void ShopClients::dropClient(const QString &customerId)
     });
 }
 
+QCoro::Task<QList<int>> ShopClients::joinedCounts(QList<ChartRange> ranges)
+{
+    signedInShopId();
+    co_return co_await MembershipsRepository(m_shop.backend()).shopJoinedCounts(chartSpans(ranges));
+}
+
+QCoro::Task<std::optional<ShopCustomerModel>> ShopClients::findClient(QString customerId)
+{
+    if (m_shop.hasRead(ShopList::Clients)) {
+        for (const ShopCustomerModel &client : clients()) {
+            if (client.customerId() == customerId)
+                co_return client;
+        }
+        co_return std::nullopt;
+    }
+    const QList<ShopCustomerModel> found =
+        co_await MembershipsRepository(m_shop.backend()).shopClientsAmong(signedInShopId(), {customerId});
+    if (found.isEmpty())
+        co_return std::nullopt;
+    co_return found.first();
+}
+
 QCoro::Task<> ShopClients::loadClients()
 {
     const QString shopId = signedInShopId();
@@ -205,6 +243,7 @@ QCoro::Task<> ShopClients::loadClients()
             co_return;
         if (self->m_clientsLoad.isLatest(ticket)) {
             const bool grew = previousCount > 0 && list.size() > previousCount;
+            self->m_shop.markRead(ShopList::Clients);
             self->clients = std::move(list);
             if (grew)
                 self->newClientFlag = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/chart_buckets.h"
+
 #include "core/utils/decimal.h"
 #include "data/failure.h"
 #include "data/models/debt_model.h"
@@ -53,6 +55,10 @@ public:
     kit::Rx<bool> loadingClients{false};
 
     QCoro::Task<> loadClients();
+    // The clients read again, when a screen holds them.
+    QCoro::Task<> reloadHeld();
+    QCoro::Task<QList<int>> joinedCounts(QList<ChartRange> ranges);
+    QCoro::Task<std::optional<ShopCustomerModel>> findClient(QString customerId);
     QCoro::Task<> loadOfflineCustomers();
     QCoro::Task<> loadCreditRequests();
 

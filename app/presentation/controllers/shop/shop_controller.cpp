@@ -2,14 +2,17 @@
 
 #include "data/repositories/accounts_repository.h"
 #include "data/repositories/backend_values.h"
+#include "data/repositories/finance_repository.h"
 #include "data/repositories/live_channel.h"
 
+#include "core/services/nav_badge_service.h"
 #include "data/services/auth_service.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/signed_in_shop.h"
 
+#include "kit/clock.h"
 #include "kit/guard.h"
 
 #include "supabase/client.h"
@@ -26,12 +29,16 @@ ShopController::ShopController(supabase::Client *backend, QObject *parent)
       newClientFlag(m_clients->newClientFlag), pendingPayments(m_proofs->pendingPayments),
       conversations(m_chat->conversations), repayments(m_proofs->repayments),
       creditRequests(m_clients->creditRequests), debtEntriesVersion(m_clients->debtEntriesVersion),
-      loadingProducts(m_stock->loadingProducts), loadingClients(m_clients->loadingClients)
+      loadingProducts(m_stock->loadingProducts), loadingClients(m_clients->loadingClients),
+      loadingOrders(m_orders->loadingOrders)
 {
     const kit::Guard self(this);
     m_reloadShop = roles::coalescedReload(
         [self]() -> QCoro::Task<> { return self ? self->loadShop() : roles::nothing(); },
         QStringLiteral("live shop reload"));
+    m_reloadCounters = roles::coalescedReload(
+        [self]() -> QCoro::Task<> { return self ? self->loadCounters() : roles::nothing(); },
+        QStringLiteral("shop counters reload"));
 }
 
 ShopController::~ShopController() = default;
@@ -62,6 +69,9 @@ void ShopController::onInit()
         return;
     roles::spawnLoad(refresh(), "first shop refresh");
     m_orders->startSweep();
+    // A tab seen since the counters were read counts again from then.
+    if (NavBadgeService *badges = NavBadgeService::to())
+        badges->_seen.subscribe(this, [this] { countersChanged(); });
 }
 
 void ShopController::onClose()
@@ -77,14 +87,71 @@ void ShopController::onClose()
 QCoro::Task<> ShopController::refresh()
 {
     const kit::Guard self(this);
-    co_await roles::awaitAll(roles::taskList(
-        tracked(&ShopController::loadShop), tracked(&ShopController::loadProducts),
-        tracked(&ShopController::loadOrders), tracked(&ShopController::loadClients),
-        tracked(&ShopController::loadPendingPayments), tracked(&ShopController::loadConversations),
-        tracked(&ShopController::loadCreditRequests), tracked(&ShopController::loadBankNumbers),
-        tracked(&ShopController::loadOfflineCustomers)));
+    std::vector<QCoro::Task<>> loads = roles::taskList(
+        tracked(&ShopController::loadShop), tracked(&ShopController::loadCounters),
+        tracked(&ShopController::loadConversations), tracked(&ShopController::loadCreditRequests),
+        tracked(&ShopController::loadBankNumbers), tracked(&ShopController::loadOfflineCustomers));
+    for (const ShopList list : {ShopList::Products, ShopList::Orders, ShopList::Clients, ShopList::Proofs}) {
+        if (wants(list))
+            loads.push_back(tracked(loadOf(list)));
+    }
+    co_await roles::awaitAll(std::move(loads));
     if (self)
         self->setupRealtime();
+}
+
+ShopController::Load ShopController::loadOf(ShopList list)
+{
+    switch (list) {
+    case ShopList::Products:
+        return &ShopController::loadProducts;
+    case ShopList::Orders:
+        return &ShopController::loadOrders;
+    case ShopList::Clients:
+        return &ShopController::loadClients;
+    case ShopList::Proofs:
+        break;
+    }
+    return &ShopController::loadPendingPayments;
+}
+
+void ShopController::want(ShopList list)
+{
+    if (wants(list) || !m_backend || !AuthService::instance().currentUserId())
+        return;
+    m_wanted |= bit(list);
+    roles::spawnLoad(tracked(loadOf(list)), "a list a screen shows");
+}
+
+void ShopController::countersChanged()
+{
+    if (m_reloadCounters && AuthService::instance().currentUserId())
+        m_reloadCounters();
+}
+
+QCoro::Task<> ShopController::loadCounters()
+{
+    signedInShopId();
+    const quint64 ticket = m_countersLoad.start();
+    const kit::Guard self(this);
+    const NavBadgeService *badges = NavBadgeService::to();
+    const QDateTime ordersSeen = badges ? badges->_seenAt(NavBadgeService::shopOrdersKey) : QDateTime();
+    const QDateTime debtsSeen = badges ? badges->_seenAt(NavBadgeService::shopDebtsKey) : QDateTime();
+    const QDate today = kit::Clock::current().now().toLocalTime().date();
+    ShopCounters read = co_await FinanceRepository(backend()).liveCounters(today, ordersSeen, debtsSeen);
+    if (!self || !self->m_countersLoad.isLatest(ticket))
+        co_return;
+    const bool seenMoved = self->m_countersOrdersSeen != ordersSeen || self->m_countersDebtsSeen != debtsSeen;
+    self->m_countersOrdersSeen = ordersSeen;
+    self->m_countersDebtsSeen = debtsSeen;
+    // More clients than at the last reading: someone joined (as when a full read of the clients
+    // finds more).
+    if (self->counters() && read.clients > self->counters()->clients)
+        self->newClientFlag = true;
+    if (self->counters() != std::optional(read))
+        self->counters = std::optional(std::move(read));
+    else if (seenMoved)
+        self->counters.refresh();
 }
 
 QCoro::Task<> ShopController::tracked(Load load)

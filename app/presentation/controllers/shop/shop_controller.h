@@ -3,6 +3,7 @@
 #include "data/models/order_line.h"
 #include "data/models/row_changes.h"
 #include "data/models/sale_payment.h"
+#include "data/models/shop_counters.h"
 #include "data/models/shop_model.h"
 #include "presentation/controllers/shop/shop_chat.h"
 #include "presentation/controllers/shop/shop_clients.h"
@@ -11,6 +12,7 @@
 #include "presentation/controllers/shop/shop_proofs.h"
 #include "presentation/controllers/shop/shop_stock.h"
 
+#include "kit/latest_load.h"
 #include "kit/registry.h"
 #include "kit/rx.h"
 
@@ -33,6 +35,10 @@
 namespace supabase {
 class Client;
 }
+
+// The lists a screen shows that the shop reads only once a screen asks for them: a shop of
+// thousands of products, orders in progress and clients should not hold them all from sign-in on.
+enum class ShopList { Products, Orders, Clients, Proofs };
 
 // The shop side's live state and its backend operations. Registered permanently by the binding of
 // "/shop/dashboard" or by to(); removed by force at logout, which closes what it owns.
@@ -94,6 +100,31 @@ public:
     kit::Rx<int> &debtEntriesVersion;
     kit::Rx<bool> &loadingProducts;
     kit::Rx<bool> &loadingClients;
+    kit::Rx<bool> &loadingOrders;
+
+    // What the bottom bar and the dashboard count, read from the backend and read again after every
+    // live change that can move it; none until first read.
+    kit::Rx<std::optional<ShopCounters>> counters;
+    // The orders' seen times the counters were read with (a tab seen since shows no badge).
+    QDateTime countersOrdersSeen() const { return m_countersOrdersSeen; }
+    QDateTime countersDebtsSeen() const { return m_countersDebtsSeen; }
+    // Moves on every live change of the shop's orders, read or not: what counts orders reads again.
+    kit::Rx<int> ordersVersion{0};
+    QCoro::Task<> loadCounters();
+    // Reads the counters again soon; changes in a burst read them once.
+    void countersChanged();
+
+    // Reads `list` (once) for a screen that shows it, and keeps it live from then on. Nothing when
+    // signed out.
+    void want(ShopList list);
+    bool wants(ShopList list) const { return (m_wanted & bit(list)) != 0; }
+    // Whether a full read of the list has landed since it was wanted; said by its area as the rows land.
+    bool hasRead(ShopList list) const { return (m_read & bit(list)) != 0; }
+    void markRead(ShopList list)
+    {
+        if (wants(list))
+            m_read |= bit(list);
+    }
 
     // Channels currently held, over every area (tests and diagnostics).
     int channelCount() const;
@@ -104,8 +135,8 @@ public:
     void onInit() override;
     void onClose() override;
 
-    // The ten loads together, then the nine channels once all succeeded; the first failure by
-    // time is rethrown.
+    // The shop's own loads and those of the lists screens asked for, together, then the nine
+    // channels once all succeeded; the first failure by time is rethrown.
     QCoro::Task<> refresh();
     // Reads again, in the background, each of those loads whose last run failed, then opens the
     // channels once none is left failed. Screens that show the lists held live call it when they
@@ -134,12 +165,19 @@ public:
     static QString isoLocal(const QDateTime &time);
 
     // Orders.
-    QCoro::Task<> loadOrders() { return m_orders->loadOrders(); }
+    QCoro::Task<> loadOrders()
+    {
+        // Read by hand: held live from then on.
+        m_wanted |= bit(ShopList::Orders);
+        return m_orders->loadOrders();
+    }
     QCoro::Task<> loadOrderHistory() { return m_orders->loadOrderHistory(); }
     QCoro::Task<> loadMoreOrderHistory() { return m_orders->loadMoreOrderHistory(); }
     QCoro::Task<> setHistoryRange(std::optional<DateRange> range) { return m_orders->setHistoryRange(range); }
     std::optional<DateRange> historyRange() const { return m_orders->historyRange(); }
     QCoro::Task<QList<int>> orderCounts(QList<ChartRange> ranges) { return m_orders->orderCounts(ranges); }
+    // How many active app clients joined in each range.
+    QCoro::Task<QList<int>> joinedCounts(QList<ChartRange> ranges) { return m_clients->joinedCounts(ranges); }
     QCoro::Task<std::optional<OrderModel>> findOrderById(QString orderId)
     {
         return m_orders->findOrderById(orderId);
@@ -165,7 +203,12 @@ public:
     QCoro::Task<> returnOfflineOrder(QString orderId) { return m_orders->returnOfflineOrder(orderId); }
 
     // Stock.
-    QCoro::Task<> loadProducts() { return m_stock->loadProducts(); }
+    QCoro::Task<> loadProducts()
+    {
+        // Read by hand: held live from then on.
+        m_wanted |= bit(ShopList::Products);
+        return m_stock->loadProducts();
+    }
     QCoro::Task<> addProduct(ProductModel product) { return m_stock->addProduct(product); }
     QCoro::Task<> updateProduct(QString productId, ProductChanges changes,
                                 std::optional<StockChange> stock = std::nullopt)
@@ -188,7 +231,18 @@ public:
     }
 
     // Clients and their credit books.
-    QCoro::Task<> loadClients() { return m_clients->loadClients(); }
+    // The active client `customerId` as held, or read alone when the clients are not held; none
+    // when it is not a client.
+    QCoro::Task<std::optional<ShopCustomerModel>> findClient(QString customerId)
+    {
+        return m_clients->findClient(std::move(customerId));
+    }
+    QCoro::Task<> loadClients()
+    {
+        // Read by hand: held live from then on.
+        m_wanted |= bit(ShopList::Clients);
+        return m_clients->loadClients();
+    }
     QCoro::Task<> refreshClientPresence() { return m_clients->refreshPresence(); }
     QCoro::Task<> loadOfflineCustomers() { return m_clients->loadOfflineCustomers(); }
     QCoro::Task<> loadCreditRequests() { return m_clients->loadCreditRequests(); }
@@ -317,7 +371,9 @@ public:
     int customersSettled() const { return m_finance->customersSettled(); }
     int totalCustomers() const { return m_finance->totalCustomers(); }
     Decimal stockValue() const { return m_finance->stockValue(); }
-    QList<ProductModel> expiringSoon() const { return m_finance->expiringSoon(); }
+    int expiringSoonCount() const { return m_finance->expiringSoonCount(); }
+    // The products in stock that expire within a week, soonest first, read from the backend.
+    QCoro::Task<QList<ProductModel>> expiringSoon() const { return m_finance->expiringSoon(); }
     QCoro::Task<RowPage<ExpenseModel>> loadExpenses(std::optional<DateRange> range, bool archived,
                                                     std::optional<PageCursor> after = std::nullopt)
     {
@@ -395,7 +451,12 @@ public:
     }
 
     // Payment proofs.
-    QCoro::Task<> loadPendingPayments() { return m_proofs->loadPendingPayments(); }
+    QCoro::Task<> loadPendingPayments()
+    {
+        // Read by hand: held live from then on.
+        m_wanted |= bit(ShopList::Proofs);
+        return m_proofs->loadPendingPayments();
+    }
     QCoro::Task<> loadRepayments(std::optional<ProofStatus> status)
     {
         return m_proofs->loadRepayments(status);
@@ -407,7 +468,7 @@ public:
     {
         return m_proofs->rejectPayment(proof, reason);
     }
-    int awaitingRepaymentCount() const { return m_proofs->awaitingRepaymentCount(); }
+    int awaitingRepaymentCount() const { return counters() ? counters()->repaymentsWaiting : 0; }
     QCoro::Task<std::optional<PaymentProofModel>> orderProof(QString orderId)
     {
         return m_proofs->orderProof(orderId);
@@ -421,8 +482,16 @@ private:
     // Opens the channels of the shop row and of every area; those still joined stay.
     void setupRealtime();
 
+    static unsigned bit(ShopList list) { return 1u << unsigned(list); }
+    static Load loadOf(ShopList list);
+
     AreaChannels m_shopChannels;
     std::function<void()> m_reloadShop;
+    std::function<void()> m_reloadCounters;
+    kit::LatestLoad m_countersLoad;
+    QDateTime m_countersOrdersSeen, m_countersDebtsSeen;
+    unsigned m_wanted = 0;
+    unsigned m_read = 0;
 
     // refresh()'s loads whose last run failed, and whether those are being read again.
     QList<Load> m_failedLoads;

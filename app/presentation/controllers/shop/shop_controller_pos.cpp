@@ -18,7 +18,7 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
                                                                         paymentKind, debtAmount, requestKey);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(
-            m_stock->refreshProducts(productIdsOf(items)), m_orders->loadOrders(),
+            m_stock->refreshProducts(productIdsOf(items)), m_orders->reloadHeld(),
             m_clients->refreshClients(customerId ? QStringList{*customerId} : QStringList())));
     co_return saleId;
 }
@@ -32,5 +32,5 @@ QCoro::Task<> ShopController::offlineSale(QList<OrderLine> items, QString offlin
     if (self)
         co_await roles::awaitAllSettled(
             roles::taskList(m_stock->refreshProducts(productIdsOf(items)),
-                            m_clients->refreshOfflineCustomers({offlineCustomerId}), m_orders->loadOrders()));
+                            m_clients->refreshOfflineCustomers({offlineCustomerId}), m_orders->reloadHeld()));
 }

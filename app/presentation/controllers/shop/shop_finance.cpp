@@ -4,6 +4,7 @@
 
 #include "core/utils/chart_buckets.h"
 #include "data/repositories/finance_repository.h"
+#include "data/repositories/stock_repository.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/controllers/shop/signed_in_shop.h"
 
@@ -24,11 +25,10 @@ QCoro::Task<QList<FinanceSummary>> ShopFinance::computeFinances(QList<FinanceRep
     co_return co_await FinanceRepository(m_shop.backend()).summaries(signedInShopId(), std::move(periods));
 }
 
+// The app clients' part is counted by the backend; the offline customers are held live.
 Decimal ShopFinance::totalOutstandingDebt() const
 {
-    Decimal sum;
-    for (const ShopCustomerModel &client : m_shop.clientsArea().clients())
-        sum += std::max(client.debtBalance().value_or(Decimal()), Decimal());
+    Decimal sum = counted().clientsOwed;
     for (const OfflineCustomerModel &customer : m_shop.clientsArea().offlineCustomers())
         sum += std::max(customer.balance(), Decimal());
     return sum;
@@ -36,9 +36,7 @@ Decimal ShopFinance::totalOutstandingDebt() const
 
 int ShopFinance::customersInDebt() const
 {
-    int count = 0;
-    for (const ShopCustomerModel &client : m_shop.clientsArea().clients())
-        count += client.debtBalance().value_or(Decimal()) > Decimal() ? 1 : 0;
+    int count = counted().clientsInDebt;
     for (const OfflineCustomerModel &customer : m_shop.clientsArea().offlineCustomers())
         count += customer.balance() > Decimal() ? 1 : 0;
     return count;
@@ -46,9 +44,7 @@ int ShopFinance::customersInDebt() const
 
 int ShopFinance::customersSettled() const
 {
-    int count = 0;
-    for (const ShopCustomerModel &client : m_shop.clientsArea().clients())
-        count += client.debtBalance().value_or(Decimal()) <= Decimal() && client.hasDebtHistory() ? 1 : 0;
+    int count = counted().clientsSettled;
     for (const OfflineCustomerModel &customer : m_shop.clientsArea().offlineCustomers())
         count += customer.balance() <= Decimal() && customer.hasDebtHistory() ? 1 : 0;
     return count;
@@ -56,34 +52,28 @@ int ShopFinance::customersSettled() const
 
 int ShopFinance::totalCustomers() const
 {
-    return int(m_shop.clientsArea().clients().size() + m_shop.clientsArea().offlineCustomers().size());
+    return counted().clients + int(m_shop.clientsArea().offlineCustomers().size());
 }
 
 Decimal ShopFinance::stockValue() const
 {
-    Decimal sum;
-    for (const ProductModel &product : m_shop.stockArea().products()) {
-        if (product.stock() > Decimal())
-            sum += product.stock() * product.capitalCost();
-    }
-    return sum;
+    return counted().stockValue;
 }
 
-QList<ProductModel> ShopFinance::expiringSoon() const
+int ShopFinance::expiringSoonCount() const
+{
+    return counted().expiringSoon;
+}
+
+QCoro::Task<QList<ProductModel>> ShopFinance::expiringSoon() const
 {
     const QDate today = kit::Clock::current().now().toLocalTime().date();
-    const QDateTime first(today, QTime(0, 0));
-    const QDateTime last(today.addDays(7), QTime(0, 0));
-    QList<ProductModel> list;
-    for (const ProductModel &product : m_shop.stockArea().products()) {
-        const std::optional<QDateTime> &expiry = product.expiryDate();
-        if (product.stock() > Decimal() && expiry && *expiry >= first && *expiry <= last)
-            list.append(product);
-    }
-    std::stable_sort(list.begin(), list.end(), [](const ProductModel &a, const ProductModel &b) {
-        return *a.expiryDate() < *b.expiryDate();
-    });
-    return list;
+    co_return co_await StockRepository(m_shop.backend()).shopExpiring(signedInShopId(), today, today.addDays(7));
+}
+
+ShopCounters ShopFinance::counted() const
+{
+    return m_shop.counters().value_or(ShopCounters());
 }
 
 // The debts screen's period figures, summed by the backend for app clients and offline customers.

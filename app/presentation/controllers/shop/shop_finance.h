@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/models/shop_counters.h"
+
 #include "core/utils/date_range.h"
 #include "core/utils/decimal.h"
 #include "data/models/expense_model.h"
@@ -45,8 +47,9 @@ public:
     int customersSettled() const;
     int totalCustomers() const;
     Decimal stockValue() const;
+    int expiringSoonCount() const;
     // In stock and expiring from today to seven days ahead, earliest first.
-    QList<ProductModel> expiringSoon() const;
+    QCoro::Task<QList<ProductModel>> expiringSoon() const;
 
     // The debts screen's period figures of the signed-in shop: per customer, its entries from
     // `start` to `end` (both included), summed by the backend.
@@ -87,5 +90,8 @@ public:
     QCoro::Task<QList<Decimal>> salesPerBucket(QString shopId, QList<ChartRange> ranges);
 
 private:
+    // The last counters read, or zeros before the first.
+    ShopCounters counted() const;
+
     ShopController &m_shop;
 };

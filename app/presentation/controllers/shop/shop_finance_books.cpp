@@ -63,7 +63,7 @@ QCoro::Task<> ShopFinance::recordLoss(QString productId, QString reason, QDateTi
         .recordLoss(productId, reason, lossDate, quantity, requestKey);
     // Recorded is done: a failing reload must not invite a second loss.
     if (self)
-        co_await roles::awaitAllSettled(roles::taskList(self->m_shop.stockArea().loadProducts()));
+        co_await roles::awaitAllSettled(roles::taskList(self->m_shop.stockArea().reloadHeld()));
 }
 
 QCoro::Task<> ShopFinance::archiveLoss(QString id, bool archived)
@@ -77,5 +77,5 @@ QCoro::Task<> ShopFinance::undoLoss(QString id)
     const kit::Guard self(this);
     co_await FinanceRepository(m_shop.backend()).undoLoss(id);
     if (self)
-        co_await roles::awaitAllSettled(roles::taskList(self->m_shop.stockArea().loadProducts()));
+        co_await roles::awaitAllSettled(roles::taskList(self->m_shop.stockArea().reloadHeld()));
 }

@@ -5,8 +5,10 @@
 #include "data/repositories/live_channel.h"
 #include "data/repositories/orders_repository.h"
 #include "presentation/controllers/common/role_controller_support.h"
+#include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/controllers/shop/signed_in_shop.h"
 
+#include "core/utils/chart_buckets.h"
 #include "core/utils/code_gen.h"
 
 #include "kit/clock.h"
@@ -49,11 +51,16 @@ ShopOrders::ShopOrders(ShopController &shop) : QObject(&shop), m_shop(shop)
 {
     const kit::Guard self(this);
     m_reloadAfterRefusedReady = roles::coalescedReload(
-        [self]() -> QCoro::Task<> { return self ? self->loadOrders() : roles::nothing(); },
+        [self]() -> QCoro::Task<> { return self ? self->reloadHeld() : roles::nothing(); },
         QStringLiteral("orders reload after a refused ready"));
     m_reload = roles::coalescedReload(
-        [self]() -> QCoro::Task<> { return self ? self->loadOrders() : roles::nothing(); },
+        [self]() -> QCoro::Task<> { return self ? self->reloadHeld() : roles::nothing(); },
         QStringLiteral("live orders reload"));
+}
+
+QCoro::Task<> ShopOrders::reloadHeld()
+{
+    return m_shop.wants(ShopList::Orders) ? loadOrders() : roles::nothing();
 }
 
 QCoro::Task<> ShopOrders::loadOrders()
@@ -61,9 +68,20 @@ QCoro::Task<> ShopOrders::loadOrders()
     const quint64 ticket = m_ordersLoad.start();
     const kit::Guard self(this);
     const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
-    QList<OrderModel> list = co_await OrdersRepository(m_shop.backend()).shopLive(signedInShopId(), dayStart);
-    if (self && self->m_ordersLoad.isLatest(ticket))
+    loadingOrders = true;
+    QList<OrderModel> list;
+    try {
+        list = co_await OrdersRepository(m_shop.backend()).shopLive(signedInShopId(), dayStart);
+    } catch (...) {
+        if (self && self->m_ordersLoad.isLatest(ticket))
+            self->loadingOrders = false;
+        throw;
+    }
+    if (self && self->m_ordersLoad.isLatest(ticket)) {
+        self->m_shop.markRead(ShopList::Orders);
         self->orders = std::move(list);
+        self->loadingOrders = false;
+    }
 }
 
 void ShopOrders::openChannels(supabase::Client &client, const QString &shopId)
@@ -77,10 +95,13 @@ void ShopOrders::openChannels(supabase::Client &client, const QString &shopId)
                               [self](const std::optional<OrderChange> &change) {
                                   if (!self)
                                       return;
-                                  if (change)
-                                      self->orderChanged(change->id, change->deleted, change->archived);
-                                  else
-                                      self->m_reload();
+                                  if (!change) {
+                                      self->orderChanged(QString(), false, false);
+                                      if (self->m_shop.wants(ShopList::Orders))
+                                          self->m_reload();
+                                      return;
+                                  }
+                                  self->orderChanged(change->id, change->deleted, change->archived);
                               });
                       }}});
 }
@@ -185,16 +206,22 @@ QCoro::Task<> ShopOrders::loadHistoryTotal()
 
 QCoro::Task<QList<int>> ShopOrders::orderCounts(QList<ChartRange> ranges)
 {
-    QList<std::pair<QDateTime, QDateTime>> spans;
-    for (const ChartRange &range : ranges)
-        spans.append({range.from, range.to});
-    co_return co_await OrdersRepository(m_shop.backend()).shopOrderCounts(spans);
+    co_return co_await OrdersRepository(m_shop.backend()).shopOrderCounts(chartSpans(ranges));
 }
 
 void ShopOrders::orderChanged(const QString &orderId, bool deleted, bool archived)
 {
+    m_shop.countersChanged();
+    m_shop.ordersVersion.update([](int &version) { ++version; });
+    m_dueUnknown = true;
     if (orderId.isEmpty())
         return;
+    // Nothing held to merge into: the lists are read whole when a screen asks for them.
+    if (!m_shop.wants(ShopList::Orders) && !m_historyRead)
+        return;
+    // A change during the first read may be older than its answer, or newer: read again after it.
+    if (m_shop.wants(ShopList::Orders) && !m_shop.hasRead(ShopList::Orders))
+        m_reload();
     if (deleted) {
         m_changedRows.remove(orderId);
         if (mergeOrder(orderId, std::nullopt, archived))
@@ -251,9 +278,11 @@ bool ShopOrders::mergeOrder(const QString &orderId, const std::optional<OrderMod
     const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
     const bool finished = order && order->isHistory();
     const bool live = order && !archived && (!finished || order->createdAt() >= dayStart);
-    QList<OrderModel> current = orders();
-    if (placeOrderRow(current, orderId, live ? order : std::nullopt))
-        orders = std::move(current);
+    if (m_shop.wants(ShopList::Orders)) {
+        QList<OrderModel> current = orders();
+        if (placeOrderRow(current, orderId, live ? order : std::nullopt))
+            orders = std::move(current);
+    }
 
     if (!m_historyRead)
         return false;

@@ -39,6 +39,8 @@ public:
     // The live orders: not archived, and in progress or created today; newest created first.
     // Live changes are merged row by row.
     kit::Rx<QList<OrderModel>> orders;
+    // While a full read of the live orders is on its way.
+    kit::Rx<bool> loadingOrders{false};
     // The pages of finished orders read so far for historyRange(), newest created first (ties by
     // id); not part of refresh(). Live changes are merged into it when they fall in what is read.
     kit::Rx<QList<OrderModel>> orderHistory;
@@ -52,6 +54,8 @@ public:
     static constexpr int historyPageSize = 50;
 
     QCoro::Task<> loadOrders();
+    // The live orders read again, when a screen holds them.
+    QCoro::Task<> reloadHeld();
     // The history's first page for historyRange() and its total, read again; never fails.
     QCoro::Task<> loadOrderHistory();
     // The next page; nothing when every page is read or a page is on its way. Never fails.
@@ -91,6 +95,7 @@ private:
     // A live change of one order: the row is read again and merged where it belongs; the rows of
     // a burst of changes are read together.
     void orderChanged(const QString &orderId, bool deleted, bool archived);
+
     // Answers whether the row belongs, or belonged, to the history's period.
     bool mergeOrder(const QString &orderId, const std::optional<OrderModel> &order, bool archived);
     // Reads the changed rows waiting in m_changedRows, a burst at a time.
@@ -113,6 +118,13 @@ private:
     QHash<QString, bool> m_changedRows;
     bool m_readingChangedRows = false;
     QSet<QString> m_autoReadyInFlight;
+    // While the orders are not held, the sweep asks the backend for the countdowns that end first
+    // only when one may have ended: after a change of an order, or once the soonest one is due.
+    static constexpr int dueBatch = 50;
+    QCoro::Task<> sweepFromBackend();
+    bool m_dueUnknown = true;
+    bool m_sweepingFromBackend = false;
+    std::optional<QDateTime> m_nextDue;
     // One orders reload for any number of refused automatic readies (a sweep may refuse many).
     std::function<void()> m_reloadAfterRefusedReady;
     std::function<void()> m_reload;

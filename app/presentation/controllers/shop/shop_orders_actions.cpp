@@ -7,6 +7,7 @@
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/notifications/notification_controller.h"
+#include "data/services/auth_service.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/controllers/shop/signed_in_shop.h"
 
@@ -39,7 +40,7 @@ QCoro::Task<> ShopOrders::acceptOrder(QString orderId, int prepMinutes)
         co_await OrdersRepository(m_shop.backend()).accept(orderId, prepMinutes);
     if (!self)
         co_return;
-    co_await roles::awaitAllSettled(roles::taskList(loadOrders(), m_shop.stockArea().loadProducts()));
+    co_await roles::awaitAllSettled(roles::taskList(reloadHeld(), m_shop.stockArea().reloadHeld()));
     if (self && customerId)
         self->notifyCustomerOfStatus(*customerId, orderId, u"preparing"_s, prepMinutes);
 }
@@ -52,7 +53,7 @@ QCoro::Task<> ShopOrders::rejectOrder(QString orderId, QString reason)
         co_await OrdersRepository(m_shop.backend()).reject(orderId, reason);
     if (!self)
         co_return;
-    co_await roles::awaitAllSettled(roles::taskList(loadOrders()));
+    co_await roles::awaitAllSettled(roles::taskList(reloadHeld()));
     if (customerId)
         sendOrderNotice(notification_catalogue::orderRejected(*customerId, orderId, reason));
 }
@@ -67,7 +68,7 @@ QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
         co_return;
     // Only the order's customer's figures moved; a walk-in sale has none.
     co_await roles::awaitAllSettled(roles::taskList(
-        loadOrders(), m_shop.stockArea().loadProducts(),
+        reloadHeld(), m_shop.stockArea().reloadHeld(),
         m_shop.clientsArea().refreshClients(customerId ? QStringList{*customerId} : QStringList())));
     if (customerId)
         sendOrderNotice(notification_catalogue::orderReturned(*customerId, orderId, reason));
@@ -83,7 +84,7 @@ QCoro::Task<> ShopOrders::updateOrderStatus(QString orderId)
         co_return;
     if (!customerId) {
         // A stale card: the order already left "preparing"; show the server's state instead.
-        kit::spawn(loadOrders(), "orders reload after a refused ready");
+        kit::spawn(reloadHeld(), "orders reload after a refused ready");
         co_return;
     }
     orders.update([&](QList<OrderModel> &list) {
@@ -130,6 +131,12 @@ QCoro::Task<> ShopOrders::autoReadyOrder(QString orderId)
 void ShopOrders::autoReadySweep()
 {
     const QDateTime now = kit::Clock::current().now();
+    if (!m_shop.wants(ShopList::Orders)) {
+        // The orders are not held: the backend says which countdowns end first.
+        if (m_dueUnknown || (m_nextDue && *m_nextDue <= now))
+            kit::spawn(sweepFromBackend(), "automatic ready of orders not held");
+        return;
+    }
     QStringList overdue;
     for (const OrderModel &order : orders()) {
         if (order.orderStatus() == OrderStatus::Preparing && order.prepDeadline() &&
@@ -138,6 +145,42 @@ void ShopOrders::autoReadySweep()
     }
     for (const QString &orderId : overdue)
         kit::spawn(autoReadyOrder(orderId), "automatic ready");
+}
+
+QCoro::Task<> ShopOrders::sweepFromBackend()
+{
+    if (m_sweepingFromBackend || !AuthService::instance().currentUserId())
+        co_return;
+    const kit::Guard self(this);
+    m_sweepingFromBackend = true;
+    m_dueUnknown = false;
+    QList<std::pair<QString, QDateTime>> due;
+    try {
+        due = co_await OrdersRepository(m_shop.backend()).shopPreparingDue(signedInShopId(), dueBatch);
+    } catch (...) {
+        // Asked again at the next sweep.
+        if (self) {
+            self->m_sweepingFromBackend = false;
+            self->m_dueUnknown = true;
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->m_sweepingFromBackend = false;
+    const QDateTime now = kit::Clock::current().now();
+    self->m_nextDue.reset();
+    for (const auto &[orderId, deadline] : due) {
+        if (deadline <= now) {
+            kit::spawn(self->autoReadyOrder(orderId), "automatic ready");
+        } else {
+            self->m_nextDue = deadline;
+            break;
+        }
+    }
+    // A full batch of ended countdowns: the rest come with the next answer.
+    if (!due.isEmpty() && !self->m_nextDue && due.size() == dueBatch)
+        self->m_dueUnknown = true;
 }
 
 void ShopOrders::notifyCustomerOfStatus(const QString &customerId, const QString &orderId,
@@ -166,7 +209,7 @@ QCoro::Task<> ShopOrders::returnOfflineOrder(QString orderId)
     co_await OrdersRepository(m_shop.backend()).offlineReturn(orderId);
     if (!self)
         co_return;
-    co_await roles::awaitAll(roles::taskList(m_shop.stockArea().loadProducts(),
+    co_await roles::awaitAll(roles::taskList(m_shop.stockArea().reloadHeld(),
                                              buyer ? m_shop.clientsArea().refreshOfflineCustomers(*buyer)
                                                    : m_shop.clientsArea().loadOfflineCustomers()));
 }

@@ -25,7 +25,9 @@ ShopProofs::ShopProofs(ShopController &shop) : QObject(&shop), m_shop(shop)
 {
     const kit::Guard self(this);
     m_reloadPending = roles::coalescedReload(
-        [self]() -> QCoro::Task<> { return self ? self->loadPendingPayments() : roles::nothing(); },
+        [self]() -> QCoro::Task<> {
+            return self && self->m_shop.wants(ShopList::Proofs) ? self->loadPendingPayments() : roles::nothing();
+        },
         QStringLiteral("live proofs reload"));
 }
 
@@ -42,6 +44,7 @@ void ShopProofs::openChannels(supabase::Client &client, const QString &shopId)
                               [self](const std::optional<ProofChange> &change) {
                                   if (!self)
                                       return;
+                                  self->m_shop.countersChanged();
                                   if (change)
                                       self->mergeRepayment(*change);
                                   else
@@ -56,8 +59,10 @@ QCoro::Task<> ShopProofs::loadPendingPayments()
     const quint64 ticket = m_pendingLoad.start();
     const kit::Guard self(this);
     QList<PaymentProofModel> list = co_await FinanceRepository(m_shop.backend()).pendingProofs(shopId);
-    if (self && self->m_pendingLoad.isLatest(ticket))
+    if (self && self->m_pendingLoad.isLatest(ticket)) {
+        self->m_shop.markRead(ShopList::Proofs);
         self->pendingPayments = std::move(list);
+    }
 }
 
 QCoro::Task<> ShopProofs::loadRepayments(std::optional<ProofStatus> status)
@@ -138,8 +143,12 @@ void ShopProofs::mergeRepayment(const ProofChange &change)
                 page_rows::place(rows, std::move(proof), morePages, at >= 0);
         });
     };
-    merge(pendingPayments, false,
-          [](const PaymentProofModel &proof) { return proof.proofStatus() == ProofStatus::Pending; });
+    // Merged only into a list held whole: during its first read the read is made again after it.
+    if (m_shop.hasRead(ShopList::Proofs))
+        merge(pendingPayments, false,
+              [](const PaymentProofModel &proof) { return proof.proofStatus() == ProofStatus::Pending; });
+    else if (m_shop.wants(ShopList::Proofs))
+        m_reloadPending();
     const std::optional<ProofStatus> status = m_repaymentsStatus;
     merge(repayments, m_repaymentsNext.has_value(), [&status](const PaymentProofModel &proof) {
         return !proof.isOrder() && (!status || proof.proofStatus() == *status);
@@ -213,14 +222,6 @@ void ShopProofs::notifyPaymentResult(const PaymentProofModel &proof, bool confir
         confirmed ? notification_catalogue::paymentConfirmed(proof.customerId(), proof.isOrder())
                   : notification_catalogue::paymentRejected(proof.customerId(), proof.isOrder());
     kit::spawn(NotificationController::send(message), "payment decision notification");
-}
-
-int ShopProofs::awaitingRepaymentCount() const
-{
-    int count = 0;
-    for (const PaymentProofModel &proof : pendingPayments())
-        count += proof.isOrder() ? 0 : 1;
-    return count;
 }
 
 QCoro::Task<std::optional<PaymentProofModel>> ShopProofs::orderProof(QString orderId)

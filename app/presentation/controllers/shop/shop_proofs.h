@@ -43,8 +43,6 @@ public:
 
     QCoro::Task<> confirmPayment(PaymentProofModel proof);
     QCoro::Task<> rejectPayment(PaymentProofModel proof, std::optional<QString> reason = std::nullopt);
-    // Pending proofs that repay a debt (any type other than "order").
-    int awaitingRepaymentCount() const;
     // The proof that paid an order; none when there is none.
     QCoro::Task<std::optional<PaymentProofModel>> orderProof(QString orderId);
 

@@ -19,7 +19,7 @@ ShopStock::ShopStock(ShopController &shop) : QObject(&shop), m_shop(shop)
 {
     const kit::Guard self(this);
     m_reload = roles::coalescedReload(
-        [self]() -> QCoro::Task<> { return self ? self->loadProducts() : roles::nothing(); },
+        [self]() -> QCoro::Task<> { return self ? self->reloadHeld() : roles::nothing(); },
         QStringLiteral("live products reload"));
 }
 
@@ -33,8 +33,10 @@ QCoro::Task<> ShopStock::loadProducts()
         QList<ProductModel> list = co_await StockRepository(m_shop.backend()).shopProducts(shopId);
         if (!self)
             co_return;
-        if (self->m_load.isLatest(ticket))
+        if (self->m_load.isLatest(ticket)) {
+            self->m_shop.markRead(ShopList::Products);
             self->products = std::move(list);
+        }
         self->loadingProducts = false;
     } catch (...) {
         if (self)
@@ -59,9 +61,19 @@ void ShopStock::openChannels(supabase::Client &client, const QString &shopId)
                       }}});
 }
 
+QCoro::Task<> ShopStock::reloadHeld()
+{
+    return m_shop.wants(ShopList::Products) ? loadProducts() : roles::nothing();
+}
+
 void ShopStock::productChanged(const std::optional<ProductChange> &change)
 {
-    if (!change) {
+    // The stock's value and what expires soon are counted by the backend.
+    m_shop.countersChanged();
+    if (!m_shop.wants(ShopList::Products))
+        return;
+    // A change during the first read may be older than its answer: read again after it.
+    if (!change || !m_shop.hasRead(ShopList::Products)) {
         m_reload();
         return;
     }
@@ -109,6 +121,8 @@ void ShopStock::mergeProducts(const QStringList &ids, const QList<ProductModel> 
 
 QCoro::Task<> ShopStock::refreshProducts(QStringList ids)
 {
+    if (!m_shop.wants(ShopList::Products))
+        co_return;
     ids.removeDuplicates();
     ids.removeAll(QString());
     if (ids.isEmpty())
@@ -135,7 +149,7 @@ QCoro::Task<> ShopStock::addProduct(ProductModel product)
     const kit::Guard self(this);
     co_await StockRepository(m_shop.backend()).add(product);
     if (self)
-        co_await self->loadProducts();
+        co_await self->reloadHeld();
 }
 
 QCoro::Task<> ShopStock::updateProduct(QString productId, ProductChanges changes,
@@ -159,12 +173,12 @@ QCoro::Task<> ShopStock::updateProduct(QString productId, ProductChanges changes
     if (!self)
         co_return;
     if (!refused) {
-        co_await self->loadProducts();
+        co_await self->reloadHeld();
         co_return;
     }
     // The lists show the stock that moved; the refusal is what the caller hears.
     try {
-        co_await self->loadProducts();
+        co_await self->reloadHeld();
     } catch (const std::exception &) {
     }
     std::rethrow_exception(refused);
@@ -193,7 +207,7 @@ QCoro::Task<> ShopStock::restoreStock(QString productId, std::optional<QDate> ex
     const kit::Guard self(this);
     co_await StockRepository(m_shop.backend()).restore(productId, expiry, qty);
     if (self)
-        co_await self->loadProducts();
+        co_await self->reloadHeld();
 }
 
 QCoro::Task<> ShopStock::notifyCustomersNewProduct(QString nameAr, QString nameFr, QString productId)

@@ -38,6 +38,8 @@ public:
     kit::Rx<bool> loadingProducts{false};
 
     QCoro::Task<> loadProducts();
+    // The products read again, when a screen holds them.
+    QCoro::Task<> reloadHeld();
     QCoro::Task<> addProduct(ProductModel product);
     // With a stock change the stock is written first, and only over the stock the form showed: a
     // refused change (Refusal::StockChanged) writes nothing and still reloads the products.

@@ -117,11 +117,15 @@ QCoro::Task<> open(NotificationModel notification)
     const QString route = textOf(data, QStringLiteral("route"));
     const QString customerId = textOf(data, QStringLiteral("customerId"));
     if (role == kShop && route == QLatin1String("/shop/clients") && !customerId.isEmpty()) {
-        for (const ShopCustomerModel &client : ShopController::to()->clients()) {
-            if (client.customerId() == customerId) {
-                push(QStringLiteral("/shop/clients/detail"), QVariant::fromValue(client));
-                co_return;
-            }
+        std::optional<ShopCustomerModel> client;
+        try {
+            client = co_await ShopController::to()->findClient(customerId);
+        } catch (...) {
+            // Unreadable now: the clients' list opens instead.
+        }
+        if (client) {
+            push(QStringLiteral("/shop/clients/detail"), QVariant::fromValue(*client));
+            co_return;
         }
     }
     if (route.isEmpty() || !kit::Router::instance().hasRoute(route))

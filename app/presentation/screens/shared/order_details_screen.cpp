@@ -378,19 +378,30 @@ QCoro::Task<> OrderDetailsScreen::_confirmReturn()
         router.back();
 }
 
+// The client as the shop holds it (read alone when its clients are not held); nothing for one who
+// left.
+QCoro::Task<> OrderDetailsScreen::openClient(QString customerId)
+{
+    const kit::Guard self(this);
+    std::optional<ShopCustomerModel> client;
+    try {
+        client = co_await ShopController::to()->findClient(customerId);
+    } catch (...) {
+        if (self)
+            AppSnackbar::error(friendlyError(std::current_exception()));
+        co_return;
+    }
+    if (self && client)
+        co_await leave(kit::Router::instance().toNamed(QStringLiteral("/shop/clients/detail"),
+                                                        QVariant::fromValue(*client)));
+}
+
 void OrderDetailsScreen::_openParty()
 {
     const OrderModel &order = *m_order;
     kit::Router &router = kit::Router::instance();
     if (m_shopSide && !order.customerId().isEmpty()) {
-        for (const ShopCustomerModel &client : ShopController::to()->clients()) {
-            if (client.customerId() == order.customerId()) {
-                kit::spawn(leave(router.toNamed(QStringLiteral("/shop/clients/detail"),
-                                                QVariant::fromValue(client))),
-                           "client page");
-                return;
-            }
-        }
+        kit::spawn(openClient(order.customerId()), "client page");
     } else if (m_shopSide) {
         if (!order.offlineCustomerId())
             return;

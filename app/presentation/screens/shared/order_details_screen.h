@@ -45,6 +45,7 @@ public:
     QCoro::Task<> _print();
     QCoro::Task<> _confirmReturn();
     void _openParty();
+    QCoro::Task<> openClient(QString customerId);
 
 protected:
     void changeEvent(QEvent *event) override;

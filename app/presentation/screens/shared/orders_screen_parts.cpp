@@ -24,7 +24,9 @@ namespace {
 
 constexpr int kCardGap = 12;
 
-QLabel *emptyLabel()
+} // namespace
+
+QLabel *OrdersScreenParts::emptyLabel()
 {
     auto *label = new QLabel(Texts::noOrders(AppLocalizations::current()));
     label->setObjectName(QStringLiteral("ordersEmpty"));
@@ -32,8 +34,6 @@ QLabel *emptyLabel()
     label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
     return label;
 }
-
-} // namespace
 
 QCoro::Task<> OrdersScreenParts::openDetails(OrderModel order)
 {

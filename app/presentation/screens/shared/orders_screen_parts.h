@@ -15,6 +15,7 @@
 class DateRangeFilter;
 class QColor;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QWidget;
 namespace kit {
@@ -40,6 +41,8 @@ public:
     // Tab `index`'s checkable button: underlined in the accent while checked.
     static QPushButton *tabButton(const QString &text, int index);
 
+    // The "Aucune commande" text of an empty list.
+    static QLabel *emptyLabel();
     // A list of order cards with the "Aucune commande" view when empty.
     static kit::LazyList *list(const QString &name, int estimatedRowHeight);
     // The history tab: the date filter, an optional piece under it, and the list, pulled to reload.

@@ -143,6 +143,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     connect(m_appSearch, &QLineEdit::textChanged, this, [this] { rebuildClients(); });
     connect(m_offlineSearch, &QLineEdit::textChanged, this, [this] { rebuildOffline(); });
     m_controller->clients.subscribe(this, [this] { rebuildClients(); });
+    m_controller->want(ShopList::Clients);
     m_controller->loadingClients.subscribe(this, [this] { rebuildClients(); });
     m_controller->offlineCustomers.subscribe(this, [this] { rebuildOffline(); });
     m_controller->creditRequests.subscribe(this, [this] { rebuildRequests(); });

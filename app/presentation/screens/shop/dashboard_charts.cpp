@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -102,10 +103,17 @@ ChartsSection::ChartsSection(QWidget *parent) : QWidget(parent), m_controller(Sh
     column->addWidget(m_clients);
     connect(m_head, &ChartPeriodHead::chosen, this, &ChartsSection::setPeriod);
 
-    m_controller->orders.subscribe(this, [this] { kit::spawn(loadOrderCounts(), "order counts"); });
-    m_controller->clients.subscribe(this, [this] { rebuild(); });
-    m_controller->offlineCustomers.subscribe(this, [this] { rebuild(); });
-    rebuild();
+    // Orders and clients are counted by the database: read again when either may have moved.
+    m_controller->ordersVersion.subscribe(this, [this] { kit::spawn(loadOrderCounts(), "order counts"); });
+    m_controller->counters.subscribe(this, [this] {
+        const std::optional<ShopCounters> counters = m_controller->counters();
+        const int clients = counters ? counters->clients : -1;
+        // The first reading says nothing new: the bars were read with the same rows.
+        const int before = std::exchange(m_clientCount, clients);
+        if (before >= 0 && clients != before)
+            kit::spawn(loadOrderCounts(), "client counts");
+    });
+    m_controller->offlineCustomers.subscribe(this, [this] { showClients(); });
     kit::spawn(loadOrderCounts(), "order counts");
 }
 
@@ -119,14 +127,20 @@ QCoro::Task<> ChartsSection::loadOrderCounts()
     if (m_orders->labels().size() != ranges.size() || m_countsPeriod != m_period) {
         // A new axis shows empty bars until its counts come.
         m_countsPeriod = m_period;
+        m_ranges = ranges;
+        m_joined.clear();
         QStringList labels;
         for (const ChartRange &range : ranges)
             labels.append(range.label);
         m_orders->setBars(labels, QList<double>(ranges.size(), 0.0));
+        showClients();
     }
-    QList<int> counts;
+    QList<int> orders, joined;
     try {
-        counts = co_await m_controller->orderCounts(ranges);
+        QCoro::Task<QList<int>> orderCounts = m_controller->orderCounts(ranges);
+        QCoro::Task<QList<int>> joinedCounts = m_controller->joinedCounts(ranges);
+        orders = co_await std::move(orderCounts);
+        joined = co_await std::move(joinedCounts);
     } catch (...) {
         // The bars shown stay until the next change.
         co_return;
@@ -137,35 +151,36 @@ QCoro::Task<> ChartsSection::loadOrderCounts()
     QList<double> values;
     for (qsizetype i = 0; i < ranges.size(); ++i) {
         labels.append(ranges.at(i).label);
-        values.append(counts.value(i));
+        values.append(orders.value(i));
     }
     self->m_orders->setBars(labels, values);
+    self->m_ranges = ranges;
+    self->m_joined = joined;
+    self->showClients();
 }
 
 void ChartsSection::setPeriod(ChartPeriod period)
 {
     m_period = period;
     m_head->select(period);
-    rebuild();
     kit::spawn(loadOrderCounts(), "order counts");
 }
 
-void ChartsSection::rebuild()
+void ChartsSection::showClients()
 {
     if (!m_controller)
         return;
-    const QList<ChartRange> ranges = chartRanges(m_period, kit::Clock::current().now());
-    QStringList labels;
-    for (const ChartRange &range : ranges)
-        labels.append(range.label);
-
+    // The app clients counted by the database, the offline customers held live.
     QList<QDateTime> joinDates;
-    for (const ShopCustomerModel &client : m_controller->clients())
-        joinDates.append(client.joinedAt());
     for (const OfflineCustomerModel &customer : m_controller->offlineCustomers())
         joinDates.append(customer.createdAt());
-
-    m_clients->setBars(labels, chartCounts(ranges, joinDates));
+    QList<double> counts = chartCounts(m_ranges, joinDates);
+    for (qsizetype i = 0; i < counts.size() && i < m_joined.size(); ++i)
+        counts[i] += m_joined.at(i);
+    QStringList labels;
+    for (const ChartRange &range : m_ranges)
+        labels.append(range.label);
+    m_clients->setBars(labels, counts);
 }
 
 FinanceChartsSection::FinanceChartsSection(QWidget *parent)

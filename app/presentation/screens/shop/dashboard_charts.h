@@ -47,16 +47,20 @@ public:
     BarChartCard *ordersChart() const { return m_orders; }
     BarChartCard *clientsChart() const { return m_clients; }
 
-    // Asks the database for the period's order counts; only the newest answer is shown.
+    // Asks the database for the period's order and client counts; only the newest answer is shown.
     QCoro::Task<> loadOrderCounts();
 
 private:
-    void rebuild();
+    void showClients();
 
     QPointer<ShopController> m_controller;
     ChartPeriod m_period = ChartPeriod::week;
     kit::LatestLoad m_counts;
     std::optional<ChartPeriod> m_countsPeriod;
+    // The axis shown and the app clients that joined in each of its buckets.
+    QList<ChartRange> m_ranges;
+    QList<int> m_joined;
+    int m_clientCount = -1;
     ChartPeriodHead *m_head;
     BarChartCard *m_orders;
     BarChartCard *m_clients;

@@ -159,6 +159,8 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     m_controller->clients.subscribe(this, [this] { rebuild(); });
     m_controller->offlineCustomers.subscribe(this, [this] { rebuild(); });
     m_controller->pendingPayments.subscribe(this, [this] { rebuild(); });
+    m_controller->want(ShopList::Clients);
+    m_controller->want(ShopList::Proofs);
     m_controller->debtEntriesVersion.subscribe(this, [this] {
         if (m_range)
             kit::spawn(_loadLedgers(), "debts period sums");

@@ -104,6 +104,8 @@ QList<ProductModel> LossFormDialog::sheetProducts(const QList<ProductModel> &pro
 LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral("loss"), parent)
 {
     setObjectName(QStringLiteral("lossForm"));
+    // Its product picker lists the shop's products.
+    ShopController::to()->want(ShopList::Products);
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

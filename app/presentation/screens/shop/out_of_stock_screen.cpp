@@ -78,6 +78,7 @@ OutOfStockScreen::OutOfStockScreen(QWidget *parent)
     column->addWidget(m_list, 1);
 
     m_controller->products.subscribe(this, [this] { rebuild(); });
+    m_controller->want(ShopList::Products);
     rebuild();
 }
 

@@ -7,8 +7,8 @@
 
 namespace {
 
-const QString kOrdersKey = QStringLiteral("shop_orders");
-const QString kDebtsKey = QStringLiteral("shop_debts");
+const QString &kOrdersKey = NavBadgeService::shopOrdersKey;
+const QString &kDebtsKey = NavBadgeService::shopDebtsKey;
 
 } // namespace
 
@@ -29,8 +29,7 @@ ShopBottomNav::ShopBottomNav(QWidget *parent) : BottomNavBar(entries(), QStringL
 {
     setObjectName(QStringLiteral("shopBottomNav"));
     ShopController *controller = ShopController::to();
-    controller->orders.subscribe(this, [this] { refreshBadges(); });
-    controller->pendingPayments.subscribe(this, [this] { refreshBadges(); });
+    controller->counters.subscribe(this, [this] { refreshBadges(); });
     controller->newClientFlag.subscribe(this, [this] { refreshBadges(); });
     if (NavBadgeService *badges = NavBadgeService::to())
         badges->_seen.subscribe(this, [this] { refreshBadges(); });
@@ -52,21 +51,16 @@ void ShopBottomNav::refreshBadges()
 {
     const ShopController *controller = ShopController::to();
     const NavBadgeService *badges = NavBadgeService::to();
+    const std::optional<ShopCounters> counters = controller->counters();
     int orders = 0;
     int debts = 0;
-    if (badges) {
-        QList<QDateTime> times;
-        for (const OrderModel &order : controller->orders()) {
-            if (order.isPending())
-                times.append(order.createdAt());
-        }
-        orders = badges->countNewer(kOrdersKey, times);
-        times.clear();
-        for (const PaymentProofModel &proof : controller->pendingPayments()) {
-            if (!proof.isOrder())
-                times.append(proof.createdAt());
-        }
-        debts = badges->countNewer(kDebtsKey, times);
+    // Counted by the backend as of the seen times it was given; a tab seen since has nothing new
+    // until the next reading.
+    if (badges && counters) {
+        if (badges->_seenAt(kOrdersKey) == controller->countersOrdersSeen())
+            orders = counters->newOrders;
+        if (badges->_seenAt(kDebtsKey) == controller->countersDebtsSeen())
+            debts = counters->newRepayments;
     }
     cell(1)->setCount(orders);
     cell(3)->setDot(controller->newClientFlag());

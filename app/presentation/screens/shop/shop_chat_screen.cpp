@@ -91,6 +91,7 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
     column->addWidget(m_view);
 
     m_controller->clients.subscribe(this, [this] { followClients(); });
+    m_controller->want(ShopList::Clients);
     followClients();
     m_parts->start(!m_customerId.isEmpty());
 }
@@ -149,10 +150,13 @@ QToolButton *ShopChatScreen::makeFlag()
 
 void ShopChatScreen::followClients()
 {
+    // Until the clients are read the conversation stays open: only a client known to have left
+    // closes it.
     const QList<ShopCustomerModel> &clients = m_controller->clients();
-    const bool listed = std::any_of(clients.begin(), clients.end(), [this](const ShopCustomerModel &client) {
-        return client.customerId() == m_customerId;
-    });
+    const bool listed = !m_controller->hasRead(ShopList::Clients) ||
+                        std::any_of(clients.begin(), clients.end(), [this](const ShopCustomerModel &client) {
+                            return client.customerId() == m_customerId;
+                        });
     m_view->setReadOnly(!listed);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/app_snackbar.h"
 #include "core/utils/fmt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -9,6 +10,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/gate/whats_new_service.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/errors/friendly_error.h"
 #include "presentation/screens/shop/dash_card.h"
 #include "presentation/screens/shop/dashboard_charts.h"
 #include "presentation/screens/shop/dashboard_previews.h"
@@ -226,10 +228,11 @@ ShopDashboardScreen::ShopDashboardScreen(QWidget *parent)
     });
 
     m_controller->shop.subscribe(this, [this] { showShop(); });
-    m_controller->clients.subscribe(this, [this] { showClients(); });
+    m_controller->counters.subscribe(this, [this] {
+        showClients();
+        showStock();
+    });
     m_controller->offlineCustomers.subscribe(this, [this] { showClients(); });
-    m_controller->pendingPayments.subscribe(this, [this] { showClients(); });
-    m_controller->products.subscribe(this, [this] { showStock(); });
     if (m_auth) {
         m_auth->currentUser.subscribe(this, [this] { showUser(); });
         m_auth->staffMode.subscribe(this, [this] { showUser(); });
@@ -476,7 +479,7 @@ void ShopDashboardScreen::showStock()
 {
     if (!m_controller || m_stockCards.isEmpty())
         return;
-    const int expiring = int(m_controller->expiringSoon().size());
+    const int expiring = m_controller->expiringSoonCount();
     m_stockCards.at(0)->setFigure(Fmt::money(m_controller->stockValue()));
     m_stockCards.at(1)->setFigure(Fmt::compact(expiring),
                                   expiring >= 1 ? AppTheme::warning() : AppTheme::success());
@@ -575,8 +578,18 @@ QCoro::Task<> ShopDashboardScreen::refresh()
 
 QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
 {
+    const kit::Guard self(this);
+    QList<ProductModel> products;
+    try {
+        products = co_await m_controller->expiringSoon();
+    } catch (...) {
+        if (self)
+            AppSnackbar::error(friendlyError(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
     const AppLocalizations &l = AppLocalizations::current();
-    const QList<ProductModel> products = m_controller->expiringSoon();
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("expiringSheet"));
     sheet->setAttribute(Qt::WA_StyledBackground);

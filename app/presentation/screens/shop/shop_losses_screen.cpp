@@ -85,6 +85,8 @@ ShopLossesScreen::ShopLossesScreen(QWidget *parent)
         m_pendingFor.reset();
         rebuildExpired();
     });
+    // The expired tab lists the products past their date.
+    m_controller->want(ShopList::Products);
     setShowArchived(false);
     kit::spawn(load(), "losses load");
 }

@@ -112,6 +112,7 @@ ShopMessagesScreen::ShopMessagesScreen(const QVariant &, QWidget *parent)
     });
     // Redraw the titles once the clients arrive.
     m_controller->clients.subscribe(this, [this] { m_list->reload(); });
+    m_controller->want(ShopList::Clients);
     m_rows = m_controller->conversations();
     m_list->setRowCount(int(m_rows.size()));
     kit::spawn(m_controller->loadConversations(), "conversations");

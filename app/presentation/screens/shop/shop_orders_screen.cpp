@@ -20,6 +20,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "kit/clock.h"
@@ -56,6 +57,14 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     m_tabs = new QStackedWidget;
     m_activeList = OrdersScreenParts::list(QStringLiteral("activeOrdersList"), 300);
     m_activeList->setRowBuilder([this](int row) { return buildActiveRow(row); });
+    // The live orders are read as the screen opens: a spinner until they come.
+    auto *emptyView = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(emptyView);
+    m_activeSpinner = new ProgressSpinner(36, 3, AppTheme::accentStrong());
+    emptyColumn->addWidget(m_activeSpinner, 1, Qt::AlignCenter);
+    m_activeEmpty = OrdersScreenParts::emptyLabel();
+    emptyColumn->addWidget(m_activeEmpty, 1);
+    m_activeList->setEmptyView(emptyView);
     QPointer<ShopController> controller = m_controller;
     m_tabs->addWidget(new PullToRefresh(m_activeList, [controller]() -> QCoro::Task<> {
         if (controller)
@@ -88,6 +97,10 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     column->addWidget(m_nav);
 
     m_controller->orders.subscribe(this, [this] { rebuildActive(); });
+    m_controller->loadingOrders.subscribe(this, [this] { rebuildActive(); });
+    // The cards offer a payment report when the order has a proof waiting.
+    m_controller->want(ShopList::Orders);
+    m_controller->want(ShopList::Proofs);
     m_controller->orderHistory.subscribe(this, [this] { rebuildHistory(); });
     m_controller->historyTotal.subscribe(this, [this] { showTotal(); });
     rebuildActive();
@@ -202,6 +215,9 @@ void ShopOrdersScreen::rebuildActive()
     }
     const QList<OrderModel> before = std::exchange(m_active, std::move(active));
     kit::showRows(m_activeList, before, m_active);
+    const bool waiting = m_controller->loadingOrders() && m_controller->orders().isEmpty();
+    m_activeSpinner->setVisible(waiting);
+    m_activeEmpty->setVisible(!waiting);
 }
 
 void ShopOrdersScreen::setRange(const std::optional<DateRange> &range)

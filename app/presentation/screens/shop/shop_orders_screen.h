@@ -20,6 +20,7 @@ class AppLocalizations;
 class BackHeader;
 class DateRangeFilter;
 class OrderCard;
+class ProgressSpinner;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -96,6 +97,8 @@ private:
     QPushButton *m_tabButtons[2] = {};
     QStackedWidget *m_tabs;
     kit::LazyList *m_activeList;
+    ProgressSpinner *m_activeSpinner = nullptr;
+    QLabel *m_activeEmpty = nullptr;
     kit::LazyList *m_historyList;
     DateRangeFilter *m_filter;
     QLabel *m_total;

@@ -215,6 +215,8 @@ ShopSellScreen::ShopSellScreen(QWidget *parent)
     if (m_ctrl) {
         m_ctrl->products.subscribe(this, [this] { _reconcileLines(); });
         m_ctrl->clients.subscribe(this, [this] { _followBuyer(); });
+        m_ctrl->want(ShopList::Products);
+        m_ctrl->want(ShopList::Clients);
         m_ctrl->offlineCustomers.subscribe(this, [this] { _followBuyer(); });
         _followBuyer();
     }

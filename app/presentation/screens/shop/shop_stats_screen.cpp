@@ -322,9 +322,8 @@ QCoro::Task<> ShopStatsScreen::readCustomers(quint64 ticket)
     const kit::Guard self(this);
     try {
         if (m_controller) {
-            co_await roles::awaitAll(roles::taskList(m_controller->loadClients(),
-                                                     m_controller->loadOfflineCustomers(),
-                                                     m_controller->loadProducts()));
+            co_await roles::awaitAll(
+                roles::taskList(m_controller->loadCounters(), m_controller->loadOfflineCustomers()));
             if (self && m_load.isLatest(ticket) && m_controller) {
                 m_outstandingDebt = m_controller->totalOutstandingDebt();
                 m_totalCustomers = m_controller->totalCustomers();
@@ -390,7 +389,7 @@ void ShopStatsScreen::showFigures()
             box(id)->setValue(none, AppTheme::inkFaint());
     }
     box(stockValue)->setValue(Fmt::money(m_controller ? m_controller->stockValue() : Decimal()));
-    box(expiringSoon)->setValue(QString::number(m_controller ? m_controller->expiringSoon().size() : 0));
+    box(expiringSoon)->setValue(QString::number(m_controller ? m_controller->expiringSoonCount() : 0));
     box(totalCustomers)->setValue(QString::number(m_totalCustomers));
     box(customersInDebt)->setValue(QString::number(m_customersInDebt));
     box(newCustomers)->setValue(QString::number(m_newCustomers));

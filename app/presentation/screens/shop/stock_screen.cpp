@@ -98,6 +98,7 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
         rebuild();
     });
     m_controller->loadingProducts.subscribe(this, [this] { rebuild(); });
+    m_controller->want(ShopList::Products);
     refreshBadge();
     rebuild();
 }
