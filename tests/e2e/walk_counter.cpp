@@ -133,8 +133,9 @@ void MainRoad::shopSellsAtTheCounter()
         click(waitShown<QPushButton>(QStringLiteral("posBrowse")));
         QListView *products = nullptr;
         ASSERT_TRUE(waitFor([&] { return (products = shown<QListView>(QStringLiteral("posProductList"))); }));
-        const int row = rowNamed(products, sale.product);
-        ASSERT_GE(row, 0);
+        // The products are read as the sale screen opens: the open sheet fills when they come.
+        int row = -1;
+        ASSERT_TRUE(waitFor([&] { return (row = rowNamed(products, sale.product)) >= 0; }));
         tick(products, row);
         QPushButton *take = shownButton(QStringLiteral("posAddSelection"));
         ASSERT_TRUE(take && take->isEnabled());

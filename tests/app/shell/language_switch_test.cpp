@@ -229,10 +229,11 @@ TEST_F(LanguageSwitchTest, ASaleUnderWayIsShownInTheNewLanguageWithItsTotal)
     open(QStringLiteral("/shop/dashboard"));
     auto *shop = registry.find<ShopController>();
     ASSERT_NE(shop, nullptr);
-    ASSERT_TRUE(testsupport::waitFor([shop] { return !shop->products.get().isEmpty(); }));
     push(QStringLiteral("/shop/sell"));
     auto *sell = qobject_cast<ShopSellScreen *>(router.currentScreen());
     ASSERT_NE(sell, nullptr);
+    // The products are read as the screen opens.
+    ASSERT_TRUE(testsupport::waitFor([shop] { return !shop->products.get().isEmpty(); }));
     sell->_addProduct(shop->products.get().first());
     sell->_chooseAnonymous();
     const QString total = sell->findChild<QLabel *>(QStringLiteral("posTotal"))->text();

@@ -31,13 +31,17 @@ class OrderReads : public QObject
 public:
     explicit OrderReads(QNetworkAccessManager *network)
     {
+        // The bottom bar's and dashboard's counters are read after every change; counted apart.
         connect(network, &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
-            if (reply->url().path().contains(QLatin1String("/rest/v1/")) ||
-                reply->url().path().contains(QLatin1String("/rpc/")))
-                all.append(reply->url().path() + QLatin1Char('?') + reply->url().query());
+            const QString path = reply->url().path();
+            if (path.endsWith(QLatin1String("/rpc/shop_live_counters")))
+                ++counters;
+            else if (path.contains(QLatin1String("/rest/v1/")) || path.contains(QLatin1String("/rpc/")))
+                all.append(path + QLatin1Char('?') + reply->url().query());
         });
     }
     QStringList all;
+    int counters = 0;
 };
 
 TEST_F(ShopControllerTest, AfterSignInTheControllerHoldsOnlyTheLiveOrders)

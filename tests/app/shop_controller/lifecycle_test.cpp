@@ -66,6 +66,8 @@ TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
     su("revoke select on public.credit_requests from authenticated");
     registry.put(new ShopController(AppGateController::backend()), true);
     controller = registry.find<ShopController>();
+    controller->want(ShopList::Orders);
+    controller->want(ShopList::Products);
     ASSERT_TRUE(
         waitFor([this] { return controller->orders().size() == 1 && controller->products().size() == 1; }));
     servicetest::settle(client.get());

@@ -30,6 +30,9 @@ TEST_F(ShopControllerTest, AcceptTellsTheCustomerInTheShopsLanguage)
     } cases[] = {{"ar", "طلبك قيد التحضير", "يتم تحضير طلبك الآن — جاهز خلال 20 دقيقة"},
                  {"fr", "Commande en préparation", "Votre commande est en préparation — prête dans 20 min"}};
     ShopController shop(AppGateController::backend());
+    // As on the orders and clients screens, which hold both lists.
+    servicetest::await(shop.loadOrders());
+    servicetest::await(shop.loadClients());
     int sent = 0;
     for (const auto &c : cases) {
         useLanguage(QString::fromUtf8(c.language));

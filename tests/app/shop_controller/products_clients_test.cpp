@@ -144,6 +144,7 @@ TEST_F(ShopControllerTest, ProofDecisionsLeaveThePendingListAndTellTheCustomer)
     ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadPendingPayments());
     servicetest::await(shop.loadRepayments(std::nullopt));
+    servicetest::await(shop.loadCounters());
     ASSERT_EQ(shop.pendingPayments().size(), 3);
     EXPECT_EQ(shop.awaitingRepaymentCount(), 2);
 
@@ -153,6 +154,7 @@ TEST_F(ShopControllerTest, ProofDecisionsLeaveThePendingListAndTellTheCustomer)
             repayments << proof;
     }
     servicetest::await(shop.confirmPayment(repayments[0]));
+    servicetest::await(shop.loadCounters());
     EXPECT_EQ(shop.awaitingRepaymentCount(), 1);
     EXPECT_EQ(one("select sum(amount) from debts"), "80");
     QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
@@ -161,6 +163,7 @@ TEST_F(ShopControllerTest, ProofDecisionsLeaveThePendingListAndTellTheCustomer)
     EXPECT_EQ(note.value("data").toObject(), (QJsonObject{{"route", "/customer/debts"}}));
 
     servicetest::await(shop.rejectPayment(repayments[1]));
+    servicetest::await(shop.loadCounters());
     EXPECT_EQ(shop.awaitingRepaymentCount(), 0);
     EXPECT_EQ(one(QStringLiteral("select coalesce(reject_reason, 'none') from payment_proofs where id = '%1'")
                       .arg(repayments[1].id())),

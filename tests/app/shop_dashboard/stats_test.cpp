@@ -258,12 +258,13 @@ TEST_F(ShopStats, AFailingReadKeepsItsFiguresWhileTheOthersMoveOn)
         // A procedure refused along with the tables.
         const char *procedure = nullptr;
     };
-    // The clients' load reads the memberships (their order counts are kept by the database, not
-    // read from the orders); the period's figures are summed by one procedure.
+    // The app clients are counted by one procedure and the offline ones read; the period's figures
+    // are summed by one procedure.
     const Case cases[] = {
         {"public.orders", true, false, false, true, "public.shop_finance_summaries(uuid, json)"},
         {"public.offline_customers", false, true, false, false},
-        {"public.shop_customers", false, true, true, false},
+        {"public.shop_customers", false, true, true, false,
+         "public.shop_live_counters(date, timestamptz, timestamptz)"},
     };
     int round = 0;
     for (const Case &c : cases) {

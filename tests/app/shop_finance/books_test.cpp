@@ -122,6 +122,8 @@ TEST_F(ShopControllerTest, ALossAndItsUndoLeaveTheProductsWithTheBackendsStock)
     const QString milk = one("insert into products (shop_id, name_ar, name_fr, price, stock, capital_cost) "
                              "values ('{A}', 'm', 'Milk', 10, 8, 6) returning id::text");
     ShopController shop(AppGateController::backend());
+    // Held as on the losses screen.
+    servicetest::await(shop.loadProducts());
     servicetest::await(shop.recordLoss(milk, "expiry", QDateTime(QDate(2026, 3, 10), QTime(1, 0)), 3_dec));
     ASSERT_EQ(shop.products().size(), 1);
     EXPECT_EQ(shop.products()[0].stock(), 5_dec);

@@ -102,6 +102,7 @@ TEST_F(ShopControllerTest, ApprovingOpensTheBookDropsBothRequestsAndTellsTheCust
     ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadCreditRequests());
+    servicetest::await(shop.loadClients());
     ASSERT_EQ(shop.creditRequests().size(), 3);
     servicetest::await(shop.approveCreditRequest(customer.id, 1500_dec, QDate(2099, 1, 2)));
     ASSERT_EQ(shop.creditRequests().size(), 1);
@@ -142,7 +143,7 @@ TEST_F(ShopControllerTest, RefusingAClosingRequestWithoutARowStillTellsTheCustom
 TEST_F(ShopControllerTest, SavedSettingsWriteOneEventPerChange)
 {
     ShopController shop(AppGateController::backend());
-    // Not among the loaded clients: the book counts as newly opened.
+    // The clients are not held: the book is read for this client alone, and it was closed.
     servicetest::await(shop.updateCreditSettings(customer.id, 1500.4_dec, std::nullopt));
     const QString events = "select string_agg(type || ':' || coalesce(description, '~'), ',' order by "
                            "created_at, type) from customer_logs";
@@ -151,7 +152,7 @@ TEST_F(ShopControllerTest, SavedSettingsWriteOneEventPerChange)
                   "from shop_customers where customer_id = '{U}'"),
               "true/1500.4/~");
 
-    // Loaded now: the same limit and no expiry again change nothing.
+    // The same limit and no expiry again change nothing.
     servicetest::await(shop.updateCreditSettings(customer.id, 1500.4_dec, std::nullopt));
     su("delete from customer_logs");
     servicetest::await(shop.updateCreditSettings(customer.id, 1500.4_dec, std::nullopt));

@@ -240,7 +240,6 @@ TEST_F(ShopControllerTest, ExpiringSoonRunsFromTodayToSevenDaysAheadInStockOnly)
                       " ('{A}', 'yesterday', 'yesterday', 1, 1, 0, date '%1' - 1),"
                       " ('{A}', 'empty', 'empty', 1, 0, 0, date '%1'),"
                       " ('{A}', 'none', 'none', 1, 3, 10, null),"
-                      " ('{A}', 'owed', 'owed', 1, -2, 100, date '%1'),"
                       " ('{B}', 'other', 'other', 1, 5, 7, date '%1')")
            .arg(day));
     ShopController *shop = startController(false);

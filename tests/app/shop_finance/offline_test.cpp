@@ -86,9 +86,12 @@ TEST_F(ShopControllerTest, AConversionMovesTheBookOnlyToAMember)
     su("update shop_customers set is_active = false where customer_id = '{S}'");
     ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadOfflineCustomers());
+    // Held as on the clients screen: the member alone, with no book.
+    servicetest::await(shop.loadClients());
+    ASSERT_EQ(shop.clients().size(), 1);
     EXPECT_THROW(servicetest::await(shop.convertOfflineToApp(off, stranger.id)), std::exception);
     EXPECT_EQ(shop.offlineCustomers().size(), 1);
-    EXPECT_TRUE(shop.clients().isEmpty());
+    EXPECT_EQ(shop.clients()[0].debtBalance().value_or(Decimal()), 0_dec);
 
     servicetest::await(shop.convertOfflineToApp(off, customer.id));
     EXPECT_TRUE(shop.offlineCustomers().isEmpty());

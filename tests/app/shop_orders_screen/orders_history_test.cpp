@@ -24,9 +24,11 @@ class Requests : public QObject
 public:
     explicit Requests(QNetworkAccessManager *network)
     {
+        // The bar's counters, read again after every change, are not the screen's reads.
         connect(network, &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
-            if (!reply->url().path().contains(QLatin1String("/realtime/")))
-                seen.append(reply->url().path() + QLatin1Char('?') + reply->url().query());
+            const QString path = reply->url().path();
+            if (!path.contains(QLatin1String("/realtime/")) && !path.endsWith(QLatin1String("/shop_live_counters")))
+                seen.append(path + QLatin1Char('?') + reply->url().query());
         });
     }
     // The reads of history pages among them.

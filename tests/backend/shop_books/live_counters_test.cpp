@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <functional>
 
@@ -64,7 +65,7 @@ const char kCountersOfRows[] = R"(
                         where shop_id = %1 and status = 'pending' and not is_archived and not awaiting_proof
                           and (%3 is null or created_at > %3)))::text)";
 
-// What a counters answer says, amounts kept as text.
+// What a counters answer says, amounts as decimal text.
 struct Counters
 {
     int clients = 0, inDebt = 0, settled = 0;
@@ -74,13 +75,20 @@ struct Counters
     int expiring = 0, newOrders = 0;
 };
 
+// An amount as the app reads it: the shortest decimal that names the JSON number (the sums of the
+// rows come as text).
+QString amountOf(const QJsonValue &v)
+{
+    return v.isDouble() ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest) : v.toString();
+}
+
 Counters countersOf(const QJsonObject &o)
 {
     const QJsonObject c = o.value("clients").toObject(), p = o.value("proofs").toObject(),
                       s = o.value("stock").toObject();
     return {c.value("clients").toInt(-1),     c.value("in_debt").toInt(-1),   c.value("settled").toInt(-1),
-            c.value("owed").toString(),       p.value("repayments").toInt(-1), p.value("new_repayments").toInt(-1),
-            s.value("stock_value").toString(), s.value("expiring").toInt(-1),  o.value("new_orders").toInt(-1)};
+            amountOf(c.value("owed")),       p.value("repayments").toInt(-1), p.value("new_repayments").toInt(-1),
+            amountOf(s.value("stock_value")), s.value("expiring").toInt(-1),  o.value("new_orders").toInt(-1)};
 }
 
 // The shop's day and what it has seen, as the app sends them.

@@ -210,13 +210,12 @@ QCoro::Task<QList<int>> ShopClients::joinedCounts(QList<ChartRange> ranges)
 
 QCoro::Task<std::optional<ShopCustomerModel>> ShopClients::findClient(QString customerId)
 {
-    if (m_shop.hasRead(ShopList::Clients)) {
-        for (const ShopCustomerModel &client : clients()) {
-            if (client.customerId() == customerId)
-                co_return client;
-        }
-        co_return std::nullopt;
+    for (const ShopCustomerModel &client : clients()) {
+        if (client.customerId() == customerId)
+            co_return client;
     }
+    if (m_shop.hasRead(ShopList::Clients))
+        co_return std::nullopt;
     const QList<ShopCustomerModel> found =
         co_await MembershipsRepository(m_shop.backend()).shopClientsAmong(signedInShopId(), {customerId});
     if (found.isEmpty())

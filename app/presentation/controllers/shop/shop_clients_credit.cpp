@@ -134,14 +134,11 @@ QCoro::Task<> ShopClients::updateCreditSettings(QString customerId, Decimal limi
                                                 std::optional<QDate> expiry)
 {
     const QString shopId = signedInShopId();
-    std::optional<ShopCustomerModel> previous;
-    for (const ShopCustomerModel &member : clients()) {
-        if (member.customerId() == customerId) {
-            previous = member;
-            break;
-        }
-    }
     const kit::Guard self(this);
+    // What changed is told against the book as it stands: held, or read for this client alone.
+    const std::optional<ShopCustomerModel> previous = co_await findClient(customerId);
+    if (!self)
+        co_return;
     co_await CreditBooksRepository(m_shop.backend()).setCreditTerms(shopId, customerId, limit, expiry);
     if (!previous || !previous->creditEnabled())
         co_await logCustomerEvent(customerId, u"credit_enabled"_s);

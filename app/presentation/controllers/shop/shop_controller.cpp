@@ -123,6 +123,14 @@ void ShopController::want(ShopList list)
     roles::spawnLoad(tracked(loadOf(list)), "a list a screen shows");
 }
 
+QCoro::Task<> ShopController::readHeld(ShopList list)
+{
+    if (hasRead(list))
+        co_return;
+    m_wanted |= bit(list);
+    co_await tracked(loadOf(list));
+}
+
 void ShopController::countersChanged()
 {
     if (m_reloadCounters && AuthService::instance().currentUserId())

@@ -118,6 +118,8 @@ public:
     // signed out.
     void want(ShopList list);
     bool wants(ShopList list) const { return (m_wanted & bit(list)) != 0; }
+    // Holds `list` and answers once it has been read (at once when it has).
+    QCoro::Task<> readHeld(ShopList list);
     // Whether a full read of the list has landed since it was wanted; said by its area as the rows land.
     bool hasRead(ShopList list) const { return (m_read & bit(list)) != 0; }
     void markRead(ShopList list)

@@ -401,13 +401,19 @@ QCoro::Task<> ShopSellScreen::_scanAppCustomer()
     const QString customerId = colon >= 0 ? text->mid(colon + 1) : *text;
     if (!self || !m_ctrl)
         co_return;
-    for (const ShopCustomerModel &client : m_ctrl->clients()) {
-        if (client.customerId() == customerId) {
-            _chooseClient(client);
-            co_return;
-        }
+    // Held, or read alone while the clients are on their way; a code that names no client of the
+    // shop (or nothing readable) is refused.
+    std::optional<ShopCustomerModel> client;
+    try {
+        client = co_await m_ctrl->findClient(customerId);
+    } catch (...) {
     }
-    AppSnackbar::error(Texts::error(l10n()));
+    if (!self)
+        co_return;
+    if (client)
+        _chooseClient(*client);
+    else
+        AppSnackbar::error(Texts::error(l10n()));
 }
 
 QCoro::Task<> ShopSellScreen::_scanProduct()
@@ -415,6 +421,13 @@ QCoro::Task<> ShopSellScreen::_scanProduct()
     const kit::Guard self(this);
     const std::optional<QString> text = co_await CodeScanner::instance().scan();
     if (!self || !m_ctrl || !text || text->isEmpty())
+        co_return;
+    // The products are read as the screen opens: a scan meanwhile waits for them.
+    try {
+        co_await m_ctrl->readHeld(ShopList::Products);
+    } catch (...) {
+    }
+    if (!self || !m_ctrl)
         co_return;
     const std::optional<ProductModel> product = m_ctrl->productByBarcode(*text);
     if (!product) {

@@ -205,6 +205,11 @@ QCoro::Task<QString> ShopSellScreen::pickPerson(QString title, QString name, Peo
     auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
     // The field's text as it is now: the cleaner may have changed it since this change was announced.
     connect(search, &QLineEdit::textChanged, list, [search, fill] { fill(search->text()); });
+    // The people are read as the screen opens and kept live: an open sheet follows them.
+    if (m_ctrl) {
+        m_ctrl->clients.subscribe(list, [search, fill] { fill(search->text()); });
+        m_ctrl->offlineCustomers.subscribe(list, [search, fill] { fill(search->text()); });
+    }
     connect(list, &QListView::clicked, list,
             [list](const QModelIndex &index) { kit::Overlay::close(list, index.data(Qt::UserRole)); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
@@ -313,6 +318,9 @@ QCoro::Task<> ShopSellScreen::_browseProducts()
     auto *search = card->findChild<QLineEdit *>(QStringLiteral("posSheetSearch"));
     // The field's text as it is now: the cleaner may have changed it since this change was announced.
     connect(search, &QLineEdit::textChanged, list, [search, fill] { fill(search->text()); });
+    // The products are read as the screen opens and kept live: an open sheet follows them.
+    if (m_ctrl)
+        m_ctrl->products.subscribe(list, [search, fill] { fill(search->text()); });
     connect(add, &QPushButton::clicked, list, [list, model] { kit::Overlay::close(list, model->ticked()); });
     const QVariant chosen = co_await kit::Overlay::instance().bottomSheet(card);
     if (!self || !m_ctrl || !chosen.isValid())
