@@ -168,18 +168,36 @@ const QStringList kShopLiveStatuses =
 
 QCoro::Task<QList<OrderModel>> OrdersRepository::shopLive(QString shopId, QDateTime dayStart) const
 {
+    co_return (co_await shopLivePage(std::move(shopId), std::move(dayStart), std::nullopt, 0)).orders;
+}
+
+QCoro::Task<OrdersRepository::OrdersPage> OrdersRepository::shopLivePage(QString shopId, QDateTime dayStart,
+                                                                        std::optional<PageCursor> after,
+                                                                        int limit) const
+{
     supabase::Client *client = m_client;
     const QString since = supabase::QueryBuilder::quote(backend_values::isoLocal(dayStart));
     const QJsonArray rows = co_await rowsWithPhotoFallback([=](bool withPhotos) {
         supabase::QueryBuilder builder = client->from(kOrders).select(columns(Side::Shop, withPhotos));
         builder.eq(u"shop_id"_s, shopId)
             .eq(u"is_archived"_s, false)
-            .or_(u"status.in.(%1),created_at.gte.%2"_s.arg(kShopLiveStatuses.join(u','), since))
-            .order(u"created_at"_s, backend_values::descending())
-            .order(u"id"_s, {.ascending = false});
+            .or_(u"status.in.(%1),created_at.gte.%2"_s.arg(kShopLiveStatuses.join(u','), since));
+        if (after) {
+            // As the history's pages: the bound lets the scan start at the cursor, the pair drops ties.
+            const QString at = supabase::QueryBuilder::quote(after->createdAt);
+            builder.lte(u"created_at"_s, after->createdAt)
+                .or_(u"created_at.lt.%1,id.lt.%2"_s.arg(at, supabase::QueryBuilder::quote(after->id)));
+        }
+        builder.order(u"created_at"_s, backend_values::descending()).order(u"id"_s, {.ascending = false});
+        if (limit > 0)
+            builder.limit(limit);
         return builder;
     });
-    co_return ordersFromRows(Side::Shop, rows);
+    OrdersPage page;
+    page.orders = ordersFromRows(Side::Shop, rows);
+    if (limit > 0)
+        page.next = PageCursor::after(rows, limit);
+    co_return page;
 }
 
 QCoro::Task<std::optional<OrderModel>> OrdersRepository::shopFindByReference(QString shopId,

@@ -59,6 +59,9 @@ public:
     // The shop's live orders: not archived, and still in progress or created since `dayStart`;
     // newest created first (ties by id). Lines lose their photos when that embed is refused.
     QCoro::Task<QList<OrderModel>> shopLive(QString shopId, QDateTime dayStart) const;
+    // One page of those, after `after` when given.
+    QCoro::Task<OrdersPage> shopLivePage(QString shopId, QDateTime dayStart, std::optional<PageCursor> after,
+                                         int limit) const;
     // One page of the shop's finished orders created within [from, to] (an absent bound is open),
     // newest created first, ties by id descending, after `after` when given.
     QCoro::Task<OrdersPage> shopHistoryPage(QString shopId, std::optional<QDateTime> from,

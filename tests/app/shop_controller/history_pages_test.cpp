@@ -10,6 +10,9 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,80 @@ TEST_F(ShopControllerTest, AfterSignInTheControllerHoldsOnlyTheLiveOrders)
     live.sort();
     EXPECT_EQ(expected, live) << "in progress, or finished today; never archived";
     EXPECT_TRUE(controller->orderHistory().isEmpty()) << "the history is read by the screens";
+}
+
+// Signing in reads the counters, not the lists: each list is read once a screen holds it, and a
+// live change of a list not held moves the counters without reading or merging a row.
+TEST_F(ShopControllerTest, SignInReadsNoListAndAChangeOfAListNotHeldMovesOnlyTheCounters)
+{
+    su("insert into products (shop_id, name_ar, name_fr, price, stock, capital_cost) "
+       "values ('{A}', 'p', 'p', 10, 5, 2)");
+    order("pending");
+    OrderReads reads(client->network());
+    startController(false);
+    EXPECT_TRUE(reads.all.filter(QRegularExpression(QStringLiteral(
+                    "/rest/v1/(orders|shop_products|shop_customers|payment_proofs)\\?"))).isEmpty())
+        << reads.all.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(controller->orders().isEmpty() && controller->products().isEmpty() &&
+                controller->clients().isEmpty() && controller->pendingPayments().isEmpty());
+    ASSERT_TRUE(controller->counters());
+    EXPECT_EQ(controller->counters()->clients, 2);
+    EXPECT_EQ(controller->counters()->newOrders, 1);
+    EXPECT_EQ(controller->stockValue(), 10);
+
+    reads.all.clear();
+    const int countersBefore = reads.counters;
+    order("pending");
+    su("update products set capital_cost = 3 where shop_id = '{A}'");
+    ASSERT_TRUE(waitFor([&] { return controller->counters()->newOrders == 2 && controller->stockValue() == 15; }));
+    servicetest::settle(client.get());
+    EXPECT_GT(reads.counters, countersBefore);
+    EXPECT_TRUE(reads.all.isEmpty()) << reads.all.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(controller->orders().isEmpty() && controller->products().isEmpty());
+
+    // A screen holds the products: read once, then kept live.
+    controller->want(ShopList::Products);
+    ASSERT_TRUE(waitFor([&] { return controller->products().size() == 1; }));
+    su("update products set stock = 2 where shop_id = '{A}'");
+    ASSERT_TRUE(waitFor([&] { return controller->products().value(0).stock() == 2; }));
+    EXPECT_TRUE(controller->orders().isEmpty()) << "the orders are still not held";
+}
+
+// The live orders are read a page at a time: a change beyond the pages held waits for its page,
+// and a countdown that ends on a row not held is still ended, through the backend.
+TEST_F(ShopControllerTest, LiveOrdersComeAPageAtATimeAndTheSweepReachesRowsNotHeld)
+{
+    const int extra = 30;
+    su(QStringLiteral("insert into orders (shop_id, customer_id, status, total, created_at) "
+                      "select '{A}', '{U}', 'pending', 1, now() - n * interval '1 minute' "
+                      "from generate_series(1, %1) n")
+           .arg(ShopController::livePageSize + extra));
+    const QString oldest = one("select id::text from orders order by created_at limit 1");
+    startController();
+    ASSERT_EQ(controller->orders().size(), ShopController::livePageSize);
+    EXPECT_FALSE(controller->ordersArea().ordersComplete());
+    EXPECT_FALSE(idsOf(controller->orders()).contains(oldest));
+
+    // Beyond the pages held: not placed, and its countdown ended by the sweep all the same.
+    su(QStringLiteral("update orders set status = 'preparing', prep_deadline = now() - interval '1 minute' "
+                      "where id = '%1'")
+           .arg(oldest));
+    QTest::qWait(300);
+    EXPECT_FALSE(idsOf(controller->orders()).contains(oldest));
+    clock.advance(std::chrono::milliseconds(ShopController::autoReadyPeriodMs));
+    EXPECT_TRUE(waitFor([&] {
+        return one(QStringLiteral("select status from orders where id = '%1'").arg(oldest)) == "ready";
+    }));
+
+    servicetest::await(controller->loadMoreOrders());
+    EXPECT_EQ(controller->orders().size(), ShopController::livePageSize + extra);
+    EXPECT_TRUE(controller->ordersArea().ordersComplete());
+    EXPECT_EQ(controller->orders().last().id(), oldest);
+    const QStringList ids = idsOf(controller->orders());
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << "no row twice";
+    // Read again, every row held stays held.
+    servicetest::await(controller->loadOrders());
+    EXPECT_EQ(controller->orders().size(), ShopController::livePageSize + extra);
 }
 
 TEST_F(ShopControllerTest, HistoryPagesFollowOneAnotherWithoutDuplicatesOrGapsAcrossTies)

@@ -133,6 +133,7 @@ public:
 
     static constexpr int autoReadyPeriodMs = ShopOrders::autoReadyPeriodMs;
     static constexpr int historyPageSize = ShopOrders::historyPageSize;
+    static constexpr int livePageSize = ShopOrders::livePageSize;
 
     void onInit() override;
     void onClose() override;
@@ -173,6 +174,7 @@ public:
         m_wanted |= bit(ShopList::Orders);
         return m_orders->loadOrders();
     }
+    QCoro::Task<> loadMoreOrders() { return m_orders->loadMoreOrders(); }
     QCoro::Task<> loadOrderHistory() { return m_orders->loadOrderHistory(); }
     QCoro::Task<> loadMoreOrderHistory() { return m_orders->loadMoreOrderHistory(); }
     QCoro::Task<> setHistoryRange(std::optional<DateRange> range) { return m_orders->setHistoryRange(range); }

@@ -68,10 +68,13 @@ QCoro::Task<> ShopOrders::loadOrders()
     const quint64 ticket = m_ordersLoad.start();
     const kit::Guard self(this);
     const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
+    // Read again, the rows shown stay shown: as many as are held.
+    const int limit = std::max(livePageSize, int(orders().size()));
     loadingOrders = true;
-    QList<OrderModel> list;
+    OrdersRepository::OrdersPage page;
     try {
-        list = co_await OrdersRepository(m_shop.backend()).shopLive(signedInShopId(), dayStart);
+        page = co_await OrdersRepository(m_shop.backend()).shopLivePage(signedInShopId(), dayStart, std::nullopt,
+                                                                        limit);
     } catch (...) {
         if (self && self->m_ordersLoad.isLatest(ticket))
             self->loadingOrders = false;
@@ -79,9 +82,43 @@ QCoro::Task<> ShopOrders::loadOrders()
     }
     if (self && self->m_ordersLoad.isLatest(ticket)) {
         self->m_shop.markRead(ShopList::Orders);
-        self->orders = std::move(list);
+        self->m_liveNext = page.next;
+        self->orders = std::move(page.orders);
         self->loadingOrders = false;
     }
+}
+
+QCoro::Task<> ShopOrders::loadMoreOrders()
+{
+    if (!m_liveNext || m_liveMoreLoading || !m_shop.hasRead(ShopList::Orders))
+        co_return;
+    const quint64 ticket = m_ordersLoad.latest();
+    const OrdersRepository::PageCursor after = *m_liveNext;
+    const kit::Guard self(this);
+    const QDateTime dayStart(kit::Clock::current().now().toLocalTime().date(), QTime(0, 0));
+    m_liveMoreLoading = true;
+    OrdersRepository::OrdersPage page;
+    try {
+        page = co_await OrdersRepository(m_shop.backend()).shopLivePage(signedInShopId(), dayStart, after,
+                                                                        livePageSize);
+    } catch (...) {
+        // The list stays as it is; the next approach of its end asks again.
+        if (self)
+            self->m_liveMoreLoading = false;
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->m_liveMoreLoading = false;
+    if (!self->m_ordersLoad.isLatest(ticket))
+        co_return;
+    self->m_liveNext = page.next;
+    // A row merged live may already be held: the page's copy replaces it.
+    self->orders.update([&page](QList<OrderModel> &list) {
+        for (const OrderModel &order : page.orders)
+            list.removeIf([&order](const OrderModel &o) { return o.id() == order.id(); });
+        list.append(page.orders);
+    });
 }
 
 void ShopOrders::openChannels(supabase::Client &client, const QString &shopId)
@@ -280,7 +317,9 @@ bool ShopOrders::mergeOrder(const QString &orderId, const std::optional<OrderMod
     const bool live = order && !archived && (!finished || order->createdAt() >= dayStart);
     if (m_shop.wants(ShopList::Orders)) {
         QList<OrderModel> current = orders();
-        if (placeOrderRow(current, orderId, live ? order : std::nullopt))
+        // Older than the last row held while pages remain: it comes with its page.
+        const bool beyond = live && m_liveNext && !current.isEmpty() && historyComesBefore(current.last(), *order);
+        if (placeOrderRow(current, orderId, live && !beyond ? order : std::nullopt))
             orders = std::move(current);
     }
 

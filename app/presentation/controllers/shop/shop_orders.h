@@ -37,7 +37,8 @@ public:
     explicit ShopOrders(ShopController &shop);
 
     // The live orders: not archived, and in progress or created today; newest created first.
-    // Live changes are merged row by row.
+    // Live changes are merged row by row. Read a page at a time: a shop with thousands in
+    // progress holds the pages its screen has shown.
     kit::Rx<QList<OrderModel>> orders;
     // While a full read of the live orders is on its way.
     kit::Rx<bool> loadingOrders{false};
@@ -52,8 +53,14 @@ public:
     // Sweep period of overdue preparing orders.
     static constexpr int autoReadyPeriodMs = 15000;
     static constexpr int historyPageSize = 50;
+    static constexpr int livePageSize = 200;
 
+    // The live orders from their first page, as many rows as are held (at least a page).
     QCoro::Task<> loadOrders();
+    // The next page of live orders; nothing when every page is held or a page is on its way.
+    QCoro::Task<> loadMoreOrders();
+    // Every live order is held.
+    bool ordersComplete() const { return !m_liveNext.has_value(); }
     // The live orders read again, when a screen holds them.
     QCoro::Task<> reloadHeld();
     // The history's first page for historyRange() and its total, read again; never fails.
@@ -108,6 +115,9 @@ private:
 
     ShopController &m_shop;
     kit::LatestLoad m_ordersLoad;
+    // Where the next page of live orders starts; none when every one is held.
+    std::optional<OrdersRepository::PageCursor> m_liveNext;
+    bool m_liveMoreLoading = false;
     kit::LatestLoad m_historyLoad;
     std::optional<DateRange> m_historyRange;
     // Where the next history page starts; none before the first page or after the last.

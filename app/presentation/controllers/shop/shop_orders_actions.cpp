@@ -131,8 +131,8 @@ QCoro::Task<> ShopOrders::autoReadyOrder(QString orderId)
 void ShopOrders::autoReadySweep()
 {
     const QDateTime now = kit::Clock::current().now();
-    if (!m_shop.wants(ShopList::Orders)) {
-        // The orders are not held: the backend says which countdowns end first.
+    if (!m_shop.wants(ShopList::Orders) || !ordersComplete()) {
+        // The orders are not all held: the backend says which countdowns end first.
         if (m_dueUnknown || (m_nextDue && *m_nextDue <= now))
             kit::spawn(sweepFromBackend(), "automatic ready of orders not held");
         return;

@@ -57,6 +57,11 @@ ShopOrdersScreen::ShopOrdersScreen(const QVariant &argument, QWidget *parent)
     m_tabs = new QStackedWidget;
     m_activeList = OrdersScreenParts::list(QStringLiteral("activeOrdersList"), 300);
     m_activeList->setRowBuilder([this](int row) { return buildActiveRow(row); });
+    // The live orders are read a page at a time, the next one as the rows near the end.
+    connect(m_activeList, &kit::LazyList::nearEnd, this, [this] {
+        if (m_controller)
+            kit::spawn(m_controller->loadMoreOrders(), "next page of live orders");
+    });
     // The live orders are read as the screen opens: a spinner until they come.
     auto *emptyView = new QWidget;
     auto *emptyColumn = new QVBoxLayout(emptyView);
