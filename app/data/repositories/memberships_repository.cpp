@@ -140,52 +140,69 @@ QCoro::Task<QList<ShopCustomerModel>> MembershipsRepository::shopClientsAmong(QS
 QCoro::Task<QList<ShopCustomerModel>>
 MembershipsRepository::clientsWithFigures(QString shopId, std::optional<QStringList> among)
 {
-    // Two requests whatever the number of clients or the length of the history, started together:
-    // the figures are summed by the database.
-    supabase::QueryBuilder query = m_client->from(kShopCustomersTable)
-                                       .select(u"*, users!customer_id(name, phone, photo_url, last_seen)"_s)
-                                       .eq(u"shop_id"_s, shopId)
-                                       .eq(u"is_active"_s, true);
-    if (among)
-        query.in(u"customer_id"_s, QVariantList(among->begin(), among->end()));
-    QCoro::Task<supabase::PostgrestResponse> members =
-        query.order(u"joined_at"_s, backend_values::descending()).execute();
+    // The figures summed by the database, asked with the first page of members. The members come a
+    // page at a time, each made into models before the next is read: thousands of clients never
+    // stand parsed at once.
     QCoro::Task<QJsonValue> figureRows =
         among ? m_client->rpc(
                     u"shop_client_figures_of"_s,
                     {{u"p_shop_id"_s, shopId}, {u"p_customer_ids"_s, QJsonArray::fromStringList(*among)}})
               : m_client->rpc(u"shop_client_figures"_s, {{u"p_shop_id"_s, shopId}});
-    const QJsonArray memberRows = (co_await members).data.toArray();
-    const QJsonArray figureArray = (co_await figureRows).toArray();
-
-    QHash<QString, int> orderCounts;
+    std::optional<QHash<QString, int>> orderCounts;
     QHash<QString, LedgerBalance> debts;
-    for (const QJsonValue &value : figureArray) {
-        const QJsonObject row = value.toObject();
-        const QString customerId = row.value(u"customer_id"_s).toString();
-        orderCounts.insert(customerId, row.value(u"orders"_s).toInt());
-        const int entries = row.value(u"entries"_s).toInt();
-        if (entries > 0)
-            debts.insert(customerId,
-                         LedgerBalance::ofSums(JsonReader::decimalOf(row.value(u"owed"_s)),
-                                               JsonReader::decimalOf(row.value(u"repaid"_s)), entries));
-    }
-
     QList<ShopCustomerModel> list;
-    for (const QJsonValue &value : memberRows) {
-        QJsonObject row = value.toObject();
-        flattenUser(row, {{u"name"_s, u"name"_s},
-                          {u"phone"_s, u"phone"_s},
-                          {u"photo_url"_s, u"photo_url"_s},
-                          {u"last_seen"_s, u"last_seen"_s}});
-        const QString customerId = row.value(u"customer_id"_s).toString();
-        const auto figures = debts.constFind(customerId);
-        row.insert(u"order_count"_s, orderCounts.value(customerId));
-        row.insert(u"has_debt_history"_s, figures != debts.cend());
-        ShopCustomerModel::Fields read = ShopCustomerModel::fromMap(row).fields();
-        read.debtBalance = figures == debts.cend() ? Decimal() : figures->balance();
-        read.settledAmount = figures == debts.cend() ? Decimal() : figures->repaid();
-        list.append(ShopCustomerModel(std::move(read)));
+    std::optional<std::pair<QString, QString>> after;
+    for (;;) {
+        supabase::QueryBuilder query = m_client->from(kShopCustomersTable)
+                                           .select(u"*, users!customer_id(name, phone, photo_url, last_seen)"_s)
+                                           .eq(u"shop_id"_s, shopId)
+                                           .eq(u"is_active"_s, true);
+        if (among)
+            query.in(u"customer_id"_s, QVariantList(among->begin(), among->end()));
+        if (after) {
+            // Newest joined first, ties by id: the bound starts the scan at the cursor, the pair drops
+            // its ties.
+            query.lte(u"joined_at"_s, after->first)
+                .or_(u"joined_at.lt.%1,id.lt.%2"_s.arg(supabase::QueryBuilder::quote(after->first),
+                                                         supabase::QueryBuilder::quote(after->second)));
+        }
+        const QJsonArray memberRows = (co_await query.order(u"joined_at"_s, backend_values::descending())
+                                           .order(u"id"_s, backend_values::descending())
+                                           .limit(clientPageSize)
+                                           .execute())
+                                          .data.toArray();
+        if (!orderCounts) {
+            orderCounts.emplace();
+            for (const QJsonValue &value : (co_await std::move(figureRows)).toArray()) {
+                const QJsonObject row = value.toObject();
+                const QString customerId = row.value(u"customer_id"_s).toString();
+                orderCounts->insert(customerId, row.value(u"orders"_s).toInt());
+                const int entries = row.value(u"entries"_s).toInt();
+                if (entries > 0)
+                    debts.insert(customerId,
+                                 LedgerBalance::ofSums(JsonReader::decimalOf(row.value(u"owed"_s)),
+                                                       JsonReader::decimalOf(row.value(u"repaid"_s)), entries));
+            }
+        }
+        for (const QJsonValue &value : memberRows) {
+            QJsonObject row = value.toObject();
+            flattenUser(row, {{u"name"_s, u"name"_s},
+                              {u"phone"_s, u"phone"_s},
+                              {u"photo_url"_s, u"photo_url"_s},
+                              {u"last_seen"_s, u"last_seen"_s}});
+            const QString customerId = row.value(u"customer_id"_s).toString();
+            const auto figures = debts.constFind(customerId);
+            row.insert(u"order_count"_s, orderCounts->value(customerId));
+            row.insert(u"has_debt_history"_s, figures != debts.cend());
+            ShopCustomerModel::Fields read = ShopCustomerModel::fromMap(row).fields();
+            read.debtBalance = figures == debts.cend() ? Decimal() : figures->balance();
+            read.settledAmount = figures == debts.cend() ? Decimal() : figures->repaid();
+            list.append(ShopCustomerModel(std::move(read)));
+        }
+        if (memberRows.size() < clientPageSize)
+            break;
+        const QJsonObject last = memberRows.last().toObject();
+        after = std::pair(last.value(u"joined_at"_s).toString(), last.value(u"id"_s).toString());
     }
     co_return list;
 }

@@ -51,6 +51,8 @@ public:
 
     // The shop's active members, newest joined first, each with its customer's name, phone, photo
     // and last sight, its order count and its credit book's balance and repaid total.
+    // Read a page of this many members at a time.
+    static constexpr int clientPageSize = 1000;
     QCoro::Task<QList<ShopCustomerModel>> shopClients(QString shopId);
     // How many active clients of the signed-in shop joined in each span [from, to).
     QCoro::Task<QList<int>> shopJoinedCounts(QList<std::pair<QDateTime, QDateTime>> spans);

@@ -2,6 +2,10 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "shop_fixture.h"
 
+#include "data/repositories/memberships_repository.h"
+
+#include <QSet>
+
 #include <QJsonObject>
 #include <QTest>
 
@@ -56,6 +60,33 @@ TEST_F(ShopControllerTest, ClientFiguresComeFromEveryOrderAndDebtOfTheClient)
     EXPECT_EQ(clean->settledAmount(), 0_dec);
     EXPECT_FALSE(clean->hasDebtHistory());
     EXPECT_FALSE(shop.loadingClients());
+}
+
+// The clients are read a page of members at a time: every member once, newest joined first, even
+// with a page's edge among members who joined at the same instant.
+TEST_F(ShopControllerTest, ClientsReadAPageAtATimeHoldEveryMemberOnceInJoiningOrder)
+{
+    const int extra = MembershipsRepository::clientPageSize + 50;
+    su(QStringLiteral(
+           "insert into auth.users (id, created_at) select gen_random_uuid(), now() from generate_series(1, %1);"
+           "insert into public.users (id, username, role, name, language, terms_accepted_at, onboarding_completed)"
+           " select a.id, 'bulk.' || row_number() over (), 'customer', 'Bulk', 'fr', now(), true"
+           "  from auth.users a where not exists (select 1 from public.users u where u.id = a.id);"
+           "insert into shop_customers (shop_id, customer_id, joined_via, joined_at)"
+           " select '{A}', u.id, 'code', timestamptz '2026-01-01 10:00+00' + (row_number() over () % 7) * interval '1 hour'"
+           "  from public.users u where u.username like 'bulk.%%'")
+           .arg(extra));
+    ShopController shop(AppGateController::backend());
+    servicetest::await(shop.loadClients());
+    const QList<ShopCustomerModel> &clients = shop.clients();
+    ASSERT_EQ(clients.size(), extra + 2);
+    QSet<QString> ids;
+    for (qsizetype i = 0; i < clients.size(); ++i) {
+        ids.insert(clients[i].customerId());
+        if (i > 0)
+            EXPECT_LE(clients[i].joinedAt(), clients[i - 1].joinedAt()) << i;
+    }
+    EXPECT_EQ(ids.size(), clients.size());
 }
 
 TEST_F(ShopControllerTest, TheNewClientFlagRisesOnlyWhenAKnownListGrows)
