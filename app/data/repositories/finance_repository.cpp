@@ -314,10 +314,10 @@ QCoro::Task<ShopCounters> FinanceRepository::liveCounters(QDate today, std::opti
     const auto instant = [](const std::optional<QDateTime> &time) {
         return time && time->isValid() ? QJsonValue(backend_values::isoLocal(*time)) : QJsonValue();
     };
-    const QJsonValue answer = co_await m_client->rpc(
-        u"shop_live_counters"_s, {{u"p_today"_s, today.toString(Qt::ISODate)},
-                                  {u"p_orders_seen"_s, instant(ordersSeen)},
-                                  {u"p_debts_seen"_s, instant(debtsSeen)}});
+    const QJsonValue answer =
+        co_await m_client->rpc(u"shop_live_counters"_s, {{u"p_today"_s, today.toString(Qt::ISODate)},
+                                                         {u"p_orders_seen"_s, instant(ordersSeen)},
+                                                         {u"p_debts_seen"_s, instant(debtsSeen)}});
     if (!answer.isObject())
         throw TypeError(u"shop_live_counters answered no counters"_s);
     co_return ShopCounters::fromMap(answer.toObject());

@@ -153,10 +153,11 @@ MembershipsRepository::clientsWithFigures(QString shopId, std::optional<QStringL
     QList<ShopCustomerModel> list;
     std::optional<std::pair<QString, QString>> after;
     for (;;) {
-        supabase::QueryBuilder query = m_client->from(kShopCustomersTable)
-                                           .select(u"*, users!customer_id(name, phone, photo_url, last_seen)"_s)
-                                           .eq(u"shop_id"_s, shopId)
-                                           .eq(u"is_active"_s, true);
+        supabase::QueryBuilder query =
+            m_client->from(kShopCustomersTable)
+                .select(u"*, users!customer_id(name, phone, photo_url, last_seen)"_s)
+                .eq(u"shop_id"_s, shopId)
+                .eq(u"is_active"_s, true);
         if (among)
             query.in(u"customer_id"_s, QVariantList(among->begin(), among->end()));
         if (after) {
@@ -164,7 +165,7 @@ MembershipsRepository::clientsWithFigures(QString shopId, std::optional<QStringL
             // its ties.
             query.lte(u"joined_at"_s, after->first)
                 .or_(u"joined_at.lt.%1,id.lt.%2"_s.arg(supabase::QueryBuilder::quote(after->first),
-                                                         supabase::QueryBuilder::quote(after->second)));
+                                                       supabase::QueryBuilder::quote(after->second)));
         }
         const QJsonArray memberRows = (co_await query.order(u"joined_at"_s, backend_values::descending())
                                            .order(u"id"_s, backend_values::descending())
@@ -179,9 +180,9 @@ MembershipsRepository::clientsWithFigures(QString shopId, std::optional<QStringL
                 orderCounts->insert(customerId, row.value(u"orders"_s).toInt());
                 const int entries = row.value(u"entries"_s).toInt();
                 if (entries > 0)
-                    debts.insert(customerId,
-                                 LedgerBalance::ofSums(JsonReader::decimalOf(row.value(u"owed"_s)),
-                                                       JsonReader::decimalOf(row.value(u"repaid"_s)), entries));
+                    debts.insert(customerId, LedgerBalance::ofSums(
+                                                 JsonReader::decimalOf(row.value(u"owed"_s)),
+                                                 JsonReader::decimalOf(row.value(u"repaid"_s)), entries));
             }
         }
         for (const QJsonValue &value : memberRows) {

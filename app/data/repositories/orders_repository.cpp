@@ -172,8 +172,8 @@ QCoro::Task<QList<OrderModel>> OrdersRepository::shopLive(QString shopId, QDateT
 }
 
 QCoro::Task<OrdersRepository::OrdersPage> OrdersRepository::shopLivePage(QString shopId, QDateTime dayStart,
-                                                                        std::optional<PageCursor> after,
-                                                                        int limit) const
+                                                                         std::optional<PageCursor> after,
+                                                                         int limit) const
 {
     supabase::Client *client = m_client;
     const QString since = supabase::QueryBuilder::quote(backend_values::isoLocal(dayStart));
@@ -283,7 +283,7 @@ QCoro::Task<QList<int>> OrdersRepository::shopOrderCounts(QList<std::pair<QDateT
 }
 
 QCoro::Task<QList<std::pair<QString, QDateTime>>> OrdersRepository::shopPreparingDue(QString shopId,
-                                                                                  int limit) const
+                                                                                     int limit) const
 {
     const supabase::PostgrestResponse response = co_await m_client->from(kOrders)
                                                      .select(u"id, prep_deadline"_s)

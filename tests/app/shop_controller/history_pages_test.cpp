@@ -78,8 +78,10 @@ TEST_F(ShopControllerTest, SignInReadsNoListAndAChangeOfAListNotHeldMovesOnlyThe
     order("pending");
     OrderReads reads(client->network());
     startController(false);
-    EXPECT_TRUE(reads.all.filter(QRegularExpression(QStringLiteral(
-                    "/rest/v1/(orders|shop_products|shop_customers|payment_proofs)\\?"))).isEmpty())
+    EXPECT_TRUE(reads.all
+                    .filter(QRegularExpression(
+                        QStringLiteral("/rest/v1/(orders|shop_products|shop_customers|payment_proofs)\\?")))
+                    .isEmpty())
         << reads.all.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(controller->orders().isEmpty() && controller->products().isEmpty() &&
                 controller->clients().isEmpty() && controller->pendingPayments().isEmpty());
@@ -92,7 +94,8 @@ TEST_F(ShopControllerTest, SignInReadsNoListAndAChangeOfAListNotHeldMovesOnlyThe
     const int countersBefore = reads.counters;
     order("pending");
     su("update products set capital_cost = 3 where shop_id = '{A}'");
-    ASSERT_TRUE(waitFor([&] { return controller->counters()->newOrders == 2 && controller->stockValue() == 15; }));
+    ASSERT_TRUE(
+        waitFor([&] { return controller->counters()->newOrders == 2 && controller->stockValue() == 15; }));
     servicetest::settle(client.get());
     EXPECT_GT(reads.counters, countersBefore);
     EXPECT_TRUE(reads.all.isEmpty()) << reads.all.join(QLatin1Char('\n')).toStdString();

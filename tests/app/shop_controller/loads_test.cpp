@@ -67,14 +67,16 @@ TEST_F(ShopControllerTest, ClientFiguresComeFromEveryOrderAndDebtOfTheClient)
 TEST_F(ShopControllerTest, ClientsReadAPageAtATimeHoldEveryMemberOnceInJoiningOrder)
 {
     const int extra = MembershipsRepository::clientPageSize + 50;
-    su(QStringLiteral(
-           "insert into auth.users (id, created_at) select gen_random_uuid(), now() from generate_series(1, %1);"
-           "insert into public.users (id, username, role, name, language, terms_accepted_at, onboarding_completed)"
-           " select a.id, 'bulk.' || row_number() over (), 'customer', 'Bulk', 'fr', now(), true"
-           "  from auth.users a where not exists (select 1 from public.users u where u.id = a.id);"
-           "insert into shop_customers (shop_id, customer_id, joined_via, joined_at)"
-           " select '{A}', u.id, 'code', timestamptz '2026-01-01 10:00+00' + (row_number() over () % 7) * interval '1 hour'"
-           "  from public.users u where u.username like 'bulk.%%'")
+    su(QStringLiteral("insert into auth.users (id, created_at) select gen_random_uuid(), now() from "
+                      "generate_series(1, %1);"
+                      "insert into public.users (id, username, role, name, language, terms_accepted_at, "
+                      "onboarding_completed)"
+                      " select a.id, 'bulk.' || row_number() over (), 'customer', 'Bulk', 'fr', now(), true"
+                      "  from auth.users a where not exists (select 1 from public.users u where u.id = a.id);"
+                      "insert into shop_customers (shop_id, customer_id, joined_via, joined_at)"
+                      " select '{A}', u.id, 'code', timestamptz '2026-01-01 10:00+00' + (row_number() over "
+                      "() % 7) * interval '1 hour'"
+                      "  from public.users u where u.username like 'bulk.%%'")
            .arg(extra));
     ShopController shop(AppGateController::backend());
     servicetest::await(shop.loadClients());

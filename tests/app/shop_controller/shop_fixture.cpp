@@ -48,14 +48,14 @@ ShopController *ShopControllerTest::startController(bool holdLists)
     AppPages::route(QStringLiteral("/shop/dashboard"))->binding();
     controller = registry.find<ShopController>();
     if (holdLists) {
-        for (const ShopList list : {ShopList::Products, ShopList::Orders, ShopList::Clients, ShopList::Proofs})
+        for (const ShopList list :
+             {ShopList::Products, ShopList::Orders, ShopList::Clients, ShopList::Proofs})
             controller->want(list);
     }
     const auto isLive = [this, holdLists] {
-        const bool held = !holdLists || (controller->hasRead(ShopList::Products) &&
-                                         controller->hasRead(ShopList::Orders) &&
-                                         controller->hasRead(ShopList::Clients) &&
-                                         controller->hasRead(ShopList::Proofs));
+        const bool held =
+            !holdLists || (controller->hasRead(ShopList::Products) && controller->hasRead(ShopList::Orders) &&
+                           controller->hasRead(ShopList::Clients) && controller->hasRead(ShopList::Proofs));
         return channelNames(true).size() == 9 && controller->shop() && controller->counters() && held;
     };
     // What the link and each channel were doing, to tell a silent server from a stalled client.

@@ -87,6 +87,8 @@ TEST_F(DebtsScreenTest, TheTabArgumentChoosesTheFirstTab)
 TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
 {
     su(QStringLiteral("update users set name = 'Sam' where id = '{S}'"));
+    // Ali joined after Sam: the clients are listed newest joined first.
+    su(QStringLiteral("update shop_customers set joined_at = joined_at - interval '1 minute' where customer_id = '{S}'"));
     const QDate day = clock.now().date();
     const DateRange range{QDateTime(day.addDays(-3), QTime(0, 0)),
                           QDateTime(day.addDays(-1), QTime(23, 59, 59))};

@@ -233,14 +233,15 @@ TEST_F(ShopControllerTest, ExpiringSoonRunsFromTodayToSevenDaysAheadInStockOnly)
     kit::ManualClock clock(QDateTime(kDay, QTime(15, 30)));
     kit::ScopedClock scoped(&clock);
     const QString day = kDay.toString(Qt::ISODate);
-    su(QStringLiteral("insert into products (shop_id, name_ar, name_fr, price, stock, capital_cost, expiry_date)"
-                      " values ('{A}', 'week', 'week', 1, 1, 2, date '%1' + 7),"
-                      " ('{A}', 'today', 'today', 1, 0.5, 4, date '%1'),"
-                      " ('{A}', 'eight', 'eight', 1, 1, 0, date '%1' + 8),"
-                      " ('{A}', 'yesterday', 'yesterday', 1, 1, 0, date '%1' - 1),"
-                      " ('{A}', 'empty', 'empty', 1, 0, 0, date '%1'),"
-                      " ('{A}', 'none', 'none', 1, 3, 10, null),"
-                      " ('{B}', 'other', 'other', 1, 5, 7, date '%1')")
+    su(QStringLiteral(
+           "insert into products (shop_id, name_ar, name_fr, price, stock, capital_cost, expiry_date)"
+           " values ('{A}', 'week', 'week', 1, 1, 2, date '%1' + 7),"
+           " ('{A}', 'today', 'today', 1, 0.5, 4, date '%1'),"
+           " ('{A}', 'eight', 'eight', 1, 1, 0, date '%1' + 8),"
+           " ('{A}', 'yesterday', 'yesterday', 1, 1, 0, date '%1' - 1),"
+           " ('{A}', 'empty', 'empty', 1, 0, 0, date '%1'),"
+           " ('{A}', 'none', 'none', 1, 3, 10, null),"
+           " ('{B}', 'other', 'other', 1, 5, 7, date '%1')")
            .arg(day));
     ShopController *shop = startController(false);
     QStringList ids;

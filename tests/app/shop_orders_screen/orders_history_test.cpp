@@ -27,7 +27,8 @@ public:
         // The bar's counters, read again after every change, are not the screen's reads.
         connect(network, &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
             const QString path = reply->url().path();
-            if (!path.contains(QLatin1String("/realtime/")) && !path.endsWith(QLatin1String("/shop_live_counters")))
+            if (!path.contains(QLatin1String("/realtime/")) &&
+                !path.endsWith(QLatin1String("/shop_live_counters")))
                 seen.append(path + QLatin1Char('?') + reply->url().query());
         });
     }

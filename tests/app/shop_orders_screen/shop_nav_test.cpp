@@ -43,8 +43,10 @@ TEST_F(ShopNavTest, OrdersBadgeCountsPendingOrdersAfterTheMarkOnly)
     push(QStringLiteral("/shop/pos"));
     ShopBottomNav *nav = screen<ShopPosScreen>()->bottomNav();
     // Counted by the backend after each change.
-    EXPECT_TRUE(waitFor([&] { return nav->badgeText(1) == QLatin1String("1") && nav->badgeText(4) == QLatin1String("1"); }))
-        << nav->badgeText(1).toStdString() << ' ' << nav->badgeText(4).toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return nav->badgeText(1) == QLatin1String("1") && nav->badgeText(4) == QLatin1String("1");
+    })) << nav->badgeText(1).toStdString()
+        << ' ' << nav->badgeText(4).toStdString();
     EXPECT_FALSE(nav->hasDot(3));
     controller->newClientFlag = true;
     EXPECT_TRUE(nav->hasDot(3));
@@ -57,7 +59,8 @@ TEST_F(ShopNavTest, OrdersBadgeCountsPendingOrdersAfterTheMarkOnly)
            " 'pending', 1, '%1'::timestamptz from generate_series(1, 99)")
            .arg(after));
     ASSERT_TRUE(waitFor([this] { return controller->orders().size() == 102; }));
-    EXPECT_TRUE(waitFor([&] { return nav->badgeText(1) == Fmt::badge(100); })) << nav->badgeText(1).toStdString();
+    EXPECT_TRUE(waitFor([&] { return nav->badgeText(1) == Fmt::badge(100); }))
+        << nav->badgeText(1).toStdString();
     EXPECT_EQ(nav->currentIndex(), 5);
     shot(QStringLiteral("shop_pos_fr"));
 }

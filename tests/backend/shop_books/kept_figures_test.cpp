@@ -3,6 +3,7 @@
 // period's figures and every client's are exactly what the rows add up to, counted as the app
 // counted them before (completed orders only, waiting orders unseen, days in the caller's offset,
 // a returned order's credit no repayment).
+#include "text_or_null.h"
 #include "world.h"
 
 #include <QJsonArray>
@@ -18,17 +19,6 @@ struct Period
 {
     QString from, before, firstDay, lastDay;
 };
-
-QString jsonOrNull(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("null") : u'"' + text + u'"';
-}
-
-QString sqlOrNull(const QString &text, const char *type)
-{
-    return text.isEmpty() ? QStringLiteral("null::") + QLatin1String(type)
-                          : QStringLiteral("'%1'::%2").arg(text, QLatin1String(type));
-}
 
 // The figures as the app summed the rows it read: the shop's completed orders the shop sees (line
 // profits per order), the expenses and losses not undone, and each debt entry once.

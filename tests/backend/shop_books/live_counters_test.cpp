@@ -2,6 +2,7 @@
 // database: for every day and seen time the shop asks with, each count is what its own rows add up
 // to (another shop's rows, inactive members and decided proofs never count), and the counters move
 // as the credit book, the proofs, the orders, the members and the stock change.
+#include "text_or_null.h"
 #include "world.h"
 
 #include <QJsonArray>
@@ -26,17 +27,6 @@ QString withClients(QString text)
     for (int n = 1; n <= 8; ++n)
         text.replace(QStringLiteral("{C%1}").arg(n), clientId(n));
     return text;
-}
-
-QString seenJson(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("null") : u'"' + text + u'"';
-}
-
-QString seenSql(const QString &text, const char *type)
-{
-    return text.isEmpty() ? QStringLiteral("null::") + QLatin1String(type)
-                          : QStringLiteral("'%1'::%2").arg(text, QLatin1String(type));
 }
 
 // The counters as the app counted them from its lists: active members and their credit books, the
@@ -86,9 +76,11 @@ Counters countersOf(const QJsonObject &o)
 {
     const QJsonObject c = o.value("clients").toObject(), p = o.value("proofs").toObject(),
                       s = o.value("stock").toObject();
-    return {c.value("clients").toInt(-1),     c.value("in_debt").toInt(-1),   c.value("settled").toInt(-1),
-            amountOf(c.value("owed")),       p.value("repayments").toInt(-1), p.value("new_repayments").toInt(-1),
-            amountOf(s.value("stock_value")), s.value("expiring").toInt(-1),  o.value("new_orders").toInt(-1)};
+    return {c.value("clients").toInt(-1),     c.value("in_debt").toInt(-1),
+            c.value("settled").toInt(-1),     amountOf(c.value("owed")),
+            p.value("repayments").toInt(-1),  p.value("new_repayments").toInt(-1),
+            amountOf(s.value("stock_value")), s.value("expiring").toInt(-1),
+            o.value("new_orders").toInt(-1)};
 }
 
 // The shop's day and what it has seen, as the app sends them.
@@ -113,14 +105,16 @@ protected:
             "insert into auth.users (id) select ('0000000c-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid"
             "  from generate_series(1, 8) n;"
             "insert into public.users (id, username, role, name)"
-            " select ('0000000c-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'live.' || n, 'customer', 'L'"
+            " select ('0000000c-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'live.' || n, 'customer', "
+            "'L'"
             "   from generate_series(1, 8) n;"
             "delete from debts where customer_id = '{CUST}';"
             "update shop_customers set credit_enabled = true, joined_at = '2026-04-01T00:00:00Z'"
             " where customer_id = '{CUST}';"
             "update shop_customers set joined_at = '2026-04-02T06:00:00Z' where customer_id = '{STR}';"
             "insert into shop_customers (shop_id, customer_id, is_active, joined_at) values"
-            " ('{A}', '{C1}', true, '2026-04-01T23:59:59.999Z'), ('{A}', '{C2}', true, '2026-04-02T00:00:00Z'),"
+            " ('{A}', '{C1}', true, '2026-04-01T23:59:59.999Z'), ('{A}', '{C2}', true, "
+            "'2026-04-02T00:00:00Z'),"
             " ('{A}', '{C3}', true, '2026-04-03T12:00:00Z'), ('{A}', '{C4}', true, '2026-04-10T00:00:00Z'),"
             " ('{A}', '{C5}', false, '2026-04-02T06:00:00Z'), ('{A}', '{C7}', true, '2026-04-02T06:00:00Z'),"
             " ('{B}', '{C7}', true, '2026-04-02T06:00:00Z'), ('{B}', '{C8}', true, '2026-04-02T06:00:00Z');"
@@ -131,7 +125,8 @@ protected:
             " ('{B}', '{C7}', 30), ('{B}', '{STR}', 2.5), ('{B}', '{C8}', 4), ('{B}', '{C8}', -4);"
             // Repayment proofs: three waiting at A (one order proof, one decided each way beside them).
             "update payment_proofs set created_at = '2026-05-01T10:00:00Z' where id = '{PP}';"
-            "insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount, status, created_at)"
+            "insert into payment_proofs (shop_id, customer_id, type, bank, image_url, amount, status, "
+            "created_at)"
             " values ('{A}', '{C1}', 'debt', 'sedad', 'u', 1, 'pending', '2026-05-03T10:00:00Z'),"
             "        ('{A}', '{C2}', 'debt', 'sedad', 'u', 1, 'pending', '2026-05-05T10:00:00Z'),"
             "        ('{A}', '{CUST}', 'order', 'sedad', 'u', 1, 'pending', '2026-05-06T10:00:00Z'),"
@@ -141,7 +136,8 @@ protected:
             // Orders: three pending the shop sees (O1 among them), one waiting for its receipt,
             // one archived, one accepted; B's own.
             "update orders set created_at = '2026-05-02T08:00:00Z' where id = '{O1}';"
-            "insert into orders (shop_id, customer_id, status, total, awaiting_proof, is_archived, created_at)"
+            "insert into orders (shop_id, customer_id, status, total, awaiting_proof, is_archived, "
+            "created_at)"
             " values ('{A}', '{C1}', 'pending', 3, false, false, '2026-05-04T08:00:00Z'),"
             "        ('{A}', '{C7}', 'pending', 3, false, false, '2026-05-06T08:00:00Z'),"
             "        ('{A}', '{C1}', 'pending', 3, true, false, '2026-05-06T09:00:00Z'),"
@@ -156,7 +152,8 @@ protected:
             "        ('{A}', 'c', 'c', 0, 7, '2026-05-10'), ('{A}', 'd', 'd', 0, 9, '2026-05-11'),"
             "        ('{B}', 'e', 'e', 10, 100, '2026-05-10');"
             "insert into products (shop_id, name_ar, name_fr, stock, capital_cost, expiry_date)"
-            " select '{A}', 'x', 'x', s, c, d from (values (2, 1, 0.2, date '2026-05-17'), (4, 4, 2, date '2026-05-18'),"
+            " select '{A}', 'x', 'x', s, c, d from (values (2, 1, 0.2, date '2026-05-17'), (4, 4, 2, date "
+            "'2026-05-18'),"
             "                                             (8, 6, 0.05, date '2026-05-09')) v(k, s, c, d),"
             "       generate_series(1, 8) g where g <= k"));
     }
@@ -165,7 +162,7 @@ protected:
     {
         return rest(who, "POST", "/rest/v1/rpc/shop_live_counters",
                     QStringLiteral(R"({"p_today": %1, "p_orders_seen": %2, "p_debts_seen": %3})")
-                        .arg(seenJson(a.today), seenJson(a.ordersSeen), seenJson(a.debtsSeen)));
+                        .arg(jsonOrNull(a.today), jsonOrNull(a.ordersSeen), jsonOrNull(a.debtsSeen)));
     }
 
     // The amounts are the same number, whatever their scale.
@@ -194,9 +191,10 @@ protected:
         const Reply reply = ask(who, a);
         EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
         const Counters read = countersOf(reply.json().object());
-        const QString query = QString::fromLatin1(kCountersOfRows)
-                                  .arg(QStringLiteral("'%1'::uuid").arg(shop), seenSql(a.today, "date"),
-                                       seenSql(a.ordersSeen, "timestamptz"), seenSql(a.debtsSeen, "timestamptz"));
+        const QString query =
+            QString::fromLatin1(kCountersOfRows)
+                .arg(QStringLiteral("'%1'::uuid").arg(shop), sqlOrNull(a.today, "date"),
+                     sqlOrNull(a.ordersSeen, "timestamptz"), sqlOrNull(a.debtsSeen, "timestamptz"));
         const Counters rows = countersOf(QJsonDocument::fromJson(one(query).toUtf8()).object());
         {
             SCOPED_TRACE("against the rows");
@@ -253,8 +251,9 @@ TEST_F(LiveCounters, AnotherShopCountsOnlyItsOwnAndOnlyAShopMayAsk)
     // the day, the seeded one has no cost.
     const Counters b = readAndMatchRows("shopB", idOf("shopB"), {kToday, {}, {}});
     expectCounters(b, {3, 2, 1, "32.5", 1, 1, "1000", 1, 1});
-    expectCounters(readAndMatchRows("shopB", idOf("shopB"), {kToday, "2026-05-06T09:00:00Z", "2026-05-06T10:00:00Z"}),
-                   {3, 2, 1, "32.5", 1, 0, "1000", 1, 0});
+    expectCounters(
+        readAndMatchRows("shopB", idOf("shopB"), {kToday, "2026-05-06T09:00:00Z", "2026-05-06T10:00:00Z"}),
+        {3, 2, 1, "32.5", 1, 0, "1000", 1, 0});
 
     const struct
     {
@@ -262,8 +261,10 @@ TEST_F(LiveCounters, AnotherShopCountsOnlyItsOwnAndOnlyAShopMayAsk)
         QString body;
         const char *refusal;
     } refused[] = {
-        {"customer", R"({"p_today": "2026-05-10", "p_orders_seen": null, "p_debts_seen": null})", "shop_only"},
-        {"stranger", R"({"p_today": "2026-05-10", "p_orders_seen": null, "p_debts_seen": null})", "shop_only"},
+        {"customer", R"({"p_today": "2026-05-10", "p_orders_seen": null, "p_debts_seen": null})",
+         "shop_only"},
+        {"stranger", R"({"p_today": "2026-05-10", "p_orders_seen": null, "p_debts_seen": null})",
+         "shop_only"},
         {"shopA", R"({"p_today": null, "p_orders_seen": null, "p_debts_seen": null})", "invalid_data"},
     };
     for (const auto &r : refused) {
@@ -279,9 +280,11 @@ TEST_F(LiveCounters, AnotherShopCountsOnlyItsOwnAndOnlyAShopMayAsk)
 TEST_F(LiveCounters, CountersFollowTheBooksProofsOrdersMembersAndStock)
 {
     const Asked asked{kToday, "2026-05-03T00:00:00Z", {}};
-    const QString request = one("select id from debt_requests where customer_id = '{CUST}' and shop_id = '{A}'");
-    const QString accepted = one(withClients("select id from orders where shop_id = '{A}' and customer_id = '{C1}'"
-                                             " and status = 'pending' and not awaiting_proof and not is_archived"));
+    const QString request =
+        one("select id from debt_requests where customer_id = '{CUST}' and shop_id = '{A}'");
+    const QString accepted =
+        one(withClients("select id from orders where shop_id = '{A}' and customer_id = '{C1}'"
+                        " and status = 'pending' and not awaiting_proof and not is_archived"));
     const QString onDay = one("select id from products where shop_id = '{A}' and expiry_date = '2026-05-10' "
                               "and stock > 0");
     const QString waiting = withClients(
@@ -296,15 +299,17 @@ TEST_F(LiveCounters, CountersFollowTheBooksProofsOrdersMembersAndStock)
         // The customer takes the shop's debt of 3: a first entry in its book.
         {"a first debt entry",
          [&] {
-             const Reply r = rest("customer", "POST", "/rest/v1/rpc/respond_debt_request",
-                                  QStringLiteral(R"({"p_request_id": "%1", "p_approve": true})").arg(request));
+             const Reply r =
+                 rest("customer", "POST", "/rest/v1/rpc/respond_debt_request",
+                      QStringLiteral(R"({"p_request_id": "%1", "p_approve": true})").arg(request));
              EXPECT_LT(r.status, 300) << r.body.toStdString();
          },
          {6, 2, 2, "18.3", 3, 3, "37.85", 3, 2}},
         // Its proof of 5 confirmed: 3 deducted, the book settled at zero, the proof decided.
         {"a proof confirmed",
          [&] {
-             const Reply r = rest("shopA", "POST", "/rest/v1/rpc/confirm_payment_proof", R"({"p_proof_id": "{PP}"})");
+             const Reply r =
+                 rest("shopA", "POST", "/rest/v1/rpc/confirm_payment_proof", R"({"p_proof_id": "{PP}"})");
              EXPECT_LT(r.status, 300) << r.body.toStdString();
          },
          {6, 1, 3, "15.3", 2, 2, "37.85", 3, 2}},
@@ -327,22 +332,26 @@ TEST_F(LiveCounters, CountersFollowTheBooksProofsOrdersMembersAndStock)
         // An order accepted leaves the pending ones; a new one arrives; one gets its receipt.
         {"orders accepted, placed and their receipt filed",
          [&] {
-             const Reply r = rest("shopA", "POST", "/rest/v1/rpc/accept_order",
-                                  QStringLiteral(R"({"p_order_id": "%1", "p_prep_minutes": 10})").arg(accepted));
+             const Reply r =
+                 rest("shopA", "POST", "/rest/v1/rpc/accept_order",
+                      QStringLiteral(R"({"p_order_id": "%1", "p_prep_minutes": 10})").arg(accepted));
              EXPECT_LT(r.status, 300) << r.body.toStdString();
              su("insert into orders (shop_id, customer_id, status, total, created_at)"
                 " values ('{A}', '{CUST}', 'pending', 1, '2026-05-07T00:00:00Z');"
-                "update orders set awaiting_proof = false where id = '" + one(waiting) + "'");
+                "update orders set awaiting_proof = false where id = '" +
+                one(waiting) + "'");
          },
          {5, 0, 3, "0", 2, 2, "37.85", 3, 3}},
         // The product expiring on the day sold out; another one's cost raised.
         {"stock sold out and a cost changed",
          [&] {
-             const Reply r = rest("shopA", "POST", "/rest/v1/rpc/set_product_stock",
-                                  QStringLiteral(R"({"p_product_id": "%1", "p_expected": 3, "p_stock": 0})").arg(onDay));
+             const Reply r =
+                 rest("shopA", "POST", "/rest/v1/rpc/set_product_stock",
+                      QStringLiteral(R"({"p_product_id": "%1", "p_expected": 3, "p_stock": 0})").arg(onDay));
              EXPECT_LT(r.status, 300) << r.body.toStdString();
-             EXPECT_EQ(rest("shopA", "PATCH", "/rest/v1/products?id=eq.{PA}", R"({"capital_cost": 0.07})").status,
-                       204);
+             EXPECT_EQ(
+                 rest("shopA", "PATCH", "/rest/v1/products?id=eq.{PA}", R"({"capital_cost": 0.07})").status,
+                 204);
          },
          {5, 0, 3, "0", 2, 2, "37.9", 2, 3}},
         // A new repayment proof sent.
@@ -364,8 +373,8 @@ TEST_F(LiveCounters, ActiveClientsJoinedInEachSpanInTheSpansOrder)
 {
     // Joined at A: the customer 04-01 00:00, C1 04-01 23:59:59.999, C2 04-02 00:00, C7 04-02 06:00,
     // C3 04-03 12:00, C4 04-10 (all UTC); C5, inactive, and B's members on 04-02 never count.
-    const Reply reply =
-        joined("shopA", R"({"p_starts": ["2026-04-01T00:00:00Z", "2026-04-02T00:00:00Z", "2026-04-01T04:00:00+04:00",
+    const Reply reply = joined(
+        "shopA", R"({"p_starts": ["2026-04-01T00:00:00Z", "2026-04-02T00:00:00Z", "2026-04-01T04:00:00+04:00",
                                          "2026-04-03T12:00:00Z", "2026-04-05T00:00:00Z", "2026-01-01T00:00:00Z",
                                          "2026-04-01T00:00:00Z", "2026-04-03T12:00:00.001Z"],
                             "p_ends": ["2026-04-02T00:00:00Z", "2026-04-03T00:00:00Z", "2026-04-03T04:00:00+04:00",
@@ -403,7 +412,8 @@ TEST_F(LiveCounters, ActiveClientsJoinedInEachSpanInTheSpansOrder)
         const char *refusal;
     } refused[] = {
         {"shopA", R"({"p_starts": ["2026-04-01T00:00:00Z"], "p_ends": []})", "invalid_data"},
-        {"shopA", R"({"p_starts": ["2026-04-01T00:00:00Z", null], "p_ends": ["2026-04-02T00:00:00Z", "2026-04-03T00:00:00Z"]})",
+        {"shopA",
+         R"({"p_starts": ["2026-04-01T00:00:00Z", null], "p_ends": ["2026-04-02T00:00:00Z", "2026-04-03T00:00:00Z"]})",
          "invalid_data"},
         {"shopA", R"({"p_starts": ["2026-04-01T00:00:00Z"], "p_ends": [null]})", "invalid_data"},
         {"shopA", R"({"p_starts": null, "p_ends": []})", "invalid_data"},

@@ -68,7 +68,8 @@ int ShopFinance::expiringSoonCount() const
 QCoro::Task<QList<ProductModel>> ShopFinance::expiringSoon() const
 {
     const QDate today = kit::Clock::current().now().toLocalTime().date();
-    co_return co_await StockRepository(m_shop.backend()).shopExpiring(signedInShopId(), today, today.addDays(7));
+    co_return co_await StockRepository(m_shop.backend())
+        .shopExpiring(signedInShopId(), today, today.addDays(7));
 }
 
 ShopCounters ShopFinance::counted() const

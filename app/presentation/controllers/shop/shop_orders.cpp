@@ -73,8 +73,8 @@ QCoro::Task<> ShopOrders::loadOrders()
     loadingOrders = true;
     OrdersRepository::OrdersPage page;
     try {
-        page = co_await OrdersRepository(m_shop.backend()).shopLivePage(signedInShopId(), dayStart, std::nullopt,
-                                                                        limit);
+        page = co_await OrdersRepository(m_shop.backend())
+                   .shopLivePage(signedInShopId(), dayStart, std::nullopt, limit);
     } catch (...) {
         if (self && self->m_ordersLoad.isLatest(ticket))
             self->loadingOrders = false;
@@ -99,8 +99,8 @@ QCoro::Task<> ShopOrders::loadMoreOrders()
     m_liveMoreLoading = true;
     OrdersRepository::OrdersPage page;
     try {
-        page = co_await OrdersRepository(m_shop.backend()).shopLivePage(signedInShopId(), dayStart, after,
-                                                                        livePageSize);
+        page = co_await OrdersRepository(m_shop.backend())
+                   .shopLivePage(signedInShopId(), dayStart, after, livePageSize);
     } catch (...) {
         // The list stays as it is; the next approach of its end asks again.
         if (self)
@@ -318,7 +318,8 @@ bool ShopOrders::mergeOrder(const QString &orderId, const std::optional<OrderMod
     if (m_shop.wants(ShopList::Orders)) {
         QList<OrderModel> current = orders();
         // Older than the last row held while pages remain: it comes with its page.
-        const bool beyond = live && m_liveNext && !current.isEmpty() && historyComesBefore(current.last(), *order);
+        const bool beyond =
+            live && m_liveNext && !current.isEmpty() && historyComesBefore(current.last(), *order);
         if (placeOrderRow(current, orderId, live && !beyond ? order : std::nullopt))
             orders = std::move(current);
     }

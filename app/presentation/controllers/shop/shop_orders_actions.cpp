@@ -4,10 +4,10 @@
 
 #include "core/services/notification_catalogue.h"
 #include "data/repositories/orders_repository.h"
+#include "data/services/auth_service.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/notifications/notification_controller.h"
-#include "data/services/auth_service.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/controllers/shop/signed_in_shop.h"
 

@@ -26,7 +26,8 @@ ShopProofs::ShopProofs(ShopController &shop) : QObject(&shop), m_shop(shop)
     const kit::Guard self(this);
     m_reloadPending = roles::coalescedReload(
         [self]() -> QCoro::Task<> {
-            return self && self->m_shop.wants(ShopList::Proofs) ? self->loadPendingPayments() : roles::nothing();
+            return self && self->m_shop.wants(ShopList::Proofs) ? self->loadPendingPayments()
+                                                                : roles::nothing();
         },
         QStringLiteral("live proofs reload"));
 }

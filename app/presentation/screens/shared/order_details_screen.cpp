@@ -393,7 +393,7 @@ QCoro::Task<> OrderDetailsScreen::openClient(QString customerId)
     }
     if (self && client)
         co_await leave(kit::Router::instance().toNamed(QStringLiteral("/shop/clients/detail"),
-                                                        QVariant::fromValue(*client)));
+                                                       QVariant::fromValue(*client)));
 }
 
 void OrderDetailsScreen::_openParty()

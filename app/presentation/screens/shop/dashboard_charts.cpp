@@ -24,8 +24,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
