@@ -25,10 +25,11 @@ void AreaChannels::close(const char *what)
     roles::closeChannels(m_client, std::exchange(m_channels, {}), what);
 }
 
-int AreaChannels::count() const
+int AreaChannels::count(bool joinedOnly) const
 {
     int count = 0;
     for (const QPointer<supabase::RealtimeChannel> &channel : m_channels)
-        count += channel ? 1 : 0;
+        count +=
+            channel && (!joinedOnly || channel->state() == supabase::RealtimeChannel::State::Joined) ? 1 : 0;
     return count;
 }

@@ -27,8 +27,8 @@ public:
     // joining: joining them again would lose the changes made meanwhile.
     void open(supabase::Client &client, const QList<Binding> &bindings);
     void close(const char *what);
-    // Channels currently held.
-    int count() const;
+    // Channels currently held; with `joinedOnly`, those of them joined.
+    int count(bool joinedOnly = false) const;
 
 private:
     // The client the channels were opened on, which removes them.

@@ -49,7 +49,7 @@ public:
     // Every message change of the inbox is merged into the conversations held.
     void openChannels(supabase::Client &client, const QString &shopId);
     void closeChannels() { m_channels.close("closing a shop channel"); }
-    int channelCount() const { return m_channels.count(); }
+    int channelCount(bool joinedOnly = false) const { return m_channels.count(joinedOnly); }
 
 private:
     // A live change of a message merged into the conversations held, without reading them again.

@@ -121,7 +121,7 @@ public:
     // The credit requests, the memberships, the offline customers and the debt entries.
     void openChannels(supabase::Client &client, const QString &shopId);
     void closeChannels() { m_channels.close("closing a shop channel"); }
-    int channelCount() const { return m_channels.count(); }
+    int channelCount(bool joinedOnly = false) const { return m_channels.count(joinedOnly); }
 
 private:
     // A debt entry of `customerId` was written (empty: unknown): that client's figures are read

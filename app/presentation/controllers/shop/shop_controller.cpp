@@ -227,10 +227,11 @@ void ShopController::setupRealtime()
     m_proofs->openChannels(client, *shopId);
 }
 
-int ShopController::channelCount() const
+int ShopController::channelCount(bool joinedOnly) const
 {
-    return m_shopChannels.count() + m_orders->channelCount() + m_stock->channelCount() +
-           m_clients->channelCount() + m_chat->channelCount() + m_proofs->channelCount();
+    return m_shopChannels.count(joinedOnly) + m_orders->channelCount(joinedOnly) +
+           m_stock->channelCount(joinedOnly) + m_clients->channelCount(joinedOnly) +
+           m_chat->channelCount(joinedOnly) + m_proofs->channelCount(joinedOnly);
 }
 
 QCoro::Task<> ShopController::loadShop()

@@ -129,7 +129,9 @@ public:
     }
 
     // Channels currently held, over every area (tests and diagnostics).
-    int channelCount() const;
+    int channelCount(bool joinedOnly = false) const;
+    // Every channel is held and joined: the lists held miss no change.
+    bool isLive() const { return channelCount() > 0 && channelCount(true) == channelCount(); }
 
     static constexpr int autoReadyPeriodMs = ShopOrders::autoReadyPeriodMs;
     static constexpr int historyPageSize = ShopOrders::historyPageSize;

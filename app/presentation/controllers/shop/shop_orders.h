@@ -93,7 +93,7 @@ public:
     void openChannels(supabase::Client &client, const QString &shopId);
     // Stops the sweep and closes the channel.
     void close();
-    int channelCount() const { return m_channels.count(); }
+    int channelCount(bool joinedOnly = false) const { return m_channels.count(joinedOnly); }
 
 private:
     void autoReadySweep();

@@ -49,7 +49,7 @@ public:
     // Every proof change is merged into the lists held.
     void openChannels(supabase::Client &client, const QString &shopId);
     void closeChannels() { m_channels.close("closing a shop channel"); }
-    int channelCount() const { return m_channels.count(); }
+    int channelCount(bool joinedOnly = false) const { return m_channels.count(joinedOnly); }
 
 private:
     // A live change of a proof merged into the pending proofs and the repayments held.

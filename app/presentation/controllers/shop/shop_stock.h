@@ -62,7 +62,7 @@ public:
     // not read again.
     void openChannels(supabase::Client &client, const QString &shopId);
     void closeChannels() { m_channels.close("closing a shop channel"); }
-    int channelCount() const { return m_channels.count(); }
+    int channelCount(bool joinedOnly = false) const { return m_channels.count(joinedOnly); }
 
 private:
     // A live change of one product (none: the change did not say which; the list is read again).

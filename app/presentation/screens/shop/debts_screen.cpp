@@ -127,12 +127,15 @@ kit::LazyList *makeList(const QString &name, int gap)
 ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to())
 {
-    // The lists are held live since sign-in, but a change made while the live link was down never
-    // reaches them: opening reads them again (and, once they all load, opens channels left closed).
+    // The lists are held live, but a change made while the live link is down never reaches them:
+    // opening then reads them again (and, once they all load, opens channels left closed). A link
+    // that comes back reads them again itself.
     m_controller->reloadFailed();
-    kit::spawn(m_controller->loadClients(), "debts: clients");
-    kit::spawn(m_controller->loadOfflineCustomers(), "debts: local customers");
-    kit::spawn(m_controller->loadPendingPayments(), "debts: pending proofs");
+    if (!m_controller->isLive()) {
+        kit::spawn(m_controller->loadClients(), "debts: clients");
+        kit::spawn(m_controller->loadOfflineCustomers(), "debts: local customers");
+        kit::spawn(m_controller->loadPendingPayments(), "debts: pending proofs");
+    }
     setObjectName(QStringLiteral("ShopDebtsScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#ShopDebtsScreen, #ShopDebtsScreen QAbstractScrollArea,"
