@@ -202,25 +202,38 @@ void growthRow(const char *name, const std::vector<double> &values, double limit
 // history shop; returns false when a run failed.
 bool measureGrowth(const QString &self, const QProcessEnvironment &env, int runs, int opens, qint64 bareKb)
 {
-    std::vector<Growth> shops;
+    std::vector<Growth> shops(std::size(kHistoryShops));
     bool ok = true;
-    for (const char *shop : kHistoryShops) {
-        Growth g;
-        std::vector<double> signIns, loads;
-        for (int i = 0; i < runs; ++i) {
-            const Child child = runChild(self, {"home", shop, kBulkPin}, env, 90000);
+    // Sign-ins in rounds, one per shop and one of the demo customer's each, after a round not
+    // counted: what the machine and the database's caches do over the minutes falls on every
+    // shop alike, rather than on whichever was measured first.
+    const benchlaunch::Account customer = benchlaunch::seedAccount(QStringLiteral("customer"));
+    std::vector<std::pair<QString, QString>> accounts;
+    for (const char *shop : kHistoryShops)
+        accounts.emplace_back(QString::fromLatin1(shop), QString::fromLatin1(kBulkPin));
+    accounts.emplace_back(customer.username, customer.pin);
+    std::vector<std::vector<double>> signIns(accounts.size()), loads(accounts.size());
+    for (int round = -1; round < runs && ok; ++round) {
+        for (std::size_t a = 0; a < accounts.size() && ok; ++a) {
+            const Child child = runChild(self, {"home", accounts[a].first, accounts[a].second}, env, 90000);
             const QList<QByteArray> signIn = valuesOf(child, "signin"), landing = valuesOf(child, "landing"),
                                     loaded = valuesOf(child, "loaded");
             if (!child.ok || signIn.isEmpty() || landing.isEmpty() || loaded.isEmpty()) {
                 ok = false;
                 break;
             }
-            signIns.push_back(landing[0].toDouble() - signIn[0].toDouble());
-            loads.push_back(loaded[0].toDouble() - signIn[0].toDouble());
+            if (round < 0)
+                continue;
+            signIns[a].push_back(landing[0].toDouble() - signIn[0].toDouble());
+            loads[a].push_back(loaded[0].toDouble() - signIn[0].toDouble());
         }
-        g.signIn = median(signIns);
-        g.loaded = median(loads);
-        const Child lists = runChild(self, {"lists", shop, kBulkPin, QString::number(opens)}, env, 900000);
+    }
+    for (std::size_t i = 0; i < shops.size(); ++i) {
+        Growth &g = shops[i];
+        g.signIn = median(signIns[i]);
+        g.loaded = median(loads[i]);
+        const Child lists =
+            runChild(self, {"lists", accounts[i].first, kBulkPin, QString::number(opens)}, env, 900000);
         ok = ok && lists.ok;
         const QMap<QString, ListFigures> figures = listsOf(lists);
         g.orders = figures.value(QStringLiteral("/shop/orders"));
@@ -230,22 +243,8 @@ bool measureGrowth(const QString &self, const QProcessEnvironment &env, int runs
             g.landedMb = double(landed[0].toLongLong()) / 1024;
         if (!all.isEmpty())
             g.allListsMb = double(all[0].toLongLong()) / 1024;
-        shops.push_back(g);
     }
-    // The demo customer's sign-in, for the shop's against it.
-    std::vector<double> customerSignIns, customerLoads;
-    const benchlaunch::Account customer = benchlaunch::seedAccount(QStringLiteral("customer"));
-    for (int i = 0; i < runs; ++i) {
-        const Child child = runChild(self, {"home", customer.username, customer.pin}, env, 90000);
-        const QList<QByteArray> signIn = valuesOf(child, "signin"), landing = valuesOf(child, "landing"),
-                                loaded = valuesOf(child, "loaded");
-        if (!child.ok || signIn.isEmpty() || landing.isEmpty() || loaded.isEmpty()) {
-            ok = false;
-            break;
-        }
-        customerSignIns.push_back(landing[0].toDouble() - signIn[0].toDouble());
-        customerLoads.push_back(loaded[0].toDouble() - signIn[0].toDouble());
-    }
+    const std::vector<double> &customerSignIns = signIns.back(), &customerLoads = loads.back();
     const double customerSignIn = median(customerSignIns), customerLoaded = median(customerLoads);
     const auto column = [&shops](auto field) {
         std::vector<double> values;

@@ -22,6 +22,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QChildEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScrollBar>
@@ -109,8 +111,10 @@ public:
         connect(network, &QNetworkAccessManager::finished, this, [this](QNetworkReply *reply) {
             // Every request, for a look at what a screen asked for (the parent keeps the lines
             // when asked to).
+            // Finished, sent (ms since the start), path.
             line(QByteArray("request ") + QByteArray::number(benchlaunch::sinceStart()) + ' ' +
-                 reply->url().path().toUtf8() + '?' + reply->url().query().left(160).toUtf8());
+                 QByteArray::number(m_sent.take(reply)) + ' ' + reply->url().path().toUtf8() + '?' +
+                 reply->url().query().left(160).toUtf8());
             ++m_finished;
             m_inFlight = std::max(0, m_inFlight - 1);
         });
@@ -136,14 +140,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ChildAdded && qobject_cast<QNetworkAccessManager *>(watched))
+        if (event->type() == QEvent::ChildAdded && qobject_cast<QNetworkAccessManager *>(watched)) {
             ++m_inFlight;
+            m_sent.insert(static_cast<QChildEvent *>(event)->child(), benchlaunch::sinceStart());
+        }
         return false;
     }
 
 private:
     int m_finished = 0;
     int m_inFlight = 0;
+    QHash<QObject *, qint64> m_sent;
 };
 
 qint64 residentKb()
@@ -402,9 +409,9 @@ int tabsRun(const char *username, const char *pin, int switches)
 
 // After the home's first frame: the moment its last request answered (nothing sent for 700 ms
 // after it) and the frame painted then, reported as "loaded" (every figure the home shows).
-void reportLoaded()
+void reportLoaded(RequestCounter &requests)
 {
-    RequestCounter requests(SupabaseService::instance().client().network());
+    requests.reset();
     const qint64 landed = benchlaunch::sinceStart();
     double lastAnswer = double(landed);
     int seen = 0;
@@ -434,9 +441,11 @@ void reportLoaded()
 int homeRun(const char *username, const char *pin)
 {
     return benchlaunch::runAsLauncher([user = QString::fromUtf8(username), code = QString::fromUtf8(pin)] {
-        signInFromStart(user, code, [] {
-            QTimer::singleShot(0, [] {
-                reportLoaded();
+        // From the start, so the lines show every request of the sign-in.
+        auto *requests = new RequestCounter(SupabaseService::instance().client().network());
+        signInFromStart(user, code, [requests] {
+            QTimer::singleShot(0, [requests] {
+                reportLoaded(*requests);
                 UiQuitEventLoop(0);
             });
         });
