@@ -318,6 +318,9 @@ TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].first, QStringLiteral("/shop/clients/detail"));
     EXPECT_EQ(opened[0].second.value<ShopCustomerModel>().customerId(), customer.id);
+    // Back on the list (a list under another screen builds no rows).
+    router.back();
+    ASSERT_TRUE(waitFor([&] { return router.currentScreen() == clients; }));
 
     // An offline customer owing 99.9 reads 100, as an app client's balance would.
     su(QStringLiteral("insert into offline_customers (id, shop_id, name) values"

@@ -122,7 +122,6 @@ void CustomerMessagesScreen::rebuild()
 {
     m_conversations = m_controller ? m_controller->conversations() : QList<MessageModel>();
     m_list->setRowCount(int(m_conversations.size()));
-    m_list->reload();
 }
 
 void CustomerMessagesScreen::open(const MessageModel &message)

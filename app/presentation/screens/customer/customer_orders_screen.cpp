@@ -133,7 +133,6 @@ void CustomerOrdersScreen::rebuildActive()
             m_active.append(order);
     }
     m_activeList->setRowCount(int(m_active.size()));
-    m_activeList->reload();
 }
 
 void CustomerOrdersScreen::setRange(const std::optional<DateRange> &range)
@@ -146,7 +145,6 @@ void CustomerOrdersScreen::rebuildHistory()
 {
     m_history = OrdersScreenParts::inRange(m_controller->orderHistory(), m_range);
     m_historyList->setRowCount(int(m_history.size()));
-    m_historyList->reload();
 }
 
 QWidget *CustomerOrdersScreen::buildActiveRow(int row)

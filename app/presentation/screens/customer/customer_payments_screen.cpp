@@ -118,7 +118,6 @@ void CustomerPaymentsScreen::rebuild()
             m_shown.append(proof);
     }
     m_list->setRowCount(int(m_shown.size()));
-    m_list->reload();
 }
 
 bool CustomerPaymentsScreen::modifiable(const PaymentProofModel &proof) const

@@ -205,7 +205,6 @@ void CustomerShopsScreen::rebuild()
     else
         m_body->setCurrentIndex(1);
     m_list->setRowCount(int(shops.size()));
-    m_list->reload();
 }
 
 CustomerShopCard *CustomerShopsScreen::cardOf(const QString &shopId) const

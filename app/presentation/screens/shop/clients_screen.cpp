@@ -326,7 +326,6 @@ void ShopClientsScreen::rebuildOffline()
             m_shownOffline.append(customer);
     }
     m_offlineList->setRowCount(int(m_shownOffline.size()));
-    m_offlineList->reload();
 }
 
 void ShopClientsScreen::rebuildRequests()

@@ -308,9 +308,8 @@ void ShopDebtsScreen::rebuild()
     m_totals[1]->setText(Fmt::money(repaid));
     m_lists[0]->setRowCount(int(m_outstanding.size()));
     m_lists[1]->setRowCount(int(m_settled.size()));
+    // Setting the count builds the rows again.
     m_lists[2]->setRowCount(int(m_repayments.size()));
-    for (kit::LazyList *list : m_lists)
-        list->reload();
 }
 
 QWidget *ShopDebtsScreen::buildCustomerRow(int tab, int row)

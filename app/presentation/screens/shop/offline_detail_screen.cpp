@@ -277,7 +277,6 @@ void ShopOfflineDetailScreen::refreshLedger()
     m_history->setCurrentIndex(m_loading ? 0 : 1);
     m_shown = _filteredLedger();
     m_list->setRowCount(int(m_shown.size()));
-    m_list->reload();
 }
 
 QWidget *ShopOfflineDetailScreen::buildLine(int row)

@@ -150,7 +150,6 @@ void RankingScreen::showPeriod()
 void RankingScreen::showList()
 {
     m_list->setRowCount(rowCount());
-    m_list->reload();
     m_area->setCurrentIndex(m_loading ? 0 : rowCount() == 0 ? 1 : 2);
 }
 

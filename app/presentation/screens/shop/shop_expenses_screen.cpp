@@ -123,7 +123,6 @@ void ShopExpensesScreen::rebuild()
     m_empty->setText(m_archived ? Texts::noArchivedExpenses(l) : Texts::noExpenses(l));
     m_listStack->setCurrentIndex(items.isEmpty() && !m_pages.readingFirst() ? 1 : 0);
     m_list->setRowCount(int(items.size()));
-    m_list->reload();
 }
 
 QWidget *ShopExpensesScreen::buildCard(int row)

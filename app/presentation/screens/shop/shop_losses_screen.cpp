@@ -227,7 +227,6 @@ void ShopLossesScreen::rebuild()
     m_lossesEmpty->setText(m_archived ? Texts::noArchivedLosses(l) : Texts::noLosses(l));
     m_lossesStack->setCurrentIndex(shown.isEmpty() && !m_lossPages.readingFirst() ? 1 : 0);
     m_lossesList->setRowCount(int(shown.size()));
-    m_lossesList->reload();
     rebuildExpired();
 }
 
@@ -246,7 +245,6 @@ void ShopLossesScreen::rebuildExpired()
     const int rows = int(m_pending.size() + m_expiryPages.rows().size());
     m_expiredStack->setCurrentIndex(rows == 0 && !m_expiryPages.readingFirst() ? 1 : 0);
     m_expiredList->setRowCount(rows);
-    m_expiredList->reload();
 }
 
 QWidget *ShopLossesScreen::lossRow(const LossModel &loss)

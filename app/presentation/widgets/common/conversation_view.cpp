@@ -149,7 +149,6 @@ void ConversationView::onFeedChanged(ConversationFeed::Change change, int row)
         break;
     }
     m_list->setRowCount(int(messages().size()));
-    m_list->reload();
     if (change != ConversationFeed::Change::Removed)
         scrollToBottom();
 }
