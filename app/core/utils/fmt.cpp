@@ -72,7 +72,7 @@ QString Fmt::qty(Decimal value)
 
 QString Fmt::withCurrency(const QString &amount)
 {
-    return Bidi::ltr(amount + QStringLiteral(" UM"));
+    return Bidi::ltr(amount + Bidi::amountUnit);
 }
 
 QString Fmt::badge(qint64 count)
