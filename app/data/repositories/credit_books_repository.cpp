@@ -250,13 +250,19 @@ QCoro::Task<PendingCreditRequests> CreditBooksRepository::myPendingCreditRequest
     for (const QJsonValue &value : response.data.toArray()) {
         const QJsonObject row = value.toObject();
         const QString shopId = row.value(u"shop_id"_s).toString();
-        const QString kind = row.value(u"kind"_s).toString();
-        if (kind.isEmpty() || kind == "open"_L1)
+        switch (CreditRequestModel::kindOf(row.value(u"kind"_s).toString())) {
+        case CreditRequestModel::Kind::Open:
             pending.opening.append(shopId);
-        else if (kind == "close"_L1)
+            break;
+        case CreditRequestModel::Kind::Close:
             pending.closing.append(shopId);
-        else if (kind == "offer"_L1)
+            break;
+        case CreditRequestModel::Kind::Offer:
             pending.offers.insert(shopId, CreditOfferModel::fromMap(row));
+            break;
+        case CreditRequestModel::Kind::Other:
+            break;
+        }
     }
     co_return pending;
 }
