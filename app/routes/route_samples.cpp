@@ -139,11 +139,11 @@ QCoro::Task<QVariant> RouteSamples::joinPreview()
 {
     // The seeded shop the demo customer has not joined.
     const QString code = QStringLiteral("KV-NORD-2929");
-    const std::optional<QJsonObject> preview = co_await CustomerController::to()->getShopPreview(code);
+    const std::optional<ShopPreviewModel> preview = co_await CustomerController::to()->getShopPreview(code);
     if (!preview)
         throw std::runtime_error("no shop has the seeded invitation code");
     co_return QVariant(QVariantMap{{QStringLiteral("code"), code},
-                                   {QStringLiteral("preview"), preview->toVariantMap()},
+                                   {QStringLiteral("preview"), QVariant::fromValue(*preview)},
                                    {QStringLiteral("isQr"), false}});
 }
 

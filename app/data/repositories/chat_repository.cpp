@@ -115,7 +115,7 @@ QCoro::Task<> ChatRepository::report(ChatReport report)
                             {u"reporter_role"_s, report.reporterRole},
                             {u"target_role"_s, report.targetRole},
                             {u"message_id"_s, messageId},
-                            {u"context_snapshot"_s, report.snapshot}})
+                            {u"context_snapshot"_s, report.snapshot.toJson()}})
         .execute();
 }
 

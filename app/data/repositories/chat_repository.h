@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/chat_snapshot.h"
 #include "data/models/message_model.h"
 #include "data/repositories/backend_values.h"
 #include "data/repositories/live_table.h"
@@ -42,7 +43,7 @@ struct ChatReport
     std::optional<QString> messageId;
     // The other side's id, naming the conversation when no message is reported.
     QString conversationWith;
-    QJsonObject snapshot;
+    ChatSnapshot snapshot;
 };
 
 // The chat's backend: the "messages" rows of a shop-customer pair, their read stamps, the live

@@ -74,7 +74,7 @@ TEST_F(JoinScreensTest, TheTypedCodeIsTrimmedAndUpperCasedAndBlankDoesNothing)
     const QVariantMap args = router.currentArgument().toMap();
     EXPECT_EQ(args.value(QStringLiteral("code")).toString(), northCode);
     EXPECT_FALSE(args.value(QStringLiteral("isQr")).toBool());
-    EXPECT_EQ(args.value(QStringLiteral("preview")).toMap().value(QStringLiteral("shop_name")).toString(),
+    EXPECT_EQ(args.value(QStringLiteral("preview")).value<ShopPreviewModel>().shopName(),
               QStringLiteral("Marché du Nord"));
 }
 
@@ -154,12 +154,12 @@ TEST_F(JoinScreensTest, ThePreviewShowsWhatItHasAndJoiningAgainCountsAsSuccess)
     backend.sql(QStringLiteral("update public.users set phone = null where username = 'demo_shop_nord'"));
     backend.sql(QStringLiteral("update public.shops set photo_url = null where invite_code = $1"),
                 {northCode});
-    const std::optional<QJsonObject> north = servicetest::await(customer()->getShopPreview(northCode));
+    const std::optional<ShopPreviewModel> north = servicetest::await(customer()->getShopPreview(northCode));
     ASSERT_TRUE(north.has_value());
     push(QStringLiteral("/customer/shops"));
-    push(
-        QStringLiteral("/customer/join/preview"),
-        QVariantMap{{QStringLiteral("code"), northCode}, {QStringLiteral("preview"), north->toVariantMap()}});
+    push(QStringLiteral("/customer/join/preview"),
+         QVariantMap{{QStringLiteral("code"), northCode},
+                     {QStringLiteral("preview"), QVariant::fromValue(*north)}});
     auto *preview = screen<JoinPreviewScreen>();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->phoneLabel(), nullptr);
@@ -177,7 +177,7 @@ TEST_F(JoinScreensTest, ThePreviewShowsWhatItHasAndJoiningAgainCountsAsSuccess)
     settle();
     push(QStringLiteral("/customer/join/preview"),
          QVariantMap{{QStringLiteral("code"), QStringLiteral("KV-ZZZZ-9999")},
-                     {QStringLiteral("preview"), north->toVariantMap()}});
+                     {QStringLiteral("preview"), QVariant::fromValue(*north)}});
     auto *stale = screen<JoinPreviewScreen>();
     ASSERT_NE(stale, nullptr);
     bars.clear();
@@ -194,7 +194,7 @@ TEST_F(JoinScreensTest, ThePreviewShowsWhatItHasAndJoiningAgainCountsAsSuccess)
     push(QStringLiteral("/customer/join"));
     push(QStringLiteral("/customer/join/preview"),
          QVariantMap{{QStringLiteral("code"), sud.inviteCode()},
-                     {QStringLiteral("preview"), north->toVariantMap()}});
+                     {QStringLiteral("preview"), QVariant::fromValue(*north)}});
     click(screen<JoinPreviewScreen>()->joinButton());
     ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
     EXPECT_EQ(lastBar(AppSnackbar::Kind::Success), QStringLiteral("Succès"));
@@ -266,11 +266,11 @@ TEST_F(JoinScreensTest, RendersInArabic)
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(join->scanButton()->text(), QStringLiteral("مسح QR"));
     shot(QStringLiteral("join_ar"));
-    const std::optional<QJsonObject> north = servicetest::await(customer()->getShopPreview(northCode));
+    const std::optional<ShopPreviewModel> north = servicetest::await(customer()->getShopPreview(northCode));
     ASSERT_TRUE(north.has_value());
-    push(
-        QStringLiteral("/customer/join/preview"),
-        QVariantMap{{QStringLiteral("code"), northCode}, {QStringLiteral("preview"), north->toVariantMap()}});
+    push(QStringLiteral("/customer/join/preview"),
+         QVariantMap{{QStringLiteral("code"), northCode},
+                     {QStringLiteral("preview"), QVariant::fromValue(*north)}});
     ASSERT_NE(screen<JoinPreviewScreen>(), nullptr);
     EXPECT_EQ(Bidi::strip(screen<JoinPreviewScreen>()->phoneLabel()->text()), QStringLiteral("+22236000014"));
     shot(QStringLiteral("join_preview_ar"));

@@ -261,12 +261,13 @@ TEST_F(CustomerChatTest, FirstLoadKeepsEarlierLiveRowsAndOnlyMatchingLiveRowsAre
     // A row that reaches the screen before the first load answered, and that the load does not
     // hold, stays: it was written after the load's read.
     ASSERT_FALSE(chat->isLoaded());
-    chat->onLiveRow(QJsonObject{{QStringLiteral("id"), QStringLiteral("early")},
-                                 {QStringLiteral("shop_id"), shopA.id},
-                                 {QStringLiteral("customer_id"), customer.id},
-                                 {QStringLiteral("sender_id"), shopA.id},
-                                 {QStringLiteral("content"), QStringLiteral("early")},
-                                 {QStringLiteral("created_at"), QStringLiteral("2026-01-01T10:00:00")}});
+    chat->onLiveRow(MessageModel::fromMap(
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("early")},
+                    {QStringLiteral("shop_id"), shopA.id},
+                    {QStringLiteral("customer_id"), customer.id},
+                    {QStringLiteral("sender_id"), shopA.id},
+                    {QStringLiteral("content"), QStringLiteral("early")},
+                    {QStringLiteral("created_at"), QStringLiteral("2026-01-01T10:00:00")}}));
     EXPECT_EQ(chat->messages().size(), 1);
     ASSERT_TRUE(chatReady(chat));
     const QString early = QStringLiteral("early");

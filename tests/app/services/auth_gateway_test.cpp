@@ -384,10 +384,10 @@ TEST_F(AuthGatewayTest, RatingsReportsFeedbackAndUploads)
     EXPECT_TRUE(refusal([&] {
                     await(social.rate(QStringLiteral("shop"), shopUser.id, 5));
                 }).startsWith(QStringLiteral("already_rated ")));
-    const QJsonObject rating = await(social.getRating(QStringLiteral("shop"), shopUser.id));
-    EXPECT_EQ(rating.value(QStringLiteral("avg")).toDouble(), 4.0);
-    EXPECT_EQ(rating.value(QStringLiteral("count")).toInt(), 1);
-    EXPECT_EQ(rating.value(QStringLiteral("mine")).toInt(), 4);
+    const RatingSummary rating = await(social.getRating(QStringLiteral("shop"), shopUser.id));
+    EXPECT_EQ(rating.average, 4.0_dec);
+    EXPECT_EQ(rating.count, 1);
+    EXPECT_EQ(rating.mine, 4);
 
     // Reports: the reporter is the caller whatever the row says.
     await(social.report({QStringLiteral("report_shop"), QStringLiteral("always_closed"), QString(),

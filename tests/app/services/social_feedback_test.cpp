@@ -101,8 +101,8 @@ TEST_F(SocialFeedbackTest, ReportRowsLeaveOptionalKeysOut)
 TEST_F(SocialFeedbackTest, Ratings)
 {
     backend.server.enqueue(ScriptedResponse::json(200, R"({"avg":4.5,"count":2,"mine":0})"));
-    const QJsonObject rating = await(social.getRating(QStringLiteral("shop"), QStringLiteral("s1")));
-    EXPECT_EQ(rating.value(QStringLiteral("avg")).toDouble(), 4.5);
+    const RatingSummary rating = await(social.getRating(QStringLiteral("shop"), QStringLiteral("s1")));
+    EXPECT_EQ(rating.average, 4.5_dec);
     EXPECT_EQ(backend.server.requests.last().path(), "/rest/v1/rpc/get_rating");
     EXPECT_EQ(sentObject(backend.server.requests.last()),
               (QJsonObject{{QStringLiteral("p_type"), QStringLiteral("shop")},

@@ -438,13 +438,12 @@ TEST_F(OrdersScreenTest, ReportOffersFakePaymentOnlyForItsOwnPendingOrderProof)
         EXPECT_EQ(OrderCard::reportReasonKeys(model), expected) << (model.id() == plain ? "plain" : "other");
     }
     const OrderModel first = controller->orders().first();
-    const QJsonObject fr = OrderCard::reportExtras(first, false);
-    EXPECT_EQ(fr.value(QStringLiteral("order_total")).toDouble(), 10.0);
-    EXPECT_EQ(fr.value(QStringLiteral("customer_name")).toString(), QStringLiteral("Ali"));
-    EXPECT_EQ(fr.value(QStringLiteral("_summary")).toString(),
-              QStringLiteral("Commande en attente de 10 UM par Ali"));
-    EXPECT_EQ(OrderCard::reportExtras(first, true).value(QStringLiteral("_summary")).toString(),
-              QStringLiteral("طلب معلّق بقيمة 10 UM من Ali"));
+    const ReportEvidence fr = OrderCard::reportExtras(first, false);
+    const QJsonObject snapshot = fr.snapshot().value_or(QJsonObject());
+    EXPECT_EQ(snapshot.value(QStringLiteral("order_total")).toDouble(), 10.0);
+    EXPECT_EQ(snapshot.value(QStringLiteral("customer_name")).toString(), QStringLiteral("Ali"));
+    EXPECT_EQ(fr.summary, QStringLiteral("Commande en attente de 10 UM par Ali"));
+    EXPECT_EQ(OrderCard::reportExtras(first, true).summary, QStringLiteral("طلب معلّق بقيمة 10 UM من Ali"));
 }
 
 } // namespace

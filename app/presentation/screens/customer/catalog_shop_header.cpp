@@ -52,7 +52,7 @@ QCoro::Task<> follow(QCoro::Task<QVariant> route)
 
 // The report's evidence: the fake products among the catalogue, or the genuine shop among the
 // customer's others; nothing for the other reasons.
-QCoro::Task<std::optional<QJsonObject>> collectEvidence(QString reason, QString language, QString shopId)
+QCoro::Task<std::optional<ReportEvidence>> collectEvidence(QString reason, QString language, QString shopId)
 {
     CustomerController *controller = CustomerController::to();
     if (reason == QLatin1String("fake_products"))
@@ -65,7 +65,7 @@ QCoro::Task<std::optional<QJsonObject>> collectEvidence(QString reason, QString 
         }
         co_return co_await pickImpersonatedShop(others);
     }
-    co_return QJsonObject();
+    co_return ReportEvidence();
 }
 
 } // namespace

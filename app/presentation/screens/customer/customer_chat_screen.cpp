@@ -151,14 +151,10 @@ QToolButton *CustomerChatScreen::makeFlag()
     return flag;
 }
 
-void CustomerChatScreen::onLiveRow(const QJsonObject &row)
+void CustomerChatScreen::onLiveRow(const MessageModel &message)
 {
     ChatChange change;
-    try {
-        change.message = MessageModel::fromMap(row);
-    } catch (const std::exception &) {
-        return;
-    }
+    change.message = message;
     change.id = change.message.id();
     m_view->feed()->apply(change);
 }

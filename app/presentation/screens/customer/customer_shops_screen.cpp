@@ -227,7 +227,7 @@ CustomerShopCard *CustomerShopsScreen::buildCard(int row)
             break;
         }
     }
-    const QMap<QString, QJsonObject> offers = m_controller->creditOffers();
+    const QMap<QString, CreditOfferModel> offers = m_controller->creditOffers();
     if (offers.contains(shop.id()))
         state.offer = offers.value(shop.id());
     state.requestPending = m_controller->pendingOpenCreditShopIds().contains(shop.id());

@@ -34,18 +34,6 @@ constexpr char16_t kPhoneIcon = 0xE0CD;
 constexpr char16_t kAddIcon = 0xE145;
 constexpr int kPhotoSize = 130;
 
-QString text(const QJsonObject &map, const char *key)
-{
-    const QJsonValue value = map.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
-}
-
-double number(const QJsonObject &map, const char *key)
-{
-    const QJsonValue value = map.value(QLatin1String(key));
-    return value.isDouble() ? value.toDouble() : 0;
-}
-
 QCoro::Task<> follow(QCoro::Task<QVariant> route)
 {
     co_await std::move(route);
@@ -59,7 +47,7 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
     setObjectName(QStringLiteral("JoinPreviewScreen"));
     const QVariantMap map = argument.toMap();
     m_code = map.value(QStringLiteral("code")).toString();
-    m_preview = QJsonObject::fromVariantMap(map.value(QStringLiteral("preview")).toMap());
+    m_preview = ShopPreviewModel::fromValue(map.value(QStringLiteral("preview")));
     m_isQr = map.value(QStringLiteral("isQr")).toBool();
 
     m_header = new BackHeader(QString(), {}, this);
@@ -93,7 +81,7 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
 
 void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
 {
-    const QString photoUrl = text(m_preview, "photo_url");
+    const QString photoUrl = m_preview.photoUrl().value_or(QString());
     if (!photoUrl.isEmpty()) {
         m_photo = new UserAvatar(photoUrl, kPhotoSize, MaterialIcon::storefront);
         m_photo->setObjectName(QStringLiteral("previewPhoto"));
@@ -110,7 +98,7 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
         card->addWidget(square, 0, Qt::AlignHCenter);
     }
 
-    m_name = new QLabel(text(m_preview, "shop_name"));
+    m_name = new QLabel(m_preview.shopName());
     m_name->setObjectName(QStringLiteral("previewName"));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
@@ -121,7 +109,7 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
     m_open = new QLabel;
     m_open->setObjectName(QStringLiteral("previewOpen"));
     m_open->setAlignment(Qt::AlignCenter);
-    const bool open = m_preview.value(QStringLiteral("is_open")).toBool(false);
+    const bool open = m_preview.isOpen();
     QColor pillFill = open ? AppTheme::success() : AppTheme::inkFaint();
     pillFill.setAlpha(38);
     const QColor pillInk = open ? AppTheme::textOnTint(AppTheme::success(), pillFill.alphaF()) : AppTheme::inkMuted();
@@ -133,7 +121,7 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
 
 void JoinPreviewScreen::buildDetails(QVBoxLayout *card)
 {
-    const QString phone = text(m_preview, "phone");
+    const QString phone = m_preview.phone().value_or(QString());
     if (!phone.isEmpty()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
@@ -157,8 +145,7 @@ void JoinPreviewScreen::buildDetails(QVBoxLayout *card)
         AppStyle::text(TextSize::label, AppTheme::inkMuted()));
     card->addWidget(m_customers);
 
-    m_stars = new StarRow(number(m_preview, "rating"), 22, int(std::trunc(number(m_preview, "rating_count"))),
-                          true);
+    m_stars = new StarRow(m_preview.rating().toDouble(), 22, m_preview.ratingCount(), true);
     m_stars->setObjectName(QStringLiteral("previewStars"));
     card->addWidget(m_stars, 0, Qt::AlignHCenter);
 }
@@ -200,10 +187,9 @@ void JoinPreviewScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     m_header->setTitle(Texts::joinShop(l));
-    const bool open = m_preview.value(QStringLiteral("is_open")).toBool(false);
+    const bool open = m_preview.isOpen();
     m_open->setText(open ? Texts::open(l) : Texts::closed(l));
-    const qint64 customers = qint64(std::trunc(number(m_preview, "customer_count")));
-    m_customers->setText(QString::number(customers) + u' ' + Texts::myCustomers(l));
+    m_customers->setText(QString::number(m_preview.customerCount()) + u' ' + Texts::myCustomers(l));
     m_join->setText(Texts::joinNow(l));
     refreshButton();
 }

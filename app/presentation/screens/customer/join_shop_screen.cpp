@@ -139,7 +139,7 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
         co_return;
     controller->error = std::nullopt;
     controller->isLoading = true;
-    std::optional<QJsonObject> preview;
+    std::optional<ShopPreviewModel> preview;
     try {
         preview = co_await controller->getShopPreview(normalized);
     } catch (const std::exception &e) {
@@ -158,23 +158,19 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
         controller->error = Failure::refused(Refusal::InvalidCode);
         co_return;
     }
-    const QJsonValue id = preview->value(QStringLiteral("id"));
-    if (id.isString()) {
-        for (const ShopModel &shop : controller->myShops()) {
-            if (shop.id() == id.toString()) {
-                controller->error = Failure::refused(Refusal::AlreadyJoined);
-                co_return;
-            }
+    for (const ShopModel &shop : controller->myShops()) {
+        if (shop.id() == preview->id()) {
+            controller->error = Failure::refused(Refusal::AlreadyJoined);
+            co_return;
         }
     }
-    kit::spawn(
-        [](QCoro::Task<QVariant> route) -> QCoro::Task<> {
-            co_await std::move(route);
-        }(kit::Router::instance().toNamed(QStringLiteral("/customer/join/preview"),
-                                          QVariantMap{{QStringLiteral("code"), normalized},
-                                                      {QStringLiteral("preview"), preview->toVariantMap()},
-                                                      {QStringLiteral("isQr"), isQr}})),
-        "join preview route");
+    kit::spawn([](QCoro::Task<QVariant> route)
+                   -> QCoro::Task<> { co_await std::move(route); }(kit::Router::instance().toNamed(
+                       QStringLiteral("/customer/join/preview"),
+                       QVariantMap{{QStringLiteral("code"), normalized},
+                                   {QStringLiteral("preview"), QVariant::fromValue(*preview)},
+                                   {QStringLiteral("isQr"), isQr}})),
+               "join preview route");
 }
 
 QCoro::Task<> JoinShopScreen::_scan()

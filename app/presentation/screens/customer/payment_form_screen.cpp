@@ -346,35 +346,23 @@ PaymentScreen::~PaymentScreen() = default;
 
 QVariant PaymentScreen::saveState() const
 {
-    QVariantMap state;
-    if (const std::optional<QString> &order = m_submission->placedOrder())
-        state.insert(QStringLiteral("placedOrder"), *order);
-    state.insert(QStringLiteral("recordedPart"), m_submission->recordedPart().toString());
-    if (m_receipt)
-        state.insert(QStringLiteral("receipt"), *m_receipt);
-    if (m_bank)
-        state.insert(QStringLiteral("bank"), *m_bank);
-    return state;
+    return QVariant::fromValue(
+        KeptState{m_submission->placedOrder(), m_submission->recordedPart(), m_receipt, m_bank});
 }
 
 void PaymentScreen::restoreState(const QVariant &state)
 {
-    const QVariantMap saved = state.toMap();
-    std::optional<QString> placedOrder;
-    if (const QVariant order = saved.value(QStringLiteral("placedOrder")); order.isValid())
-        placedOrder = order.toString();
-    m_submission->restore(
-        placedOrder,
-        Decimal::parse(saved.value(QStringLiteral("recordedPart")).toString()).value_or(Decimal()));
-    if (const QVariant receipt = saved.value(QStringLiteral("receipt")); receipt.isValid()) {
-        m_receipt = receipt.toString();
+    const KeptState saved = state.value<KeptState>();
+    m_submission->restore(saved.placedOrder, saved.recordedPart);
+    if (saved.receipt) {
+        m_receipt = saved.receipt;
         m_receiptBox->setFile(*m_receipt);
     }
-    if (const QVariant bank = saved.value(QStringLiteral("bank")); bank.isValid()) {
-        m_bank = bank.toString();
+    if (saved.bank) {
+        m_bank = saved.bank;
         refreshBanks();
     }
-    m_waitingNotice->setVisible(placedOrder.has_value());
+    m_waitingNotice->setVisible(saved.placedOrder.has_value());
 }
 
 const QStringList &PaymentScreen::bankKeys()

@@ -10,7 +10,6 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <optional>
@@ -83,6 +82,15 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 private:
+    // What the screen keeps while its route is rebuilt.
+    struct KeptState
+    {
+        std::optional<QString> placedOrder;
+        Decimal recordedPart;
+        std::optional<QString> receipt;
+        std::optional<QString> bank;
+    };
+
     bool isOrder() const { return m_request.isOrder(); }
     bool isEdit() const { return m_proofId.has_value(); }
     bool partialPayment() const { return isOrder() && m_creditAvailable && m_partial; }

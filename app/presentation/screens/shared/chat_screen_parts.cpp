@@ -16,7 +16,6 @@
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
-#include <QJsonValue>
 #include <QPlainTextEdit>
 #include <QVariant>
 
@@ -170,14 +169,10 @@ QCoro::Task<> ChatScreenParts::sendImage()
     }
 }
 
-QJsonObject ChatScreenParts::snapshot(const std::optional<QString> &messageId) const
+ChatSnapshot ChatScreenParts::snapshot(const std::optional<QString> &messageId) const
 {
-    const bool customer = isCustomer(m_options.side);
-    return {{QStringLiteral("kind"), QStringLiteral("chat")},
-            {customer ? QStringLiteral("shop_id") : QStringLiteral("customer_id"), otherId()},
-            {customer ? QStringLiteral("shop_name") : QStringLiteral("customer_name"), m_options.otherName},
-            {QStringLiteral("reported_message_id"), messageId ? QJsonValue(*messageId) : QJsonValue()},
-            {QStringLiteral("messages"), m_view->snapshotRows()}};
+    return {isCustomer(m_options.side), otherId(),         m_options.otherName, messageId,
+            m_options.shopId,           m_view->messages()};
 }
 
 QCoro::Task<> ChatScreenParts::reportChat(std::optional<QString> messageId)

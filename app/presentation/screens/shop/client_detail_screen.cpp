@@ -487,7 +487,7 @@ QCoro::Task<> ShopClientDetailScreen::_loadLog()
             co_return;
         m_balance = LedgerBalance::of(debts).balance();
         refreshBalance();
-        const QList<QVariantMap> logs = co_await controller->getCustomerLogs(id);
+        const QList<BookEventModel> logs = co_await controller->getCustomerLogs(id);
         if (!self || !controller)
             co_return;
         const QList<PaymentProofModel> proofs = co_await controller->getCustomerPayments(id);

@@ -334,7 +334,7 @@ void ShopClientsScreen::rebuildRequests()
         delete item->widget();
         delete item;
     }
-    for (const QVariantMap &request : m_controller->creditRequests()) {
+    for (const CreditRequestModel &request : m_controller->creditRequests()) {
         auto *tile = new PendingRequestTile(request);
         const QString customerId = tile->customerId();
         connect(tile, &PendingRequestTile::tapped, this, [this, customerId] { openRequest(customerId); });

@@ -10,7 +10,6 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <optional>

@@ -5,7 +5,6 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
-#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -24,7 +23,6 @@
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -277,7 +275,7 @@ QCoro::Task<> LossFormDialog::save()
             reason = typed;
     }
     const QUuid key = m_requestKey.forDraft(
-        QJsonArray{m_product->id(), reason, date().toString(Qt::ISODate), JsonReader::toJson(quantity)});
+        QStringList{m_product->id(), reason, date().toString(Qt::ISODate), quantity.toString()});
     co_await runSave([product = *m_product, reason, day = QDateTime(date(), QTime(12, 0)), quantity, key] {
         return ShopController::to()->recordLoss(product.id(), reason, day, quantity, key);
     });

@@ -5,7 +5,6 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
-#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -29,7 +28,6 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -421,17 +419,17 @@ QStringList OrderCard::reportReasonKeys(const OrderModel &order)
     return keys;
 }
 
-QJsonObject OrderCard::reportExtras(const OrderModel &order, bool arabic)
+ReportEvidence OrderCard::reportExtras(const OrderModel &order, bool arabic)
 {
-    QJsonObject extras{{QStringLiteral("order_total"), JsonReader::toJson(order.total())}};
+    ReportEvidence extras;
+    extras.orderTotal = order.total();
     const QString name = order.customerName().value_or(QString());
     if (!name.isEmpty())
-        extras.insert(QStringLiteral("customer_name"), name);
+        extras.customerName = name;
     // Sent to the backend: without isolates.
     const QString total = Bidi::strip(Fmt::wholeMoney(order.total()));
-    extras.insert(QStringLiteral("_summary"),
-                  Texts::pendingOrderSummary.pick(arabic).arg(
-                      total, name.isEmpty() ? Texts::summaryACustomer.pick(arabic) : name));
+    extras.summary = Texts::pendingOrderSummary.pick(arabic).arg(
+        total, name.isEmpty() ? Texts::summaryACustomer.pick(arabic) : name);
     return extras;
 }
 
@@ -447,7 +445,7 @@ QCoro::Task<> OrderCard::_reportOrder()
     const bool arabic = !l.isFrench();
     ReportSheet::Options options;
     options.orderId = order.id();
-    options.collectExtras = [order, arabic](QString) -> QCoro::Task<std::optional<QJsonObject>> {
+    options.collectExtras = [order, arabic](QString) -> QCoro::Task<std::optional<ReportEvidence>> {
         co_return reportExtras(order, arabic);
     };
     std::optional<QString> target;

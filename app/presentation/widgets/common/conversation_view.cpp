@@ -10,7 +10,6 @@
 #include "kit/spawn.h"
 #include "kit/tween.h"
 
-#include <QJsonObject>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -111,20 +110,6 @@ ConversationView::~ConversationView()
 int ConversationView::imageCount() const
 {
     return int(std::count_if(messages().begin(), messages().end(), carriesImage));
-}
-
-QJsonArray ConversationView::snapshotRows() const
-{
-    QJsonArray rows;
-    for (const MessageModel &message : messages()) {
-        const bool byShop = message.senderId() == m_options.shopId;
-        rows.append(QJsonObject{
-            {QStringLiteral("date"), message.createdAt().toString(Qt::ISODateWithMs)},
-            {QStringLiteral("sender"), byShop ? QStringLiteral("shop") : QStringLiteral("customer")},
-            {QStringLiteral("content"), message.content() ? QJsonValue(*message.content()) : QJsonValue()},
-            {QStringLiteral("has_image"), carriesImage(message)}});
-    }
-    return rows;
 }
 
 void ConversationView::setReadOnly(bool readOnly)

@@ -26,15 +26,15 @@ constexpr char16_t kRadioOff = 0xE836;
 
 } // namespace
 
-QCoro::Task<std::optional<QJsonObject>> pickImpersonatedShop(QList<ShopChoice> shops)
+QCoro::Task<std::optional<ReportEvidence>> pickImpersonatedShop(QList<ShopChoice> shops)
 {
     auto *sheet = new ImpersonatedShopSheet(std::move(shops));
     kit::SheetOptions options;
     options.maxHeightRatio = 0.7;
     const QVariant answer = co_await kit::Overlay::instance().bottomSheet(sheet, options);
-    if (answer.metaType() != QMetaType::fromType<QJsonObject>())
+    if (answer.metaType() != QMetaType::fromType<ReportEvidence>())
         co_return std::nullopt;
-    co_return answer.value<QJsonObject>();
+    co_return answer.value<ReportEvidence>();
 }
 
 ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *parent)
@@ -136,7 +136,7 @@ void ImpersonatedShopSheet::buildConfirm(QVBoxLayout *layout)
     m_confirm = new AppButton(
         Texts::confirm.pick(m_arabic),
         [this] {
-            if (const std::optional<QJsonObject> result = evidence())
+            if (const std::optional<ReportEvidence> result = evidence())
                 kit::Overlay::close(this, QVariant::fromValue(*result));
         },
         this);
@@ -167,21 +167,26 @@ void ImpersonatedShopSheet::refresh()
     }
 }
 
-std::optional<QJsonObject> ImpersonatedShopSheet::evidence() const
+std::optional<ReportEvidence> ImpersonatedShopSheet::evidence() const
 {
     if (m_chosen) {
         for (const ShopChoice &shop : m_shops) {
             if (shop.id != *m_chosen)
                 continue;
             const QString lead = Texts::impersonatedShopLead.pick(m_arabic);
-            return QJsonObject{{u"impersonated_shop_id"_s, shop.id},
-                               {u"impersonated_shop_name"_s, shop.name},
-                               {u"_summary"_s, lead + shop.name}};
+            ReportEvidence evidence;
+            evidence.summary = lead + shop.name;
+            evidence.impersonatedShopId = shop.id;
+            evidence.impersonatedShopName = shop.name;
+            return evidence;
         }
     }
     const QString code = m_code->text().trimmed().toUpper();
     if (code.isEmpty())
         return std::nullopt;
     const QString lead = Texts::impersonatedShopCodeLead.pick(m_arabic);
-    return QJsonObject{{u"impersonated_shop_code"_s, code}, {u"_summary"_s, lead + code}};
+    ReportEvidence evidence;
+    evidence.summary = lead + code;
+    evidence.impersonatedShopCode = code;
+    return evidence;
 }

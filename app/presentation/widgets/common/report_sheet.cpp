@@ -121,22 +121,21 @@ QCoro::Task<> ReportSheet::send()
             co_return;
         }
     }
-    QJsonObject extras;
+    ReportEvidence extras;
     if (m_options.collectExtras) {
         const CollectExtras collect = m_options.collectExtras;
-        const std::optional<QJsonObject> collected = co_await collect(reason);
+        const std::optional<ReportEvidence> collected = co_await collect(reason);
         if (!self || !collected)
             co_return;
         extras = *collected;
     }
-    const QString summary = extras.take(u"_summary"_s).toString();
+    const QString summary = extras.summary;
 
     SocialService::Report report;
     report.context = m_context;
     report.reason = reason;
     report.details = detailsText(summary, details);
-    if (!extras.isEmpty())
-        report.contextSnapshot = extras;
+    report.contextSnapshot = extras.snapshot();
     report.orderId = m_options.orderId;
     report.paymentId = m_options.paymentId;
     report.targetUserId = m_targetUserId;
