@@ -114,8 +114,7 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
     m_name->setObjectName(QStringLiteral("previewName"));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
-    m_name->setStyleSheet(
-        AppStyle::text(TextSize::titleLarge, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_name, TextSize::titleLarge, TextWeight::bold, TextTone::ink);
     card->addWidget(m_name);
 
     m_open = new QLabel;
@@ -153,8 +152,7 @@ void JoinPreviewScreen::buildDetails(QVBoxLayout *card)
     m_customers = new QLabel;
     m_customers->setObjectName(QStringLiteral("previewCustomers"));
     m_customers->setAlignment(Qt::AlignCenter);
-    m_customers->setStyleSheet(
-        AppStyle::text(TextSize::label, AppTheme::inkMuted()));
+    AppStyle::setText(m_customers, TextSize::label, TextTone::inkMuted);
     card->addWidget(m_customers);
 
     m_stars = new StarRow(number(m_preview, "rating"), 22, int(std::trunc(number(m_preview, "rating_count"))),

@@ -40,8 +40,7 @@ PendingRequestTile::PendingRequestTile(const QVariantMap &request, QWidget *pare
     texts->setSpacing(0);
     auto *name = new QLabel(user.value(QStringLiteral("name")).toString());
     name->setObjectName(QStringLiteral("requestName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
     texts->addWidget(name);
     auto *kind = new QLabel(kindText());
     kind->setObjectName(QStringLiteral("requestKind"));
