@@ -65,8 +65,7 @@ QFrame *card(char16_t icon, QLabel **caption, QWidget *parent)
     auto *frame = new QFrame(parent);
     frame->setObjectName(u"banCard"_s);
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(u"#banCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
-        css(AppTheme::surface()), css(AppTheme::outline())));
+    AppStyle::setBox(frame, BoxFill::surface, 14, BoxBorder::outline);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
@@ -76,7 +75,7 @@ QFrame *card(char16_t icon, QLabel **caption, QWidget *parent)
     iconLabel->setPixmap(MaterialIcon::pixmap(icon, 18, AppTheme::inkMuted()));
     header->addWidget(iconLabel);
     *caption = new QLabel(frame);
-    (*caption)->setStyleSheet(AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::inkMuted()));
+    AppStyle::setText(*caption, TextSize::note, TextWeight::medium, TextTone::inkMuted);
     header->addWidget(*caption, 1);
     layout->addLayout(header);
     return frame;
@@ -198,7 +197,7 @@ void BanScreen::buildHeading(QWidget *content, QVBoxLayout *column)
     m_title->setObjectName(u"banTitle"_s);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_title, TextSize::title, TextWeight::bold, TextTone::ink);
     column->addWidget(m_title);
     column->addSpacing(8);
 
@@ -230,7 +229,7 @@ void BanScreen::buildTimeCard(QWidget *content, QVBoxLayout *column)
     m_timeLeft->setObjectName(u"banTimeLeft"_s);
     m_timeLeft->setLayoutDirection(Qt::LeftToRight);
     m_timeLeft->setAlignment(Qt::AlignCenter);
-    m_timeLeft->setStyleSheet(AppStyle::text(TextSize::hero, TextWeight::bold, AppTheme::error()));
+    AppStyle::setText(m_timeLeft, TextSize::hero, TextWeight::bold, TextTone::error);
     time->layout()->addWidget(m_timeLeft);
     m_timeCard = time;
     column->addWidget(time);

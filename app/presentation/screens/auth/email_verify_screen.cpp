@@ -219,7 +219,7 @@ void EmailVerifyScreen::buildOnboardingFooter(QWidget *content, QVBoxLayout *col
     m_logoutButton->setObjectName(u"emailLogoutButton"_s);
     m_logoutButton->setProperty("variant", "text");
     m_logoutButton->setIcon(MaterialIcon::icon(kLogoutIcon, 20, AppTheme::error(), AppTheme::inkFaint()));
-    m_logoutButton->setStyleSheet(u"color: %1;"_s.arg(AppTheme::error().name()));
+    AppStyle::setTextTone(m_logoutButton, TextTone::error);
     connect(m_logoutButton, &QPushButton::clicked, this, [this] {
         if (m_auth)
             kit::spawn(m_auth->logout(), "logout");

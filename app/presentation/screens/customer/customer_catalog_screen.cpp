@@ -67,7 +67,7 @@ QToolButton *barButton(const QString &name, char16_t icon)
     button->setIconSize(QSize(24, 24));
     button->setCursor(Qt::PointingHandCursor);
     button->setIcon(MaterialIcon::icon(icon, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    button->setProperty("variant", QStringLiteral("icon"));
     return button;
 }
 
@@ -83,9 +83,7 @@ CustomerCatalogScreen::CustomerCatalogScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("CustomerCatalogScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CustomerCatalogScreen, #CustomerCatalogScreen QAbstractScrollArea,"
-                                 " #CustomerCatalogScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::lists);
     m_language = AccountLanguage::code();
 
     QWidget *actions = buildActions();
@@ -222,7 +220,7 @@ QWidget *CustomerCatalogScreen::buildRow(int row)
         empty->setObjectName(QStringLiteral("catalogEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(160);
-        empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+        AppStyle::setText(empty, TextSize::label, TextTone::inkFaint);
         return empty;
     }
     auto *cells = new GridRow;

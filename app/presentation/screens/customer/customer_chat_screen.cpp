@@ -32,8 +32,7 @@ QWidget *makeReadOnlyNotice()
 {
     auto *notice = new QFrame;
     notice->setObjectName(QStringLiteral("chatReadOnlyNotice"));
-    notice->setStyleSheet(QStringLiteral("#chatReadOnlyNotice { background: %1; border-top: 1px solid %2; }")
-                              .arg(AppTheme::fieldFill().name(), AppTheme::outline().name()));
+    AppStyle::setBox(notice, BoxFill::fieldFill, 0, BoxBorder::outlineTop);
     auto *row = new QHBoxLayout(notice);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);
@@ -44,7 +43,7 @@ QWidget *makeReadOnlyNotice()
     auto *text = new QLabel(Texts::chatEndedWithShop(AppLocalizations::current()));
     text->setObjectName(QStringLiteral("chatReadOnlyText"));
     text->setWordWrap(true);
-    text->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
+    AppStyle::setText(text, TextSize::body, TextTone::inkMuted);
     row->addWidget(text, 1);
     return notice;
 }

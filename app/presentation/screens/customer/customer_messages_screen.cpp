@@ -40,8 +40,7 @@ public:
     {
         setObjectName(QStringLiteral("conversationLine"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#conversationLine { background: %1; border-radius: 12px; }")
-                          .arg(AppTheme::white().name()));
+        AppStyle::setBox(this, BoxFill::white, 12);
     }
 
 protected:
@@ -67,7 +66,7 @@ QWidget *emptyState()
     column->addWidget(icon);
     auto *text = new QLabel(Texts::messages(AppLocalizations::current()));
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkFaint()));
+    AppStyle::setText(text, TextSize::lead, TextTone::inkFaint);
     column->addWidget(text);
     column->addStretch(1);
     return box;
@@ -80,9 +79,7 @@ CustomerMessagesScreen::CustomerMessagesScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("CustomerMessagesScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CustomerMessagesScreen, #CustomerMessagesScreen QAbstractScrollArea,"
-                                 " #CustomerMessagesScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
     auto *header =
         new BackHeader(Texts::messages(l), {new HelpMark(QStringLiteral("customer_messages"), 20)});
@@ -153,12 +150,12 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     texts->setSpacing(2);
     auto *title = new QLabel(shop ? shop->shopName() : QString());
     title->setObjectName(QStringLiteral("conversationTitle"));
-    title->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::label, TextWeight::bold, TextTone::ink);
     texts->addWidget(title);
     auto *subtitle = new QLabel;
     subtitle->setObjectName(QStringLiteral("conversationSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(subtitle, TextSize::note, TextTone::inkMuted);
     // One line, cut with an ellipsis.
     const QString full = subtitleOf(message).simplified();
     QFont font = subtitle->font();
@@ -171,7 +168,7 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     layout->addLayout(texts, 1);
     auto *time = new QLabel(CustomerChatBubble::timeText(message.createdAt()));
     time->setObjectName(QStringLiteral("conversationTime"));
-    time->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(time, TextSize::small, TextTone::inkFaint);
     layout->addWidget(time, 0, Qt::AlignTop);
     return line;
 }

@@ -42,8 +42,7 @@ QWidget *titleBar(const QString &title, const QString &topic)
     row->setContentsMargins(16, 0, 12, 0);
     auto *label = new QLabel(title);
     label->setObjectName(QStringLiteral("screenTitle"));
-    label->setStyleSheet(
-        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::title, TextWeight::bold, TextTone::ink);
     row->addWidget(label, 1);
     row->addWidget(new HelpMark(topic, 20));
     return bar;

@@ -98,9 +98,7 @@ CustomerShopCard::CustomerShopCard(State state, QWidget *parent) : QFrame(parent
     setObjectName(QStringLiteral("customerShopCard"));
     setProperty("shopId", m_state.shop.id());
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QFrame#customerShopCard { background: %1; border-radius: 16px;"
-                                 " border: 1px solid %2; }")
-                      .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(this, BoxFill::white, 16, BoxBorder::outline);
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
@@ -185,7 +183,7 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
     const AppLocalizations &l = AppLocalizations::current();
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::outline().name()));
+    divider->setProperty("variant", QStringLiteral("divider"));
     column->addWidget(divider);
 
     const Decimal owed = balance();
@@ -250,8 +248,7 @@ QWidget *CustomerShopCard::buildOfferBanner()
     const CreditOfferModel offer = *m_state.offer;
     auto *banner = new QFrame;
     banner->setObjectName(QStringLiteral("creditOfferBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#creditOfferBanner { background: %1; border-radius: 12px; }")
-                              .arg(AppTheme::creditOfferFill().name()));
+    AppStyle::setBox(banner, BoxFill::creditOffer, 12);
     auto *column = new QVBoxLayout(banner);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);

@@ -114,7 +114,7 @@ CustomerShopLogScreen::CustomerShopLogScreen(QString shopId, QString shopName, Q
     m_empty = new QLabel(Texts::noDebts(l));
     m_empty->setObjectName(QStringLiteral("shopLogEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(m_empty, TextSize::label, TextTone::inkFaint);
     m_content = new QStackedWidget;
     m_content->addWidget(listPage);
     m_content->addWidget(m_empty);

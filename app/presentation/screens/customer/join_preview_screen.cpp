@@ -102,8 +102,7 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
     m_name->setObjectName(QStringLiteral("previewName"));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
-    m_name->setStyleSheet(
-        AppStyle::text(TextSize::titleLarge, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_name, TextSize::titleLarge, TextWeight::bold, TextTone::ink);
     card->addWidget(m_name);
 
     m_open = new QLabel;
@@ -141,8 +140,7 @@ void JoinPreviewScreen::buildDetails(QVBoxLayout *card)
     m_customers = new QLabel;
     m_customers->setObjectName(QStringLiteral("previewCustomers"));
     m_customers->setAlignment(Qt::AlignCenter);
-    m_customers->setStyleSheet(
-        AppStyle::text(TextSize::label, AppTheme::inkMuted()));
+    AppStyle::setText(m_customers, TextSize::label, TextTone::inkMuted);
     card->addWidget(m_customers);
 
     m_stars = new StarRow(m_preview.rating().toDouble(), 22, m_preview.ratingCount(), true);

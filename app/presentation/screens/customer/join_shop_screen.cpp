@@ -39,7 +39,7 @@ QFrame *dividerLine()
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::outline().name()));
+    line->setProperty("variant", QStringLiteral("divider"));
     return line;
 }
 
@@ -70,7 +70,7 @@ JoinShopScreen::JoinShopScreen(QWidget *parent) : QWidget(parent), m_controller(
     orRow->setSpacing(12);
     orRow->addWidget(dividerLine(), 1);
     auto *orText = new QLabel(QStringLiteral("OR"));
-    orText->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkFaint()));
+    AppStyle::setText(orText, TextSize::note, TextTone::inkFaint);
     orRow->addWidget(orText);
     orRow->addWidget(dividerLine(), 1);
     form->addLayout(orRow);
@@ -92,7 +92,7 @@ JoinShopScreen::JoinShopScreen(QWidget *parent) : QWidget(parent), m_controller(
     m_message->setObjectName(QStringLiteral("joinMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::error()));
+    AppStyle::setText(m_message, TextSize::body, TextTone::error);
     form->addWidget(m_message);
     form->addStretch(1);
 

@@ -15,6 +15,7 @@
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -52,22 +53,14 @@ constexpr char16_t kCopy = 0xE14D;
 QLabel *sectionLabel(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::label, TextWeight::bold, TextTone::ink);
     return label;
 }
 
 QPushButton *chip(const QString &name, const QString &text)
 {
-    auto *button = new QPushButton(text);
+    QPushButton *button = ChipRow::optionChip(text);
     button->setObjectName(name);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 16px; padding: 6px 16px; %6 }"
-                       " QPushButton:checked { background: %4; border-color: %5; font-weight: 700; }")
-            .arg(AppTheme::white().name(), AppTheme::ink().name(), AppTheme::outline().name(),
-                 AppTheme::accent().name(), AppTheme::accentStrong().name(), AppStyle::font(TextSize::body)));
     return button;
 }
 
@@ -83,9 +76,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
 {
     setObjectName(QStringLiteral("PaymentScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#PaymentScreen, #PaymentScreen QScrollArea,"
-                                 " #PaymentScreen QScrollArea > QWidget > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::scrolled);
     m_shopId = m_request.shopId;
     m_proofId = m_request.proofId;
     m_amount = m_request.amount;
@@ -175,17 +166,15 @@ QWidget *PaymentScreen::buildSummary(const AppLocalizations &l)
 {
     auto *summary = new QFrame;
     summary->setObjectName(QStringLiteral("paymentSummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#paymentSummary { background: %1; border: 1px solid %2;"
-                                          " border-radius: 12px; }")
-                               .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(summary, BoxFill::white, 12, BoxBorder::outline);
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(16, 14, 16, 14);
     m_summaryLabel = new QLabel(isOrder() ? Texts::totalSum(l) : Texts::pay(l));
-    m_summaryLabel->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkMuted()));
+    AppStyle::setText(m_summaryLabel, TextSize::lead, TextTone::inkMuted);
     // The amount as it will be recorded, the same the amount field is filled with.
     m_summaryAmount = new QLabel(Fmt::exactMoney(m_amount));
     m_summaryAmount->setObjectName(QStringLiteral("paymentSummaryAmount"));
-    m_summaryAmount->setStyleSheet(AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::success()));
+    AppStyle::setText(m_summaryAmount, TextSize::title, TextWeight::bold, TextTone::success);
     summaryRow->addWidget(m_summaryLabel);
     summaryRow->addStretch(1);
     summaryRow->addWidget(m_summaryAmount);
@@ -255,14 +244,14 @@ QWidget *PaymentScreen::buildNumberPanel(const AppLocalizations &l)
     panelTexts->setSpacing(4);
     auto *panelCaption = new QLabel(Texts::shopNumberForBank(l));
     panelCaption->setWordWrap(true);
-    panelCaption->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    AppStyle::setText(panelCaption, TextSize::small, TextTone::inkMuted);
     m_number = new QLabel;
     m_number->setObjectName(QStringLiteral("paymentNumber"));
     m_number->setLayoutDirection(Qt::LeftToRight);
     // Read left to right, yet under the caption on the start side.
     m_number->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
                            Qt::AlignAbsolute | Qt::AlignVCenter);
-    m_number->setStyleSheet(AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_number, TextSize::heading, TextWeight::bold, TextTone::ink);
     for (QLabel *label : {panelCaption, m_number}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         panelTexts->addWidget(label);
@@ -317,7 +306,7 @@ void PaymentScreen::buildAmountFields(QVBoxLayout *column, const AppLocalization
     m_rest = new QLabel;
     m_rest->setObjectName(QStringLiteral("paymentRest"));
     m_rest->setWordWrap(true);
-    m_rest->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::warning()));
+    AppStyle::setText(m_rest, TextSize::note, TextTone::warning);
     column->addWidget(m_rest);
 }
 

@@ -182,7 +182,7 @@ OrderDetailsCard *OrderDetailsSections::lines(const OrderModel &order, const QSt
     }
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
+    divider->setProperty("variant", QStringLiteral("divider"));
     card->column()->addWidget(divider);
     card->column()->addWidget(row({label(Texts::totalSum(l10n), 16, 700, AppTheme::success()), nullptr,
                                    label(Fmt::wholeMoney(order.total()), 16, 700, AppTheme::success())}));

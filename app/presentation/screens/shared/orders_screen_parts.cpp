@@ -31,7 +31,7 @@ QLabel *OrdersScreenParts::emptyLabel()
     auto *label = new QLabel(Texts::noOrders(AppLocalizations::current()));
     label->setObjectName(QStringLiteral("ordersEmpty"));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(label, TextSize::label, TextTone::inkFaint);
     return label;
 }
 

@@ -96,7 +96,7 @@ QToolButton *barAction(const QString &name, char16_t glyph, const QString &toolt
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
     button->setIcon(MaterialIcon::icon(glyph, 22, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    button->setProperty("variant", QStringLiteral("icon"));
     return button;
 }
 
@@ -215,8 +215,7 @@ QFrame *ShopClientDetailScreen::buildCloseBanner(const AppLocalizations &l)
 {
     m_banner = new QFrame;
     m_banner->setObjectName(QStringLiteral("closeBanner"));
-    m_banner->setStyleSheet(QStringLiteral("#closeBanner { background: %1; border-radius: 12px; }")
-                                .arg(AppTheme::closeRequestBackground().name()));
+    AppStyle::setBox(m_banner, BoxFill::closeRequest, 12);
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 8, 12, 8);
     auto *bannerIcon = new QLabel;

@@ -37,8 +37,7 @@ PendingRequestTile::PendingRequestTile(const CreditRequestModel &request, QWidge
     texts->setSpacing(0);
     auto *name = new QLabel(request.customerName().value_or(QString()));
     name->setObjectName(QStringLiteral("requestName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
     texts->addWidget(name);
     auto *kind = new QLabel(kindText());
     kind->setObjectName(QStringLiteral("requestKind"));

@@ -18,6 +18,7 @@
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
@@ -73,27 +74,13 @@ QLineEdit *searchField(const QString &name)
     return field;
 }
 
-QToolButton *iconButton(const QString &name, char16_t glyph, const QString &tooltip)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(name);
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setFixedSize(40, 40);
-    button->setIconSize(QSize(24, 24));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(MaterialIcon::icon(glyph, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    return button;
-}
-
 QLabel *centredText(const QString &name, const QString &text)
 {
     auto *label = new QLabel(text);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(label, TextSize::label, TextTone::inkFaint);
     return label;
 }
 
@@ -115,9 +102,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopClientsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopClientsScreen, #ShopClientsScreen QAbstractScrollArea,"
-                                 " #ShopClientsScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setPage(this, PageFill::white, PageParts::lists);
     // The new-client dot goes as soon as the list is opened, loaded or not.
     m_controller->newClientFlag = false;
     const AppLocalizations &l = AppLocalizations::current();
@@ -204,7 +189,9 @@ QWidget *ShopClientsScreen::buildAppTab(const AppLocalizations &l)
     m_appSearch = searchField(QStringLiteral("clientsSearch"));
     appTools->addWidget(m_appSearch, 1);
     appTools->addWidget(new HelpMark(QStringLiteral("shop_scan_customer"), 20));
-    m_scan = iconButton(QStringLiteral("clientsScan"), kQrScanner, Texts::scanCustomerCode(l));
+    m_scan = new IconButton(kQrScanner, 24, AppTheme::ink(), QStringLiteral("clientsScan"));
+    m_scan->setFixedSize(40, 40);
+    m_scan->setToolTip(Texts::scanCustomerCode(l));
     connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanClient(), "client scan"); });
     appTools->addWidget(m_scan);
     appColumn->addLayout(appTools);
@@ -247,7 +234,9 @@ QWidget *ShopClientsScreen::buildOfflineTab(const AppLocalizations &l)
     offlineTools->setSpacing(4);
     m_offlineSearch = searchField(QStringLiteral("offlineSearch"));
     offlineTools->addWidget(m_offlineSearch, 1);
-    m_add = iconButton(QStringLiteral("offlineAdd"), kPersonAdd, Texts::addCustomer(l));
+    m_add = new IconButton(kPersonAdd, 24, AppTheme::ink(), QStringLiteral("offlineAdd"));
+    m_add->setFixedSize(40, 40);
+    m_add->setToolTip(Texts::addCustomer(l));
     connect(m_add, &QToolButton::clicked, this,
             [this] { kit::spawn(_addOffline(), "add offline customer"); });
     offlineTools->addWidget(m_add);

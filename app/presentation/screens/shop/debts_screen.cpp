@@ -62,9 +62,7 @@ public:
     {
         setObjectName(QStringLiteral("debtCard"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#debtCard { background: %1; border-radius: %2px; }")
-                          .arg(AppTheme::white().name())
-                          .arg(AppTheme::cardRadius));
+        AppStyle::setBox(this, BoxFill::white, 16);
         const AppLocalizations &l = AppLocalizations::current();
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(12, 10, 12, 10);
@@ -138,9 +136,7 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     }
     setObjectName(QStringLiteral("ShopDebtsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopDebtsScreen, #ShopDebtsScreen QAbstractScrollArea,"
-                                 " #ShopDebtsScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setPage(this, PageFill::white, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
     BackHeader *header =
         ShopBackButton::header(Texts::debts(l), {new HelpMark(QStringLiteral("shop_debts"), 20)});

@@ -145,7 +145,7 @@ LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral
     m_help = new QLabel;
     m_help->setObjectName(QStringLiteral("lossQuantityHelp"));
     m_help->setWordWrap(true);
-    m_help->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(m_help, TextSize::small, TextTone::inkFaint);
     content->addWidget(m_help);
 
     content->addWidget(caption(Texts::lossReason(l)));
@@ -202,9 +202,7 @@ QCoro::Task<> LossFormDialog::pickProduct()
     const QString language = interfaceLanguage();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("lossProductSheet"));
-    card->setStyleSheet(QStringLiteral("#lossProductSheet { background: %1; border-top-left-radius: 20px;"
-                                       " border-top-right-radius: 20px; }")
-                            .arg(AppTheme::white().name()));
+    AppStyle::setBox(card, BoxFill::white, 20, BoxBorder::none, BoxCorners::top);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);

@@ -45,7 +45,7 @@ QWidget *makeReadOnlyNotice()
     text->setObjectName(QStringLiteral("chatReadOnlyText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(text, TextSize::note, TextTone::inkMuted);
     row->addWidget(text, 1);
     row->addStretch(1);
     return bar;
@@ -143,7 +143,7 @@ QToolButton *ShopChatScreen::makeFlag()
     flag->setIconSize(QSize(22, 22));
     flag->setCursor(Qt::PointingHandCursor);
     flag->setIcon(MaterialIcon::icon(kFlag, 22, AppTheme::error(), AppTheme::outline()));
-    flag->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    flag->setProperty("variant", QStringLiteral("icon"));
     connect(flag, &QToolButton::clicked, this, [this] { kit::spawn(m_parts->reportChat(), "chat report"); });
     return flag;
 }

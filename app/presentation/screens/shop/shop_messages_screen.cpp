@@ -63,7 +63,7 @@ QWidget *emptyView(const QString &text)
     column->addWidget(icon);
     auto *label = new QLabel(text);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkFaint()));
+    AppStyle::setText(label, TextSize::lead, TextTone::inkFaint);
     column->addWidget(label);
     column->addStretch(1);
     return view;
@@ -77,9 +77,7 @@ ShopMessagesScreen::ShopMessagesScreen(const QVariant &, QWidget *parent)
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopMessagesScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopMessagesScreen, #ShopMessagesScreen QAbstractScrollArea,"
-                                 " #ShopMessagesScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setPage(this, PageFill::white, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
     const QString title = Texts::messages(l);
     m_header = ShopBackButton::header(title, {new HelpMark(QStringLiteral("shop_messages"), 20)});
@@ -152,9 +150,7 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     auto *tile = new ConversationTile(
         {{QStringLiteral("customer_id"), message.customerId()}, {QStringLiteral("customer_name"), name}});
     tile->setObjectName(QStringLiteral("conversationTile"));
-    tile->setStyleSheet(QStringLiteral("QFrame#conversationTile { background: %1; border: 1px solid %2;"
-                                       " border-radius: 12px; }")
-                            .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(tile, BoxFill::white, 12, BoxBorder::outline);
     auto *rowLayout = new QHBoxLayout(tile);
     rowLayout->setContentsMargins(12, 12, 12, 12);
     rowLayout->setSpacing(12);
@@ -163,10 +159,10 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     texts->setSpacing(2);
     auto *title = new QLabel(name);
     title->setObjectName(QStringLiteral("conversationTitle"));
-    title->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::label, TextWeight::bold, TextTone::ink);
     auto *preview = new QLabel;
     preview->setObjectName(QStringLiteral("conversationPreview"));
-    preview->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(preview, TextSize::note, TextTone::inkMuted);
     preview->setMinimumWidth(1);
     const QString text = previewOf(message);
     preview->setProperty("fullText", text);
@@ -176,7 +172,7 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     rowLayout->addLayout(texts, 1);
     auto *time = new QLabel(clockTime(message.createdAt()));
     time->setObjectName(QStringLiteral("conversationTime"));
-    time->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(time, TextSize::small, TextTone::inkFaint);
     rowLayout->addWidget(time, 0, Qt::AlignTop);
     return tile;
 }

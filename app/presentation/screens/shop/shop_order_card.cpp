@@ -105,7 +105,7 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
     m_age = new QLabel;
     m_age->setObjectName(QStringLiteral("orderAge"));
     m_age->setAlignment(OrderCardParts::startAligned());
-    m_age->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(m_age, TextSize::small, TextTone::inkFaint);
     who->addWidget(m_age);
     top->addLayout(who, 1);
     column->addLayout(top);
@@ -277,7 +277,7 @@ QHBoxLayout *OrderCard::_pendingRow(const AppLocalizations &l)
     report->setIconSize(QSize(22, 22));
     report->setAutoRaise(true);
     report->setCursor(Qt::PointingHandCursor);
-    report->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    report->setProperty("variant", QStringLiteral("icon"));
     connect(report, &QToolButton::clicked, this, [this] { kit::spawn(_reportOrder(), "order report"); });
     row->addWidget(report);
     QPushButton *reject = actionButton(QStringLiteral("orderReject"), Texts::refuseOrder(l));
@@ -318,7 +318,7 @@ QPushButton *OrderCard::_returnButton()
     button->setProperty("variant", "text");
     button->setIcon(MaterialIcon::icon(kReturn, 18, AppTheme::error(), AppTheme::inkFaint()));
     button->setIconSize(QSize(18, 18));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::error().name()));
+    AppStyle::setTextTone(button, TextTone::error);
     connect(button, &QPushButton::clicked, this, [this] { kit::spawn(_returnDialog(), "order return"); });
     return button;
 }

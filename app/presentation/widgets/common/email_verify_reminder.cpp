@@ -63,7 +63,7 @@ EmailVerifyReminder::EmailVerifyReminder(QWidget *parent)
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setIcon(MaterialIcon::icon(kCloseIcon, 16, AppTheme::inkFaint(), AppTheme::inkFaint()));
     m_close->setIconSize(QSize(16, 16));
-    m_close->setStyleSheet(u"QToolButton { border: none; background: transparent; }"_s);
+    m_close->setProperty("variant", QStringLiteral("icon"));
     connect(m_close, &QToolButton::clicked, this, [this] {
         closedFlag = true;
         rebuild();

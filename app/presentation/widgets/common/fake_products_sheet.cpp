@@ -45,14 +45,13 @@ FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString langu
 {
     setObjectName(u"fakeProductsSheet"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"QWidget#fakeProductsSheet { background: %1; border-top-left-radius: 20px;"
-                  " border-top-right-radius: 20px; }"_s.arg(AppTheme::white().name()));
+    AppStyle::setBox(this, BoxFill::white, 20, BoxBorder::none, BoxCorners::top);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 18, 16, 16);
     layout->setSpacing(0);
     auto *title = new QLabel(Texts::chooseFakeProducts.pick(m_arabic), this);
     title->setWordWrap(true);
-    title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::lead, TextWeight::bold, TextTone::ink);
     layout->addWidget(title);
     layout->addSpacing(10);
 

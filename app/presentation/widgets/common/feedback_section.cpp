@@ -42,7 +42,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
 
     auto *title = new QLabel(Texts::reportOrSuggestion(), this);
     title->setObjectName(QStringLiteral("feedbackTitle"));
-    title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::lead, TextWeight::medium, TextTone::ink);
     layout->addWidget(title);
     layout->addSpacing(12);
 
@@ -70,7 +70,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
     form->addWidget(m_message);
     m_counter = new QLabel(m_form);
     m_counter->setObjectName(QStringLiteral("feedbackCounter"));
-    m_counter->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(m_counter, TextSize::small, TextTone::inkFaint);
     form->addWidget(m_counter, 0, Qt::AlignTrailing);
     form->addSpacing(10);
 

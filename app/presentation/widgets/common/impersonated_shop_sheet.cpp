@@ -61,12 +61,12 @@ void ImpersonatedShopSheet::buildHeader(QVBoxLayout *layout)
 {
     auto *title = new QLabel(Texts::whichShopIsImpersonated.pick(m_arabic), this);
     title->setWordWrap(true);
-    title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::lead, TextWeight::bold, TextTone::ink);
     layout->addWidget(title);
     layout->addSpacing(6);
     auto *hint = new QLabel(Texts::impersonatedShopHint.pick(m_arabic), this);
     hint->setWordWrap(true);
-    hint->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(hint, TextSize::note, TextTone::inkMuted);
     layout->addWidget(hint);
     layout->addSpacing(10);
 }
@@ -109,7 +109,7 @@ QPushButton *ImpersonatedShopSheet::buildShopRow(int index, QWidget *list)
     line->addWidget(mark);
     auto *name = new QLabel(row->fontMetrics().elidedText(m_shops.at(index).name, Qt::ElideRight, 380), row);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    name->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextTone::ink);
     line->addWidget(name, 1);
     connect(row, &QPushButton::clicked, this, [this, index] { choose(index); });
     return row;

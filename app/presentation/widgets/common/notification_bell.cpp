@@ -31,7 +31,7 @@ NotificationBell::NotificationBell(QWidget *parent) : QToolButton(parent)
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(24, 24));
     setIcon(MaterialIcon::icon(kBell, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    setProperty("variant", QStringLiteral("icon"));
     connect(this, &QToolButton::clicked, this, [] { kit::spawn(openNotifications(), "notifications"); });
     NotificationController::to()->items.subscribe(this, [this] { refresh(); });
     refresh();

@@ -39,8 +39,7 @@ ReportSheet::ReportSheet(QList<ReportReason> reasons, QString context, std::opti
 {
     setObjectName(u"reportSheet"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"QWidget#reportSheet { background: %1; border-top-left-radius: 20px;"
-                  " border-top-right-radius: 20px; }"_s.arg(AppTheme::white().name()));
+    AppStyle::setBox(this, BoxFill::white, 20, BoxBorder::none, BoxCorners::top);
     if (!m_reasonList.isEmpty())
         m_reasonKey = m_reasonList.first().key;
 
@@ -49,11 +48,11 @@ ReportSheet::ReportSheet(QList<ReportReason> reasons, QString context, std::opti
     layout->setSpacing(0);
     auto *title = new QLabel(text(Texts::report), this);
     title->setObjectName(u"reportTitle"_s);
-    title->setStyleSheet(AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::heading, TextWeight::bold, TextTone::ink);
     layout->addWidget(title);
     layout->addSpacing(14);
     auto *label = new QLabel(text(Texts::reportReasonLabel), this);
-    label->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::body, TextWeight::medium, TextTone::ink);
     layout->addWidget(label);
     layout->addSpacing(6);
 
