@@ -23,6 +23,7 @@
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/after_first_frame.h"
 #include "kit/clock.h"
@@ -340,10 +341,10 @@ void ShopDashboardScreen::buildClientCards(const AppLocalizations &l)
         grid->addCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
         grid->addCard(kCheckCircle, Texts::settledCustomerCount(l),
                       opener(QStringLiteral("/shop/debts"),
-                             QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}})),
+                             QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}))),
         grid->addCard(kHourglass, Texts::awaitingApproval(l),
                       opener(QStringLiteral("/shop/debts"),
-                             QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}})),
+                             QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}))),
     };
     m_column->addWidget(grid);
 }
