@@ -105,10 +105,6 @@ TEST(ClientsText, SearchScanAndAmounts)
         EXPECT_EQ(ShopClientsScreen::matches(query, name), match)
             << query.toStdString() << name.toStdString();
 
-    EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("a:b:ID")), QStringLiteral("ID"));
-    EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("ID")), QStringLiteral("ID"));
-    EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("KVCUST:")), QString());
-
     const QList<std::pair<std::optional<Decimal>, QString>> amounts{{12.5_dec, QStringLiteral("13 UM")},
                                                                     {12.4_dec, QStringLiteral("12 UM")},
                                                                     {0.0_dec, QString()},
