@@ -41,7 +41,8 @@ int main(int argc, char **argv)
         const QString shop = count == 50 ? small.id : big.id;
         auto opened = bench::openScreen(
             [&] {
-                return std::make_unique<CustomerChatScreen>(QVariant::fromValue(CustomerChatArgs{shop, QString()}));
+                return std::make_unique<CustomerChatScreen>(
+                    QVariant::fromValue(CustomerChatArgs{shop, QString()}));
             },
             [](const CustomerChatScreen &screen) { return screen.isLoaded(); });
         if (!opened.ready) {

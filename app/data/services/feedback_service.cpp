@@ -31,7 +31,8 @@ QCoro::Task<int> FeedbackService::countLastDay(QString userId)
 QCoro::Task<> FeedbackService::submit(QString message, QString userId, UserRole userType,
                                       std::optional<QString> image)
 {
-    QJsonObject row{{u"user_id"_s, userId}, {u"user_type"_s, userRoleName(userType)}, {u"message"_s, message}};
+    QJsonObject row{
+        {u"user_id"_s, userId}, {u"user_type"_s, userRoleName(userType)}, {u"message"_s, message}};
     if (image) {
         const QString address = co_await m_storage.uploadFeedbackImage(*image, userId);
         row.insert(u"image_url"_s, address);

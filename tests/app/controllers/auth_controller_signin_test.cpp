@@ -465,8 +465,8 @@ TEST_F(AuthControllerTest, RegistrationStoresThePhotoOrGoesOnWithout)
     // Without a pending PIN nothing is sent.
     const int before = requests();
     controller->pendingUsername = QStringLiteral("late_user");
-    await(controller->registerAccount(QStringLiteral("Late"), std::nullopt, std::nullopt,
-                                      UserRole::Customer, std::nullopt, std::nullopt));
+    await(controller->registerAccount(QStringLiteral("Late"), std::nullopt, std::nullopt, UserRole::Customer,
+                                      std::nullopt, std::nullopt));
     EXPECT_EQ(requests(), before);
     EXPECT_FALSE(controller->currentUser());
 }
@@ -601,8 +601,8 @@ TEST_F(AuthControllerTest, EveryWayIntoASessionEndsAlike)
     controller->pendingPin = kPin;
     controller->staffMode = true;
     const int before = requests(QStringLiteral("/rest/v1/users"));
-    await(controller->registerAccount(QStringLiteral("Amina"), std::nullopt, std::nullopt,
-                                      UserRole::Customer, std::nullopt, std::nullopt));
+    await(controller->registerAccount(QStringLiteral("Amina"), std::nullopt, std::nullopt, UserRole::Customer,
+                                      std::nullopt, std::nullopt));
     ASSERT_TRUE(controller->currentUser()) << controller->errorText().toStdString();
     EXPECT_FALSE(controller->staffMode());
     EXPECT_EQ(secure->items.value(QStringLiteral("auth_username")), QStringLiteral("way_in_new"));

@@ -301,7 +301,8 @@ TEST_F(CatalogScreenTest, TheBadgeCountsLinesAndTheReportNamesTheShop)
     EXPECT_EQ(catalog->chatButton()->toolTip(), QStringLiteral("Démarrer la conversation"));
     click(catalog->chatButton());
     ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/messages/chat"); }));
-    EXPECT_EQ(router.currentArgument().value<CustomerChatArgs>(), (CustomerChatArgs{m_shop.id(), m_shop.shopName()}));
+    EXPECT_EQ(router.currentArgument().value<CustomerChatArgs>(),
+              (CustomerChatArgs{m_shop.id(), m_shop.shopName()}));
     router.back();
     settle();
 

@@ -158,9 +158,8 @@ TEST_F(JoinScreensTest, ThePreviewShowsWhatItHasAndJoiningAgainCountsAsSuccess)
     const std::optional<QJsonObject> north = servicetest::await(customer()->getShopPreview(northCode));
     ASSERT_TRUE(north.has_value());
     push(QStringLiteral("/customer/shops"));
-    push(
-        QStringLiteral("/customer/join/preview"),
-        QVariant::fromValue(JoinPreviewArgs{northCode, *north, false}));
+    push(QStringLiteral("/customer/join/preview"),
+         QVariant::fromValue(JoinPreviewArgs{northCode, *north, false}));
     auto *preview = screen<JoinPreviewScreen>();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->phoneLabel(), nullptr);
@@ -267,9 +266,8 @@ TEST_F(JoinScreensTest, RendersInArabic)
     shot(QStringLiteral("join_ar"));
     const std::optional<QJsonObject> north = servicetest::await(customer()->getShopPreview(northCode));
     ASSERT_TRUE(north.has_value());
-    push(
-        QStringLiteral("/customer/join/preview"),
-        QVariant::fromValue(JoinPreviewArgs{northCode, *north, false}));
+    push(QStringLiteral("/customer/join/preview"),
+         QVariant::fromValue(JoinPreviewArgs{northCode, *north, false}));
     ASSERT_NE(screen<JoinPreviewScreen>(), nullptr);
     EXPECT_EQ(Bidi::strip(screen<JoinPreviewScreen>()->phoneLabel()->text()), QStringLiteral("+22236000014"));
     shot(QStringLiteral("join_preview_ar"));

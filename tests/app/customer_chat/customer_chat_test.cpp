@@ -122,8 +122,7 @@ protected:
 
     CustomerChatScreen *openChat(const QString &shopId, const QString &name = QStringLiteral("Alpha"))
     {
-        push(QStringLiteral("/customer/messages/chat"),
-             QVariant::fromValue(CustomerChatArgs{shopId, name}));
+        push(QStringLiteral("/customer/messages/chat"), QVariant::fromValue(CustomerChatArgs{shopId, name}));
         EXPECT_TRUE(routeIs(QStringLiteral("/customer/messages/chat")));
         return screen<CustomerChatScreen>();
     }

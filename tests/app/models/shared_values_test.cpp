@@ -42,9 +42,9 @@ TEST(CustomerCodeText, OnlyATextWithThePrefixNamesACustomer)
 
 TEST(BankTable, TheBanksInTheirOrderWithTheirNames)
 {
-    EXPECT_EQ(Banks::keys(), (QStringList{QStringLiteral("sedad"), QStringLiteral("bankily"),
-                                          QStringLiteral("masrafi"), QStringLiteral("bimbank"),
-                                          QStringLiteral("click")}));
+    EXPECT_EQ(Banks::keys(),
+              (QStringList{QStringLiteral("sedad"), QStringLiteral("bankily"), QStringLiteral("masrafi"),
+                           QStringLiteral("bimbank"), QStringLiteral("click")}));
     const struct
     {
         QString key;
@@ -86,10 +86,8 @@ TEST(UserRoleText, TheTwoRolesAndAnythingElse)
         UserRole read;
     } rows[] = {{"shop", UserRole::Shop}, {"customer", UserRole::Customer}, {"admin", UserRole::Customer}};
     for (const auto &c : rows) {
-        const UserModel user = UserModel::fromMap(QJsonObject{{"id", "u1"},
-                                                              {"role", c.role},
-                                                              {"name", "Sara"},
-                                                              {"created_at", "2026-01-01T00:00:00Z"}});
+        const UserModel user = UserModel::fromMap(QJsonObject{
+            {"id", "u1"}, {"role", c.role}, {"name", "Sara"}, {"created_at", "2026-01-01T00:00:00Z"}});
         EXPECT_EQ(user.role(), c.read) << c.role;
         EXPECT_EQ(user.isShop(), c.read == UserRole::Shop) << c.role;
     }

@@ -24,8 +24,8 @@ PaymentRequest order(const char *amount, const char *creditRemaining)
 
 TEST(PaymentChecks, TheFirstFailingCheckIsTheRefusal)
 {
-    const PaymentRequest debt = PaymentRequest::debtRepayment(QStringLiteral("s1"), QStringLiteral("Alpha"),
-                                                              dec("12.5"));
+    const PaymentRequest debt =
+        PaymentRequest::debtRepayment(QStringLiteral("s1"), QStringLiteral("Alpha"), dec("12.5"));
     const PaymentRequest cash = order("100", "50");
     PaymentRequest correction = debt;
     correction.proofId = QStringLiteral("p1");
@@ -43,20 +43,31 @@ TEST(PaymentChecks, TheFirstFailingCheckIsTheRefusal)
         {"no bank before anything else", debt, {std::nullopt, "", std::nullopt, Decimal(), false}, R::NoBank},
         {"no sender", debt, {bank, "  ", receipt, dec("12.5"), false}, R::NoSender},
         {"a sender with letters", debt, {bank, "46a0", receipt, dec("12.5"), false}, R::SenderNotDigits},
-        {"Arabic-Indic digits are digits", debt, {bank, QStringLiteral("\u0664\u0666"), receipt, dec("1"), false},
+        {"Arabic-Indic digits are digits",
+         debt,
+         {bank, QStringLiteral("\u0664\u0666"), receipt, dec("1"), false},
          std::nullopt},
         {"no receipt for a new proof", debt, {bank, "4600", std::nullopt, dec("12.5"), false}, R::NoReceipt},
-        {"a correction keeps its receipt", correction, {bank, "4600", std::nullopt, dec("12.5"), false},
+        {"a correction keeps its receipt",
+         correction,
+         {bank, "4600", std::nullopt, dec("12.5"), false},
          std::nullopt},
         {"no amount", debt, {bank, "4600", receipt, Decimal(), false}, R::NoAmount},
         {"a negative amount", debt, {bank, "4600", receipt, dec("-1"), false}, R::NoAmount},
         {"a repayment above the debt", debt, {bank, "4600", receipt, dec("12.51"), false}, R::AboveDebt},
-        {"an order paid in full above its total", cash, {bank, "4600", receipt, dec("150"), false},
+        {"an order paid in full above its total",
+         cash,
+         {bank, "4600", receipt, dec("150"), false},
          std::nullopt},
         {"a part equal to the total", cash, {bank, "4600", receipt, dec("100"), true}, R::PartNotBelowTotal},
-        {"a part leaving more than the credit left", cash, {bank, "4600", receipt, dec("40.75"), true},
+        {"a part leaving more than the credit left",
+         cash,
+         {bank, "4600", receipt, dec("40.75"), true},
          R::AboveCredit},
-        {"a part leaving the credit left exactly", cash, {bank, "4600", receipt, dec("50"), true}, std::nullopt},
+        {"a part leaving the credit left exactly",
+         cash,
+         {bank, "4600", receipt, dec("50"), true},
+         std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PaymentSubmission::firstRefusal(c.request, c.values), c.refusal) << c.what;

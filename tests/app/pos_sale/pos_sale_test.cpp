@@ -321,14 +321,17 @@ TEST(PosSaleTest, ThePaymentIsCheckedAgainstTheBuyersBookInOrder)
 {
     // One line of 100 (a product that may go on credit unless `banned`); the buyer's book as given.
     const QDateTime now(QDate(2026, 3, 10), QTime(10, 0));
-    const QJsonObject open{{"credit_enabled", true}, {"credit_limit", 1000}, {"debt_balance", 850}}; // 150 left
-    const QJsonObject tight{{"credit_enabled", true}, {"credit_limit", 1000}, {"debt_balance", 950}}; // 50 left
+    const QJsonObject open{
+        {"credit_enabled", true}, {"credit_limit", 1000}, {"debt_balance", 850}}; // 150 left
+    const QJsonObject tight{
+        {"credit_enabled", true}, {"credit_limit", 1000}, {"debt_balance", 950}}; // 50 left
     const QJsonObject closed{{"credit_limit", 1000}};
     // An offline customer's book: its limit is what is left (no balance in these rows).
     const QJsonObject offlineOpen{{"credit_limit", 1000}};
     const QJsonObject offlineTight{{"credit_limit", 50}};
     const QJsonObject offlineClosed{{"credit_enabled", false}, {"credit_limit", 1000}};
-    const QJsonObject expired{{"credit_enabled", true}, {"credit_limit", 1000}, {"credit_expiry", "2026-03-10T00:00:00"}};
+    const QJsonObject expired{
+        {"credit_enabled", true}, {"credit_limit", 1000}, {"credit_expiry", "2026-03-10T00:00:00"}};
     using B = PosSale::CreditBlock;
     const struct
     {
@@ -345,31 +348,32 @@ TEST(PosSaleTest, ThePaymentIsCheckedAgainstTheBuyersBookInOrder)
     } cases[] = {
         {"cash is never blocked", closed, false, true, SalePayment::Cash, "", B::None, SalePayment::Cash, "0",
          B::None},
-        {"on credit within the book", open, false, false, SalePayment::Debt, "", B::None, SalePayment::Debt, "100",
-         B::None},
-        {"on credit, an offline customer", offlineOpen, true, false, SalePayment::Debt, "", B::None, SalePayment::Debt,
+        {"on credit within the book", open, false, false, SalePayment::Debt, "", B::None, SalePayment::Debt,
          "100", B::None},
-        {"a part within the book", tight, false, false, SalePayment::Part, "60", B::None, SalePayment::Part, "40",
-         B::None},
+        {"on credit, an offline customer", offlineOpen, true, false, SalePayment::Debt, "", B::None,
+         SalePayment::Debt, "100", B::None},
+        {"a part within the book", tight, false, false, SalePayment::Part, "60", B::None, SalePayment::Part,
+         "40", B::None},
         {"a product not for credit comes first", closed, false, true, SalePayment::Debt, "", B::DebtBanned,
          SalePayment::Debt, "0", B::NoBook},
-        {"no book", closed, false, false, SalePayment::Debt, "", B::NoBook, SalePayment::Debt, "0", B::NoBook},
-        {"no book, offline", offlineClosed, true, false, SalePayment::Part, "20", B::NoBook, SalePayment::Part, "0",
+        {"no book", closed, false, false, SalePayment::Debt, "", B::NoBook, SalePayment::Debt, "0",
          B::NoBook},
+        {"no book, offline", offlineClosed, true, false, SalePayment::Part, "20", B::NoBook,
+         SalePayment::Part, "0", B::NoBook},
         {"an expired book", expired, false, false, SalePayment::Debt, "", B::Expired, SalePayment::Debt, "0",
          B::Expired},
-        {"a part with no cash", open, false, false, SalePayment::Part, "", B::NoPartLeft, SalePayment::Part, "0",
-         B::None},
-        {"a part paying it all", open, false, false, SalePayment::Part, "100", B::NoPartLeft, SalePayment::Part,
+        {"a part with no cash", open, false, false, SalePayment::Part, "", B::NoPartLeft, SalePayment::Part,
          "0", B::None},
+        {"a part paying it all", open, false, false, SalePayment::Part, "100", B::NoPartLeft,
+         SalePayment::Part, "0", B::None},
         {"a part with unreadable cash", open, false, false, SalePayment::Part, "1..2", B::NoPartLeft,
          SalePayment::Part, "0", B::None},
         {"on credit above what is left", tight, false, false, SalePayment::Debt, "", B::OverLimit,
          SalePayment::Debt, "100", B::OverLimit},
         {"a part above what is left", offlineTight, true, false, SalePayment::Part, "49.99", B::OverLimit,
          SalePayment::Part, "50.01", B::OverLimit},
-        {"a part equal to what is left", tight, false, false, SalePayment::Part, "50", B::None, SalePayment::Part,
-         "50", B::None},
+        {"a part equal to what is left", tight, false, false, SalePayment::Part, "50", B::None,
+         SalePayment::Part, "50", B::None},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

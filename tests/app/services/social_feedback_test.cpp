@@ -134,8 +134,7 @@ TEST_F(SocialFeedbackTest, FeedbackKeysAndAFailedUpload)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("png");
     file.close();
-    await(
-        feedback.submit(QStringLiteral("see this"), QStringLiteral("me"), UserRole::Customer, shot));
+    await(feedback.submit(QStringLiteral("see this"), QStringLiteral("me"), UserRole::Customer, shot));
     const auto &requests = backend.server.requests;
     ASSERT_GE(requests.size(), 2);
     EXPECT_TRUE(
@@ -153,9 +152,8 @@ TEST_F(SocialFeedbackTest, FeedbackKeysAndAFailedUpload)
         return ScriptedResponse::json(201, {});
     };
     const int before = int(requests.size());
-    EXPECT_THROW(
-        await(feedback.submit(QStringLiteral("x"), QStringLiteral("me"), UserRole::Shop, shot)),
-        supabase::StorageException);
+    EXPECT_THROW(await(feedback.submit(QStringLiteral("x"), QStringLiteral("me"), UserRole::Shop, shot)),
+                 supabase::StorageException);
     EXPECT_EQ(requests.size(), before + 1);
     EXPECT_TRUE(requests.last().path().startsWith("/storage/"));
 }

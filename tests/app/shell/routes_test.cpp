@@ -173,11 +173,13 @@ TEST(RouteArguments, ReadFromANotificationsDataOnlyWithTheirTypes)
               (OrdersArgs{true, QStringLiteral("o-1")}));
     EXPECT_EQ(OrdersArgs::fromData({{"openHistory", "yes"}}), std::nullopt);
     EXPECT_EQ(OrdersArgs::fromData({{"highlightOrderId", 3}}), std::nullopt);
-    EXPECT_EQ(ShopChatArgs::fromData({{"customer_id", "c-1"}}), (ShopChatArgs{QStringLiteral("c-1"), QString()}));
+    EXPECT_EQ(ShopChatArgs::fromData({{"customer_id", "c-1"}}),
+              (ShopChatArgs{QStringLiteral("c-1"), QString()}));
     EXPECT_EQ(ShopChatArgs::fromData({{"customer_id", "c-1"}, {"customer_name", "Ali"}}),
               (ShopChatArgs{QStringLiteral("c-1"), QStringLiteral("Ali")}));
     EXPECT_EQ(ShopChatArgs::fromData({{"customer_name", "Ali"}}), std::nullopt);
-    EXPECT_EQ(ShopChatArgs::fromData({{"customer_id", "c-1"}, {"customer_name", QJsonValue()}}), std::nullopt);
+    EXPECT_EQ(ShopChatArgs::fromData({{"customer_id", "c-1"}, {"customer_name", QJsonValue()}}),
+              std::nullopt);
     EXPECT_EQ(CustomerChatArgs::fromData({{"shop_id", "s-1"}, {"shop_name", "Souk"}}),
               (CustomerChatArgs{QStringLiteral("s-1"), QStringLiteral("Souk")}));
     EXPECT_EQ(CustomerChatArgs::fromData({{"shop_id", 5}}), std::nullopt);
@@ -187,8 +189,9 @@ TEST(RouteArguments, ReadFromANotificationsDataOnlyWithTheirTypes)
     EXPECT_EQ(DebtsArgs::fromData({{"tab", 1}}), std::nullopt);
     EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}, {"preview", preview}}),
               (JoinPreviewArgs{QStringLiteral("KV-AAAA-1111"), preview, false}));
-    EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}, {"preview", preview}, {"isQr", true}})->isQr,
-              true);
+    EXPECT_EQ(
+        JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}, {"preview", preview}, {"isQr", true}})->isQr,
+        true);
     EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}}), std::nullopt);
     EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}, {"preview", "Souk"}}), std::nullopt);
     EXPECT_EQ(EmailVerifyArgs::fromData({{"purpose", "verify"}}),
@@ -208,14 +211,25 @@ TEST(RouteArguments, ANotificationOpensARouteOnlyForItsRoleWithItsArgument)
         QJsonObject data;
         std::optional<QVariant> argument;
     } cases[] = {
-        {"a route without argument takes none", "/shop/clients", UserRole::Shop, {{"customerId", "c-9"}},
+        {"a route without argument takes none",
+         "/shop/clients",
+         UserRole::Shop,
+         {{"customerId", "c-9"}},
          QVariant()},
-        {"a chat for the customer", "/customer/messages/chat", UserRole::Customer,
+        {"a chat for the customer",
+         "/customer/messages/chat",
+         UserRole::Customer,
          {{"shop_id", "s-1"}, {"shop_name", "Souk"}},
          QVariant::fromValue(CustomerChatArgs{QStringLiteral("s-1"), QStringLiteral("Souk")})},
-        {"a chat for the shop", "/shop/messages/chat", UserRole::Shop, {{"customer_id", "c-1"}},
+        {"a chat for the shop",
+         "/shop/messages/chat",
+         UserRole::Shop,
+         {{"customer_id", "c-1"}},
          QVariant::fromValue(ShopChatArgs{QStringLiteral("c-1"), QString()})},
-        {"the orders' history", "/shop/orders", UserRole::Shop, {{"openHistory", true}},
+        {"the orders' history",
+         "/shop/orders",
+         UserRole::Shop,
+         {{"openHistory", true}},
          QVariant::fromValue(OrdersArgs{true, std::nullopt})},
         {"a shop route for a customer", "/shop/orders", UserRole::Customer, {}, std::nullopt},
         {"a customer route for a shop", "/customer/orders", UserRole::Shop, {}, std::nullopt},
@@ -299,7 +313,8 @@ TEST_F(RouteBindingTest, TheGuardSendsAnUnverifiedUserToTheEmailScreen)
     };
     for (const Case &c : cases) {
         auth->currentUser = c.user;
-        open(QString::fromUtf8(c.route), QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), std::nullopt}));
+        open(QString::fromUtf8(c.route),
+             QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), std::nullopt}));
         EXPECT_EQ(router.currentRoute(), QString::fromUtf8(c.lands)) << c.route;
         if (router.currentRoute() == QLatin1String("/auth/email"))
             EXPECT_FALSE(router.currentArgument().isValid()) << "the e-mail screen takes onboarding";

@@ -69,11 +69,12 @@ protected:
 
 TEST_F(DebtsScreenTest, TheTabArgumentChoosesTheFirstTab)
 {
-    const QList<std::pair<QVariant, int>> cases{{QVariant(), 0},
-                                                {QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}), 1},
-                                                {QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}), 2},
-                                                {QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Outstanding}), 0},
-                                                {QVariant::fromValue(DebtsArgs{}), 0}};
+    const QList<std::pair<QVariant, int>> cases{
+        {QVariant(), 0},
+        {QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}), 1},
+        {QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}), 2},
+        {QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Outstanding}), 0},
+        {QVariant::fromValue(DebtsArgs{}), 0}};
     for (const auto &[argument, tab] : cases) {
         reloadLists();
         openOnly(QStringLiteral("/shop/debts"), argument);

@@ -353,8 +353,7 @@ TEST_F(OrdersScreenTest, ScanFindsTheOrderByItsReferenceOrSaysItIsGone)
 TEST_F(OrdersScreenTest, ArgumentsOpenHistoryThenTheOrderOrStayOnHistory)
 {
     const QString id = order(QStringLiteral("completed"));
-    openOnly(QStringLiteral("/shop/orders"),
-             QVariant::fromValue(OrdersArgs{true, id}));
+    openOnly(QStringLiteral("/shop/orders"), QVariant::fromValue(OrdersArgs{true, id}));
     EXPECT_EQ(screen<ShopOrdersScreen>()->currentTab(), 1);
     ASSERT_TRUE(waitFor([this] { return router.currentRoute() == QLatin1String("/order/details"); }));
     EXPECT_EQ(router.currentArgument().value<OrderModel>().id(), id);

@@ -35,7 +35,8 @@ constexpr int kPhotoSize = 96;
 } // namespace
 
 RegisterProfileScreen::RegisterProfileScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()), m_role(argument.value<RegisterProfileArgs>().role)
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
+      m_role(argument.value<RegisterProfileArgs>().role)
 {
     setObjectName(QStringLiteral("RegisterProfileScreen"));
     const bool shop = m_role == UserRole::Shop;

@@ -297,7 +297,9 @@ void PaymentScreen::buildAmountFields(QVBoxLayout *column, const AppLocalization
         return newValue;
     }};
     senderOptions.validator = [](const QString &text) {
-        return PaymentSubmission::senderNumber(text) ? QString() : Texts::senderNumberDigitsOnly(AppLocalizations::current());
+        return PaymentSubmission::senderNumber(text)
+                   ? QString()
+                   : Texts::senderNumberDigitsOnly(AppLocalizations::current());
     };
     m_sender = new KvTextField(Texts::yourSenderBankNumber(l), senderOptions);
     m_sender->setObjectName(QStringLiteral("paymentSender"));
@@ -509,8 +511,8 @@ QCoro::Task<> PaymentScreen::_submit()
         co_return;
     }
     const kit::Guard self(this);
-    PaymentInput input{*m_bank, *PaymentSubmission::senderNumber(m_sender->text()), amountTyped(), partialPayment(),
-                       m_receipt};
+    PaymentInput input{*m_bank, *PaymentSubmission::senderNumber(m_sender->text()), amountTyped(),
+                       partialPayment(), m_receipt};
     setSubmitting(true);
     const PaymentSubmission::Result result =
         co_await m_submission->submit(CustomerController::to(), std::move(input));

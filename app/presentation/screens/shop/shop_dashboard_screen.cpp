@@ -339,12 +339,12 @@ void ShopDashboardScreen::buildClientCards(const AppLocalizations &l)
     m_clientCards = {
         grid->addCard(kGroup, Texts::customerCount(l), opener(QStringLiteral("/shop/clients"))),
         grid->addCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
-        grid->addCard(kCheckCircle, Texts::settledCustomerCount(l),
-                      opener(QStringLiteral("/shop/debts"),
-                             QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}))),
-        grid->addCard(kHourglass, Texts::awaitingApproval(l),
-                      opener(QStringLiteral("/shop/debts"),
-                             QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}))),
+        grid->addCard(
+            kCheckCircle, Texts::settledCustomerCount(l),
+            opener(QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}))),
+        grid->addCard(
+            kHourglass, Texts::awaitingApproval(l),
+            opener(QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}))),
     };
     m_column->addWidget(grid);
 }

@@ -133,7 +133,8 @@ void EmailStatusRow::refresh()
 void EmailStatusRow::openEmailScreen()
 {
     const QString purpose = m_user.needsEmailVerification() ? u"verify"_s : u"change"_s;
-    AuthNavigation::push(AuthNavigation::emailRoute, QVariant::fromValue(EmailVerifyArgs{purpose, std::nullopt}));
+    AuthNavigation::push(AuthNavigation::emailRoute,
+                         QVariant::fromValue(EmailVerifyArgs{purpose, std::nullopt}));
 }
 
 void EmailStatusRow::changeEvent(QEvent *event)

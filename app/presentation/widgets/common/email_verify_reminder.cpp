@@ -115,8 +115,8 @@ void EmailVerifyReminder::rebuild()
 
 void EmailVerifyReminder::openEmailScreen()
 {
-    AuthNavigation::push(AuthNavigation::emailRoute,
-                         QVariant::fromValue(EmailVerifyArgs{m_add ? u"change"_s : u"verify"_s, std::nullopt}));
+    AuthNavigation::push(AuthNavigation::emailRoute, QVariant::fromValue(EmailVerifyArgs{
+                                                         m_add ? u"change"_s : u"verify"_s, std::nullopt}));
 }
 
 void EmailVerifyReminder::changeEvent(QEvent *event)
