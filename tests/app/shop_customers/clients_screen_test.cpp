@@ -367,13 +367,13 @@ TEST_F(ClientsScreenTest, RequestTilesAreNeverFilteredAndOpenOnlyListedClients)
     EXPECT_EQ(opened[0].second.value<ShopCustomerModel>().customerId(), customer.id);
 }
 
-TEST_F(ClientsScreenTest, ScanFindsByTheLastPartAndHighlightsFor800Ms)
+TEST_F(ClientsScreenTest, ScanFindsACustomerCodeAndHighlightsFor800Ms)
 {
     reloadClients();
     ShopClientsScreen *clients = openClients();
     ASSERT_NE(clients, nullptr);
 
-    scanner->next = QStringLiteral("a:b:") + customer.id;
+    scanner->next = QStringLiteral("KVCUST:x:") + customer.id;
     click(clients->scanButton());
     EXPECT_EQ(scanner->scans, 1);
     EXPECT_TRUE(clients->highlightedId().isEmpty()); // scrolling first
@@ -390,13 +390,15 @@ TEST_F(ClientsScreenTest, ScanFindsByTheLastPartAndHighlightsFor800Ms)
     EXPECT_FALSE(clients->cardOf(customer.id)->isHighlighted());
     EXPECT_TRUE(bars.isEmpty());
 
-    // A whole text is an id too; an unknown one only tells "Erreur".
-    scanner->next = stranger.id;
+    // Another client's code; a text that is no customer code (the bare id, another prefix) or names
+    // no client only tells "Erreur".
+    scanner->next = QStringLiteral("KVCUST:") + stranger.id;
     click(clients->scanButton());
     advance(300);
     EXPECT_EQ(clients->highlightedId(), stranger.id);
     advance(800);
-    for (const QString &text : {QStringLiteral("KVCUST:") + shopB.id, QStringLiteral("unknown")}) {
+    for (const QString &text : {QStringLiteral("KVCUST:") + shopB.id, QStringLiteral("unknown"), stranger.id,
+                                QStringLiteral("a:b:") + customer.id}) {
         bars.clear();
         scanner->next = text;
         click(clients->scanButton());
