@@ -7,6 +7,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "presentation/widgets/common/bottom_nav_bar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/registry.h"
@@ -62,7 +63,7 @@ QString routeOf(const QString &entry)
 QVariant argumentOf(const QString &entry)
 {
     if (entry.endsWith(QLatin1String("#history")))
-        return QVariantMap{{QStringLiteral("openHistory"), true}};
+        return QVariant::fromValue(OrdersArgs{true, std::nullopt});
     return {};
 }
 

@@ -2,8 +2,6 @@
 
 #include "data/models/json_reader.h"
 
-#include <QVariantMap>
-
 ShopPreviewModel ShopPreviewModel::fromMap(const QJsonObject &row)
 {
     const JsonReader r(row, "ShopPreviewModel");
@@ -17,17 +15,4 @@ ShopPreviewModel ShopPreviewModel::fromMap(const QJsonObject &row)
     f.rating = r.number("rating", Decimal());
     f.ratingCount = r.truncatedInteger("rating_count", 0);
     return ShopPreviewModel(std::move(f));
-}
-
-ShopPreviewModel ShopPreviewModel::fromValue(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<ShopPreviewModel>())
-        return value.value<ShopPreviewModel>();
-    if (value.metaType() != QMetaType::fromType<QVariantMap>())
-        return {};
-    try {
-        return fromMap(QJsonObject::fromVariantMap(value.toMap()));
-    } catch (const ModelFormatError &) {
-        return {};
-    }
 }

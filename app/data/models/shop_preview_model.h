@@ -31,9 +31,6 @@ public:
     ShopPreviewModel() = default;
     explicit ShopPreviewModel(Fields fields) : m(std::move(fields)) {}
     static ShopPreviewModel fromMap(const QJsonObject &row);
-    // A preview handed over as a route's value: the model itself, or a map of the procedure's keys
-    // (as a notification carries it); an empty preview for anything else.
-    static ShopPreviewModel fromValue(const QVariant &value);
 
     const QString &id() const { return m.id; }
     const QString &shopName() const { return m.shopName; }

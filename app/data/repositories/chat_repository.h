@@ -2,6 +2,7 @@
 
 #include "data/models/chat_snapshot.h"
 #include "data/models/message_model.h"
+#include "data/models/user_role.h"
 #include "data/repositories/backend_values.h"
 #include "data/repositories/live_table.h"
 #include "data/repositories/row_page.h"
@@ -35,9 +36,9 @@ struct ChatChange
 struct ChatReport
 {
     QString reporterId;
-    QString reporterRole;
+    UserRole reporterRole = UserRole::Customer;
     QString targetUserId;
-    QString targetRole;
+    UserRole targetRole = UserRole::Shop;
     QString reason;
     // The message reported, or none for the whole conversation.
     std::optional<QString> messageId;

@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
@@ -121,8 +122,7 @@ protected:
 
     CustomerChatScreen *openChat(const QString &shopId, const QString &name = QStringLiteral("Alpha"))
     {
-        push(QStringLiteral("/customer/messages/chat"),
-             QVariantMap{{QStringLiteral("shop_id"), shopId}, {QStringLiteral("shop_name"), name}});
+        push(QStringLiteral("/customer/messages/chat"), QVariant::fromValue(CustomerChatArgs{shopId, name}));
         EXPECT_TRUE(routeIs(QStringLiteral("/customer/messages/chat")));
         return screen<CustomerChatScreen>();
     }

@@ -47,26 +47,6 @@ TEST(ShopPreviewModel, ReadsPreviewAndKeyRules)
     expectKeyRules<ShopPreviewModel>(row(previewJson), rules);
 }
 
-TEST(ShopPreviewModel, ReadsARouteValueOfEitherForm)
-{
-    const ShopPreviewModel model = ShopPreviewModel::fromMap(row(previewJson));
-    struct Case
-    {
-        const char *name;
-        QVariant value;
-        ShopPreviewModel expected;
-    };
-    const Case cases[] = {
-        {"the model", QVariant::fromValue(model), model},
-        {"the procedure's map", row(previewJson).toVariantMap(), model},
-        {"a map that breaks the format", QVariantMap{{"id", 5}}, ShopPreviewModel()},
-        {"nothing", QVariant(), ShopPreviewModel()},
-        {"a text", QVariant(QStringLiteral("s1")), ShopPreviewModel()},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(ShopPreviewModel::fromValue(c.value), c.expected) << c.name;
-}
-
 TEST(RatingSummary, ReadsStarsWithZeroForWhatIsMissing)
 {
     const RatingSummary full = RatingSummary::fromMap(row(R"({"avg": 4.5, "count": 2.7, "mine": 3})"));

@@ -82,7 +82,7 @@ protected:
     {
         return {username,
                 kPin,
-                QStringLiteral("shop"),
+                UserRole::Shop,
                 QStringLiteral("Amina"),
                 QStringLiteral("+22244000001"),
                 QStringLiteral("Boutique Amina"),
@@ -408,10 +408,10 @@ TEST_F(AuthGatewayTest, RatingsReportsFeedbackAndUploads)
 
     // Three notes a day; the fourth is refused.
     for (int i = 0; i < 3; ++i)
-        await(feedback.submit(QStringLiteral("note %1").arg(i), member.id, QStringLiteral("customer")));
+        await(feedback.submit(QStringLiteral("note %1").arg(i), member.id, UserRole::Customer));
     EXPECT_EQ(await(feedback.countLastDay(member.id)), 3);
     EXPECT_TRUE(refusal([&] {
-                    await(feedback.submit(QStringLiteral("note 4"), member.id, QStringLiteral("customer")));
+                    await(feedback.submit(QStringLiteral("note 4"), member.id, UserRole::Customer));
                 }).contains(QStringLiteral("rate_limited")));
     EXPECT_EQ(await(feedback.countLastDay(member.id)), 3);
 

@@ -389,7 +389,7 @@ QCoro::Task<> BanScreen::_loadChart()
         co_return;
     }
     const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
-    const bool shop = user && user->role() == "shop"_L1;
+    const bool shop = user && user->isShop();
     const QDateTime end = user && user->bannedAt() ? *user->bannedAt() : kit::Clock::current().now();
     const QDateTime start = QDateTime(end.toLocalTime().date(), QTime(0, 0)).addSecs(-kChartSpanSecs);
     QList<DayBar> bars;
@@ -465,7 +465,7 @@ QCoro::Task<> BanScreen::_sendAppeal()
                 co_return;
         }
         const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
-        co_await AuthService::instance().sendBanAppeal(*userId, user ? user->role() : u"customer"_s,
+        co_await AuthService::instance().sendBanAppeal(*userId, user ? user->role() : UserRole::Customer,
                                                        typed->trimmed(), record);
         if (self) {
             m_noteSent = true;

@@ -17,6 +17,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/product_filter_bar.h"
 #include "presentation/widgets/common/progress_spinner.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/router.h"
@@ -138,8 +139,7 @@ QWidget *CustomerCatalogScreen::buildActions()
             return;
         kit::spawn(follow(kit::Router::instance().toNamed(
                        QStringLiteral("/customer/messages/chat"),
-                       QVariantMap{{QStringLiteral("shop_id"), shop->id()},
-                                   {QStringLiteral("shop_name"), shop->shopName()}})),
+                       QVariant::fromValue(CustomerChatArgs{shop->id(), shop->shopName()}))),
                    "catalogue chat");
     });
     actionRow->addWidget(m_chat);

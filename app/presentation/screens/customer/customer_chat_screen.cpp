@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/chat_composer.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/spawn.h"
 
@@ -58,9 +59,9 @@ CustomerChatScreen::CustomerChatScreen(const QVariant &argument, QWidget *parent
     setStyleSheet(QStringLiteral("#CustomerChatScreen, #chatMessageList, #chatMessageList > QWidget"
                                  " { background: %1; }")
                       .arg(AppTheme::white().name()));
-    const QVariantMap args = argument.toMap();
-    m_shopId = args.value(QStringLiteral("shop_id")).toString();
-    m_shopName = args.value(QStringLiteral("shop_name")).toString();
+    const CustomerChatArgs args = argument.value<CustomerChatArgs>();
+    m_shopId = args.shopId;
+    m_shopName = args.shopName;
     m_userId = AuthService::instance().currentUserId().value_or(QString());
 
     m_flag = makeFlag();

@@ -12,6 +12,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/preview_line.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/router.h"
@@ -27,9 +28,10 @@ namespace {
 
 constexpr char16_t kChatIcon = 0xE0CB;
 
-QCoro::Task<> openChat(QVariantMap arguments)
+QCoro::Task<> openChat(CustomerChatArgs arguments)
 {
-    co_await kit::Router::instance().toNamed(QStringLiteral("/customer/messages/chat"), arguments);
+    co_await kit::Router::instance().toNamed(QStringLiteral("/customer/messages/chat"),
+                                             QVariant::fromValue(arguments));
 }
 
 // One conversation line; a click opens it.
@@ -128,8 +130,7 @@ void CustomerMessagesScreen::open(const MessageModel &message)
         if (shop.id() == message.shopId())
             name = shop.shopName();
     }
-    kit::spawn(openChat({{QStringLiteral("shop_id"), message.shopId()}, {QStringLiteral("shop_name"), name}}),
-               "open chat");
+    kit::spawn(openChat(CustomerChatArgs{message.shopId(), name}), "open chat");
 }
 
 QWidget *CustomerMessagesScreen::buildRow(int row)

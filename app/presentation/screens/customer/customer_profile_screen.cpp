@@ -27,6 +27,7 @@
 #include "presentation/widgets/common/photo_picker.h"
 #include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/overlay.h"
@@ -322,7 +323,7 @@ void CustomerProfileScreen::buildEntries(QVBoxLayout *column, const AppLocalizat
                                 [] { kit::spawn(showChangeUsernameSheet(), "change username"); }));
     column->addWidget(new Entry(QStringLiteral("profileChangeEmail"), Texts::changeEmail(l), {}, 0, [] {
         kit::spawn(go(QStringLiteral("/auth/email"),
-                      QVariantMap{{QStringLiteral("purpose"), QStringLiteral("change")}}),
+                      QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), std::nullopt})),
                    "change email");
     }));
     column->addWidget(buildNotifyRow(l));

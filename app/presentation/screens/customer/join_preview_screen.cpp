@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/star_row.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/router.h"
@@ -45,10 +46,10 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
     : QWidget(parent), m_controller(CustomerController::to())
 {
     setObjectName(QStringLiteral("JoinPreviewScreen"));
-    const QVariantMap map = argument.toMap();
-    m_code = map.value(QStringLiteral("code")).toString();
-    m_preview = ShopPreviewModel::fromValue(map.value(QStringLiteral("preview")));
-    m_isQr = map.value(QStringLiteral("isQr")).toBool();
+    const JoinPreviewArgs args = argument.value<JoinPreviewArgs>();
+    m_code = args.code;
+    m_preview = args.preview;
+    m_isQr = args.isQr;
 
     m_header = new BackHeader(QString(), {}, this);
 

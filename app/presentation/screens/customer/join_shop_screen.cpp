@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/router.h"
@@ -164,13 +165,12 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
             co_return;
         }
     }
-    kit::spawn([](QCoro::Task<QVariant> route)
-                   -> QCoro::Task<> { co_await std::move(route); }(kit::Router::instance().toNamed(
-                       QStringLiteral("/customer/join/preview"),
-                       QVariantMap{{QStringLiteral("code"), normalized},
-                                   {QStringLiteral("preview"), QVariant::fromValue(*preview)},
-                                   {QStringLiteral("isQr"), isQr}})),
-               "join preview route");
+    kit::spawn(
+        [](QCoro::Task<QVariant> route) -> QCoro::Task<> {
+            co_await std::move(route);
+        }(kit::Router::instance().toNamed(QStringLiteral("/customer/join/preview"),
+                                          QVariant::fromValue(JoinPreviewArgs{normalized, *preview, isQr}))),
+        "join preview route");
 }
 
 QCoro::Task<> JoinShopScreen::_scan()

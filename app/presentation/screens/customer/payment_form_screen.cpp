@@ -5,6 +5,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/decimal.h"
 #include "core/utils/fmt.h"
+#include "data/models/banks.h"
 #include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -285,7 +286,9 @@ void PaymentScreen::buildAmountFields(QVBoxLayout *column, const AppLocalization
         return newValue;
     }};
     senderOptions.validator = [](const QString &text) {
-        return senderNumber(text) ? QString() : Texts::senderNumberDigitsOnly(AppLocalizations::current());
+        return PaymentSubmission::senderNumber(text)
+                   ? QString()
+                   : Texts::senderNumberDigitsOnly(AppLocalizations::current());
     };
     m_sender = new KvTextField(Texts::yourSenderBankNumber(l), senderOptions);
     m_sender->setObjectName(QStringLiteral("paymentSender"));
@@ -354,34 +357,6 @@ void PaymentScreen::restoreState(const QVariant &state)
     m_waitingNotice->setVisible(saved.placedOrder.has_value());
 }
 
-const QStringList &PaymentScreen::bankKeys()
-{
-    static const QStringList keys{QStringLiteral("sedad"), QStringLiteral("bankily"),
-                                  QStringLiteral("masrafi"), QStringLiteral("bimbank"),
-                                  QStringLiteral("click")};
-    return keys;
-}
-
-QString PaymentScreen::bankLabel(const QString &key)
-{
-    return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
-}
-
-std::optional<QString> PaymentScreen::senderNumber(const QString &text)
-{
-    // Arabic-Indic digits are sent as the same digits in ASCII.
-    QString number;
-    for (const QChar c : text.trimmed()) {
-        if (c == u' ')
-            number.append(c);
-        else if (c.isDigit() && c.digitValue() >= 0)
-            number.append(QChar(u'0' + c.digitValue()));
-        else
-            return std::nullopt;
-    }
-    return number;
-}
-
 Decimal PaymentScreen::amountTyped() const
 {
     return DecimalField::value(m_amountField->text()).value_or(Decimal());
@@ -423,9 +398,9 @@ void PaymentScreen::refreshBanks()
         m_bankStack->setCurrentIndex(0);
     } else {
         QStringList offered;
-        for (const QString &key : bankKeys()) {
-            if (!m_bankNumbers.value(key).trimmed().isEmpty())
-                offered.append(key);
+        for (const Bank &bank : Banks::all()) {
+            if (!m_bankNumbers.value(bank.key).trimmed().isEmpty())
+                offered.append(bank.key);
         }
         if (offered.isEmpty()) {
             m_bankStack->setCurrentWidget(m_noBank);
@@ -434,7 +409,7 @@ void PaymentScreen::refreshBanks()
             if (m_bankCombo->count() != offered.size()) {
                 m_bankCombo->clear();
                 for (const QString &key : offered)
-                    m_bankCombo->addItem(bankLabel(key), key);
+                    m_bankCombo->addItem(Banks::label(key), key);
             }
             // A preset bank the shop no longer lists is kept, but not shown as chosen.
             m_bankCombo->setCurrentIndex(m_bank ? int(offered.indexOf(*m_bank)) : -1);
@@ -475,24 +450,29 @@ void PaymentScreen::setSubmitting(bool submitting)
 
 std::optional<QString> PaymentScreen::firstRefusal() const
 {
+    const std::optional<PaymentRefusal> refusal = PaymentSubmission::firstRefusal(
+        m_request, {m_bank, m_sender->text(), m_receipt, amountTyped(), partialPayment()});
+    if (!refusal)
+        return std::nullopt;
     const AppLocalizations &l = AppLocalizations::current();
-    const Decimal amount = amountTyped();
-    if (!m_bank)
+    switch (*refusal) {
+    case PaymentRefusal::NoBank:
         return Texts::chooseBank(l);
-    if (m_sender->text().trimmed().isEmpty())
+    case PaymentRefusal::NoSender:
         return Texts::transferSourceNumber(l);
-    if (!senderNumber(m_sender->text()))
+    case PaymentRefusal::SenderNotDigits:
         return Texts::senderNumberDigitsOnly(l);
-    if (!isEdit() && !m_receipt)
+    case PaymentRefusal::NoReceipt:
         return Texts::uploadPaymentReceipt(l);
-    if (amount <= 0)
+    case PaymentRefusal::NoAmount:
         return Texts::amountUm(l);
-    if (!isOrder() && amount > m_amount)
+    case PaymentRefusal::AboveDebt:
         return Texts::amountExceedsDebt(l);
-    if (partialPayment() && !(amount < m_amount))
+    case PaymentRefusal::PartNotBelowTotal:
         return Texts::partialAmountBelowTotal(l);
-    if (partialPayment() && m_amount - amount > m_creditRemaining)
+    case PaymentRefusal::AboveCredit:
         return Texts::creditLimitExceeded(l);
+    }
     return std::nullopt;
 }
 
@@ -508,7 +488,8 @@ QCoro::Task<> PaymentScreen::_submit()
         co_return;
     }
     const kit::Guard self(this);
-    PaymentInput input{*m_bank, *senderNumber(m_sender->text()), amountTyped(), partialPayment(), m_receipt};
+    PaymentInput input{*m_bank, *PaymentSubmission::senderNumber(m_sender->text()), amountTyped(),
+                       partialPayment(), m_receipt};
     setSubmitting(true);
     const PaymentSubmission::Result result =
         co_await m_submission->submit(CustomerController::to(), std::move(input));

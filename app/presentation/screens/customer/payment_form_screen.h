@@ -39,12 +39,6 @@ public:
     explicit PaymentScreen(PaymentRequest request = {}, QWidget *parent = nullptr);
     ~PaymentScreen() override;
 
-    // Bank keys in the order offered.
-    static const QStringList &bankKeys();
-    // The key with its first letter in upper case.
-    static QString bankLabel(const QString &key);
-    // The sender's bank number as sent (ASCII digits and blanks), or none when it holds anything else.
-    static std::optional<QString> senderNumber(const QString &text);
     // The refusal of the first failing check, or none when the submission may go on.
     std::optional<QString> firstRefusal() const;
 

@@ -182,9 +182,9 @@ QCoro::Task<> ChatScreenParts::reportChat(std::optional<QString> messageId)
     const bool customer = isCustomer(m_options.side);
     ChatReport report;
     report.reporterId = mineId();
-    report.reporterRole = customer ? QStringLiteral("customer") : QStringLiteral("shop");
+    report.reporterRole = customer ? UserRole::Customer : UserRole::Shop;
     report.targetUserId = otherId();
-    report.targetRole = customer ? QStringLiteral("shop") : QStringLiteral("customer");
+    report.targetRole = customer ? UserRole::Shop : UserRole::Customer;
     report.messageId = messageId;
     report.conversationWith = otherId();
     report.snapshot = snapshot(messageId);

@@ -4,6 +4,7 @@
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 #include "core/utils/units.h"
+#include "data/models/banks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
@@ -105,12 +106,7 @@ QString OrderDetailsSections::paymentMode(const OrderModel &order, const AppLoca
 QString OrderDetailsSections::bankLine(const QString &bank, const QString &phone, const QString &separator)
 {
     return Bidi::compose(QStringLiteral("%1") + separator + QStringLiteral("%2"),
-                         {Bidi::isolate(bankName(bank)), Bidi::ltr(phone)});
-}
-
-QString OrderDetailsSections::bankName(const QString &bank)
-{
-    return bank.isEmpty() ? bank : bank.left(1).toUpper() + bank.mid(1);
+                         {Bidi::isolate(Banks::label(bank)), Bidi::ltr(phone)});
 }
 
 QLabel *OrderDetailsSections::label(const QString &text, int pixelSize, int weight, const QColor &color)

@@ -29,6 +29,7 @@
 #include "presentation/widgets/common/rating_stars.h"
 #include "presentation/widgets/common/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
@@ -184,10 +185,9 @@ BackHeader *ShopClientDetailScreen::buildBackHeader(const AppLocalizations &l)
     });
     m_chat = barAction(QStringLiteral("clientChat"), kChat, Texts::startConversation(l));
     connect(m_chat, &QToolButton::clicked, this, [this] {
-        QVariantMap arguments{{QStringLiteral("customer_id"), m_client.customerId()}};
-        arguments.insert(QStringLiteral("customer_name"),
-                         m_client.name() ? QVariant(*m_client.name()) : QVariant());
-        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"), arguments)),
+        const ShopChatArgs arguments{m_client.customerId(), m_client.name().value_or(QString())};
+        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
+                                                         QVariant::fromValue(arguments))),
                    "open chat");
     });
     return new BackHeader(name, {new HelpMark(QStringLiteral("shop_client_detail"), 20), m_rate, m_chat});

@@ -6,6 +6,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/people_search.h"
+#include "data/models/customer_code.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -270,12 +271,6 @@ bool ShopClientsScreen::matches(const QString &query, const QString &name)
     return wanted.isEmpty() || name.toLower().contains(wanted);
 }
 
-QString ShopClientsScreen::scannedId(const QString &text)
-{
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    return colon < 0 ? text : text.mid(colon + 1);
-}
-
 void ShopClientsScreen::rebuildClients()
 {
     // Searched as the point of sale's buyer sheets: folded words over the name and the phone, so a
@@ -388,10 +383,10 @@ QCoro::Task<> ShopClientsScreen::_scanClient()
     const std::optional<QString> text = co_await CodeScanner::instance().scan();
     if (!self || !text || text->isEmpty())
         co_return;
-    const QString id = scannedId(*text);
+    const std::optional<QString> id = CustomerCode::customerIdFrom(*text);
     std::optional<ShopCustomerModel> found;
     for (const ShopCustomerModel &client : m_controller->clients()) {
-        if (client.customerId() == id) {
+        if (id && client.customerId() == *id) {
             found = client;
             break;
         }

@@ -17,6 +17,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/underline_tab.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
@@ -167,11 +168,10 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     selectTab(0);
     rebuild();
 
-    const QVariantMap arguments = argument.toMap();
-    const QString tab = arguments.value(QStringLiteral("tab")).toString();
-    if (tab == QLatin1String("settled"))
+    const DebtsArgs::Tab tab = argument.value<DebtsArgs>().tab;
+    if (tab == DebtsArgs::Tab::Settled)
         selectTab(1);
-    if (tab == QLatin1String("pending"))
+    if (tab == DebtsArgs::Tab::Pending)
         selectTab(2);
 }
 

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <optional>

@@ -13,6 +13,7 @@
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -63,10 +64,9 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
     setStyleSheet(QStringLiteral("#ShopChatScreen, #chatMessages, #chatMessages > QWidget"
                                  " { background: %1; }")
                       .arg(AppTheme::white().name()));
-    const QVariantMap args = argument.toMap();
-    m_customerId = args.value(QStringLiteral("customer_id")).toString();
-    const QVariant name = args.value(QStringLiteral("customer_name"));
-    m_customerName = name.typeId() == QMetaType::QString ? name.toString() : QString();
+    const ShopChatArgs args = argument.value<ShopChatArgs>();
+    m_customerId = args.customerId;
+    m_customerName = args.customerName;
 
     m_flag = makeFlag();
     m_notice = makeReadOnlyNotice();

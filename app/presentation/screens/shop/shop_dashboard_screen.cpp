@@ -27,6 +27,7 @@
 #include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/after_first_frame.h"
 #include "kit/clock.h"
@@ -253,12 +254,12 @@ void ShopDashboardScreen::buildClientCards(const AppLocalizations &l)
     m_clientCards = {
         grid->addCard(kGroup, Texts::customerCount(l), opener(QStringLiteral("/shop/clients"))),
         grid->addCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
-        grid->addCard(kCheckCircle, Texts::settledCustomerCount(l),
-                      opener(QStringLiteral("/shop/debts"),
-                             QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}})),
-        grid->addCard(kHourglass, Texts::awaitingApproval(l),
-                      opener(QStringLiteral("/shop/debts"),
-                             QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}})),
+        grid->addCard(
+            kCheckCircle, Texts::settledCustomerCount(l),
+            opener(QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}))),
+        grid->addCard(
+            kHourglass, Texts::awaitingApproval(l),
+            opener(QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}))),
     };
     m_column->addWidget(grid);
 }

@@ -12,6 +12,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/preview_line.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/router.h"
@@ -26,16 +27,17 @@ namespace {
 
 constexpr char16_t kChatBubble = 0xE0CA;
 
-QCoro::Task<> openChat(QVariantMap arguments)
+QCoro::Task<> openChat(ShopChatArgs arguments)
 {
-    co_await kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"), arguments);
+    co_await kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
+                                             QVariant::fromValue(arguments));
 }
 
 // A conversation's tile; a release inside it opens the chat.
 class ConversationTile : public QFrame
 {
 public:
-    explicit ConversationTile(QVariantMap arguments) : m_arguments(std::move(arguments))
+    explicit ConversationTile(ShopChatArgs arguments) : m_arguments(std::move(arguments))
     {
         setCursor(Qt::PointingHandCursor);
     }
@@ -48,7 +50,7 @@ protected:
     }
 
 private:
-    QVariantMap m_arguments;
+    ShopChatArgs m_arguments;
 };
 
 QWidget *emptyView(const QString &text)
@@ -147,8 +149,7 @@ QWidget *ShopMessagesScreen::buildRow(int row)
         return new QWidget;
     const MessageModel &message = all.at(row);
     const QString name = titleOf(message);
-    auto *tile = new ConversationTile(
-        {{QStringLiteral("customer_id"), message.customerId()}, {QStringLiteral("customer_name"), name}});
+    auto *tile = new ConversationTile(ShopChatArgs{message.customerId(), name});
     tile->setObjectName(QStringLiteral("conversationTile"));
     AppStyle::setBox(tile, BoxFill::white, 12, BoxBorder::outline);
     auto *rowLayout = new QHBoxLayout(tile);

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
+#include "data/models/banks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -105,20 +106,7 @@ QWidget *infoTile(const QString &label, QLabel **value)
     return tile;
 }
 
-QString capitalised(const QString &key)
-{
-    return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
-}
-
 } // namespace
-
-const QStringList &ShopProfileScreen::bankKeys()
-{
-    static const QStringList keys{QStringLiteral("sedad"), QStringLiteral("bankily"),
-                                  QStringLiteral("masrafi"), QStringLiteral("bimbank"),
-                                  QStringLiteral("click")};
-    return keys;
-}
 
 ShopProfileScreen::ShopProfileScreen(const QVariant &, QWidget *parent)
     : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()), m_shop(ShopController::to())
@@ -285,14 +273,14 @@ QWidget *ShopProfileScreen::buildBanks()
     column->addWidget(
         new SectionTitle(Texts::bankAccountNumbers(), QStringLiteral("shop_bank_numbers"), TextSize::lead));
     column->addWidget(note(Texts::enterBankNumbersHint()));
-    for (const QString &key : bankKeys()) {
+    for (const Bank &bank : Banks::all()) {
         KvTextFieldOptions options;
         options.hint = Texts::transferSourceNumber();
         options.keyboardType = KvKeyboardType::phone;
         options.textDirection = Qt::LeftToRight;
-        auto *field = new KvTextField(capitalised(key), options);
-        field->setObjectName(QStringLiteral("bank_") + key);
-        m_bankFields.insert(key, field);
+        auto *field = new KvTextField(bank.label, options);
+        field->setObjectName(QStringLiteral("bank_") + bank.key);
+        m_bankFields.insert(bank.key, field);
         column->addWidget(field);
     }
     m_saveBanks =
@@ -483,7 +471,7 @@ void ShopProfileScreen::refreshShop()
 void ShopProfileScreen::seedBanks()
 {
     const QMap<QString, QString> numbers = m_shop ? m_shop->bankNumbers() : QMap<QString, QString>();
-    for (const QString &key : bankKeys())
+    for (const QString &key : Banks::keys())
         m_bankFields.value(key)->setText(numbers.value(key));
 }
 

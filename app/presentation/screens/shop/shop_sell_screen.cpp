@@ -8,6 +8,7 @@
 #include "core/utils/fmt.h"
 #include "core/utils/people_search.h"
 #include "core/utils/units.h"
+#include "data/models/customer_code.h"
 #include "data/services/auth_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -250,13 +251,13 @@ QWidget *ShopSellScreen::buildPaymentChips(const AppLocalizations &l)
     auto *chipRow = new QHBoxLayout(m_chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(6);
-    const QList<std::pair<QString, QString>> chips{{QStringLiteral("cash"), Texts::payCash(l)},
-                                                   {QStringLiteral("debt"), Texts::buyOnCredit(l)},
-                                                   {QStringLiteral("part"), Texts::cashPlusCredit(l)}};
+    const QList<std::pair<SalePayment, QString>> chips{{SalePayment::Cash, Texts::payCash(l)},
+                                                       {SalePayment::Debt, Texts::buyOnCredit(l)},
+                                                       {SalePayment::Part, Texts::cashPlusCredit(l)}};
     for (const auto &[kind, label] : chips) {
         QPushButton *chip = ChipRow::optionChip(label, ChipRow::OptionSize::compact);
-        chip->setObjectName(QStringLiteral("posChip_") + kind);
-        chip->setProperty("kind", kind);
+        chip->setObjectName(QStringLiteral("posChip_") + salePaymentName(kind));
+        chip->setProperty("kind", salePaymentName(kind));
         connect(chip, &QPushButton::clicked, this, [this, kind] { _setMode(kind); });
         chipRow->addWidget(chip, 1);
         m_chipButtons.append(chip);
@@ -370,15 +371,15 @@ QCoro::Task<> ShopSellScreen::_scanAppCustomer()
     const std::optional<QString> text = co_await CodeScanner::instance().scan();
     if (!text || text->isEmpty())
         co_return;
-    const qsizetype colon = text->lastIndexOf(QLatin1Char(':'));
-    const QString customerId = colon >= 0 ? text->mid(colon + 1) : *text;
+    const std::optional<QString> customerId = CustomerCode::customerIdFrom(*text);
     if (!self || !m_ctrl)
         co_return;
     // Held, or read alone while the clients are on their way; a code that names no client of the
-    // shop (or nothing readable) is refused.
+    // shop (or a text that is no customer code) is refused.
     std::optional<ShopCustomerModel> client;
     try {
-        client = co_await m_ctrl->findClient(customerId);
+        if (customerId)
+            client = co_await m_ctrl->findClient(*customerId);
     } catch (...) {
     }
     if (!self)
@@ -434,7 +435,7 @@ void ShopSellScreen::_clearCustomer()
     redraw();
 }
 
-void ShopSellScreen::_setMode(const QString &mode)
+void ShopSellScreen::_setMode(SalePayment mode)
 {
     m_sale->setMode(mode);
     drawPayment();

@@ -7,6 +7,7 @@
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/ui_locale.h"
 
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVariantMap>
 
 using namespace Qt::StringLiterals;
 
@@ -133,7 +133,8 @@ void EmailStatusRow::refresh()
 void EmailStatusRow::openEmailScreen()
 {
     const QString purpose = m_user.needsEmailVerification() ? u"verify"_s : u"change"_s;
-    AuthNavigation::push(AuthNavigation::emailRoute, QVariantMap{{u"purpose"_s, purpose}});
+    AuthNavigation::push(AuthNavigation::emailRoute,
+                         QVariant::fromValue(EmailVerifyArgs{purpose, std::nullopt}));
 }
 
 void EmailStatusRow::changeEvent(QEvent *event)

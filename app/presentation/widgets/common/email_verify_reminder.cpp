@@ -7,6 +7,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/registry.h"
 
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantMap>
 
 using namespace Qt::StringLiterals;
 
@@ -115,8 +115,8 @@ void EmailVerifyReminder::rebuild()
 
 void EmailVerifyReminder::openEmailScreen()
 {
-    AuthNavigation::push(AuthNavigation::emailRoute,
-                         QVariantMap{{u"purpose"_s, m_add ? u"change"_s : u"verify"_s}});
+    AuthNavigation::push(AuthNavigation::emailRoute, QVariant::fromValue(EmailVerifyArgs{
+                                                         m_add ? u"change"_s : u"verify"_s, std::nullopt}));
 }
 
 void EmailVerifyReminder::changeEvent(QEvent *event)

@@ -32,8 +32,8 @@ constexpr int kVisibleLines = 4;
 
 } // namespace
 
-FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *parent)
-    : QWidget(parent), m_userId(std::move(userId)), m_userType(std::move(userType))
+FeedbackSection::FeedbackSection(QString userId, UserRole userType, QWidget *parent)
+    : QWidget(parent), m_userId(std::move(userId)), m_userType(userType)
 {
     setObjectName(QStringLiteral("feedbackSection"));
     auto *layout = new QVBoxLayout(this);
