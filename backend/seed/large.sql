@@ -41,6 +41,7 @@ begin
     delete from public.shop_expenses where shop_id = old_shop;
     delete from public.orders where shop_id = old_shop;
     delete from private.shop_order_days where shop_id = old_shop;
+    delete from private.shop_client_figures where shop_id = old_shop;
     delete from public.products where shop_id = old_shop;
     delete from public.shop_customers where shop_id = old_shop;
     set local session_replication_role = origin;
@@ -125,19 +126,28 @@ begin
       from bulk_orders o
       join bulk_products a on a.id = o.first
       join bulk_products b on b.id = o.second;
-    -- The day figures that the orders' trigger would have kept.
-    insert into private.shop_order_days (shop_id, day, completed_total, counted)
-    select shop, (created_at at time zone 'UTC')::date,
-           coalesce(sum(total) filter (where status = 'completed'), 0),
-           count(*) filter (where not is_archived or status in ('completed', 'cancelled', 'withdrawn'))
-      from public.orders where shop_id = shop
-     group by 2;
     insert into public.order_items (order_id, product_id, product_name_ar, product_name_fr, unit_type, quantity,
                                     unit_price, subtotal, profit)
     select o.id, p.id, 'منتج ' || p.n, 'منتج ' || p.n, 'par_unite', l.q, p.price, l.q * p.price, l.q * p.price * 0.2
       from bulk_orders o
      cross join lateral (values (o.first, 1), (o.second, 2)) as l(product, q)
       join bulk_products p on p.id = l.product;
+
+    -- The day figures that the orders' trigger would have kept.
+    insert into private.shop_order_days (shop_id, day, completed_total, counted, completed, credit_total,
+                                         profit_total)
+    select shop, (o.created_at at time zone 'UTC')::date,
+           coalesce(sum(o.total) filter (where o.status = 'completed'), 0),
+           count(*) filter (where not o.is_archived or o.status in ('completed', 'cancelled', 'withdrawn')),
+           count(*) filter (where o.status = 'completed'),
+           coalesce(sum(o.credit_amount) filter (where o.status = 'completed'), 0),
+           coalesce(sum(p.profit) filter (where o.status = 'completed'), 0)
+      from public.orders o
+      left join (select i.order_id, sum(i.quantity * i.profit) as profit
+                   from public.order_items i join bulk_orders b on b.id = i.order_id
+                  group by i.order_id) p on p.order_id = o.id
+     where o.shop_id = shop
+     group by 2;
 
     -- Credit books: what each credit order wrote, and a repayment now and then.
     insert into public.debts (customer_id, shop_id, amount, description, created_at)
@@ -155,6 +165,17 @@ begin
            100 + c.n % 400, (array['pending', 'confirmed', 'rejected'])[1 + c.n % 3],
            t - (c.n % 72) * interval '1 hour'
       from bulk_customers c;
+
+    -- Each client's order count and credit book, as the orders' and debts' triggers would keep them.
+    insert into private.shop_client_figures (shop_id, customer_id, orders, owed, repaid, entries)
+    select shop, c.id, coalesce(o.orders, 0), coalesce(d.owed, 0), coalesce(d.repaid, 0), coalesce(d.entries, 0)
+      from bulk_customers c
+      left join (select customer_id, count(*) as orders from public.orders where shop_id = shop
+                  group by customer_id) o on o.customer_id = c.id
+      left join (select customer_id, coalesce(sum(amount) filter (where amount > 0), 0) as owed,
+                        coalesce(-sum(amount) filter (where amount < 0), 0) as repaid, count(*) as entries
+                   from public.debts where shop_id = shop group by customer_id) d on d.customer_id = c.id
+     where o.orders is not null or d.entries is not null;
 
     -- Today's conversations: a question from every customer and the shop's answer.
     insert into public.messages (shop_id, customer_id, sender_id, content, created_at, delivered_at, read_at)

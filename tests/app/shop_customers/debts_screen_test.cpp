@@ -133,10 +133,11 @@ TEST_F(DebtsScreenTest, AllTimeAndPeriodRowsWithTheirTotals)
     // Sums netting to nothing give neither side, sums of customers no longer listed give nothing.
     const QHash<QString, LedgerBalance> sums{{customer.id, LedgerBalance::ofSums(0_dec, 0_dec, 1)},
                                              {shopB.id, LedgerBalance::ofSums(9_dec, 0_dec, 1)}};
-    const QList<DebtRow> rows = DebtRows::periodRows(controller->clients(), {}, sums, {}, clock.now());
-    EXPECT_EQ(names(rows), QStringList{"Ali"});
-    EXPECT_TRUE(DebtRows::outstanding(rows).isEmpty());
-    EXPECT_TRUE(DebtRows::settledRows(rows).isEmpty());
+    const QList<DebtEntry> entries = DebtRows::periodEntries(controller->clients(), {}, sums, {});
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(DebtRows::row(entries[0], controller->clients(), {}, clock.now()).name, QStringLiteral("Ali"));
+    EXPECT_TRUE(DebtRows::outstanding(entries).isEmpty());
+    EXPECT_TRUE(DebtRows::settledRows(entries).isEmpty());
 
     // A tap opens the customer's page.
     debts->setRange(std::nullopt);

@@ -72,6 +72,38 @@ TEST(LargeShops, EachOwnerSeesItsOwnRowsAtTheirSizes)
               0);
     EXPECT_EQ(
         scalar(QStringLiteral("select count(*) from public.products where is_available <> (stock > 0)")), 0);
+    // The figures the triggers keep are as a recount of the stored rows gives them.
+    const QString shops =
+        QStringLiteral("(select id from public.users where username in ('bench_large', 'bench_small'))");
+    const QString kept[][2] = {
+        {QStringLiteral("select shop_id, day, completed_total, counted, completed, credit_total, profit_total"
+                        " from private.shop_order_days where shop_id in %1"),
+         QStringLiteral("select o.shop_id, (o.created_at at time zone 'UTC')::date,"
+                        " coalesce(sum(o.total) filter (where o.status = 'completed'), 0),"
+                        " count(*) filter (where not o.is_archived"
+                        "  or o.status in ('completed', 'cancelled', 'withdrawn')),"
+                        " count(*) filter (where o.status = 'completed'),"
+                        " coalesce(sum(o.credit_amount) filter (where o.status = 'completed'), 0),"
+                        " coalesce(sum(private.order_profit(o.id)) filter (where o.status = 'completed'), 0)"
+                        " from public.orders o where o.shop_id in %1 group by 1, 2")},
+        {QStringLiteral("select shop_id, customer_id, orders, owed, repaid, entries"
+                        " from private.shop_client_figures where shop_id in %1"),
+         QStringLiteral("select coalesce(o.shop_id, d.shop_id), coalesce(o.customer_id, d.customer_id),"
+                        " coalesce(o.orders, 0), coalesce(d.owed, 0), coalesce(d.repaid, 0),"
+                        " coalesce(d.entries, 0)"
+                        " from (select shop_id, customer_id, count(*) as orders from public.orders"
+                        "  where shop_id in %1 group by 1, 2) o"
+                        " full join (select shop_id, customer_id,"
+                        "  coalesce(sum(amount) filter (where amount > 0), 0) as owed,"
+                        "  coalesce(-sum(amount) filter (where amount < 0), 0) as repaid,"
+                        "  count(*) as entries from public.debts where shop_id in %1 group by 1, 2) d"
+                        " on d.shop_id = o.shop_id and d.customer_id = o.customer_id")}};
+    for (const auto &[stored, recount] : kept) {
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from ((%1 except %2) union all (%2 except %1)) x")
+                             .arg(stored.arg(shops), recount.arg(shops))),
+                  0)
+            << stored.toStdString();
+    }
 }
 
 TEST(LargeShops, LoadingAgainReplacesTheShopsAndKeepsTheCustomers)

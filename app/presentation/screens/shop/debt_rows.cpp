@@ -37,79 +37,83 @@ DebtRow offlineRow(const OfflineCustomerModel &customer, const QDateTime &now)
     return row;
 }
 
-void applyPeriod(DebtRow &row, const LedgerBalance &sum)
+DebtEntry periodEntry(bool offline, qsizetype index, const LedgerBalance &sum)
 {
-    row.balance = sum.balance();
-    row.repaid = sum.repaid();
-    row.settled = row.balance <= 0 && row.repaid > 0;
+    DebtEntry entry{offline, index, sum.balance(), sum.repaid()};
+    entry.settled = entry.balance <= 0 && entry.repaid > 0;
+    return entry;
+}
+
+QList<DebtEntry> kept(const QList<DebtEntry> &entries, bool (*keep)(const DebtEntry &))
+{
+    QList<DebtEntry> result;
+    for (const DebtEntry &entry : entries) {
+        if (keep(entry))
+            result.append(entry);
+    }
+    return result;
 }
 
 } // namespace
 
-QList<DebtRow> DebtRows::allRows(const QList<ShopCustomerModel> &clients,
-                                 const QList<OfflineCustomerModel> &offline, const QDateTime &now)
+QList<DebtEntry> DebtRows::allEntries(const QList<ShopCustomerModel> &clients,
+                                      const QList<OfflineCustomerModel> &offline)
 {
-    QList<DebtRow> rows;
-    for (const ShopCustomerModel &client : clients) {
-        DebtRow row = clientRow(client, now);
-        row.balance = client.debtBalance().value_or(Decimal());
-        row.repaid = client.settledAmount();
-        row.settled = row.balance <= 0 && client.hasDebtHistory();
-        rows.append(row);
+    QList<DebtEntry> entries;
+    entries.reserve(clients.size() + offline.size());
+    for (qsizetype i = 0; i < clients.size(); ++i) {
+        const ShopCustomerModel &client = clients.at(i);
+        DebtEntry entry{false, i, client.debtBalance().value_or(Decimal()), client.settledAmount()};
+        entry.settled = entry.balance <= 0 && client.hasDebtHistory();
+        entries.append(entry);
     }
-    for (const OfflineCustomerModel &customer : offline) {
-        DebtRow row = offlineRow(customer, now);
-        row.balance = customer.balance();
-        row.repaid = customer.settledAmount();
-        row.settled = row.balance <= 0 && customer.hasDebtHistory();
-        rows.append(row);
+    for (qsizetype i = 0; i < offline.size(); ++i) {
+        const OfflineCustomerModel &customer = offline.at(i);
+        DebtEntry entry{true, i, customer.balance(), customer.settledAmount()};
+        entry.settled = entry.balance <= 0 && customer.hasDebtHistory();
+        entries.append(entry);
     }
-    return rows;
+    return entries;
 }
 
-QList<DebtRow> DebtRows::periodRows(const QList<ShopCustomerModel> &clients,
-                                    const QList<OfflineCustomerModel> &offline,
-                                    const QHash<QString, LedgerBalance> &clientSums,
-                                    const QHash<QString, LedgerBalance> &offlineSums, const QDateTime &now)
+QList<DebtEntry> DebtRows::periodEntries(const QList<ShopCustomerModel> &clients,
+                                         const QList<OfflineCustomerModel> &offline,
+                                         const QHash<QString, LedgerBalance> &clientSums,
+                                         const QHash<QString, LedgerBalance> &offlineSums)
 {
-    QList<DebtRow> rows;
-    for (const ShopCustomerModel &client : clients) {
-        const auto sum = clientSums.constFind(client.customerId());
-        if (sum == clientSums.constEnd())
-            continue;
-        DebtRow row = clientRow(client, now);
-        applyPeriod(row, *sum);
-        rows.append(row);
+    QList<DebtEntry> entries;
+    for (qsizetype i = 0; i < clients.size(); ++i) {
+        const auto sum = clientSums.constFind(clients.at(i).customerId());
+        if (sum != clientSums.constEnd())
+            entries.append(periodEntry(false, i, *sum));
     }
-    for (const OfflineCustomerModel &customer : offline) {
-        const auto sum = offlineSums.constFind(customer.id());
-        if (sum == offlineSums.constEnd())
-            continue;
-        DebtRow row = offlineRow(customer, now);
-        applyPeriod(row, *sum);
-        rows.append(row);
+    for (qsizetype i = 0; i < offline.size(); ++i) {
+        const auto sum = offlineSums.constFind(offline.at(i).id());
+        if (sum != offlineSums.constEnd())
+            entries.append(periodEntry(true, i, *sum));
     }
-    return rows;
+    return entries;
 }
 
-QList<DebtRow> DebtRows::outstanding(const QList<DebtRow> &rows)
+QList<DebtEntry> DebtRows::outstanding(const QList<DebtEntry> &entries)
 {
-    QList<DebtRow> kept;
-    for (const DebtRow &row : rows) {
-        if (row.inDebt())
-            kept.append(row);
-    }
-    return kept;
+    return kept(entries, [](const DebtEntry &entry) { return entry.inDebt(); });
 }
 
-QList<DebtRow> DebtRows::settledRows(const QList<DebtRow> &rows)
+QList<DebtEntry> DebtRows::settledRows(const QList<DebtEntry> &entries)
 {
-    QList<DebtRow> kept;
-    for (const DebtRow &row : rows) {
-        if (row.settled)
-            kept.append(row);
-    }
-    return kept;
+    return kept(entries, [](const DebtEntry &entry) { return entry.settled; });
+}
+
+DebtRow DebtRows::row(const DebtEntry &entry, const QList<ShopCustomerModel> &clients,
+                      const QList<OfflineCustomerModel> &offline, const QDateTime &now)
+{
+    DebtRow row =
+        entry.offline ? offlineRow(offline.at(entry.index), now) : clientRow(clients.at(entry.index), now);
+    row.balance = entry.balance;
+    row.repaid = entry.repaid;
+    row.settled = entry.settled;
+    return row;
 }
 
 QList<PaymentProofModel> DebtRows::repayments(const QList<PaymentProofModel> &pending,

@@ -35,6 +35,21 @@ struct DebtRow
     bool inDebt() const { return balance > 0; }
 };
 
+// A customer of the debts screen by its place in the lists it was read from, with its figures:
+// what the totals and the filters need. A shop has thousands of customers and a screenful shows a
+// few, so the whole row is only made for a card being built.
+struct DebtEntry
+{
+    bool offline = false;
+    // In the app clients, or in the offline customers.
+    qsizetype index = 0;
+    Decimal balance;
+    Decimal repaid;
+    bool settled = false;
+
+    bool inDebt() const { return balance > 0; }
+};
+
 // The rows and lists of the debts screen, from the controller's lists and the raw ledgers.
 class DebtRows
 {
@@ -42,16 +57,19 @@ public:
     DebtRows() = delete;
 
     // Every app client, then every offline customer, from their loaded figures.
-    static QList<DebtRow> allRows(const QList<ShopCustomerModel> &clients,
-                                  const QList<OfflineCustomerModel> &offline, const QDateTime &now);
+    static QList<DebtEntry> allEntries(const QList<ShopCustomerModel> &clients,
+                                       const QList<OfflineCustomerModel> &offline);
     // Customers with ledger rows in a period, from their sums (by customer id, by offline customer
     // id); sums of customers no longer listed are ignored.
-    static QList<DebtRow> periodRows(const QList<ShopCustomerModel> &clients,
-                                     const QList<OfflineCustomerModel> &offline,
-                                     const QHash<QString, LedgerBalance> &clientSums,
-                                     const QHash<QString, LedgerBalance> &offlineSums, const QDateTime &now);
-    static QList<DebtRow> outstanding(const QList<DebtRow> &rows);
-    static QList<DebtRow> settledRows(const QList<DebtRow> &rows);
+    static QList<DebtEntry> periodEntries(const QList<ShopCustomerModel> &clients,
+                                          const QList<OfflineCustomerModel> &offline,
+                                          const QHash<QString, LedgerBalance> &clientSums,
+                                          const QHash<QString, LedgerBalance> &offlineSums);
+    static QList<DebtEntry> outstanding(const QList<DebtEntry> &entries);
+    static QList<DebtEntry> settledRows(const QList<DebtEntry> &entries);
+    // The whole row of an entry of the same lists.
+    static DebtRow row(const DebtEntry &entry, const QList<ShopCustomerModel> &clients,
+                       const QList<OfflineCustomerModel> &offline, const QDateTime &now);
     // Pending proofs that repay a debt (not "order") sent within the range.
     static QList<PaymentProofModel> repayments(const QList<PaymentProofModel> &pending,
                                                const std::optional<DateRange> &range);

@@ -277,29 +277,39 @@ QCoro::Task<> ShopDebtsScreen::_loadLedgers()
     rebuild();
 }
 
-QList<DebtRow> ShopDebtsScreen::rows() const
+QList<DebtEntry> ShopDebtsScreen::entries() const
+{
+    if (!m_range)
+        return DebtRows::allEntries(m_clients, m_offline);
+    return DebtRows::periodEntries(m_clients, m_offline, m_clientSums, m_offlineSums);
+}
+
+QList<DebtRow> ShopDebtsScreen::rowsOf(const QList<DebtEntry> &entries) const
 {
     const QDateTime now = kit::Clock::current().now();
-    if (!m_range)
-        return DebtRows::allRows(m_controller->clients(), m_controller->offlineCustomers(), now);
-    return DebtRows::periodRows(m_controller->clients(), m_controller->offlineCustomers(), m_clientSums,
-                                m_offlineSums, now);
+    QList<DebtRow> rows;
+    rows.reserve(entries.size());
+    for (const DebtEntry &entry : entries)
+        rows.append(DebtRows::row(entry, m_clients, m_offline, now));
+    return rows;
 }
 
 void ShopDebtsScreen::rebuild()
 {
     if (!m_controller)
         return;
-    const QList<DebtRow> all = rows();
+    m_clients = m_controller->clients();
+    m_offline = m_controller->offlineCustomers();
+    const QList<DebtEntry> all = entries();
     m_outstanding = DebtRows::outstanding(all);
     m_settled = DebtRows::settledRows(all);
     m_repayments = DebtRows::repayments(m_controller->pendingPayments(), m_range);
     Decimal owed;
-    for (const DebtRow &row : m_outstanding)
-        owed += row.balance;
+    for (const DebtEntry &entry : m_outstanding)
+        owed += entry.balance;
     Decimal repaid;
-    for (const DebtRow &row : m_settled)
-        repaid += row.repaid;
+    for (const DebtEntry &entry : m_settled)
+        repaid += entry.repaid;
     m_totals[0]->setText(Fmt::money(owed));
     m_totals[1]->setText(Fmt::money(repaid));
     m_lists[0]->setRowCount(int(m_outstanding.size()));
@@ -310,10 +320,11 @@ void ShopDebtsScreen::rebuild()
 
 QWidget *ShopDebtsScreen::buildCustomerRow(int tab, int row)
 {
-    const QList<DebtRow> &rows = tab == 0 ? m_outstanding : m_settled;
-    if (row < 0 || row >= rows.size())
+    const QList<DebtEntry> &entries = tab == 0 ? m_outstanding : m_settled;
+    if (row < 0 || row >= entries.size())
         return new QWidget;
-    return new DebtCard(rows.at(row), tab == 1);
+    return new DebtCard(DebtRows::row(entries.at(row), m_clients, m_offline, kit::Clock::current().now()),
+                        tab == 1);
 }
 
 QWidget *ShopDebtsScreen::buildRepayment(int row)
@@ -321,5 +332,5 @@ QWidget *ShopDebtsScreen::buildRepayment(int row)
     if (row < 0 || row >= m_repayments.size())
         return new QWidget;
     const PaymentProofModel &proof = m_repayments.at(row);
-    return new RepaymentCard(proof, DebtRows::clientName(m_controller->clients(), proof.customerId()));
+    return new RepaymentCard(proof, DebtRows::clientName(m_clients, proof.customerId()));
 }

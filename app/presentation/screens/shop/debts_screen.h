@@ -46,10 +46,9 @@ public:
     // The current period's read has ended, well or not (always, without a period).
     bool ledgersSettled() const { return m_ledgersSettled; }
 
-    // The rows of the current range: _allRows without one, _periodRows with one.
-    QList<DebtRow> rows() const;
-    const QList<DebtRow> &outstandingShown() const { return m_outstanding; }
-    const QList<DebtRow> &settledShown() const { return m_settled; }
+    // The rows listed under each tab, made whole.
+    QList<DebtRow> outstandingShown() const { return rowsOf(m_outstanding); }
+    QList<DebtRow> settledShown() const { return rowsOf(m_settled); }
     const QList<PaymentProofModel> &repaymentsShown() const { return m_repayments; }
     QLabel *totalLabel(int tab) const { return m_totals[tab]; }
     QPushButton *tabButton(int index) const { return m_tabButtons[index]; }
@@ -62,6 +61,9 @@ private:
     QWidget *buildTabBar(const AppLocalizations &l);
     void buildPages(const AppLocalizations &l);
 
+    // The entries of the current range: every customer without one, those with sums with one.
+    QList<DebtEntry> entries() const;
+    QList<DebtRow> rowsOf(const QList<DebtEntry> &entries) const;
     void rebuild();
     QWidget *buildCustomerRow(int tab, int row);
     QWidget *buildRepayment(int row);
@@ -75,8 +77,11 @@ private:
     kit::LatestLoad m_ledgerReads;
     QHash<QString, LedgerBalance> m_clientSums;
     QHash<QString, LedgerBalance> m_offlineSums;
-    QList<DebtRow> m_outstanding;
-    QList<DebtRow> m_settled;
+    // The lists the entries point into, as they were at the last rebuild.
+    QList<ShopCustomerModel> m_clients;
+    QList<OfflineCustomerModel> m_offline;
+    QList<DebtEntry> m_outstanding;
+    QList<DebtEntry> m_settled;
     QList<PaymentProofModel> m_repayments;
 
     QPushButton *m_tabButtons[3] = {};
