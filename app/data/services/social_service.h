@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/models/abuse_report.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
@@ -13,18 +15,8 @@ class SupabaseService;
 class SocialService
 {
 public:
-    struct Report
-    {
-        QString context; // "report_shop", "report_customer", "report_repayment", "report_order"
-        QString reason;
-        QString details; // may be empty
-        std::optional<QJsonObject> contextSnapshot;
-        std::optional<QString> orderId;
-        std::optional<QString> paymentId;
-        std::optional<QString> targetUserId;
-    };
+    using Report = AbuseReport;
 
-    static SocialService &instance();
     SocialService(SupabaseService &supabase, AuthService &auth);
 
     // Fails when nobody is signed in and when the insert fails.

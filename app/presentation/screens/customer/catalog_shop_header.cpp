@@ -80,7 +80,8 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
     const AppLocalizations &l = AppLocalizations::of(this);
     const QString id = shop.id();
 
-    const std::optional<ShopCustomerModel> membership = m_controller->creditForShop(id);
+    const std::optional<ShopCustomerModel> membership =
+        m_controller ? m_controller->creditForShop(id) : std::nullopt;
     m_balance = membership ? membership->debtBalance().value_or(Decimal()) : Decimal();
     m_creditEnabled = membership && membership->creditEnabled();
     const QDateTime now = kit::Clock::current().now();

@@ -33,7 +33,9 @@ NotificationBell::NotificationBell(QWidget *parent) : QToolButton(parent)
     setIcon(MaterialIcon::icon(kBell, 24, AppTheme::ink(), AppTheme::inkFaint()));
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(this, &QToolButton::clicked, this, [] { kit::spawn(openNotifications(), "notifications"); });
-    NotificationController::to()->items.subscribe(this, [this] { refresh(); });
+    // None while signed out: the bell then shows no count.
+    if (NotificationController *notifications = NotificationController::to())
+        notifications->items.subscribe(this, [this] { refresh(); });
     refresh();
 }
 
@@ -52,7 +54,8 @@ QSize NotificationBell::sizeHint() const
 
 void NotificationBell::refresh()
 {
-    const QString badge = badgeFor(NotificationController::to()->unreadCount());
+    const NotificationController *notifications = NotificationController::to();
+    const QString badge = badgeFor(notifications ? notifications->unreadCount() : 0);
     if (badge == m_badge)
         return;
     m_badge = badge;
