@@ -207,6 +207,15 @@ void LazyList::relayout()
 {
     if (m_inLayout)
         return;
+    // A list on a page not shown (another tab) builds its rows when that page is shown: a screen
+    // with several lists builds only the one in view.
+    for (const QWidget *w = this; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->isHidden()) {
+            m_layoutDeferred = true;
+            return;
+        }
+    }
+    m_layoutDeferred = false;
     m_inLayout = true;
     // Built rows are measured on every pass, so a new width re-measures them.
     const int width = rowWidth();
@@ -296,6 +305,13 @@ void LazyList::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     relayout();
+}
+
+void LazyList::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (m_layoutDeferred)
+        relayout();
 }
 
 void LazyList::scrollContentsBy(int, int)

@@ -70,6 +70,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -109,6 +110,8 @@ private:
     bool m_inLayout = false;
     bool m_relayoutPending = false;
     bool m_holdPosition = false;
+    // Laid out while on a hidden page: nothing was built, the next showing lays it out.
+    bool m_layoutDeferred = false;
 };
 
 // Shows `after` in a list that showed `before` (rows with an id() and ==), rebuilding as little

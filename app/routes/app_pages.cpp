@@ -60,6 +60,7 @@
 #include "presentation/screens/shop/stock_screen.h"
 #include "routes/email_verified_guard.h"
 #include "routes/missing_argument_view.h"
+#include "routes/route_arguments.h"
 #include "routes/route_samples.h"
 
 #include "kit/registry.h"
@@ -182,16 +183,15 @@ QList<std::shared_ptr<kit::RouteMiddleware>> emailGuard()
     return {std::make_shared<EmailVerifiedGuard>()};
 }
 
-AppRoute::Sample fixedSample(QVariantMap map)
+AppRoute::Sample fixedSample(QVariant argument)
 {
-    return [map] { return RouteSamples::fixed(map); };
+    return [argument] { return RouteSamples::fixed(argument); };
 }
 
 QList<AppRoute> buildRoutes()
 {
     using A = RouteArgument;
     using R = RouteRole;
-    const QStringList orderKeys{QStringLiteral("openHistory"), QStringLiteral("highlightOrderId")};
 
     QList<AppRoute> routes{
         {QStringLiteral("/auth/username"), R::SignedOut, A::none(), registerAuthController, {}, {}, {}},
@@ -199,17 +199,17 @@ QList<AppRoute> buildRoutes()
         {QStringLiteral("/auth/register/role"), R::SignedOut, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/auth/register/profile"),
          R::SignedOut,
-         A::map({}, {QStringLiteral("role")}),
+         A::optional<RegisterProfileArgs>(),
          {},
          {},
-         fixedSample({{QStringLiteral("role"), QStringLiteral("shop")}}),
+         fixedSample(QVariant::fromValue(RegisterProfileArgs{UserRole::Shop})),
          {}},
         {QStringLiteral("/auth/email"),
          R::SignedIn,
-         A::map({}, {QStringLiteral("purpose"), QStringLiteral("ownerPin")}),
+         A::optional<EmailVerifyArgs>(),
          {},
          {},
-         fixedSample({{QStringLiteral("purpose"), QStringLiteral("onboarding")}}),
+         fixedSample(QVariant::fromValue(EmailVerifyArgs{QStringLiteral("onboarding"), std::nullopt})),
          {}},
         {QStringLiteral("/auth/login/pin"), R::SignedOut, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/auth/forgot/reset"), R::SignedOut, A::none(), {}, {}, {}, {}},
@@ -226,7 +226,7 @@ QList<AppRoute> buildRoutes()
          {},
          RouteSamples::product,
          {}},
-        {QStringLiteral("/shop/orders"), R::Shop, A::map({}, orderKeys), {}, {}, {}, {}},
+        {QStringLiteral("/shop/orders"), R::Shop, A::optional<OrdersArgs>(), {}, {}, {}, {}},
         {QStringLiteral("/shop/clients"), R::Shop, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/shop/clients/detail"),
          R::Shop,
@@ -245,7 +245,7 @@ QList<AppRoute> buildRoutes()
         {QStringLiteral("/shop/messages"), R::Shop, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/shop/messages/chat"),
          R::Shop,
-         A::map({QStringLiteral("customer_id")}, {QStringLiteral("customer_name")}),
+         A::required<ShopChatArgs>(),
          {},
          {},
          RouteSamples::shopChat,
@@ -257,7 +257,7 @@ QList<AppRoute> buildRoutes()
         {QStringLiteral("/shop/sell"), R::Shop, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/shop/expenses"), R::Shop, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/shop/losses"), R::Shop, A::none(), {}, {}, {}, {}},
-        {QStringLiteral("/shop/debts"), R::Shop, A::map({}, {QStringLiteral("tab")}), {}, {}, {}, {}},
+        {QStringLiteral("/shop/debts"), R::Shop, A::optional<DebtsArgs>(), {}, {}, {}, {}},
         {QStringLiteral("/shop/top-customers"), R::Shop, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/shop/top-products"), R::Shop, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/customer/home"),
@@ -270,13 +270,13 @@ QList<AppRoute> buildRoutes()
         {QStringLiteral("/customer/shops"), R::Customer, A::none(), registerCustomerController, {}, {}, {}},
         {QStringLiteral("/customer/catalog"), R::Customer, A::none(), {}, {}, RouteSamples::activeShop, {}},
         {QStringLiteral("/customer/cart"), R::Customer, A::none(), {}, {}, RouteSamples::cart, {}},
-        {QStringLiteral("/customer/orders"), R::Customer, A::map({}, orderKeys), {}, {}, {}, {}},
+        {QStringLiteral("/customer/orders"), R::Customer, A::optional<OrdersArgs>(), {}, {}, {}, {}},
         {QStringLiteral("/customer/debts"), R::Customer, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/customer/stats"), R::Customer, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/customer/messages"), R::Customer, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/customer/messages/chat"),
          R::Customer,
-         A::map({QStringLiteral("shop_id")}, {QStringLiteral("shop_name")}),
+         A::required<CustomerChatArgs>(),
          {},
          {},
          RouteSamples::customerChat,
@@ -285,7 +285,7 @@ QList<AppRoute> buildRoutes()
         {QStringLiteral("/customer/join"), R::Customer, A::none(), {}, {}, {}, {}},
         {QStringLiteral("/customer/join/preview"),
          R::Customer,
-         A::map({QStringLiteral("code"), QStringLiteral("preview")}, {QStringLiteral("isQr")}),
+         A::required<JoinPreviewArgs>(),
          {},
          {},
          RouteSamples::joinPreview,

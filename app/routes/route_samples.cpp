@@ -11,6 +11,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "routes/route_arguments.h"
 
 #include "kit/registry.h"
 
@@ -56,9 +57,9 @@ void flatten(QJsonObject &row, const QString &embed, const QList<QPair<QString, 
 
 } // namespace
 
-QCoro::Task<QVariant> RouteSamples::fixed(QVariantMap map)
+QCoro::Task<QVariant> RouteSamples::fixed(QVariant argument)
 {
-    co_return QVariant(map);
+    co_return argument;
 }
 
 QCoro::Task<QVariant> RouteSamples::product()
@@ -92,10 +93,9 @@ QCoro::Task<QVariant> RouteSamples::shopChat()
     QJsonObject row = co_await firstRow(QStringLiteral("shop_customers"),
                                         QStringLiteral("customer_id, users!customer_id(name)"),
                                         QStringLiteral("shop_id"), signedInId());
-    co_return QVariant(QVariantMap{
-        {QStringLiteral("customer_id"), row.value(QStringLiteral("customer_id")).toString()},
-        {QStringLiteral("customer_name"),
-         row.value(QStringLiteral("users")).toObject().value(QStringLiteral("name")).toString()}});
+    co_return QVariant::fromValue(
+        ShopChatArgs{row.value(QStringLiteral("customer_id")).toString(),
+                     row.value(QStringLiteral("users")).toObject().value(QStringLiteral("name")).toString()});
 }
 
 QCoro::Task<QVariant> RouteSamples::shopOrder()
@@ -132,22 +132,19 @@ QCoro::Task<QVariant> RouteSamples::customerChat()
     QJsonObject row =
         co_await firstRow(QStringLiteral("shop_customers"), QStringLiteral("shop_id, shops(shop_name)"),
                           QStringLiteral("customer_id"), signedInId());
-    co_return QVariant(QVariantMap{
-        {QStringLiteral("shop_id"), row.value(QStringLiteral("shop_id")).toString()},
-        {QStringLiteral("shop_name"),
-         row.value(QStringLiteral("shops")).toObject().value(QStringLiteral("shop_name")).toString()}});
+    co_return QVariant::fromValue(CustomerChatArgs{
+        row.value(QStringLiteral("shop_id")).toString(),
+        row.value(QStringLiteral("shops")).toObject().value(QStringLiteral("shop_name")).toString()});
 }
 
 QCoro::Task<QVariant> RouteSamples::joinPreview()
 {
     // The seeded shop the demo customer has not joined.
     const QString code = QStringLiteral("KV-NORD-2929");
-    const std::optional<QJsonObject> preview = co_await CustomerController::to()->getShopPreview(code);
+    const std::optional<ShopPreviewModel> preview = co_await CustomerController::to()->getShopPreview(code);
     if (!preview)
         throw std::runtime_error("no shop has the seeded invitation code");
-    co_return QVariant(QVariantMap{{QStringLiteral("code"), code},
-                                   {QStringLiteral("preview"), preview->toVariantMap()},
-                                   {QStringLiteral("isQr"), false}});
+    co_return QVariant::fromValue(JoinPreviewArgs{code, *preview, false});
 }
 
 QCoro::Task<QVariant> RouteSamples::activeShop()

@@ -7,6 +7,7 @@
 #include "presentation/controllers/shop/shop_controller.h"
 
 #include "presentation/widgets/common/bottom_nav_bar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/registry.h"
@@ -62,7 +63,7 @@ QString routeOf(const QString &entry)
 QVariant argumentOf(const QString &entry)
 {
     if (entry.endsWith(QLatin1String("#history")))
-        return QVariantMap{{QStringLiteral("openHistory"), true}};
+        return QVariant::fromValue(OrdersArgs{true, std::nullopt});
     return {};
 }
 
@@ -238,8 +239,17 @@ Opening openOnce(const QString &route, RequestCounter &requests)
     QElapsedTimer frame;
     frame.start();
     screen->window()->repaint();
-    result.loaded = std::max(result.firstFrame, double(lastAnswer + frame.nsecsElapsed()) / 1e6);
+    const double repaint = double(frame.nsecsElapsed()) / 1e6;
+    result.loaded = std::max(result.firstFrame, double(lastAnswer) / 1e6 + repaint);
     result.requests = requests.finished();
+    // Each opening, for a look at what the medians hide.
+    line(QStringLiteral("opening %1 %2 %3 %4 %5")
+             .arg(route)
+             .arg(result.firstFrame, 0, 'f', 1)
+             .arg(result.loaded, 0, 'f', 1)
+             .arg(repaint, 0, 'f', 1)
+             .arg(result.requests)
+             .toUtf8());
     return result;
 }
 
@@ -368,21 +378,24 @@ void switchTabs(int switches)
 
 // Reports the first frame of the start screen, signs in there, then calls `landed` once, at the
 // first frame of the home route.
-void signInFromStart(const QString &username, const QString &pin, std::function<void()> landed)
+void signInFromStart(const QString &username, const QString &pin, std::function<void()> landed,
+                     std::function<void()> signingIn = {})
 {
     kit::Router &router = kit::Router::instance();
     auto started = std::make_shared<bool>(false);
     auto once = std::make_shared<std::function<void()>>(std::move(landed));
     QObject::connect(
         &router, &kit::Router::routeEntered, &router,
-        [&router, username, pin, started, once](const QString &name) {
+        [&router, username, pin, started, once, signingIn](const QString &name) {
             QWidget *screen = router.currentScreen();
             if (!screen)
                 return;
             if (!*started && name == QLatin1String("/auth/username")) {
                 *started = true;
-                new benchlaunch::FirstPaint(screen, [username, pin] {
+                new benchlaunch::FirstPaint(screen, [username, pin, signingIn] {
                     line("first " + QByteArray::number(benchlaunch::sinceStart()));
+                    if (signingIn)
+                        signingIn();
                     line("signin " + QByteArray::number(benchlaunch::sinceStart()));
                     kit::spawn(signIn(username, pin), "bench sign-in");
                 });
@@ -441,14 +454,17 @@ void reportLoaded(RequestCounter &requests)
 int homeRun(const char *username, const char *pin)
 {
     return benchlaunch::runAsLauncher([user = QString::fromUtf8(username), code = QString::fromUtf8(pin)] {
-        // From the start, so the lines show every request of the sign-in.
-        auto *requests = new RequestCounter(SupabaseService::instance().client().network());
-        signInFromStart(user, code, [requests] {
-            QTimer::singleShot(0, [requests] {
-                reportLoaded(*requests);
-                UiQuitEventLoop(0);
-            });
-        });
+        // From the sign-in on, so the lines show every request it sends.
+        auto requests = std::make_shared<RequestCounter *>(nullptr);
+        signInFromStart(
+            user, code,
+            [requests] {
+                QTimer::singleShot(0, [requests] {
+                    reportLoaded(**requests);
+                    UiQuitEventLoop(0);
+                });
+            },
+            [requests] { *requests = new RequestCounter(SupabaseService::instance().client().network()); });
     });
 }
 

@@ -4,6 +4,7 @@
 // small one.
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/screens/customer/customer_chat_screen.h"
+#include "routes/route_arguments.h"
 
 #include "bench_app.h"
 #include "bench_session.h"
@@ -40,7 +41,8 @@ int main(int argc, char **argv)
         const QString shop = count == 50 ? small.id : big.id;
         auto opened = bench::openScreen(
             [&] {
-                return std::make_unique<CustomerChatScreen>(QVariantMap{{QStringLiteral("shop_id"), shop}});
+                return std::make_unique<CustomerChatScreen>(
+                    QVariant::fromValue(CustomerChatArgs{shop, QString()}));
             },
             [](const CustomerChatScreen &screen) { return screen.isLoaded(); });
         if (!opened.ready) {

@@ -23,6 +23,7 @@
 #include "presentation/widgets/common/app_logo.h"
 #include "presentation/widgets/common/date_range_picker.h"
 #include "routes/app_pages.h"
+#include "routes/route_arguments.h"
 
 #include "demo_account.h"
 
@@ -251,7 +252,7 @@ public:
             if (route.name == QLatin1String("/shop/orders")) {
                 for (const QString &language : {QStringLiteral("ar"), QStringLiteral("fr")})
                     co_await renderRoute(route, language, {},
-                                         QVariantMap{{QStringLiteral("openHistory"), true}},
+                                         QVariant::fromValue(OrdersArgs{true, std::nullopt}),
                                          QStringLiteral("history"));
             }
             // The shop's profile as its staff code's session sees it.

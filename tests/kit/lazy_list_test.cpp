@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -179,3 +180,43 @@ TEST(LazyListInAPage, FollowsThePageScrollAndBuildsOnlyWhatThePageShows)
 }
 
 } // namespace
+
+// Tabs: a list on the page not shown builds nothing, however often its rows change, and builds
+// its rows in view once its page is shown.
+TEST(LazyListOnATab, BuildsOnlyWhenItsPageIsShown)
+{
+    QStackedWidget tabs;
+    tabs.resize(480, 400);
+    int builds[2] = {0, 0};
+    kit::LazyList *lists[2];
+    for (int i = 0; i < 2; ++i) {
+        lists[i] = new kit::LazyList;
+        lists[i]->setRowBuilder([&builds, i](int row) {
+            ++builds[i];
+            auto *label = new QLabel(QString::number(row));
+            label->setFixedHeight(50);
+            return label;
+        });
+        tabs.addWidget(lists[i]);
+    }
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    for (int i = 0; i < 3; ++i) {
+        lists[0]->setRowCount(1000);
+        lists[1]->setRowCount(1000);
+        lists[1]->reload();
+    }
+    EXPECT_GT(builds[0], 0);
+    EXPECT_EQ(builds[1], 0);
+    EXPECT_EQ(lists[1]->rowCount(), 1000);
+
+    tabs.setCurrentIndex(1);
+    ASSERT_NE(lists[1]->rowWidget(0), nullptr);
+    EXPECT_GT(builds[1], 0);
+    EXPECT_LT(lists[1]->builtRowCount(), 20);
+    EXPECT_EQ(static_cast<QLabel *>(lists[1]->rowWidget(0))->text(), QStringLiteral("0"));
+    // The page left builds nothing while away.
+    const int before = builds[0];
+    lists[0]->setRowCount(10);
+    EXPECT_EQ(builds[0], before);
+}

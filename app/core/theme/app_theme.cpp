@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/theme/app_style.h"
 #include "core/theme/fading_scroll_bars.h"
 #include "core/theme/start_alignment.h"
 
@@ -114,6 +115,21 @@ QString buildStyleSheet()
                         " font-weight: 700; }\n")
              .arg(css(AppTheme::outline()), css(AppTheme::accent()), css(AppTheme::accentStrong()));
 
+    // An option chip (a checkable choice laid out by its screen): white and outlined, the accent
+    // when chosen; the compact one is shorter, with a smaller label. After the disabled rule, which
+    // it outranks as the chips' own style sheets did.
+    s += QStringLiteral("QPushButton[variant=\"option\"] { background: %1; color: %2; border: 1px solid %3;"
+                        " border-radius: 16px; padding: 6px 16px; font-size: %6px; }\n"
+                        "QPushButton[variant=\"option\"][optionSize=\"compact\"] { border-radius: %7px;"
+                        " padding: 6px 8px; min-height: 0; font-size: %8px; }\n"
+                        "QPushButton[variant=\"option\"]:checked { background: %4; border-color: %5;"
+                        " font-weight: 700; }\n")
+             .arg(css(AppTheme::white()), css(AppTheme::ink()), css(AppTheme::outline()),
+                  css(AppTheme::accent()), css(AppTheme::accentStrong()))
+             .arg(AppStyle::px(TextSize::body))
+             .arg(AppTheme::chipRadius)
+             .arg(AppStyle::px(TextSize::small));
+
     s += QStringLiteral(
              "QFrame[variant=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }\n")
              .arg(css(AppTheme::white()), css(AppTheme::outline()))
@@ -134,6 +150,9 @@ QString buildStyleSheet()
                         " font-size: 11px; }\n"
                         "QToolButton[variant=\"navItem\"]:checked { color: %2; font-weight: 600; }\n")
              .arg(css(AppTheme::inkFaint()), css(AppTheme::accentStrong()));
+    // A flat icon button: no face, no menu arrow.
+    s += QStringLiteral("QToolButton[variant=\"icon\"] { border: none; background: transparent; }\n"
+                        "QToolButton[variant=\"icon\"]::menu-indicator { image: none; }\n");
     s += QStringLiteral("QFrame[variant=\"messageBar\"] { background: %1; border-radius: %2px; }\n"
                         "QFrame[variant=\"messageBar\"] QLabel { color: %3; background: transparent; }\n")
              .arg(css(AppTheme::ink()))
@@ -169,6 +188,10 @@ QString buildStyleSheet()
     s += textStyleRule("dialogTitle", AppTheme::dialogTitle());
     s += textStyleRule("dialogContent", AppTheme::dialogContent());
     s += textStyleRule("hint", AppTheme::hint());
+    // Last: a widget's text look by property stands where its own style sheet stood.
+    s += AppStyle::pageRules();
+    s += AppStyle::boxRules();
+    s += AppStyle::textRules();
     return s;
 }
 

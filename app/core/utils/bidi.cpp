@@ -126,7 +126,7 @@ QString strip(const QString &text)
 
 QString amounts(const QString &text)
 {
-    static const QString unit = QStringLiteral(" UM");
+    const QStringView unit = amountUnit;
     QString out;
     qsizetype copied = 0;
     for (qsizetype at = text.indexOf(unit); at >= 0; at = text.indexOf(unit, at + unit.size())) {

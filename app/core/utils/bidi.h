@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <initializer_list>
 
@@ -15,6 +16,9 @@ inline constexpr char16_t fsi = 0x2068; // first-strong isolate: the run's first
 inline constexpr char16_t pdi = 0x2069; // pop directional isolate
 inline constexpr char16_t lrm = 0x200E; // left-to-right mark
 inline constexpr char16_t rlm = 0x200F; // right-to-left mark
+
+// The currency's unit as it follows an amount: what Fmt writes and what amounts() looks for.
+inline constexpr QStringView amountUnit = u" UM";
 
 // A run that always reads left to right: numbers with their unit, phones, references, "9+".
 // An empty run stays empty.

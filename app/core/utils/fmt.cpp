@@ -72,7 +72,9 @@ QString Fmt::qty(Decimal value)
 
 QString Fmt::withCurrency(const QString &amount)
 {
-    return Bidi::ltr(amount + QStringLiteral(" UM"));
+    QString text = amount;
+    text += Bidi::amountUnit;
+    return Bidi::ltr(text);
 }
 
 QString Fmt::badge(qint64 count)

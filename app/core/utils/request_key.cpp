@@ -14,6 +14,11 @@ QUuid RequestKey::forDraft(const QJsonValue &draft)
     return m_key;
 }
 
+QUuid RequestKey::forDraft(const QStringList &parts)
+{
+    return forDraft(QJsonArray::fromStringList(parts));
+}
+
 void RequestKey::addTo(QJsonObject &args, const QUuid &key)
 {
     if (!key.isNull())

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 #include <QUuid>
 
 // The key of one user action, sent with a procedure that must not act twice. Pressing again with
@@ -14,6 +15,8 @@ class RequestKey
 public:
     // The key for sending `draft` (what identifies the action: its buyer, lines, amounts...).
     QUuid forDraft(const QJsonValue &draft);
+    // The same for a draft named by the texts of its parts (amounts as their decimal text).
+    QUuid forDraft(const QStringList &parts);
     // The action went through: the next press is another action.
     void done();
 

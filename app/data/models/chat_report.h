@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QJsonObject>
+#include "data/models/chat_snapshot.h"
+#include "data/models/user_role.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,13 +11,13 @@
 struct ChatReport
 {
     QString reporterId;
-    QString reporterRole;
+    UserRole reporterRole = UserRole::Customer;
     QString targetUserId;
-    QString targetRole;
+    UserRole targetRole = UserRole::Shop;
     QString reason;
     // The message reported, or none for the whole conversation.
     std::optional<QString> messageId;
     // The other side's id, naming the conversation when no message is reported.
     QString conversationWith;
-    QJsonObject snapshot;
+    ChatSnapshot snapshot;
 };

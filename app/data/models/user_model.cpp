@@ -22,7 +22,8 @@ UserModel UserModel::fromMap(const QJsonObject &row)
     f.phone = r.text("phone", QString());
     f.email = r.optText("email");
     f.emailVerified = r.boolean("email_verified", false);
-    f.role = r.text("role");
+    // The table allows only the two; anything but a shop is read as a customer, as it always was.
+    f.role = parseUserRole(r.text("role")).value_or(UserRole::Customer);
     f.name = r.text("name");
     f.photoUrl = r.optText("photo_url");
     f.language = r.text("language", QStringLiteral("ar"));
@@ -44,7 +45,7 @@ UserModel UserModel::fromMap(const QJsonObject &row)
 
 bool UserModel::isShop() const
 {
-    return m.role == QLatin1String("shop");
+    return m.role == UserRole::Shop;
 }
 
 bool UserModel::hasEmail() const

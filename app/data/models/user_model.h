@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/models/user_role.h"
+
 #include "kit/clock.h"
 
 #include <QDateTime>
@@ -20,7 +22,7 @@ public:
         QString phone;
         std::optional<QString> email;
         bool emailVerified = false;
-        QString role;
+        UserRole role = UserRole::Customer;
         QString name;
         std::optional<QString> photoUrl;
         QString language = QStringLiteral("ar");
@@ -48,7 +50,7 @@ public:
     const QString &phone() const { return m.phone; }
     const std::optional<QString> &email() const { return m.email; }
     bool emailVerified() const { return m.emailVerified; }
-    const QString &role() const { return m.role; }
+    UserRole role() const { return m.role; }
     const QString &name() const { return m.name; }
     const std::optional<QString> &photoUrl() const { return m.photoUrl; }
     const QString &language() const { return m.language; }

@@ -145,11 +145,11 @@ QCoro::Task<bool> AccountsRepository::hasBanAppeal(QString userId, QString banRe
     co_return note.data.isObject();
 }
 
-QCoro::Task<> AccountsRepository::sendBanAppeal(QString userId, QString userType, QString message,
+QCoro::Task<> AccountsRepository::sendBanAppeal(QString userId, UserRole userType, QString message,
                                                 std::optional<QString> banRecordId)
 {
     QJsonObject row{{u"user_id"_s, userId},
-                    {u"user_type"_s, userType},
+                    {u"user_type"_s, userRoleName(userType)},
                     {u"message"_s, message},
                     {u"kind"_s, kBanAppealKind}};
     if (banRecordId)

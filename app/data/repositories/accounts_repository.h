@@ -2,6 +2,7 @@
 
 #include "data/models/row_changes.h"
 #include "data/models/shop_model.h"
+#include "data/models/user_role.h"
 #include "data/refusal.h"
 #include "data/repositories/live_table.h"
 
@@ -52,7 +53,7 @@ public:
     // The user's open ban record: the newest one not lifted.
     QCoro::Task<std::optional<QString>> openBanRecord(QString userId);
     QCoro::Task<bool> hasBanAppeal(QString userId, QString banRecordId);
-    QCoro::Task<> sendBanAppeal(QString userId, QString userType, QString message,
+    QCoro::Task<> sendBanAppeal(QString userId, UserRole userType, QString message,
                                 std::optional<QString> banRecordId);
 
     // Feedback notes of `userId` created since `sinceUtc` (an ISO time in UTC).

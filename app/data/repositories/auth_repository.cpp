@@ -85,7 +85,7 @@ QCoro::Task<UserModel> AuthRepository::registerAccount(Registration registration
     const QJsonObject body{
         {u"username"_s, registration.username},
         {u"pin"_s, registration.pin},
-        {u"role"_s, registration.role},
+        {u"role"_s, userRoleName(registration.role)},
         {u"name"_s, registration.name},
         {u"phone"_s, orNull(registration.phone)},
         {u"shop_name"_s, orNull(registration.shopName)},

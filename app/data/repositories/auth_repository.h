@@ -35,7 +35,7 @@ public:
     {
         QString username;
         QString pin;
-        QString role; // "shop" or "customer"
+        UserRole role = UserRole::Customer;
         QString name;
         std::optional<QString> phone;
         std::optional<QString> shopName;

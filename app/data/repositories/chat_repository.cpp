@@ -112,10 +112,10 @@ QCoro::Task<> ChatRepository::report(ChatReport report)
                             {u"context"_s, u"report_chat"_s},
                             {u"reason"_s, report.reason},
                             {u"target_user_id"_s, report.targetUserId},
-                            {u"reporter_role"_s, report.reporterRole},
-                            {u"target_role"_s, report.targetRole},
+                            {u"reporter_role"_s, userRoleName(report.reporterRole)},
+                            {u"target_role"_s, userRoleName(report.targetRole)},
                             {u"message_id"_s, messageId},
-                            {u"context_snapshot"_s, report.snapshot}})
+                            {u"context_snapshot"_s, report.snapshot.toJson()}})
         .execute();
 }
 

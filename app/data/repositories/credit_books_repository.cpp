@@ -147,7 +147,7 @@ QCoro::Task<Decimal> CreditBooksRepository::settleDebt(QString customerId, Decim
     co_return JsonReader::decimalOf(result);
 }
 
-QCoro::Task<QList<QVariantMap>> CreditBooksRepository::shopPendingCreditRequests(QString shopId)
+QCoro::Task<QList<CreditRequestModel>> CreditBooksRepository::shopPendingCreditRequests(QString shopId)
 {
     const supabase::PostgrestResponse response = co_await m_client->from(kCreditRequestsTable)
                                                      .select(u"*, users!customer_id(name, photo_url)"_s)
@@ -155,10 +155,7 @@ QCoro::Task<QList<QVariantMap>> CreditBooksRepository::shopPendingCreditRequests
                                                      .eq(u"status"_s, u"pending"_s)
                                                      .order(u"created_at"_s, backend_values::descending())
                                                      .execute();
-    QList<QVariantMap> list;
-    for (const QJsonValue &row : response.data.toArray())
-        list.append(row.toObject().toVariantMap());
-    co_return list;
+    co_return repo::rowsOf<CreditRequestModel>(response.data.toArray());
 }
 
 QCoro::Task<QList<DebtModel>> CreditBooksRepository::customerDebts(QString shopId, QString customerId)
@@ -181,11 +178,11 @@ QCoro::Task<QList<PaymentProofModel>> CreditBooksRepository::customerPayments(QS
     co_return list;
 }
 
-QCoro::Task<QList<QVariantMap>> CreditBooksRepository::customerLogs(QString shopId, QString customerId)
+QCoro::Task<QList<BookEventModel>> CreditBooksRepository::customerLogs(QString shopId, QString customerId)
 {
     const QJsonArray rows =
         co_await creditCustomerRows(m_client, kCustomerLogsTable, u"*"_s, shopId, customerId);
-    co_return repo::toMaps(rows);
+    co_return repo::rowsOf<BookEventModel>(rows);
 }
 
 QCoro::Task<QList<OrderModel>> CreditBooksRepository::customerOrders(QString shopId, QString customerId)
@@ -253,13 +250,19 @@ QCoro::Task<PendingCreditRequests> CreditBooksRepository::myPendingCreditRequest
     for (const QJsonValue &value : response.data.toArray()) {
         const QJsonObject row = value.toObject();
         const QString shopId = row.value(u"shop_id"_s).toString();
-        const QString kind = row.value(u"kind"_s).toString();
-        if (kind.isEmpty() || kind == "open"_L1)
+        switch (CreditRequestModel::kindOf(row.value(u"kind"_s).toString())) {
+        case CreditRequestModel::Kind::Open:
             pending.opening.append(shopId);
-        else if (kind == "close"_L1)
+            break;
+        case CreditRequestModel::Kind::Close:
             pending.closing.append(shopId);
-        else if (kind == "offer"_L1)
-            pending.offers.insert(shopId, row);
+            break;
+        case CreditRequestModel::Kind::Offer:
+            pending.offers.insert(shopId, CreditOfferModel::fromMap(row));
+            break;
+        case CreditRequestModel::Kind::Other:
+            break;
+        }
     }
     co_return pending;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/models/book_event_model.h"
+#include "data/models/credit_offer_model.h"
+#include "data/models/credit_request_model.h"
 #include "data/models/debt_model.h"
 #include "data/models/debt_request_model.h"
 #include "data/models/ledger_balance.h"
@@ -18,7 +21,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -40,8 +42,8 @@ struct PendingCreditRequests
     QStringList opening;
     // Shops asked to close one.
     QStringList closing;
-    // Shop id -> that shop's pending offer row (the row read last wins).
-    QMap<QString, QJsonObject> offers;
+    // Shop id -> that shop's pending offer (the row read last wins).
+    QMap<QString, CreditOfferModel> offers;
 };
 
 // What a customer files as a payment proof; the receipt is uploaded already.
@@ -66,7 +68,7 @@ public:
 
     // The shop's side.
     // The shop's pending credit requests, newest first, each with its customer's name and photo.
-    QCoro::Task<QList<QVariantMap>> shopPendingCreditRequests(QString shopId);
+    QCoro::Task<QList<CreditRequestModel>> shopPendingCreditRequests(QString shopId);
     QCoro::Task<> approveCreditRequest(QString requestId, Decimal limit, std::optional<QDate> expiry);
     QCoro::Task<> rejectCreditRequest(QString requestId);
     // Decides the customer's pending closing requests, stamped `resolvedAt`.
@@ -86,7 +88,7 @@ public:
     // The customer's rows in the shop, newest first.
     QCoro::Task<QList<DebtModel>> customerDebts(QString shopId, QString customerId);
     QCoro::Task<QList<PaymentProofModel>> customerPayments(QString shopId, QString customerId);
-    QCoro::Task<QList<QVariantMap>> customerLogs(QString shopId, QString customerId);
+    QCoro::Task<QList<BookEventModel>> customerLogs(QString shopId, QString customerId);
     // With their items. Reads the orders table directly until the orders repository offers it.
     QCoro::Task<QList<OrderModel>> customerOrders(QString shopId, QString customerId);
     // Per customer (app clients', offline customers'), the shop's entries from `start` to `end`,

@@ -65,13 +65,13 @@ QCoro::Task<QList<ShopCustomerModel>> MembershipsRepository::activeMemberships(Q
     co_return rows;
 }
 
-QCoro::Task<std::optional<QJsonObject>> MembershipsRepository::shopPreview(QString code)
+QCoro::Task<std::optional<ShopPreviewModel>> MembershipsRepository::shopPreview(QString code)
 {
     const QJsonValue preview =
         co_await m_client->rpc(u"get_shop_preview"_s, {{u"p_code"_s, normalisedJoinCode(code)}});
     if (!preview.isObject())
         co_return std::nullopt;
-    co_return preview.toObject();
+    co_return ShopPreviewModel::fromMap(preview.toObject());
 }
 
 QCoro::Task<bool> MembershipsRepository::isActiveMember(QString shopId, QString customerId)

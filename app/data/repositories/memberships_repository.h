@@ -2,6 +2,7 @@
 
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
+#include "data/models/shop_preview_model.h"
 #include "data/repositories/live_table.h"
 
 #include <QCoroTask>
@@ -37,8 +38,8 @@ public:
     QCoro::Task<QList<ShopModel>> activeShops(QString customerId);
     // The customer's active memberships, each with its shop's name (no balance).
     QCoro::Task<QList<ShopCustomerModel>> activeMemberships(QString customerId);
-    // The preview map of the shop with this join code; none when no shop has it.
-    QCoro::Task<std::optional<QJsonObject>> shopPreview(QString code);
+    // The preview of the shop with this join code; none when no shop has it.
+    QCoro::Task<std::optional<ShopPreviewModel>> shopPreview(QString code);
     QCoro::Task<bool> isActiveMember(QString shopId, QString customerId);
     QCoro::Task<> join(QString shopId, QString code, bool fromQr);
     // Whether the procedure answered true.

@@ -87,17 +87,17 @@ OfflineBooksRepository::customersWithFigures(QString shopId, std::optional<QStri
     co_return list;
 }
 
-QCoro::Task<QList<QVariantMap>> OfflineBooksRepository::debts(QString shopId, QString offlineCustomerId)
+QCoro::Task<QList<OfflineDebtModel>> OfflineBooksRepository::debts(QString shopId, QString offlineCustomerId)
 {
     const QJsonArray rows =
         co_await bookRows(m_client, kOfflineDebtsTable, u"*"_s, shopId, offlineCustomerId);
-    co_return repo::toMaps(rows);
+    co_return repo::rowsOf<OfflineDebtModel>(rows);
 }
 
-QCoro::Task<QList<QVariantMap>> OfflineBooksRepository::logs(QString shopId, QString offlineCustomerId)
+QCoro::Task<QList<BookEventModel>> OfflineBooksRepository::logs(QString shopId, QString offlineCustomerId)
 {
     const QJsonArray rows = co_await bookRows(m_client, kOfflineLogsTable, u"*"_s, shopId, offlineCustomerId);
-    co_return repo::toMaps(rows);
+    co_return repo::rowsOf<BookEventModel>(rows);
 }
 
 QCoro::Task<QList<OrderModel>> OfflineBooksRepository::orders(QString shopId, QString offlineCustomerId)

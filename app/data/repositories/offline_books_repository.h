@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/models/book_event_model.h"
 #include "data/models/offline_customer_model.h"
+#include "data/models/offline_debt_model.h"
 #include "data/models/order_model.h"
 #include "data/models/row_changes.h"
 #include "data/repositories/live_table.h"
@@ -9,7 +11,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -37,8 +38,8 @@ public:
     // The same for the customers `ids` only (those no longer the shop's are left out).
     QCoro::Task<QList<OfflineCustomerModel>> customersAmong(QString shopId, QStringList ids);
     // The customer's rows in the shop, newest first.
-    QCoro::Task<QList<QVariantMap>> debts(QString shopId, QString offlineCustomerId);
-    QCoro::Task<QList<QVariantMap>> logs(QString shopId, QString offlineCustomerId);
+    QCoro::Task<QList<OfflineDebtModel>> debts(QString shopId, QString offlineCustomerId);
+    QCoro::Task<QList<BookEventModel>> logs(QString shopId, QString offlineCustomerId);
     // With their items. Reads the orders table directly until the orders repository offers it.
     QCoro::Task<QList<OrderModel>> orders(QString shopId, QString offlineCustomerId);
 

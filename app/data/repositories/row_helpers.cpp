@@ -20,14 +20,6 @@ QJsonValue textOrNull(const std::optional<QString> &text)
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
-QList<QVariantMap> toMaps(const QJsonArray &rows)
-{
-    QList<QVariantMap> list;
-    for (const QJsonValue &row : rows)
-        list.append(row.toObject().toVariantMap());
-    return list;
-}
-
 QJsonObject withShopName(QJsonObject row)
 {
     const QJsonValue shop = row.value(u"shops"_s);

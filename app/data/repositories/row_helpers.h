@@ -10,7 +10,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 #include <utility>
@@ -25,7 +24,15 @@ namespace repo {
 // "YYYY-MM-DD", or null.
 QJsonValue dateOrNull(const std::optional<QDate> &date);
 QJsonValue textOrNull(const std::optional<QString> &text);
-QList<QVariantMap> toMaps(const QJsonArray &rows);
+// Each row read by its model, in order.
+template<class Model> QList<Model> rowsOf(const QJsonArray &rows)
+{
+    QList<Model> list;
+    list.reserve(rows.size());
+    for (const QJsonValue &row : rows)
+        list.append(Model::fromMap(row.toObject()));
+    return list;
+}
 // A row with an embedded "shops" map, copied with that map's "shop_name" as its own "shop_name"
 // (null when the embed is absent).
 QJsonObject withShopName(QJsonObject row);

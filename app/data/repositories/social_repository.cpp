@@ -14,13 +14,13 @@ QCoro::Task<> SocialRepository::report(QJsonObject row)
     co_await m_client->from(u"reports"_s).insert(row).execute();
 }
 
-QCoro::Task<QJsonObject> SocialRepository::rating(QString type, QString id)
+QCoro::Task<RatingSummary> SocialRepository::rating(QString type, QString id)
 {
     const QJsonValue rating =
         co_await m_client->rpc(u"get_rating"_s, QJsonObject{{u"p_type"_s, type}, {u"p_id"_s, id}});
     if (!rating.isObject())
         throw TypeError(u"the rating is not an object"_s);
-    co_return rating.toObject();
+    co_return RatingSummary::fromMap(rating.toObject());
 }
 
 QCoro::Task<> SocialRepository::rate(QString type, QString id, int stars)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/models/rating_summary.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
@@ -16,8 +18,8 @@ public:
 
     // Stores a report row as SocialService builds it.
     QCoro::Task<> report(QJsonObject row);
-    // {"avg", "count", "mine"} of the rated thing; an answer that is no object is a TypeError.
-    QCoro::Task<QJsonObject> rating(QString type, QString id);
+    // The stars of the rated thing; an answer that is no object is a TypeError.
+    QCoro::Task<RatingSummary> rating(QString type, QString id);
     QCoro::Task<> rate(QString type, QString id, int stars);
 
 private:

@@ -134,7 +134,7 @@ QCoro::Task<bool> AuthService::hasBanAppeal(QString userId, QString banRecordId)
     co_return co_await AccountsRepository(m_supabase.client()).hasBanAppeal(userId, banRecordId);
 }
 
-QCoro::Task<> AuthService::sendBanAppeal(QString userId, QString userType, QString message,
+QCoro::Task<> AuthService::sendBanAppeal(QString userId, UserRole userType, QString message,
                                          std::optional<QString> banRecordId)
 {
     co_await AccountsRepository(m_supabase.client()).sendBanAppeal(userId, userType, message, banRecordId);

@@ -83,7 +83,7 @@ public:
     QCoro::Task<QList<QDateTime>> orderTimes(bool shop, QString userId, QDateTime from, QDateTime to);
     QCoro::Task<std::optional<QString>> openBanRecord(QString userId);
     QCoro::Task<bool> hasBanAppeal(QString userId, QString banRecordId);
-    QCoro::Task<> sendBanAppeal(QString userId, QString userType, QString message,
+    QCoro::Task<> sendBanAppeal(QString userId, UserRole userType, QString message,
                                 std::optional<QString> banRecordId);
 
     // Writes to the signed-in user's row; nothing happens while signed out.

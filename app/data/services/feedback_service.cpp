@@ -22,10 +22,11 @@ QCoro::Task<int> FeedbackService::countLastDay(QString userId)
     co_return co_await AccountsRepository(m_supabase.client()).feedbackCountSince(userId, since);
 }
 
-QCoro::Task<> FeedbackService::submit(QString message, QString userId, QString userType,
+QCoro::Task<> FeedbackService::submit(QString message, QString userId, UserRole userType,
                                       std::optional<QString> image)
 {
-    QJsonObject row{{u"user_id"_s, userId}, {u"user_type"_s, userType}, {u"message"_s, message}};
+    QJsonObject row{
+        {u"user_id"_s, userId}, {u"user_type"_s, userRoleName(userType)}, {u"message"_s, message}};
     if (image) {
         const QString address = co_await m_storage.uploadFeedbackImage(*image, userId);
         row.insert(u"image_url"_s, address);

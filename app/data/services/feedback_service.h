@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/models/user_role.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -18,7 +20,7 @@ public:
     QCoro::Task<int> countLastDay(QString userId);
     // Uploads `image` first when given; a failed upload fails the call and inserts nothing.
     // "image_url" is sent only with an uploaded screenshot.
-    QCoro::Task<> submit(QString message, QString userId, QString userType,
+    QCoro::Task<> submit(QString message, QString userId, UserRole userType,
                          std::optional<QString> image = std::nullopt);
 
 private:

@@ -60,7 +60,7 @@ QCoro::Task<> SocialService::report(Report report)
     co_await SocialRepository(m_supabase.client()).report(reportRow(*reporterId, report));
 }
 
-QCoro::Task<QJsonObject> SocialService::getRating(QString type, QString id)
+QCoro::Task<RatingSummary> SocialService::getRating(QString type, QString id)
 {
     co_return co_await SocialRepository(m_supabase.client()).rating(type, id);
 }

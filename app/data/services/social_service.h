@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/abuse_report.h"
+#include "data/models/rating_summary.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -21,8 +22,8 @@ public:
 
     // Fails when nobody is signed in and when the insert fails.
     QCoro::Task<> report(Report report);
-    // {"avg", "count", "mine"} of the rated thing ("order", "customer" or "shop").
-    QCoro::Task<QJsonObject> getRating(QString type, QString id);
+    // The stars of the rated thing ("order", "customer" or "shop").
+    QCoro::Task<RatingSummary> getRating(QString type, QString id);
     QCoro::Task<> rate(QString type, QString id, int stars);
 
     // The row report() inserts: optional keys are left out when not given (or empty).

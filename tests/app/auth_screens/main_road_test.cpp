@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/terms_consent_sheet.h"
 
 #include "presentation/controllers/auth/lock_service.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lifecycle.h"
 #include "kit/overlay.h"
@@ -32,7 +33,7 @@ using servicetest::await;
 namespace authscreens {
 namespace {
 
-const QVariant kOnboarding = QVariantMap{{QStringLiteral("purpose"), QStringLiteral("onboarding")}};
+const QVariant kOnboarding = QVariant::fromValue(EmailVerifyArgs{QStringLiteral("onboarding"), std::nullopt});
 
 TEST_F(AuthScreensTest, ANewShopAndANewCustomerRegisterThroughTheScreens)
 {
@@ -74,7 +75,7 @@ TEST_F(AuthScreensTest, ANewShopAndANewCustomerRegisterThroughTheScreens)
         ASSERT_EQ(route(), QStringLiteral("/auth/register/profile"));
         auto *profile = screen<RegisterProfileScreen>();
         const bool shop = !row.shopName.isEmpty();
-        EXPECT_EQ(profile->role(), shop ? QStringLiteral("shop") : QStringLiteral("customer"));
+        EXPECT_EQ(profile->role(), shop ? UserRole::Shop : UserRole::Customer);
 
         click(profile->photoPicker());
         QPushButton *gallery = nullptr;

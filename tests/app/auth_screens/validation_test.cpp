@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/pin_code_field.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
+#include "routes/route_arguments.h"
 
 #include "kit/ui_locale.h"
 
@@ -195,11 +196,11 @@ TEST_F(AuthScreensTest, TheProfileRefusesBlankNamesAndSendsNothingWithoutConsent
         controller->pendingPin = kPin;
 
         openOnly(QStringLiteral("/auth/register/profile"));
-        EXPECT_EQ(screen<RegisterProfileScreen>()->role(), QStringLiteral("customer")) << "no argument";
+        EXPECT_EQ(screen<RegisterProfileScreen>()->role(), UserRole::Customer) << "no argument";
         EXPECT_FALSE(screen<RegisterProfileScreen>()->shopNameField());
 
         openOnly(QStringLiteral("/auth/register/profile"),
-                 QVariantMap{{QStringLiteral("role"), QStringLiteral("shop")}});
+                 QVariant::fromValue(RegisterProfileArgs{UserRole::Shop}));
         auto *profile = screen<RegisterProfileScreen>();
         type(profile->nameField()->lineEdit(), QStringLiteral("   "));
         type(profile->phoneField()->lineEdit(), QStringLiteral("12ab 345678901"));
@@ -236,7 +237,7 @@ TEST_F(AuthScreensTest, TheProfileRefusesBlankNamesAndSendsNothingWithoutConsent
 TEST_F(AuthScreensTest, EveryScreenRendersInBothLanguages)
 {
     controller->pendingUsername = QStringLiteral("demo_shop");
-    const QVariant customer = QVariantMap{{QStringLiteral("role"), QStringLiteral("customer")}};
+    const QVariant customer = QVariant::fromValue(RegisterProfileArgs{UserRole::Customer});
     const std::pair<const char *, QVariant> routes[] = {
         {"/auth/username", {}},
         {"/auth/login/pin", {}},

@@ -10,6 +10,7 @@
 #include "presentation/widgets/common/terms_consent_sheet.h"
 
 #include "l10n/interface_language.h"
+#include "routes/route_arguments.h"
 
 #include "kit/overlay.h"
 #include "kit/spawn.h"
@@ -30,7 +31,7 @@ using testsupport::TestUser;
 namespace authtest {
 namespace {
 
-const QVariant kOnboarding = QVariantMap{{QStringLiteral("purpose"), QStringLiteral("onboarding")}};
+const QVariant kOnboarding = QVariant::fromValue(EmailVerifyArgs{QStringLiteral("onboarding"), std::nullopt});
 
 TEST_F(AuthControllerTest, LockoutMessageNamesTheMinutesLeftForAnyError)
 {
@@ -436,7 +437,8 @@ TEST_F(AuthControllerTest, RegistrationStoresThePhotoOrGoesOnWithout)
         controller->pendingPin = kPin;
         controller->staffMode = true;
         const bool shop = row.role == QStringLiteral("shop");
-        await(controller->registerAccount(QStringLiteral("Amina"), std::nullopt, row.photo, row.role,
+        await(controller->registerAccount(QStringLiteral("Amina"), std::nullopt, row.photo,
+                                          shop ? UserRole::Shop : UserRole::Customer,
                                           shop ? std::optional(QStringLiteral("Boutique")) : std::nullopt,
                                           shop ? std::optional(QStringLiteral("grocery")) : std::nullopt));
         ASSERT_TRUE(controller->currentUser()) << row.name << controller->errorText().toStdString();
@@ -463,8 +465,8 @@ TEST_F(AuthControllerTest, RegistrationStoresThePhotoOrGoesOnWithout)
     // Without a pending PIN nothing is sent.
     const int before = requests();
     controller->pendingUsername = QStringLiteral("late_user");
-    await(controller->registerAccount(QStringLiteral("Late"), std::nullopt, std::nullopt,
-                                      QStringLiteral("customer"), std::nullopt, std::nullopt));
+    await(controller->registerAccount(QStringLiteral("Late"), std::nullopt, std::nullopt, UserRole::Customer,
+                                      std::nullopt, std::nullopt));
     EXPECT_EQ(requests(), before);
     EXPECT_FALSE(controller->currentUser());
 }
@@ -599,8 +601,8 @@ TEST_F(AuthControllerTest, EveryWayIntoASessionEndsAlike)
     controller->pendingPin = kPin;
     controller->staffMode = true;
     const int before = requests(QStringLiteral("/rest/v1/users"));
-    await(controller->registerAccount(QStringLiteral("Amina"), std::nullopt, std::nullopt,
-                                      QStringLiteral("customer"), std::nullopt, std::nullopt));
+    await(controller->registerAccount(QStringLiteral("Amina"), std::nullopt, std::nullopt, UserRole::Customer,
+                                      std::nullopt, std::nullopt));
     ASSERT_TRUE(controller->currentUser()) << controller->errorText().toStdString();
     EXPECT_FALSE(controller->staffMode());
     EXPECT_EQ(secure->items.value(QStringLiteral("auth_username")), QStringLiteral("way_in_new"));

@@ -10,6 +10,7 @@
 #include "presentation/widgets/common/product_filter_bar.h"
 #include "presentation/widgets/common/rating_stars.h"
 #include "presentation/widgets/common/report_sheet.h"
+#include "routes/route_arguments.h"
 
 #include "kit/clock.h"
 #include "kit/lazy_list.h"
@@ -300,7 +301,8 @@ TEST_F(CatalogScreenTest, TheBadgeCountsLinesAndTheReportNamesTheShop)
     EXPECT_EQ(catalog->chatButton()->toolTip(), QStringLiteral("Démarrer la conversation"));
     click(catalog->chatButton());
     ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/messages/chat"); }));
-    EXPECT_EQ(router.currentArgument().toMap().value(QStringLiteral("shop_id")).toString(), m_shop.id());
+    EXPECT_EQ(router.currentArgument().value<CustomerChatArgs>(),
+              (CustomerChatArgs{m_shop.id(), m_shop.shopName()}));
     router.back();
     settle();
 

@@ -9,6 +9,7 @@
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/star_row.h"
+#include "routes/route_arguments.h"
 
 #include "widget_test_support.h"
 
@@ -71,11 +72,11 @@ TEST_F(JoinScreensTest, TheTypedCodeIsTrimmedAndUpperCasedAndBlankDoesNothing)
     type(join, QStringLiteral("  kv-nord-2929  "));
     click(join->joinButton());
     ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/join/preview"); }));
-    const QVariantMap args = router.currentArgument().toMap();
-    EXPECT_EQ(args.value(QStringLiteral("code")).toString(), northCode);
-    EXPECT_FALSE(args.value(QStringLiteral("isQr")).toBool());
-    EXPECT_EQ(args.value(QStringLiteral("preview")).toMap().value(QStringLiteral("shop_name")).toString(),
-              QStringLiteral("Marché du Nord"));
+    ASSERT_EQ(router.currentArgument().metaType(), QMetaType::fromType<JoinPreviewArgs>());
+    const JoinPreviewArgs args = router.currentArgument().value<JoinPreviewArgs>();
+    EXPECT_EQ(args.code, northCode);
+    EXPECT_FALSE(args.isQr);
+    EXPECT_EQ(args.preview.shopName(), QStringLiteral("Marché du Nord"));
 }
 
 TEST_F(JoinScreensTest, KnownAndUnknownCodesAreReportedUnderTheButton)
@@ -154,12 +155,11 @@ TEST_F(JoinScreensTest, ThePreviewShowsWhatItHasAndJoiningAgainCountsAsSuccess)
     backend.sql(QStringLiteral("update public.users set phone = null where username = 'demo_shop_nord'"));
     backend.sql(QStringLiteral("update public.shops set photo_url = null where invite_code = $1"),
                 {northCode});
-    const std::optional<QJsonObject> north = servicetest::await(customer()->getShopPreview(northCode));
+    const std::optional<ShopPreviewModel> north = servicetest::await(customer()->getShopPreview(northCode));
     ASSERT_TRUE(north.has_value());
     push(QStringLiteral("/customer/shops"));
-    push(
-        QStringLiteral("/customer/join/preview"),
-        QVariantMap{{QStringLiteral("code"), northCode}, {QStringLiteral("preview"), north->toVariantMap()}});
+    push(QStringLiteral("/customer/join/preview"),
+         QVariant::fromValue(JoinPreviewArgs{northCode, *north, false}));
     auto *preview = screen<JoinPreviewScreen>();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->phoneLabel(), nullptr);
@@ -176,8 +176,7 @@ TEST_F(JoinScreensTest, ThePreviewShowsWhatItHasAndJoiningAgainCountsAsSuccess)
     router.back();
     settle();
     push(QStringLiteral("/customer/join/preview"),
-         QVariantMap{{QStringLiteral("code"), QStringLiteral("KV-ZZZZ-9999")},
-                     {QStringLiteral("preview"), north->toVariantMap()}});
+         QVariant::fromValue(JoinPreviewArgs{QStringLiteral("KV-ZZZZ-9999"), *north, false}));
     auto *stale = screen<JoinPreviewScreen>();
     ASSERT_NE(stale, nullptr);
     bars.clear();
@@ -193,8 +192,7 @@ TEST_F(JoinScreensTest, ThePreviewShowsWhatItHasAndJoiningAgainCountsAsSuccess)
     const ShopModel sud = shopNamed(QStringLiteral("Boutique du Sud"));
     push(QStringLiteral("/customer/join"));
     push(QStringLiteral("/customer/join/preview"),
-         QVariantMap{{QStringLiteral("code"), sud.inviteCode()},
-                     {QStringLiteral("preview"), north->toVariantMap()}});
+         QVariant::fromValue(JoinPreviewArgs{sud.inviteCode(), *north, false}));
     click(screen<JoinPreviewScreen>()->joinButton());
     ASSERT_TRUE(waitFor([&] { return route() == QStringLiteral("/customer/shops"); }));
     EXPECT_EQ(lastBar(AppSnackbar::Kind::Success), QStringLiteral("Succès"));
@@ -266,11 +264,10 @@ TEST_F(JoinScreensTest, RendersInArabic)
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(join->scanButton()->text(), QStringLiteral("مسح QR"));
     shot(QStringLiteral("join_ar"));
-    const std::optional<QJsonObject> north = servicetest::await(customer()->getShopPreview(northCode));
+    const std::optional<ShopPreviewModel> north = servicetest::await(customer()->getShopPreview(northCode));
     ASSERT_TRUE(north.has_value());
-    push(
-        QStringLiteral("/customer/join/preview"),
-        QVariantMap{{QStringLiteral("code"), northCode}, {QStringLiteral("preview"), north->toVariantMap()}});
+    push(QStringLiteral("/customer/join/preview"),
+         QVariant::fromValue(JoinPreviewArgs{northCode, *north, false}));
     ASSERT_NE(screen<JoinPreviewScreen>(), nullptr);
     EXPECT_EQ(Bidi::strip(screen<JoinPreviewScreen>()->phoneLabel()->text()), QStringLiteral("+22236000014"));
     shot(QStringLiteral("join_preview_ar"));

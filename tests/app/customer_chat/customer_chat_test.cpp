@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
@@ -121,8 +122,7 @@ protected:
 
     CustomerChatScreen *openChat(const QString &shopId, const QString &name = QStringLiteral("Alpha"))
     {
-        push(QStringLiteral("/customer/messages/chat"),
-             QVariantMap{{QStringLiteral("shop_id"), shopId}, {QStringLiteral("shop_name"), name}});
+        push(QStringLiteral("/customer/messages/chat"), QVariant::fromValue(CustomerChatArgs{shopId, name}));
         EXPECT_TRUE(routeIs(QStringLiteral("/customer/messages/chat")));
         return screen<CustomerChatScreen>();
     }
@@ -261,12 +261,13 @@ TEST_F(CustomerChatTest, FirstLoadKeepsEarlierLiveRowsAndOnlyMatchingLiveRowsAre
     // A row that reaches the screen before the first load answered, and that the load does not
     // hold, stays: it was written after the load's read.
     ASSERT_FALSE(chat->isLoaded());
-    chat->onLiveRow(QJsonObject{{QStringLiteral("id"), QStringLiteral("early")},
-                                 {QStringLiteral("shop_id"), shopA.id},
-                                 {QStringLiteral("customer_id"), customer.id},
-                                 {QStringLiteral("sender_id"), shopA.id},
-                                 {QStringLiteral("content"), QStringLiteral("early")},
-                                 {QStringLiteral("created_at"), QStringLiteral("2026-01-01T10:00:00")}});
+    chat->onLiveRow(MessageModel::fromMap(
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("early")},
+                    {QStringLiteral("shop_id"), shopA.id},
+                    {QStringLiteral("customer_id"), customer.id},
+                    {QStringLiteral("sender_id"), shopA.id},
+                    {QStringLiteral("content"), QStringLiteral("early")},
+                    {QStringLiteral("created_at"), QStringLiteral("2026-01-01T10:00:00")}}));
     EXPECT_EQ(chat->messages().size(), 1);
     ASSERT_TRUE(chatReady(chat));
     const QString early = QStringLiteral("early");

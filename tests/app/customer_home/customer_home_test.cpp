@@ -13,6 +13,7 @@
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 
@@ -307,7 +308,7 @@ TEST_F(CustomerPaymentsTest, ScreensRenderInBothLanguages)
         openOnly(QStringLiteral("/customer/orders"));
         ASSERT_TRUE(routeIs(QStringLiteral("/customer/orders")));
         shot(QStringLiteral("customer_orders_") + code);
-        openOnly(QStringLiteral("/customer/orders"), QVariantMap{{QStringLiteral("openHistory"), true}});
+        openOnly(QStringLiteral("/customer/orders"), QVariant::fromValue(OrdersArgs{true, std::nullopt}));
         ASSERT_TRUE(waitFor([&] { return !screen<CustomerOrdersScreen>()->historyOrders().isEmpty(); }));
         shot(QStringLiteral("customer_orders_history_") + code);
         CustomerPaymentsScreen *s = openPayments();

@@ -13,6 +13,7 @@
 #include "core/theme/app_theme.h"
 #include "data/models/order_model.h"
 #include "presentation/errors/friendly_error.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
@@ -199,20 +200,20 @@ TEST_F(CustomerOrdersScreenTest, RouteArgumentsSelectTheTabOrOpenTheOrder)
            .arg(foreign));
     servicetest::await(controller->loadMyOrders());
 
-    CustomerOrdersScreen *s = openOrders(QVariantMap{{QStringLiteral("openHistory"), true}});
+    CustomerOrdersScreen *s = openOrders(QVariant::fromValue(OrdersArgs{true, std::nullopt}));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->currentTab(), 1);
     s = openOrders();
     EXPECT_EQ(s->currentTab(), 0);
 
     for (const QString &bad : {foreign, QStringLiteral("x")}) {
-        s = openOrders(QVariantMap{{QStringLiteral("highlightOrderId"), bad}});
+        s = openOrders(QVariant::fromValue(OrdersArgs{false, bad}));
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(waitFor([&] { return s->currentTab() == 1; })) << bad.toStdString();
         EXPECT_EQ(router.currentRoute(), QStringLiteral("/customer/orders"));
     }
 
-    openOnly(QStringLiteral("/customer/orders"), QVariantMap{{QStringLiteral("highlightOrderId"), own}});
+    openOnly(QStringLiteral("/customer/orders"), QVariant::fromValue(OrdersArgs{false, own}));
     ASSERT_TRUE(routeIs(QStringLiteral("/order/details")));
     EXPECT_EQ(router.currentArgument().value<OrderModel>().id(), own);
 }
@@ -221,7 +222,7 @@ TEST_F(CustomerOrdersScreenTest, HistoryFiltersByDateAndShowsOnlyGivenReasons)
 {
     const QString old = addOrder(QStringLiteral("cancelled"), 40, 60 * 24 * 10);
     su(QStringLiteral("update orders set cancel_reason = '' where id = '%1'").arg(old));
-    CustomerOrdersScreen *s = openOrders(QVariantMap{{QStringLiteral("openHistory"), true}});
+    CustomerOrdersScreen *s = openOrders(QVariant::fromValue(OrdersArgs{true, std::nullopt}));
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(waitFor([&] { return s->historyOrders().size() == 1; }));
     auto *historyCard = qobject_cast<CustomerHistoryCard *>(s->historyList()->rowWidget(0));

@@ -89,7 +89,7 @@ TEST_F(CustomerChatTest, AShopLogKeepsTheReadsThatWork)
     EXPECT_EQ(log.payments.size(), 1);
     EXPECT_EQ(log.orders.size(), 1);
     ASSERT_EQ(log.logs.size(), 1);
-    EXPECT_EQ(log.logs.at(0)[QStringLiteral("type")].toString(), QStringLiteral("credit_enabled"));
+    EXPECT_EQ(log.logs.at(0).type(), QStringLiteral("credit_enabled"));
 
     su(QStringLiteral("revoke select on public.orders from authenticated"));
     log = servicetest::await(c->getShopLog(shopA.id));

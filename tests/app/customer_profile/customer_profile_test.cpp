@@ -76,20 +76,6 @@ TEST_F(CustomerProfileTest, QrCodeHoldsExactlyThePrefixAndTheUserId)
     shot(u"customer_profile_ar"_s);
 }
 
-TEST_F(CustomerProfileTest, ScannedTextsAreReadAsCustomerCodesOnlyWithThePrefix)
-{
-    const struct
-    {
-        QString scanned;
-        std::optional<QString> id;
-    } cases[] = {{u"KVCUST:abc-1"_s, u"abc-1"_s},
-                 {u"KVCUST: abc-1 "_s, u"abc-1"_s},
-                 {u"kvcust:abc-1"_s, std::nullopt},
-                 {u"KV-AAAA-1111"_s, std::nullopt}};
-    for (const auto &c : cases)
-        EXPECT_EQ(CustomerQrCode::customerIdFrom(c.scanned), c.id) << c.scanned.toStdString();
-}
-
 TEST_F(CustomerProfileTest, SaveWritesTrimmedFieldsAndKeepsOrReplacesThePhoto)
 {
     // Without any photo the update names none.

@@ -42,9 +42,8 @@ protected:
         }
         s.requestPending = pending;
         if (offer)
-            s.offer = QJsonObject{{QStringLiteral("id"), QStringLiteral("r1")},
-                                  {QStringLiteral("offer_limit"), 300},
-                                  {QStringLiteral("offer_expiry"), QStringLiteral("2026-12-31")}};
+            s.offer =
+                CreditOfferModel({QStringLiteral("r1"), shop.id, 300_dec, QStringLiteral("2026-12-31")});
         return s;
     }
     static ShopCustomerModel::Fields member(bool credit, double balance, double limit = 0,

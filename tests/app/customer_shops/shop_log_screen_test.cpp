@@ -102,9 +102,7 @@ TEST_F(ShopLogScreenTest, EachKindOfHistoryReadsAsItShould)
                     proof(QStringLiteral("order"), QStringLiteral("rejected"), 70, 9),
                     proof(QStringLiteral("debt"), QStringLiteral("confirmed"), 90, 10)};
     const auto logRow = [](const char *type, int day) {
-        return QJsonObject{{QStringLiteral("type"), QString::fromLatin1(type)},
-                           {QStringLiteral("created_at"), at(day).toString(Qt::ISODate)},
-                           {QStringLiteral("description"), QStringLiteral("note")}};
+        return BookEventModel({QString::fromLatin1(type), QStringLiteral("note"), at(day)});
     };
     log.logs = {logRow("credit_enabled", 11), logRow("credit_limit_changed", 12),
                 logRow("credit_disabled", 13)};

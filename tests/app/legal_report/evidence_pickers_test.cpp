@@ -22,18 +22,26 @@
 
 namespace {
 
-using Answer = std::shared_ptr<std::optional<std::optional<QJsonObject>>>;
+using Answer = std::shared_ptr<std::optional<std::optional<ReportEvidence>>>;
 
-QCoro::Task<> keep(QCoro::Task<std::optional<QJsonObject>> task, Answer answer)
+QCoro::Task<> keep(QCoro::Task<std::optional<ReportEvidence>> task, Answer answer)
 {
     answer->emplace(co_await std::move(task));
 }
 
-Answer run(QCoro::Task<std::optional<QJsonObject>> task)
+Answer run(QCoro::Task<std::optional<ReportEvidence>> task)
 {
-    auto answer = std::make_shared<std::optional<std::optional<QJsonObject>>>();
+    auto answer = std::make_shared<std::optional<std::optional<ReportEvidence>>>();
     kit::spawn(keep(std::move(task), answer), "picker");
     return answer;
+}
+
+// The evidence as one map: its snapshot's keys and its summary as "_summary".
+QJsonObject asMap(const ReportEvidence &evidence)
+{
+    QJsonObject map = evidence.snapshot().value_or(QJsonObject());
+    map.insert(QStringLiteral("_summary"), evidence.summary);
+    return map;
 }
 
 ProductModel product(const char *id, const char *ar, const char *fr)
@@ -110,7 +118,7 @@ TEST_F(PickersTest, FakeProductsAnswerIdsInTickOrderAndNamesInListOrder)
         QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
         ASSERT_TRUE(legaltest::waitFor([&] { return answer->has_value(); })) << c.language;
         ASSERT_TRUE(answer->value().has_value());
-        EXPECT_EQ(*answer->value(),
+        EXPECT_EQ(asMap(*answer->value()),
                   (QJsonObject{{QStringLiteral("product_ids"), QJsonArray::fromStringList(c.ids)},
                                {QStringLiteral("_summary"), c.summary}}))
             << c.language;
@@ -162,7 +170,7 @@ TEST_F(PickersTest, ChoosingAShopEmptiesTheCodeAndTypingACodeUnchoosesTheShop)
     ASSERT_TRUE(legaltest::waitFor([&] { return answer->has_value(); }));
     ASSERT_TRUE(answer->value().has_value());
     EXPECT_EQ(
-        *answer->value(),
+        asMap(*answer->value()),
         (QJsonObject{{QStringLiteral("impersonated_shop_id"), QStringLiteral("s1")},
                      {QStringLiteral("impersonated_shop_name"), QStringLiteral("Boutique Nour")},
                      {QStringLiteral("_summary"), QStringLiteral("Vrai magasin usurpé : Boutique Nour")}}));
@@ -188,7 +196,7 @@ TEST_F(PickersTest, ATypedCodeIsTrimmedAndUpperCasedAndNothingGivenDoesNothing)
     ASSERT_TRUE(legaltest::waitFor([&] { return answer->has_value(); }));
     ASSERT_TRUE(answer->value().has_value());
     EXPECT_EQ(
-        *answer->value(),
+        asMap(*answer->value()),
         (QJsonObject{{QStringLiteral("impersonated_shop_code"), QStringLiteral("KV-AB12-CD34")},
                      {QStringLiteral("_summary"), QStringLiteral("رمز دعوة المحل الحقيقي: KV-AB12-CD34")}}));
 }

@@ -71,7 +71,7 @@ void LegalGatewayTest::setCurrentUser(const testsupport::TestUser &user, const Q
     UserModel::Fields fields;
     fields.id = user.id;
     fields.username = user.username;
-    fields.role = user.role;
+    fields.role = *parseUserRole(user.role);
     fields.name = user.username;
     fields.language = language;
     auth->currentUser = UserModel(fields);

@@ -18,12 +18,12 @@
 namespace legaltest {
 namespace {
 
-QCoro::Task<std::optional<QJsonObject>> give(std::optional<QJsonObject> extras)
+QCoro::Task<std::optional<ReportEvidence>> give(std::optional<ReportEvidence> extras)
 {
     co_return extras;
 }
 
-ReportSheet::CollectExtras giving(std::optional<QJsonObject> extras)
+ReportSheet::CollectExtras giving(std::optional<ReportEvidence> extras)
 {
     return [extras](QString) { return give(extras); };
 }
@@ -62,27 +62,30 @@ TEST_F(ReportSheetTest, TheSummaryComesFirstAndEmptyPartsAreLeftOut)
     struct Case
     {
         const char *name;
-        std::optional<QJsonObject> extras; // none: no collector
+        std::optional<ReportEvidence> extras; // none: no collector
         QString details;
         QJsonValue sentDetails;
         QJsonValue snapshot;
     };
     const QJsonArray ids{QStringLiteral("p1")};
+    ReportEvidence products;
+    products.summary = QStringLiteral("Produits signalés : Lait");
+    products.productIds = {QStringLiteral("p1")};
+    ReportEvidence code;
+    code.summary = QStringLiteral("Code : KV-1");
+    code.impersonatedShopCode = QStringLiteral("KV-1");
+    ReportEvidence summaryOnly;
+    summaryOnly.summary = QStringLiteral("S");
     const Case cases[] = {
-        {"summary and details",
-         QJsonObject{{QStringLiteral("_summary"), QStringLiteral("Produits signalés : Lait")},
-                     {QStringLiteral("product_ids"), ids}},
-         QStringLiteral("  vu hier  "), QStringLiteral("Produits signalés : Lait\nvu hier"),
+        {"summary and details", products, QStringLiteral("  vu hier  "),
+         QStringLiteral("Produits signalés : Lait\nvu hier"),
          QJsonObject{{QStringLiteral("product_ids"), ids}}},
-        {"summary only",
-         QJsonObject{{QStringLiteral("_summary"), QStringLiteral("Code : KV-1")},
-                     {QStringLiteral("impersonated_shop_code"), QStringLiteral("KV-1")}},
-         QString(), QStringLiteral("Code : KV-1"),
+        {"summary only", code, QString(), QStringLiteral("Code : KV-1"),
          QJsonObject{{QStringLiteral("impersonated_shop_code"), QStringLiteral("KV-1")}}},
         {"neither", std::nullopt, QStringLiteral("   "), QJsonValue::Null, QJsonValue::Null},
-        {"only the summary collected", QJsonObject{{QStringLiteral("_summary"), QStringLiteral("S")}},
-         QStringLiteral("D"), QStringLiteral("S\nD"), QJsonValue::Null},
-        {"an empty map", QJsonObject(), QStringLiteral("D"), QStringLiteral("D"), QJsonValue::Null},
+        {"only the summary collected", summaryOnly, QStringLiteral("D"), QStringLiteral("S\nD"),
+         QJsonValue::Null},
+        {"an empty map", ReportEvidence(), QStringLiteral("D"), QStringLiteral("D"), QJsonValue::Null},
     };
     setLanguage(QStringLiteral("fr"));
     int sent = 0;

@@ -58,7 +58,7 @@ TEST(UserModel, ReadsEveryFieldAndConvertsTimesToLocal)
     EXPECT_EQ(u.username(), "sara.b");
     EXPECT_EQ(u.email(), "s@x.mr");
     EXPECT_TRUE(u.emailVerified());
-    EXPECT_EQ(u.role(), "customer");
+    EXPECT_EQ(u.role(), UserRole::Customer);
     EXPECT_EQ(u.name(), "Sara");
     EXPECT_EQ(u.language(), "fr");
     EXPECT_TRUE(u.hasStaffPin());
@@ -131,8 +131,8 @@ TEST(UserModel, DerivedRules)
         edit(f);
         return UserModel(f);
     };
-    EXPECT_TRUE(user([](auto &f) { f.role = "shop"; }).isShop());
-    EXPECT_FALSE(user([](auto &f) { f.role = "customer"; }).isShop());
+    EXPECT_TRUE(user([](auto &f) { f.role = UserRole::Shop; }).isShop());
+    EXPECT_FALSE(user([](auto &f) { f.role = UserRole::Customer; }).isShop());
     EXPECT_FALSE(user([](auto &f) { f.email = ""; }).hasEmail());
     EXPECT_FALSE(user([](auto &f) { f.email.reset(); }).hasEmail());
     EXPECT_TRUE(user([](auto &f) { f.emailVerified = false; }).needsEmailVerification());

@@ -69,7 +69,7 @@ protected:
         UserModel::Fields me;
         me.id = customer.id;
         me.username = customer.username;
-        me.role = QStringLiteral("customer");
+        me.role = UserRole::Customer;
         me.emailVerified = true;
         auth->currentUser = UserModel(me);
         open(QStringLiteral("/customer/home"));

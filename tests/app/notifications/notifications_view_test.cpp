@@ -20,6 +20,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "routes/route_arguments.h"
 
 #include "app_harness.h"
 #include "kit/clock.h"
@@ -114,7 +115,7 @@ protected:
         UserModel::Fields user;
         user.id = kUser;
         user.username = QStringLiteral("demo");
-        user.role = role;
+        user.role = *parseUserRole(role);
         user.name = QStringLiteral("Demo");
         user.emailVerified = true;
         auth->currentUser = UserModel(user);
@@ -376,13 +377,14 @@ TEST_F(NotificationsViewTest, TapsOpenOnlyWhatTheRouteTableAllowsTheRole)
          "shop",
          {{"route", "/shop/orders"}, {"order_id", "order-x"}},
          "/shop/orders",
-         QVariantMap{{"openHistory", true}}},
+         QVariant::fromValue(OrdersArgs{true, std::nullopt})},
         {"unknown order, customer",
          "customer",
          {{"order_id", "order-x"}},
          "/customer/orders",
-         QVariantMap{{"openHistory", true}}},
-        {"chat with the data copied", "customer", chat, "/customer/messages/chat", chat.toVariantMap()},
+         QVariant::fromValue(OrdersArgs{true, std::nullopt})},
+        {"chat with the data read", "customer", chat, "/customer/messages/chat",
+         QVariant::fromValue(CustomerChatArgs{"s-1", "Souk"})},
         {"known client",
          "shop",
          {{"route", "/shop/clients"}, {"customerId", "cust-7"}},
@@ -392,7 +394,7 @@ TEST_F(NotificationsViewTest, TapsOpenOnlyWhatTheRouteTableAllowsTheRole)
          "shop",
          {{"route", "/shop/clients"}, {"customerId", "cust-9"}},
          "/shop/clients",
-         QVariantMap{{"route", "/shop/clients"}, {"customerId", "cust-9"}}},
+         QVariant()},
         {"shop route for a customer", "customer", {{"route", "/shop/orders"}}, "", {}},
         {"model route", "shop", {{"route", "/shop/stock/edit"}}, "", {}},
         {"model route with an order screen", "customer", {{"route", "/order/details"}}, "", {}},
@@ -437,10 +439,12 @@ TEST_F(NotificationsViewTest, TapsOpenOnlyWhatTheRouteTableAllowsTheRole)
             testsupport::waitFor([&] { return router.currentRoute() == QString::fromLatin1(c.route); }, 3000))
             << router.currentRoute().toStdString();
         EXPECT_EQ(router.previousRoute(), QStringLiteral("/customer/home")) << "pushed, so back returns";
-        if (c.argument.metaType() == QMetaType::fromType<QVariantMap>())
-            EXPECT_EQ(router.currentArgument().toMap(), c.argument.toMap());
-        else
-            EXPECT_EQ(router.currentArgument().metaType(), c.argument.metaType());
+        EXPECT_EQ(router.currentArgument().metaType(), c.argument.metaType());
+        // The records are the held ones; the arguments read from the data are checked whole.
+        const bool record = c.argument.metaType() == QMetaType::fromType<OrderModel>() ||
+                            c.argument.metaType() == QMetaType::fromType<ShopCustomerModel>();
+        if (!record)
+            EXPECT_EQ(router.currentArgument(), c.argument);
     }
 }
 

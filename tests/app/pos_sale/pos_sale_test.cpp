@@ -208,27 +208,27 @@ TEST(PosSaleTest, TheDebtPartFollowsTheModeAndTheCashTyped)
     ASSERT_TRUE(sale.addProduct(product("a", "par_unite", 100, 5)));
     const struct
     {
-        const char *mode;
+        SalePayment mode;
         QString cash;
         const char *cashAmount;
         const char *debt;
     } cases[] = {
-        {"cash", "40", "40", "0"},
-        {"debt", "", "0", "100"},
-        {"debt", "40", "40", "100"},
-        {"part", "40", "40", "60"},
-        {"part", " 5,1 ", "5.1", "94.9"},
-        {"part", QStringLiteral("\u0664\u0660"), "40", "60"}, // Arabic-Indic digits
-        {"part", "99.99", "99.99", "0.01"},
-        {"part", "", "0", "0"},
-        {"part", "0", "0", "0"},
-        {"part", "100", "100", "0"}, // not below the total
-        {"part", "150", "150", "0"},
-        {"part", "1..2", "0", "0"},
-        {"part", "-3", "0", "0"},
+        {SalePayment::Cash, "40", "40", "0"},
+        {SalePayment::Debt, "", "0", "100"},
+        {SalePayment::Debt, "40", "40", "100"},
+        {SalePayment::Part, "40", "40", "60"},
+        {SalePayment::Part, " 5,1 ", "5.1", "94.9"},
+        {SalePayment::Part, QStringLiteral("\u0664\u0660"), "40", "60"}, // Arabic-Indic digits
+        {SalePayment::Part, "99.99", "99.99", "0.01"},
+        {SalePayment::Part, "", "0", "0"},
+        {SalePayment::Part, "0", "0", "0"},
+        {SalePayment::Part, "100", "100", "0"}, // not below the total
+        {SalePayment::Part, "150", "150", "0"},
+        {SalePayment::Part, "1..2", "0", "0"},
+        {SalePayment::Part, "-3", "0", "0"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + " " + c.cash.toStdString());
+        SCOPED_TRACE(salePaymentName(c.mode).toStdString() + " " + c.cash.toStdString());
         sale.setMode(c.mode);
         sale.setCashText(c.cash);
         EXPECT_EQ(sale.cashText(), c.cash) << "kept as typed";
@@ -245,23 +245,23 @@ TEST(PosSaleTest, OneBuyerAtATimeAndItsCreditBook)
     EXPECT_FALSE(sale.credit(now).bookOpen);
     EXPECT_EQ(sale.credit(now).remaining, Decimal());
 
-    sale.setMode("debt");
+    sale.setMode(SalePayment::Debt);
     sale.chooseAnonymous();
     EXPECT_TRUE(sale.hasBuyer());
-    EXPECT_EQ(sale.mode(), "debt") << "the walk-in buyer leaves the mode";
+    EXPECT_EQ(sale.mode(), SalePayment::Debt) << "the walk-in buyer leaves the mode";
     sale.clearBuyer();
     EXPECT_FALSE(sale.hasBuyer());
-    EXPECT_EQ(sale.mode(), "cash");
+    EXPECT_EQ(sale.mode(), SalePayment::Cash);
 
-    sale.setMode("debt");
+    sale.setMode(SalePayment::Debt);
     sale.chooseClient(
         client("u1", {{"credit_enabled", true}, {"credit_limit", 1000}, {"debt_balance", 800}}));
-    EXPECT_EQ(sale.mode(), "cash");
-    sale.setMode("part");
+    EXPECT_EQ(sale.mode(), SalePayment::Cash);
+    sale.setMode(SalePayment::Part);
     sale.chooseOffline(offline("o1"));
     EXPECT_FALSE(sale.client().has_value());
     EXPECT_EQ(sale.offlineCustomer()->id(), "o1");
-    EXPECT_EQ(sale.mode(), "cash");
+    EXPECT_EQ(sale.mode(), SalePayment::Cash);
     sale.chooseClient(client("u1"));
     EXPECT_FALSE(sale.offlineCustomer().has_value());
 
@@ -315,6 +315,89 @@ TEST(PosSaleTest, OneBuyerAtATimeAndItsCreditBook)
         EXPECT_EQ(credit.expired, c.expired);
         EXPECT_EQ(credit.remaining, dec(c.remaining));
     }
+}
+
+TEST(PosSaleTest, ThePaymentIsCheckedAgainstTheBuyersBookInOrder)
+{
+    // One line of 100 (a product that may go on credit unless `banned`); the buyer's book as given.
+    const QDateTime now(QDate(2026, 3, 10), QTime(10, 0));
+    const QJsonObject open{
+        {"credit_enabled", true}, {"credit_limit", 1000}, {"debt_balance", 850}}; // 150 left
+    const QJsonObject tight{
+        {"credit_enabled", true}, {"credit_limit", 1000}, {"debt_balance", 950}}; // 50 left
+    const QJsonObject closed{{"credit_limit", 1000}};
+    // An offline customer's book: its limit is what is left (no balance in these rows).
+    const QJsonObject offlineOpen{{"credit_limit", 1000}};
+    const QJsonObject offlineTight{{"credit_limit", 50}};
+    const QJsonObject offlineClosed{{"credit_enabled", false}, {"credit_limit", 1000}};
+    const QJsonObject expired{
+        {"credit_enabled", true}, {"credit_limit", 1000}, {"credit_expiry", "2026-03-10T00:00:00"}};
+    using B = PosSale::CreditBlock;
+    const struct
+    {
+        const char *what;
+        QJsonObject book;
+        bool offline;
+        bool banned;
+        SalePayment mode;
+        QString cash;
+        B block;
+        SalePayment payment;
+        const char *debt;
+        B warning;
+    } cases[] = {
+        {"cash is never blocked", closed, false, true, SalePayment::Cash, "", B::None, SalePayment::Cash, "0",
+         B::None},
+        {"on credit within the book", open, false, false, SalePayment::Debt, "", B::None, SalePayment::Debt,
+         "100", B::None},
+        {"on credit, an offline customer", offlineOpen, true, false, SalePayment::Debt, "", B::None,
+         SalePayment::Debt, "100", B::None},
+        {"a part within the book", tight, false, false, SalePayment::Part, "60", B::None, SalePayment::Part,
+         "40", B::None},
+        {"a product not for credit comes first", closed, false, true, SalePayment::Debt, "", B::DebtBanned,
+         SalePayment::Debt, "0", B::NoBook},
+        {"no book", closed, false, false, SalePayment::Debt, "", B::NoBook, SalePayment::Debt, "0",
+         B::NoBook},
+        {"no book, offline", offlineClosed, true, false, SalePayment::Part, "20", B::NoBook,
+         SalePayment::Part, "0", B::NoBook},
+        {"an expired book", expired, false, false, SalePayment::Debt, "", B::Expired, SalePayment::Debt, "0",
+         B::Expired},
+        {"a part with no cash", open, false, false, SalePayment::Part, "", B::NoPartLeft, SalePayment::Part,
+         "0", B::None},
+        {"a part paying it all", open, false, false, SalePayment::Part, "100", B::NoPartLeft,
+         SalePayment::Part, "0", B::None},
+        {"a part with unreadable cash", open, false, false, SalePayment::Part, "1..2", B::NoPartLeft,
+         SalePayment::Part, "0", B::None},
+        {"on credit above what is left", tight, false, false, SalePayment::Debt, "", B::OverLimit,
+         SalePayment::Debt, "100", B::OverLimit},
+        {"a part above what is left", offlineTight, true, false, SalePayment::Part, "49.99", B::OverLimit,
+         SalePayment::Part, "50.01", B::OverLimit},
+        {"a part equal to what is left", tight, false, false, SalePayment::Part, "50", B::None,
+         SalePayment::Part, "50", B::None},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PosSale sale;
+        if (c.offline)
+            sale.chooseOffline(offline("o1", c.book));
+        else
+            sale.chooseClient(client("u1", c.book));
+        ASSERT_TRUE(sale.addProduct(product("a", "par_unite", 100, 5, {{"debt_banned", c.banned}})));
+        sale.setMode(c.mode);
+        sale.setCashText(c.cash);
+        const PosSale::PaymentCheck check = sale.checkPayment(now);
+        EXPECT_EQ(check.block, c.block);
+        EXPECT_EQ(check.payment, c.payment);
+        EXPECT_EQ(check.debt, dec(c.debt));
+        EXPECT_EQ(sale.creditWarning(now), c.warning);
+    }
+
+    // Without a buyer's book (the walk-in buyer) there is nothing to warn of.
+    PosSale walkIn;
+    walkIn.chooseAnonymous();
+    walkIn.setMode(SalePayment::Debt);
+    ASSERT_TRUE(walkIn.addProduct(product("a", "par_unite", 100, 5)));
+    EXPECT_EQ(walkIn.creditWarning(now), B::None);
 }
 
 TEST(PosSaleTest, TheChosenBuyerFollowsTheLiveLists)
@@ -431,7 +514,7 @@ TEST(PosSaleTest, ARecordedSaleEmptiesTheSaleAndKeepsAChosenWalkInBuyer)
         else
             sale.chooseOffline(offline("o1", {{"credit_limit", 500}}));
         ASSERT_TRUE(sale.addProduct(product("rice", "par_kg", 50, 10)));
-        sale.setMode("part");
+        sale.setMode(SalePayment::Part);
         sale.setCashText("20");
         QSignalSpy cleared(&sale, &PosSale::cleared);
         sale.clearAfterSale(c.keepWalkIn);
@@ -439,7 +522,7 @@ TEST(PosSaleTest, ARecordedSaleEmptiesTheSaleAndKeepsAChosenWalkInBuyer)
         EXPECT_TRUE(sale.lines().isEmpty());
         EXPECT_EQ(sale.anonymous(), c.anonymousAfter);
         EXPECT_FALSE(sale.offlineCustomer().has_value());
-        EXPECT_EQ(sale.mode(), "cash");
+        EXPECT_EQ(sale.mode(), SalePayment::Cash);
         EXPECT_EQ(sale.cashText(), "");
         EXPECT_EQ(sale.hasData(), c.anonymousAfter);
         sale.openFor(QString("shop-a"));
@@ -454,13 +537,13 @@ TEST(PosSaleTest, TheSaleComesBackForTheShopThatLeftItOnly)
     sale.chooseOffline(offline("o1", {{"credit_limit", 500}}));
     ASSERT_TRUE(sale.addProduct(product("rice", "par_kg", 50, 10)));
     ASSERT_TRUE(sale.addProduct(product("oil", "par_unite", 30, 10)));
-    sale.setMode("part");
+    sale.setMode(SalePayment::Part);
     sale.setCashText("20");
     ASSERT_TRUE(sale.hasData());
 
     sale.openFor(QString("shop-a")); // the screen built again, or opened again
     EXPECT_EQ(sale.offlineCustomer()->id(), "o1");
-    EXPECT_EQ(sale.mode(), "part");
+    EXPECT_EQ(sale.mode(), SalePayment::Part);
     EXPECT_EQ(sale.cashText(), "20");
     EXPECT_EQ(quantities(sale), (QStringList{"1", "1"}));
     EXPECT_EQ(sale.shopId(), QString("shop-a"));
@@ -470,7 +553,7 @@ TEST(PosSaleTest, TheSaleComesBackForTheShopThatLeftItOnly)
     EXPECT_FALSE(sale.hasData());
     EXPECT_FALSE(sale.offlineCustomer().has_value());
     EXPECT_TRUE(sale.lines().isEmpty());
-    EXPECT_EQ(sale.mode(), "cash");
+    EXPECT_EQ(sale.mode(), SalePayment::Cash);
     EXPECT_EQ(sale.cashText(), "");
     EXPECT_EQ(sale.shopId(), QString("shop-b"));
     sale.openFor(QString("shop-a"));
@@ -486,11 +569,11 @@ TEST(PosSaleTest, AModeAndACashTextAloneAreNoSale)
 {
     PosSale sale;
     sale.openFor(QString("shop-a"));
-    sale.setMode("part");
+    sale.setMode(SalePayment::Part);
     sale.setCashText("20");
     EXPECT_FALSE(sale.hasData());
     sale.openFor(QString("shop-a"));
-    EXPECT_EQ(sale.mode(), "cash");
+    EXPECT_EQ(sale.mode(), SalePayment::Cash);
     EXPECT_EQ(sale.cashText(), "");
 
     // clear() forgets everything, the shop too.

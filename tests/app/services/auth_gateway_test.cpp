@@ -82,7 +82,7 @@ protected:
     {
         return {username,
                 kPin,
-                QStringLiteral("shop"),
+                UserRole::Shop,
                 QStringLiteral("Amina"),
                 QStringLiteral("+22244000001"),
                 QStringLiteral("Boutique Amina"),
@@ -384,10 +384,10 @@ TEST_F(AuthGatewayTest, RatingsReportsFeedbackAndUploads)
     EXPECT_TRUE(refusal([&] {
                     await(social.rate(QStringLiteral("shop"), shopUser.id, 5));
                 }).startsWith(QStringLiteral("already_rated ")));
-    const QJsonObject rating = await(social.getRating(QStringLiteral("shop"), shopUser.id));
-    EXPECT_EQ(rating.value(QStringLiteral("avg")).toDouble(), 4.0);
-    EXPECT_EQ(rating.value(QStringLiteral("count")).toInt(), 1);
-    EXPECT_EQ(rating.value(QStringLiteral("mine")).toInt(), 4);
+    const RatingSummary rating = await(social.getRating(QStringLiteral("shop"), shopUser.id));
+    EXPECT_EQ(rating.average, 4.0_dec);
+    EXPECT_EQ(rating.count, 1);
+    EXPECT_EQ(rating.mine, 4);
 
     // Reports: the reporter is the caller whatever the row says.
     await(social.report({QStringLiteral("report_shop"), QStringLiteral("always_closed"), QString(),
@@ -408,10 +408,10 @@ TEST_F(AuthGatewayTest, RatingsReportsFeedbackAndUploads)
 
     // Three notes a day; the fourth is refused.
     for (int i = 0; i < 3; ++i)
-        await(feedback.submit(QStringLiteral("note %1").arg(i), member.id, QStringLiteral("customer")));
+        await(feedback.submit(QStringLiteral("note %1").arg(i), member.id, UserRole::Customer));
     EXPECT_EQ(await(feedback.countLastDay(member.id)), 3);
     EXPECT_TRUE(refusal([&] {
-                    await(feedback.submit(QStringLiteral("note 4"), member.id, QStringLiteral("customer")));
+                    await(feedback.submit(QStringLiteral("note 4"), member.id, UserRole::Customer));
                 }).contains(QStringLiteral("rate_limited")));
     EXPECT_EQ(await(feedback.countLastDay(member.id)), 3);
 

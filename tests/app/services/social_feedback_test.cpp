@@ -102,8 +102,8 @@ TEST_F(SocialFeedbackTest, ReportRowsLeaveOptionalKeysOut)
 TEST_F(SocialFeedbackTest, Ratings)
 {
     backend.server.enqueue(ScriptedResponse::json(200, R"({"avg":4.5,"count":2,"mine":0})"));
-    const QJsonObject rating = await(social.getRating(QStringLiteral("shop"), QStringLiteral("s1")));
-    EXPECT_EQ(rating.value(QStringLiteral("avg")).toDouble(), 4.5);
+    const RatingSummary rating = await(social.getRating(QStringLiteral("shop"), QStringLiteral("s1")));
+    EXPECT_EQ(rating.average, 4.5_dec);
     EXPECT_EQ(backend.server.requests.last().path(), "/rest/v1/rpc/get_rating");
     EXPECT_EQ(sentObject(backend.server.requests.last()),
               (QJsonObject{{QStringLiteral("p_type"), QStringLiteral("shop")},
@@ -122,7 +122,7 @@ TEST_F(SocialFeedbackTest, Ratings)
 
 TEST_F(SocialFeedbackTest, FeedbackKeysAndAFailedUpload)
 {
-    await(feedback.submit(QStringLiteral("great app"), QStringLiteral("me"), QStringLiteral("shop")));
+    await(feedback.submit(QStringLiteral("great app"), QStringLiteral("me"), UserRole::Shop));
     EXPECT_EQ(backend.server.requests.last().path(), "/rest/v1/user_feedback");
     EXPECT_EQ(sentObject(backend.server.requests.last()),
               (QJsonObject{{QStringLiteral("user_id"), QStringLiteral("me")},
@@ -135,8 +135,7 @@ TEST_F(SocialFeedbackTest, FeedbackKeysAndAFailedUpload)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("png");
     file.close();
-    await(
-        feedback.submit(QStringLiteral("see this"), QStringLiteral("me"), QStringLiteral("customer"), shot));
+    await(feedback.submit(QStringLiteral("see this"), QStringLiteral("me"), UserRole::Customer, shot));
     const auto &requests = backend.server.requests;
     ASSERT_GE(requests.size(), 2);
     EXPECT_TRUE(
@@ -154,9 +153,8 @@ TEST_F(SocialFeedbackTest, FeedbackKeysAndAFailedUpload)
         return ScriptedResponse::json(201, {});
     };
     const int before = int(requests.size());
-    EXPECT_THROW(
-        await(feedback.submit(QStringLiteral("x"), QStringLiteral("me"), QStringLiteral("shop"), shot)),
-        supabase::StorageException);
+    EXPECT_THROW(await(feedback.submit(QStringLiteral("x"), QStringLiteral("me"), UserRole::Shop, shot)),
+                 supabase::StorageException);
     EXPECT_EQ(requests.size(), before + 1);
     EXPECT_TRUE(requests.last().path().startsWith("/storage/"));
 }

@@ -12,8 +12,10 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shared/notifications_routing.h"
 #include "routes/app_pages.h"
 #include "routes/missing_argument_view.h"
+#include "routes/route_arguments.h"
 
 #include "data/backend/supabase_service.h"
 
@@ -36,7 +38,7 @@ QCoro::Task<> leave(QCoro::Task<QVariant> route)
     co_await std::move(route);
 }
 
-UserModel user(bool verified, const QString &role = QStringLiteral("shop"))
+UserModel user(bool verified, UserRole role = UserRole::Shop)
 {
     UserModel::Fields fields;
     fields.id = QStringLiteral("00000000-0000-0000-0000-000000000001");
@@ -58,10 +60,8 @@ TEST(RouteTable, HasTheFortyEightRoutesInOrder)
     for (const AppRoute &route : routes) {
         EXPECT_TRUE(route.name.startsWith(u'/')) << route.name.toStdString();
         names.insert(route.name);
-        // Every screen that reads a model or needs keys can be rendered with a sample.
-        const bool needsSample =
-            route.argument.kind == RouteArgument::Kind::Model || !route.argument.requiredKeys.isEmpty();
-        if (needsSample)
+        // Every screen that needs its argument can be rendered with a sample.
+        if (route.argument.kind == RouteArgument::Kind::Model)
             EXPECT_TRUE(bool(route.sample)) << route.name.toStdString();
     }
     EXPECT_EQ(names.size(), 48);
@@ -81,11 +81,32 @@ TEST(RouteTable, HasTheFortyEightRoutesInOrder)
     // Arguments as the screens read them.
     EXPECT_EQ(AppPages::route(QStringLiteral("/order/details"))->argument.model,
               QMetaType::fromType<OrderModel>());
-    EXPECT_EQ(AppPages::route(QStringLiteral("/shop/messages/chat"))->argument.requiredKeys,
-              QStringList{QStringLiteral("customer_id")});
     EXPECT_EQ(AppPages::route(QStringLiteral("/shop/stock/add"))->argument.kind, RouteArgument::Kind::None);
-    EXPECT_EQ(AppPages::route(QStringLiteral("/customer/join/preview"))->argument.requiredKeys,
-              (QStringList{QStringLiteral("code"), QStringLiteral("preview")}));
+    // The arguments of their own types: required, or read as the defaults when missing.
+    const struct
+    {
+        const char *route;
+        RouteArgument::Kind kind;
+        QMetaType type;
+    } typed[] = {
+        {"/auth/register/profile", RouteArgument::Kind::Optional, QMetaType::fromType<RegisterProfileArgs>()},
+        {"/auth/email", RouteArgument::Kind::Optional, QMetaType::fromType<EmailVerifyArgs>()},
+        {"/shop/orders", RouteArgument::Kind::Optional, QMetaType::fromType<OrdersArgs>()},
+        {"/customer/orders", RouteArgument::Kind::Optional, QMetaType::fromType<OrdersArgs>()},
+        {"/shop/debts", RouteArgument::Kind::Optional, QMetaType::fromType<DebtsArgs>()},
+        {"/shop/messages/chat", RouteArgument::Kind::Model, QMetaType::fromType<ShopChatArgs>()},
+        {"/customer/messages/chat", RouteArgument::Kind::Model, QMetaType::fromType<CustomerChatArgs>()},
+        {"/customer/join/preview", RouteArgument::Kind::Model, QMetaType::fromType<JoinPreviewArgs>()},
+    };
+    for (const auto &t : typed) {
+        const AppRoute *route = AppPages::route(QString::fromLatin1(t.route));
+        ASSERT_NE(route, nullptr) << t.route;
+        EXPECT_EQ(route->argument.kind, t.kind) << t.route;
+        EXPECT_EQ(route->argument.model, t.type) << t.route;
+        EXPECT_TRUE(bool(route->argument.fromData)) << t.route;
+    }
+    // Model records are never read from a notification's data.
+    EXPECT_FALSE(bool(AppPages::route(QStringLiteral("/order/details"))->argument.fromData));
     EXPECT_EQ(AppPages::route(QStringLiteral("/shop/dashboard"))->role, RouteRole::Shop);
     EXPECT_EQ(AppPages::route(QStringLiteral("/customer/shops"))->role, RouteRole::Customer);
     EXPECT_EQ(AppPages::route(QStringLiteral("/auth/username"))->role, RouteRole::SignedOut);
@@ -122,6 +143,119 @@ TEST(RouteTable, TheNavigatorGetsOnlyRoutesWithAScreen)
     EXPECT_EQ(AppPages::pages().size(), 48);
     AppPages::setStandIns({});
     EXPECT_EQ(AppPages::pages().size(), withScreen.size());
+}
+
+TEST(RouteArguments, TravelInAVariantWhole)
+{
+    const ShopPreviewModel preview = ShopPreviewModel::fromMap({{"id", "s-1"}, {"shop_name", "Souk"}});
+    const QVariant arguments[] = {
+        QVariant::fromValue(RegisterProfileArgs{UserRole::Shop}),
+        QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), QStringLiteral("123456")}),
+        QVariant::fromValue(OrdersArgs{true, QStringLiteral("o-1")}),
+        QVariant::fromValue(ShopChatArgs{QStringLiteral("c-1"), QStringLiteral("Ali")}),
+        QVariant::fromValue(CustomerChatArgs{QStringLiteral("s-1"), QStringLiteral("Souk")}),
+        QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}),
+        QVariant::fromValue(JoinPreviewArgs{QStringLiteral("KV-AAAA-1111"), preview, true}),
+    };
+    for (const QVariant &argument : arguments) {
+        const QVariant copy = argument; // as the router keeps it
+        EXPECT_EQ(copy, argument) << argument.typeName();
+        EXPECT_NE(copy, QVariant::fromValue(RegisterProfileArgs{})) << argument.typeName();
+    }
+    EXPECT_EQ(arguments[2].value<OrdersArgs>().highlightOrderId, QStringLiteral("o-1"));
+    EXPECT_EQ(arguments[6].value<JoinPreviewArgs>().preview, preview);
+    // Anything else reads as the defaults.
+    EXPECT_EQ(QVariant().value<OrdersArgs>(), OrdersArgs{});
+    EXPECT_EQ(QVariant(QStringLiteral("x")).value<DebtsArgs>(), DebtsArgs{});
+    EXPECT_EQ(QVariant().value<RegisterProfileArgs>().role, UserRole::Customer);
+}
+
+TEST(RouteArguments, ReadFromANotificationsDataOnlyWithTheirTypes)
+{
+    const QJsonObject preview{{"id", "s-1"}, {"shop_name", "Souk"}};
+    const ShopPreviewModel read = ShopPreviewModel::fromMap(preview);
+    EXPECT_EQ(OrdersArgs::fromData({}), OrdersArgs{});
+    EXPECT_EQ(OrdersArgs::fromData({{"openHistory", true}, {"highlightOrderId", "o-1"}, {"other", 5}}),
+              (OrdersArgs{true, QStringLiteral("o-1")}));
+    EXPECT_EQ(OrdersArgs::fromData({{"openHistory", "yes"}}), std::nullopt);
+    EXPECT_EQ(OrdersArgs::fromData({{"highlightOrderId", 3}}), std::nullopt);
+    EXPECT_EQ(ShopChatArgs::fromData({{"customer_id", "c-1"}}),
+              (ShopChatArgs{QStringLiteral("c-1"), QString()}));
+    EXPECT_EQ(ShopChatArgs::fromData({{"customer_id", "c-1"}, {"customer_name", "Ali"}}),
+              (ShopChatArgs{QStringLiteral("c-1"), QStringLiteral("Ali")}));
+    EXPECT_EQ(ShopChatArgs::fromData({{"customer_name", "Ali"}}), std::nullopt);
+    EXPECT_EQ(ShopChatArgs::fromData({{"customer_id", "c-1"}, {"customer_name", QJsonValue()}}),
+              std::nullopt);
+    EXPECT_EQ(CustomerChatArgs::fromData({{"shop_id", "s-1"}, {"shop_name", "Souk"}}),
+              (CustomerChatArgs{QStringLiteral("s-1"), QStringLiteral("Souk")}));
+    EXPECT_EQ(CustomerChatArgs::fromData({{"shop_id", 5}}), std::nullopt);
+    EXPECT_EQ(DebtsArgs::fromData({{"tab", "settled"}}), DebtsArgs{DebtsArgs::Tab::Settled});
+    EXPECT_EQ(DebtsArgs::fromData({{"tab", "pending"}}), DebtsArgs{DebtsArgs::Tab::Pending});
+    EXPECT_EQ(DebtsArgs::fromData({{"tab", "other"}}), DebtsArgs{});
+    EXPECT_EQ(DebtsArgs::fromData({{"tab", 1}}), std::nullopt);
+    EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}, {"preview", preview}}),
+              (JoinPreviewArgs{QStringLiteral("KV-AAAA-1111"), read, false}));
+    EXPECT_EQ(
+        JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}, {"preview", preview}, {"isQr", true}})->isQr,
+        true);
+    EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}}), std::nullopt);
+    EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}, {"preview", "Souk"}}), std::nullopt);
+    // A preview that is not one: no shop id, or a field of another type.
+    EXPECT_EQ(JoinPreviewArgs::fromData({{"code", "KV-AAAA-1111"}, {"preview", QJsonObject{{"shop_name", "Souk"}}}}),
+              std::nullopt);
+    EXPECT_EQ(JoinPreviewArgs::fromData(
+                  {{"code", "KV-AAAA-1111"}, {"preview", QJsonObject{{"id", "s-1"}, {"is_open", "yes"}}}}),
+              std::nullopt);
+    EXPECT_EQ(EmailVerifyArgs::fromData({{"purpose", "verify"}}),
+              (EmailVerifyArgs{QStringLiteral("verify"), std::nullopt}));
+    EXPECT_EQ(EmailVerifyArgs::fromData({{"purpose", true}}), std::nullopt);
+    EXPECT_EQ(RegisterProfileArgs::fromData({{"role", "shop"}}), RegisterProfileArgs{UserRole::Shop});
+    EXPECT_EQ(RegisterProfileArgs::fromData({{"role", "admin"}}), RegisterProfileArgs{UserRole::Customer});
+}
+
+TEST(RouteArguments, ANotificationOpensARouteOnlyForItsRoleWithItsArgument)
+{
+    const struct
+    {
+        const char *what;
+        const char *route;
+        UserRole role;
+        QJsonObject data;
+        std::optional<QVariant> argument;
+    } cases[] = {
+        {"a route without argument takes none",
+         "/shop/clients",
+         UserRole::Shop,
+         {{"customerId", "c-9"}},
+         QVariant()},
+        {"a chat for the customer",
+         "/customer/messages/chat",
+         UserRole::Customer,
+         {{"shop_id", "s-1"}, {"shop_name", "Souk"}},
+         QVariant::fromValue(CustomerChatArgs{QStringLiteral("s-1"), QStringLiteral("Souk")})},
+        {"a chat for the shop",
+         "/shop/messages/chat",
+         UserRole::Shop,
+         {{"customer_id", "c-1"}},
+         QVariant::fromValue(ShopChatArgs{QStringLiteral("c-1"), QString()})},
+        {"the orders' history",
+         "/shop/orders",
+         UserRole::Shop,
+         {{"openHistory", true}},
+         QVariant::fromValue(OrdersArgs{true, std::nullopt})},
+        {"a shop route for a customer", "/shop/orders", UserRole::Customer, {}, std::nullopt},
+        {"a customer route for a shop", "/customer/orders", UserRole::Shop, {}, std::nullopt},
+        {"a route for the signed-out", "/auth/register/profile", UserRole::Customer, {}, std::nullopt},
+        {"a model record", "/order/details", UserRole::Shop, {{"id", "o-1"}}, std::nullopt},
+        {"a required key missing", "/shop/messages/chat", UserRole::Shop, {}, std::nullopt},
+        {"a key of the wrong type", "/shop/debts", UserRole::Shop, {{"tab", 2}}, std::nullopt},
+        {"a signed-in route for either", "/notifications", UserRole::Customer, {{"x", 1}}, QVariant()},
+    };
+    for (const auto &c : cases) {
+        const AppRoute *route = AppPages::route(QString::fromLatin1(c.route));
+        ASSERT_NE(route, nullptr) << c.what;
+        EXPECT_EQ(notifications_routing::argumentFor(*route, c.role, c.data), c.argument) << c.what;
+    }
 }
 
 class RouteBindingTest : public ::testing::Test
@@ -192,17 +326,18 @@ TEST_F(RouteBindingTest, TheGuardSendsAnUnverifiedUserToTheEmailScreen)
     };
     const Case cases[] = {
         {user(false), "/shop/dashboard", "/auth/email"},
-        {user(false, QStringLiteral("customer")), "/customer/home", "/auth/email"},
+        {user(false, UserRole::Customer), "/customer/home", "/auth/email"},
         {user(true), "/shop/dashboard", "/shop/dashboard"},
-        {user(true, QStringLiteral("customer")), "/customer/home", "/customer/home"},
+        {user(true, UserRole::Customer), "/customer/home", "/customer/home"},
         // No profile loaded yet: no redirect.
         {std::nullopt, "/shop/dashboard", "/shop/dashboard"},
         // No guard on the shops tab.
-        {user(false, QStringLiteral("customer")), "/customer/shops", "/customer/shops"},
+        {user(false, UserRole::Customer), "/customer/shops", "/customer/shops"},
     };
     for (const Case &c : cases) {
         auth->currentUser = c.user;
-        open(QString::fromUtf8(c.route), QVariantMap{{QStringLiteral("purpose"), QStringLiteral("change")}});
+        open(QString::fromUtf8(c.route),
+             QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), std::nullopt}));
         EXPECT_EQ(router.currentRoute(), QString::fromUtf8(c.lands)) << c.route;
         if (router.currentRoute() == QLatin1String("/auth/email"))
             EXPECT_FALSE(router.currentArgument().isValid()) << "the e-mail screen takes onboarding";
@@ -252,7 +387,7 @@ TEST_F(RouteBindingTest, WithoutASessionTheRoutesBindNoRoleController)
 TEST_F(RouteBindingTest, ShopsThenHomeShareOneCustomerController)
 {
     signIn();
-    auth->currentUser = user(true, QStringLiteral("customer"));
+    auth->currentUser = user(true, UserRole::Customer);
     EXPECT_EQ(registry.find<CustomerController>(), nullptr);
     open(QStringLiteral("/customer/shops"));
     CustomerController *customer = registry.find<CustomerController>();

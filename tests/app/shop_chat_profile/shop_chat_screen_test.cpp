@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/conversation_block_gate.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/kv_text_field.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/overlay.h"
@@ -69,8 +70,7 @@ protected:
     ShopChatScreen *openChat(const QString &name = QStringLiteral("Ali"))
     {
         servicetest::await(controller->loadClients());
-        push(QStringLiteral("/shop/messages/chat"), QVariantMap{{QStringLiteral("customer_id"), customer.id},
-                                                                {QStringLiteral("customer_name"), name}});
+        push(QStringLiteral("/shop/messages/chat"), QVariant::fromValue(ShopChatArgs{customer.id, name}));
         ShopChatScreen *chat = screen<ShopChatScreen>();
         EXPECT_NE(chat, nullptr);
         EXPECT_TRUE(waitFor([&] {
@@ -149,8 +149,7 @@ TEST_F(ChatScreenTest, ALiveMessageDuringTheFirstLoadShowsOnce)
         std::find_if(stored.begin(), stored.end(), [&](const MessageModel &m) { return m.id() == during; });
     ASSERT_NE(row, stored.end());
     servicetest::await(controller->loadClients());
-    push(QStringLiteral("/shop/messages/chat"), QVariantMap{{QStringLiteral("customer_id"), customer.id},
-                                                            {QStringLiteral("customer_name"), u"Ali"_s}});
+    push(QStringLiteral("/shop/messages/chat"), QVariant::fromValue(ShopChatArgs{customer.id, u"Ali"_s}));
     ShopChatScreen *chat = screen<ShopChatScreen>();
     ASSERT_NE(chat, nullptr);
     ConversationFeed *feed = chat->view()->feed();
@@ -384,14 +383,14 @@ TEST_F(ChatScreenTest, TheComposerFollowsTheClientsAndClosingUnsubscribes)
 TEST_F(ChatScreenTest, NoticeWhileClientsAreNotLoaded)
 {
     controller->clients = QList<ShopCustomerModel>();
-    push(QStringLiteral("/shop/messages/chat"), QVariantMap{{QStringLiteral("customer_id"), customer.id}});
+    push(QStringLiteral("/shop/messages/chat"), QVariant::fromValue(ShopChatArgs{customer.id, QString()}));
     ShopChatScreen *chat = screen<ShopChatScreen>();
     ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(chat->readOnlyNotice()->isVisibleTo(chat));
     EXPECT_EQ(chat->header()->title(), QString());
     language(QStringLiteral("ar"));
     openOnly(QStringLiteral("/home"));
-    push(QStringLiteral("/shop/messages/chat"), QVariantMap{{QStringLiteral("customer_id"), customer.id}});
+    push(QStringLiteral("/shop/messages/chat"), QVariant::fromValue(ShopChatArgs{customer.id, QString()}));
     shot(QStringLiteral("shop_chat_readonly_ar"));
 }
 

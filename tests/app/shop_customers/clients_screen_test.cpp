@@ -105,10 +105,6 @@ TEST(ClientsText, SearchScanAndAmounts)
         EXPECT_EQ(ShopClientsScreen::matches(query, name), match)
             << query.toStdString() << name.toStdString();
 
-    EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("a:b:ID")), QStringLiteral("ID"));
-    EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("ID")), QStringLiteral("ID"));
-    EXPECT_EQ(ShopClientsScreen::scannedId(QStringLiteral("KVCUST:")), QString());
-
     const QList<std::pair<std::optional<Decimal>, QString>> amounts{{12.5_dec, QStringLiteral("13 UM")},
                                                                     {12.4_dec, QStringLiteral("12 UM")},
                                                                     {0.0_dec, QString()},
@@ -318,6 +314,9 @@ TEST_F(ClientsScreenTest, CardsShowPresenceJoinDateOrdersAndRoundedBalance)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].first, QStringLiteral("/shop/clients/detail"));
     EXPECT_EQ(opened[0].second.value<ShopCustomerModel>().customerId(), customer.id);
+    // Back on the list (a list under another screen builds no rows).
+    router.back();
+    ASSERT_TRUE(waitFor([&] { return router.currentScreen() == clients; }));
 
     // An offline customer owing 99.9 reads 100, as an app client's balance would.
     su(QStringLiteral("insert into offline_customers (id, shop_id, name) values"
@@ -371,13 +370,13 @@ TEST_F(ClientsScreenTest, RequestTilesAreNeverFilteredAndOpenOnlyListedClients)
     EXPECT_EQ(opened[0].second.value<ShopCustomerModel>().customerId(), customer.id);
 }
 
-TEST_F(ClientsScreenTest, ScanFindsByTheLastPartAndHighlightsFor800Ms)
+TEST_F(ClientsScreenTest, ScanFindsACustomerCodeAndHighlightsFor800Ms)
 {
     reloadClients();
     ShopClientsScreen *clients = openClients();
     ASSERT_NE(clients, nullptr);
 
-    scanner->next = QStringLiteral("a:b:") + customer.id;
+    scanner->next = QStringLiteral("KVCUST:x:") + customer.id;
     click(clients->scanButton());
     EXPECT_EQ(scanner->scans, 1);
     EXPECT_TRUE(clients->highlightedId().isEmpty()); // scrolling first
@@ -394,13 +393,15 @@ TEST_F(ClientsScreenTest, ScanFindsByTheLastPartAndHighlightsFor800Ms)
     EXPECT_FALSE(clients->cardOf(customer.id)->isHighlighted());
     EXPECT_TRUE(bars.isEmpty());
 
-    // A whole text is an id too; an unknown one only tells "Erreur".
-    scanner->next = stranger.id;
+    // Another client's code; a text that is no customer code (the bare id, another prefix) or names
+    // no client only tells "Erreur".
+    scanner->next = QStringLiteral("KVCUST:") + stranger.id;
     click(clients->scanButton());
     advance(300);
     EXPECT_EQ(clients->highlightedId(), stranger.id);
     advance(800);
-    for (const QString &text : {QStringLiteral("KVCUST:") + shopB.id, QStringLiteral("unknown")}) {
+    for (const QString &text : {QStringLiteral("KVCUST:") + shopB.id, QStringLiteral("unknown"), stranger.id,
+                                QStringLiteral("a:b:") + customer.id}) {
         bars.clear();
         scanner->next = text;
         click(clients->scanButton());

@@ -7,6 +7,7 @@
 #include "presentation/screens/shop/debt_rows.h"
 #include "presentation/screens/shop/debts_screen.h"
 #include "presentation/screens/shop/repayment_card.h"
+#include "routes/route_arguments.h"
 
 #include "gateway_client.h"
 
@@ -68,17 +69,18 @@ protected:
 
 TEST_F(DebtsScreenTest, TheTabArgumentChoosesTheFirstTab)
 {
-    const QList<std::pair<QVariant, int>> cases{{QVariant(), 0},
-                                                {QVariantMap{{"tab", "settled"}}, 1},
-                                                {QVariantMap{{"tab", "pending"}}, 2},
-                                                {QVariantMap{{"tab", "other"}}, 0},
-                                                {QVariantMap{}, 0}};
+    const QList<std::pair<QVariant, int>> cases{
+        {QVariant(), 0},
+        {QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}), 1},
+        {QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}), 2},
+        {QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Outstanding}), 0},
+        {QVariant::fromValue(DebtsArgs{}), 0}};
     for (const auto &[argument, tab] : cases) {
         reloadLists();
         openOnly(QStringLiteral("/shop/debts"), argument);
         auto *debts = screen<ShopDebtsScreen>();
         ASSERT_NE(debts, nullptr);
-        EXPECT_EQ(debts->currentTab(), tab) << argument.toMap().value("tab").toString().toStdString();
+        EXPECT_EQ(debts->currentTab(), tab) << int(argument.value<DebtsArgs>().tab);
         EXPECT_TRUE(debts->tabButton(tab)->isChecked());
         EXPECT_TRUE(testsupport::waitFor([&] { return debts->ledgersLoaded(); }));
     }
@@ -169,7 +171,7 @@ TEST_F(DebtsScreenTest, RepaymentCardsConfirmAndRefuse)
         " ('{A}', '{S}', 'debt', 'sedad', '1', 'b.png', 60, now() - interval '1 minute'),"
         " ('{A}', '{U}', 'order', 'sedad', '1', 'c.png', 10, now())"));
     su(QStringLiteral("update shop_customers set is_active = false where customer_id = '{S}'"));
-    ShopDebtsScreen *debts = openDebts(QVariantMap{{"tab", "pending"}});
+    ShopDebtsScreen *debts = openDebts(QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}));
     ASSERT_NE(debts, nullptr);
     ASSERT_TRUE(testsupport::waitFor([&] { return debts->repaymentsShown().size() == 2; }));
     debts->list(2)->reload();

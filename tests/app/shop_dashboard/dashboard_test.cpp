@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/pull_to_refresh.h"
 
 #include "presentation/controllers/auth/auth_controller.h"
+#include "routes/route_arguments.h"
 
 #include "app_harness.h"
 #include "kit/overlay.h"
@@ -209,8 +210,8 @@ TEST_F(ShopDashboard, CardsFollowTheControllerAndOpenTheirTargets)
     const Target targets[] = {
         {0, QStringLiteral("/shop/clients"), {}},
         {1, QStringLiteral("/shop/debts"), {}},
-        {2, QStringLiteral("/shop/debts"), QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}}},
-        {3, QStringLiteral("/shop/debts"), QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}}},
+        {2, QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled})},
+        {3, QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending})},
     };
     for (const Target &t : targets) {
         visits.clear();

@@ -13,12 +13,14 @@ using namespace shoptest;
 
 namespace {
 
-QVariantMap request(const QString &id, const QString &customerId, const QVariant &kind)
+CreditRequestModel request(const QString &id, const QString &customerId, const QVariant &kind)
 {
-    QVariantMap map{{"id", id}, {"customer_id", customerId}, {"status", "pending"}};
-    if (kind.isValid())
-        map.insert("kind", kind);
-    return map;
+    CreditRequestModel::Fields fields;
+    fields.id = id;
+    fields.customerId = customerId;
+    fields.kind =
+        CreditRequestModel::kindOf(kind.isValid() ? std::optional<QString>(kind.toString()) : std::nullopt);
+    return CreditRequestModel(fields);
 }
 
 QString errorOf(QCoro::Task<> &&task)
@@ -34,13 +36,13 @@ QString errorOf(QCoro::Task<> &&task)
 TEST(ShopCreditRequests, AMissingKindAndAnOfferCountAsOpeningAndTheFirstInTheListWins)
 {
     ShopController shop(testsupport::appClient());
-    shop.creditRequests = QList<QVariantMap>{request("c1", "u1", "close"), request("n1", "u1", QVariant()),
-                                             request("o1", "u1", "open"), request("f2", "u2", "offer"),
-                                             request("c3", "u3", "close")};
+    shop.creditRequests = QList<CreditRequestModel>{
+        request("c1", "u1", "close"), request("n1", "u1", QVariant()), request("o1", "u1", "open"),
+        request("f2", "u2", "offer"), request("c3", "u3", "close")};
     EXPECT_EQ(shop.pendingCreditRequestId("u1"), std::optional<QString>("n1"));
     EXPECT_EQ(shop.pendingCreditRequestId("u2"), std::optional<QString>("f2"));
     EXPECT_FALSE(shop.hasPendingCreditRequest("u3"));
-    EXPECT_EQ(shop.pendingCloseRequest("u3")->value("id").toString(), "c3");
+    EXPECT_EQ(shop.pendingCloseRequest("u3")->id(), "c3");
     EXPECT_TRUE(shop.hasPendingCloseRequest("u1"));
     EXPECT_FALSE(shop.hasPendingCloseRequest("u2"));
 }
@@ -52,7 +54,7 @@ TEST(ShopCreditRequests, AnsweringWithoutARequestFailsBeforeSending)
     scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
     scripted.answerAll(200, "null");
     ShopController shop(testsupport::appClient());
-    shop.creditRequests = QList<QVariantMap>{request("c1", "u1", "close")};
+    shop.creditRequests = QList<CreditRequestModel>{request("c1", "u1", "close")};
     EXPECT_EQ(errorOf(shop.approveCreditRequest("u1", 100_dec, std::nullopt)), "no_request");
     EXPECT_EQ(errorOf(shop.rejectCreditRequest("u1")), "no_request");
     QTest::qWait(50);
@@ -72,7 +74,8 @@ TEST(ShopCreditRequests, AnApprovalIsDoneOnceTheProcedureSucceeded)
         return testsupport::ScriptedResponse::json(500, R"({"message":"down"})");
     };
     ShopController shop(testsupport::appClient());
-    shop.creditRequests = QList<QVariantMap>{request("r1", "u1", "open"), request("r2", "u1", QVariant())};
+    shop.creditRequests =
+        QList<CreditRequestModel>{request("r1", "u1", "open"), request("r2", "u1", QVariant())};
     EXPECT_EQ(errorOf(shop.approveCreditRequest("u1", 100_dec, QDate(2031, 2, 3))), "");
     EXPECT_TRUE(shop.creditRequests().isEmpty());
     EXPECT_EQ(errorOf(shop.disableCredit("u1")), "");
@@ -196,7 +199,7 @@ TEST_F(ShopControllerTest, ADebtIsAskedAndTheReadersServeOnlyThisPair)
 
     servicetest::await(shop.logCustomerEvent(stranger.id, "credit_limit_changed", "5 UM"));
     EXPECT_EQ(servicetest::await(shop.getCustomerLogs(customer.id)).size(), 0);
-    EXPECT_EQ(servicetest::await(shop.getCustomerLogs(stranger.id)).at(0).value("description"), "5 UM");
+    EXPECT_EQ(servicetest::await(shop.getCustomerLogs(stranger.id)).at(0).description(), "5 UM");
     order("completed");
     EXPECT_EQ(servicetest::await(shop.getCustomerOrders(customer.id)).size(), 1);
     EXPECT_TRUE(servicetest::await(shop.getCustomerPayments(customer.id)).isEmpty());

@@ -5,6 +5,7 @@
 #include "core/utils/fmt.h"
 #include "presentation/screens/shop/shop_order_card.h"
 #include "presentation/screens/shop/shop_orders_screen.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 
@@ -53,7 +54,7 @@ void longHistory(ShopScreensTest &test, const std::function<QJsonArray(const QSt
 TEST_F(OrdersHistoryTest, ScrollingNearTheEndReadsTheNextPageAndTheTotalIsTheDatabases)
 {
     longHistory(*this, [this](const QString &q) { return su(q); });
-    openOnly(QStringLiteral("/shop/orders"), QVariantMap{{QStringLiteral("openHistory"), true}});
+    openOnly(QStringLiteral("/shop/orders"), QVariant::fromValue(OrdersArgs{true, std::nullopt}));
     auto *ordersScreen = screen<ShopOrdersScreen>();
     ASSERT_TRUE(
         waitFor([&] { return ordersScreen->periodOrders().size() == ShopController::historyPageSize; }));

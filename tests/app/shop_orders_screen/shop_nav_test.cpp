@@ -7,6 +7,7 @@
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/screens/shop/shop_pos_screen.h"
 #include "presentation/widgets/common/back_header.h"
+#include "routes/route_arguments.h"
 
 #include "kit/ui_locale.h"
 
@@ -82,7 +83,7 @@ TEST_F(ShopNavTest, OpeningOrdersClearsItsBadgeAndANewOrderRaisesItAgain)
 
 TEST_F(ShopNavTest, TapsReplaceTheRouteWithoutArgumentAndTheCurrentEntryDoesNothing)
 {
-    openOnly(QStringLiteral("/shop/orders"), QVariantMap{{QStringLiteral("openHistory"), true}});
+    openOnly(QStringLiteral("/shop/orders"), QVariant::fromValue(OrdersArgs{true, std::nullopt}));
     ShopBottomNav *nav = screen<ShopOrdersScreen>()->bottomNav();
     ASSERT_TRUE(waitFor([&] { return nav->currentIndex() == 1; }));
     click(nav->cell(1));

@@ -13,6 +13,7 @@
 #include "presentation/screens/shop/shop_orders_screen.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/kv_text_field.h"
+#include "routes/route_arguments.h"
 
 #include "kit/clock.h"
 #include "kit/lazy_list.h"
@@ -352,15 +353,13 @@ TEST_F(OrdersScreenTest, ScanFindsTheOrderByItsReferenceOrSaysItIsGone)
 TEST_F(OrdersScreenTest, ArgumentsOpenHistoryThenTheOrderOrStayOnHistory)
 {
     const QString id = order(QStringLiteral("completed"));
-    openOnly(QStringLiteral("/shop/orders"),
-             QVariantMap{{QStringLiteral("openHistory"), true}, {QStringLiteral("highlightOrderId"), id}});
+    openOnly(QStringLiteral("/shop/orders"), QVariant::fromValue(OrdersArgs{true, id}));
     EXPECT_EQ(screen<ShopOrdersScreen>()->currentTab(), 1);
     ASSERT_TRUE(waitFor([this] { return router.currentRoute() == QLatin1String("/order/details"); }));
     EXPECT_EQ(router.currentArgument().value<OrderModel>().id(), id);
 
     openOnly(QStringLiteral("/shop/orders"),
-             QVariantMap{{QStringLiteral("highlightOrderId"),
-                          QStringLiteral("00000000-0000-0000-0000-000000000000")}});
+             QVariant::fromValue(OrdersArgs{false, QStringLiteral("00000000-0000-0000-0000-000000000000")}));
     auto *ordersScreen = screen<ShopOrdersScreen>();
     EXPECT_EQ(ordersScreen->currentTab(), 0);
     ASSERT_TRUE(waitFor([&] { return ordersScreen->currentTab() == 1; }));
@@ -375,7 +374,7 @@ TEST_F(OrdersScreenTest, HistoryTotalCountsABoundaryOrderAndShowsZeroWhenEmpty)
                              QStringLiteral("'%1'").arg(today.toUTC().toString(Qt::ISODateWithMs)));
     su(QStringLiteral("update orders set total = 250 where id = '%1'").arg(id));
     order(QStringLiteral("cancelled"));
-    openOnly(QStringLiteral("/shop/orders"), QVariantMap{{QStringLiteral("openHistory"), true}});
+    openOnly(QStringLiteral("/shop/orders"), QVariant::fromValue(OrdersArgs{true, std::nullopt}));
     auto *ordersScreen = screen<ShopOrdersScreen>();
     ASSERT_TRUE(waitFor([&] { return ordersScreen->periodOrders().size() == 2; }));
     // The period's rows and total are read from the backend for each choice.
@@ -408,7 +407,7 @@ TEST_F(OrdersScreenTest, ShotsOfTheActiveTab)
     ASSERT_NE(reject, nullptr);
     EXPECT_EQ(reject->text(), QStringLiteral("رفض الطلب"));
     shot(QStringLiteral("shop_orders_ar"));
-    openOnly(QStringLiteral("/shop/orders"), QVariantMap{{QStringLiteral("openHistory"), true}});
+    openOnly(QStringLiteral("/shop/orders"), QVariant::fromValue(OrdersArgs{true, std::nullopt}));
     shot(QStringLiteral("shop_orders_history_ar"));
 }
 
@@ -438,13 +437,12 @@ TEST_F(OrdersScreenTest, ReportOffersFakePaymentOnlyForItsOwnPendingOrderProof)
         EXPECT_EQ(OrderCard::reportReasonKeys(model), expected) << (model.id() == plain ? "plain" : "other");
     }
     const OrderModel first = controller->orders().first();
-    const QJsonObject fr = OrderCard::reportExtras(first, false);
-    EXPECT_EQ(fr.value(QStringLiteral("order_total")).toDouble(), 10.0);
-    EXPECT_EQ(fr.value(QStringLiteral("customer_name")).toString(), QStringLiteral("Ali"));
-    EXPECT_EQ(fr.value(QStringLiteral("_summary")).toString(),
-              QStringLiteral("Commande en attente de 10 UM par Ali"));
-    EXPECT_EQ(OrderCard::reportExtras(first, true).value(QStringLiteral("_summary")).toString(),
-              QStringLiteral("طلب معلّق بقيمة 10 UM من Ali"));
+    const ReportEvidence fr = OrderCard::reportExtras(first, false);
+    const QJsonObject snapshot = fr.snapshot().value_or(QJsonObject());
+    EXPECT_EQ(snapshot.value(QStringLiteral("order_total")).toDouble(), 10.0);
+    EXPECT_EQ(snapshot.value(QStringLiteral("customer_name")).toString(), QStringLiteral("Ali"));
+    EXPECT_EQ(fr.summary, QStringLiteral("Commande en attente de 10 UM par Ali"));
+    EXPECT_EQ(OrderCard::reportExtras(first, true).summary, QStringLiteral("طلب معلّق بقيمة 10 UM من Ali"));
 }
 
 } // namespace

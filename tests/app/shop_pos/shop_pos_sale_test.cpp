@@ -145,7 +145,7 @@ TEST_F(ShopPosSaleTest, WalkInBuyerAlwaysPaysCashAndStaysChosen)
 {
     ShopSellScreen *sell = ready(3);
     ASSERT_NE(sell, nullptr);
-    sell->_setMode("debt");
+    sell->_setMode(SalePayment::Debt);
     sell->_chooseAnonymous();
     save(sell);
     ASSERT_TRUE(saved(1));
@@ -206,7 +206,7 @@ TEST_F(ShopPosSaleTest, OfflineDefaultBookAsksAndSellsForCash)
     ASSERT_NE(sell, nullptr);
     offline("Ali", "");
     sell->_chooseOffline(controller->offlineCustomers().at(0));
-    sell->_setMode("debt");
+    sell->_setMode(SalePayment::Debt);
     EXPECT_EQ(sell->findChild<QLabel *>("posCreditWarning")->text(), "Ce client n'a pas de compte crédit.");
     save(sell);
     QPushButton *pay = waitButton("posConfirmPay");
@@ -218,7 +218,7 @@ TEST_F(ShopPosSaleTest, OfflineDefaultBookAsksAndSellsForCash)
     EXPECT_EQ(one("select note || ' ' || credit_amount::text from orders"), "Ali 0");
     ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
     EXPECT_FALSE(sell->offlineCustomer().has_value());
-    EXPECT_EQ(sell->mode(), "cash");
+    EXPECT_EQ(sell->mode(), SalePayment::Cash);
 }
 
 TEST_F(ShopPosSaleTest, ADebtEqualToTheRemainingCreditPasses)
@@ -226,7 +226,7 @@ TEST_F(ShopPosSaleTest, ADebtEqualToTheRemainingCreditPasses)
     ShopSellScreen *sell = ready(200);
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 1000, 800);
-    sell->_setMode("debt");
+    sell->_setMode(SalePayment::Debt);
     EXPECT_FALSE(sell->findChild<QLabel *>("posCreditWarning")->isVisible());
     save(sell);
     ASSERT_TRUE(saved(1));
@@ -240,7 +240,7 @@ TEST_F(ShopPosSaleTest, ADebtAboveTheRemainingCreditAsks)
     ShopSellScreen *sell = ready(201);
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 1000, 800);
-    sell->_setMode("debt");
+    sell->_setMode(SalePayment::Debt);
     save(sell);
     QPushButton *cancel = waitButton("posConfirmCancel");
     ASSERT_NE(cancel, nullptr);
@@ -250,7 +250,7 @@ TEST_F(ShopPosSaleTest, ADebtAboveTheRemainingCreditAsks)
     click(cancel);
     ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
     EXPECT_EQ(one("select count(*)::text from orders"), "0");
-    EXPECT_EQ(sell->mode(), "debt");
+    EXPECT_EQ(sell->mode(), SalePayment::Debt);
 }
 
 TEST_F(ShopPosSaleTest, ARepaymentRecordedMeanwhileRaisesTheCreditLeft)
@@ -258,7 +258,7 @@ TEST_F(ShopPosSaleTest, ARepaymentRecordedMeanwhileRaisesTheCreditLeft)
     ShopSellScreen *sell = ready(201);
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 1000, 800);
-    sell->_setMode("debt");
+    sell->_setMode(SalePayment::Debt);
     auto *warning = sell->findChild<QLabel *>("posCreditWarning");
     ASSERT_TRUE(waitFor([&] { return warning->isVisible(); }));
 
@@ -277,9 +277,9 @@ TEST_F(ShopPosSaleTest, PartPaymentAsksForTheRestOverTheLimit)
     ShopSellScreen *sell = ready(1000);
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 500, 0);
-    sell->_setMode("part");
+    sell->_setMode(SalePayment::Part);
     sell->cashField()->setText("300");
-    sell->_setMode("part");
+    sell->_setMode(SalePayment::Part);
     EXPECT_EQ(Bidi::strip(sell->findChild<QLabel *>("posCreditWarning")->text()),
               "Limite de crédit dépassée — restant : 500 UM, requis : 700 UM.");
     save(sell);
@@ -289,7 +289,7 @@ TEST_F(ShopPosSaleTest, PartPaymentAsksForTheRestOverTheLimit)
                     .contains("requis : " + Bidi::ltr("700 UM") + "."));
     click(shownButton("posConfirmCancel"));
     ASSERT_TRUE(waitFor([&] { return !sell->saving(); }));
-    EXPECT_EQ(sell->mode(), "part");
+    EXPECT_EQ(sell->mode(), SalePayment::Part);
     EXPECT_EQ(sell->lines().size(), 1);
 
     save(sell);
@@ -306,14 +306,14 @@ TEST_F(ShopPosSaleTest, WrongPartAmountsSendNothing)
     for (const QString text : {"", "0", "100", "1..2"}) {
         SCOPED_TRACE(text.toStdString());
         bars.clear();
-        sell->_setMode("part");
+        sell->_setMode(SalePayment::Part);
         sell->cashField()->setText(text);
-        sell->_setMode("part");
+        sell->_setMode(SalePayment::Part);
         EXPECT_FALSE(sell->findChild<QLabel *>("posCreditWarning")->isVisible());
         save(sell);
         ASSERT_TRUE(waitFor([&] { return !bars.isEmpty() && !sell->saving(); }));
         EXPECT_EQ(lastBar(), "Le montant partiel doit être inférieur au total");
-        EXPECT_EQ(sell->mode(), "part");
+        EXPECT_EQ(sell->mode(), SalePayment::Part);
     }
     EXPECT_EQ(one("select count(*)::text from orders"), "0");
     sell->cashField()->setText("40");
@@ -335,9 +335,9 @@ TEST_F(ShopPosSaleTest, AWeighedLineAndAPartPaymentAreSentAsExactDecimals)
     ASSERT_EQ(sell->lines().size(), 1);
     EXPECT_EQ(quantity(sell), "0.45") << "one step of 0.25 kg, nothing more";
     clientWith(sell, 1000, 0);
-    sell->_setMode("part");
+    sell->_setMode(SalePayment::Part);
     sell->cashField()->setText("5,1");
-    sell->_setMode("part");
+    sell->_setMode(SalePayment::Part);
     save(sell);
     ASSERT_TRUE(saved(1));
     EXPECT_EQ(one("select quantity::text || ' ' || subtotal::text from order_items"), "0.45 20.25");
@@ -370,7 +370,7 @@ TEST_F(ShopPosSaleTest, AWeighedTotalShowsTheAmountTheSaleRecords)
     }
 
     clientWith(sell, 10.5, 0);
-    sell->_setMode("debt");
+    sell->_setMode(SalePayment::Debt);
     auto *warning = sell->findChild<QLabel *>("posCreditWarning");
     ASSERT_TRUE(waitFor([&] { return warning->isVisible(); }));
     // Each amount with its unit is one left-to-right run.
@@ -393,7 +393,7 @@ TEST_F(ShopPosSaleTest, ABookExpiredEarlierTodayAsks)
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 1000, 0, "current_date");
     clock.setNow(QDateTime(QDate::currentDate(), QTime(10, 0)));
-    sell->_setMode("debt");
+    sell->_setMode(SalePayment::Debt);
     EXPECT_EQ(sell->findChild<QLabel *>("posCreditWarning")->text(), "Le crédit de ce client a expiré.");
     save(sell);
     ASSERT_NE(waitButton("posConfirmPay"), nullptr);
@@ -409,7 +409,7 @@ TEST_F(ShopPosSaleTest, ABannedLineHidesTheChipsAndAsks)
     ShopSellScreen *sell = ready(10);
     ASSERT_NE(sell, nullptr);
     clientWith(sell, 1000, 0);
-    sell->_setMode("debt");
+    sell->_setMode(SalePayment::Debt);
     EXPECT_TRUE(sell->findChild<QPushButton *>("posChip_debt")->isVisible());
     sell->_addProduct(productOf(product("Tabac", "par_unite", 5, 5, "debt_banned", "true")));
     EXPECT_FALSE(sell->findChild<QPushButton *>("posChip_debt")->isVisible());

@@ -60,7 +60,9 @@ TEST_F(DeskPosTest, AHandheldScannersKeystrokesChooseTheBuyerAndAStrangersCodeIs
         bool toFocus;
         bool found;
     } cases[] = {{"KVCUST:" + customer.id, true, true},
-                 {customer.id, false, true},
+                 {"KVCUST:" + customer.id, false, true},
+                 // Only a customer code names a client: the bare id is no code.
+                 {customer.id, true, false},
                  {"KVCUST:" + shopB.id, true, false},
                  {"KVCUST:00000000-0000-4000-8000-000000000000", false, false}};
     for (const auto &c : cases) {
@@ -135,7 +137,7 @@ TEST_F(DeskPosTest, TheClientListPicksTheAppBuyerWithTheOfflineSearch)
     ASSERT_TRUE(waitFor([&] { return sell->client().has_value(); }));
     EXPECT_EQ(sell->client()->customerId(), customer.id);
     EXPECT_FALSE(sell->offlineCustomer().has_value());
-    EXPECT_EQ(sell->mode(), "cash");
+    EXPECT_EQ(sell->mode(), SalePayment::Cash);
 }
 
 TEST_F(DeskPosTest, Screenshots)
@@ -285,7 +287,7 @@ TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)
                       list->visualRect(list->model()->index(0, 0)).center());
     ASSERT_TRUE(waitFor([&] { return sell->offlineCustomer().has_value(); }));
     EXPECT_EQ(sell->offlineCustomer()->name(), "Hélène");
-    EXPECT_EQ(sell->mode(), "cash");
+    EXPECT_EQ(sell->mode(), SalePayment::Cash);
 }
 
 TEST_F(ShopPosTest, TheSheetsSearchDropsMarkupCharacters)
@@ -313,8 +315,10 @@ TEST_F(ShopPosTest, ScanningAClientTakesTheTextAfterTheLastColon)
         QString code;
         bool found;
     } cases[] = {{"KVCUST:" + customer.id, true},
-                 {"x:y:" + customer.id, true},
-                 {customer.id, true},
+                 {"KVCUST:x:" + customer.id, true},
+                 // Without the prefix a text is no customer code, whatever follows its last colon.
+                 {"x:y:" + customer.id, false},
+                 {customer.id, false},
                  {"KVCUST:" + shopB.id, false},
                  {"nonsense", false}};
     for (const auto &c : cases) {
@@ -339,7 +343,7 @@ TEST_F(ShopPosTest, ScanningAClientTakesTheTextAfterTheLastColon)
     flushDeletes();
     EXPECT_FALSE(sell->anonymous());
     EXPECT_NE(sell->findChild<QPushButton *>("posAnonymous"), nullptr);
-    EXPECT_EQ(sell->mode(), "cash");
+    EXPECT_EQ(sell->mode(), SalePayment::Cash);
 }
 
 TEST_F(ShopPosTest, LinesFollowTheLiveProductList)
@@ -375,7 +379,7 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     sell->_chooseOffline(controller->offlineCustomers().at(0));
     sell->_addProduct(productOf(rice));
     sell->_addProduct(productOf(oil));
-    sell->_setMode("part");
+    sell->_setMode(SalePayment::Part);
     sell->cashField()->setText("20");
     leave();
     ASSERT_TRUE(PosSale::to()->hasData());
@@ -384,7 +388,7 @@ TEST_F(ShopPosTest, TheDraftComesBackForTheSameShopOnly)
     ASSERT_NE(sell, nullptr);
     ASSERT_TRUE(sell->offlineCustomer().has_value());
     EXPECT_EQ(sell->offlineCustomer()->name(), "Ali");
-    EXPECT_EQ(sell->mode(), "part");
+    EXPECT_EQ(sell->mode(), SalePayment::Part);
     EXPECT_EQ(sell->cashField()->text(), "20");
     ASSERT_EQ(sell->lines().size(), 2);
     EXPECT_EQ(sell->lines().at(1).product.nameFr(), "Huile");
@@ -454,7 +458,7 @@ TEST_F(ShopPosTest, Screenshots)
         sell->_chooseOffline(controller->offlineCustomers().at(0));
         sell->_addProduct(productOf(rice));
         sell->_plus(sell->lines().at(0));
-        sell->_setMode("part");
+        sell->_setMode(SalePayment::Part);
         sell->cashField()->setText("10");
         shot("pos_part_" + lang);
         sell->_addProduct(productOf(oil));

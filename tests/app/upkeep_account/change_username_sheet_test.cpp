@@ -28,7 +28,7 @@ protected:
         UserModel::Fields fields;
         fields.id = QStringLiteral("u1");
         fields.username = QStringLiteral("old.name");
-        fields.role = QStringLiteral("customer");
+        fields.role = UserRole::Customer;
         fields.usernameChangedAt = changedAt;
         setUser(fields);
         kit::spawn(showChangeUsernameSheet(), "test sheet");

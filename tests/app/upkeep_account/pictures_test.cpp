@@ -26,7 +26,7 @@ TEST_F(UpkeepTest, PicturesInBothLanguages)
         UserModel::Fields fields;
         fields.id = QStringLiteral("u1");
         fields.username = QStringLiteral("moussa.ba");
-        fields.role = QStringLiteral("customer");
+        fields.role = UserRole::Customer;
         fields.isBanned = true;
         fields.bannedUntil = clock.now().addSecs(2 * 86400 + 3 * 3600 + 4 * 60 + 5);
         fields.banReason = language == u"ar" ? QStringLiteral("ديون غير مسددة متكررة")

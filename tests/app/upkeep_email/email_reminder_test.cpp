@@ -8,6 +8,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/email_status_row.h"
 #include "presentation/widgets/common/email_verify_reminder.h"
+#include "routes/route_arguments.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,7 +25,7 @@ UserModel userWith(std::optional<QString> email, bool verified)
     UserModel::Fields fields;
     fields.id = QStringLiteral("u1");
     fields.username = QStringLiteral("mona");
-    fields.role = QStringLiteral("customer");
+    fields.role = UserRole::Customer;
     fields.name = QStringLiteral("Mona");
     fields.email = std::move(email);
     fields.emailVerified = verified;
@@ -67,7 +68,7 @@ TEST_F(UpkeepEmailTest, StatusRowShowsTheAddressStateAndOpensTheRightPurpose)
         EXPECT_EQ(statusRow.actionButton()->text(), row.action);
         QTest::mouseClick(statusRow.actionButton(), Qt::LeftButton);
         ASSERT_TRUE(waitFor([this] { return route() == QStringLiteral("/auth/email"); }));
-        EXPECT_EQ(routeArgument().toMap().value(QStringLiteral("purpose")).toString(), row.purpose);
+        EXPECT_EQ(routeArgument().value<EmailVerifyArgs>().purpose, row.purpose);
     }
     // The row follows the user its screen hands it.
     EmailStatusRow statusRow(userWith(std::nullopt, false));
@@ -133,7 +134,7 @@ TEST_F(UpkeepEmailTest, ReminderVariantsAndItsClosedFlagForTheRun)
         ASSERT_TRUE(waitFor([this] { return route() == QStringLiteral("/auth/lock"); }));
         QTest::mouseClick(reminder->actionButton(), Qt::LeftButton);
         ASSERT_TRUE(waitFor([this] { return route() == QStringLiteral("/auth/email"); }));
-        EXPECT_EQ(routeArgument().toMap().value(QStringLiteral("purpose")).toString(), row.purpose);
+        EXPECT_EQ(routeArgument().value<EmailVerifyArgs>().purpose, row.purpose);
         auto *screen = top<EmailVerifyScreen>();
         ASSERT_TRUE(screen);
         // Adding asks for the address; verifying sends a code to the one on file.

@@ -7,6 +7,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/pin_code_field.h"
+#include "routes/route_arguments.h"
 
 #include "kit/overlay.h"
 
@@ -21,9 +22,9 @@ namespace {
 
 using servicetest::await;
 
-QVariantMap purpose(const char *name)
+QVariant purpose(const char *name, std::optional<QString> ownerPin = std::nullopt)
 {
-    return {{QStringLiteral("purpose"), QString::fromLatin1(name)}};
+    return QVariant::fromValue(EmailVerifyArgs{QString::fromLatin1(name), std::move(ownerPin)});
 }
 
 // Reopening "verify" during the wait shows what is left of it and asks for nothing; the code that
@@ -86,14 +87,13 @@ TEST_F(UpkeepEmailTest, TypedAddressIsCheckedTrimmedLowerCasedAndSentWithTheGive
     struct Row
     {
         const char *name;
-        QVariantMap argument;
+        QVariant argument;
         QString typed;
         int requests;   // requests that went out
         QString bar;    // the message bar, none when the code went out
         QString sentTo; // the newest mail's address
     };
-    QVariantMap withPin = purpose("change");
-    withPin.insert(QStringLiteral("ownerPin"), authtest::kPin);
+    const QVariant withPin = purpose("change", authtest::kPin);
     const QString invalid = QStringLiteral("E-mail invalide");
     const Row rows[] = {
         {"no dot after the at", purpose("change"), QStringLiteral("a@b"), 0, invalid, {}},

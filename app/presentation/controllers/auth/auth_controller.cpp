@@ -43,7 +43,7 @@ constexpr std::chrono::seconds kErrorLifetime{10};
 QCoro::Task<std::optional<UserModel>> attachPhoto(supabase::Client &backend, Session &session, UserModel user,
                                                   QString photo)
 {
-    const bool shop = user.role() == "shop"_L1;
+    const bool shop = user.isShop();
     QString url;
     if (shop)
         url = co_await session.uploadShopPhoto(photo);
@@ -327,7 +327,7 @@ QCoro::Task<> AuthController::login(QString pin)
 }
 
 QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QString> phone,
-                                              std::optional<QString> photo, QString role,
+                                              std::optional<QString> photo, UserRole role,
                                               std::optional<QString> shopName,
                                               std::optional<QString> shopType)
 {
@@ -531,7 +531,7 @@ void AuthController::_navigateByRole(const std::optional<UserModel> &user)
     if (user->isActivelyBanned(kit::Clock::current().now())) {
         replaceAll(bannedRoute);
     } else if (user->emailVerified()) {
-        replaceAll(user->role() == "shop"_L1 ? shopHomeRoute : customerHomeRoute);
+        replaceAll(user->isShop() ? shopHomeRoute : customerHomeRoute);
         _promptTermsIfNeeded(*user);
     } else {
         replaceAll(emailRoute);

@@ -73,9 +73,9 @@ public:
     // Sign-in, registration and session.
     QCoro::Task<> checkUsername(QString username, bool create);
     QCoro::Task<> login(QString pin);
-    // `role` "shop" or "customer"; `photo` a picked image file.
+    // `photo` a picked image file.
     QCoro::Task<> registerAccount(QString name, std::optional<QString> phone, std::optional<QString> photo,
-                                  QString role, std::optional<QString> shopName,
+                                  UserRole role, std::optional<QString> shopName,
                                   std::optional<QString> shopType);
     // None on success, else the failure; all but a rate limit (whose wait the screen counts down)
     // and a missing owner PIN (which the screen asks for) are shown here too.

@@ -1,10 +1,11 @@
 #include "presentation/controllers/auth/auth_navigation.h"
 
+#include "routes/route_arguments.h"
+
 #include "kit/router.h"
 #include "kit/spawn.h"
 
 #include <QCoroTask>
-#include <QVariantMap>
 
 namespace AuthNavigation {
 namespace {
@@ -19,7 +20,7 @@ QCoro::Task<> leave(QCoro::Task<QVariant> route)
 
 QVariant onboardingArgument()
 {
-    return QVariantMap{{QStringLiteral("purpose"), QStringLiteral("onboarding")}};
+    return QVariant::fromValue(EmailVerifyArgs{QStringLiteral("onboarding"), std::nullopt});
 }
 
 void replaceAll(const QString &name, const QVariant &argument)

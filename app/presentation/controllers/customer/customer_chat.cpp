@@ -118,8 +118,7 @@ QCoro::Task<CustomerShopLog> CustomerChat::getShopLog(QString shopId)
     if (!self)
         co_return log;
     try {
-        for (const QVariantMap &row : co_await book.customerLogs(shopId, uid))
-            log.logs.append(QJsonObject::fromVariantMap(row));
+        log.logs = co_await book.customerLogs(shopId, uid);
     } catch (const std::exception &e) {
         log.logs.clear();
         part("customer_logs", e);

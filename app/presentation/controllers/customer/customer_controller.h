@@ -13,6 +13,7 @@
 #include "core/utils/decimal.h"
 #include "core/utils/request_key.h"
 #include "data/failure.h"
+#include "data/models/credit_offer_model.h"
 #include "data/models/debt_model.h"
 #include "data/models/debt_request_model.h"
 #include "data/models/message_model.h"
@@ -24,6 +25,7 @@
 #include "data/models/product_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
+#include "data/models/shop_preview_model.h"
 #include "data/repositories/live_table.h"
 
 #include "kit/registry.h"
@@ -100,7 +102,7 @@ public:
     kit::Rx<QStringList> &pendingOpenCreditShopIds;
     kit::Rx<QStringList> &pendingCloseCreditShopIds;
     // Shop id -> that shop's pending offer row.
-    kit::Rx<QMap<QString, QJsonObject>> &creditOffers;
+    kit::Rx<QMap<QString, CreditOfferModel>> &creditOffers;
     kit::Rx<int> &unreadCount;
     kit::Rx<std::optional<ShopModel>> &activeShop;
     // The shop the cart belongs to; part of the stored cart's key.
@@ -116,8 +118,8 @@ public:
 
     // Shops and memberships.
     QCoro::Task<> loadMyShops() { return m_memberships->loadMyShops(); }
-    // The preview map, none when no shop has the code.
-    QCoro::Task<std::optional<QJsonObject>> getShopPreview(QString code)
+    // None when no shop has the code.
+    QCoro::Task<std::optional<ShopPreviewModel>> getShopPreview(QString code)
     {
         return m_memberships->getShopPreview(std::move(code));
     }

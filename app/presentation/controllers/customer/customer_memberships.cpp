@@ -106,7 +106,7 @@ QCoro::Task<> CustomerMemberships::loadCreditRequests()
     });
 }
 
-QCoro::Task<std::optional<QJsonObject>> CustomerMemberships::getShopPreview(QString code)
+QCoro::Task<std::optional<ShopPreviewModel>> CustomerMemberships::getShopPreview(QString code)
 {
     co_return co_await MembershipsRepository(client()).shopPreview(code);
 }
@@ -117,13 +117,14 @@ QCoro::Task<> CustomerMemberships::joinByCode(QString code, bool fromQr)
     error = std::nullopt;
     isLoading = true;
     try {
-        const std::optional<QJsonObject> preview = co_await MembershipsRepository(client()).shopPreview(code);
+        const std::optional<ShopPreviewModel> preview =
+            co_await MembershipsRepository(client()).shopPreview(code);
         if (!self)
             co_return;
         if (!preview) {
             error = Failure::refused(Refusal::InvalidCode);
         } else {
-            const QString shopId = preview->value(QStringLiteral("id")).toString();
+            const QString shopId = preview->id();
             MembershipsRepository members(client());
             const bool member = co_await members.isActiveMember(shopId, _customerId());
             if (!self)

@@ -3,9 +3,11 @@
 #include "presentation/controllers/customer/customer_area.h"
 
 #include "core/utils/decimal.h"
+#include "data/models/credit_offer_model.h"
 #include "data/models/ledger_balance.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
+#include "data/models/shop_preview_model.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -27,14 +29,14 @@ public:
     kit::Rx<QStringList> pendingOpenCreditShopIds;
     kit::Rx<QStringList> pendingCloseCreditShopIds;
     // Shop id -> that shop's pending offer row.
-    kit::Rx<QMap<QString, QJsonObject>> creditOffers;
+    kit::Rx<QMap<QString, CreditOfferModel>> creditOffers;
 
     QCoro::Task<> loadMyShops();
     // Reads the customer's active memberships and shows each with its shop's balance (none: 0).
     QCoro::Task<> loadMemberships(QString customerId, QHash<QString, LedgerBalance> balances);
     QCoro::Task<> loadCreditRequests();
-    // The preview map, none when no shop has the code.
-    QCoro::Task<std::optional<QJsonObject>> getShopPreview(QString code);
+    // None when no shop has the code.
+    QCoro::Task<std::optional<ShopPreviewModel>> getShopPreview(QString code);
     // The outcome lands in `error` ("" on success).
     QCoro::Task<> joinByCode(QString code, bool fromQr);
     // None on success, else the failure.

@@ -17,6 +17,43 @@ PaymentSubmission::PaymentSubmission(PaymentRequest request, QObject *parent)
     : QObject(parent), m_request(std::move(request))
 {}
 
+std::optional<QString> PaymentSubmission::senderNumber(const QString &text)
+{
+    // Arabic-Indic digits are sent as the same digits in ASCII.
+    QString number;
+    for (const QChar c : text.trimmed()) {
+        if (c == u' ')
+            number.append(c);
+        else if (c.isDigit() && c.digitValue() >= 0)
+            number.append(QChar(u'0' + c.digitValue()));
+        else
+            return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<PaymentRefusal> PaymentSubmission::firstRefusal(const PaymentRequest &request,
+                                                              const PaymentFormValues &values)
+{
+    if (!values.bank)
+        return PaymentRefusal::NoBank;
+    if (values.sender.trimmed().isEmpty())
+        return PaymentRefusal::NoSender;
+    if (!senderNumber(values.sender))
+        return PaymentRefusal::SenderNotDigits;
+    if (!request.isCorrection() && !values.receipt)
+        return PaymentRefusal::NoReceipt;
+    if (values.amount <= 0)
+        return PaymentRefusal::NoAmount;
+    if (!request.isOrder() && values.amount > request.amount)
+        return PaymentRefusal::AboveDebt;
+    if (values.partial && !(values.amount < request.amount))
+        return PaymentRefusal::PartNotBelowTotal;
+    if (values.partial && request.amount - values.amount > request.creditRemaining)
+        return PaymentRefusal::AboveCredit;
+    return std::nullopt;
+}
+
 void PaymentSubmission::restore(std::optional<QString> placedOrder, Decimal recordedPart)
 {
     m_placedOrder = std::move(placedOrder);

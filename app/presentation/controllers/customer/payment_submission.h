@@ -26,6 +26,37 @@ struct PaymentInput
     std::optional<QString> receipt;
 };
 
+// What the payment form holds when it is sent, as its checks read it.
+struct PaymentFormValues
+{
+    std::optional<QString> bank;
+    // As typed.
+    QString sender;
+    // The picked receipt.
+    std::optional<QString> receipt;
+    // The amount typed; 0 when none can be read.
+    Decimal amount;
+    // An order paid in part now, the rest on credit (offered and chosen).
+    bool partial = false;
+};
+
+// Why the payment form is not sent yet, in the order the checks run.
+enum class PaymentRefusal {
+    NoBank,
+    NoSender,
+    // The sender's number holds something else than digits and blanks.
+    SenderNotDigits,
+    // A new proof needs its receipt; a corrected one keeps its own.
+    NoReceipt,
+    NoAmount,
+    // A repayment above what is owed.
+    AboveDebt,
+    // A part payment that leaves nothing on credit.
+    PartNotBelowTotal,
+    // A part payment that leaves more on credit than remains of it.
+    AboveCredit,
+};
+
 // The submission of the payment form: a pending proof corrected, or a new proof after the cash
 // order and the credit part a draft needs. Owned by the form: once the form is gone, an attempt
 // under way stops after its current step and applies nothing more. Between attempts it keeps the
@@ -55,6 +86,12 @@ public:
     };
 
     PaymentSubmission(PaymentRequest request, QObject *parent);
+
+    // The sender's bank number as sent (ASCII digits and blanks), or none when it holds anything else.
+    static std::optional<QString> senderNumber(const QString &text);
+    // The first check the form fails for `request`, or none when the submission may go on.
+    static std::optional<PaymentRefusal> firstRefusal(const PaymentRequest &request,
+                                                      const PaymentFormValues &values);
 
     QCoro::Task<Result> submit(CustomerController *controller, PaymentInput input);
 

@@ -175,7 +175,7 @@ QCoro::Task<bool> Session::hasBanAppeal(QString banRecordId)
     co_return co_await services->auth.hasBanAppeal(m_userId, banRecordId);
 }
 
-QCoro::Task<> Session::sendBanAppeal(QString userType, QString message, std::optional<QString> banRecordId)
+QCoro::Task<> Session::sendBanAppeal(UserRole userType, QString message, std::optional<QString> banRecordId)
 {
     const std::shared_ptr<Services> services = m_services;
     co_await services->auth.sendBanAppeal(m_userId, userType, message, banRecordId);
@@ -253,13 +253,13 @@ QCoro::Task<int> Session::feedbackCountLastDay()
     co_return co_await services->feedback.countLastDay(m_userId);
 }
 
-QCoro::Task<> Session::submitFeedback(QString message, QString userType, std::optional<QString> image)
+QCoro::Task<> Session::submitFeedback(QString message, UserRole userType, std::optional<QString> image)
 {
     const std::shared_ptr<Services> services = m_services;
     co_await services->feedback.submit(message, m_userId, userType, image);
 }
 
-QCoro::Task<QJsonObject> Session::rating(QString type, QString id)
+QCoro::Task<RatingSummary> Session::rating(QString type, QString id)
 {
     const std::shared_ptr<Services> services = m_services;
     co_return co_await services->social.getRating(type, id);

@@ -2,6 +2,8 @@
 
 #include "data/models/abuse_report.h"
 #include "data/models/chat_report.h"
+#include "data/models/rating_summary.h"
+#include "data/models/user_role.h"
 #include "data/models/row_changes.h"
 #include "data/refusal.h"
 #include "presentation/controllers/common/chat_drafts.h"
@@ -74,7 +76,7 @@ public:
     QCoro::Task<QList<QDateTime>> orderTimes(bool shop, QDateTime from, QDateTime to);
     QCoro::Task<std::optional<QString>> openBanRecord();
     QCoro::Task<bool> hasBanAppeal(QString banRecordId);
-    QCoro::Task<> sendBanAppeal(QString userType, QString message, std::optional<QString> banRecordId);
+    QCoro::Task<> sendBanAppeal(UserRole userType, QString message, std::optional<QString> banRecordId);
     QCoro::Task<bool> verifyPin(QString pin);
     QCoro::Task<std::optional<Refusal>> requestAccountDeletion(QString pin);
     QCoro::Task<> updateProfile(ProfileChanges values);
@@ -91,8 +93,8 @@ public:
     QCoro::Task<> exportData();
     // Feedback notes, ratings and abuse reports.
     QCoro::Task<int> feedbackCountLastDay();
-    QCoro::Task<> submitFeedback(QString message, QString userType, std::optional<QString> image);
-    QCoro::Task<QJsonObject> rating(QString type, QString id);
+    QCoro::Task<> submitFeedback(QString message, UserRole userType, std::optional<QString> image);
+    QCoro::Task<RatingSummary> rating(QString type, QString id);
     QCoro::Task<> rate(QString type, QString id, int stars);
     QCoro::Task<> report(AbuseReport report);
     // Chats: a conversation's live messages followed by `feed`, and a report of it.

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kSaleCash = QStringLiteral("cash");
-
 Decimal saleStockOf(const ProductModel &product)
 {
     return product.stock();
@@ -70,14 +68,14 @@ void PosSale::chooseClient(const ShopCustomerModel &client)
 {
     m_client = client;
     m_offlineCustomer.reset();
-    m_mode = kSaleCash;
+    m_mode = SalePayment::Cash;
 }
 
 void PosSale::chooseOffline(const OfflineCustomerModel &customer)
 {
     m_offlineCustomer = customer;
     m_client.reset();
-    m_mode = kSaleCash;
+    m_mode = SalePayment::Cash;
 }
 
 void PosSale::clearBuyer()
@@ -85,7 +83,7 @@ void PosSale::clearBuyer()
     m_anonymous = false;
     m_client.reset();
     m_offlineCustomer.reset();
-    m_mode = kSaleCash;
+    m_mode = SalePayment::Cash;
 }
 
 bool PosSale::followBuyer(const QList<ShopCustomerModel> &clients, const QList<OfflineCustomerModel> &offline)
@@ -130,13 +128,48 @@ Decimal PosSale::cashAmount() const
 Decimal PosSale::debtPart() const
 {
     const Decimal all = total();
-    if (m_mode == QLatin1String("debt"))
+    if (m_mode == SalePayment::Debt)
         return all;
-    if (m_mode == QLatin1String("part")) {
+    if (m_mode == SalePayment::Part) {
         const Decimal cash = cashAmount();
         return cash > Decimal() && cash < all ? all - cash : Decimal();
     }
     return {};
+}
+
+PosSale::CreditBlock PosSale::creditWarning(const QDateTime &now) const
+{
+    if (m_anonymous || (!m_client && !m_offlineCustomer) || m_mode == SalePayment::Cash)
+        return CreditBlock::None;
+    const Credit c = credit(now);
+    if (!c.bookOpen)
+        return CreditBlock::NoBook;
+    if (c.expired)
+        return CreditBlock::Expired;
+    const Decimal debt = debtPart();
+    if (debt > Decimal() && debt > c.remaining)
+        return CreditBlock::OverLimit;
+    return CreditBlock::None;
+}
+
+PosSale::PaymentCheck PosSale::checkPayment(const QDateTime &now) const
+{
+    if (m_mode == SalePayment::Cash)
+        return {};
+    if (hasDebtBanned())
+        return {CreditBlock::DebtBanned, m_mode, Decimal(), Decimal()};
+    const Credit c = credit(now);
+    if (!c.bookOpen)
+        return {CreditBlock::NoBook, m_mode, Decimal(), Decimal()};
+    if (c.expired)
+        return {CreditBlock::Expired, m_mode, Decimal(), Decimal()};
+    // In part mode none is left when the cash is not above 0 and below the total.
+    const Decimal debt = debtPart();
+    if (m_mode == SalePayment::Part && !(debt > Decimal()))
+        return {CreditBlock::NoPartLeft, m_mode, debt, c.remaining};
+    if (debt > c.remaining)
+        return {CreditBlock::OverLimit, m_mode, debt, c.remaining};
+    return {CreditBlock::None, m_mode, debt, c.remaining};
 }
 
 qsizetype PosSale::indexOf(const QString &productId, const QString &unitType) const
@@ -264,7 +297,7 @@ void PosSale::reset()
     m_anonymous = false;
     m_client.reset();
     m_offlineCustomer.reset();
-    m_mode = kSaleCash;
+    m_mode = SalePayment::Cash;
     m_cashText.clear();
     m_lines.clear();
     m_requestKey.done();

@@ -79,19 +79,47 @@ public:
     // The book's figures at `now` (a book expires from the first instant of its expiry day).
     Credit credit(const QDateTime &now) const;
 
-    // The payment: "cash", "debt" or "part".
-    const QString &mode() const { return m_mode; }
-    void setMode(const QString &mode) { m_mode = mode; }
-    // The mode as the sale procedures take it.
-    SalePayment payment() const { return parseSalePayment(m_mode).value_or(SalePayment::Cash); }
+    // The payment: all in cash, all on the buyer's book, or cash plus the rest on the book.
+    SalePayment mode() const { return m_mode; }
+    void setMode(SalePayment mode) { m_mode = mode; }
     // The cash amount field's text, kept as typed.
     const QString &cashText() const { return m_cashText; }
     void setCashText(const QString &text) { m_cashText = text; }
     // The cash text read as the amount fields read it; 0 when empty or no number.
     Decimal cashAmount() const;
-    // What goes on the book for the mode: the total for "debt"; for "part" the total less the
-    // cash when the cash is above 0 and below the total, else 0; 0 for "cash".
+    // What goes on the book for the mode: the total for Debt; for Part the total less the cash
+    // when the cash is above 0 and below the total, else 0; 0 for Cash.
     Decimal debtPart() const;
+
+    // What keeps the sale off the buyer's book as it stands.
+    enum class CreditBlock {
+        None,
+        // Some line may not be bought on credit.
+        DebtBanned,
+        // No book (disabled or no limit).
+        NoBook,
+        Expired,
+        // Part mode with no cash above 0 and below the total.
+        NoPartLeft,
+        // The part for the book is above what the book has left.
+        OverLimit,
+    };
+    // The sale as it would be sent at `now`: what blocks it first, and otherwise the payment and
+    // the part for the book. Cash mode is never blocked (and sends no debt); the procedures check
+    // the book again.
+    struct PaymentCheck
+    {
+        CreditBlock block = CreditBlock::None;
+        SalePayment payment = SalePayment::Cash;
+        Decimal debt;
+        // What the book has left, with NoPartLeft, OverLimit and None.
+        Decimal remaining;
+    };
+    PaymentCheck checkPayment(const QDateTime &now) const;
+    // The warning shown under the payment modes (a credit ban aside, which shows on its own): none
+    // without an app client or offline customer, in cash mode, or for a part that is no debt yet;
+    // else NoBook, Expired or OverLimit.
+    CreditBlock creditWarning(const QDateTime &now) const;
 
     const QList<PosLine> &lines() const { return m_lines; }
     // One more step on the product's line of that unit type, else a new line of one unit (or the
@@ -139,7 +167,7 @@ private:
     bool m_anonymous = false;
     std::optional<ShopCustomerModel> m_client;
     std::optional<OfflineCustomerModel> m_offlineCustomer;
-    QString m_mode = QStringLiteral("cash");
+    SalePayment m_mode = SalePayment::Cash;
     QString m_cashText;
     QList<PosLine> m_lines;
     RequestKey m_requestKey;

@@ -359,7 +359,7 @@ QCoro::Task<> ShopClients::loadCreditRequests()
     const QString shopId = signedInShopId();
     const quint64 ticket = m_creditLoad.start();
     const kit::Guard self(this);
-    QList<QVariantMap> list =
+    QList<CreditRequestModel> list =
         co_await CreditBooksRepository(m_shop.backend()).shopPendingCreditRequests(shopId);
     if (self && self->m_creditLoad.isLatest(ticket))
         self->creditRequests = std::move(list);

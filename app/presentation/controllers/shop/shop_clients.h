@@ -4,8 +4,11 @@
 
 #include "core/utils/decimal.h"
 #include "data/failure.h"
+#include "data/models/book_event_model.h"
+#include "data/models/credit_request_model.h"
 #include "data/models/debt_model.h"
 #include "data/models/offline_customer_model.h"
+#include "data/models/offline_debt_model.h"
 #include "data/models/order_model.h"
 #include "data/models/payment_proof_model.h"
 #include "data/models/row_changes.h"
@@ -24,7 +27,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -48,7 +50,7 @@ public:
     // Newest created first; read again row by row like the clients.
     kit::Rx<QList<OfflineCustomerModel>> offlineCustomers;
     kit::Rx<bool> newClientFlag{false};
-    kit::Rx<QList<QVariantMap>> creditRequests;
+    kit::Rx<QList<CreditRequestModel>> creditRequests;
     // Counts the changes seen to the shop's debt entries (live, or by its own decisions); views that
     // read the ledgers themselves read them again on it. The clients' balances reload by themselves.
     kit::Rx<int> debtEntriesVersion{0};
@@ -81,7 +83,7 @@ public:
     // App customers' credit books. Opening requests are every pending request not of kind "close".
     std::optional<QString> pendingCreditRequestId(const QString &customerId) const;
     bool hasPendingCreditRequest(const QString &customerId) const;
-    std::optional<QVariantMap> pendingCloseRequest(const QString &customerId) const;
+    std::optional<CreditRequestModel> pendingCloseRequest(const QString &customerId) const;
     bool hasPendingCloseRequest(const QString &customerId) const;
     // Fails with "no_request" before sending anything when the customer has no opening request.
     QCoro::Task<> approveCreditRequest(QString customerId, Decimal limit, std::optional<QDate> expiry);
@@ -100,14 +102,14 @@ public:
                                       QUuid requestKey = {});
     QCoro::Task<QList<DebtModel>> getClientDebts(QString customerId);
     QCoro::Task<QList<PaymentProofModel>> getCustomerPayments(QString customerId);
-    QCoro::Task<QList<QVariantMap>> getCustomerLogs(QString customerId);
+    QCoro::Task<QList<BookEventModel>> getCustomerLogs(QString customerId);
     // Empty on any failure.
     QCoro::Task<QList<OrderModel>> getCustomerOrders(QString customerId);
 
     // Offline customers' books. Lists are newest first.
-    QCoro::Task<QList<QVariantMap>> getOfflineDebts(QString offlineCustomerId);
+    QCoro::Task<QList<OfflineDebtModel>> getOfflineDebts(QString offlineCustomerId);
     // Empty on any failure.
-    QCoro::Task<QList<QVariantMap>> getOfflineLogs(QString offlineCustomerId);
+    QCoro::Task<QList<BookEventModel>> getOfflineLogs(QString offlineCustomerId);
     // Empty on any failure.
     QCoro::Task<QList<OrderModel>> getOfflineCustomerOrders(QString offlineCustomerId);
     QCoro::Task<> addOfflineCustomer(QString name, QString phone);

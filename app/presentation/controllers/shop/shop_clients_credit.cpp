@@ -32,18 +32,13 @@ void sendCreditNotice(NotificationMessage message)
     kit::spawn(NotificationController::send(std::move(message)), "credit book notification");
 }
 
-bool isClosing(const QVariantMap &request)
-{
-    return request.value(u"kind"_s).toString() == u"close"_s;
-}
-
 } // namespace
 
 std::optional<QString> ShopClients::pendingCreditRequestId(const QString &customerId) const
 {
-    for (const QVariantMap &request : creditRequests()) {
-        if (request.value(u"customer_id"_s).toString() == customerId && !isClosing(request))
-            return request.value(u"id"_s).toString();
+    for (const CreditRequestModel &request : creditRequests()) {
+        if (request.customerId() == customerId && !request.isClosing())
+            return request.id();
     }
     return std::nullopt;
 }
@@ -53,10 +48,10 @@ bool ShopClients::hasPendingCreditRequest(const QString &customerId) const
     return pendingCreditRequestId(customerId).has_value();
 }
 
-std::optional<QVariantMap> ShopClients::pendingCloseRequest(const QString &customerId) const
+std::optional<CreditRequestModel> ShopClients::pendingCloseRequest(const QString &customerId) const
 {
-    for (const QVariantMap &request : creditRequests()) {
-        if (request.value(u"customer_id"_s).toString() == customerId && isClosing(request))
+    for (const CreditRequestModel &request : creditRequests()) {
+        if (request.customerId() == customerId && request.isClosing())
             return request;
     }
     return std::nullopt;
@@ -69,9 +64,9 @@ bool ShopClients::hasPendingCloseRequest(const QString &customerId) const
 
 void ShopClients::dropCreditRequests(const QString &customerId, bool closing)
 {
-    creditRequests.update([&](QList<QVariantMap> &list) {
-        list.removeIf([&](const QVariantMap &request) {
-            return request.value(u"customer_id"_s).toString() == customerId && isClosing(request) == closing;
+    creditRequests.update([&](QList<CreditRequestModel> &list) {
+        list.removeIf([&](const CreditRequestModel &request) {
+            return request.customerId() == customerId && request.isClosing() == closing;
         });
     });
 }
@@ -196,7 +191,7 @@ QCoro::Task<QList<PaymentProofModel>> ShopClients::getCustomerPayments(QString c
     co_return co_await CreditBooksRepository(m_shop.backend()).customerPayments(shopId, customerId);
 }
 
-QCoro::Task<QList<QVariantMap>> ShopClients::getCustomerLogs(QString customerId)
+QCoro::Task<QList<BookEventModel>> ShopClients::getCustomerLogs(QString customerId)
 {
     const QString shopId = signedInShopId();
     co_return co_await CreditBooksRepository(m_shop.backend()).customerLogs(shopId, customerId);

@@ -10,19 +10,19 @@
 
 #include "kit/guard.h"
 
-QCoro::Task<QList<QVariantMap>> ShopClients::getOfflineDebts(QString offlineCustomerId)
+QCoro::Task<QList<OfflineDebtModel>> ShopClients::getOfflineDebts(QString offlineCustomerId)
 {
     const QString shopId = signedInShopId();
     co_return co_await OfflineBooksRepository(m_shop.backend()).debts(shopId, offlineCustomerId);
 }
 
-QCoro::Task<QList<QVariantMap>> ShopClients::getOfflineLogs(QString offlineCustomerId)
+QCoro::Task<QList<BookEventModel>> ShopClients::getOfflineLogs(QString offlineCustomerId)
 {
     try {
         const QString shopId = signedInShopId();
         co_return co_await OfflineBooksRepository(m_shop.backend()).logs(shopId, offlineCustomerId);
     } catch (...) {
-        co_return QList<QVariantMap>{};
+        co_return QList<BookEventModel>{};
     }
 }
 

@@ -71,9 +71,8 @@ void ShopController::onInit()
         return;
     roles::spawnLoad(refresh(), "first shop refresh");
     m_orders->startSweep();
-    // A tab seen since the counters were read counts again from then.
-    if (NavBadgeService *badges = NavBadgeService::to())
-        badges->_seen.subscribe(this, [this] { countersChanged(); });
+    // A tab seen since the counters were read shows nothing new (the bar compares the seen times),
+    // and the next reading, after the next change, counts from then: seeing a tab reads nothing.
 }
 
 void ShopController::onClose()

@@ -97,7 +97,7 @@ public:
     kit::Rx<QList<PaymentProofModel>> &pendingPayments;
     kit::Rx<QList<MessageModel>> &conversations;
     kit::Rx<QList<PaymentProofModel>> &repayments;
-    kit::Rx<QList<QVariantMap>> &creditRequests;
+    kit::Rx<QList<CreditRequestModel>> &creditRequests;
     kit::Rx<int> &debtEntriesVersion;
     kit::Rx<bool> &loadingProducts;
     kit::Rx<bool> &loadingClients;
@@ -265,7 +265,7 @@ public:
     {
         return m_clients->hasPendingCreditRequest(customerId);
     }
-    std::optional<QVariantMap> pendingCloseRequest(const QString &customerId) const
+    std::optional<CreditRequestModel> pendingCloseRequest(const QString &customerId) const
     {
         return m_clients->pendingCloseRequest(customerId);
     }
@@ -314,7 +314,7 @@ public:
     {
         return m_clients->getCustomerPayments(customerId);
     }
-    QCoro::Task<QList<QVariantMap>> getCustomerLogs(QString customerId)
+    QCoro::Task<QList<BookEventModel>> getCustomerLogs(QString customerId)
     {
         return m_clients->getCustomerLogs(customerId);
     }
@@ -322,11 +322,11 @@ public:
     {
         return m_clients->getCustomerOrders(customerId);
     }
-    QCoro::Task<QList<QVariantMap>> getOfflineDebts(QString offlineCustomerId)
+    QCoro::Task<QList<OfflineDebtModel>> getOfflineDebts(QString offlineCustomerId)
     {
         return m_clients->getOfflineDebts(offlineCustomerId);
     }
-    QCoro::Task<QList<QVariantMap>> getOfflineLogs(QString offlineCustomerId)
+    QCoro::Task<QList<BookEventModel>> getOfflineLogs(QString offlineCustomerId)
     {
         return m_clients->getOfflineLogs(offlineCustomerId);
     }

@@ -1,5 +1,6 @@
 #include "presentation/screens/auth/ban_appeal_dialog.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
@@ -37,7 +38,7 @@ QCoro::Task<std::optional<QString>> BanAppealDialog::show(const QWidget *context
     counter->setObjectName(QStringLiteral("banAppealCounter"));
     counter->setLayoutDirection(Qt::LeftToRight);
     counter->setFont(AppTheme::bodySmall().font());
-    counter->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkFaint().name()));
+    AppStyle::setTextTone(counter, TextTone::inkFaint);
     card->addContent(counter, Qt::AlignTrailing);
     if (QPlainTextEdit *edit = field->plainTextEdit())
         QObject::connect(edit, &QPlainTextEdit::textChanged, counter, [counter, edit] {

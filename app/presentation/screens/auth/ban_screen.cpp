@@ -23,8 +23,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -62,8 +60,7 @@ QFrame *card(char16_t icon, QLabel **caption, QWidget *parent)
     auto *frame = new QFrame(parent);
     frame->setObjectName(u"banCard"_s);
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(u"#banCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
-        css(AppTheme::surface()), css(AppTheme::outline())));
+    AppStyle::setBox(frame, BoxFill::surface, 14, BoxBorder::outline);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
@@ -73,7 +70,7 @@ QFrame *card(char16_t icon, QLabel **caption, QWidget *parent)
     iconLabel->setPixmap(MaterialIcon::pixmap(icon, 18, AppTheme::inkMuted()));
     header->addWidget(iconLabel);
     *caption = new QLabel(frame);
-    (*caption)->setStyleSheet(AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::inkMuted()));
+    AppStyle::setText(*caption, TextSize::note, TextWeight::medium, TextTone::inkMuted);
     header->addWidget(*caption, 1);
     layout->addLayout(header);
     return frame;
@@ -195,7 +192,7 @@ void BanScreen::buildHeading(QWidget *content, QVBoxLayout *column)
     m_title->setObjectName(u"banTitle"_s);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_title, TextSize::title, TextWeight::bold, TextTone::ink);
     column->addWidget(m_title);
     column->addSpacing(8);
 
@@ -227,7 +224,7 @@ void BanScreen::buildTimeCard(QWidget *content, QVBoxLayout *column)
     m_timeLeft->setObjectName(u"banTimeLeft"_s);
     m_timeLeft->setLayoutDirection(Qt::LeftToRight);
     m_timeLeft->setAlignment(Qt::AlignCenter);
-    m_timeLeft->setStyleSheet(AppStyle::text(TextSize::hero, TextWeight::bold, AppTheme::error()));
+    AppStyle::setText(m_timeLeft, TextSize::hero, TextWeight::bold, TextTone::error);
     time->layout()->addWidget(m_timeLeft);
     m_timeCard = time;
     column->addWidget(time);
@@ -387,7 +384,7 @@ QCoro::Task<> BanScreen::_loadChart()
         co_return;
     }
     const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
-    const bool shop = user && user->role() == "shop"_L1;
+    const bool shop = user && user->isShop();
     const QDateTime end = user && user->bannedAt() ? *user->bannedAt() : kit::Clock::current().now();
     const QDateTime start = QDateTime(end.toLocalTime().date(), QTime(0, 0)).addSecs(-kChartSpanSecs);
     QList<DayBar> bars;
@@ -464,7 +461,7 @@ QCoro::Task<> BanScreen::_sendAppeal()
                 throw RefusalException(Refusal::Unauthorized);
         }
         const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
-        co_await session->sendBanAppeal(user ? user->role() : u"customer"_s, typed->trimmed(), record);
+        co_await session->sendBanAppeal(user ? user->role() : UserRole::Customer, typed->trimmed(), record);
         if (self) {
             m_noteSent = true;
             refreshButtons();

@@ -1,5 +1,6 @@
 #include "presentation/screens/auth/change_pin_screen.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "l10n/app_localizations.h"
@@ -37,7 +38,7 @@ ChangePinScreen::ChangePinScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("ChangePinScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ChangePinScreen { background: %1; }").arg(AppTheme::white().name()));
+    AppStyle::setBox(this, BoxFill::white, 0);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +83,7 @@ ChangePinScreen::ChangePinScreen(QWidget *parent)
     m_errorLabel->setObjectName(QStringLiteral("changePinError"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
+    AppStyle::setTextTone(m_errorLabel, TextTone::error);
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
     column->addSpacing(24);

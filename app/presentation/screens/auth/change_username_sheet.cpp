@@ -48,7 +48,7 @@ QLabel *smallGrey(QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setWordWrap(true);
-    label->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(label, TextSize::small, TextTone::inkFaint);
     return label;
 }
 
@@ -57,7 +57,7 @@ void iconPrefix(KvTextField *field)
 {
     if (QLabel *prefix = field->prefixLabel()) {
         prefix->setFont(AppTheme::iconFont(20));
-        prefix->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+        AppStyle::setTextTone(prefix, TextTone::inkMuted);
     }
 }
 
@@ -86,7 +86,7 @@ ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
     layout->addSpacing(16);
 
     m_title = new QLabel(this);
-    m_title->setStyleSheet(AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_title, TextSize::heading, TextWeight::bold, TextTone::ink);
     m_title->setWordWrap(true);
     layout->addWidget(m_title);
     layout->addSpacing(8);
@@ -95,7 +95,7 @@ ChangeUsernameSheet::ChangeUsernameSheet(QWidget *parent)
     m_current = new QLabel(this);
     m_current->setObjectName(QStringLiteral("changeUsernameCurrent"));
     m_current->setWordWrap(true);
-    m_current->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+    AppStyle::setTextTone(m_current, TextTone::inkMuted);
     layout->addWidget(m_current);
     layout->addSpacing(16);
 
@@ -186,8 +186,7 @@ QWidget *ChangeUsernameSheet::buildWaitingPanel()
     m_waiting = new QFrame(this);
     m_waiting->setObjectName(QStringLiteral("changeUsernameWaiting"));
     m_waiting->setAttribute(Qt::WA_StyledBackground);
-    m_waiting->setStyleSheet(QStringLiteral("#changeUsernameWaiting { background: %1; border-radius: 14px; }")
-                                 .arg(AppTheme::surface().name()));
+    AppStyle::setBox(m_waiting, BoxFill::surface, 14);
     auto *panel = new QVBoxLayout(m_waiting);
     panel->setContentsMargins(16, 16, 16, 16);
     panel->setSpacing(8);
@@ -198,13 +197,13 @@ QWidget *ChangeUsernameSheet::buildWaitingPanel()
     m_waitingNote = new QLabel(m_waiting);
     m_waitingNote->setWordWrap(true);
     m_waitingNote->setAlignment(Qt::AlignCenter);
-    m_waitingNote->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+    AppStyle::setTextTone(m_waitingNote, TextTone::inkMuted);
     panel->addWidget(m_waitingNote);
     m_countdown = new QLabel(m_waiting);
     m_countdown->setObjectName(QStringLiteral("changeUsernameCountdown"));
     m_countdown->setAlignment(Qt::AlignCenter);
     m_countdown->setLayoutDirection(Qt::LeftToRight);
-    m_countdown->setStyleSheet(AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::success()));
+    AppStyle::setText(m_countdown, TextSize::display, TextWeight::bold, TextTone::success);
     panel->addWidget(m_countdown);
     return m_waiting;
 }

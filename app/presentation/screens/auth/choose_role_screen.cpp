@@ -7,6 +7,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/router.h"
 #include "kit/spawn.h"
@@ -29,10 +30,10 @@ QCoro::Task<> leave(QCoro::Task<QVariant> route)
     co_await std::move(route);
 }
 
-void openProfile(const QString &role)
+void openProfile(UserRole role)
 {
     kit::spawn(
-        leave(kit::Router::instance().toNamed(kProfileRoute, QVariantMap{{QStringLiteral("role"), role}})),
+        leave(kit::Router::instance().toNamed(kProfileRoute, QVariant::fromValue(RegisterProfileArgs{role}))),
         "registration profile");
 }
 
@@ -51,11 +52,11 @@ ChooseRoleScreen::ChooseRoleScreen(QWidget *parent) : QWidget(parent)
     column->addSpacing(32);
 
     m_shop = card(AuthScreenParts::storefront, "roleCardShop");
-    connect(m_shop, &QPushButton::clicked, this, [] { openProfile(QStringLiteral("shop")); });
+    connect(m_shop, &QPushButton::clicked, this, [] { openProfile(UserRole::Shop); });
     column->addWidget(m_shop);
     column->addSpacing(16);
     m_customer = card(AuthScreenParts::person, "roleCardCustomer");
-    connect(m_customer, &QPushButton::clicked, this, [] { openProfile(QStringLiteral("customer")); });
+    connect(m_customer, &QPushButton::clicked, this, [] { openProfile(UserRole::Customer); });
     column->addWidget(m_customer);
     column->addStretch(1);
 

@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/owner_pin_dialog.h"
 #include "presentation/widgets/common/pin_code_field.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/registry.h"
@@ -31,7 +32,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantMap>
 
 using namespace Qt::StringLiterals;
 
@@ -73,13 +73,12 @@ EmailVerifyScreen::EmailVerifyScreen(const QVariant &argument, QWidget *parent)
       m_countdown(new ResendCountdown(this))
 {
     // 1. purpose and owner PIN, read once.
-    const QVariantMap arguments = argument.toMap();
-    m_purpose = arguments.value(u"purpose"_s).toString();
+    const EmailVerifyArgs arguments = argument.value<EmailVerifyArgs>();
+    m_purpose = arguments.purpose;
     if (m_purpose.isEmpty())
         m_purpose = kOnboarding;
-    const QString ownerPin = arguments.value(u"ownerPin"_s).toString();
-    if (!ownerPin.isEmpty())
-        m_ownerPin = ownerPin;
+    if (arguments.ownerPin && !arguments.ownerPin->isEmpty())
+        m_ownerPin = arguments.ownerPin;
     // 2. and 3.
     std::optional<QString> address;
     if (m_auth) {
@@ -219,7 +218,7 @@ void EmailVerifyScreen::buildOnboardingFooter(QWidget *content, QVBoxLayout *col
     m_logoutButton->setObjectName(u"emailLogoutButton"_s);
     m_logoutButton->setProperty("variant", "text");
     m_logoutButton->setIcon(MaterialIcon::icon(kLogoutIcon, 20, AppTheme::error(), AppTheme::inkFaint()));
-    m_logoutButton->setStyleSheet(u"color: %1;"_s.arg(AppTheme::error().name()));
+    AppStyle::setTextTone(m_logoutButton, TextTone::error);
     connect(m_logoutButton, &QPushButton::clicked, this, [this] {
         if (m_auth)
             kit::spawn(m_auth->logout(), "logout");

@@ -21,8 +21,8 @@ class PinCodeField;
 class ResendCountdown;
 
 // Attaches an e-mail address to the signed-in account and proves it with a six-digit code. The
-// route's map argument gives "purpose" ("onboarding" when missing, "verify" or "change") and an
-// optional "ownerPin" passed on with the code request. Onboarding cannot be left by going back.
+// route's argument gives the purpose ("onboarding" when missing, "verify" or "change") and an
+// optional owner PIN passed on with the code request. Onboarding cannot be left by going back.
 class EmailVerifyScreen : public QWidget, public kit::BackGuard
 {
     Q_OBJECT

@@ -66,7 +66,7 @@ QHBoxLayout *labelRow(char16_t glyph, QLabel *label)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(iconLabel(glyph, 20, AppTheme::inkMuted(), nullptr));
-    label->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::body, TextWeight::medium, TextTone::ink);
     row->addWidget(label, 1);
     return row;
 }
@@ -414,9 +414,8 @@ void ForgotPinScreen::refresh()
     m_codeMessageLabel->setText(m_codeMessage);
     m_codeMessageLabel->setVisible(!m_codeMessage.isEmpty());
     // 16 px: what the 12 pt it was once given came to at 96 dpi.
-    m_codeMessageLabel->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::medium,
-                       m_codeState == CodeState::valid ? AppTheme::success() : AppTheme::error()));
+    AppStyle::setText(m_codeMessageLabel, TextSize::lead, TextWeight::medium,
+                      m_codeState == CodeState::valid ? TextTone::success : TextTone::error);
 
     m_newPinLabel->setText(Texts::newAccountPin(l));
     m_confirmLabel->setText(Texts::confirmNewPin(l));

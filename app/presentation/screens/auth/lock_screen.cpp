@@ -72,7 +72,7 @@ LockScreen::LockScreen(QWidget *parent)
     m_biometric = new QToolButton;
     m_biometric->setObjectName(QStringLiteral("lockBiometric"));
     m_biometric->setAutoRaise(true);
-    m_biometric->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_biometric->setProperty("variant", QStringLiteral("icon"));
     m_biometric->setIcon(MaterialIcon::icon(AuthScreenParts::fingerprint, kBiometricSize,
                                             AppTheme::accentStrong(), AppTheme::inkFaint()));
     m_biometric->setIconSize(QSize(kBiometricSize, kBiometricSize));

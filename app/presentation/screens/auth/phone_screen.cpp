@@ -100,7 +100,7 @@ PhoneScreen::PhoneScreen(QWidget *parent)
 
     m_error = AuthScreenParts::textLabel("error", this);
     m_error->setObjectName(QStringLiteral("usernameErrorLine"));
-    m_error->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
+    AppStyle::setText(m_error, TextSize::note, TextTone::error);
     m_error->setContentsMargins(0, 12, 0, 0);
     column->addWidget(m_error);
     column->addSpacing(20);

@@ -72,8 +72,7 @@ PinSetupScreen::PinSetupScreen(QWidget *parent)
 
     m_mismatchLabel = AuthScreenParts::textLabel("error", this);
     m_mismatchLabel->setObjectName(QStringLiteral("pinMismatch"));
-    m_mismatchLabel->setStyleSheet(
-        AppStyle::text(TextSize::note, AppTheme::error()));
+    AppStyle::setText(m_mismatchLabel, TextSize::note, TextTone::error);
     m_mismatchLabel->hide();
     column->addWidget(m_mismatchLabel);
     column->addSpacing(16);

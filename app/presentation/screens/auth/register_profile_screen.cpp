@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/photo_picker.h"
 #include "presentation/widgets/common/terms_consent_sheet.h"
 #include "presentation/widgets/common/text_input_formatter.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/registry.h"
@@ -31,19 +32,14 @@ namespace {
 constexpr int kMargin = 24;
 constexpr int kPhotoSize = 96;
 
-QString roleOf(const QVariant &argument)
-{
-    const QString role = argument.toMap().value(QStringLiteral("role")).toString();
-    return role == QStringLiteral("shop") ? role : QStringLiteral("customer");
-}
-
 } // namespace
 
 RegisterProfileScreen::RegisterProfileScreen(const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()), m_role(roleOf(argument))
+    : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()),
+      m_role(argument.value<RegisterProfileArgs>().role)
 {
     setObjectName(QStringLiteral("RegisterProfileScreen"));
-    const bool shop = m_role == QStringLiteral("shop");
+    const bool shop = m_role == UserRole::Shop;
     auto *header = new BackHeader(QString(), {new HelpMark(QStringLiteral("auth_register"), 20)});
     QVBoxLayout *column =
         AuthScreenParts::scrollingPage(this, QMargins(kMargin, 8, kMargin, kMargin), header);
@@ -171,7 +167,7 @@ QCoro::Task<> RegisterProfileScreen::submit()
 {
     if (m_submitting || !m_auth)
         co_return;
-    const bool shop = m_role == QStringLiteral("shop");
+    const bool shop = m_role == UserRole::Shop;
     bool valid = m_name->validate();
     if (shop)
         valid = m_shopName->validate() && valid;
@@ -201,7 +197,7 @@ QCoro::Task<> RegisterProfileScreen::submit()
 void RegisterProfileScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    const bool shop = m_role == QStringLiteral("shop");
+    const bool shop = m_role == UserRole::Shop;
     m_title->setText(shop ? Texts::shopAccount(l) : Texts::customerAccount(l));
     m_name->setLabel(Texts::fullName(l));
     m_name->setHint(Texts::enterFullName(l));

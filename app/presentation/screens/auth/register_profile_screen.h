@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/models/user_role.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QVariant>
@@ -16,7 +18,7 @@ class QVBoxLayout;
 
 // The last step of registration: name, optional phone and photo, and for a shop its name and
 // type; after the terms are accepted the controller creates the account with the pending
-// username and PIN. The route's argument map names the role ("customer" without one).
+// username and PIN. The route's argument names the role (a customer without one).
 class RegisterProfileScreen : public QWidget
 {
     Q_OBJECT
@@ -28,7 +30,7 @@ public:
     static inline const QString phonePrefix = QStringLiteral("+222");
     static inline const QString groceryType = QStringLiteral("grocery");
 
-    QString role() const { return m_role; }
+    UserRole role() const { return m_role; }
     QString photoFile() const { return m_photo; }
     PhotoPicker *photoPicker() const { return m_picker; }
     KvTextField *nameField() const { return m_name; }
@@ -47,7 +49,7 @@ private:
     void retranslate();
 
     QPointer<AuthController> m_auth;
-    QString m_role;
+    UserRole m_role;
     QString m_photo;
     QString m_shopType = groceryType;
     bool m_submitting = false;

@@ -82,7 +82,7 @@ QPushButton *kindRow(const QString &name, char16_t glyph, const QColor &ink, con
     auto *icon = new QLabel;
     icon->setPixmap(MaterialIcon::pixmap(glyph, 24, ink));
     auto *label = new QLabel(text);
-    label->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::lead, TextTone::ink);
     for (QLabel *part : {icon, label})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(icon);
@@ -98,9 +98,7 @@ CustomerCartScreen::CustomerCartScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("CustomerCartScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CustomerCartScreen, #CustomerCartScreen QScrollArea,"
-                                 " #CustomerCartScreen QScrollArea > QWidget > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::scrolled);
     const AppLocalizations &l = AppLocalizations::current();
 
     auto *gap = new QWidget;
@@ -148,7 +146,7 @@ QWidget *CustomerCartScreen::buildEmpty(const AppLocalizations &l)
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     auto *emptyText = new QLabel(Texts::cartEmpty(l));
     emptyText->setObjectName(QStringLiteral("cartEmptyText"));
-    emptyText->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkMuted()));
+    AppStyle::setText(emptyText, TextSize::lead, TextTone::inkMuted);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     QToolButton *emptyAdd = textButton(QStringLiteral("cartEmptyAdd"), kAdd, AppTheme::success(), false);
     emptyAdd->setText(Texts::addProduct(l));
@@ -184,8 +182,7 @@ QWidget *CustomerCartScreen::buildPanel(const AppLocalizations &l)
 {
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("cartPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#cartPanel { background: %1; border-top: 1px solid %2; }")
-                             .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(panel, BoxFill::white, 0, BoxBorder::outlineTop);
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(16, 12, 16, 12);
     panelColumn->setSpacing(10);
@@ -206,12 +203,10 @@ QWidget *CustomerCartScreen::buildPanel(const AppLocalizations &l)
     panelColumn->addWidget(m_note);
     auto *totalRow = new QHBoxLayout;
     auto *totalText = new QLabel(Texts::totalSum(l));
-    totalText->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(totalText, TextSize::lead, TextWeight::bold, TextTone::ink);
     m_total = new QLabel;
     m_total->setObjectName(QStringLiteral("cartTotal"));
-    m_total->setStyleSheet(
-        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::success()));
+    AppStyle::setText(m_total, TextSize::heading, TextWeight::bold, TextTone::success);
     totalRow->addWidget(totalText);
     totalRow->addStretch(1);
     totalRow->addWidget(m_total);
@@ -223,7 +218,7 @@ QWidget *CustomerCartScreen::buildPanel(const AppLocalizations &l)
     m_error->setObjectName(QStringLiteral("cartError"));
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
-    m_error->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
+    AppStyle::setText(m_error, TextSize::note, TextTone::error);
     panelColumn->addWidget(m_error);
     return panel;
 }

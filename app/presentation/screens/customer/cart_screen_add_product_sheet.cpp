@@ -72,8 +72,7 @@ CartAddProductSheet::CartAddProductSheet(QList<ProductModel> catalog, QString pr
     const AppLocalizations &l = AppLocalizations::current();
     auto *title = new QLabel(Texts::addProduct(l));
     title->setObjectName(QStringLiteral("cartAddTitle"));
-    title->setStyleSheet(
-        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("cartAddSearch"));
     SanitizingFormatter::install(m_search);
@@ -135,7 +134,7 @@ void CartAddProductSheet::refill()
         none->setObjectName(QStringLiteral("cartAddNone"));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(80);
-        none->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()));
+        AppStyle::setText(none, TextSize::body, TextTone::inkFaint);
         m_rows->addWidget(none);
     }
     for (const ProductModel &product : std::as_const(m_products)) {
@@ -151,10 +150,9 @@ void CartAddProductSheet::refill()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *name = new QLabel(product.localName(m_language));
-        name->setStyleSheet(
-            AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+        AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
         auto *price = new QLabel(Fmt::wholeMoney(product.effectivePrice()));
-        price->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+        AppStyle::setText(price, TextSize::small, TextTone::inkMuted);
         for (QLabel *label : {name, price}) {
             // A Latin name or price keeps to the start side of an Arabic sheet.
             label->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |

@@ -120,18 +120,16 @@ QVBoxLayout *CartLineCard::buildTexts(const QString &profileLanguage, const AppL
     const ProductModel &product = m_line.product();
     auto *name = new QLabel;
     name->setObjectName(QStringLiteral("cartLineName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
     const QString fullName = product.localName(profileLanguage);
     name->setToolTip(fullName);
     name->setText(name->fontMetrics().elidedText(fullName, Qt::ElideRight, 170));
     name->setMinimumWidth(40);
     auto *unit = new QLabel(unitTypeLabel(m_line.chosenUnitType(), l));
-    unit->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(unit, TextSize::small, TextTone::inkFaint);
     auto *amount = new QLabel(Fmt::exactMoney(m_line.subtotal()));
     amount->setObjectName(QStringLiteral("cartLineAmount"));
-    amount->setStyleSheet(
-        AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::success()));
+    AppStyle::setText(amount, TextSize::note, TextWeight::bold, TextTone::success);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     for (QLabel *label : {name, unit, amount}) {
@@ -150,15 +148,14 @@ void CartLineCard::buildStepper(const AppLocalizations &l)
     m_quantity->setObjectName(QStringLiteral("cartQty"));
     m_quantity->setAlignment(Qt::AlignCenter);
     m_quantity->setMinimumWidth(34);
-    m_quantity->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_quantity, TextSize::body, TextWeight::bold, TextTone::ink);
     m_remove = new QToolButton;
     m_remove->setObjectName(QStringLiteral("cartRemove"));
     m_remove->setAutoRaise(true);
     m_remove->setCursor(Qt::PointingHandCursor);
     m_remove->setIcon(MaterialIcon::icon(kClose, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
     m_remove->setIconSize(QSize(20, 20));
-    m_remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_remove->setProperty("variant", QStringLiteral("icon"));
 }
 
 QHBoxLayout *CartLineCard::buildWarning(const QString &warning)
@@ -169,7 +166,7 @@ QHBoxLayout *CartLineCard::buildWarning(const QString &warning)
     m_warning = new QLabel(warning);
     m_warning->setObjectName(QStringLiteral("cartWarning"));
     m_warning->setWordWrap(true);
-    m_warning->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::warning()));
+    AppStyle::setText(m_warning, TextSize::small, TextTone::warning);
     warningRow->addWidget(m_warning, 1);
     return warningRow;
 }

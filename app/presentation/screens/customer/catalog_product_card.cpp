@@ -45,8 +45,7 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
     : QFrame(parent), m_product(product), m_language(language)
 {
     setObjectName(QStringLiteral("catalogCard"));
-    setStyleSheet(QStringLiteral("#catalogCard { background: %1; border-radius: 14px; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setBox(this, BoxFill::white, 14);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -76,16 +75,14 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
     info->setSpacing(4);
     m_name = new ClampedLabel(QString(), 2);
     m_name->setObjectName(QStringLiteral("cardName"));
-    m_name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(m_name, TextSize::body, TextWeight::medium, TextTone::ink);
     info->addWidget(m_name);
     info->addStretch(1);
     auto *priceRow = new QHBoxLayout;
     priceRow->setSpacing(6);
     m_price = new QLabel;
     m_price->setObjectName(QStringLiteral("cardPrice"));
-    m_price->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::success()));
+    AppStyle::setText(m_price, TextSize::body, TextWeight::bold, TextTone::success);
     priceRow->addWidget(m_price);
     m_oldPrice = new QLabel;
     m_oldPrice->setObjectName(QStringLiteral("cardOldPrice"));
@@ -108,7 +105,7 @@ CatalogProductCard::CatalogProductCard(const ProductModel &product, const QStrin
     m_status->setObjectName(QStringLiteral("cardStatus"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setMinimumHeight(36);
-    m_status->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkFaint()));
+    AppStyle::setText(m_status, TextSize::note, TextTone::inkFaint);
     info->addWidget(m_status);
     column->addWidget(lower, 6);
 

@@ -52,7 +52,7 @@ QCoro::Task<> follow(QCoro::Task<QVariant> route)
 
 // The report's evidence: the fake products among the catalogue, or the genuine shop among the
 // customer's others; nothing for the other reasons.
-QCoro::Task<std::optional<QJsonObject>> collectEvidence(QString reason, QString language, QString shopId)
+QCoro::Task<std::optional<ReportEvidence>> collectEvidence(QString reason, QString language, QString shopId)
 {
     CustomerController *controller = CustomerController::to();
     if (reason == QLatin1String("fake_products"))
@@ -65,7 +65,7 @@ QCoro::Task<std::optional<QJsonObject>> collectEvidence(QString reason, QString 
         }
         co_return co_await pickImpersonatedShop(others);
     }
-    co_return QJsonObject();
+    co_return ReportEvidence();
 }
 
 } // namespace
@@ -104,8 +104,7 @@ void CatalogShopHeader::buildIdentity(const AppLocalizations &l)
     name->setObjectName(QStringLiteral("headerShopName"));
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
-    name->setStyleSheet(
-        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::title, TextWeight::bold, TextTone::ink);
     m_column->addWidget(name);
 
     m_rating = new RatingStars(QStringLiteral("shop"), id, 18, Texts::ratePrefix(l) + shop.shopName());
@@ -131,7 +130,7 @@ void CatalogShopHeader::buildIdentity(const AppLocalizations &l)
     m_report->setProperty("variant", QStringLiteral("text"));
     m_report->setCursor(Qt::PointingHandCursor);
     m_report->setIcon(MaterialIcon::icon(kFlagIcon, 18, AppTheme::error(), AppTheme::inkFaint()));
-    m_report->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
+    AppStyle::setTextTone(m_report, TextTone::error);
     connect(m_report, &QPushButton::clicked, this, [this] { kit::spawn(_report(), "shop report"); });
     m_column->addWidget(m_report, 0, Qt::AlignHCenter);
 }
@@ -202,7 +201,7 @@ QLabel *CatalogShopHeader::addRow(const QString &name, const QString &label, con
 {
     auto *row = new QHBoxLayout;
     auto *labelView = new QLabel(label);
-    labelView->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
+    AppStyle::setText(labelView, TextSize::body, TextTone::inkMuted);
     row->addWidget(labelView);
     row->addStretch(1);
     auto *valueView = new QLabel(value);

@@ -17,6 +17,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/product_filter_bar.h"
 #include "presentation/widgets/common/progress_spinner.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/router.h"
@@ -67,7 +68,7 @@ QToolButton *barButton(const QString &name, char16_t icon)
     button->setIconSize(QSize(24, 24));
     button->setCursor(Qt::PointingHandCursor);
     button->setIcon(MaterialIcon::icon(icon, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    button->setProperty("variant", QStringLiteral("icon"));
     return button;
 }
 
@@ -83,9 +84,7 @@ CustomerCatalogScreen::CustomerCatalogScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("CustomerCatalogScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CustomerCatalogScreen, #CustomerCatalogScreen QAbstractScrollArea,"
-                                 " #CustomerCatalogScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::lists);
     m_language = AccountLanguage::code();
 
     QWidget *actions = buildActions();
@@ -140,8 +139,7 @@ QWidget *CustomerCatalogScreen::buildActions()
             return;
         kit::spawn(follow(kit::Router::instance().toNamed(
                        QStringLiteral("/customer/messages/chat"),
-                       QVariantMap{{QStringLiteral("shop_id"), shop->id()},
-                                   {QStringLiteral("shop_name"), shop->shopName()}})),
+                       QVariant::fromValue(CustomerChatArgs{shop->id(), shop->shopName()}))),
                    "catalogue chat");
     });
     actionRow->addWidget(m_chat);
@@ -222,7 +220,7 @@ QWidget *CustomerCatalogScreen::buildRow(int row)
         empty->setObjectName(QStringLiteral("catalogEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(160);
-        empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+        AppStyle::setText(empty, TextSize::label, TextTone::inkFaint);
         return empty;
     }
     auto *cells = new GridRow;

@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/chat_composer.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/spawn.h"
 
@@ -32,8 +33,7 @@ QWidget *makeReadOnlyNotice()
 {
     auto *notice = new QFrame;
     notice->setObjectName(QStringLiteral("chatReadOnlyNotice"));
-    notice->setStyleSheet(QStringLiteral("#chatReadOnlyNotice { background: %1; border-top: 1px solid %2; }")
-                              .arg(AppTheme::fieldFill().name(), AppTheme::outline().name()));
+    AppStyle::setBox(notice, BoxFill::fieldFill, 0, BoxBorder::outlineTop);
     auto *row = new QHBoxLayout(notice);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);
@@ -44,7 +44,7 @@ QWidget *makeReadOnlyNotice()
     auto *text = new QLabel(Texts::chatEndedWithShop(AppLocalizations::current()));
     text->setObjectName(QStringLiteral("chatReadOnlyText"));
     text->setWordWrap(true);
-    text->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
+    AppStyle::setText(text, TextSize::body, TextTone::inkMuted);
     row->addWidget(text, 1);
     return notice;
 }
@@ -59,9 +59,9 @@ CustomerChatScreen::CustomerChatScreen(const QVariant &argument, QWidget *parent
     setStyleSheet(QStringLiteral("#CustomerChatScreen, #chatMessageList, #chatMessageList > QWidget"
                                  " { background: %1; }")
                       .arg(AppTheme::white().name()));
-    const QVariantMap args = argument.toMap();
-    m_shopId = args.value(QStringLiteral("shop_id")).toString();
-    m_shopName = args.value(QStringLiteral("shop_name")).toString();
+    const CustomerChatArgs args = argument.value<CustomerChatArgs>();
+    m_shopId = args.shopId;
+    m_shopName = args.shopName;
     m_userId = Session::current() ? Session::current()->userId() : QString();
 
     m_flag = makeFlag();
@@ -151,14 +151,10 @@ QToolButton *CustomerChatScreen::makeFlag()
     return flag;
 }
 
-void CustomerChatScreen::onLiveRow(const QJsonObject &row)
+void CustomerChatScreen::onLiveRow(const MessageModel &message)
 {
     ChatChange change;
-    try {
-        change.message = MessageModel::fromMap(row);
-    } catch (const std::exception &) {
-        return;
-    }
+    change.message = message;
     change.id = change.message.id();
     m_view->feed()->apply(change);
 }

@@ -2,7 +2,6 @@
 
 #include "data/models/message_model.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -36,8 +35,8 @@ public:
     ChatScreenParts *parts() const { return m_parts; }
     void scrollToBottom();
     void openImageViewer(const QString &url);
-    // A row from the channel: kept only when it belongs to this shop and this customer.
-    void onLiveRow(const QJsonObject &row);
+    // A message from the channel: kept only when it belongs to this shop and this customer.
+    void onLiveRow(const MessageModel &message);
 
     const QString &shopId() const { return m_shopId; }
     const QString &shopName() const { return m_shopName; }

@@ -165,7 +165,7 @@ RepaymentRequestCard::RepaymentRequestCard(const QString &shopName, Decimal valu
     auto *cancel = new IconTextButton(QStringLiteral("repaymentCancelButton"), kCloseIcon, AppTheme::error());
     cancel->setText(Texts::cancelRequest(l));
     cancel->setProperty("variant", QStringLiteral("outlined"));
-    cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::error().name()));
+    AppStyle::setTextTone(cancel, TextTone::error);
     cancel->setEnabled(!busy);
     m_edit = edit;
     m_cancel = cancel;

@@ -74,9 +74,7 @@ CustomerDebtsScreen::CustomerDebtsScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("CustomerDebtsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CustomerDebtsScreen, #CustomerDebtsScreen QScrollArea,"
-                                 " #CustomerDebtsScreen QScrollArea > QWidget > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setPage(this, PageFill::white, PageParts::scrolled);
     const AppLocalizations &l = AppLocalizations::current();
 
     QWidget *bar = buildBar(l);
@@ -118,8 +116,7 @@ QWidget *CustomerDebtsScreen::buildBar(const AppLocalizations &l)
     barRow->setContentsMargins(16, 0, 12, 0);
     auto *title = new QLabel(Texts::debts(l));
     title->setObjectName(QStringLiteral("screenTitle"));
-    title->setStyleSheet(
-        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::title, TextWeight::bold, TextTone::ink);
     barRow->addWidget(title, 1);
     barRow->addWidget(new HelpMark(QStringLiteral("customer_debts"), 20));
     return bar;
@@ -273,15 +270,13 @@ void CustomerDebtsScreen::fillOutstanding(const QList<ShopDebt> &rows)
         }
     }
     m_totals[0]->setText(Texts::debtsTotal(l) + QStringLiteral(": ") + Fmt::money(total));
-    m_totals[0]->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::error()));
+    AppStyle::setText(m_totals[0], TextSize::label, TextWeight::bold, TextTone::error);
     QVBoxLayout *column = m_columns[0];
     const QList<DebtRequestModel> requests = m_controller->debtRequests();
     if (!requests.isEmpty()) {
         auto *heading = new QLabel(Texts::pendingDebtRequests(l));
         heading->setObjectName(QStringLiteral("debtRequestsHeading"));
-        heading->setStyleSheet(
-            AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+        AppStyle::setText(heading, TextSize::label, TextWeight::bold, TextTone::ink);
         column->addWidget(heading);
         for (const DebtRequestModel &request : requests) {
             auto *card = new DebtRequestCard(request, m_busy.contains(request.id()));
@@ -311,8 +306,7 @@ void CustomerDebtsScreen::fillSettled(const QList<ShopDebt> &rows)
         }
     }
     m_totals[1]->setText(Texts::totalRepaid(l) + QStringLiteral(": ") + Fmt::money(total));
-    m_totals[1]->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::success()));
+    AppStyle::setText(m_totals[1], TextSize::label, TextWeight::bold, TextTone::success);
     if (shown == 0)
         column->addWidget(centred(Texts::noDebts(l)));
 }

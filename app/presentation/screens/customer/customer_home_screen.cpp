@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/notification_bell.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/user_avatar.h"
 
 #include "kit/after_first_frame.h"
@@ -23,7 +24,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -36,27 +36,6 @@ QCoro::Task<> push(QString route)
 {
     co_await kit::Router::instance().toNamed(route);
 }
-
-// A widget that reports a left click released over it.
-class Tappable : public QFrame
-{
-public:
-    explicit Tappable(std::function<void()> onTap) : m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 } // namespace
 
@@ -107,13 +86,12 @@ QWidget *CustomerHomeScreen::buildBar(const AppLocalizations &l)
     barRow->setSpacing(4);
     auto *title = new QLabel(Texts::home(l));
     title->setObjectName(QStringLiteral("screenTitle"));
-    title->setStyleSheet(
-        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::title, TextWeight::bold, TextTone::ink);
     barRow->addWidget(title, 1);
     barRow->addWidget(new HelpMark(QStringLiteral("customer_home"), 20));
     barRow->addWidget(new NotificationBell);
     auto *avatarButton =
-        new Tappable([] { kit::spawn(push(QStringLiteral("/customer/profile")), "profile"); });
+        new TapSurface([] { kit::spawn(push(QStringLiteral("/customer/profile")), "profile"); });
     avatarButton->setObjectName(QStringLiteral("homeProfileButton"));
     auto *avatarRow = new QHBoxLayout(avatarButton);
     avatarRow->setContentsMargins(4, 0, 0, 0);
@@ -137,8 +115,7 @@ QWidget *CustomerHomeScreen::buildBody(const AppLocalizations &l)
     m_name = new QLabel;
     m_name->setObjectName(QStringLiteral("homeName"));
     m_name->setAlignment(Qt::AlignCenter);
-    m_name->setStyleSheet(
-        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_name, TextSize::heading, TextWeight::bold, TextTone::ink);
     column->addWidget(m_name);
     column->addWidget(buildStatsCard(l));
     column->addStretch(1);
@@ -147,7 +124,7 @@ QWidget *CustomerHomeScreen::buildBody(const AppLocalizations &l)
 
 QWidget *CustomerHomeScreen::buildStatsCard(const AppLocalizations &l)
 {
-    m_stats = new Tappable([] { kit::spawn(push(QStringLiteral("/customer/stats")), "statistics"); });
+    m_stats = new TapSurface([] { kit::spawn(push(QStringLiteral("/customer/stats")), "statistics"); });
     m_stats->setObjectName(QStringLiteral("homeStatsCard"));
     m_stats->setAttribute(Qt::WA_StyledBackground);
     m_stats->setStyleSheet(
@@ -164,11 +141,11 @@ QWidget *CustomerHomeScreen::buildStatsCard(const AppLocalizations &l)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *statsTitle = new QLabel(Texts::myStats(l));
-    statsTitle->setStyleSheet(AppStyle::font(TextSize::subtitle, TextWeight::bold));
+    AppStyle::setTextSize(statsTitle, TextSize::subtitle, TextWeight::bold);
     texts->addWidget(statsTitle);
     auto *statsLine = new QLabel(Texts::seeDetailsAndStats(l));
     statsLine->setWordWrap(true);
-    statsLine->setStyleSheet(AppStyle::font(TextSize::note));
+    AppStyle::setTextSize(statsLine, TextSize::note);
     texts->addWidget(statsLine);
     statsRow->addLayout(texts, 1);
     auto *arrow = new QLabel;

@@ -12,6 +12,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/preview_line.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/router.h"
@@ -27,9 +28,10 @@ namespace {
 
 constexpr char16_t kChatIcon = 0xE0CB;
 
-QCoro::Task<> openChat(QVariantMap arguments)
+QCoro::Task<> openChat(CustomerChatArgs arguments)
 {
-    co_await kit::Router::instance().toNamed(QStringLiteral("/customer/messages/chat"), arguments);
+    co_await kit::Router::instance().toNamed(QStringLiteral("/customer/messages/chat"),
+                                             QVariant::fromValue(arguments));
 }
 
 // One conversation line; a click opens it.
@@ -40,8 +42,7 @@ public:
     {
         setObjectName(QStringLiteral("conversationLine"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#conversationLine { background: %1; border-radius: 12px; }")
-                          .arg(AppTheme::white().name()));
+        AppStyle::setBox(this, BoxFill::white, 12);
     }
 
 protected:
@@ -67,7 +68,7 @@ QWidget *emptyState()
     column->addWidget(icon);
     auto *text = new QLabel(Texts::messages(AppLocalizations::current()));
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkFaint()));
+    AppStyle::setText(text, TextSize::lead, TextTone::inkFaint);
     column->addWidget(text);
     column->addStretch(1);
     return box;
@@ -80,9 +81,7 @@ CustomerMessagesScreen::CustomerMessagesScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("CustomerMessagesScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CustomerMessagesScreen, #CustomerMessagesScreen QAbstractScrollArea,"
-                                 " #CustomerMessagesScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
     auto *header =
         new BackHeader(Texts::messages(l), {new HelpMark(QStringLiteral("customer_messages"), 20)});
@@ -122,7 +121,6 @@ void CustomerMessagesScreen::rebuild()
 {
     m_conversations = m_controller ? m_controller->conversations() : QList<MessageModel>();
     m_list->setRowCount(int(m_conversations.size()));
-    m_list->reload();
 }
 
 void CustomerMessagesScreen::open(const MessageModel &message)
@@ -132,8 +130,7 @@ void CustomerMessagesScreen::open(const MessageModel &message)
         if (shop.id() == message.shopId())
             name = shop.shopName();
     }
-    kit::spawn(openChat({{QStringLiteral("shop_id"), message.shopId()}, {QStringLiteral("shop_name"), name}}),
-               "open chat");
+    kit::spawn(openChat(CustomerChatArgs{message.shopId(), name}), "open chat");
 }
 
 QWidget *CustomerMessagesScreen::buildRow(int row)
@@ -154,12 +151,12 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     texts->setSpacing(2);
     auto *title = new QLabel(shop ? shop->shopName() : QString());
     title->setObjectName(QStringLiteral("conversationTitle"));
-    title->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::label, TextWeight::bold, TextTone::ink);
     texts->addWidget(title);
     auto *subtitle = new QLabel;
     subtitle->setObjectName(QStringLiteral("conversationSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(subtitle, TextSize::note, TextTone::inkMuted);
     // One line, cut with an ellipsis.
     const QString full = subtitleOf(message).simplified();
     QFont font = subtitle->font();
@@ -172,7 +169,7 @@ QWidget *CustomerMessagesScreen::buildRow(int row)
     layout->addLayout(texts, 1);
     auto *time = new QLabel(CustomerChatBubble::timeText(message.createdAt()));
     time->setObjectName(QStringLiteral("conversationTime"));
-    time->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(time, TextSize::small, TextTone::inkFaint);
     layout->addWidget(time, 0, Qt::AlignTop);
     return line;
 }

@@ -42,8 +42,7 @@ QWidget *titleBar(const QString &title, const QString &topic)
     row->setContentsMargins(16, 0, 12, 0);
     auto *label = new QLabel(title);
     label->setObjectName(QStringLiteral("screenTitle"));
-    label->setStyleSheet(
-        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::title, TextWeight::bold, TextTone::ink);
     row->addWidget(label, 1);
     row->addWidget(new HelpMark(topic, 20));
     return bar;
@@ -133,7 +132,6 @@ void CustomerOrdersScreen::rebuildActive()
             m_active.append(order);
     }
     m_activeList->setRowCount(int(m_active.size()));
-    m_activeList->reload();
 }
 
 void CustomerOrdersScreen::setRange(const std::optional<DateRange> &range)
@@ -146,7 +144,6 @@ void CustomerOrdersScreen::rebuildHistory()
 {
     m_history = OrdersScreenParts::inRange(m_controller->orderHistory(), m_range);
     m_historyList->setRowCount(int(m_history.size()));
-    m_historyList->reload();
 }
 
 QWidget *CustomerOrdersScreen::buildActiveRow(int row)

@@ -49,8 +49,7 @@ CustomerOrderCard::CustomerOrderCard(OrderModel order, QString lineLanguage, boo
         m_awaitingProof = new QLabel(Texts::awaitingPaymentReceipt(l));
         m_awaitingProof->setObjectName(QStringLiteral("orderAwaitingProof"));
         m_awaitingProof->setWordWrap(true);
-        m_awaitingProof->setStyleSheet(
-            AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::warning()));
+        AppStyle::setText(m_awaitingProof, TextSize::note, TextWeight::medium, TextTone::warning);
         column->addWidget(m_awaitingProof);
     }
 

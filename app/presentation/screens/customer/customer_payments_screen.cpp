@@ -41,9 +41,7 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("CustomerPaymentsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CustomerPaymentsScreen, #CustomerPaymentsScreen QAbstractScrollArea,"
-                                 " #CustomerPaymentsScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
 
     auto *header =
@@ -69,7 +67,7 @@ CustomerPaymentsScreen::CustomerPaymentsScreen(QWidget *parent)
     auto *empty = new QLabel(Texts::noPendingPayments(l));
     empty->setObjectName(QStringLiteral("paymentsEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(empty, TextSize::label, TextTone::inkFaint);
     m_list->setEmptyView(empty);
     m_list->setRowBuilder([this](int row) -> QWidget * {
         const PaymentProofModel proof = m_shown.at(row);
@@ -118,7 +116,6 @@ void CustomerPaymentsScreen::rebuild()
             m_shown.append(proof);
     }
     m_list->setRowCount(int(m_shown.size()));
-    m_list->reload();
 }
 
 bool CustomerPaymentsScreen::modifiable(const PaymentProofModel &proof) const

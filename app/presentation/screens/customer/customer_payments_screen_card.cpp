@@ -60,7 +60,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, bool modifiabl
     auto *kind = new QLabel(m_proof.isOrder() ? Texts::orderPayment(l) : Texts::debtRepayment(l));
     kind->setObjectName(QStringLiteral("paymentKind"));
     kind->setAlignment(OrderCardParts::startAligned());
-    kind->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(kind, TextSize::note, TextTone::inkMuted);
     middle->addWidget(kind, 1);
     middle->addWidget(
         OrderCardParts::amount(m_proof.amount(), QStringLiteral("paymentAmount"), 15, AppTheme::ink()));
@@ -72,7 +72,7 @@ CustomerPaymentCard::CustomerPaymentCard(PaymentProofModel proof, bool modifiabl
         m_reason->setObjectName(QStringLiteral("paymentReason"));
         m_reason->setWordWrap(true);
         m_reason->setAlignment(OrderCardParts::startAligned());
-        m_reason->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
+        AppStyle::setText(m_reason, TextSize::note, TextTone::error);
         column->addWidget(m_reason);
     }
 

@@ -26,6 +26,7 @@
 #include "presentation/widgets/common/photo_picker.h"
 #include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/overlay.h"
@@ -62,12 +63,12 @@ QWidget *tile(const QString &name, const QString &label, const QString &value)
     layout->setContentsMargins(0, 0, 0, 12);
     auto *l = new QLabel(label);
     l->setFixedWidth(120);
-    l->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(l, TextSize::note, TextTone::inkMuted);
     layout->addWidget(l);
     auto *v = new QLabel(value);
     v->setObjectName(QStringLiteral("tileValue"));
     v->setWordWrap(true);
-    v->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::ink()));
+    AppStyle::setText(v, TextSize::lead, TextTone::ink);
     layout->addWidget(v, 1);
     return row;
 }
@@ -92,7 +93,7 @@ public:
             row->addWidget(glyph);
         }
         auto *text = new QLabel(label);
-        text->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
+        AppStyle::setText(text, TextSize::label, TextTone::ink);
         row->addWidget(text, 1);
         auto *end = new QLabel;
         if (trailing.isEmpty())
@@ -101,7 +102,7 @@ public:
                                                     kit::Locale::instance().direction() == Qt::RightToLeft));
         else
             end->setText(trailing);
-        end->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
+        AppStyle::setText(end, TextSize::body, TextTone::inkMuted);
         row->addWidget(end);
     }
 
@@ -120,7 +121,7 @@ QFrame *divider()
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
+    line->setProperty("variant", QStringLiteral("divider"));
     return line;
 }
 
@@ -130,7 +131,7 @@ QWidget *headingWithHelp(const QString &text, const QString &topic, int size)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 8, 0, 8);
     auto *label = new QLabel(text);
-    label->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::lead, TextWeight::bold, TextTone::ink);
     layout->addWidget(label);
     layout->addWidget(new HelpMark(topic, size));
     layout->addStretch(1);
@@ -290,8 +291,7 @@ void CustomerProfileScreen::buildQrSection(QVBoxLayout *column, const std::optio
     if (user) {
         auto *box = new QFrame;
         box->setObjectName(QStringLiteral("profileQrBox"));
-        box->setStyleSheet(QStringLiteral("#profileQrBox { background: %1; border-radius: 12px; }")
-                               .arg(AppTheme::fieldFill().name()));
+        AppStyle::setBox(box, BoxFill::fieldFill, 12);
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(16, 16, 16, 12);
         auto *qr = new CustomerQrCode(user->id());
@@ -300,7 +300,7 @@ void CustomerProfileScreen::buildQrSection(QVBoxLayout *column, const std::optio
         auto *caption = new QLabel(Texts::showCodeToShop(l));
         caption->setAlignment(Qt::AlignCenter);
         caption->setWordWrap(true);
-        caption->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+        AppStyle::setText(caption, TextSize::small, TextTone::inkMuted);
         boxColumn->addWidget(caption);
         column->addWidget(box);
     }
@@ -319,7 +319,7 @@ void CustomerProfileScreen::buildEntries(QVBoxLayout *column, const AppLocalizat
                                 [] { kit::spawn(showChangeUsernameSheet(), "change username"); }));
     column->addWidget(new Entry(QStringLiteral("profileChangeEmail"), Texts::changeEmail(l), {}, 0, [] {
         kit::spawn(go(QStringLiteral("/auth/email"),
-                      QVariantMap{{QStringLiteral("purpose"), QStringLiteral("change")}}),
+                      QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), std::nullopt})),
                    "change email");
     }));
     column->addWidget(buildNotifyRow(l));
@@ -333,7 +333,7 @@ QWidget *CustomerProfileScreen::buildNotifyRow(const AppLocalizations &l)
     auto *notifyLayout = new QHBoxLayout(notifyRow);
     notifyLayout->setContentsMargins(4, 4, 4, 4);
     auto *notifyLabel = new QLabel(Texts::emailNotifications(l));
-    notifyLabel->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
+    AppStyle::setText(notifyLabel, TextSize::label, TextTone::ink);
     notifyLayout->addWidget(notifyLabel);
     notifyLayout->addWidget(new HelpMark(QStringLiteral("email_notifications"), 18));
     notifyLayout->addStretch(1);
@@ -459,7 +459,7 @@ QCoro::Task<> CustomerProfileScreen::_confirmLogout()
     no->setObjectName(QStringLiteral("logoutNo"));
     QPushButton *yes = card->addTextAction(title);
     yes->setObjectName(QStringLiteral("logoutYes"));
-    yes->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
+    AppStyle::setTextTone(yes, TextTone::error);
     QObject::connect(no, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, false); });
     QObject::connect(yes, &QPushButton::clicked, card, [card] { kit::Overlay::close(card, true); });
     const QVariant answer = co_await kit::Overlay::instance().dialog(card);

@@ -2,12 +2,11 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/barcodes.h"
+#include "data/models/customer_code.h"
 
 #include <QPainter>
 
 namespace {
-
-const QString kPrefix = QStringLiteral("KVCUST:");
 
 void draw(QPainter &painter, const QString &payload)
 {
@@ -21,22 +20,10 @@ void draw(QPainter &painter, const QString &payload)
 } // namespace
 
 CustomerQrCode::CustomerQrCode(const QString &userId, QWidget *parent)
-    : QWidget(parent), m_payload(payloadFor(userId))
+    : QWidget(parent), m_payload(CustomerCode::payloadFor(userId))
 {
     setObjectName(QStringLiteral("customerQrCode"));
     setFixedSize(side, side);
-}
-
-QString CustomerQrCode::payloadFor(const QString &userId)
-{
-    return kPrefix + userId;
-}
-
-std::optional<QString> CustomerQrCode::customerIdFrom(const QString &scanned)
-{
-    if (!scanned.startsWith(kPrefix))
-        return std::nullopt;
-    return scanned.mid(scanned.lastIndexOf(QLatin1Char(':')) + 1).trimmed();
 }
 
 QImage CustomerQrCode::render(int scale) const

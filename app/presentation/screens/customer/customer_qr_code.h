@@ -4,8 +4,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <optional>
-
 // The code a customer shows at the till: "KVCUST:" and the user id, as a QR symbol (error
 // correction L, smallest version) of 160 x 160 in black on white with a white margin of 10. It
 // holds no secret and no expiry: it only names the account.
@@ -14,11 +12,6 @@ class CustomerQrCode : public QWidget
     Q_OBJECT
 public:
     explicit CustomerQrCode(const QString &userId, QWidget *parent = nullptr);
-
-    static QString payloadFor(const QString &userId);
-    // The customer id of a scanned text: the text after the last colon, trimmed, when the text
-    // starts with the prefix (case-sensitive); none otherwise.
-    static std::optional<QString> customerIdFrom(const QString &scanned);
 
     QString payload() const { return m_payload; }
     // The symbol as drawn, at `scale` times its size.

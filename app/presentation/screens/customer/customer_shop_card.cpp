@@ -3,7 +3,6 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
-#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -99,9 +98,7 @@ CustomerShopCard::CustomerShopCard(State state, QWidget *parent) : QFrame(parent
     setObjectName(QStringLiteral("customerShopCard"));
     setProperty("shopId", m_state.shop.id());
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QFrame#customerShopCard { background: %1; border-radius: 16px;"
-                                 " border: 1px solid %2; }")
-                      .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(this, BoxFill::white, 16, BoxBorder::outline);
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
@@ -186,7 +183,7 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
     const AppLocalizations &l = AppLocalizations::current();
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::outline().name()));
+    divider->setProperty("variant", QStringLiteral("divider"));
     column->addWidget(divider);
 
     const Decimal owed = balance();
@@ -248,26 +245,23 @@ void CustomerShopCard::buildCreditSection(QVBoxLayout *column)
 QWidget *CustomerShopCard::buildOfferBanner()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    const QJsonObject offer = *m_state.offer;
+    const CreditOfferModel offer = *m_state.offer;
     auto *banner = new QFrame;
     banner->setObjectName(QStringLiteral("creditOfferBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#creditOfferBanner { background: %1; border-radius: 12px; }")
-                              .arg(AppTheme::creditOfferFill().name()));
+    AppStyle::setBox(banner, BoxFill::creditOffer, 12);
     auto *column = new QVBoxLayout(banner);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     column->addWidget(text(Texts::debtBookOffer(l), TextSize::body, TextWeight::bold, AppTheme::ink()));
-    QString line = Texts::creditLimit(l) + QStringLiteral(": ") +
-                   Fmt::wholeMoney(JsonReader::decimalOf(offer.value(QStringLiteral("offer_limit"))));
-    const QJsonValue expiry = offer.value(QStringLiteral("offer_expiry"));
-    if (expiry.isString())
-        line += QStringLiteral(" · ") + Texts::creditExpiryDate(l) + QStringLiteral(": ") + expiry.toString();
+    QString line = Texts::creditLimit(l) + QStringLiteral(": ") + Fmt::wholeMoney(offer.limit());
+    if (offer.expiry())
+        line += QStringLiteral(" · ") + Texts::creditExpiryDate(l) + QStringLiteral(": ") + *offer.expiry();
     QLabel *terms = text(line, TextSize::note, TextWeight::regular, AppTheme::inkMuted());
     terms->setObjectName(QStringLiteral("creditOfferTerms"));
     column->addWidget(terms);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    const QString id = offer.value(QStringLiteral("id")).toString();
+    const QString id = offer.id();
     const bool busy = m_state.busy.contains(QStringLiteral("offer"));
     m_refuse = new QPushButton(Texts::refuse(l));
     m_refuse->setObjectName(QStringLiteral("offerRefuseButton"));

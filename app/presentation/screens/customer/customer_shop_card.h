@@ -1,10 +1,10 @@
 #pragma once
 
+#include "data/models/credit_offer_model.h"
 #include "data/models/shop_customer_model.h"
 #include "data/models/shop_model.h"
 
 #include <QFrame>
-#include <QJsonObject>
 #include <QSet>
 #include <QString>
 
@@ -25,7 +25,7 @@ public:
     {
         ShopModel shop;
         std::optional<ShopCustomerModel> membership;
-        std::optional<QJsonObject> offer;
+        std::optional<CreditOfferModel> offer;
         bool requestPending = false;
         // Actions of this shop whose call is running ("close", "request", "offer", "leave").
         QSet<QString> busy;

@@ -114,7 +114,7 @@ CustomerShopLogScreen::CustomerShopLogScreen(QString shopId, QString shopName, Q
     m_empty = new QLabel(Texts::noDebts(l));
     m_empty->setObjectName(QStringLiteral("shopLogEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(m_empty, TextSize::label, TextTone::inkFaint);
     m_content = new QStackedWidget;
     m_content->addWidget(listPage);
     m_content->addWidget(m_empty);
@@ -172,8 +172,8 @@ QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLo
     }
     for (const OrderModel &order : log.orders)
         entries.append(orderEntry(order, l));
-    for (const QJsonObject &row : log.logs) {
-        const QString type = row.value(QStringLiteral("type")).toString();
+    for (const BookEventModel &event : log.logs) {
+        const QString &type = event.type();
         ActivityLogEntry e;
         if (type == QLatin1String("credit_enabled"))
             e.title = Texts::creditPurchaseEnabled(l);
@@ -181,10 +181,8 @@ QList<ActivityLogEntry> CustomerShopLogScreen::buildEntries(const CustomerShopLo
             e.title = Texts::creditPurchaseDisabled(l);
         else
             continue;
-        e.at = QDateTime::fromString(row.value(QStringLiteral("created_at")).toString(), Qt::ISODateWithMs);
-        const QJsonValue description = row.value(QStringLiteral("description"));
-        if (description.isString())
-            e.description = description.toString();
+        e.at = event.createdAt().value_or(QDateTime());
+        e.description = event.description();
         e.kind = ActivityKind::bookEvent;
         entries.append(std::move(e));
     }

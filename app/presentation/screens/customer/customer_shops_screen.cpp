@@ -51,9 +51,7 @@ CustomerShopsScreen::CustomerShopsScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("CustomerShopsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CustomerShopsScreen, #CustomerShopsScreen QAbstractScrollArea,"
-                                 " #CustomerShopsScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
 
     QWidget *bar = buildBar(l);
@@ -91,8 +89,7 @@ QWidget *CustomerShopsScreen::buildBar(const AppLocalizations &l)
     auto *title = new QLabel(Texts::myShops(l));
     title->setObjectName(QStringLiteral("screenTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(
-        AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::title, TextWeight::bold, TextTone::ink);
     barRow->addWidget(title, 1);
     barRow->addWidget(help);
     return bar;
@@ -137,12 +134,11 @@ QWidget *CustomerShopsScreen::buildEmptyPage(const AppLocalizations &l)
     emptyBox->addWidget(icon);
     auto *emptyTitle = new QLabel(Texts::myShops(l));
     emptyTitle->setAlignment(Qt::AlignCenter);
-    emptyTitle->setStyleSheet(
-        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(emptyTitle, TextSize::heading, TextWeight::bold, TextTone::ink);
     emptyBox->addWidget(emptyTitle);
     auto *emptyLine = new QLabel(Texts::joinShop(l));
     emptyLine->setAlignment(Qt::AlignCenter);
-    emptyLine->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkFaint()));
+    AppStyle::setText(emptyLine, TextSize::body, TextTone::inkFaint);
     emptyBox->addWidget(emptyLine);
     emptyBox->addStretch(1);
     return emptyPage;
@@ -205,7 +201,6 @@ void CustomerShopsScreen::rebuild()
     else
         m_body->setCurrentIndex(1);
     m_list->setRowCount(int(shops.size()));
-    m_list->reload();
 }
 
 CustomerShopCard *CustomerShopsScreen::cardOf(const QString &shopId) const
@@ -228,7 +223,7 @@ CustomerShopCard *CustomerShopsScreen::buildCard(int row)
             break;
         }
     }
-    const QMap<QString, QJsonObject> offers = m_controller->creditOffers();
+    const QMap<QString, CreditOfferModel> offers = m_controller->creditOffers();
     if (offers.contains(shop.id()))
         state.offer = offers.value(shop.id());
     state.requestPending = m_controller->pendingOpenCreditShopIds().contains(shop.id());
@@ -321,7 +316,7 @@ QCoro::Task<> CustomerShopsScreen::_leaveShop(QString shopId)
     card->setObjectName(QStringLiteral("leaveShopDialog"));
     auto *question = new QLabel(Texts::leaveShopNoDebtConfirm(l));
     question->setWordWrap(true);
-    question->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
+    AppStyle::setText(question, TextSize::body, TextTone::inkMuted);
     card->addContent(question);
     QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("leaveCancel"));

@@ -123,7 +123,7 @@ StatCard::StatCard(char16_t icon, const QString &label, const QColor &color, std
     column->addLayout(valueRow);
     auto *text = new ClampedLabel(label, 2);
     text->setObjectName(QStringLiteral("statLabel"));
-    text->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    AppStyle::setText(text, TextSize::small, TextTone::inkMuted);
     column->addWidget(text);
 }
 
@@ -188,7 +188,7 @@ RankedListCard::RankedListCard(const QList<RankRow> &rows, const QColor &color, 
         if (i > 0) {
             auto *divider = new QFrame;
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
+            divider->setProperty("variant", QStringLiteral("divider"));
             column->addWidget(divider);
         }
         auto *line = new RankRowWidget(row.onTap);
@@ -200,8 +200,7 @@ RankedListCard::RankedListCard(const QList<RankRow> &rows, const QColor &color, 
         top->setSpacing(10);
         auto *title = new ClampedLabel(row.title, 1);
         title->setObjectName(QStringLiteral("rankTitle"));
-        title->setStyleSheet(
-            AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+        AppStyle::setText(title, TextSize::body, TextWeight::bold, TextTone::ink);
         top->addWidget(title, 1);
         auto *value = new QLabel(row.value);
         value->setObjectName(QStringLiteral("rankValue"));

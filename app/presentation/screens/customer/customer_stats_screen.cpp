@@ -79,8 +79,7 @@ QLabel *sectionTitle(const QString &text)
 {
     auto *title = new QLabel(text);
     title->setObjectName(QStringLiteral("statsSectionTitle"));
-    title->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::lead, TextWeight::bold, TextTone::ink);
     return title;
 }
 
@@ -91,9 +90,7 @@ CustomerStatsScreen::CustomerStatsScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("CustomerStatsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#CustomerStatsScreen, #CustomerStatsScreen QScrollArea,"
-                                 " #CustomerStatsScreen QScrollArea > QWidget > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::scrolled);
     const AppLocalizations &l = AppLocalizations::current();
 
     QWidget *header = buildHeader(l);

@@ -13,6 +13,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/star_row.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/router.h"
@@ -34,18 +35,6 @@ constexpr char16_t kPhoneIcon = 0xE0CD;
 constexpr char16_t kAddIcon = 0xE145;
 constexpr int kPhotoSize = 130;
 
-QString text(const QJsonObject &map, const char *key)
-{
-    const QJsonValue value = map.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
-}
-
-double number(const QJsonObject &map, const char *key)
-{
-    const QJsonValue value = map.value(QLatin1String(key));
-    return value.isDouble() ? value.toDouble() : 0;
-}
-
 QCoro::Task<> follow(QCoro::Task<QVariant> route)
 {
     co_await std::move(route);
@@ -57,10 +46,10 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
     : QWidget(parent), m_controller(CustomerController::to())
 {
     setObjectName(QStringLiteral("JoinPreviewScreen"));
-    const QVariantMap map = argument.toMap();
-    m_code = map.value(QStringLiteral("code")).toString();
-    m_preview = QJsonObject::fromVariantMap(map.value(QStringLiteral("preview")).toMap());
-    m_isQr = map.value(QStringLiteral("isQr")).toBool();
+    const JoinPreviewArgs args = argument.value<JoinPreviewArgs>();
+    m_code = args.code;
+    m_preview = args.preview;
+    m_isQr = args.isQr;
 
     m_header = new BackHeader(QString(), {}, this);
 
@@ -93,7 +82,7 @@ JoinPreviewScreen::JoinPreviewScreen(const QVariant &argument, QWidget *parent)
 
 void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
 {
-    const QString photoUrl = text(m_preview, "photo_url");
+    const QString photoUrl = m_preview.photoUrl().value_or(QString());
     if (!photoUrl.isEmpty()) {
         m_photo = new UserAvatar(photoUrl, kPhotoSize, MaterialIcon::storefront);
         m_photo->setObjectName(QStringLiteral("previewPhoto"));
@@ -110,18 +99,17 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
         card->addWidget(square, 0, Qt::AlignHCenter);
     }
 
-    m_name = new QLabel(text(m_preview, "shop_name"));
+    m_name = new QLabel(m_preview.shopName());
     m_name->setObjectName(QStringLiteral("previewName"));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
-    m_name->setStyleSheet(
-        AppStyle::text(TextSize::titleLarge, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_name, TextSize::titleLarge, TextWeight::bold, TextTone::ink);
     card->addWidget(m_name);
 
     m_open = new QLabel;
     m_open->setObjectName(QStringLiteral("previewOpen"));
     m_open->setAlignment(Qt::AlignCenter);
-    const bool open = m_preview.value(QStringLiteral("is_open")).toBool(false);
+    const bool open = m_preview.isOpen();
     QColor pillFill = open ? AppTheme::success() : AppTheme::inkFaint();
     pillFill.setAlpha(38);
     const QColor pillInk = open ? AppTheme::textOnTint(AppTheme::success(), pillFill.alphaF()) : AppTheme::inkMuted();
@@ -133,7 +121,7 @@ void JoinPreviewScreen::buildIdentity(QVBoxLayout *card)
 
 void JoinPreviewScreen::buildDetails(QVBoxLayout *card)
 {
-    const QString phone = text(m_preview, "phone");
+    const QString phone = m_preview.phone().value_or(QString());
     if (!phone.isEmpty()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
@@ -153,12 +141,10 @@ void JoinPreviewScreen::buildDetails(QVBoxLayout *card)
     m_customers = new QLabel;
     m_customers->setObjectName(QStringLiteral("previewCustomers"));
     m_customers->setAlignment(Qt::AlignCenter);
-    m_customers->setStyleSheet(
-        AppStyle::text(TextSize::label, AppTheme::inkMuted()));
+    AppStyle::setText(m_customers, TextSize::label, TextTone::inkMuted);
     card->addWidget(m_customers);
 
-    m_stars = new StarRow(number(m_preview, "rating"), 22, int(std::trunc(number(m_preview, "rating_count"))),
-                          true);
+    m_stars = new StarRow(m_preview.rating().toDouble(), 22, m_preview.ratingCount(), true);
     m_stars->setObjectName(QStringLiteral("previewStars"));
     card->addWidget(m_stars, 0, Qt::AlignHCenter);
 }
@@ -200,10 +186,9 @@ void JoinPreviewScreen::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     m_header->setTitle(Texts::joinShop(l));
-    const bool open = m_preview.value(QStringLiteral("is_open")).toBool(false);
+    const bool open = m_preview.isOpen();
     m_open->setText(open ? Texts::open(l) : Texts::closed(l));
-    const qint64 customers = qint64(std::trunc(number(m_preview, "customer_count")));
-    m_customers->setText(QString::number(customers) + u' ' + Texts::myCustomers(l));
+    m_customers->setText(QString::number(m_preview.customerCount()) + u' ' + Texts::myCustomers(l));
     m_join->setText(Texts::joinNow(l));
     refreshButton();
 }

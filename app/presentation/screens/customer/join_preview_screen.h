@@ -1,7 +1,8 @@
 #pragma once
 
+#include "data/models/shop_preview_model.h"
+
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -50,7 +51,7 @@ private:
     void refreshButton();
 
     QString m_code;
-    QJsonObject m_preview;
+    ShopPreviewModel m_preview;
     bool m_isQr = false;
     bool m_joining = false;
     QPointer<CustomerController> m_controller;

@@ -16,6 +16,7 @@
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/router.h"
@@ -39,7 +40,7 @@ QFrame *dividerLine()
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::outline().name()));
+    line->setProperty("variant", QStringLiteral("divider"));
     return line;
 }
 
@@ -70,7 +71,7 @@ JoinShopScreen::JoinShopScreen(QWidget *parent) : QWidget(parent), m_controller(
     orRow->setSpacing(12);
     orRow->addWidget(dividerLine(), 1);
     auto *orText = new QLabel(QStringLiteral("OR"));
-    orText->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkFaint()));
+    AppStyle::setText(orText, TextSize::note, TextTone::inkFaint);
     orRow->addWidget(orText);
     orRow->addWidget(dividerLine(), 1);
     form->addLayout(orRow);
@@ -92,7 +93,7 @@ JoinShopScreen::JoinShopScreen(QWidget *parent) : QWidget(parent), m_controller(
     m_message->setObjectName(QStringLiteral("joinMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::error()));
+    AppStyle::setText(m_message, TextSize::body, TextTone::error);
     form->addWidget(m_message);
     form->addStretch(1);
 
@@ -139,7 +140,7 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
         co_return;
     controller->error = std::nullopt;
     controller->isLoading = true;
-    std::optional<QJsonObject> preview;
+    std::optional<ShopPreviewModel> preview;
     try {
         preview = co_await controller->getShopPreview(normalized);
     } catch (const std::exception &e) {
@@ -158,22 +159,17 @@ QCoro::Task<> JoinShopScreen::_openPreview(QString code, bool isQr)
         controller->error = Failure::refused(Refusal::InvalidCode);
         co_return;
     }
-    const QJsonValue id = preview->value(QStringLiteral("id"));
-    if (id.isString()) {
-        for (const ShopModel &shop : controller->myShops()) {
-            if (shop.id() == id.toString()) {
-                controller->error = Failure::refused(Refusal::AlreadyJoined);
-                co_return;
-            }
+    for (const ShopModel &shop : controller->myShops()) {
+        if (shop.id() == preview->id()) {
+            controller->error = Failure::refused(Refusal::AlreadyJoined);
+            co_return;
         }
     }
     kit::spawn(
         [](QCoro::Task<QVariant> route) -> QCoro::Task<> {
             co_await std::move(route);
         }(kit::Router::instance().toNamed(QStringLiteral("/customer/join/preview"),
-                                          QVariantMap{{QStringLiteral("code"), normalized},
-                                                      {QStringLiteral("preview"), preview->toVariantMap()},
-                                                      {QStringLiteral("isQr"), isQr}})),
+                                          QVariant::fromValue(JoinPreviewArgs{normalized, *preview, isQr}))),
         "join preview route");
 }
 

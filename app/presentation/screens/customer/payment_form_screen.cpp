@@ -5,6 +5,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/decimal.h"
 #include "core/utils/fmt.h"
+#include "data/models/banks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
@@ -15,6 +16,7 @@
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/kv_text_field.h"
@@ -52,22 +54,14 @@ constexpr char16_t kCopy = 0xE14D;
 QLabel *sectionLabel(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::label, TextWeight::bold, TextTone::ink);
     return label;
 }
 
 QPushButton *chip(const QString &name, const QString &text)
 {
-    auto *button = new QPushButton(text);
+    QPushButton *button = ChipRow::optionChip(text);
     button->setObjectName(name);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 16px; padding: 6px 16px; %6 }"
-                       " QPushButton:checked { background: %4; border-color: %5; font-weight: 700; }")
-            .arg(AppTheme::white().name(), AppTheme::ink().name(), AppTheme::outline().name(),
-                 AppTheme::accent().name(), AppTheme::accentStrong().name(), AppStyle::font(TextSize::body)));
     return button;
 }
 
@@ -83,9 +77,7 @@ PaymentScreen::PaymentScreen(PaymentRequest request, QWidget *parent)
 {
     setObjectName(QStringLiteral("PaymentScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#PaymentScreen, #PaymentScreen QScrollArea,"
-                                 " #PaymentScreen QScrollArea > QWidget > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::scrolled);
     m_shopId = m_request.shopId;
     m_proofId = m_request.proofId;
     m_amount = m_request.amount;
@@ -175,17 +167,15 @@ QWidget *PaymentScreen::buildSummary(const AppLocalizations &l)
 {
     auto *summary = new QFrame;
     summary->setObjectName(QStringLiteral("paymentSummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#paymentSummary { background: %1; border: 1px solid %2;"
-                                          " border-radius: 12px; }")
-                               .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(summary, BoxFill::white, 12, BoxBorder::outline);
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(16, 14, 16, 14);
     m_summaryLabel = new QLabel(isOrder() ? Texts::totalSum(l) : Texts::pay(l));
-    m_summaryLabel->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkMuted()));
+    AppStyle::setText(m_summaryLabel, TextSize::lead, TextTone::inkMuted);
     // The amount as it will be recorded, the same the amount field is filled with.
     m_summaryAmount = new QLabel(Fmt::exactMoney(m_amount));
     m_summaryAmount->setObjectName(QStringLiteral("paymentSummaryAmount"));
-    m_summaryAmount->setStyleSheet(AppStyle::text(TextSize::title, TextWeight::bold, AppTheme::success()));
+    AppStyle::setText(m_summaryAmount, TextSize::title, TextWeight::bold, TextTone::success);
     summaryRow->addWidget(m_summaryLabel);
     summaryRow->addStretch(1);
     summaryRow->addWidget(m_summaryAmount);
@@ -255,14 +245,14 @@ QWidget *PaymentScreen::buildNumberPanel(const AppLocalizations &l)
     panelTexts->setSpacing(4);
     auto *panelCaption = new QLabel(Texts::shopNumberForBank(l));
     panelCaption->setWordWrap(true);
-    panelCaption->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    AppStyle::setText(panelCaption, TextSize::small, TextTone::inkMuted);
     m_number = new QLabel;
     m_number->setObjectName(QStringLiteral("paymentNumber"));
     m_number->setLayoutDirection(Qt::LeftToRight);
     // Read left to right, yet under the caption on the start side.
     m_number->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
                            Qt::AlignAbsolute | Qt::AlignVCenter);
-    m_number->setStyleSheet(AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_number, TextSize::heading, TextWeight::bold, TextTone::ink);
     for (QLabel *label : {panelCaption, m_number}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         panelTexts->addWidget(label);
@@ -296,7 +286,9 @@ void PaymentScreen::buildAmountFields(QVBoxLayout *column, const AppLocalization
         return newValue;
     }};
     senderOptions.validator = [](const QString &text) {
-        return senderNumber(text) ? QString() : Texts::senderNumberDigitsOnly(AppLocalizations::current());
+        return PaymentSubmission::senderNumber(text)
+                   ? QString()
+                   : Texts::senderNumberDigitsOnly(AppLocalizations::current());
     };
     m_sender = new KvTextField(Texts::yourSenderBankNumber(l), senderOptions);
     m_sender->setObjectName(QStringLiteral("paymentSender"));
@@ -317,7 +309,7 @@ void PaymentScreen::buildAmountFields(QVBoxLayout *column, const AppLocalization
     m_rest = new QLabel;
     m_rest->setObjectName(QStringLiteral("paymentRest"));
     m_rest->setWordWrap(true);
-    m_rest->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::warning()));
+    AppStyle::setText(m_rest, TextSize::note, TextTone::warning);
     column->addWidget(m_rest);
 }
 
@@ -346,63 +338,23 @@ PaymentScreen::~PaymentScreen() = default;
 
 QVariant PaymentScreen::saveState() const
 {
-    QVariantMap state;
-    if (const std::optional<QString> &order = m_submission->placedOrder())
-        state.insert(QStringLiteral("placedOrder"), *order);
-    state.insert(QStringLiteral("recordedPart"), m_submission->recordedPart().toString());
-    if (m_receipt)
-        state.insert(QStringLiteral("receipt"), *m_receipt);
-    if (m_bank)
-        state.insert(QStringLiteral("bank"), *m_bank);
-    return state;
+    return QVariant::fromValue(
+        KeptState{m_submission->placedOrder(), m_submission->recordedPart(), m_receipt, m_bank});
 }
 
 void PaymentScreen::restoreState(const QVariant &state)
 {
-    const QVariantMap saved = state.toMap();
-    std::optional<QString> placedOrder;
-    if (const QVariant order = saved.value(QStringLiteral("placedOrder")); order.isValid())
-        placedOrder = order.toString();
-    m_submission->restore(
-        placedOrder,
-        Decimal::parse(saved.value(QStringLiteral("recordedPart")).toString()).value_or(Decimal()));
-    if (const QVariant receipt = saved.value(QStringLiteral("receipt")); receipt.isValid()) {
-        m_receipt = receipt.toString();
+    const KeptState saved = state.value<KeptState>();
+    m_submission->restore(saved.placedOrder, saved.recordedPart);
+    if (saved.receipt) {
+        m_receipt = saved.receipt;
         m_receiptBox->setFile(*m_receipt);
     }
-    if (const QVariant bank = saved.value(QStringLiteral("bank")); bank.isValid()) {
-        m_bank = bank.toString();
+    if (saved.bank) {
+        m_bank = saved.bank;
         refreshBanks();
     }
-    m_waitingNotice->setVisible(placedOrder.has_value());
-}
-
-const QStringList &PaymentScreen::bankKeys()
-{
-    static const QStringList keys{QStringLiteral("sedad"), QStringLiteral("bankily"),
-                                  QStringLiteral("masrafi"), QStringLiteral("bimbank"),
-                                  QStringLiteral("click")};
-    return keys;
-}
-
-QString PaymentScreen::bankLabel(const QString &key)
-{
-    return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
-}
-
-std::optional<QString> PaymentScreen::senderNumber(const QString &text)
-{
-    // Arabic-Indic digits are sent as the same digits in ASCII.
-    QString number;
-    for (const QChar c : text.trimmed()) {
-        if (c == u' ')
-            number.append(c);
-        else if (c.isDigit() && c.digitValue() >= 0)
-            number.append(QChar(u'0' + c.digitValue()));
-        else
-            return std::nullopt;
-    }
-    return number;
+    m_waitingNotice->setVisible(saved.placedOrder.has_value());
 }
 
 Decimal PaymentScreen::amountTyped() const
@@ -446,9 +398,9 @@ void PaymentScreen::refreshBanks()
         m_bankStack->setCurrentIndex(0);
     } else {
         QStringList offered;
-        for (const QString &key : bankKeys()) {
-            if (!m_bankNumbers.value(key).trimmed().isEmpty())
-                offered.append(key);
+        for (const Bank &bank : Banks::all()) {
+            if (!m_bankNumbers.value(bank.key).trimmed().isEmpty())
+                offered.append(bank.key);
         }
         if (offered.isEmpty()) {
             m_bankStack->setCurrentWidget(m_noBank);
@@ -457,7 +409,7 @@ void PaymentScreen::refreshBanks()
             if (m_bankCombo->count() != offered.size()) {
                 m_bankCombo->clear();
                 for (const QString &key : offered)
-                    m_bankCombo->addItem(bankLabel(key), key);
+                    m_bankCombo->addItem(Banks::label(key), key);
             }
             // A preset bank the shop no longer lists is kept, but not shown as chosen.
             m_bankCombo->setCurrentIndex(m_bank ? int(offered.indexOf(*m_bank)) : -1);
@@ -498,24 +450,29 @@ void PaymentScreen::setSubmitting(bool submitting)
 
 std::optional<QString> PaymentScreen::firstRefusal() const
 {
+    const std::optional<PaymentRefusal> refusal = PaymentSubmission::firstRefusal(
+        m_request, {m_bank, m_sender->text(), m_receipt, amountTyped(), partialPayment()});
+    if (!refusal)
+        return std::nullopt;
     const AppLocalizations &l = AppLocalizations::current();
-    const Decimal amount = amountTyped();
-    if (!m_bank)
+    switch (*refusal) {
+    case PaymentRefusal::NoBank:
         return Texts::chooseBank(l);
-    if (m_sender->text().trimmed().isEmpty())
+    case PaymentRefusal::NoSender:
         return Texts::transferSourceNumber(l);
-    if (!senderNumber(m_sender->text()))
+    case PaymentRefusal::SenderNotDigits:
         return Texts::senderNumberDigitsOnly(l);
-    if (!isEdit() && !m_receipt)
+    case PaymentRefusal::NoReceipt:
         return Texts::uploadPaymentReceipt(l);
-    if (amount <= 0)
+    case PaymentRefusal::NoAmount:
         return Texts::amountUm(l);
-    if (!isOrder() && amount > m_amount)
+    case PaymentRefusal::AboveDebt:
         return Texts::amountExceedsDebt(l);
-    if (partialPayment() && !(amount < m_amount))
+    case PaymentRefusal::PartNotBelowTotal:
         return Texts::partialAmountBelowTotal(l);
-    if (partialPayment() && m_amount - amount > m_creditRemaining)
+    case PaymentRefusal::AboveCredit:
         return Texts::creditLimitExceeded(l);
+    }
     return std::nullopt;
 }
 
@@ -531,7 +488,8 @@ QCoro::Task<> PaymentScreen::_submit()
         co_return;
     }
     const kit::Guard self(this);
-    PaymentInput input{*m_bank, *senderNumber(m_sender->text()), amountTyped(), partialPayment(), m_receipt};
+    PaymentInput input{*m_bank, *PaymentSubmission::senderNumber(m_sender->text()), amountTyped(),
+                       partialPayment(), m_receipt};
     setSubmitting(true);
     const PaymentSubmission::Result result =
         co_await m_submission->submit(CustomerController::to(), std::move(input));

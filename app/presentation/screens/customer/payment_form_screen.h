@@ -10,7 +10,6 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <optional>
@@ -40,12 +39,6 @@ public:
     explicit PaymentScreen(PaymentRequest request = {}, QWidget *parent = nullptr);
     ~PaymentScreen() override;
 
-    // Bank keys in the order offered.
-    static const QStringList &bankKeys();
-    // The key with its first letter in upper case.
-    static QString bankLabel(const QString &key);
-    // The sender's bank number as sent (ASCII digits and blanks), or none when it holds anything else.
-    static std::optional<QString> senderNumber(const QString &text);
     // The refusal of the first failing check, or none when the submission may go on.
     std::optional<QString> firstRefusal() const;
 
@@ -83,6 +76,15 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
 
 private:
+    // What the screen keeps while its route is rebuilt.
+    struct KeptState
+    {
+        std::optional<QString> placedOrder;
+        Decimal recordedPart;
+        std::optional<QString> receipt;
+        std::optional<QString> bank;
+    };
+
     bool isOrder() const { return m_request.isOrder(); }
     bool isEdit() const { return m_proofId.has_value(); }
     bool partialPayment() const { return isOrder() && m_creditAvailable && m_partial; }

@@ -13,7 +13,6 @@
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
-#include <QJsonValue>
 #include <QPlainTextEdit>
 #include <QVariant>
 
@@ -171,14 +170,10 @@ QCoro::Task<> ChatScreenParts::sendImage()
     }
 }
 
-QJsonObject ChatScreenParts::snapshot(const std::optional<QString> &messageId) const
+ChatSnapshot ChatScreenParts::snapshot(const std::optional<QString> &messageId) const
 {
-    const bool customer = isCustomer(m_options.side);
-    return {{QStringLiteral("kind"), QStringLiteral("chat")},
-            {customer ? QStringLiteral("shop_id") : QStringLiteral("customer_id"), otherId()},
-            {customer ? QStringLiteral("shop_name") : QStringLiteral("customer_name"), m_options.otherName},
-            {QStringLiteral("reported_message_id"), messageId ? QJsonValue(*messageId) : QJsonValue()},
-            {QStringLiteral("messages"), m_view->snapshotRows()}};
+    return {isCustomer(m_options.side), otherId(),         m_options.otherName, messageId,
+            m_options.shopId,           m_view->messages()};
 }
 
 QCoro::Task<> ChatScreenParts::reportChat(std::optional<QString> messageId)
@@ -188,9 +183,9 @@ QCoro::Task<> ChatScreenParts::reportChat(std::optional<QString> messageId)
     const bool customer = isCustomer(m_options.side);
     ChatReport report;
     report.reporterId = mineId();
-    report.reporterRole = customer ? QStringLiteral("customer") : QStringLiteral("shop");
+    report.reporterRole = customer ? UserRole::Customer : UserRole::Shop;
     report.targetUserId = otherId();
-    report.targetRole = customer ? QStringLiteral("shop") : QStringLiteral("customer");
+    report.targetRole = customer ? UserRole::Shop : UserRole::Customer;
     report.messageId = messageId;
     report.conversationWith = otherId();
     report.snapshot = snapshot(messageId);

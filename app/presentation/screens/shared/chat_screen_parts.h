@@ -1,10 +1,10 @@
 #pragma once
 
+#include "data/models/chat_snapshot.h"
 #include "data/models/message_model.h"
 #include "presentation/controllers/common/conversation_feed.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -77,7 +77,7 @@ public:
     // Reports the conversation, or one message when `messageId` is given.
     QCoro::Task<> reportChat(std::optional<QString> messageId = std::nullopt);
     // The snapshot a report carries: the conversation as the list holds it now.
-    QJsonObject snapshot(const std::optional<QString> &messageId) const;
+    ChatSnapshot snapshot(const std::optional<QString> &messageId) const;
 
     ConversationView *view() const { return m_view; }
     ChatComposer *composer() const { return m_composer; }

@@ -81,9 +81,7 @@ LegalSectionCard::LegalSectionCard(Section section, QWidget *parent)
 {
     setObjectName(u"legalSectionCard"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"QWidget#legalSectionCard { background: %1; border: 1px solid %2; border-radius: %3px; }"_s
-                      .arg(AppTheme::white().name(), AppTheme::outline().name())
-                      .arg(AppTheme::cardRadius));
+    AppStyle::setBox(this, BoxFill::white, 16, BoxBorder::outline);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -108,7 +106,7 @@ LegalSectionCard::LegalSectionCard(Section section, QWidget *parent)
     auto *title = new QLabel(m_section.title, m_tile);
     title->setObjectName(u"legalSectionTitle"_s);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    title->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::label, TextWeight::bold, TextTone::ink);
     row->addWidget(title, 1);
     m_chevron = glyph(kExpandGlyph, 24, AppTheme::inkMuted(), m_tile);
     row->addWidget(m_chevron);
@@ -162,12 +160,12 @@ QList<QWidget *> LegalSectionCard::_renderMarkup(const QString &text)
             label->setObjectName(u"markupHeading"_s);
             label->setText(line.mid(2));
             label->setContentsMargins(0, 4, 0, 2);
-            label->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::success()));
+            AppStyle::setText(label, TextSize::body, TextWeight::bold, TextTone::success);
         } else {
             label->setObjectName(u"markupParagraph"_s);
             label->setText(line);
             // 1.5 times the 13-px font between lines.
-            label->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::ink()));
+            AppStyle::setText(label, TextSize::note, TextTone::ink);
             label->setContentsMargins(0, 2, 0, 2);
         }
         views.append(label);

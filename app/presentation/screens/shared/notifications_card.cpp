@@ -75,18 +75,18 @@ NotificationCard::NotificationCard(const NotificationModel &notification, const 
     auto *title = new QLabel(Bidi::stored(notification.title()), face);
     title->setObjectName(QStringLiteral("notificationTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::body, TextWeight::medium, TextTone::ink);
     auto *body = new QLabel(Bidi::stored(notification.body()), face);
     body->setObjectName(QStringLiteral("notificationBody"));
     body->setWordWrap(true);
-    body->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
+    AppStyle::setText(body, TextSize::body, TextTone::inkMuted);
     texts->addWidget(title);
     texts->addWidget(body);
     row->addLayout(texts, 1);
 
     auto *time = new QLabel(timeText, face);
     time->setObjectName(QStringLiteral("notificationTime"));
-    time->setStyleSheet(AppStyle::text(TextSize::caption, AppTheme::inkFaint()));
+    AppStyle::setText(time, TextSize::caption, TextTone::inkFaint);
     row->addWidget(time, 0, Qt::AlignTop);
 
     m_texts = {title, body};

@@ -5,45 +5,27 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "routes/app_pages.h"
+#include "routes/route_arguments.h"
 
 #include "kit/router.h"
 #include "kit/spawn.h"
 
 #include <QJsonValue>
-#include <QVariantMap>
 
 namespace notifications_routing {
 
 namespace {
 
-const QString kShop = QStringLiteral("shop");
-
-// The JSON type each argument key must have; keys not listed are text.
-QJsonValue::Type expectedType(const QString &key)
-{
-    static const QHash<QString, QJsonValue::Type> types{
-        {QStringLiteral("openHistory"), QJsonValue::Bool},
-        {QStringLiteral("isQr"), QJsonValue::Bool},
-        {QStringLiteral("editing"), QJsonValue::Bool},
-        {QStringLiteral("amount"), QJsonValue::Double},
-        {QStringLiteral("creditAvailable"), QJsonValue::Double},
-        {QStringLiteral("creditRemaining"), QJsonValue::Double},
-        {QStringLiteral("preview"), QJsonValue::Object},
-        {QStringLiteral("draft"), QJsonValue::Object},
-    };
-    return types.value(key, QJsonValue::String);
-}
-
-bool roleFits(RouteRole routeRole, const QString &role)
+bool roleFits(RouteRole routeRole, UserRole role)
 {
     switch (routeRole) {
     case RouteRole::Any:
     case RouteRole::SignedIn:
         return true;
     case RouteRole::Shop:
-        return role == kShop;
+        return role == UserRole::Shop;
     case RouteRole::Customer:
-        return role != kShop;
+        return role != UserRole::Shop;
     case RouteRole::SignedOut:
         return false;
     }
@@ -67,56 +49,49 @@ QString textOf(const QJsonObject &data, const QString &key)
 
 } // namespace
 
-QString currentRole()
+UserRole currentRole()
 {
     const AuthController *auth = kit::Registry::instance().find<AuthController>();
-    return auth && auth->currentUser() && auth->currentUser()->role() == kShop ? kShop
-                                                                               : QStringLiteral("customer");
+    return auth && auth->currentUser() ? auth->currentUser()->role() : UserRole::Customer;
 }
 
-bool acceptsData(const AppRoute &route, const QString &role, const QJsonObject &data)
+std::optional<QVariant> argumentFor(const AppRoute &route, UserRole role, const QJsonObject &data)
 {
-    if (!roleFits(route.role, role) || route.argument.kind == RouteArgument::Kind::Model)
-        return false;
+    if (!roleFits(route.role, role))
+        return std::nullopt;
     if (route.argument.kind == RouteArgument::Kind::None)
-        return true;
-    for (const QString &key : route.argument.requiredKeys) {
-        if (data.value(key).type() != expectedType(key))
-            return false;
-    }
-    for (const QString &key : route.argument.optionalKeys) {
-        if (data.contains(key) && data.value(key).type() != expectedType(key))
-            return false;
-    }
-    return true;
+        return QVariant();
+    if (!route.argument.fromData)
+        return std::nullopt;
+    return route.argument.fromData(data);
 }
 
 QCoro::Task<> open(NotificationModel notification)
 {
     if (NotificationController *controller = kit::Registry::instance().find<NotificationController>())
         kit::spawn(controller->markRead(notification.id()), "notification read");
-    const QString role = currentRole();
+    const UserRole role = currentRole();
     const QJsonObject data = notification.data();
 
     if (data.value(QStringLiteral("order_id")).isString()) {
         const QString orderId = data.value(QStringLiteral("order_id")).toString();
         std::optional<OrderModel> order;
-        if (role == kShop)
+        if (role == UserRole::Shop)
             order = co_await ShopController::to()->findOrderById(orderId);
         else
             order = co_await CustomerController::to()->findOrderById(orderId);
         if (order) {
             push(QStringLiteral("/order/details"), QVariant::fromValue(*order));
         } else {
-            push(role == kShop ? QStringLiteral("/shop/orders") : QStringLiteral("/customer/orders"),
-                 QVariantMap{{QStringLiteral("openHistory"), true}});
+            push(role == UserRole::Shop ? QStringLiteral("/shop/orders") : QStringLiteral("/customer/orders"),
+                 QVariant::fromValue(OrdersArgs{true, std::nullopt}));
         }
         co_return;
     }
 
     const QString route = textOf(data, QStringLiteral("route"));
     const QString customerId = textOf(data, QStringLiteral("customerId"));
-    if (role == kShop && route == QLatin1String("/shop/clients") && !customerId.isEmpty()) {
+    if (role == UserRole::Shop && route == QLatin1String("/shop/clients") && !customerId.isEmpty()) {
         std::optional<ShopCustomerModel> client;
         try {
             client = co_await ShopController::to()->findClient(customerId);
@@ -131,9 +106,10 @@ QCoro::Task<> open(NotificationModel notification)
     if (route.isEmpty() || !kit::Router::instance().hasRoute(route))
         co_return;
     const AppRoute *entry = AppPages::route(route);
-    if (!entry || !acceptsData(*entry, role, data))
+    if (!entry)
         co_return;
-    push(route, data.toVariantMap());
+    if (const std::optional<QVariant> argument = argumentFor(*entry, role, data))
+        push(route, *argument);
 }
 
 } // namespace notifications_routing

@@ -59,9 +59,7 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("NotificationsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#NotificationsScreen, #NotificationsScreen QAbstractScrollArea,"
-                                 " #NotificationsScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setPage(this, PageFill::white, PageParts::lists);
 
     buildHeader();
 
@@ -106,7 +104,7 @@ void NotificationsScreen::buildHeader()
     m_menuButton->setFixedSize(40, 40);
     m_menuButton->setIconSize(QSize(24, 24));
     m_menuButton->setIcon(MaterialIcon::icon(kMoreIcon, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    m_menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_menuButton->setProperty("variant", QStringLiteral("icon"));
     connect(m_menuButton, &QToolButton::clicked, this,
             [this] { kit::spawn(openMenu(), "notifications menu"); });
     actionRow->addWidget(m_menuButton);
@@ -158,7 +156,7 @@ QWidget *NotificationsScreen::buildEmptyView()
     m_emptyText = new QLabel;
     m_emptyText->setObjectName(QStringLiteral("notificationsEmptyText"));
     m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(m_emptyText, TextSize::label, TextTone::inkFaint);
     emptyLayout->addWidget(m_emptyText);
     emptyLayout->addStretch(1);
     return m_empty;
@@ -226,8 +224,7 @@ QCoro::Task<> NotificationsScreen::openMenu()
     auto *menu = new QFrame;
     menu->setObjectName(QStringLiteral("notificationsMenuCard"));
     menu->setLayoutDirection(layoutDirection());
-    menu->setStyleSheet(QStringLiteral("#notificationsMenuCard { background: %1; border-radius: 12px; }")
-                            .arg(AppTheme::white().name()));
+    AppStyle::setBox(menu, BoxFill::white, 12);
     auto *entries = new QVBoxLayout(menu);
     entries->setContentsMargins(0, 8, 0, 8);
     entries->setSpacing(0);

@@ -141,7 +141,7 @@ QWidget *OnboardScreen::buildContent()
     m_title->setObjectName(QStringLiteral("onboardTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_title, TextSize::display, TextWeight::bold, TextTone::ink);
     column->addWidget(m_title);
 
     buildCarousel(content, column);

@@ -47,7 +47,7 @@ QLabel *OrderCardParts::title(const QString &text, const QString &objectName)
     auto *label = new QLabel(text);
     label->setObjectName(objectName);
     label->setAlignment(startAligned());
-    label->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::label, TextWeight::bold, TextTone::ink);
     return label;
 }
 
@@ -73,7 +73,7 @@ QLabel *OrderCardParts::reference(const QString &orderId, const QString &objectN
     auto *label = new QLabel(CodeGen::shownRef(orderId));
     label->setObjectName(objectName);
     label->setAlignment(startAligned());
-    label->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(label, TextSize::note, TextTone::inkMuted);
     return label;
 }
 
@@ -129,7 +129,7 @@ QWidget *OrderCardParts::thumb(const QList<OrderItemModel> &items, int size)
 void OrderCardParts::styleLine(QWidget *line)
 {
     line->setObjectName(QStringLiteral("orderLine"));
-    line->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(line, TextSize::note, TextTone::inkMuted);
     line->setMinimumWidth(10);
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
@@ -158,7 +158,7 @@ QHBoxLayout *OrderCardParts::countdownRow(QLabel *&countdown)
     countdown = new QLabel;
     countdown->setObjectName(QStringLiteral("orderCountdown"));
     countdown->setAlignment(startAligned());
-    countdown->setStyleSheet(AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::warning()));
+    AppStyle::setText(countdown, TextSize::note, TextWeight::medium, TextTone::warning);
     row->addWidget(countdown, 1);
     return row;
 }
@@ -169,7 +169,7 @@ QHBoxLayout *OrderCardParts::detailsLink(const AppLocalizations &l)
     row->addStretch(1);
     auto *text = new QLabel(Texts::orderDetails(l));
     text->setObjectName(QStringLiteral("orderDetailsLink"));
-    text->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(text, TextSize::small, TextTone::inkFaint);
     row->addWidget(text);
     auto *arrow = new QLabel;
     arrow->setPixmap(MaterialIcon::pixmap(kForward, 12, AppTheme::inkFaint(), 2.0, l.localeName() == u"ar"));

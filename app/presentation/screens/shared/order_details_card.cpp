@@ -1,5 +1,6 @@
 #include "presentation/screens/shared/order_details_card.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 
 #include <QMouseEvent>
@@ -9,9 +10,7 @@ OrderDetailsCard::OrderDetailsCard(QWidget *parent) : QFrame(parent), m_column(n
 {
     setObjectName(QStringLiteral("orderDetailsCard"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#orderDetailsCard { background: %1; border: 1px solid %2;"
-                                 " border-radius: 14px; }")
-                      .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(this, BoxFill::white, 14, BoxBorder::outline);
     m_column->setContentsMargins(14, 14, 14, 14);
     m_column->setSpacing(8);
 }

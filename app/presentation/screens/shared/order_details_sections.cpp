@@ -4,6 +4,7 @@
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
 #include "core/utils/units.h"
+#include "data/models/banks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
@@ -105,12 +106,7 @@ QString OrderDetailsSections::paymentMode(const OrderModel &order, const AppLoca
 QString OrderDetailsSections::bankLine(const QString &bank, const QString &phone, const QString &separator)
 {
     return Bidi::compose(QStringLiteral("%1") + separator + QStringLiteral("%2"),
-                         {Bidi::isolate(bankName(bank)), Bidi::ltr(phone)});
-}
-
-QString OrderDetailsSections::bankName(const QString &bank)
-{
-    return bank.isEmpty() ? bank : bank.left(1).toUpper() + bank.mid(1);
+                         {Bidi::isolate(Banks::label(bank)), Bidi::ltr(phone)});
 }
 
 QLabel *OrderDetailsSections::label(const QString &text, int pixelSize, int weight, const QColor &color)
@@ -182,7 +178,7 @@ OrderDetailsCard *OrderDetailsSections::lines(const OrderModel &order, const QSt
     }
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
+    divider->setProperty("variant", QStringLiteral("divider"));
     card->column()->addWidget(divider);
     card->column()->addWidget(row({label(Texts::totalSum(l10n), 16, 700, AppTheme::success()), nullptr,
                                    label(Fmt::wholeMoney(order.total()), 16, 700, AppTheme::success())}));

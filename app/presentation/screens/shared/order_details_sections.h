@@ -22,8 +22,6 @@ public:
     // The payment mode's text, by the tests in order: partial, on credit, cash.
     static QString paymentMode(const OrderModel &order, const AppLocalizations &l10n);
     static bool isPartial(const OrderModel &order);
-    // "bankily" -> "Bankily".
-    static QString bankName(const QString &bank);
     // The bank's name, `separator`, then the account's phone, each isolated.
     static QString bankLine(const QString &bank, const QString &phone, const QString &separator);
 

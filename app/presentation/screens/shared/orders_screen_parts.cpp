@@ -9,6 +9,7 @@
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 #include "presentation/widgets/common/underline_tab.h"
+#include "routes/route_arguments.h"
 
 #include "kit/clock.h"
 #include "kit/lazy_list.h"
@@ -31,7 +32,7 @@ QLabel *OrdersScreenParts::emptyLabel()
     auto *label = new QLabel(Texts::noOrders(AppLocalizations::current()));
     label->setObjectName(QStringLiteral("ordersEmpty"));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(label, TextSize::label, TextTone::inkFaint);
     return label;
 }
 
@@ -120,11 +121,10 @@ void OrdersScreenParts::applyArgument(const QVariant &argument, QWidget *screen,
                                       const std::function<void(int)> &selectTab,
                                       std::function<void(QString)> openOrder)
 {
-    const QVariantMap args = argument.toMap();
-    selectTab(args.value(QStringLiteral("openHistory")).toBool() ? 1 : 0);
-    const QVariant highlight = args.value(QStringLiteral("highlightOrderId"));
-    if (highlight.typeId() == QMetaType::QString) {
-        const QString id = highlight.toString();
+    const OrdersArgs args = argument.value<OrdersArgs>();
+    selectTab(args.openHistory ? 1 : 0);
+    if (args.highlightOrderId) {
+        const QString id = *args.highlightOrderId;
         QTimer::singleShot(0, screen, [openOrder = std::move(openOrder), id] { openOrder(id); });
     }
 }

@@ -121,7 +121,7 @@ void UpdateScreen::buildHeading(QWidget *content, QVBoxLayout *column)
     m_title = new QLabel(content);
     m_title->setObjectName(QStringLiteral("updateTitle"));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet(AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_title, TextSize::display, TextWeight::bold, TextTone::ink);
     column->addWidget(m_title);
     column->addSpacing(10);
 
@@ -129,7 +129,7 @@ void UpdateScreen::buildHeading(QWidget *content, QVBoxLayout *column)
     m_message->setObjectName(QStringLiteral("updateMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+    AppStyle::setTextTone(m_message, TextTone::inkMuted);
     column->addWidget(m_message);
     column->addSpacing(20);
 }

@@ -1,5 +1,4 @@
 // The client detail screen's actions: the credit panel, the closing banner, debts and removal.
-#include "data/models/json_reader.h"
 #include "presentation/screens/shop/client_detail_screen.h"
 
 #include "core/utils/app_snackbar.h"
@@ -17,8 +16,6 @@
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/router.h"
-
-#include <QJsonArray>
 
 namespace {
 
@@ -168,8 +165,8 @@ QCoro::Task<> ShopClientDetailScreen::_openDebtDialog(bool deduct)
     const QString id = m_client.customerId();
     const Decimal amount = entry->amount;
     if (deduct) {
-        const QUuid key = m_repaymentKey.forDraft(
-            QJsonArray{id, JsonReader::toJson(amount), description.value_or(QString())});
+        const QUuid key =
+            m_repaymentKey.forDraft(QStringList{id, amount.toString(), description.value_or(QString())});
         co_await _runBookWrite(
             [controller = m_controller, id, amount, description, key] {
                 return controller->recordManualPayment(id, amount, description, key);

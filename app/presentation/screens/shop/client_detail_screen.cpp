@@ -29,6 +29,7 @@
 #include "presentation/widgets/common/rating_stars.h"
 #include "presentation/widgets/common/report_sheet.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
@@ -96,7 +97,7 @@ QToolButton *barAction(const QString &name, char16_t glyph, const QString &toolt
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
     button->setIcon(MaterialIcon::icon(glyph, 22, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    button->setProperty("variant", QStringLiteral("icon"));
     return button;
 }
 
@@ -184,10 +185,9 @@ BackHeader *ShopClientDetailScreen::buildBackHeader(const AppLocalizations &l)
     });
     m_chat = barAction(QStringLiteral("clientChat"), kChat, Texts::startConversation(l));
     connect(m_chat, &QToolButton::clicked, this, [this] {
-        QVariantMap arguments{{QStringLiteral("customer_id"), m_client.customerId()}};
-        arguments.insert(QStringLiteral("customer_name"),
-                         m_client.name() ? QVariant(*m_client.name()) : QVariant());
-        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"), arguments)),
+        const ShopChatArgs arguments{m_client.customerId(), m_client.name().value_or(QString())};
+        kit::spawn(leave(kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
+                                                         QVariant::fromValue(arguments))),
                    "open chat");
     });
     return new BackHeader(name, {new HelpMark(QStringLiteral("shop_client_detail"), 20), m_rate, m_chat});
@@ -215,8 +215,7 @@ QFrame *ShopClientDetailScreen::buildCloseBanner(const AppLocalizations &l)
 {
     m_banner = new QFrame;
     m_banner->setObjectName(QStringLiteral("closeBanner"));
-    m_banner->setStyleSheet(QStringLiteral("#closeBanner { background: %1; border-radius: 12px; }")
-                                .arg(AppTheme::closeRequestBackground().name()));
+    AppStyle::setBox(m_banner, BoxFill::closeRequest, 12);
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 8, 12, 8);
     auto *bannerIcon = new QLabel;
@@ -487,7 +486,7 @@ QCoro::Task<> ShopClientDetailScreen::_loadLog()
             co_return;
         m_balance = LedgerBalance::of(debts).balance();
         refreshBalance();
-        const QList<QVariantMap> logs = co_await controller->getCustomerLogs(id);
+        const QList<BookEventModel> logs = co_await controller->getCustomerLogs(id);
         if (!self || !controller)
             co_return;
         const QList<PaymentProofModel> proofs = co_await controller->getCustomerPayments(id);

@@ -19,9 +19,7 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
 {
     setObjectName(QStringLiteral("offlineClientCard"));
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QFrame#offlineClientCard { background: %1; border: 1px solid %2;"
-                                 " border-radius: 12px; }")
-                      .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(this, BoxFill::white, 12, BoxBorder::outline);
     const AppLocalizations &l = AppLocalizations::current();
 
     auto *row = new QHBoxLayout(this);
@@ -33,12 +31,11 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
     texts->setSpacing(2);
     auto *name = new QLabel(customer.name());
     name->setObjectName(QStringLiteral("offlineName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::label, TextWeight::bold, TextTone::ink);
     texts->addWidget(name);
     auto *joined = new QLabel(Texts::joinDate(l) + QStringLiteral(": ") + Fmt::day(customer.createdAt()));
     joined->setObjectName(QStringLiteral("offlineJoined"));
-    joined->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    AppStyle::setText(joined, TextSize::small, TextTone::inkMuted);
     texts->addWidget(joined);
     row->addLayout(texts, 1);
 
@@ -46,8 +43,7 @@ OfflineClientCard::OfflineClientCard(const OfflineCustomerModel &customer, QWidg
     if (!owed.isEmpty()) {
         m_balance = new QLabel(owed);
         m_balance->setObjectName(QStringLiteral("offlineBalance"));
-        m_balance->setStyleSheet(
-            AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::error()));
+        AppStyle::setText(m_balance, TextSize::label, TextWeight::bold, TextTone::error);
         row->addWidget(m_balance, 0, Qt::AlignVCenter);
     }
 }

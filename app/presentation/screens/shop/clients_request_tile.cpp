@@ -19,9 +19,8 @@ constexpr char16_t kChevronLeft = 0xE5CB;
 
 } // namespace
 
-PendingRequestTile::PendingRequestTile(const QVariantMap &request, QWidget *parent)
-    : QFrame(parent), m_request(request),
-      m_close(request.value(QStringLiteral("kind")).toString() == QLatin1String("close"))
+PendingRequestTile::PendingRequestTile(const CreditRequestModel &request, QWidget *parent)
+    : QFrame(parent), m_request(request), m_close(request.isClosing())
 {
     setObjectName(QStringLiteral("pendingRequestTile"));
     setCursor(Qt::PointingHandCursor);
@@ -29,19 +28,16 @@ PendingRequestTile::PendingRequestTile(const QVariantMap &request, QWidget *pare
     tint.setAlphaF(0.08f);
     setStyleSheet(QStringLiteral("QFrame#pendingRequestTile { background: %1; border-radius: 12px; }")
                       .arg(tint.name(QColor::HexArgb)));
-    const QVariantMap user = request.value(QStringLiteral("users")).toMap();
-
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
     row->addWidget(
-        new UserAvatar(user.value(QStringLiteral("photo_url")).toString(), 36, MaterialIcon::personOutline));
+        new UserAvatar(request.customerPhotoUrl().value_or(QString()), 36, MaterialIcon::personOutline));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto *name = new QLabel(user.value(QStringLiteral("name")).toString());
+    auto *name = new QLabel(request.customerName().value_or(QString()));
     name->setObjectName(QStringLiteral("requestName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
     texts->addWidget(name);
     auto *kind = new QLabel(kindText());
     kind->setObjectName(QStringLiteral("requestKind"));
@@ -57,7 +53,7 @@ PendingRequestTile::PendingRequestTile(const QVariantMap &request, QWidget *pare
 
 QString PendingRequestTile::customerId() const
 {
-    return m_request.value(QStringLiteral("customer_id")).toString();
+    return m_request.customerId();
 }
 
 QColor PendingRequestTile::color() const

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "data/models/credit_request_model.h"
+
 #include <QColor>
 #include <QFrame>
-#include <QVariantMap>
 
 // One pending credit-book request (a row of ShopController::creditRequests): the customer and
 // whether it asks to open or to close the book, red for closing and green otherwise.
@@ -10,9 +11,9 @@ class PendingRequestTile : public QFrame
 {
     Q_OBJECT
 public:
-    explicit PendingRequestTile(const QVariantMap &request, QWidget *parent = nullptr);
+    explicit PendingRequestTile(const CreditRequestModel &request, QWidget *parent = nullptr);
 
-    const QVariantMap &request() const { return m_request; }
+    const CreditRequestModel &request() const { return m_request; }
     QString customerId() const;
     bool isClose() const { return m_close; }
     QColor color() const;
@@ -25,6 +26,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QVariantMap m_request;
+    CreditRequestModel m_request;
     bool m_close;
 };

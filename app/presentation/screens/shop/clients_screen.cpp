@@ -6,6 +6,7 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/people_search.h"
+#include "data/models/customer_code.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -18,6 +19,7 @@
 #include "presentation/screens/shop/shop_bottom_nav.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
@@ -73,27 +75,13 @@ QLineEdit *searchField(const QString &name)
     return field;
 }
 
-QToolButton *iconButton(const QString &name, char16_t glyph, const QString &tooltip)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(name);
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setFixedSize(40, 40);
-    button->setIconSize(QSize(24, 24));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(MaterialIcon::icon(glyph, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    return button;
-}
-
 QLabel *centredText(const QString &name, const QString &text)
 {
     auto *label = new QLabel(text);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(label, TextSize::label, TextTone::inkFaint);
     return label;
 }
 
@@ -115,9 +103,7 @@ ShopClientsScreen::ShopClientsScreen(QWidget *parent) : QWidget(parent), m_contr
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopClientsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopClientsScreen, #ShopClientsScreen QAbstractScrollArea,"
-                                 " #ShopClientsScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setPage(this, PageFill::white, PageParts::lists);
     // The new-client dot goes as soon as the list is opened, loaded or not.
     m_controller->newClientFlag = false;
     const AppLocalizations &l = AppLocalizations::current();
@@ -204,7 +190,9 @@ QWidget *ShopClientsScreen::buildAppTab(const AppLocalizations &l)
     m_appSearch = searchField(QStringLiteral("clientsSearch"));
     appTools->addWidget(m_appSearch, 1);
     appTools->addWidget(new HelpMark(QStringLiteral("shop_scan_customer"), 20));
-    m_scan = iconButton(QStringLiteral("clientsScan"), kQrScanner, Texts::scanCustomerCode(l));
+    m_scan = new IconButton(kQrScanner, 24, AppTheme::ink(), QStringLiteral("clientsScan"));
+    m_scan->setFixedSize(40, 40);
+    m_scan->setToolTip(Texts::scanCustomerCode(l));
     connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanClient(), "client scan"); });
     appTools->addWidget(m_scan);
     appColumn->addLayout(appTools);
@@ -247,7 +235,9 @@ QWidget *ShopClientsScreen::buildOfflineTab(const AppLocalizations &l)
     offlineTools->setSpacing(4);
     m_offlineSearch = searchField(QStringLiteral("offlineSearch"));
     offlineTools->addWidget(m_offlineSearch, 1);
-    m_add = iconButton(QStringLiteral("offlineAdd"), kPersonAdd, Texts::addCustomer(l));
+    m_add = new IconButton(kPersonAdd, 24, AppTheme::ink(), QStringLiteral("offlineAdd"));
+    m_add->setFixedSize(40, 40);
+    m_add->setToolTip(Texts::addCustomer(l));
     connect(m_add, &QToolButton::clicked, this,
             [this] { kit::spawn(_addOffline(), "add offline customer"); });
     offlineTools->addWidget(m_add);
@@ -279,12 +269,6 @@ bool ShopClientsScreen::matches(const QString &query, const QString &name)
 {
     const QString wanted = query.trimmed().toLower();
     return wanted.isEmpty() || name.toLower().contains(wanted);
-}
-
-QString ShopClientsScreen::scannedId(const QString &text)
-{
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    return colon < 0 ? text : text.mid(colon + 1);
 }
 
 void ShopClientsScreen::rebuildClients()
@@ -326,7 +310,6 @@ void ShopClientsScreen::rebuildOffline()
             m_shownOffline.append(customer);
     }
     m_offlineList->setRowCount(int(m_shownOffline.size()));
-    m_offlineList->reload();
 }
 
 void ShopClientsScreen::rebuildRequests()
@@ -335,7 +318,7 @@ void ShopClientsScreen::rebuildRequests()
         delete item->widget();
         delete item;
     }
-    for (const QVariantMap &request : m_controller->creditRequests()) {
+    for (const CreditRequestModel &request : m_controller->creditRequests()) {
         auto *tile = new PendingRequestTile(request);
         const QString customerId = tile->customerId();
         connect(tile, &PendingRequestTile::tapped, this, [this, customerId] { openRequest(customerId); });
@@ -400,10 +383,10 @@ QCoro::Task<> ShopClientsScreen::_scanClient()
     const std::optional<QString> text = co_await CodeScanner::instance().scan();
     if (!self || !text || text->isEmpty())
         co_return;
-    const QString id = scannedId(*text);
+    const std::optional<QString> id = CustomerCode::customerIdFrom(*text);
     std::optional<ShopCustomerModel> found;
     for (const ShopCustomerModel &client : m_controller->clients()) {
-        if (client.customerId() == id) {
+        if (id && client.customerId() == *id) {
             found = client;
             break;
         }

@@ -64,8 +64,6 @@ public:
 
     // Whether `name` matches the search text: trimmed and lower-cased, contained in the name.
     static bool matches(const QString &query, const QString &name);
-    // The customer id a scanned text names: the part after its last ":", else all of it.
-    static QString scannedId(const QString &text);
 
     QCoro::Task<> _scanClient();
     QCoro::Task<> _flashCard(QString customerId);

@@ -64,11 +64,10 @@ void CollapsibleSection::addRow(const QString &label, const QString &value, cons
     row->setContentsMargins(0, 0, 0, 0);
     auto *name = new QLabel(label);
     name->setObjectName(QStringLiteral("sectionLabel"));
-    name->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(name, TextSize::note, TextTone::inkMuted);
     auto *amount = new QLabel(value);
     amount->setObjectName(QStringLiteral("sectionValue"));
-    amount->setStyleSheet(
-        AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(amount, TextSize::note, TextWeight::bold, TextTone::ink);
     row->addWidget(name, 1);
     row->addWidget(amount);
     m_lines->addWidget(line);

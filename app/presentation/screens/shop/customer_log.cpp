@@ -3,7 +3,6 @@
 #include "core/utils/code_gen.h"
 #include "core/utils/debt_entry_label.h"
 #include "core/utils/fmt.h"
-#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "presentation/screens/shared/order_details_sections.h"
@@ -56,14 +55,9 @@ QString CustomerLog::bookEventTitle(const QString &type, const AppLocalizations 
     return {};
 }
 
-std::optional<QDateTime> CustomerLog::rowTime(const QVariantMap &row)
-{
-    return parseIsoTimestamp(row.value(QStringLiteral("created_at")).toString());
-}
-
 QList<ActivityLogEntry> CustomerLog::clientEntries(const QList<DebtModel> &debts,
                                                    const QList<PaymentProofModel> &proofs,
-                                                   const QList<QVariantMap> &logs,
+                                                   const QList<BookEventModel> &logs,
                                                    const QList<OrderModel> &orders,
                                                    const AppLocalizations &l10n)
 {
@@ -82,16 +76,13 @@ QList<ActivityLogEntry> CustomerLog::clientEntries(const QList<DebtModel> &debts
              OrderDetailsSections::bankLine(proof.bank(), proof.bankPhone(), QStringLiteral(" • ")),
              ActivityKind::cashPayment, -proof.amount(), std::nullopt});
     }
-    for (const QVariantMap &row : logs) {
-        const QString type = row.value(QStringLiteral("type")).toString();
-        const bool pos = type == QLatin1String("pos_sale");
-        const QString title = pos ? QStringLiteral("POS") : bookEventTitle(type, l10n);
-        const std::optional<QDateTime> at = rowTime(row);
+    for (const BookEventModel &event : logs) {
+        const bool pos = event.type() == QLatin1String("pos_sale");
+        const QString title = pos ? QStringLiteral("POS") : bookEventTitle(event.type(), l10n);
+        const std::optional<QDateTime> &at = event.createdAt();
         if (title.isEmpty() || !at)
             continue;
-        const QVariant description = row.value(QStringLiteral("description"));
-        entries.append({*at, title,
-                        description.isNull() ? std::nullopt : std::optional<QString>(description.toString()),
+        entries.append({*at, title, event.description(),
                         pos ? ActivityKind::posSale : ActivityKind::bookEvent, std::nullopt, std::nullopt});
     }
     for (const OrderModel &order : orders) {

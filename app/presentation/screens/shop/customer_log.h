@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/book_event_model.h"
 #include "data/models/debt_model.h"
 #include "data/models/order_model.h"
 #include "data/models/payment_proof_model.h"
@@ -8,7 +9,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -29,14 +29,11 @@ public:
     static bool isCancelledKind(const OrderModel &order);
     // The title of a "credit_enabled" or "credit_disabled" log row; empty for any other type.
     static QString bookEventTitle(const QString &type, const AppLocalizations &l10n);
-    // The row's "created_at" parsed; none when absent or unreadable.
-    static std::optional<QDateTime> rowTime(const QVariantMap &row);
-
     // The app client's history, newest first: book entries, order payments (a rejected proof
     // paid nothing, so it is left out), book and point-of-sale events, orders.
     static QList<ActivityLogEntry> clientEntries(const QList<DebtModel> &debts,
                                                  const QList<PaymentProofModel> &proofs,
-                                                 const QList<QVariantMap> &logs,
+                                                 const QList<BookEventModel> &logs,
                                                  const QList<OrderModel> &orders,
                                                  const AppLocalizations &l10n);
 };

@@ -15,8 +15,7 @@ DashCard::DashCard(char16_t icon, const QString &label, std::function<void()> on
     setObjectName(QStringLiteral("dashCard"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(cardHeight);
-    setStyleSheet(QStringLiteral("#dashCard { background: %1; border-radius: 14px; }")
-                      .arg(AppTheme::fieldFill().name()));
+    AppStyle::setBox(this, BoxFill::fieldFill, 14);
     if (m_onTap)
         setCursor(Qt::PointingHandCursor);
     m_iconLabel = new QLabel(this);
@@ -29,7 +28,7 @@ DashCard::DashCard(char16_t icon, const QString &label, std::function<void()> on
     m_label->setObjectName(QStringLiteral("dashLabel"));
     m_label->setWordWrap(true);
     m_label->setMaximumHeight(34);
-    m_label->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(m_label, TextSize::small, TextTone::inkFaint);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(2);

@@ -52,8 +52,7 @@ ChartPeriodHead::ChartPeriodHead(const QString &title, const QString &helpTopic,
     column->setSpacing(8);
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("chartSectionTitle"));
-    titleLabel->setStyleSheet(
-        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(titleLabel, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     titleRow->addWidget(titleLabel);

@@ -78,8 +78,7 @@ DashboardPreview::DashboardPreview(const QString &title, const QString &helpTopi
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(6);
     auto *titleLabel = new QLabel(title, m_header);
-    titleLabel->setStyleSheet(
-        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(titleLabel, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     headerRow->addWidget(titleLabel);
     headerRow->addWidget(new HelpMark(helpTopic, 20, m_header));
     headerRow->addStretch(1);
@@ -98,7 +97,7 @@ DashboardPreview::DashboardPreview(const QString &title, const QString &helpTopi
     auto *empty = new QLabel(emptyText, m_body);
     empty->setObjectName(QStringLiteral("previewEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkFaint()));
+    AppStyle::setText(empty, TextSize::note, TextTone::inkFaint);
     m_body->addWidget(empty);
     auto *scroll = new QScrollArea(m_body);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -134,13 +133,12 @@ void DashboardPreview::showItems(const std::optional<QList<Item>> &items)
         cellColumn->addWidget(picture(i), 0, Qt::AlignHCenter);
         auto *name = new QLabel;
         name->setAlignment(Qt::AlignCenter);
-        name->setStyleSheet(
-            AppStyle::text(TextSize::small, TextWeight::medium, AppTheme::ink()));
+        AppStyle::setText(name, TextSize::small, TextWeight::medium, TextTone::ink);
         name->setText(name->fontMetrics().elidedText(m_items.at(i).name, Qt::ElideRight, 76));
         cellColumn->addWidget(name);
         auto *value = new QLabel;
         value->setAlignment(Qt::AlignCenter);
-        value->setStyleSheet(AppStyle::text(TextSize::caption, AppTheme::inkMuted()));
+        AppStyle::setText(value, TextSize::caption, TextTone::inkMuted);
         value->setText(value->fontMetrics().elidedText(m_items.at(i).value, Qt::ElideRight, 76));
         cellColumn->addWidget(value);
         m_row->addWidget(cell);

@@ -17,6 +17,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/underline_tab.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
@@ -62,9 +63,7 @@ public:
     {
         setObjectName(QStringLiteral("debtCard"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#debtCard { background: %1; border-radius: %2px; }")
-                          .arg(AppTheme::white().name())
-                          .arg(AppTheme::cardRadius));
+        AppStyle::setBox(this, BoxFill::white, 16);
         const AppLocalizations &l = AppLocalizations::current();
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(12, 10, 12, 10);
@@ -138,9 +137,7 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     }
     setObjectName(QStringLiteral("ShopDebtsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopDebtsScreen, #ShopDebtsScreen QAbstractScrollArea,"
-                                 " #ShopDebtsScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setPage(this, PageFill::white, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
     BackHeader *header =
         ShopBackButton::header(Texts::debts(l), {new HelpMark(QStringLiteral("shop_debts"), 20)});
@@ -171,11 +168,10 @@ ShopDebtsScreen::ShopDebtsScreen(const QVariant &argument, QWidget *parent)
     selectTab(0);
     rebuild();
 
-    const QVariantMap arguments = argument.toMap();
-    const QString tab = arguments.value(QStringLiteral("tab")).toString();
-    if (tab == QLatin1String("settled"))
+    const DebtsArgs::Tab tab = argument.value<DebtsArgs>().tab;
+    if (tab == DebtsArgs::Tab::Settled)
         selectTab(1);
-    if (tab == QLatin1String("pending"))
+    if (tab == DebtsArgs::Tab::Pending)
         selectTab(2);
 }
 
@@ -308,9 +304,8 @@ void ShopDebtsScreen::rebuild()
     m_totals[1]->setText(Fmt::money(repaid));
     m_lists[0]->setRowCount(int(m_outstanding.size()));
     m_lists[1]->setRowCount(int(m_settled.size()));
+    // Setting the count builds the rows again.
     m_lists[2]->setRowCount(int(m_repayments.size()));
-    for (kit::LazyList *list : m_lists)
-        list->reload();
 }
 
 QWidget *ShopDebtsScreen::buildCustomerRow(int tab, int row)

@@ -10,7 +10,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
+#include <QVariant>
 #include <QWidget>
 
 #include <optional>

@@ -4,7 +4,6 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
-#include "data/models/json_reader.h"
 #include "data/models/row_changes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -27,7 +26,6 @@
 #include "korvani/picture.h"
 
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -247,8 +245,8 @@ QCoro::Task<> ExpenseFormDialog::save()
     const QString description = m_description->text().trimmed();
     // The picture is uploaded again on each try, so its file (not its address) is the draft's.
     const QUuid key =
-        m_requestKey.forDraft(QJsonArray{name, JsonReader::toJson(amount), category, description,
-                                         date().toString(Qt::ISODate), m_receiptFile.value_or(QString())});
+        m_requestKey.forDraft(QStringList{name, amount.toString(), category, description,
+                                          date().toString(Qt::ISODate), m_receiptFile.value_or(QString())});
     co_await runSave([this, name, amount, category, description, key]() -> QCoro::Task<> {
         ShopController *controller = ShopController::to();
         const kit::Guard self(this);

@@ -20,7 +20,7 @@ QCoro::Task<bool> confirmIrreversible(QString title, QString text)
     auto *body = new QLabel(text);
     body->setObjectName(QStringLiteral("irreversibleText"));
     body->setWordWrap(true);
-    body->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
+    AppStyle::setText(body, TextSize::body, TextTone::inkMuted);
     card->addContent(body);
     QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("irreversibleCancel"));

@@ -5,7 +5,6 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
 #include "core/utils/units.h"
-#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -24,7 +23,6 @@
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -147,7 +145,7 @@ LossFormDialog::LossFormDialog(QWidget *parent) : MoneyFormDialog(QStringLiteral
     m_help = new QLabel;
     m_help->setObjectName(QStringLiteral("lossQuantityHelp"));
     m_help->setWordWrap(true);
-    m_help->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(m_help, TextSize::small, TextTone::inkFaint);
     content->addWidget(m_help);
 
     content->addWidget(caption(Texts::lossReason(l)));
@@ -204,9 +202,7 @@ QCoro::Task<> LossFormDialog::pickProduct()
     const QString language = interfaceLanguage();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("lossProductSheet"));
-    card->setStyleSheet(QStringLiteral("#lossProductSheet { background: %1; border-top-left-radius: 20px;"
-                                       " border-top-right-radius: 20px; }")
-                            .arg(AppTheme::white().name()));
+    AppStyle::setBox(card, BoxFill::white, 20, BoxBorder::none, BoxCorners::top);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
@@ -277,7 +273,7 @@ QCoro::Task<> LossFormDialog::save()
             reason = typed;
     }
     const QUuid key = m_requestKey.forDraft(
-        QJsonArray{m_product->id(), reason, date().toString(Qt::ISODate), JsonReader::toJson(quantity)});
+        QStringList{m_product->id(), reason, date().toString(Qt::ISODate), quantity.toString()});
     co_await runSave([product = *m_product, reason, day = QDateTime(date(), QTime(12, 0)), quantity, key] {
         return ShopController::to()->recordLoss(product.id(), reason, day, quantity, key);
     });

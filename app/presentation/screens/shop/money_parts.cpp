@@ -15,19 +15,6 @@
 
 namespace MoneyParts {
 
-QToolButton *iconButton(char16_t glyph, const QString &name, const QColor &colour)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIconSize(QSize(22, 22));
-    button->setIcon(MaterialIcon::icon(glyph, 22, colour, AppTheme::inkFaint()));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                         " QToolButton::menu-indicator { image: none; }"));
-    return button;
-}
-
 QFrame *banner(const QString &title, QLabel *value, const QColor &valueColour, const QString &name)
 {
     auto *frame = new QFrame;
@@ -38,7 +25,7 @@ QFrame *banner(const QString &title, QLabel *value, const QColor &valueColour, c
     row->setContentsMargins(14, 12, 14, 12);
     auto *heading = new QLabel(title);
     heading->setWordWrap(true);
-    heading->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::ink()));
+    AppStyle::setText(heading, TextSize::body, TextTone::ink);
     value->setStyleSheet(
         AppStyle::text(TextSize::heading, TextWeight::bold, valueColour));
     row->addWidget(heading, 1);

@@ -12,7 +12,6 @@ class QToolButton;
 // Small pieces the money screens share: header icon buttons, the total banner, coloured menu entries.
 namespace MoneyParts {
 
-QToolButton *iconButton(char16_t glyph, const QString &name, const QColor &colour);
 // A rounded grey banner: the title at the start edge, `value` (styled here) at the end edge.
 QFrame *banner(const QString &title, QLabel *value, const QColor &valueColour, const QString &name);
 // A menu entry in its own colour: a plain entry cannot take one.

@@ -14,6 +14,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/date_range_filter.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
@@ -41,9 +42,9 @@ MoneyRecordsScreen::MoneyRecordsScreen(const Kind &kind, QWidget *parent)
         QStringLiteral("#%1, #%1 QAbstractScrollArea, #%1 QAbstractScrollArea > QWidget { background: %2; }")
             .arg(kind.objectName, AppTheme::white().name()));
     m_archiveToggle =
-        MoneyParts::iconButton(kArchive, kind.namePrefix + QStringLiteral("ArchiveToggle"), AppTheme::ink());
+        new IconButton(kArchive, 22, AppTheme::ink(), kind.namePrefix + QStringLiteral("ArchiveToggle"));
     connect(m_archiveToggle, &QToolButton::clicked, this, [this] { setShowArchived(!m_archived); });
-    m_addButton = MoneyParts::iconButton(kAdd, kind.namePrefix + QStringLiteral("Add"), AppTheme::ink());
+    m_addButton = new IconButton(kAdd, 22, AppTheme::ink(), kind.namePrefix + QStringLiteral("Add"));
     connect(m_addButton, &QToolButton::clicked, this, [this] { m_kind.add(); });
     m_header = new BackHeader(kind.title, {new HelpMark(kind.helpKey, 20), m_archiveToggle, m_addButton});
 
@@ -173,7 +174,7 @@ QLabel *MoneyRecordsScreen::makeEmptyLabel(const QString &name)
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(label, TextSize::label, TextTone::inkFaint);
     return label;
 }
 

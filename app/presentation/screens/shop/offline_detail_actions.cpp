@@ -3,6 +3,7 @@
 
 #include "core/services/code_scanner.h"
 #include "core/utils/app_snackbar.h"
+#include "data/models/customer_code.h"
 #include "data/models/row_changes.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -128,11 +129,11 @@ QCoro::Task<> ShopOfflineDetailScreen::_convertToApp()
     if (!self || !scanned || scanned->isEmpty())
         co_return;
     const AppLocalizations &l = AppLocalizations::current();
-    if (!scanned->startsWith(QLatin1String("KVCUST:"))) {
+    const std::optional<QString> customerId = CustomerCode::customerIdFrom(*scanned);
+    if (!customerId) {
         AppSnackbar::error(Texts::notACustomerCode(l));
         co_return;
     }
-    const QString customerId = scanned->mid(scanned->lastIndexOf(QLatin1Char(':')) + 1).trimmed();
     const auto customer = _customer();
     const QString name = customer ? customer->name() : QString();
     const bool yes = co_await CustomerDialogs::confirm(
@@ -140,7 +141,7 @@ QCoro::Task<> ShopOfflineDetailScreen::_convertToApp()
     if (!self || !yes)
         co_return;
     try {
-        co_await m_controller->convertOfflineToApp(m_id, customerId);
+        co_await m_controller->convertOfflineToApp(m_id, *customerId);
     } catch (...) {
         if (self)
             AppSnackbar::error(friendlyError(std::current_exception()));

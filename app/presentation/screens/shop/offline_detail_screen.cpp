@@ -5,7 +5,6 @@
 #include "core/utils/bidi.h"
 #include "core/utils/debt_entry_label.h"
 #include "core/utils/fmt.h"
-#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -277,7 +276,6 @@ void ShopOfflineDetailScreen::refreshLedger()
     m_history->setCurrentIndex(m_loading ? 0 : 1);
     m_shown = _filteredLedger();
     m_list->setRowCount(int(m_shown.size()));
-    m_list->reload();
 }
 
 QWidget *ShopOfflineDetailScreen::buildLine(int row)
@@ -310,10 +308,10 @@ QCoro::Task<bool> ShopOfflineDetailScreen::_loadLedger()
     m_loading = true;
     refreshLedger();
     try {
-        const QList<QVariantMap> debts = co_await controller->getOfflineDebts(m_id);
+        const QList<OfflineDebtModel> debts = co_await controller->getOfflineDebts(m_id);
         if (!self || !controller)
             co_return false;
-        const QList<QVariantMap> logs = co_await controller->getOfflineLogs(m_id);
+        const QList<BookEventModel> logs = co_await controller->getOfflineLogs(m_id);
         if (!self || !controller)
             co_return false;
         const QList<OrderModel> orders = co_await controller->getOfflineCustomerOrders(m_id);
@@ -321,19 +319,15 @@ QCoro::Task<bool> ShopOfflineDetailScreen::_loadLedger()
             co_return false;
         const AppLocalizations &l = AppLocalizations::current();
         QList<OffLog> lines;
-        for (const QVariantMap &row : logs) {
-            const QString title =
-                CustomerLog::bookEventTitle(row.value(QStringLiteral("type")).toString(), l);
-            const std::optional<QDateTime> at = CustomerLog::rowTime(row);
-            if (!title.isEmpty() && at)
-                lines.append({*at, title, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        for (const BookEventModel &event : logs) {
+            const QString title = CustomerLog::bookEventTitle(event.type(), l);
+            if (!title.isEmpty() && event.createdAt())
+                lines.append(
+                    {*event.createdAt(), title, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
         }
-        for (const QVariantMap &row : debts) {
-            const QVariant note = row.value(QStringLiteral("description"));
-            const Decimal amount = JsonReader::decimalOf(row.value(QStringLiteral("amount")).toJsonValue());
-            const DebtEntryLabel label = debtEntryLabel(
-                note.isNull() ? std::nullopt : std::optional<QString>(note.toString()), amount);
-            lines.append({CustomerLog::rowTime(row).value_or(QDateTime()), label.label, label.note, amount,
+        for (const OfflineDebtModel &debt : debts) {
+            const DebtEntryLabel label = debtEntryLabel(debt.description(), debt.amount());
+            lines.append({debt.createdAt().value_or(QDateTime()), label.label, label.note, debt.amount(),
                           std::nullopt, std::nullopt});
         }
         int completed = 0;

@@ -1,5 +1,6 @@
 #include "presentation/screens/shop/offline_ledger_tile.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "presentation/screens/shop/customer_book_parts.h"
@@ -15,8 +16,7 @@ OfflineLedgerTile::OfflineLedgerTile(const OffLog &entry, QWidget *parent)
     : QFrame(parent), m_tappable(entry.order.has_value())
 {
     setObjectName(QStringLiteral("offlineLedgerTile"));
-    setStyleSheet(QStringLiteral("#offlineLedgerTile { background: %1; border-radius: 12px; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setBox(this, BoxFill::white, 12);
     if (m_tappable)
         setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);

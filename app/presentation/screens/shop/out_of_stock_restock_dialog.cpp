@@ -43,7 +43,7 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, co
     auto *card = new DialogCard(Texts::restock(l));
     auto *text = new QLabel(Texts::enterRestockQuantity(l));
     text->setWordWrap(true);
-    text->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
+    AppStyle::setText(text, TextSize::body, TextTone::inkMuted);
     card->addContent(text);
     KvTextField::Options options = DecimalField::options();
     options.maxLength = 1000;
@@ -53,7 +53,7 @@ OutOfStockRestockDialog::OutOfStockRestockDialog(const ProductModel &product, co
     card->addContent(m_quantity);
     if (m_needsDate) {
         auto *label = new QLabel(Texts::newBatchExpiry(profile));
-        label->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+        AppStyle::setText(label, TextSize::note, TextTone::inkMuted);
         card->addContent(label);
         m_dateButton = new QPushButton;
         m_dateButton->setObjectName(QStringLiteral("restockDate"));

@@ -38,7 +38,7 @@ QLabel *line(const QString &text, const QString &name)
 {
     auto *label = new QLabel(text);
     label->setObjectName(name);
-    label->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    AppStyle::setText(label, TextSize::small, TextTone::inkMuted);
     return label;
 }
 
@@ -50,9 +50,7 @@ OutOfStockScreen::OutOfStockScreen(QWidget *parent)
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("OutOfStockScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#OutOfStockScreen, #OutOfStockScreen QAbstractScrollArea,"
-                                 " #OutOfStockScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setPage(this, PageFill::white, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
     auto *header =
         new BackHeader(Texts::outOfStockProducts(l), {new HelpMark(QStringLiteral("shop_stock_out"), 20)});
@@ -67,7 +65,7 @@ OutOfStockScreen::OutOfStockScreen(QWidget *parent)
     empty->setObjectName(QStringLiteral("outOfStockEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setWordWrap(true);
-    empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(empty, TextSize::label, TextTone::inkFaint);
     m_list->setEmptyView(empty);
 
     auto *column = new QVBoxLayout(this);
@@ -128,8 +126,7 @@ QWidget *OutOfStockScreen::buildRow(int row)
     column->setSpacing(3);
     auto *name = new ClampedLabel(product.localName(m_profileLanguage), 1);
     name->setObjectName(QStringLiteral("outOfStockName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
     column->addWidget(name);
     column->addWidget(
         line(Texts::outOfStockSince(l) + QStringLiteral(": ") + Fmt::storedDay(product.outOfStockAt()),

@@ -53,7 +53,7 @@ QLabel *note(const QString &text, const QString &name = {})
     auto *label = new QLabel(text);
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(label, TextSize::small, TextTone::inkFaint);
     return label;
 }
 
@@ -191,8 +191,7 @@ void ShopAddProductScreen::buildPhotoAndName(QVBoxLayout *form, const AppLocaliz
 void ShopAddProductScreen::buildSaleMode(QVBoxLayout *form, const AppLocalizations &l)
 {
     auto *modeTitle = new QLabel(Texts::saleMode(l));
-    modeTitle->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(modeTitle, TextSize::body, TextWeight::medium, TextTone::ink);
     form->addWidget(modeTitle);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(10);
@@ -255,7 +254,7 @@ KvTextField::Options stockOptions = DecimalField::options(Texts::availableQuanti
     // Shown once a save found the stock moved since the form opened.
     m_stockNow = new QLabel;
     m_stockNow->setObjectName(QStringLiteral("productStockNow"));
-    m_stockNow->setStyleSheet(AppStyle::text(TextSize::small, TextWeight::medium, AppTheme::warning()));
+    AppStyle::setText(m_stockNow, TextSize::small, TextWeight::medium, TextTone::warning);
     form->addWidget(m_stockNow);
     form->addWidget(note(Texts::stockAlertHint(p)));
 }
@@ -263,8 +262,7 @@ KvTextField::Options stockOptions = DecimalField::options(Texts::availableQuanti
 void ShopAddProductScreen::buildExpiry(QVBoxLayout *form, const AppLocalizations &p)
 {
     auto *expiryLabel = new QLabel(Texts::expiryDateOptional(p));
-    expiryLabel->setStyleSheet(
-        AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(expiryLabel, TextSize::note, TextTone::inkMuted);
     form->addWidget(expiryLabel);
     auto *expiryRow = new QHBoxLayout;
     expiryRow->setSpacing(6);
@@ -420,8 +418,8 @@ void ShopAddProductScreen::redraw()
     m_cost->setLabel(byWeight ? Texts::costPerKilo(l) : Texts::productCost(l));
     const Decimal margin = typedDecimal(m_price) - typedDecimal(m_cost);
     m_margin->setText(Texts::profit(l) + QStringLiteral(": ") + Fmt::wholeMoney(margin));
-    m_margin->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium,
-                                           margin > Decimal() ? AppTheme::success() : AppTheme::error()));
+    AppStyle::setText(m_margin, TextSize::body, TextWeight::medium,
+                      margin > Decimal() ? TextTone::success : TextTone::error);
     m_stock->setLabel(byWeight ? Texts::stockKilos(l) : Texts::stock(l));
     m_lockedNote->setVisible(stockLocked());
     m_stockNow->setVisible(m_stockMoved && m_product);

@@ -11,6 +11,7 @@
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/date_range_picker.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
@@ -57,15 +58,14 @@ RankingScreen::RankingScreen(const QString &objectName, const QString &title, co
     periodRow->setContentsMargins(16, 4, 8, 0);
     m_period = new QLabel;
     m_period->setObjectName(QStringLiteral("rankingPeriod"));
-    m_period->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(m_period, TextSize::note, TextTone::inkMuted);
     periodRow->addWidget(m_period, 1);
-    m_reset = MoneyParts::iconButton(kClose, QStringLiteral("rankingReset"), AppTheme::inkFaint());
+    m_reset = new IconButton(kClose, 22, AppTheme::inkFaint(), QStringLiteral("rankingReset"));
     m_reset->setIconSize(QSize(18, 18));
     connect(m_reset, &QToolButton::clicked, this,
             [this] { kit::spawn(resetToThisMonth(), "ranking reset"); });
     periodRow->addWidget(m_reset);
-    m_calendar =
-        MoneyParts::iconButton(kCalendar, QStringLiteral("rankingCalendar"), AppTheme::accentStrong());
+    m_calendar = new IconButton(kCalendar, 22, AppTheme::accentStrong(), QStringLiteral("rankingCalendar"));
     connect(m_calendar, &QToolButton::clicked, this, [this] { kit::spawn(pickRange(), "ranking range"); });
     periodRow->addWidget(m_calendar);
 
@@ -98,7 +98,7 @@ RankingScreen::RankingScreen(const QString &objectName, const QString &title, co
     m_empty->setObjectName(QStringLiteral("rankingEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(m_empty, TextSize::label, TextTone::inkFaint);
     m_area->addWidget(m_empty);
     m_list = new kit::LazyList;
     m_list->setObjectName(QStringLiteral("rankingList"));
@@ -150,7 +150,6 @@ void RankingScreen::showPeriod()
 void RankingScreen::showList()
 {
     m_list->setRowCount(rowCount());
-    m_list->reload();
     m_area->setCurrentIndex(m_loading ? 0 : rowCount() == 0 ? 1 : 2);
 }
 
@@ -220,8 +219,7 @@ QWidget *RankingScreen::rowCard(int rank, QWidget *picture, const QString &name,
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("rankingRow"));
-    card->setStyleSheet(QStringLiteral("#rankingRow { background: %1; border-radius: 12px; }")
-                            .arg(AppTheme::surface().name()));
+    AppStyle::setBox(card, BoxFill::surface, 12);
     auto *line = new QHBoxLayout(card);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(10);
@@ -236,20 +234,18 @@ QWidget *RankingScreen::rowCard(int rank, QWidget *picture, const QString &name,
     texts->setSpacing(2);
     auto *title = new ClampedLabel(name, 1);
     title->setObjectName(QStringLiteral("rankingName"));
-    title->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::body, TextWeight::bold, TextTone::ink);
     texts->addWidget(title);
     auto *sub = new QLabel(detail);
     sub->setObjectName(QStringLiteral("rankingDetail"));
     // A line that starts with digits would otherwise sit at the left in Arabic.
     sub->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    sub->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(sub, TextSize::small, TextTone::inkFaint);
     texts->addWidget(sub);
     line->addLayout(texts, 1);
     auto *total = new QLabel(amount);
     total->setObjectName(QStringLiteral("rankingAmount"));
-    total->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(total, TextSize::body, TextWeight::bold, TextTone::ink);
     line->addWidget(total);
     return card;
 }

@@ -27,9 +27,7 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
     : QFrame(parent), m_proof(std::move(proof))
 {
     setObjectName(QStringLiteral("repaymentCard"));
-    setStyleSheet(QStringLiteral("#repaymentCard { background: %1; border-radius: %2px; }")
-                      .arg(AppTheme::white().name())
-                      .arg(AppTheme::cardRadius));
+    AppStyle::setBox(this, BoxFill::white, 16);
     const AppLocalizations &l = AppLocalizations::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -38,13 +36,11 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
     m_name = new QLabel(name);
     m_name->setObjectName(QStringLiteral("repaymentName"));
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_name, TextSize::label, TextWeight::bold, TextTone::ink);
     // The amount a confirmation deducts, to the cent.
     m_amount = new QLabel(Fmt::exactMoney(m_proof.amount()));
     m_amount->setObjectName(QStringLiteral("repaymentAmount"));
-    m_amount->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::heavy, AppTheme::accentText()));
+    AppStyle::setText(m_amount, TextSize::lead, TextWeight::heavy, TextTone::accentText);
     top->addWidget(m_name, 1);
     top->addWidget(m_amount);
     column->addLayout(top);
@@ -52,7 +48,7 @@ RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidg
         OrderDetailsSections::bankLine(m_proof.bank(), m_proof.bankPhone(), QStringLiteral(" — ")));
     m_bank->setObjectName(QStringLiteral("repaymentBank"));
     m_bank->setTextFormat(Qt::PlainText);
-    m_bank->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(m_bank, TextSize::note, TextTone::inkMuted);
     column->addWidget(m_bank);
     m_photo = new NetworkImage;
     m_photo->setObjectName(QStringLiteral("repaymentPhoto"));

@@ -49,13 +49,13 @@ ShopChatBubble::ShopChatBubble(const MessageModel &message, bool own, std::funct
         m_text = new QLabel(*message.content());
         m_text->setObjectName(QStringLiteral("bubbleText"));
         m_text->setWordWrap(true);
-        m_text->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
+        AppStyle::setText(m_text, TextSize::label, TextTone::ink);
         m_text->installEventFilter(this);
         content->addWidget(m_text);
     }
     auto *time = new QLabel(ShopMessagesScreen::clockTime(message.createdAt()));
     time->setObjectName(QStringLiteral("bubbleTime"));
-    time->setStyleSheet(AppStyle::text(TextSize::caption, AppTheme::inkFaint()));
+    AppStyle::setText(time, TextSize::caption, TextTone::inkFaint);
     content->addWidget(time, 0, Qt::AlignRight);
     m_card->installEventFilter(this);
 

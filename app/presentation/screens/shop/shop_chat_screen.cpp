@@ -13,6 +13,7 @@
 #include "presentation/screens/shop/shop_chat_report_dialog.h"
 #include "presentation/widgets/common/conversation_view.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -45,7 +46,7 @@ QWidget *makeReadOnlyNotice()
     text->setObjectName(QStringLiteral("chatReadOnlyText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(text, TextSize::note, TextTone::inkMuted);
     row->addWidget(text, 1);
     row->addStretch(1);
     return bar;
@@ -63,10 +64,9 @@ ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
     setStyleSheet(QStringLiteral("#ShopChatScreen, #chatMessages, #chatMessages > QWidget"
                                  " { background: %1; }")
                       .arg(AppTheme::white().name()));
-    const QVariantMap args = argument.toMap();
-    m_customerId = args.value(QStringLiteral("customer_id")).toString();
-    const QVariant name = args.value(QStringLiteral("customer_name"));
-    m_customerName = name.typeId() == QMetaType::QString ? name.toString() : QString();
+    const ShopChatArgs args = argument.value<ShopChatArgs>();
+    m_customerId = args.customerId;
+    m_customerName = args.customerName;
 
     m_flag = makeFlag();
     m_notice = makeReadOnlyNotice();
@@ -143,7 +143,7 @@ QToolButton *ShopChatScreen::makeFlag()
     flag->setIconSize(QSize(22, 22));
     flag->setCursor(Qt::PointingHandCursor);
     flag->setIcon(MaterialIcon::icon(kFlag, 22, AppTheme::error(), AppTheme::outline()));
-    flag->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    flag->setProperty("variant", QStringLiteral("icon"));
     connect(flag, &QToolButton::clicked, this, [this] { kit::spawn(m_parts->reportChat(), "chat report"); });
     return flag;
 }

@@ -18,11 +18,16 @@
 #include "presentation/widgets/common/date_range_picker.h"
 #include "presentation/widgets/common/email_verify_reminder.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/notification_bell.h"
 #include "presentation/widgets/common/progress_spinner.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
+#include "presentation/widgets/common/section_title.h"
+#include "presentation/widgets/common/tap_surface.h"
+#include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/after_first_frame.h"
 #include "kit/clock.h"
@@ -32,11 +37,8 @@
 #include "kit/router.h"
 #include "kit/spawn.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -76,91 +78,6 @@ QDateTime monthStart(const QDateTime &now)
 {
     const QDate today = now.toLocalTime().date();
     return QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0));
-}
-
-QLabel *sectionTitle(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(
-        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
-    return label;
-}
-
-// A section title with its help mark, made inside `parent`; `title` gets the label.
-QWidget *titleRow(const QString &text, const QString &helpTopic, QWidget *parent, QLabel **title = nullptr)
-{
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    QLabel *label = sectionTitle(text, row);
-    layout->addWidget(label);
-    layout->addWidget(new HelpMark(helpTopic, 20, row));
-    layout->addStretch(1);
-    if (title)
-        *title = label;
-    return row;
-}
-
-// A switch: a rounded track with a white knob, on the right (in reading order) when checked.
-class Switch : public QCheckBox
-{
-public:
-    using QCheckBox::QCheckBox;
-    QSize sizeHint() const override { return {48, 28}; }
-
-protected:
-    bool hitButton(const QPoint &point) const override { return rect().contains(point); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? AppTheme::success() : AppTheme::inkFaint());
-        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        const double knob = track.height() - 4;
-        const bool right = isChecked() != (layoutDirection() == Qt::RightToLeft);
-        const double x = right ? track.right() - 2 - knob : track.left() + 2;
-        painter.setBrush(AppTheme::white());
-        painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    }
-};
-
-class TapArea : public QWidget
-{
-public:
-    explicit TapArea(std::function<void()> onTap, QWidget *parent = nullptr)
-        : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
-QToolButton *iconButton(char16_t glyph, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(true);
-    button->setIcon(MaterialIcon::icon(glyph, 20, AppTheme::ink(), AppTheme::inkFaint()));
-    button->setIconSize(QSize(20, 20));
-    if (!text.isEmpty()) {
-        button->setText(text);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; %1 }")
-                              .arg(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink())));
-    return button;
 }
 
 } // namespace
@@ -258,10 +175,9 @@ QWidget *ShopDashboardScreen::buildAppBar()
     m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("dashboardTitle"));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setStyleSheet(
-        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_title, TextSize::heading, TextWeight::bold, TextTone::ink);
     barRow->addWidget(m_title, 1);
-    auto *avatarButton = new TapArea(opener(QStringLiteral("/shop/profile")), bar);
+    auto *avatarButton = new TapSurface(opener(QStringLiteral("/shop/profile")), bar);
     avatarButton->setObjectName(QStringLiteral("dashboardProfileButton"));
     auto *avatarRow = new QHBoxLayout(avatarButton);
     avatarRow->setContentsMargins(0, 0, 0, 0);
@@ -295,8 +211,7 @@ QWidget *ShopDashboardScreen::buildStatusCard()
     auto *statusCard = new QWidget(m_body);
     statusCard->setObjectName(QStringLiteral("statusCard"));
     statusCard->setAttribute(Qt::WA_StyledBackground);
-    statusCard->setStyleSheet(QStringLiteral("#statusCard { background: %1; border-radius: 16px; }")
-                                  .arg(AppTheme::fieldFill().name()));
+    AppStyle::setBox(statusCard, BoxFill::fieldFill, 16);
     auto *statusRow = new QHBoxLayout(statusCard);
     statusRow->setContentsMargins(12, 10, 12, 10);
     statusRow->setSpacing(10);
@@ -307,11 +222,12 @@ QWidget *ShopDashboardScreen::buildStatusCard()
     statusRow->addWidget(m_status);
     statusRow->addWidget(new HelpMark(QStringLiteral("shop_open_toggle"), 20, statusCard));
     statusRow->addStretch(1);
-    m_switch = new Switch(statusCard);
+    auto *toggle = new ToggleSwitch(ToggleSwitch::Look::status, statusCard);
+    // The knob moves at the click; the stored state puts it back if the change fails.
+    toggle->setMovesOnClick(true);
+    m_switch = toggle;
     m_switch->setObjectName(QStringLiteral("openSwitch"));
-    m_switch->setCursor(Qt::PointingHandCursor);
-    m_switch->setFixedSize(m_switch->sizeHint());
-    connect(m_switch, &QCheckBox::clicked, this, [this] {
+    connect(m_switch, &QAbstractButton::clicked, this, [this] {
         const kit::Guard self(this);
         kit::spawn(
             [](QPointer<ShopDashboardScreen> screen) -> QCoro::Task<> {
@@ -332,18 +248,18 @@ QWidget *ShopDashboardScreen::buildStatusCard()
 
 void ShopDashboardScreen::buildClientCards(const AppLocalizations &l)
 {
-    m_column->addWidget(
-        titleRow(Texts::customersOverview(l), QStringLiteral("shop_customers_cards"), m_body));
+    m_column->addWidget(new SectionTitle(Texts::customersOverview(l), QStringLiteral("shop_customers_cards"),
+                                         TextSize::subtitle, m_body));
     auto *grid = new CardGrid(m_body);
     m_clientCards = {
         grid->addCard(kGroup, Texts::customerCount(l), opener(QStringLiteral("/shop/clients"))),
         grid->addCard(kMoneyOff, Texts::indebtedCustomerCount(l), opener(QStringLiteral("/shop/debts"))),
-        grid->addCard(kCheckCircle, Texts::settledCustomerCount(l),
-                      opener(QStringLiteral("/shop/debts"),
-                             QVariantMap{{QStringLiteral("tab"), QStringLiteral("settled")}})),
-        grid->addCard(kHourglass, Texts::awaitingApproval(l),
-                      opener(QStringLiteral("/shop/debts"),
-                             QVariantMap{{QStringLiteral("tab"), QStringLiteral("pending")}})),
+        grid->addCard(
+            kCheckCircle, Texts::settledCustomerCount(l),
+            opener(QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Settled}))),
+        grid->addCard(
+            kHourglass, Texts::awaitingApproval(l),
+            opener(QStringLiteral("/shop/debts"), QVariant::fromValue(DebtsArgs{DebtsArgs::Tab::Pending}))),
     };
     m_column->addWidget(grid);
 }
@@ -354,19 +270,24 @@ QHBoxLayout *ShopDashboardScreen::buildPeriodHeader(const AppLocalizations &l)
     periodRow->setSpacing(4);
     auto *periodTexts = new QVBoxLayout;
     periodTexts->setSpacing(0);
-    periodTexts->addWidget(titleRow(QString(), QStringLiteral("shop_reports"), m_body, &m_periodTitle));
+    auto *periodTitle =
+        new SectionTitle(QString(), QStringLiteral("shop_reports"), TextSize::subtitle, m_body);
+    m_periodTitle = periodTitle->label();
+    periodTexts->addWidget(periodTitle);
     m_periodTitle->setObjectName(QStringLiteral("periodTitle"));
     m_periodSubtitle = new QLabel(m_body);
     m_periodSubtitle->setObjectName(QStringLiteral("periodSubtitle"));
-    m_periodSubtitle->setStyleSheet(
-        AppStyle::text(TextSize::note, AppTheme::inkFaint()));
+    AppStyle::setText(m_periodSubtitle, TextSize::note, TextTone::inkFaint);
     periodTexts->addWidget(m_periodSubtitle);
     periodRow->addLayout(periodTexts, 1);
-    m_clear = iconButton(kClose, QString(), m_body);
+    m_clear = new IconButton(kClose, 20, AppTheme::ink(), m_body);
     m_clear->setObjectName(QStringLiteral("periodClear"));
     connect(m_clear, &QToolButton::clicked, this, [this] { resetToThisMonth(); });
     periodRow->addWidget(m_clear);
-    m_pick = iconButton(kCalendar, Texts::fromWord(l), m_body);
+    m_pick = new IconButton(kCalendar, 20, AppTheme::ink(), m_body);
+    m_pick->setText(Texts::fromWord(l));
+    m_pick->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    AppStyle::setText(m_pick, TextSize::body, TextWeight::medium, TextTone::ink);
     m_pick->setObjectName(QStringLiteral("periodPick"));
     connect(m_pick, &QToolButton::clicked, this, [this] { kit::spawn(pickRange(), "dashboard period"); });
     periodRow->addWidget(m_pick);
@@ -447,8 +368,8 @@ void ShopDashboardScreen::showShop()
     m_periodTitle->setText(Texts::overviewOf(l) + u' ' + (shop ? shop->shopName() : QString()));
     const bool open = shop && shop->isOpen();
     m_status->setText(open ? Texts::open(l) : Texts::closed(l));
-    m_status->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold,
-                                           open ? AppTheme::success() : AppTheme::shopClosedInk()));
+    AppStyle::setText(m_status, TextSize::lead, TextWeight::bold,
+                      open ? TextTone::success : TextTone::shopClosedInk);
     m_switch->setChecked(open);
 }
 
@@ -601,8 +522,7 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(0);
     auto *title = new QLabel(Texts::expiringSoon(l));
-    title->setStyleSheet(
-        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     column->addWidget(title);
     column->addSpacing(10);
     if (products.isEmpty()) {
@@ -622,10 +542,10 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
         if (i > 0) {
             auto *divider = new QFrame;
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
+            divider->setProperty("variant", QStringLiteral("divider"));
             rowsColumn->addWidget(divider);
         }
-        auto *row = new TapArea([sheet] {
+        auto *row = new TapSurface([sheet] {
             kit::Overlay::close(sheet);
             kit::spawn(push(QStringLiteral("/shop/stock")), "stock from expiring");
         });
@@ -639,17 +559,15 @@ QCoro::Task<> ShopDashboardScreen::showExpiringSheet()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto *name = new QLabel(product.localName(l.localeName()));
-        name->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
+        AppStyle::setText(name, TextSize::label, TextTone::ink);
         texts->addWidget(name);
         const QDate expiry = product.expiryDate() ? product.expiryDate()->toLocalTime().date() : QDate();
         auto *subtitle = new QLabel(Texts::expiresOn(l) + u' ' + Fmt::day(expiry));
-        subtitle->setStyleSheet(
-            AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+        AppStyle::setText(subtitle, TextSize::small, TextTone::inkFaint);
         texts->addWidget(subtitle);
         rowLayout->addLayout(texts, 1);
         auto *stock = new QLabel(Fmt::compact(product.stock()));
-        stock->setStyleSheet(
-            AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+        AppStyle::setText(stock, TextSize::label, TextWeight::bold, TextTone::ink);
         rowLayout->addWidget(stock);
         rowsColumn->addWidget(row);
     }

@@ -18,7 +18,7 @@ class ChartsSection;
 class DashCard;
 class FinanceChartsSection;
 class PullToRefresh;
-class QCheckBox;
+class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
@@ -65,7 +65,7 @@ public:
     QString periodSubtitle() const;
     QToolButton *clearButton() const { return m_clear; }
     QToolButton *pickButton() const { return m_pick; }
-    QCheckBox *openSwitch() const { return m_switch; }
+    QAbstractButton *openSwitch() const { return m_switch; }
     QWidget *staffBanner() const { return m_staff; }
     QLabel *statusLabel() const { return m_status; }
     // Client cards, period cards and stock cards, in their table order.
@@ -120,7 +120,7 @@ private:
     UserAvatar *m_largeAvatar;
     QWidget *m_staff;
     QLabel *m_status;
-    QCheckBox *m_switch;
+    QAbstractButton *m_switch;
     QLabel *m_periodTitle;
     QLabel *m_periodSubtitle;
     QToolButton *m_clear;

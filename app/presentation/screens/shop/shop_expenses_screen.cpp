@@ -14,6 +14,7 @@
 #include "presentation/screens/shop/receipt_viewer.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
@@ -123,7 +124,6 @@ void ShopExpensesScreen::rebuild()
     m_empty->setText(m_archived ? Texts::noArchivedExpenses(l) : Texts::noExpenses(l));
     m_listStack->setCurrentIndex(items.isEmpty() && !m_pages.readingFirst() ? 1 : 0);
     m_list->setRowCount(int(items.size()));
-    m_list->reload();
 }
 
 QWidget *ShopExpensesScreen::buildCard(int row)
@@ -134,8 +134,7 @@ QWidget *ShopExpensesScreen::buildCard(int row)
     const AppLocalizations &l = AppLocalizations::current();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("expenseCard"));
-    card->setStyleSheet(QStringLiteral("#expenseCard { background: %1; border-radius: 12px; }")
-                            .arg(AppTheme::surface().name()));
+    AppStyle::setBox(card, BoxFill::surface, 12);
     auto *line = new QHBoxLayout(card);
     line->setContentsMargins(12, 10, 6, 10);
     line->setSpacing(8);
@@ -143,7 +142,7 @@ QWidget *ShopExpensesScreen::buildCard(int row)
     texts->setSpacing(2);
     auto *name = new ClampedLabel(expense.name(), 1);
     name->setObjectName(QStringLiteral("expenseCardName"));
-    name->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
     texts->addWidget(name);
     QString detail;
     if (!expense.category().value_or(QString()).isEmpty())
@@ -154,24 +153,24 @@ QWidget *ShopExpensesScreen::buildCard(int row)
         detail += QStringLiteral(" · ") + description;
     auto *sub = new ClampedLabel(detail, 2);
     sub->setObjectName(QStringLiteral("expenseCardDetail"));
-    sub->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    AppStyle::setText(sub, TextSize::small, TextTone::inkMuted);
     texts->addWidget(sub);
     line->addLayout(texts, 1);
     auto *amount = new QLabel(Fmt::wholeMoney(expense.amount()));
     amount->setObjectName(QStringLiteral("expenseCardAmount"));
-    amount->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::warning()));
+    AppStyle::setText(amount, TextSize::label, TextWeight::bold, TextTone::warning);
     line->addWidget(amount);
     const QString receipt = expense.receiptUrl().value_or(QString());
     if (!receipt.isEmpty()) {
         QToolButton *view =
-            MoneyParts::iconButton(kReceipt, QStringLiteral("expenseCardReceipt"), AppTheme::inkMuted());
+            new IconButton(kReceipt, 22, AppTheme::inkMuted(), QStringLiteral("expenseCardReceipt"));
         view->setToolTip(Texts::receipt(l));
         connect(view, &QToolButton::clicked, this,
                 [this, receipt] { kit::spawn(viewReceipt(receipt), "receipt"); });
         line->addWidget(view);
     }
     QToolButton *more =
-        MoneyParts::iconButton(kMoreVert, QStringLiteral("expenseCardMenu"), AppTheme::inkMuted());
+        new IconButton(kMoreVert, 22, AppTheme::inkMuted(), QStringLiteral("expenseCardMenu"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(more);
     menu->setObjectName(QStringLiteral("expenseCardMenuPopup"));

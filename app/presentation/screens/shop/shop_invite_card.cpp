@@ -70,8 +70,7 @@ ShopInviteCard::ShopInviteCard(std::function<void()> onCopy, std::function<void(
     : QFrame(parent), m_onCopy(std::move(onCopy))
 {
     setObjectName(QStringLiteral("inviteCard"));
-    setStyleSheet(QStringLiteral("QFrame#inviteCard { background: %1; border-radius: 16px; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setBox(this, BoxFill::surface, 16);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 12);
     column->setSpacing(10);
@@ -90,8 +89,7 @@ ShopInviteCard::ShopInviteCard(std::function<void()> onCopy, std::function<void(
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     m_label->setFont(font);
-    m_label->setStyleSheet(
-        AppStyle::text(TextSize::display, TextWeight::bold, AppTheme::success()));
+    AppStyle::setText(m_label, TextSize::display, TextWeight::bold, TextTone::success);
     m_label->installEventFilter(this);
     column->addWidget(m_label, 0, Qt::AlignHCenter);
 
@@ -107,7 +105,7 @@ ShopInviteCard::ShopInviteCard(std::function<void()> onCopy, std::function<void(
     m_print->setIconSize(QSize(26, 26));
     m_print->setCursor(Qt::PointingHandCursor);
     m_print->setIcon(MaterialIcon::icon(kPrint, 26, AppTheme::success(), AppTheme::outline()));
-    m_print->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_print->setProperty("variant", QStringLiteral("icon"));
     connect(m_print, &QToolButton::clicked, this, [onPrint = std::move(onPrint)] { onPrint(); });
     column->addWidget(m_print, 0, Qt::AlignHCenter);
 }

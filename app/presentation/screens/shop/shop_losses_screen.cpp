@@ -15,6 +15,7 @@
 #include "presentation/screens/shop/product_photo_box.h"
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/date_range_filter.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/pull_to_refresh.h"
 
@@ -227,7 +228,6 @@ void ShopLossesScreen::rebuild()
     m_lossesEmpty->setText(m_archived ? Texts::noArchivedLosses(l) : Texts::noLosses(l));
     m_lossesStack->setCurrentIndex(shown.isEmpty() && !m_lossPages.readingFirst() ? 1 : 0);
     m_lossesList->setRowCount(int(shown.size()));
-    m_lossesList->reload();
     rebuildExpired();
 }
 
@@ -246,7 +246,6 @@ void ShopLossesScreen::rebuildExpired()
     const int rows = int(m_pending.size() + m_expiryPages.rows().size());
     m_expiredStack->setCurrentIndex(rows == 0 && !m_expiryPages.readingFirst() ? 1 : 0);
     m_expiredList->setRowCount(rows);
-    m_expiredList->reload();
 }
 
 QWidget *ShopLossesScreen::lossRow(const LossModel &loss)
@@ -263,7 +262,7 @@ QWidget *ShopLossesScreen::lossRow(const LossModel &loss)
     texts->setSpacing(2);
     auto *name = new ClampedLabel(loss.productName(), 1);
     name->setObjectName(QStringLiteral("lossRowName"));
-    name->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
     texts->addWidget(name);
     texts->addWidget(small(trimNum(loss.quantity()) + QStringLiteral(" · ") +
                                LossFormDialog::reasonLabel(loss.reason()) + QStringLiteral(" · ") +
@@ -272,15 +271,15 @@ QWidget *ShopLossesScreen::lossRow(const LossModel &loss)
     line->addLayout(texts, 1);
     auto *value = new QLabel(QStringLiteral("-") + Fmt::wholeMoney(lossValue(loss)));
     value->setObjectName(QStringLiteral("lossRowValue"));
-    value->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::error()));
+    AppStyle::setText(value, TextSize::body, TextWeight::bold, TextTone::error);
     line->addWidget(value);
-    QToolButton *archive = MoneyParts::iconButton(loss.isArchived() ? kRestore : kArchive,
-                                                  QStringLiteral("lossRowArchive"), AppTheme::warning());
+    QToolButton *archive = new IconButton(loss.isArchived() ? kRestore : kArchive, 22, AppTheme::warning(),
+                                          QStringLiteral("lossRowArchive"));
     archive->setToolTip(loss.isArchived() ? Texts::restore(l) : Texts::archive(l));
     connect(archive, &QToolButton::clicked, this,
             [this, loss] { kit::spawn(archiveLoss(loss), "loss archive"); });
     line->addWidget(archive);
-    QToolButton *cancel = MoneyParts::iconButton(kDelete, QStringLiteral("lossRowUndo"), AppTheme::error());
+    QToolButton *cancel = new IconButton(kDelete, 22, AppTheme::error(), QStringLiteral("lossRowUndo"));
     cancel->setToolTip(Texts::cancelAndDelete(l));
     connect(cancel, &QToolButton::clicked, this, [this, loss] { kit::spawn(undoLoss(loss), "loss undo"); });
     line->addWidget(cancel);
@@ -292,8 +291,7 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
     const AppLocalizations &l = AppLocalizations::current();
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("pendingExpiredCard"));
-    card->setStyleSheet(QStringLiteral("#pendingExpiredCard { background: %1; border-radius: 12px; }")
-                            .arg(AppTheme::surface().name()));
+    AppStyle::setBox(card, BoxFill::surface, 12);
     auto *line = new QHBoxLayout(card);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(10);
@@ -304,7 +302,7 @@ QWidget *ShopLossesScreen::pendingExpiredCard(const ProductModel &product)
     texts->setSpacing(3);
     auto *name = new ClampedLabel(product.localName(interfaceLanguage()), 1);
     name->setObjectName(QStringLiteral("pendingName"));
-    name->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
     texts->addWidget(name);
     texts->addWidget(small(Texts::expiredOn(l) + QStringLiteral(": ") + Fmt::storedDay(product.expiryDate()),
                            AppTheme::error(), QStringLiteral("pendingExpiry")));

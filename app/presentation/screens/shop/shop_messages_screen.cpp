@@ -12,6 +12,7 @@
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/preview_line.h"
 #include "presentation/widgets/common/user_avatar.h"
+#include "routes/route_arguments.h"
 
 #include "kit/lazy_list.h"
 #include "kit/router.h"
@@ -26,16 +27,17 @@ namespace {
 
 constexpr char16_t kChatBubble = 0xE0CA;
 
-QCoro::Task<> openChat(QVariantMap arguments)
+QCoro::Task<> openChat(ShopChatArgs arguments)
 {
-    co_await kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"), arguments);
+    co_await kit::Router::instance().toNamed(QStringLiteral("/shop/messages/chat"),
+                                             QVariant::fromValue(arguments));
 }
 
 // A conversation's tile; a release inside it opens the chat.
 class ConversationTile : public QFrame
 {
 public:
-    explicit ConversationTile(QVariantMap arguments) : m_arguments(std::move(arguments))
+    explicit ConversationTile(ShopChatArgs arguments) : m_arguments(std::move(arguments))
     {
         setCursor(Qt::PointingHandCursor);
     }
@@ -48,7 +50,7 @@ protected:
     }
 
 private:
-    QVariantMap m_arguments;
+    ShopChatArgs m_arguments;
 };
 
 QWidget *emptyView(const QString &text)
@@ -63,7 +65,7 @@ QWidget *emptyView(const QString &text)
     column->addWidget(icon);
     auto *label = new QLabel(text);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::inkFaint()));
+    AppStyle::setText(label, TextSize::lead, TextTone::inkFaint);
     column->addWidget(label);
     column->addStretch(1);
     return view;
@@ -77,9 +79,7 @@ ShopMessagesScreen::ShopMessagesScreen(const QVariant &, QWidget *parent)
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopMessagesScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopMessagesScreen, #ShopMessagesScreen QAbstractScrollArea,"
-                                 " #ShopMessagesScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setPage(this, PageFill::white, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
     const QString title = Texts::messages(l);
     m_header = ShopBackButton::header(title, {new HelpMark(QStringLiteral("shop_messages"), 20)});
@@ -149,12 +149,9 @@ QWidget *ShopMessagesScreen::buildRow(int row)
         return new QWidget;
     const MessageModel &message = all.at(row);
     const QString name = titleOf(message);
-    auto *tile = new ConversationTile(
-        {{QStringLiteral("customer_id"), message.customerId()}, {QStringLiteral("customer_name"), name}});
+    auto *tile = new ConversationTile(ShopChatArgs{message.customerId(), name});
     tile->setObjectName(QStringLiteral("conversationTile"));
-    tile->setStyleSheet(QStringLiteral("QFrame#conversationTile { background: %1; border: 1px solid %2;"
-                                       " border-radius: 12px; }")
-                            .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(tile, BoxFill::white, 12, BoxBorder::outline);
     auto *rowLayout = new QHBoxLayout(tile);
     rowLayout->setContentsMargins(12, 12, 12, 12);
     rowLayout->setSpacing(12);
@@ -163,10 +160,10 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     texts->setSpacing(2);
     auto *title = new QLabel(name);
     title->setObjectName(QStringLiteral("conversationTitle"));
-    title->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::label, TextWeight::bold, TextTone::ink);
     auto *preview = new QLabel;
     preview->setObjectName(QStringLiteral("conversationPreview"));
-    preview->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(preview, TextSize::note, TextTone::inkMuted);
     preview->setMinimumWidth(1);
     const QString text = previewOf(message);
     preview->setProperty("fullText", text);
@@ -176,7 +173,7 @@ QWidget *ShopMessagesScreen::buildRow(int row)
     rowLayout->addLayout(texts, 1);
     auto *time = new QLabel(clockTime(message.createdAt()));
     time->setObjectName(QStringLiteral("conversationTime"));
-    time->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(time, TextSize::small, TextTone::inkFaint);
     rowLayout->addWidget(time, 0, Qt::AlignTop);
     return tile;
 }

@@ -5,7 +5,6 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
-#include "data/models/json_reader.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -29,7 +28,6 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -107,7 +105,7 @@ OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
     m_age = new QLabel;
     m_age->setObjectName(QStringLiteral("orderAge"));
     m_age->setAlignment(OrderCardParts::startAligned());
-    m_age->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(m_age, TextSize::small, TextTone::inkFaint);
     who->addWidget(m_age);
     top->addLayout(who, 1);
     column->addLayout(top);
@@ -279,7 +277,7 @@ QHBoxLayout *OrderCard::_pendingRow(const AppLocalizations &l)
     report->setIconSize(QSize(22, 22));
     report->setAutoRaise(true);
     report->setCursor(Qt::PointingHandCursor);
-    report->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    report->setProperty("variant", QStringLiteral("icon"));
     connect(report, &QToolButton::clicked, this, [this] { kit::spawn(_reportOrder(), "order report"); });
     row->addWidget(report);
     QPushButton *reject = actionButton(QStringLiteral("orderReject"), Texts::refuseOrder(l));
@@ -320,7 +318,7 @@ QPushButton *OrderCard::_returnButton()
     button->setProperty("variant", "text");
     button->setIcon(MaterialIcon::icon(kReturn, 18, AppTheme::error(), AppTheme::inkFaint()));
     button->setIconSize(QSize(18, 18));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::error().name()));
+    AppStyle::setTextTone(button, TextTone::error);
     connect(button, &QPushButton::clicked, this, [this] { kit::spawn(_returnDialog(), "order return"); });
     return button;
 }
@@ -421,17 +419,17 @@ QStringList OrderCard::reportReasonKeys(const OrderModel &order)
     return keys;
 }
 
-QJsonObject OrderCard::reportExtras(const OrderModel &order, bool arabic)
+ReportEvidence OrderCard::reportExtras(const OrderModel &order, bool arabic)
 {
-    QJsonObject extras{{QStringLiteral("order_total"), JsonReader::toJson(order.total())}};
+    ReportEvidence extras;
+    extras.orderTotal = order.total();
     const QString name = order.customerName().value_or(QString());
     if (!name.isEmpty())
-        extras.insert(QStringLiteral("customer_name"), name);
+        extras.customerName = name;
     // Sent to the backend: without isolates.
     const QString total = Bidi::strip(Fmt::wholeMoney(order.total()));
-    extras.insert(QStringLiteral("_summary"),
-                  Texts::pendingOrderSummary.pick(arabic).arg(
-                      total, name.isEmpty() ? Texts::summaryACustomer.pick(arabic) : name));
+    extras.summary = Texts::pendingOrderSummary.pick(arabic).arg(
+        total, name.isEmpty() ? Texts::summaryACustomer.pick(arabic) : name);
     return extras;
 }
 
@@ -447,7 +445,7 @@ QCoro::Task<> OrderCard::_reportOrder()
     const bool arabic = !l.isFrench();
     ReportSheet::Options options;
     options.orderId = order.id();
-    options.collectExtras = [order, arabic](QString) -> QCoro::Task<std::optional<QJsonObject>> {
+    options.collectExtras = [order, arabic](QString) -> QCoro::Task<std::optional<ReportEvidence>> {
         co_return reportExtras(order, arabic);
     };
     std::optional<QString> target;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/order_model.h"
+#include "data/models/report_evidence.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -56,7 +57,7 @@ public:
 
     // The report's reasons: "fake_payment_info" first when a pending "order" proof names it.
     static QStringList reportReasonKeys(const OrderModel &order);
-    static QJsonObject reportExtras(const OrderModel &order, bool arabic);
+    static ReportEvidence reportExtras(const OrderModel &order, bool arabic);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

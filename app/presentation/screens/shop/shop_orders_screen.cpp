@@ -129,7 +129,7 @@ BackHeader *ShopOrdersScreen::buildHeader(const AppLocalizations &l)
     m_scan->setIconSize(QSize(24, 24));
     m_scan->setCursor(Qt::PointingHandCursor);
     m_scan->setIcon(MaterialIcon::icon(kQrScanner, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    m_scan->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_scan->setProperty("variant", QStringLiteral("icon"));
     connect(m_scan, &QToolButton::clicked, this, [this] { kit::spawn(_scanForOrder(), "order scan"); });
     auto *actions = new QWidget;
     auto *actionRow = new QHBoxLayout(actions);
@@ -176,12 +176,11 @@ QWidget *ShopOrdersScreen::buildPeriodBox(const AppLocalizations &l)
     boxRow->setContentsMargins(14, 12, 14, 12);
     auto *caption = new QLabel(Texts::completedOrdersTotalPeriod(l));
     caption->setWordWrap(true);
-    caption->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(caption, TextSize::note, TextTone::inkMuted);
     boxRow->addWidget(caption, 1);
     m_total = new QLabel;
     m_total->setObjectName(QStringLiteral("ordersPeriodTotal"));
-    m_total->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_total, TextSize::lead, TextWeight::bold, TextTone::ink);
     boxRow->addWidget(m_total);
     auto *boxHolder = new QWidget;
     auto *holderRow = new QVBoxLayout(boxHolder);

@@ -40,7 +40,7 @@ QWidget *emptyView()
     auto *label = new QLabel(Texts::noPendingPayments(AppLocalizations::current()));
     label->setObjectName(QStringLiteral("paymentsEmptyText"));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(label, TextSize::label, TextTone::inkFaint);
     column->addWidget(label);
     column->addStretch(1);
     return view;
@@ -69,9 +69,7 @@ ShopPaymentsScreen::ShopPaymentsScreen(const QVariant &, QWidget *parent)
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopPaymentsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopPaymentsScreen, #ShopPaymentsScreen QAbstractScrollArea,"
-                                 " #ShopPaymentsScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::white().name()));
+    AppStyle::setPage(this, PageFill::white, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
     BackHeader *header =
         ShopBackButton::header(Texts::paymentHistory(l), {new HelpMark(QStringLiteral("shop_payments"), 20)});

@@ -94,7 +94,7 @@ ShopPosScreen::ShopPosScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ShopPosScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopPosScreen { background: %1; }").arg(AppTheme::surface().name()));
+    AppStyle::setBox(this, BoxFill::surface, 0);
     const AppLocalizations &l = AppLocalizations::current();
 
     m_header = ShopBackButton::header(Texts::myShop(l), {new HelpMark(QStringLiteral("shop_hub"), 20)});

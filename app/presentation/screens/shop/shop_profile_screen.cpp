@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
+#include "data/models/banks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -23,6 +24,8 @@
 #include "presentation/widgets/common/made_in_tag.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/photo_picker.h"
+#include "presentation/widgets/common/section_title.h"
+#include "presentation/widgets/common/tap_surface.h"
 #include "presentation/widgets/common/toggle_switch.h"
 #include "presentation/widgets/common/user_avatar.h"
 
@@ -37,7 +40,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -58,36 +60,11 @@ constexpr char16_t kDevices = 0xE1B1;
 constexpr char16_t kDelete = 0xE872;
 constexpr char16_t kLogout = 0xE9BA;
 
-// A row that reacts to a release inside it.
-class TapRow : public QFrame
-{
-public:
-    explicit TapRow(std::function<void()> onTap) : m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-    void tap()
-    {
-        if (m_onTap)
-            m_onTap();
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            tap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 QFrame *divider()
 {
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::outline().name()));
+    line->setProperty("variant", QStringLiteral("divider"));
     return line;
 }
 
@@ -98,26 +75,11 @@ QLabel *iconLabel(char16_t glyph, int size, const QColor &color)
     return label;
 }
 
-QWidget *sectionTitle(const QString &title, const QString &helpTopic)
-{
-    auto *box = new QWidget;
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    auto *label = new QLabel(title);
-    label->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
-    line->addWidget(label);
-    line->addWidget(new HelpMark(helpTopic, 20));
-    line->addStretch(1);
-    return box;
-}
-
 QLabel *note(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
-    label->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(label, TextSize::note, TextTone::inkMuted);
     return label;
 }
 
@@ -131,7 +93,7 @@ QWidget *infoTile(const QString &label, QLabel **value)
     auto *caption = new QLabel(label);
     caption->setFixedWidth(120);
     caption->setWordWrap(true);
-    caption->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    AppStyle::setText(caption, TextSize::small, TextTone::inkMuted);
     line->addWidget(caption, 0, Qt::AlignTop);
     *value = new QLabel;
     (*value)->setObjectName(QStringLiteral("infoValue"));
@@ -139,25 +101,12 @@ QWidget *infoTile(const QString &label, QLabel **value)
     // Latin names and numbers keep to the reading side in Arabic too.
     const bool rtl = kit::Locale::instance().direction() == Qt::RightToLeft;
     (*value)->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
-    (*value)->setStyleSheet(AppStyle::text(TextSize::lead, AppTheme::ink()));
+    AppStyle::setText(*value, TextSize::lead, TextTone::ink);
     line->addWidget(*value, 1);
     return tile;
 }
 
-QString capitalised(const QString &key)
-{
-    return key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1);
-}
-
 } // namespace
-
-const QStringList &ShopProfileScreen::bankKeys()
-{
-    static const QStringList keys{QStringLiteral("sedad"), QStringLiteral("bankily"),
-                                  QStringLiteral("masrafi"), QStringLiteral("bimbank"),
-                                  QStringLiteral("click")};
-    return keys;
-}
 
 ShopProfileScreen::ShopProfileScreen(const QVariant &, QWidget *parent)
     : QWidget(parent), m_auth(kit::Registry::instance().find<AuthController>()), m_shop(ShopController::to())
@@ -293,7 +242,8 @@ QWidget *ShopProfileScreen::buildInvite()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(divider());
-    column->addWidget(sectionTitle(Texts::inviteCode(), QStringLiteral("shop_invite_code")));
+    column->addWidget(
+        new SectionTitle(Texts::inviteCode(), QStringLiteral("shop_invite_code"), TextSize::lead));
     column->addWidget(note(Texts::inviteCodeExplanation()));
     const kit::Guard self(this);
     m_invite = new ShopInviteCard(
@@ -320,16 +270,17 @@ QWidget *ShopProfileScreen::buildBanks()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(divider());
-    column->addWidget(sectionTitle(Texts::bankAccountNumbers(), QStringLiteral("shop_bank_numbers")));
+    column->addWidget(
+        new SectionTitle(Texts::bankAccountNumbers(), QStringLiteral("shop_bank_numbers"), TextSize::lead));
     column->addWidget(note(Texts::enterBankNumbersHint()));
-    for (const QString &key : bankKeys()) {
+    for (const Bank &bank : Banks::all()) {
         KvTextFieldOptions options;
         options.hint = Texts::transferSourceNumber();
         options.keyboardType = KvKeyboardType::phone;
         options.textDirection = Qt::LeftToRight;
-        auto *field = new KvTextField(capitalised(key), options);
-        field->setObjectName(QStringLiteral("bank_") + key);
-        m_bankFields.insert(key, field);
+        auto *field = new KvTextField(bank.label, options);
+        field->setObjectName(QStringLiteral("bank_") + bank.key);
+        m_bankFields.insert(bank.key, field);
         column->addWidget(field);
     }
     m_saveBanks =
@@ -343,7 +294,7 @@ QWidget *ShopProfileScreen::buildBanks()
 QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QString &title, QWidget *trailing,
                                 std::function<void()> onTap, const QString &helpTopic, QWidget *subtitle)
 {
-    auto *tile = new TapRow(std::move(onTap));
+    auto *tile = new TapSurface(std::move(onTap));
     tile->setObjectName(name);
     auto *line = new QHBoxLayout(tile);
     line->setContentsMargins(4, 10, 4, 10);
@@ -354,7 +305,7 @@ QWidget *ShopProfileScreen::row(const QString &name, char16_t icon, const QStrin
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     auto *label = new QLabel(title);
-    label->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::label, TextTone::ink);
     titleLine->addWidget(label);
     if (!helpTopic.isEmpty())
         titleLine->addWidget(new HelpMark(helpTopic, 18));
@@ -391,7 +342,7 @@ QWidget *ShopProfileScreen::buildSettings()
     auto *language = new QLabel(kit::Locale::instance().language() == QLatin1String("fr") ? Texts::french()
                                                                                           : Texts::arabic());
     language->setObjectName(QStringLiteral("languageName"));
-    language->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::inkMuted().name()));
+    AppStyle::setTextTone(language, TextTone::inkMuted);
     column->addWidget(row(QStringLiteral("languageRow"), kLanguage, Texts::language(), language,
                           run(&ShopProfileScreen::_changeLanguageDialog, "profile language")));
     column->addWidget(
@@ -502,8 +453,7 @@ void ShopProfileScreen::refreshUser()
     }
     const bool staffPin = user && user->hasStaffPin();
     m_staffStatus->setText(staffPin ? Texts::staffCodeOn() : Texts::staffCodeOff());
-    m_staffStatus->setStyleSheet(
-        AppStyle::text(TextSize::note, staffPin ? AppTheme::success() : AppTheme::inkFaint()));
+    AppStyle::setText(m_staffStatus, TextSize::note, staffPin ? TextTone::success : TextTone::inkFaint);
     m_emailSwitch->setChecked(!user || user->emailNotifications());
 }
 
@@ -521,7 +471,7 @@ void ShopProfileScreen::refreshShop()
 void ShopProfileScreen::seedBanks()
 {
     const QMap<QString, QString> numbers = m_shop ? m_shop->bankNumbers() : QMap<QString, QString>();
-    for (const QString &key : bankKeys())
+    for (const QString &key : Banks::keys())
         m_bankFields.value(key)->setText(numbers.value(key));
 }
 

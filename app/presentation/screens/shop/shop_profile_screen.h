@@ -31,8 +31,6 @@ class ShopProfileScreen : public QWidget
 public:
     explicit ShopProfileScreen(const QVariant &argument = {}, QWidget *parent = nullptr);
 
-    static const QStringList &bankKeys();
-
     bool isEditing() const { return m_editing; }
     bool isStaff() const { return m_staff; }
     // What the photo picker hands over: kept until a save has stored it.

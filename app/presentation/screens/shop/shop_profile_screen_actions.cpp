@@ -4,6 +4,7 @@
 #include "presentation/screens/shop/shop_profile_screen.h"
 
 #include "core/utils/app_snackbar.h"
+#include "data/models/banks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -15,6 +16,7 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/owner_pin_dialog.h"
 #include "presentation/widgets/common/photo_picker.h"
+#include "routes/route_arguments.h"
 
 #include "kit/guard.h"
 #include "kit/router.h"
@@ -70,7 +72,7 @@ QCoro::Task<> ShopProfileScreen::_saveBanks()
     m_savingBanks = true;
     m_saveBanks->setLoading(true);
     QMap<QString, QString> accounts;
-    for (const QString &key : bankKeys())
+    for (const QString &key : Banks::keys())
         accounts.insert(key, m_bankFields.value(key)->text().trimmed());
     const std::optional<Failure> error = co_await m_auth->setBankAccounts(accounts, *pin);
     if (!self)
@@ -150,8 +152,7 @@ QCoro::Task<> ShopProfileScreen::_changeEmail()
     if (!pin)
         co_return;
     co_await kit::Router::instance().toNamed(
-        QStringLiteral("/auth/email"), QVariantMap{{QStringLiteral("purpose"), QStringLiteral("change")},
-                                                   {QStringLiteral("ownerPin"), *pin}});
+        QStringLiteral("/auth/email"), QVariant::fromValue(EmailVerifyArgs{QStringLiteral("change"), *pin}));
 }
 
 QCoro::Task<> ShopProfileScreen::_logout()

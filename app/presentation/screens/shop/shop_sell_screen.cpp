@@ -8,6 +8,7 @@
 #include "core/utils/fmt.h"
 #include "core/utils/people_search.h"
 #include "core/utils/units.h"
+#include "data/models/customer_code.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -15,8 +16,10 @@
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
+#include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/decimal_field.h"
 #include "presentation/widgets/common/help_mark.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
@@ -73,19 +76,6 @@ void clearBox(QWidget *box)
     clearLayout(box->layout());
 }
 
-QToolButton *iconButton(char16_t glyph, const QColor &color, const QString &name)
-{
-    auto *button = new QToolButton;
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setFixedSize(36, 36);
-    button->setIconSize(QSize(22, 22));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(MaterialIcon::icon(glyph, 22, color, AppTheme::inkFaint()));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    return button;
-}
-
 // An outlined button with the icon above a small centred label.
 QPushButton *tallButton(char16_t glyph, const QString &label, const QString &name)
 {
@@ -109,7 +99,7 @@ QPushButton *tallButton(char16_t glyph, const QString &label, const QString &nam
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    text->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::ink()));
+    AppStyle::setText(text, TextSize::small, TextTone::ink);
     column->addWidget(icon);
     column->addWidget(text);
     return button;
@@ -135,8 +125,7 @@ QPushButton *wideOutlined(const QString &label, char16_t glyph, const QString &n
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *text = new QLabel(label);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    text->setStyleSheet(
-        AppStyle::text(TextSize::note, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(text, TextSize::note, TextWeight::medium, TextTone::ink);
     row->addStretch(1);
     row->addWidget(icon);
     row->addWidget(text);
@@ -170,8 +159,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent)
     column->setSpacing(12);
 
     auto *heading = new QLabel(Texts::myCustomers(l));
-    heading->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(heading, TextSize::lead, TextWeight::bold, TextTone::ink);
     column->addWidget(heading);
 
     m_buyerBox = new QWidget;
@@ -232,8 +220,7 @@ QWidget *ShopSellScreen::buildPaymentBox(const AppLocalizations &l)
     m_banText = new QLabel(Texts::productNotForCredit(l));
     m_banText->setObjectName(QStringLiteral("posBanText"));
     m_banText->setWordWrap(true);
-    m_banText->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::error()));
+    AppStyle::setText(m_banText, TextSize::body, TextWeight::medium, TextTone::error);
     payment->addWidget(m_banText);
     payment->addWidget(buildPaymentChips(l));
     KvTextField::Options cashOptions = DecimalField::options();
@@ -253,7 +240,7 @@ QWidget *ShopSellScreen::buildPaymentBox(const AppLocalizations &l)
     m_warning = new QLabel;
     m_warning->setObjectName(QStringLiteral("posCreditWarning"));
     m_warning->setWordWrap(true);
-    m_warning->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::error()));
+    AppStyle::setText(m_warning, TextSize::note, TextTone::error);
     payment->addWidget(m_warning);
     return m_paymentBox;
 }
@@ -264,24 +251,13 @@ QWidget *ShopSellScreen::buildPaymentChips(const AppLocalizations &l)
     auto *chipRow = new QHBoxLayout(m_chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(6);
-    const QList<std::pair<QString, QString>> chips{{QStringLiteral("cash"), Texts::payCash(l)},
-                                                   {QStringLiteral("debt"), Texts::buyOnCredit(l)},
-                                                   {QStringLiteral("part"), Texts::cashPlusCredit(l)}};
+    const QList<std::pair<SalePayment, QString>> chips{{SalePayment::Cash, Texts::payCash(l)},
+                                                       {SalePayment::Debt, Texts::buyOnCredit(l)},
+                                                       {SalePayment::Part, Texts::cashPlusCredit(l)}};
     for (const auto &[kind, label] : chips) {
-        auto *chip = new QPushButton(label);
-        chip->setObjectName(QStringLiteral("posChip_") + kind);
-        chip->setProperty("kind", kind);
-        chip->setCheckable(true);
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-                " %7 padding: 6px 8px; min-height: 0; }"
-                "QPushButton:checked { background: %5; border-color: %6; font-weight: 700; }")
-                .arg(AppTheme::white().name(), AppTheme::ink().name(), AppTheme::outline().name())
-                .arg(AppTheme::chipRadius)
-                .arg(AppTheme::accent().name(), AppTheme::accentStrong().name(),
-                     AppStyle::font(TextSize::small)));
+        QPushButton *chip = ChipRow::optionChip(label, ChipRow::OptionSize::compact);
+        chip->setObjectName(QStringLiteral("posChip_") + salePaymentName(kind));
+        chip->setProperty("kind", salePaymentName(kind));
         connect(chip, &QPushButton::clicked, this, [this, kind] { _setMode(kind); });
         chipRow->addWidget(chip, 1);
         m_chipButtons.append(chip);
@@ -307,18 +283,16 @@ QFrame *ShopSellScreen::buildTotalPanel(const AppLocalizations &l)
 {
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("posPanel"));
-    panel->setStyleSheet(QStringLiteral("#posPanel { background: %1; border-top: 1px solid %2; }")
-                             .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(panel, BoxFill::white, 0, BoxBorder::outlineTop);
     auto *panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(16, 10, 16, 12);
     panelColumn->setSpacing(8);
     auto *totalRow = new QHBoxLayout;
     auto *totalCaption = new QLabel(Texts::totalSum(l));
-    totalCaption->setStyleSheet(AppStyle::font(TextSize::lead, TextWeight::medium));
+    AppStyle::setTextSize(totalCaption, TextSize::lead, TextWeight::medium);
     m_totalLabel = new QLabel;
     m_totalLabel->setObjectName(QStringLiteral("posTotal"));
-    m_totalLabel->setStyleSheet(
-        AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_totalLabel, TextSize::heading, TextWeight::bold, TextTone::ink);
     totalRow->addWidget(totalCaption);
     totalRow->addStretch(1);
     totalRow->addWidget(m_totalLabel);
@@ -397,15 +371,15 @@ QCoro::Task<> ShopSellScreen::_scanAppCustomer()
     const std::optional<QString> text = co_await CodeScanner::instance().scan();
     if (!text || text->isEmpty())
         co_return;
-    const qsizetype colon = text->lastIndexOf(QLatin1Char(':'));
-    const QString customerId = colon >= 0 ? text->mid(colon + 1) : *text;
+    const std::optional<QString> customerId = CustomerCode::customerIdFrom(*text);
     if (!self || !m_ctrl)
         co_return;
     // Held, or read alone while the clients are on their way; a code that names no client of the
-    // shop (or nothing readable) is refused.
+    // shop (or a text that is no customer code) is refused.
     std::optional<ShopCustomerModel> client;
     try {
-        client = co_await m_ctrl->findClient(customerId);
+        if (customerId)
+            client = co_await m_ctrl->findClient(*customerId);
     } catch (...) {
     }
     if (!self)
@@ -461,7 +435,7 @@ void ShopSellScreen::_clearCustomer()
     redraw();
 }
 
-void ShopSellScreen::_setMode(const QString &mode)
+void ShopSellScreen::_setMode(SalePayment mode)
 {
     m_sale->setMode(mode);
     drawPayment();
@@ -512,9 +486,7 @@ void ShopSellScreen::drawBuyer()
     }
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("posBuyerCard"));
-    card->setStyleSheet(QStringLiteral("#posBuyerCard { background: %1; border-radius: %2px; }")
-                            .arg(AppTheme::surface().name())
-                            .arg(AppTheme::fieldRadius));
+    AppStyle::setBox(card, BoxFill::surface, 12);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 8, 6, 8);
     row->setSpacing(10);
@@ -523,9 +495,9 @@ void ShopSellScreen::drawBuyer()
     icon->setPixmap(MaterialIcon::pixmap(glyph, 24, AppTheme::success()));
     auto *name = new QLabel(buyerName());
     name->setObjectName(QStringLiteral("posBuyerName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::label, TextWeight::medium, AppTheme::ink()));
-    auto *close = iconButton(kClose, AppTheme::inkMuted(), QStringLiteral("posClearBuyer"));
+    AppStyle::setText(name, TextSize::label, TextWeight::medium, TextTone::ink);
+    auto *close = new IconButton(kClose, 22, AppTheme::inkMuted(), QStringLiteral("posClearBuyer"));
+    close->setFixedSize(36, 36);
     connect(close, &QToolButton::clicked, this, [this] { _clearCustomer(); });
     row->addWidget(icon);
     row->addWidget(name, 1);
@@ -581,28 +553,30 @@ QWidget *ShopSellScreen::lineTile(const PosLine &line)
     texts->setSpacing(2);
     auto *name = new QLabel(line.product.localName(l.localeName()));
     name->setObjectName(QStringLiteral("posLineName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextWeight::medium, TextTone::ink);
     auto *detail = new QLabel(Bidi::compose(QStringLiteral("%1 · %2 × %3 = %4"),
                                             {unitTypeLabel(line.unitType, l), Fmt::exactMoney(line.unitPrice),
                                              Bidi::isolate(qty), Fmt::exactMoney(line.total())}));
     detail->setObjectName(QStringLiteral("posLineDetail"));
     detail->setWordWrap(true);
-    detail->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    AppStyle::setText(detail, TextSize::small, TextTone::inkMuted);
     texts->addWidget(name);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
 
-    auto *minus = iconButton(kRemove, AppTheme::ink(), QStringLiteral("posLineMinus"));
+    auto *minus = new IconButton(kRemove, 22, AppTheme::ink(), QStringLiteral("posLineMinus"));
+    minus->setFixedSize(36, 36);
     connect(minus, &QToolButton::clicked, this, [this, line] { _minus(line); });
     auto *quantity = new QLabel(qty);
     quantity->setObjectName(QStringLiteral("posLineQty"));
     quantity->setAlignment(Qt::AlignCenter);
     quantity->setMinimumWidth(36);
-    quantity->setStyleSheet(AppStyle::font(TextSize::body, TextWeight::bold));
-    auto *plus = iconButton(kAdd, AppTheme::ink(), QStringLiteral("posLinePlus"));
+    AppStyle::setTextSize(quantity, TextSize::body, TextWeight::bold);
+    auto *plus = new IconButton(kAdd, 22, AppTheme::ink(), QStringLiteral("posLinePlus"));
+    plus->setFixedSize(36, 36);
     connect(plus, &QToolButton::clicked, this, [this, line] { _plus(line); });
-    auto *remove = iconButton(kDelete, AppTheme::error(), QStringLiteral("posLineDelete"));
+    auto *remove = new IconButton(kDelete, 22, AppTheme::error(), QStringLiteral("posLineDelete"));
+    remove->setFixedSize(36, 36);
     remove->setToolTip(Texts::deleteAction(l));
     connect(remove, &QToolButton::clicked, this, [this, line] { _remove(line); });
     row->addWidget(minus);

@@ -57,7 +57,7 @@ public:
     void _chooseClient(const ShopCustomerModel &client);
     void _chooseOffline(const OfflineCustomerModel &customer);
     void _clearCustomer();
-    void _setMode(const QString &mode);
+    void _setMode(SalePayment mode);
 
     // The sheets' lists, for the screen and for tests.
     QList<OfflineCustomerModel> _offlineMatches(const QString &query) const;
@@ -73,7 +73,7 @@ public:
     bool anonymous() const { return m_sale->anonymous(); }
     const std::optional<OfflineCustomerModel> &offlineCustomer() const { return m_sale->offlineCustomer(); }
     const std::optional<ShopCustomerModel> &client() const { return m_sale->client(); }
-    const QString &mode() const { return m_sale->mode(); }
+    SalePayment mode() const { return m_sale->mode(); }
     const QList<PosLine> &lines() const { return m_sale->lines(); }
     bool saving() const { return m_saving; }
     KvTextField *cashField() const { return m_cashAmount; }

@@ -45,24 +45,24 @@ QString overLimitReason(Decimal remaining, Decimal debt)
         .arg(Fmt::exactMoney(remaining), Fmt::exactMoney(debt));
 }
 
-const QString kCash = QStringLiteral("cash");
-
 } // namespace
 
 std::optional<QString> ShopSellScreen::_creditBlockText() const
 {
-    const PosSale &sale = *m_sale;
-    if (sale.anonymous() || (!sale.client() && !sale.offlineCustomer()) || sale.mode() == kCash)
-        return std::nullopt;
-    const PosSale::Credit c = sale.credit(kit::Clock::current().now());
-    if (!c.bookOpen)
+    const QDateTime now = kit::Clock::current().now();
+    switch (m_sale->creditWarning(now)) {
+    case PosSale::CreditBlock::NoBook:
         return noBookText();
-    if (c.expired)
+    case PosSale::CreditBlock::Expired:
         return expiredText();
-    const Decimal debt = sale.debtPart();
-    if (debt > Decimal() && debt > c.remaining)
+    case PosSale::CreditBlock::OverLimit:
         return Texts::creditLimitExceededDetail(AppLocalizations::current())
-            .arg(Fmt::exactMoney(c.remaining), Fmt::exactMoney(debt));
+            .arg(Fmt::exactMoney(m_sale->credit(now).remaining), Fmt::exactMoney(m_sale->debtPart()));
+    case PosSale::CreditBlock::None:
+    case PosSale::CreditBlock::DebtBanned:
+    case PosSale::CreditBlock::NoPartLeft:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -83,8 +83,8 @@ void ShopSellScreen::drawPayment()
     m_banText->setVisible(banned);
     m_chips->setVisible(!banned);
     for (QPushButton *chip : std::as_const(m_chipButtons))
-        chip->setChecked(chip->property("kind").toString() == sale.mode());
-    m_cashAmount->setVisible(!banned && sale.mode() == QLatin1String("part"));
+        chip->setChecked(chip->property("kind").toString() == salePaymentName(sale.mode()));
+    m_cashAmount->setVisible(!banned && sale.mode() == SalePayment::Part);
     const std::optional<QString> warning = banned ? std::nullopt : _creditBlockText();
     m_warning->setVisible(warning.has_value());
     m_warning->setText(warning.value_or(QString()));
@@ -112,45 +112,40 @@ QCoro::Task<bool> ShopSellScreen::_confirmCash(QString reason)
 QCoro::Task<std::optional<std::pair<SalePayment, Decimal>>> ShopSellScreen::decidePayment()
 {
     const kit::Guard self(this);
-    if (m_sale->mode() != kCash && m_sale->hasDebtBanned()) {
-        const bool accepted = co_await _confirmCash(banText());
-        if (!self || !accepted)
-            co_return std::nullopt;
-        _setMode(kCash);
-    }
-    if (m_sale->mode() != kCash) {
-        const PosSale::Credit c = m_sale->credit(kit::Clock::current().now());
-        const std::optional<QString> reason = !c.bookOpen ? std::optional(noBookText())
-                                              : c.expired ? std::optional(expiredText())
-                                                          : std::nullopt;
-        if (reason) {
-            const bool accepted = co_await _confirmCash(*reason);
-            if (!self || !accepted)
-                co_return std::nullopt;
-            _setMode(kCash);
-        }
-    }
-    if (m_sale->mode() == kCash)
-        co_return std::pair(SalePayment::Cash, Decimal());
-    // In part mode none is left when the cash is not above 0 and below the total.
-    const Decimal debt = m_sale->debtPart();
-    if (m_sale->mode() == QLatin1String("part")) {
-        // An unreadable amount says so under the field, and is refused below as no amount.
-        m_cashAmount->validate();
-        if (!(debt > Decimal())) {
+    // A block the shop accepts turns the sale to cash, which nothing blocks: one question at most.
+    for (;;) {
+        const PosSale::PaymentCheck check = m_sale->checkPayment(kit::Clock::current().now());
+        std::optional<QString> reason;
+        switch (check.block) {
+        case PosSale::CreditBlock::None:
+            if (check.payment == SalePayment::Part)
+                m_cashAmount->validate();
+            co_return std::pair(check.payment, check.debt);
+        case PosSale::CreditBlock::NoPartLeft:
+            // An unreadable amount says so under the field, and is refused here as no amount.
+            m_cashAmount->validate();
             AppSnackbar::error(Texts::partialAmountBelowTotal(AppLocalizations::current()));
             co_return std::nullopt;
+        case PosSale::CreditBlock::DebtBanned:
+            reason = banText();
+            break;
+        case PosSale::CreditBlock::NoBook:
+            reason = noBookText();
+            break;
+        case PosSale::CreditBlock::Expired:
+            reason = expiredText();
+            break;
+        case PosSale::CreditBlock::OverLimit:
+            if (check.payment == SalePayment::Part)
+                m_cashAmount->validate();
+            reason = overLimitReason(check.remaining, check.debt);
+            break;
         }
-    }
-    const Decimal remaining = m_sale->credit(kit::Clock::current().now()).remaining;
-    if (debt > remaining) {
-        const bool accepted = co_await _confirmCash(overLimitReason(remaining, debt));
+        const bool accepted = co_await _confirmCash(*reason);
         if (!self || !accepted)
             co_return std::nullopt;
-        _setMode(kCash);
-        co_return std::pair(SalePayment::Cash, Decimal());
+        _setMode(SalePayment::Cash);
     }
-    co_return std::pair(m_sale->payment(), debt);
 }
 
 QCoro::Task<> ShopSellScreen::_save()

@@ -142,8 +142,7 @@ QWidget *ShopSellScreen::sheet(const QString &title, const QString &hint, QWidge
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
     auto *heading = new QLabel(title);
-    heading->setStyleSheet(
-        AppStyle::text(TextSize::subtitle, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(heading, TextSize::subtitle, TextWeight::bold, TextTone::ink);
     column->addWidget(heading);
     auto *search = new QLineEdit;
     search->setObjectName(QStringLiteral("posSheetSearch"));

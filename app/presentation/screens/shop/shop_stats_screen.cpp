@@ -56,8 +56,7 @@ QDateTime startOf(const QDate &day)
 QLabel *sectionTitle(const QString &text)
 {
     auto *label = new QLabel(text);
-    label->setStyleSheet(
-        AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::lead, TextWeight::bold, TextTone::ink);
     return label;
 }
 

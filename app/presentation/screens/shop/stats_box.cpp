@@ -32,8 +32,7 @@ StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, co
 {
     setObjectName(QStringLiteral("statsBox"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#statsBox { background: %1; border-radius: 14px; }")
-                      .arg(AppTheme::fieldFill().name()));
+    AppStyle::setBox(this, BoxFill::fieldFill, 14);
     setFixedHeight(122);
     m_badge = new QLabel;
     m_badge->setFixedSize(kBadge, kBadge);
@@ -58,7 +57,7 @@ StatsBox::StatsBox(char16_t icon, const QString &label, const QColor &accent, co
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_label = new ClampedLabel(label, 2);
     m_label->setObjectName(QStringLiteral("statsLabel"));
-    m_label->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    AppStyle::setText(m_label, TextSize::small, TextTone::inkMuted);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 8);
     column->setSpacing(2);

@@ -10,6 +10,7 @@
 #include "presentation/widgets/common/clamped_label.h"
 #include "presentation/widgets/common/column_menu.h"
 #include "presentation/widgets/common/expiry_badge.h"
+#include "presentation/widgets/common/icon_button.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 
@@ -53,8 +54,7 @@ StockProductTile::StockProductTile(const ProductModel &product, const QString &n
 {
     const AppLocalizations &l = AppLocalizations::current();
     setObjectName(QStringLiteral("stockTile"));
-    setStyleSheet(QStringLiteral("#stockTile { background: %1; border-radius: 12px; border: 1px solid %2; }")
-                      .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(this, BoxFill::white, 12, BoxBorder::outline);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 6, 10);
     row->setSpacing(10);
@@ -105,8 +105,7 @@ QHBoxLayout *StockProductTile::buildNameRow(const ProductModel &product, const Q
     first->setSpacing(6);
     auto *name = new ClampedLabel(product.localName(nameLanguage), 1);
     name->setObjectName(QStringLiteral("tileName"));
-    name->setStyleSheet(
-        AppStyle::text(TextSize::body, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextWeight::bold, TextTone::ink);
     name->setMinimumWidth(40);
     first->addWidget(name, 1);
     const bool discounted = product.discountActive() && product.discountValue() > 0;
@@ -133,8 +132,7 @@ QHBoxLayout *StockProductTile::buildPriceRow(const ProductModel &product, const 
     price->setObjectName(QStringLiteral("tilePrice"));
     if (discounted) {
         price->setText(Fmt::wholeMoney(product.effectivePrice()));
-        price->setStyleSheet(
-            AppStyle::text(TextSize::note, TextWeight::bold, AppTheme::success()));
+        AppStyle::setText(price, TextSize::note, TextWeight::bold, TextTone::success);
         priceRow->addWidget(price);
         auto *old = new QLabel(Fmt::whole(product.price()));
         old->setObjectName(QStringLiteral("tileOldPrice"));
@@ -143,11 +141,11 @@ QHBoxLayout *StockProductTile::buildPriceRow(const ProductModel &product, const 
         priceRow->addWidget(old);
     } else {
         price->setText(Fmt::wholeMoney(product.price()));
-        price->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::ink()));
+        AppStyle::setText(price, TextSize::note, TextTone::ink);
         priceRow->addWidget(price);
     }
     auto *unit = new QLabel(QStringLiteral("  — ") + unitTypeLabel(product.unitType(), l));
-    unit->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkMuted()));
+    AppStyle::setText(unit, TextSize::small, TextTone::inkMuted);
     priceRow->addWidget(unit);
     priceRow->addStretch(1);
     return priceRow;
@@ -179,15 +177,8 @@ QHBoxLayout *StockProductTile::buildStockRow(const ProductModel &product, const 
 // The menu to edit or delete the product.
 QToolButton *StockProductTile::buildMenu(const AppLocalizations &l)
 {
-    m_menu = new QToolButton;
-    m_menu->setObjectName(QStringLiteral("tileMenu"));
-    m_menu->setAutoRaise(true);
+    m_menu = new IconButton(kMoreVert, 20, AppTheme::inkMuted(), QStringLiteral("tileMenu"));
     m_menu->setFixedSize(32, 32);
-    m_menu->setIconSize(QSize(20, 20));
-    m_menu->setCursor(Qt::PointingHandCursor);
-    m_menu->setIcon(MaterialIcon::icon(kMoreVert, 20, AppTheme::inkMuted(), AppTheme::inkFaint()));
-    m_menu->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; } "
-                                         "QToolButton::menu-indicator { image: none; }"));
     m_menu->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(m_menu);
     menu->setObjectName(QStringLiteral("tileMenuPopup"));

@@ -57,9 +57,7 @@ ShopStockScreen::ShopStockScreen(QWidget *parent)
     m_controller->reloadFailed();
     setObjectName(QStringLiteral("ShopStockScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ShopStockScreen, #ShopStockScreen QAbstractScrollArea,"
-                                 " #ShopStockScreen QAbstractScrollArea > QWidget { background: %1; }")
-                      .arg(AppTheme::surface().name()));
+    AppStyle::setPage(this, PageFill::surface, PageParts::lists);
     const AppLocalizations &l = AppLocalizations::current();
 
     m_header = buildHeader(l);
@@ -114,7 +112,7 @@ BackHeader *ShopStockScreen::buildHeader(const AppLocalizations &l)
     m_outButton->setIconSize(QSize(24, 24));
     m_outButton->setCursor(Qt::PointingHandCursor);
     m_outButton->setIcon(MaterialIcon::icon(kRemoveShoppingCart, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    m_outButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_outButton->setProperty("variant", QStringLiteral("icon"));
     connect(m_outButton, &QToolButton::clicked, this,
             [this] { kit::spawn(openOutOfStock(), "out of stock"); });
     m_badge = new QLabel(m_outButton);
@@ -153,7 +151,7 @@ QWidget *ShopStockScreen::buildListPage(const AppLocalizations &l)
     m_empty = new QLabel(Texts::noProducts(l));
     m_empty->setObjectName(QStringLiteral("stockEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::inkFaint()));
+    AppStyle::setText(m_empty, TextSize::label, TextTone::inkFaint);
     m_list->setEmptyView(m_empty);
     QPointer<ShopController> controller = m_controller;
     m_refresh = new PullToRefresh(m_list, [controller]() -> QCoro::Task<> {
@@ -241,7 +239,7 @@ QCoro::Task<> ShopStockScreen::confirmDelete(ProductModel product)
     auto *card = new DialogCard(Texts::deleteProduct(l));
     auto *question = new QLabel(Texts::deleteProductConfirm(l));
     question->setWordWrap(true);
-    question->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::inkMuted()));
+    AppStyle::setText(question, TextSize::body, TextTone::inkMuted);
     card->addContent(question);
     QPushButton *cancel = card->addTextAction(Texts::cancel(l));
     cancel->setObjectName(QStringLiteral("deleteCancel"));

@@ -49,7 +49,7 @@ void BarChartCard::buildTitleRow(const QString &title)
 {
     m_title = new QLabel(title);
     m_title->setObjectName(QStringLiteral("barChartTitle"));
-    m_title->setStyleSheet(AppStyle::text(TextSize::label, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(m_title, TextSize::label, TextWeight::bold, TextTone::ink);
     m_titleRow = new QHBoxLayout;
     m_titleRow->setContentsMargins(0, 0, 0, 0);
     m_titleRow->setSpacing(8);
@@ -79,7 +79,7 @@ void BarChartCard::buildBody()
     auto *dash = new QLabel(QStringLiteral("—"));
     dash->setObjectName(QStringLiteral("barChartDash"));
     dash->setAlignment(Qt::AlignCenter);
-    dash->setStyleSheet(AppStyle::text(TextSize::heading, AppTheme::inkFaint()));
+    AppStyle::setText(dash, TextSize::heading, TextTone::inkFaint);
     m_body = new QStackedWidget;
     m_body->setFixedHeight(m_style.height);
     m_body->addWidget(m_view);

@@ -1,5 +1,6 @@
 #include "presentation/widgets/common/chat_composer.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -35,7 +36,7 @@ QToolButton *composerButton(const QString &name)
     button->setIconSize(QSize(kComposerIconSize, kComposerIconSize));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    button->setProperty("variant", QStringLiteral("icon"));
     return button;
 }
 
@@ -44,8 +45,7 @@ QToolButton *composerButton(const QString &name)
 ChatComposer::ChatComposer(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("chatInputBar"));
-    setStyleSheet(QStringLiteral("QFrame#chatInputBar { background: %1; border-top: 1px solid %2; }")
-                      .arg(AppTheme::white().name(), AppTheme::outline().name()));
+    AppStyle::setBox(this, BoxFill::white, 0, BoxBorder::outlineTop);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     KvTextField::Options options;

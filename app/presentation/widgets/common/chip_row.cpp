@@ -70,6 +70,17 @@ void ChipRow::addSeparator()
     m_layout->insertWidget(m_layout->count() - 1, line, 0, Qt::AlignVCenter);
 }
 
+QPushButton *ChipRow::optionChip(const QString &text, OptionSize size)
+{
+    auto *chip = new QPushButton(text);
+    chip->setProperty("variant", QStringLiteral("option"));
+    if (size == OptionSize::compact)
+        chip->setProperty("optionSize", QStringLiteral("compact"));
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    return chip;
+}
+
 void ChipRow::setSelected(QPushButton *chip, bool selected)
 {
     if (isSelected(chip) == selected)

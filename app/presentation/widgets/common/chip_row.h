@@ -17,6 +17,11 @@ public:
     QPushButton *addChip(const QString &text);
     void addSeparator();
 
+    // A checkable chip its owner lays out, outside a row: white with an outline, the accent and a
+    // bold label when checked. Its look is the application style sheet's "variant" "option".
+    enum class OptionSize { regular, compact };
+    static QPushButton *optionChip(const QString &text, OptionSize size = OptionSize::regular);
+
     static void setSelected(QPushButton *chip, bool selected);
     static bool isSelected(const QPushButton *chip);
 

@@ -44,8 +44,7 @@ ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId,
     m_panel->setObjectName(u"blockNotice"_s);
     m_panel->setAttribute(Qt::WA_StyledBackground);
     const QColor red = AppTheme::error();
-    m_panel->setStyleSheet(u"QFrame#blockNotice { background: %1; border-top: 1px solid %2; }"_s.arg(
-        AppTheme::surface().name(), AppTheme::outline().name()));
+    AppStyle::setBox(m_panel, BoxFill::surface, 0, BoxBorder::outlineTop);
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(6);
@@ -58,7 +57,7 @@ ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId,
     m_notice->setObjectName(u"blockNoticeText"_s);
     m_notice->setWordWrap(true);
     m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(m_notice, TextSize::body, TextWeight::medium, TextTone::ink);
     column->addWidget(m_notice);
     m_remaining = new QLabel(m_panel);
     m_remaining->setObjectName(u"blockRemaining"_s);

@@ -10,7 +10,6 @@
 #include "kit/spawn.h"
 #include "kit/tween.h"
 
-#include <QJsonObject>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -113,20 +112,6 @@ int ConversationView::imageCount() const
     return int(std::count_if(messages().begin(), messages().end(), carriesImage));
 }
 
-QJsonArray ConversationView::snapshotRows() const
-{
-    QJsonArray rows;
-    for (const MessageModel &message : messages()) {
-        const bool byShop = message.senderId() == m_options.shopId;
-        rows.append(QJsonObject{
-            {QStringLiteral("date"), message.createdAt().toString(Qt::ISODateWithMs)},
-            {QStringLiteral("sender"), byShop ? QStringLiteral("shop") : QStringLiteral("customer")},
-            {QStringLiteral("content"), message.content() ? QJsonValue(*message.content()) : QJsonValue()},
-            {QStringLiteral("has_image"), carriesImage(message)}});
-    }
-    return rows;
-}
-
 void ConversationView::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
@@ -149,7 +134,6 @@ void ConversationView::onFeedChanged(ConversationFeed::Change change, int row)
         break;
     }
     m_list->setRowCount(int(messages().size()));
-    m_list->reload();
     if (change != ConversationFeed::Change::Removed)
         scrollToBottom();
 }

@@ -3,7 +3,6 @@
 #include "data/models/message_model.h"
 #include "presentation/controllers/common/conversation_feed.h"
 
-#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -51,8 +50,6 @@ public:
     bool isMine(const MessageModel &message) const { return message.senderId() == m_options.mineId; }
     // Messages carrying an image.
     int imageCount() const;
-    // The rows a report carries: the conversation as the list holds it now.
-    QJsonArray snapshotRows() const;
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }

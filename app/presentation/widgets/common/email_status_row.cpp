@@ -7,6 +7,7 @@
 #include "l10n/texts_shared.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/ui_locale.h"
 
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVariantMap>
 
 using namespace Qt::StringLiterals;
 
@@ -66,11 +66,11 @@ EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget
     verified->setContentsMargins(0, 0, 0, 0);
     verified->setSpacing(2);
     m_caption = new QLabel(m_verified);
-    m_caption->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(m_caption, TextSize::small, TextTone::inkFaint);
     verified->addWidget(m_caption);
     m_address = new QLabel(m_verified);
     m_address->setObjectName(u"emailAddress"_s);
-    m_address->setStyleSheet(AppStyle::text(TextSize::label, AppTheme::ink()));
+    AppStyle::setText(m_address, TextSize::label, TextTone::ink);
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // At the start edge; the address itself reads left to right in both languages.
     m_address->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -81,7 +81,7 @@ EmailStatusRow::EmailStatusRow(const UserModel &user, QWidget *parent) : QWidget
     markIcon->setPixmap(MaterialIcon::pixmap(kVerifiedIcon, 14, AppTheme::success()));
     markRow->addWidget(markIcon);
     m_verifiedMark = new QLabel(m_verified);
-    m_verifiedMark->setStyleSheet(AppStyle::text(TextSize::small, TextWeight::medium, AppTheme::success()));
+    AppStyle::setText(m_verifiedMark, TextSize::small, TextWeight::medium, TextTone::success);
     markRow->addWidget(m_verifiedMark);
     markRow->addStretch(1);
     verified->addLayout(markRow);
@@ -133,7 +133,8 @@ void EmailStatusRow::refresh()
 void EmailStatusRow::openEmailScreen()
 {
     const QString purpose = m_user.needsEmailVerification() ? u"verify"_s : u"change"_s;
-    AuthNavigation::push(AuthNavigation::emailRoute, QVariantMap{{u"purpose"_s, purpose}});
+    AuthNavigation::push(AuthNavigation::emailRoute,
+                         QVariant::fromValue(EmailVerifyArgs{purpose, std::nullopt}));
 }
 
 void EmailStatusRow::changeEvent(QEvent *event)

@@ -7,6 +7,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/auth/auth_navigation.h"
 #include "presentation/widgets/common/material_icon.h"
+#include "routes/route_arguments.h"
 
 #include "kit/registry.h"
 
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantMap>
 
 using namespace Qt::StringLiterals;
 
@@ -63,7 +63,7 @@ EmailVerifyReminder::EmailVerifyReminder(QWidget *parent)
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setIcon(MaterialIcon::icon(kCloseIcon, 16, AppTheme::inkFaint(), AppTheme::inkFaint()));
     m_close->setIconSize(QSize(16, 16));
-    m_close->setStyleSheet(u"QToolButton { border: none; background: transparent; }"_s);
+    m_close->setProperty("variant", QStringLiteral("icon"));
     connect(m_close, &QToolButton::clicked, this, [this] {
         closedFlag = true;
         rebuild();
@@ -115,8 +115,8 @@ void EmailVerifyReminder::rebuild()
 
 void EmailVerifyReminder::openEmailScreen()
 {
-    AuthNavigation::push(AuthNavigation::emailRoute,
-                         QVariantMap{{u"purpose"_s, m_add ? u"change"_s : u"verify"_s}});
+    AuthNavigation::push(AuthNavigation::emailRoute, QVariant::fromValue(EmailVerifyArgs{
+                                                         m_add ? u"change"_s : u"verify"_s, std::nullopt}));
 }
 
 void EmailVerifyReminder::changeEvent(QEvent *event)

@@ -8,7 +8,6 @@
 #include "kit/overlay.h"
 
 #include <QCheckBox>
-#include <QJsonArray>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -29,15 +28,15 @@ protected:
 
 } // namespace
 
-QCoro::Task<std::optional<QJsonObject>> pickFakeProducts(QList<ProductModel> products, QString language)
+QCoro::Task<std::optional<ReportEvidence>> pickFakeProducts(QList<ProductModel> products, QString language)
 {
     auto *sheet = new FakeProductsSheet(std::move(products), std::move(language));
     kit::SheetOptions options;
     options.maxHeightRatio = 0.7;
     const QVariant answer = co_await kit::Overlay::instance().bottomSheet(sheet, options);
-    if (answer.metaType() != QMetaType::fromType<QJsonObject>())
+    if (answer.metaType() != QMetaType::fromType<ReportEvidence>())
         co_return std::nullopt;
-    co_return answer.value<QJsonObject>();
+    co_return answer.value<ReportEvidence>();
 }
 
 FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString language, QWidget *parent)
@@ -46,14 +45,13 @@ FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString langu
 {
     setObjectName(u"fakeProductsSheet"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"QWidget#fakeProductsSheet { background: %1; border-top-left-radius: 20px;"
-                  " border-top-right-radius: 20px; }"_s.arg(AppTheme::white().name()));
+    AppStyle::setBox(this, BoxFill::white, 20, BoxBorder::none, BoxCorners::top);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 18, 16, 16);
     layout->setSpacing(0);
     auto *title = new QLabel(Texts::chooseFakeProducts.pick(m_arabic), this);
     title->setWordWrap(true);
-    title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::lead, TextWeight::bold, TextTone::ink);
     layout->addWidget(title);
     layout->addSpacing(10);
 
@@ -84,7 +82,7 @@ FakeProductsSheet::FakeProductsSheet(QList<ProductModel> products, QString langu
     m_confirm = new AppButton(
         QString(),
         [this] {
-            if (const std::optional<QJsonObject> result = evidence())
+            if (const std::optional<ReportEvidence> result = evidence())
                 kit::Overlay::close(this, QVariant::fromValue(*result));
         },
         this);
@@ -109,7 +107,7 @@ void FakeProductsSheet::refresh()
     m_confirm->setEnabled(!m_selected.isEmpty());
 }
 
-std::optional<QJsonObject> FakeProductsSheet::evidence() const
+std::optional<ReportEvidence> FakeProductsSheet::evidence() const
 {
     if (m_selected.isEmpty())
         return std::nullopt;
@@ -119,6 +117,8 @@ std::optional<QJsonObject> FakeProductsSheet::evidence() const
             names.append(product.localName(m_language));
     }
     const QString lead = Texts::reportedProductsLead.pick(m_arabic);
-    return QJsonObject{{u"product_ids"_s, QJsonArray::fromStringList(m_selected)},
-                       {u"_summary"_s, lead + names.join(Texts::summaryListSeparator.pick(m_arabic))}};
+    ReportEvidence evidence;
+    evidence.summary = lead + names.join(Texts::summaryListSeparator.pick(m_arabic));
+    evidence.productIds = m_selected;
+    return evidence;
 }

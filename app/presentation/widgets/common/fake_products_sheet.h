@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/models/product_model.h"
+#include "data/models/report_evidence.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,9 +15,9 @@ class AppButton;
 class QCheckBox;
 
 // Evidence for a fake-products report: the user ticks which of the shop's products are fake.
-// Answers {"product_ids": ids in tick order, "_summary": the names in list order}, or none when
-// the sheet is closed without confirming.
-QCoro::Task<std::optional<QJsonObject>> pickFakeProducts(QList<ProductModel> products, QString language);
+// Answers the ids in tick order with a summary naming them in list order, or none when the sheet
+// is closed without confirming.
+QCoro::Task<std::optional<ReportEvidence>> pickFakeProducts(QList<ProductModel> products, QString language);
 
 // The sheet behind pickFakeProducts.
 class FakeProductsSheet : public QWidget
@@ -30,7 +30,7 @@ public:
     QList<QCheckBox *> rows() const { return m_rows; }
     AppButton *confirmButton() const { return m_confirm; }
     // The evidence of the current selection (none when nothing is ticked).
-    std::optional<QJsonObject> evidence() const;
+    std::optional<ReportEvidence> evidence() const;
 
 private:
     void toggled(int index, bool on);

@@ -31,8 +31,8 @@ constexpr int kVisibleLines = 4;
 
 } // namespace
 
-FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *parent)
-    : QWidget(parent), m_userId(std::move(userId)), m_userType(std::move(userType))
+FeedbackSection::FeedbackSection(QString userId, UserRole userType, QWidget *parent)
+    : QWidget(parent), m_userId(std::move(userId)), m_userType(userType)
 {
     setObjectName(QStringLiteral("feedbackSection"));
     auto *layout = new QVBoxLayout(this);
@@ -41,7 +41,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
 
     auto *title = new QLabel(Texts::reportOrSuggestion(), this);
     title->setObjectName(QStringLiteral("feedbackTitle"));
-    title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::lead, TextWeight::medium, TextTone::ink);
     layout->addWidget(title);
     layout->addSpacing(12);
 
@@ -69,7 +69,7 @@ FeedbackSection::FeedbackSection(QString userId, QString userType, QWidget *pare
     form->addWidget(m_message);
     m_counter = new QLabel(m_form);
     m_counter->setObjectName(QStringLiteral("feedbackCounter"));
-    m_counter->setStyleSheet(AppStyle::text(TextSize::small, AppTheme::inkFaint()));
+    AppStyle::setText(m_counter, TextSize::small, TextTone::inkFaint);
     form->addWidget(m_counter, 0, Qt::AlignTrailing);
     form->addSpacing(10);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/models/user_role.h"
+
 #include <QCoroTask>
 #include <QImage>
 #include <QWidget>
@@ -19,7 +21,7 @@ class FeedbackSection : public QWidget
 {
     Q_OBJECT
 public:
-    FeedbackSection(QString userId, QString userType, QWidget *parent = nullptr);
+    FeedbackSection(QString userId, UserRole userType, QWidget *parent = nullptr);
 
     int count() const { return m_count; }
     bool isLoading() const { return m_loading; }
@@ -45,7 +47,7 @@ private:
     void refresh();
 
     QString m_userId;
-    QString m_userType;
+    UserRole m_userType;
     std::optional<QString> m_image;
     bool m_loading = true;
     bool m_sending = false;

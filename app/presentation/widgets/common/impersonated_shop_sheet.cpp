@@ -26,15 +26,15 @@ constexpr char16_t kRadioOff = 0xE836;
 
 } // namespace
 
-QCoro::Task<std::optional<QJsonObject>> pickImpersonatedShop(QList<ShopChoice> shops)
+QCoro::Task<std::optional<ReportEvidence>> pickImpersonatedShop(QList<ShopChoice> shops)
 {
     auto *sheet = new ImpersonatedShopSheet(std::move(shops));
     kit::SheetOptions options;
     options.maxHeightRatio = 0.7;
     const QVariant answer = co_await kit::Overlay::instance().bottomSheet(sheet, options);
-    if (answer.metaType() != QMetaType::fromType<QJsonObject>())
+    if (answer.metaType() != QMetaType::fromType<ReportEvidence>())
         co_return std::nullopt;
-    co_return answer.value<QJsonObject>();
+    co_return answer.value<ReportEvidence>();
 }
 
 ImpersonatedShopSheet::ImpersonatedShopSheet(QList<ShopChoice> shops, QWidget *parent)
@@ -61,12 +61,12 @@ void ImpersonatedShopSheet::buildHeader(QVBoxLayout *layout)
 {
     auto *title = new QLabel(Texts::whichShopIsImpersonated.pick(m_arabic), this);
     title->setWordWrap(true);
-    title->setStyleSheet(AppStyle::text(TextSize::lead, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::lead, TextWeight::bold, TextTone::ink);
     layout->addWidget(title);
     layout->addSpacing(6);
     auto *hint = new QLabel(Texts::impersonatedShopHint.pick(m_arabic), this);
     hint->setWordWrap(true);
-    hint->setStyleSheet(AppStyle::text(TextSize::note, AppTheme::inkMuted()));
+    AppStyle::setText(hint, TextSize::note, TextTone::inkMuted);
     layout->addWidget(hint);
     layout->addSpacing(10);
 }
@@ -109,7 +109,7 @@ QPushButton *ImpersonatedShopSheet::buildShopRow(int index, QWidget *list)
     line->addWidget(mark);
     auto *name = new QLabel(row->fontMetrics().elidedText(m_shops.at(index).name, Qt::ElideRight, 380), row);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    name->setStyleSheet(AppStyle::text(TextSize::body, AppTheme::ink()));
+    AppStyle::setText(name, TextSize::body, TextTone::ink);
     line->addWidget(name, 1);
     connect(row, &QPushButton::clicked, this, [this, index] { choose(index); });
     return row;
@@ -136,7 +136,7 @@ void ImpersonatedShopSheet::buildConfirm(QVBoxLayout *layout)
     m_confirm = new AppButton(
         Texts::confirm.pick(m_arabic),
         [this] {
-            if (const std::optional<QJsonObject> result = evidence())
+            if (const std::optional<ReportEvidence> result = evidence())
                 kit::Overlay::close(this, QVariant::fromValue(*result));
         },
         this);
@@ -167,21 +167,26 @@ void ImpersonatedShopSheet::refresh()
     }
 }
 
-std::optional<QJsonObject> ImpersonatedShopSheet::evidence() const
+std::optional<ReportEvidence> ImpersonatedShopSheet::evidence() const
 {
     if (m_chosen) {
         for (const ShopChoice &shop : m_shops) {
             if (shop.id != *m_chosen)
                 continue;
             const QString lead = Texts::impersonatedShopLead.pick(m_arabic);
-            return QJsonObject{{u"impersonated_shop_id"_s, shop.id},
-                               {u"impersonated_shop_name"_s, shop.name},
-                               {u"_summary"_s, lead + shop.name}};
+            ReportEvidence evidence;
+            evidence.summary = lead + shop.name;
+            evidence.impersonatedShopId = shop.id;
+            evidence.impersonatedShopName = shop.name;
+            return evidence;
         }
     }
     const QString code = m_code->text().trimmed().toUpper();
     if (code.isEmpty())
         return std::nullopt;
     const QString lead = Texts::impersonatedShopCodeLead.pick(m_arabic);
-    return QJsonObject{{u"impersonated_shop_code"_s, code}, {u"_summary"_s, lead + code}};
+    ReportEvidence evidence;
+    evidence.summary = lead + code;
+    evidence.impersonatedShopCode = code;
+    return evidence;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "data/models/report_evidence.h"
+
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -22,7 +23,7 @@ struct ShopChoice
 
 // Evidence for an impersonation report: one of the user's shops, or the genuine shop's invitation
 // code (trimmed, upper case). None when the sheet is closed without confirming.
-QCoro::Task<std::optional<QJsonObject>> pickImpersonatedShop(QList<ShopChoice> shops);
+QCoro::Task<std::optional<ReportEvidence>> pickImpersonatedShop(QList<ShopChoice> shops);
 
 // The sheet behind pickImpersonatedShop. Choosing a shop empties the code; typing a code
 // un-chooses the shop.
@@ -37,7 +38,7 @@ public:
     KvTextField *codeField() const { return m_code; }
     AppButton *confirmButton() const { return m_confirm; }
     // What the sheet answers now (none when neither a shop nor a code is given).
-    std::optional<QJsonObject> evidence() const;
+    std::optional<ReportEvidence> evidence() const;
 
 private:
     void buildHeader(QVBoxLayout *layout);

@@ -81,7 +81,7 @@ MadeInTag::MadeInTag(QWidget *parent)
     layout->addWidget(m_credit, 0, Qt::AlignHCenter);
 
     m_version->setObjectName(QStringLiteral("madeInVersion"));
-    m_version->setStyleSheet(AppStyle::text(TextSize::caption, AppTheme::inkFaint()));
+    AppStyle::setText(m_version, TextSize::caption, TextTone::inkFaint);
     // A version reads left to right in both languages.
     m_version->setLayoutDirection(Qt::LeftToRight);
     m_version->setAlignment(Qt::AlignCenter);

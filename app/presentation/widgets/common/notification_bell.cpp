@@ -31,7 +31,7 @@ NotificationBell::NotificationBell(QWidget *parent) : QToolButton(parent)
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(24, 24));
     setIcon(MaterialIcon::icon(kBell, 24, AppTheme::ink(), AppTheme::inkFaint()));
-    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    setProperty("variant", QStringLiteral("icon"));
     connect(this, &QToolButton::clicked, this, [] { kit::spawn(openNotifications(), "notifications"); });
     // None while signed out: the bell then shows no count.
     if (NotificationController *notifications = NotificationController::to())

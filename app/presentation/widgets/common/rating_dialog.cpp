@@ -14,7 +14,6 @@
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -33,7 +32,7 @@ QCoro::Task<> openRatingDialog(QWidget *context, QString id, QString title, QStr
 {
     const QPointer<QWidget> view(context);
     const bool arabic = InterfaceLanguage::isArabic();
-    QJsonObject rating;
+    RatingSummary rating;
     try {
         rating = co_await Session::signedIn().rating(type, id);
     } catch (const std::exception &error) {
@@ -42,24 +41,14 @@ QCoro::Task<> openRatingDialog(QWidget *context, QString id, QString title, QStr
     }
     if (!view)
         co_return;
-    auto *dialog =
-        new RatingDialog(title, type, id, RatingDialog::readSummary(rating), arabic, std::move(onDone));
+    auto *dialog = new RatingDialog(title, type, id, rating, arabic, std::move(onDone));
     co_await kit::Overlay::instance().dialog(dialog);
-}
-
-RatingDialog::Summary RatingDialog::readSummary(const QJsonObject &rating)
-{
-    Summary summary;
-    summary.mine = int(rating.value(QLatin1String("mine")).toDouble(0));
-    summary.average = rating.value(QLatin1String("avg")).toDouble(0);
-    summary.count = int(rating.value(QLatin1String("count")).toDouble(0));
-    return summary;
 }
 
 RatingDialog::RatingDialog(const QString &title, QString type, QString id, Summary summary, bool arabic,
                            std::function<void()> onDone, QWidget *parent)
     : DialogCard(title, parent), m_type(std::move(type)), m_id(std::move(id)), m_arabic(arabic),
-      m_onDone(std::move(onDone)), m_average(new StarRow(summary.average, 20, summary.count, true))
+      m_onDone(std::move(onDone)), m_average(new StarRow(summary.average.toDouble(), 20, summary.count, true))
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

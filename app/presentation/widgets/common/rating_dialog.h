@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "data/models/rating_summary.h"
 #include "presentation/widgets/common/dialog_card.h"
 
 #include "kit/guard.h"
@@ -26,18 +27,10 @@ class RatingDialog : public DialogCard
 {
     Q_OBJECT
 public:
-    struct Summary
-    {
-        int mine = 0;
-        double average = 0;
-        int count = 0;
-    };
+    using Summary = RatingSummary;
 
     RatingDialog(const QString &title, QString type, QString id, Summary summary, bool arabic,
                  std::function<void()> onDone, QWidget *parent = nullptr);
-
-    // "mine", "avg" and "count" of a get_rating answer, 0 for what is missing or null.
-    static Summary readSummary(const QJsonObject &rating);
 
     int chosen() const { return m_chosen; }
     bool isSending() const { return m_sending; }

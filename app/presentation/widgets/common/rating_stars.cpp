@@ -10,7 +10,6 @@
 #include "kit/spawn.h"
 
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -47,16 +46,15 @@ QCoro::Task<> RatingStars::load()
     const kit::Guard self(this);
     const QString type = m_type;
     const QString id = m_targetId;
-    QJsonObject rating;
+    RatingSummary summary;
     try {
-        rating = co_await Session::signedIn().rating(type, id);
+        summary = co_await Session::signedIn().rating(type, id);
     } catch (const std::exception &) {
         co_return; // the shown values stay as they were
     }
     if (!self)
         co_return;
-    const RatingDialog::Summary summary = RatingDialog::readSummary(rating);
-    m_row->setValue(summary.average, summary.count);
+    m_row->setValue(summary.average.toDouble(), summary.count);
     updateGeometry();
 }
 

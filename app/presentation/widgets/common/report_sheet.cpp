@@ -39,8 +39,7 @@ ReportSheet::ReportSheet(QList<ReportReason> reasons, QString context, std::opti
 {
     setObjectName(u"reportSheet"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"QWidget#reportSheet { background: %1; border-top-left-radius: 20px;"
-                  " border-top-right-radius: 20px; }"_s.arg(AppTheme::white().name()));
+    AppStyle::setBox(this, BoxFill::white, 20, BoxBorder::none, BoxCorners::top);
     if (!m_reasonList.isEmpty())
         m_reasonKey = m_reasonList.first().key;
 
@@ -49,11 +48,11 @@ ReportSheet::ReportSheet(QList<ReportReason> reasons, QString context, std::opti
     layout->setSpacing(0);
     auto *title = new QLabel(text(Texts::report), this);
     title->setObjectName(u"reportTitle"_s);
-    title->setStyleSheet(AppStyle::text(TextSize::heading, TextWeight::bold, AppTheme::ink()));
+    AppStyle::setText(title, TextSize::heading, TextWeight::bold, TextTone::ink);
     layout->addWidget(title);
     layout->addSpacing(14);
     auto *label = new QLabel(text(Texts::reportReasonLabel), this);
-    label->setStyleSheet(AppStyle::text(TextSize::body, TextWeight::medium, AppTheme::ink()));
+    AppStyle::setText(label, TextSize::body, TextWeight::medium, TextTone::ink);
     layout->addWidget(label);
     layout->addSpacing(6);
 
@@ -121,22 +120,21 @@ QCoro::Task<> ReportSheet::send()
             co_return;
         }
     }
-    QJsonObject extras;
+    ReportEvidence extras;
     if (m_options.collectExtras) {
         const CollectExtras collect = m_options.collectExtras;
-        const std::optional<QJsonObject> collected = co_await collect(reason);
+        const std::optional<ReportEvidence> collected = co_await collect(reason);
         if (!self || !collected)
             co_return;
         extras = *collected;
     }
-    const QString summary = extras.take(u"_summary"_s).toString();
+    const QString summary = extras.summary;
 
     AbuseReport report;
     report.context = m_context;
     report.reason = reason;
     report.details = detailsText(summary, details);
-    if (!extras.isEmpty())
-        report.contextSnapshot = extras;
+    report.contextSnapshot = extras.snapshot();
     report.orderId = m_options.orderId;
     report.paymentId = m_options.paymentId;
     report.targetUserId = m_targetUserId;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "data/models/report_evidence.h"
+
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -27,9 +28,9 @@ class ReportSheet : public QWidget
 {
     Q_OBJECT
 public:
-    // Evidence for the chosen reason: a map (its "_summary" goes in front of the details, the rest
-    // is the report's context snapshot), or none when the user gave up.
-    using CollectExtras = std::function<QCoro::Task<std::optional<QJsonObject>>(QString reasonKey)>;
+    // Evidence for the chosen reason (its summary goes in front of the details, the rest is the
+    // report's context snapshot), or none when the user gave up.
+    using CollectExtras = std::function<QCoro::Task<std::optional<ReportEvidence>>(QString reasonKey)>;
 
     struct Options
     {
