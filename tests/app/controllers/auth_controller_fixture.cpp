@@ -87,10 +87,11 @@ void AuthControllerTest::TearDown()
     scripted.reset();
 }
 
-testsupport::ScriptedServer &AuthControllerTest::startScripted()
+testsupport::ScriptedServer &
+AuthControllerTest::startScripted(const std::optional<QString> &storedSessionUser)
 {
     scripted = std::make_unique<testsupport::ScriptedServer>();
-    start(scripted->url());
+    start(scripted->url(), storedSessionUser);
     return *scripted;
 }
 

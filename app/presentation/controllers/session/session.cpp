@@ -129,19 +129,23 @@ Session &Session::signedIn()
     return *session;
 }
 
+// A controller removed from the registry is closed though not yet deleted: only the registered
+// one is handed out, else a new one is made.
 ShopController *Session::shop()
 {
-    if (!m_shop) {
-        m_shop = kit::Registry::instance().findOrPut<ShopController>(
-            [this] { return new ShopController(m_client.data()); }, true);
+    kit::Registry &registry = kit::Registry::instance();
+    if (!m_shop || registry.find<ShopController>() != m_shop.data()) {
+        m_shop =
+            registry.findOrPut<ShopController>([this] { return new ShopController(m_client.data()); }, true);
     }
     return m_shop;
 }
 
 CustomerController *Session::customer()
 {
-    if (!m_customer) {
-        m_customer = kit::Registry::instance().findOrPut<CustomerController>(
+    kit::Registry &registry = kit::Registry::instance();
+    if (!m_customer || registry.find<CustomerController>() != m_customer.data()) {
+        m_customer = registry.findOrPut<CustomerController>(
             [this] { return new CustomerController(m_client.data()); }, true);
     }
     return m_customer;
