@@ -362,3 +362,29 @@ void AppPages::setStandIns(QHash<QString, AppRoute::Builder> table)
 {
     standIns() = std::move(table);
 }
+
+std::optional<QVariant> AppPages::argumentFromData(const AppRoute &route, UserRole role,
+                                                   const QJsonObject &data)
+{
+    const bool forRole = [&] {
+        switch (route.role) {
+        case RouteRole::Any:
+        case RouteRole::SignedIn:
+            return true;
+        case RouteRole::Shop:
+            return role == UserRole::Shop;
+        case RouteRole::Customer:
+            return role != UserRole::Shop;
+        case RouteRole::SignedOut:
+            return false;
+        }
+        return false;
+    }();
+    if (!forRole)
+        return std::nullopt;
+    if (route.argument.kind == RouteArgument::Kind::None)
+        return QVariant();
+    if (!route.argument.fromData)
+        return std::nullopt;
+    return route.argument.fromData(data);
+}

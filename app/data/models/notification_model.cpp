@@ -2,6 +2,8 @@
 
 #include "data/models/json_reader.h"
 
+#include <QJsonValue>
+
 NotificationModel NotificationModel::fromMap(const QJsonObject &row)
 {
     const JsonReader r(row, "NotificationModel");
@@ -15,6 +17,31 @@ NotificationModel NotificationModel::fromMap(const QJsonObject &row)
     f.isRead = r.boolean("is_read", false);
     f.createdAt = r.timestamp("created_at");
     return NotificationModel(std::move(f));
+}
+
+namespace {
+
+std::optional<QString> textIn(const QJsonObject &data, const char *key)
+{
+    const QJsonValue value = data.value(QLatin1String(key));
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> NotificationModel::targetOrderId() const
+{
+    return textIn(m.data, "order_id");
+}
+
+QString NotificationModel::targetRoute() const
+{
+    return textIn(m.data, "route").value_or(QString());
+}
+
+QString NotificationModel::targetCustomerId() const
+{
+    return textIn(m.data, "customerId").value_or(QString());
 }
 
 NotificationModel NotificationModel::copyWith(bool isRead) const

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 // One in-app notification of a user ("notifications"); `data` is its navigation payload.
 class NotificationModel
 {
@@ -32,6 +34,11 @@ public:
     const QString &title() const { return m.title; }
     const QString &body() const { return m.body; }
     const QJsonObject &data() const { return m.data; }
+    // What the data points to, each a text or nothing (another user wrote it: a key of another
+    // type counts as absent).
+    std::optional<QString> targetOrderId() const;
+    QString targetRoute() const;
+    QString targetCustomerId() const;
     bool isRead() const { return m.isRead; }
     const QDateTime &createdAt() const { return m.createdAt; }
     const Fields &fields() const { return m; }

@@ -138,6 +138,43 @@ TEST(NotificationModel, ReadsDefaultsCopyAndKeyRules)
     });
 }
 
+// What a notification points to is read as text only: the data comes from another user.
+TEST(NotificationModel, TargetsAreTextsOrNothing)
+{
+    const struct
+    {
+        const char *name;
+        QJsonObject data;
+        std::optional<QString> orderId;
+        QString route, customerId;
+    } cases[] = {
+        {"all three",
+         {{"order_id", "o1"}, {"route", "/shop/clients"}, {"customerId", "c1"}},
+         "o1",
+         "/shop/clients",
+         "c1"},
+        {"none", {}, std::nullopt, "", ""},
+        {"other types",
+         {{"order_id", 5}, {"route", true}, {"customerId", QJsonObject()}},
+         std::nullopt,
+         "",
+         ""},
+        {"null order",
+         {{"order_id", QJsonValue::Null}, {"route", "/notifications"}},
+         std::nullopt,
+         "/notifications",
+         ""},
+    };
+    for (const auto &c : cases) {
+        NotificationModel::Fields f = NotificationModel::fromMap(row(notificationJson)).fields();
+        f.data = c.data;
+        const NotificationModel n(f);
+        EXPECT_EQ(n.targetOrderId(), c.orderId) << c.name;
+        EXPECT_EQ(n.targetRoute(), c.route) << c.name;
+        EXPECT_EQ(n.targetCustomerId(), c.customerId) << c.name;
+    }
+}
+
 TEST(ExpenseAndLossModels, ReadRowsAndKeyRules)
 {
     const ExpenseModel e = ExpenseModel::fromMap(row(expenseJson));

@@ -254,7 +254,7 @@ TEST(RouteArguments, ANotificationOpensARouteOnlyForItsRoleWithItsArgument)
     for (const auto &c : cases) {
         const AppRoute *route = AppPages::route(QString::fromLatin1(c.route));
         ASSERT_NE(route, nullptr) << c.what;
-        EXPECT_EQ(notifications_routing::argumentFor(*route, c.role, c.data), c.argument) << c.what;
+        EXPECT_EQ(AppPages::argumentFromData(*route, c.role, c.data), c.argument) << c.what;
     }
 }
 

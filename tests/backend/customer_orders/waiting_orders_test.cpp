@@ -346,9 +346,9 @@ TEST_F(WaitingOrders, AWaitingOrderIsNotThereForItsShop)
     EXPECT_EQ(one("select stock::float8 from products where id = '{PA}'"), "98");
 }
 
-// Fourth round, item 7: while an order waits for its receipt, its receipts are its customer's
-// alone as the order is: not in the shop's reads, live changes or export; with the receipt that
-// brings the order, the shop sees them all.
+// While an order waits for its receipt, its receipts are its customer's alone as the order is:
+// not in the shop's reads, live changes or export; with the receipt that brings the order, the
+// shop sees them all.
 TEST_F(WaitingOrders, AWaitingOrdersReceiptsAreNotThereForItsShop)
 {
     LiveSocket live;

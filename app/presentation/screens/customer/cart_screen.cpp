@@ -71,7 +71,7 @@ QToolButton *textButton(const QString &name, char16_t glyph, const QColor &ink, 
 
 // One row of the checkout sheet: an icon and a text; answers `kind` when chosen.
 QPushButton *kindRow(const QString &name, char16_t glyph, const QColor &ink, const QString &text,
-                     const QString &kind)
+                     SalePayment kind)
 {
     auto *row = new QPushButton;
     row->setObjectName(name);
@@ -87,7 +87,8 @@ QPushButton *kindRow(const QString &name, char16_t glyph, const QColor &ink, con
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(icon);
     layout->addWidget(label, 1);
-    QObject::connect(row, &QPushButton::clicked, row, [row, kind] { kit::Overlay::close(row, kind); });
+    QObject::connect(row, &QPushButton::clicked, row,
+                     [row, kind] { kit::Overlay::close(row, salePaymentName(kind)); });
     return row;
 }
 
@@ -384,12 +385,12 @@ QCoro::Task<> CustomerCartScreen::_checkout()
     const AppLocalizations &l = AppLocalizations::current();
     m_checkingOut = true;
     const std::optional<Refusal> reason = c->cartDebtBlockReason();
-    QString kind;
+    std::optional<SalePayment> kind;
     if (reason == Refusal::DebtBanned || reason == Refusal::CreditLimit) {
         AppSnackbar::info(orderRefusalText(Failure::refused(*reason)));
-        kind = QStringLiteral("cash");
+        kind = SalePayment::Cash;
     } else if (reason) {
-        kind = QStringLiteral("cash");
+        kind = SalePayment::Cash;
     } else {
         auto *sheet = new QFrame;
         sheet->setObjectName(QStringLiteral("checkoutSheet"));
@@ -407,20 +408,21 @@ QCoro::Task<> CustomerCartScreen::_checkout()
         rows->setContentsMargins(0, 12, 0, 12);
         rows->setSpacing(0);
         rows->addWidget(kindRow(QStringLiteral("checkoutCash"), kPayments, AppTheme::success(),
-                                Texts::payCash(l), QStringLiteral("cash")));
+                                Texts::payCash(l), SalePayment::Cash));
         rows->addWidget(kindRow(QStringLiteral("checkoutCredit"), kWallet, AppTheme::warning(),
-                                Texts::buyOnCredit(l), QStringLiteral("debt")));
+                                Texts::buyOnCredit(l), SalePayment::Debt));
         const QVariant answer = co_await kit::Overlay::instance().bottomSheet(sheet);
         if (!self || !c)
             co_return;
-        kind = answer.toString();
-        if (kind == QLatin1String("debt") && c->cartHasDebtBannedItem()) {
+        // Closed without a choice: no order.
+        kind = parseSalePayment(answer.toString());
+        if (kind == SalePayment::Debt && c->cartHasDebtBannedItem()) {
             AppSnackbar::error(Texts::productNotForCredit(l));
-            kind.clear();
+            kind.reset();
         }
     }
-    if (!kind.isEmpty())
-        co_await c->placeOrder(kind == QLatin1String("debt") ? SalePayment::Debt : SalePayment::Cash);
+    if (kind)
+        co_await c->placeOrder(*kind);
     if (self)
         m_checkingOut = false;
 }

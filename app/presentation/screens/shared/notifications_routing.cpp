@@ -10,27 +10,9 @@
 #include "kit/router.h"
 #include "kit/spawn.h"
 
-#include <QJsonValue>
-
 namespace notifications_routing {
 
 namespace {
-
-bool roleFits(RouteRole routeRole, UserRole role)
-{
-    switch (routeRole) {
-    case RouteRole::Any:
-    case RouteRole::SignedIn:
-        return true;
-    case RouteRole::Shop:
-        return role == UserRole::Shop;
-    case RouteRole::Customer:
-        return role != UserRole::Shop;
-    case RouteRole::SignedOut:
-        return false;
-    }
-    return false;
-}
 
 void push(const QString &name, const QVariant &argument)
 {
@@ -41,12 +23,6 @@ void push(const QString &name, const QVariant &argument)
         "notification route");
 }
 
-QString textOf(const QJsonObject &data, const QString &key)
-{
-    const QJsonValue value = data.value(key);
-    return value.isString() ? value.toString() : QString();
-}
-
 } // namespace
 
 UserRole currentRole()
@@ -55,31 +31,18 @@ UserRole currentRole()
     return auth && auth->currentUser() ? auth->currentUser()->role() : UserRole::Customer;
 }
 
-std::optional<QVariant> argumentFor(const AppRoute &route, UserRole role, const QJsonObject &data)
-{
-    if (!roleFits(route.role, role))
-        return std::nullopt;
-    if (route.argument.kind == RouteArgument::Kind::None)
-        return QVariant();
-    if (!route.argument.fromData)
-        return std::nullopt;
-    return route.argument.fromData(data);
-}
-
 QCoro::Task<> open(NotificationModel notification)
 {
     if (NotificationController *controller = kit::Registry::instance().find<NotificationController>())
         kit::spawn(controller->markRead(notification.id()), "notification read");
     const UserRole role = currentRole();
-    const QJsonObject data = notification.data();
 
-    if (data.value(QStringLiteral("order_id")).isString()) {
-        const QString orderId = data.value(QStringLiteral("order_id")).toString();
+    if (const std::optional<QString> orderId = notification.targetOrderId()) {
         std::optional<OrderModel> order;
         if (role == UserRole::Shop)
-            order = co_await ShopController::to()->findOrderById(orderId);
+            order = co_await ShopController::to()->findOrderById(*orderId);
         else
-            order = co_await CustomerController::to()->findOrderById(orderId);
+            order = co_await CustomerController::to()->findOrderById(*orderId);
         if (order) {
             push(QStringLiteral("/order/details"), QVariant::fromValue(*order));
         } else {
@@ -89,8 +52,8 @@ QCoro::Task<> open(NotificationModel notification)
         co_return;
     }
 
-    const QString route = textOf(data, QStringLiteral("route"));
-    const QString customerId = textOf(data, QStringLiteral("customerId"));
+    const QString route = notification.targetRoute();
+    const QString customerId = notification.targetCustomerId();
     if (role == UserRole::Shop && route == QLatin1String("/shop/clients") && !customerId.isEmpty()) {
         std::optional<ShopCustomerModel> client;
         try {
@@ -108,7 +71,8 @@ QCoro::Task<> open(NotificationModel notification)
     const AppRoute *entry = AppPages::route(route);
     if (!entry)
         co_return;
-    if (const std::optional<QVariant> argument = argumentFor(*entry, role, data))
+    if (const std::optional<QVariant> argument =
+            AppPages::argumentFromData(*entry, role, notification.data()))
         push(route, *argument);
 }
 

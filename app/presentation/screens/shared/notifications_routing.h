@@ -4,13 +4,7 @@
 #include "data/models/user_role.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QString>
-#include <QVariant>
-
-#include <optional>
-
-struct AppRoute;
 
 // Where a tap on a notification leads. The data comes from another user, so a route is opened
 // only when the route table has it for the user's role and its argument can be read from the data
@@ -20,10 +14,6 @@ namespace notifications_routing {
 
 // The signed-in user's role; a customer also when nobody is signed in.
 UserRole currentRole();
-
-// The argument `route` opens with for `role` from `data` (an empty one for a route that takes
-// none); none when the route may not be opened so.
-std::optional<QVariant> argumentFor(const AppRoute &route, UserRole role, const QJsonObject &data);
 
 // Marks the notification read and opens what it points to (nothing when it points nowhere).
 QCoro::Task<> open(NotificationModel notification);
