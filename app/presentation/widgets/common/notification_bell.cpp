@@ -24,7 +24,8 @@ QCoro::Task<> openNotifications()
 
 } // namespace
 
-NotificationBell::NotificationBell(QWidget *parent) : QToolButton(parent)
+NotificationBell::NotificationBell(QWidget *parent)
+    : QToolButton(parent), m_controller(NotificationController::to())
 {
     setObjectName(QStringLiteral("notificationBell"));
     setAutoRaise(true);
@@ -34,8 +35,8 @@ NotificationBell::NotificationBell(QWidget *parent) : QToolButton(parent)
     setProperty("variant", QStringLiteral("icon"));
     connect(this, &QToolButton::clicked, this, [] { kit::spawn(openNotifications(), "notifications"); });
     // None while signed out: the bell then shows no count.
-    if (NotificationController *notifications = NotificationController::to())
-        notifications->items.subscribe(this, [this] { refresh(); });
+    if (m_controller)
+        m_controller->items.subscribe(this, [this] { refresh(); });
     refresh();
 }
 
@@ -54,8 +55,7 @@ QSize NotificationBell::sizeHint() const
 
 void NotificationBell::refresh()
 {
-    const NotificationController *notifications = NotificationController::to();
-    const QString badge = badgeFor(notifications ? notifications->unreadCount() : 0);
+    const QString badge = badgeFor(m_controller ? m_controller->unreadCount() : 0);
     if (badge == m_badge)
         return;
     m_badge = badge;
