@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/start_alignment.h"
+#include "data/backend/supabase_service.h"
 #include "desktop_frame.h"
 #include "gate_view.h"
 #include "presentation/controllers/auth/auth_controller.h"
@@ -114,7 +115,7 @@ DesktopFrame *KorvaniApp::build(QWidget *root) const
     router.setPages(AppPages::pages());
     // The initial binding: both live for the whole process, started in this order.
     kit::Registry &registry = kit::Registry::instance();
-    registry.put(new AuthController(AppGateController::backend()), true);
+    registry.put(new AuthController(SupabaseService::instance().clientOrNull()), true);
     registry.put(new AppGateController, true);
 
     auto *frame = new DesktopFrame(new GateView(router.view()));

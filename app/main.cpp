@@ -8,8 +8,8 @@
 #include "core/theme/app_theme.h"
 #include "data/backend/secure_local_storage.h"
 #include "data/backend/supabase_service.h"
-#include "data/services/presence_service.h"
 #include "korvani_app.h"
+#include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/auth/lock_service.h"
 #include "presentation/widgets/common/app_logo.h"
 
@@ -86,12 +86,14 @@ QCoro::Task<> startApplication(QPointer<QWidget> root)
     if (SupabaseService::instance().hasClient())
         signedIn = SupabaseService::instance().client().auth().currentSession().has_value();
     LockService::instance().start();
-    PresenceService::instance().start();
     if (!root)
         co_return;
     KorvaniApp(language.value_or(QStringLiteral("ar")),
                signedIn ? QStringLiteral("/auth/lock") : QStringLiteral("/auth/username"))
         .build(root);
+    // Each signed-in session stamps its user's presence while it lasts.
+    if (AuthController *auth = kit::Registry::instance().find<AuthController>())
+        auth->stampPresence();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "routes/app_pages.h"
 
+#include "data/backend/supabase_service.h"
 #include "data/models/offline_customer_model.h"
 #include "data/models/order_model.h"
 #include "data/models/payment_request.h"
@@ -8,6 +9,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/auth/ban_screen.h"
 #include "presentation/screens/auth/change_pin_screen.h"
@@ -160,17 +162,20 @@ QHash<QString, AppRoute::Builder> &standIns()
 
 void registerAuthController()
 {
-    kit::Registry::instance().put(new AuthController(AppGateController::backend()));
+    kit::Registry::instance().put(new AuthController(SupabaseService::instance().clientOrNull()));
 }
 
+// The role's controller is the session's; a route opened while signed out binds none.
 void registerShopController()
 {
-    kit::Registry::instance().put(new ShopController(AppGateController::backend()), true);
+    if (Session *session = Session::current())
+        session->shop();
 }
 
 void registerCustomerController()
 {
-    kit::Registry::instance().put(new CustomerController(AppGateController::backend()), true);
+    if (Session *session = Session::current())
+        session->customer();
 }
 
 QList<std::shared_ptr<kit::RouteMiddleware>> emailGuard()

@@ -7,10 +7,9 @@
 #include "data/models/user_model.h"
 #include "data/repositories/orders_repository.h"
 #include "data/repositories/row_helpers.h"
-#include "data/services/auth_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
-#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "routes/route_arguments.h"
 
@@ -25,19 +24,23 @@
 
 namespace {
 
+Session &signedIn()
+{
+    Session *session = Session::current();
+    if (!session)
+        throw std::runtime_error("a sample argument needs a signed-in user");
+    return *session;
+}
+
 QString signedInId()
 {
-    const std::optional<QString> id = AuthService::instance().currentUserId();
-    if (!id)
-        throw std::runtime_error("a sample argument needs a signed-in user");
-    return *id;
+    return signedIn().userId();
 }
 
 // The first row of `table` matching `column` = `value`, or a failure naming the table.
 QCoro::Task<QJsonObject> firstRow(QString table, QString columns, QString column, QString value)
 {
-    const QJsonArray rows =
-        co_await repo::firstMatching(&AppGateController::backendClient(), table, columns, column, value);
+    const QJsonArray rows = co_await repo::firstMatching(&signedIn().client(), table, columns, column, value);
     if (rows.isEmpty())
         throw std::runtime_error(
             QStringLiteral("no row of %1 for a sample argument").arg(table).toStdString());
@@ -112,7 +115,7 @@ QCoro::Task<QVariant> RouteSamples::order()
     const bool shop = auth && auth->currentUser() && auth->currentUser()->isShop();
     // The shop's newest accepted order, or the customer's newest completed one.
     const std::optional<QString> id =
-        co_await OrdersRepository(AppGateController::backendClient())
+        co_await OrdersRepository(signedIn().client())
             .newestId(shop ? OrdersRepository::Side::Shop : OrdersRepository::Side::Customer, signedInId(),
                       shop ? QStringLiteral("accepted") : QStringLiteral("completed"));
     if (!id)

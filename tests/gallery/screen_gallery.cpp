@@ -204,7 +204,8 @@ QCoro::Task<> periodPicker()
 QCoro::Task<> picturePicker()
 {
     try {
-        co_await StorageService::instance().pickImage();
+        StorageService storage(SupabaseService::instance());
+        co_await storage.pickImage();
     } catch (const std::exception &) {
         // Closed without a picture.
     }
@@ -223,7 +224,7 @@ public:
         co_await SupabaseService::instance().initialize(AppConfig::backendUrl(), AppConfig::publishableKey(),
                                                         std::make_shared<supabase::MemoryLocalStorage>());
         kit::Registry &registry = kit::Registry::instance();
-        m_auth = registry.put(new AuthController(AppGateController::backend()), true);
+        m_auth = registry.put(new AuthController(SupabaseService::instance().clientOrNull()), true);
         registry.put(new AppGateController, true);
 
         m_column.setFixedSize(kWidth, kHeight);
@@ -456,8 +457,9 @@ private:
         QFile logo(AppLogo::path());
         if (!logo.open(QIODevice::ReadOnly))
             throw std::runtime_error("the application's logo is missing");
-        const QString path = QStringLiteral("shops/%1/gallery_logo.png")
-                                 .arg(AuthService::instance().currentUserId().value_or(QString()));
+        const QString path =
+            QStringLiteral("shops/%1/gallery_logo.png")
+                .arg(AuthService::userIdOf(SupabaseService::instance().clientOrNull()).value_or(QString()));
         co_return co_await SupabaseService::instance().uploadFile(
             QStringLiteral("profile-photos"), logo.readAll(), QStringLiteral("image/png"), path);
     }
@@ -467,7 +469,7 @@ private:
     {
         if (account == m_signedInAs)
             co_return;
-        AuthService &auth = AuthService::instance();
+        AuthService &auth = m_auth->authService();
         if (!m_signedInAs.isEmpty()) {
             // Without a user the account controller leaves the signing out to us.
             m_auth->currentUser = std::nullopt;

@@ -39,6 +39,11 @@ std::unique_ptr<supabase::Client> startAppClient(const QUrl &url, const QString 
     return client;
 }
 
+supabase::Client *appClient()
+{
+    return SupabaseService::instance().clientOrNull();
+}
+
 std::unique_ptr<supabase::Client> startAppClient(const QUrl &url, const QString &key,
                                                  const QString &refreshToken)
 {

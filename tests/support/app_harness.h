@@ -28,6 +28,10 @@ std::unique_ptr<supabase::Client> startAppClient(const QUrl &url, const QString 
 std::unique_ptr<supabase::Client> startAppClient(const QUrl &url, const QString &key,
                                                  const QString &refreshToken = {});
 
+// The process's client as startAppClient (or the test) made it; none before. What a controller
+// built by hand in a test is given.
+supabase::Client *appClient();
+
 // A 480 x 800 window around the router's view, shown and exposed, the overlay's host, with
 // `pages` as the router's routes. False when the window was never exposed.
 bool showRouterWindow(std::unique_ptr<QWidget> &window, const QList<kit::RoutePage> &pages);

@@ -19,6 +19,8 @@ SupabaseService &SupabaseService::instance()
     return service;
 }
 
+SupabaseService::SupabaseService(supabase::Client *client) : m_client(client) {}
+
 supabase::ClientOptions SupabaseService::clientOptions(std::shared_ptr<supabase::LocalStorage> sessionStore)
 {
     supabase::ClientOptions options;

@@ -15,12 +15,15 @@ namespace supabase {
 class LocalStorage;
 }
 
-// The access point to the process's one backend client: the client itself, server-function
-// calls with the application's error envelope, and uploads that answer a public address.
+// The access point to a backend client: the client itself, server-function calls with the
+// application's error envelope, and uploads that answer a public address. instance() is the
+// process's, which start-up gives its client; a session makes its own over the client it holds.
 class SupabaseService
 {
 public:
     static SupabaseService &instance();
+    // Over `client` (not owned); none yet: client() is then a programming error.
+    explicit SupabaseService(supabase::Client *client = nullptr);
 
     // The options start-up gives the client: PKCE sign-in, automatic token refresh, session
     // detection in incoming links, `sessionStore` as the session store and the kit's clock.
@@ -35,6 +38,8 @@ public:
 
     // The process's client. Asking before start-up made it is a programming error (logic_error).
     supabase::Client &client() const;
+    // The same, none before start-up made it.
+    supabase::Client *clientOrNull() const { return m_client.data(); }
 
     // Calls the server function `name` with `body`. A 2xx answer must be a JSON object (else a
     // TypeError); refusals raise EdgeFunctionException; any other failure passes unchanged.
@@ -45,7 +50,5 @@ public:
     QCoro::Task<QString> uploadFile(QString bucket, QByteArray bytes, QString contentType, QString path);
 
 private:
-    SupabaseService() = default;
-
     QPointer<supabase::Client> m_client;
 };

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "data/models/chat_snapshot.h"
+#include "data/models/chat_report.h"
 #include "data/models/message_model.h"
-#include "data/models/user_role.h"
+#include "data/models/row_page.h"
 #include "data/repositories/backend_values.h"
 #include "data/repositories/live_table.h"
-#include "data/repositories/row_page.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -30,21 +29,6 @@ struct ChatChange
     // The row after the change; for a delete only its id is known.
     MessageModel message;
     QString id;
-};
-
-// What a report of a conversation (or of one message in it) writes.
-struct ChatReport
-{
-    QString reporterId;
-    UserRole reporterRole = UserRole::Customer;
-    QString targetUserId;
-    UserRole targetRole = UserRole::Shop;
-    QString reason;
-    // The message reported, or none for the whole conversation.
-    std::optional<QString> messageId;
-    // The other side's id, naming the conversation when no message is reported.
-    QString conversationWith;
-    ChatSnapshot snapshot;
 };
 
 // The chat's backend: the "messages" rows of a shop-customer pair, their read stamps, the live

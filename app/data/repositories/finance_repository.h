@@ -7,12 +7,12 @@
 #include "data/models/payment_proof_model.h"
 #include "data/models/record_sums.h"
 #include "data/models/row_changes.h"
+#include "data/models/row_page.h"
 #include "data/models/shop_counters.h"
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
 #include "data/repositories/backend_values.h"
 #include "data/repositories/live_table.h"
-#include "data/repositories/row_page.h"
 
 #include "core/utils/date_range.h"
 

@@ -28,7 +28,8 @@ QCoro::Task<> NotificationsRepository::notify(QString userId, QString type, QStr
                               {QStringLiteral("title"), title},
                               {QStringLiteral("body"), body},
                               {QStringLiteral("data"), data}};
-    co_await SupabaseService::instance().callFunction(QStringLiteral("notify"), request);
+    SupabaseService functions(m_client);
+    co_await functions.callFunction(QStringLiteral("notify"), request);
 }
 
 QCoro::Task<QList<NotificationModel>> NotificationsRepository::latest(QString userId)

@@ -36,7 +36,7 @@ public:
     QCoro::Task<> removeAll(QString userId);
 
     // Has the "notify" server function store and push a notice to `userId` (its sender checked there).
-    static QCoro::Task<> notify(QString userId, QString type, QString title, QString body, QJsonObject data);
+    QCoro::Task<> notify(QString userId, QString type, QString title, QString body, QJsonObject data);
 
     using ChangeHandler = std::function<void(const NotificationChange &)>;
     // Every change of the user's rows, opened (subscribing) on this client; the caller owns it.

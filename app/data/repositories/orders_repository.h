@@ -4,10 +4,10 @@
 #include "data/models/order_line.h"
 #include "data/models/order_model.h"
 #include "data/models/order_status.h"
+#include "data/models/row_page.h"
 #include "data/models/sale_payment.h"
 #include "data/repositories/backend_values.h"
 #include "data/repositories/live_table.h"
-#include "data/repositories/row_page.h"
 
 #include "core/utils/decimal.h"
 

@@ -11,12 +11,6 @@ using namespace Qt::StringLiterals;
 
 const QString AuthService::termsVersion = u"2026-07"_s;
 
-AuthService &AuthService::instance()
-{
-    static AuthService service(SupabaseService::instance());
-    return service;
-}
-
 AuthService::AuthService(SupabaseService &supabase) : m_supabase(supabase), m_repository(supabase) {}
 
 std::optional<supabase::Session> AuthService::currentSession() const
@@ -26,12 +20,19 @@ std::optional<supabase::Session> AuthService::currentSession() const
     return m_supabase.client().auth().currentSession();
 }
 
-std::optional<QString> AuthService::currentUserId() const
+std::optional<QString> AuthService::userIdOf(const supabase::Client *client)
 {
-    const auto session = currentSession();
+    if (!client)
+        return std::nullopt;
+    const std::optional<supabase::Session> &session = client->auth().currentSession();
     if (!session || session->user.id.isEmpty())
         return std::nullopt;
     return session->user.id;
+}
+
+std::optional<QString> AuthService::currentUserId() const
+{
+    return userIdOf(m_supabase.hasClient() ? &m_supabase.client() : nullptr);
 }
 
 bool AuthService::isAuthenticated() const

@@ -15,6 +15,9 @@
 
 #include <optional>
 
+namespace supabase {
+class Client;
+}
 class SupabaseService;
 
 // The account as the app meets it: who is signed in, and the account calls of AuthRepository for
@@ -29,8 +32,10 @@ public:
     using SignIn = AuthRepository::SignIn;
     using Registration = AuthRepository::Registration;
 
-    static AuthService &instance();
     explicit AuthService(SupabaseService &supabase);
+
+    // The user `client`'s session names; none without a client or a session.
+    static std::optional<QString> userIdOf(const supabase::Client *client);
 
     // Session queries.
     std::optional<supabase::Session> currentSession() const;

@@ -377,12 +377,6 @@ QByteArray encode(const QList<Sheet> &sheets)
 
 } // namespace
 
-DataExportService &DataExportService::instance()
-{
-    static DataExportService service(SupabaseService::instance());
-    return service;
-}
-
 DataExportService::DataExportService(SupabaseService &supabase) : m_supabase(supabase) {}
 
 QByteArray DataExportService::buildWorkbook(const QJsonObject &data)

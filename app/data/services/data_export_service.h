@@ -13,7 +13,6 @@ class SupabaseService;
 class DataExportService
 {
 public:
-    static DataExportService &instance();
     explicit DataExportService(SupabaseService &supabase);
 
     // Completes when the share sheet returns. Throws "no_data" for a null answer (nothing

@@ -12,12 +12,6 @@ namespace {
 using namespace Qt::StringLiterals;
 }
 
-FeedbackService &FeedbackService::instance()
-{
-    static FeedbackService service(SupabaseService::instance(), StorageService::instance());
-    return service;
-}
-
 FeedbackService::FeedbackService(SupabaseService &supabase, StorageService &storage)
     : m_supabase(supabase), m_storage(storage)
 {}

@@ -14,7 +14,6 @@ class SupabaseService;
 class FeedbackService
 {
 public:
-    static FeedbackService &instance();
     FeedbackService(SupabaseService &supabase, StorageService &storage);
 
     // Notes of `userId` created in the last 24 hours (kit clock, sent as UTC).

@@ -5,17 +5,6 @@
 #include "kit/clock.h"
 #include "kit/spawn.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
-PresenceService &PresenceService::instance()
-{
-    static QPointer<PresenceService> service;
-    if (!service)
-        service = new PresenceService(AuthService::instance(), QCoreApplication::instance());
-    return *service;
-}
-
 PresenceService::PresenceService(AuthService &auth, QObject *parent) : QObject(parent), m_auth(auth) {}
 
 void PresenceService::start()

@@ -17,10 +17,9 @@ class PresenceService : public QObject
 public:
     static constexpr std::chrono::seconds interval{60};
 
-    static PresenceService &instance();
     explicit PresenceService(AuthService &auth, QObject *parent = nullptr);
 
-    // Once per process; later calls do nothing.
+    // Once; later calls do nothing.
     void start();
     bool isStarted() const { return m_timer != nullptr; }
 

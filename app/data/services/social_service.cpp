@@ -27,12 +27,6 @@ Roles rolesOf(const QString &context)
 
 } // namespace
 
-SocialService &SocialService::instance()
-{
-    static SocialService service(SupabaseService::instance(), AuthService::instance());
-    return service;
-}
-
 SocialService::SocialService(SupabaseService &supabase, AuthService &auth)
     : m_supabase(supabase), m_auth(auth)
 {}

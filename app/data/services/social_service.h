@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/abuse_report.h"
 #include "data/models/rating_summary.h"
 
 #include <QCoroTask>
@@ -15,18 +16,8 @@ class SupabaseService;
 class SocialService
 {
 public:
-    struct Report
-    {
-        QString context; // "report_shop", "report_customer", "report_repayment", "report_order"
-        QString reason;
-        QString details; // may be empty
-        std::optional<QJsonObject> contextSnapshot;
-        std::optional<QString> orderId;
-        std::optional<QString> paymentId;
-        std::optional<QString> targetUserId;
-    };
+    using Report = AbuseReport;
 
-    static SocialService &instance();
     SocialService(SupabaseService &supabase, AuthService &auth);
 
     // Fails when nobody is signed in and when the insert fails.

@@ -37,12 +37,6 @@ QByteArray formatOf(const QString &extension)
 
 } // namespace
 
-StorageService &StorageService::instance()
-{
-    static StorageService service(SupabaseService::instance());
-    return service;
-}
-
 StorageService::StorageService(SupabaseService &supabase, std::shared_ptr<platform::FileDialog> dialog)
     : m_supabase(supabase), m_dialog(std::move(dialog))
 {}

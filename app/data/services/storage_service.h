@@ -23,7 +23,6 @@ public:
     static constexpr int maxImageSide = 1024;
     static constexpr int imageQuality = 85;
 
-    static StorageService &instance();
     // `dialog` null: the installed platform file dialog.
     explicit StorageService(SupabaseService &supabase,
                             std::shared_ptr<platform::FileDialog> dialog = nullptr);

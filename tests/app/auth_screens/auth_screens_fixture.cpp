@@ -46,7 +46,7 @@ QList<kit::RoutePage> pages()
     kit::Registry &registry = kit::Registry::instance();
     QList<kit::RoutePage> list{
         page<PhoneScreen>(QStringLiteral("/auth/username"),
-                          [&registry] { registry.put(new AuthController(AppGateController::backend())); }),
+                          [&registry] { registry.put(new AuthController(testsupport::appClient())); }),
         page<PinSetupScreen>(QStringLiteral("/auth/register/pin")),
         page<ChooseRoleScreen>(QStringLiteral("/auth/register/role")),
         page<RegisterProfileScreen>(QStringLiteral("/auth/register/profile")),
@@ -76,7 +76,7 @@ void AuthScreensTest::SetUp()
     sessionStore = std::make_shared<supabase::MemoryLocalStorage>();
     client = testsupport::startAppClient(backend.url(), backend.publishableKey(), sessionStore);
     // Permanent, as the root application's.
-    controller = registry.put(new AuthController(AppGateController::backend()), true);
+    controller = registry.put(new AuthController(testsupport::appClient()), true);
     servicetest::settle(client.get());
 }
 

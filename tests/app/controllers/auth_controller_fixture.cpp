@@ -2,6 +2,7 @@
 #include "wait.h"
 
 #include "app_harness.h"
+#include "presentation/controllers/session/session.h"
 
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
@@ -34,16 +35,22 @@ QList<kit::RoutePage> standInPages()
     kit::Registry &registry = kit::Registry::instance();
     return {
         standIn(QStringLiteral("/auth/username"),
-                [&registry] { registry.put(new AuthController(AppGateController::backend())); }),
+                [&registry] { registry.put(new AuthController(testsupport::appClient())); }),
         standIn(QStringLiteral("/auth/register/pin")),
         standIn(QStringLiteral("/auth/login/pin")),
         standIn(QStringLiteral("/auth/email")),
         standIn(QStringLiteral("/auth/lock")),
         standIn(QStringLiteral("/auth/banned")),
         standIn(QStringLiteral("/shop/dashboard"),
-                [&registry] { registry.put(new ShopController(AppGateController::backend()), true); }),
+                [] {
+                    if (Session *session = Session::current())
+                        session->shop();
+                }),
         standIn(QStringLiteral("/customer/home"),
-                [&registry] { registry.put(new CustomerController(AppGateController::backend()), true); }),
+                [] {
+                    if (Session *session = Session::current())
+                        session->customer();
+                }),
     };
 }
 
@@ -80,10 +87,11 @@ void AuthControllerTest::TearDown()
     scripted.reset();
 }
 
-testsupport::ScriptedServer &AuthControllerTest::startScripted()
+testsupport::ScriptedServer &
+AuthControllerTest::startScripted(const std::optional<QString> &storedSessionUser)
 {
     scripted = std::make_unique<testsupport::ScriptedServer>();
-    start(scripted->url());
+    start(scripted->url(), storedSessionUser);
     return *scripted;
 }
 
@@ -110,7 +118,7 @@ void AuthControllerTest::startClient(const QUrl &url, const std::optional<QStrin
     QObject::connect(client->network(), &QNetworkAccessManager::finished, client.get(),
                      [this](QNetworkReply *reply) { m_requests.append(reply->url().path()); });
     // Permanent, as the root application's: no route closes it.
-    controller = registry.put(new AuthController(AppGateController::backend()), true);
+    controller = registry.put(new AuthController(testsupport::appClient()), true);
     servicetest::settle(client.get());
 }
 

@@ -41,7 +41,9 @@ protected:
     // A fresh client and controller over the gateway, starting with `session` (as a client stored it).
     void startWithSession(const QString &session);
     // The controller over a scripted server instead (answers the gateway never gives).
-    testsupport::ScriptedServer &startScripted();
+    // `storedSessionUser`: the client starts signed in as that user, as after an earlier run.
+    testsupport::ScriptedServer &
+    startScripted(const std::optional<QString> &storedSessionUser = std::nullopt);
     // Signs `user` in through the controller's PIN sign-in.
     void signIn(const testsupport::TestUser &user, const QString &pin = kPin);
 

@@ -4,7 +4,7 @@
 #include "wait.h"
 #include "widget_test_support.h"
 
-#include "presentation/controllers/common/chat_drafts.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
 #include "presentation/screens/customer/customer_chat_screen.h"
@@ -579,11 +579,13 @@ TEST_F(CustomerChatTest, ADraftBelongsToItsConversationAndItsWriter)
     openOnly(QStringLiteral("/home"));
     chat = openChat(shopA.id);
     EXPECT_EQ(chat->inputBar()->text(), QStringLiteral("Pour Alpha"));
-    EXPECT_EQ(ChatDrafts::text(QStringLiteral("someone-else"), shopA.id), QString());
-    EXPECT_EQ(ChatDrafts::text(customer.id, shopA.id), QStringLiteral("Pour Alpha"));
+    Session *session = Session::current();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->drafts().text(QStringLiteral("someone-else"), shopA.id), QString());
+    EXPECT_EQ(session->drafts().text(customer.id, shopA.id), QStringLiteral("Pour Alpha"));
     // Emptied by hand: nothing is kept.
     chat->inputBar()->clear();
-    EXPECT_EQ(ChatDrafts::text(customer.id, shopA.id), QString());
+    EXPECT_EQ(session->drafts().text(customer.id, shopA.id), QString());
 }
 
 TEST_F(CustomerChatTest, ShopNotAmongMyShopsIsReadOnlyAndStillReportable)

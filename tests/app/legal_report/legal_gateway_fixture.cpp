@@ -41,7 +41,7 @@ void LegalGatewayTest::SetUp()
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     kit::Overlay::instance().setHost(window.get());
-    auth = kit::Registry::instance().put(new AuthController(AppGateController::backend()), true);
+    auth = kit::Registry::instance().put(new AuthController(testsupport::appClient()), true);
 }
 
 void LegalGatewayTest::TearDown()

@@ -65,7 +65,7 @@ protected:
         router.setPages(
             {standIn(QStringLiteral("/auth/username")), standIn(QStringLiteral("/customer/home"))});
         await(client->auth().setSession(customer.refreshToken));
-        auth = registry.put(new AuthController(AppGateController::backend()), true);
+        auth = registry.put(new AuthController(testsupport::appClient()), true);
         UserModel::Fields me;
         me.id = customer.id;
         me.username = customer.username;

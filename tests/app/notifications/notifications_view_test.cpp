@@ -22,6 +22,7 @@
 #include "l10n/app_localizations.h"
 #include "routes/route_arguments.h"
 
+#include "app_harness.h"
 #include "kit/clock.h"
 #include "kit/lazy_list.h"
 #include "kit/navigator_view.h"
@@ -75,7 +76,7 @@ protected:
         static const bool themed = (AppTheme::apply(*qApp), true);
         Q_UNUSED(themed);
         // Registered before the client exists: it restores nothing and the test sets the user.
-        auth = registry.put(new AuthController(AppGateController::backend()), true);
+        auth = registry.put(new AuthController(testsupport::appClient()), true);
         backend.start(kUser);
         backend.server.handler = [this](const testsupport::RecordedRequest &request) {
             if (request.path() == "/rest/v1/notifications" && request.method == "GET")
@@ -191,7 +192,7 @@ TEST_F(NotificationsViewTest, OpeningMarksAllReadOnlyAfterAGoodLoad)
 
     // A failed load: no PATCH, nothing changes.
     registry.clear();
-    auth = registry.put(new AuthController(AppGateController::backend()), true);
+    auth = registry.put(new AuthController(testsupport::appClient()), true);
     signInAs(QStringLiteral("customer"));
     backend.server.requests.clear();
     loadFails = true;

@@ -82,7 +82,7 @@ void OrderDetailsTest::SetUp()
 
     sessionStore = std::make_shared<supabase::MemoryLocalStorage>();
     client = testsupport::startAppClient(backend.url(), backend.publishableKey(), sessionStore);
-    auth = registry.put(new AuthController(AppGateController::backend()), true);
+    auth = registry.put(new AuthController(testsupport::appClient()), true);
     openOnly(QStringLiteral("/home"));
 }
 
@@ -110,7 +110,7 @@ void OrderDetailsTest::signIn(const QString &account)
         return;
     }
     const auto [username, pin] = credentials(account);
-    const AuthService::SignIn signIn = servicetest::await(AuthService::instance().login(username, pin));
+    const AuthService::SignIn signIn = servicetest::await(auth->authService().login(username, pin));
     auth->currentUser = signIn.user;
 }
 

@@ -8,6 +8,8 @@
 #include "presentation/widgets/common/rating_stars.h"
 #include "presentation/widgets/common/star_row.h"
 
+#include "data/backend/supabase_service.h"
+#include "data/services/auth_service.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -52,7 +54,9 @@ protected:
     }
     void rateBehindTheBack(int stars)
     {
-        servicetest::await(SocialService::instance().rate(QStringLiteral("order"), orderId, stars));
+        AuthService accounts(SupabaseService::instance());
+        SocialService social(SupabaseService::instance(), accounts);
+        servicetest::await(social.rate(QStringLiteral("order"), orderId, stars));
     }
 
     QString orderId;

@@ -3,6 +3,7 @@
 #include "services_test_support.h"
 
 #include "core/services/type_error.h"
+#include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 
 #include <QJsonDocument>
@@ -34,7 +35,7 @@ protected:
     }
 
     servicetest::ScriptedBackend backend;
-    AuthService &auth = AuthService::instance();
+    AuthService auth{SupabaseService::instance()};
 };
 
 TEST_F(AuthAnswersTest, SignInReadsModeAndOnboardingStrictly)

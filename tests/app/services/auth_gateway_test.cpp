@@ -94,7 +94,7 @@ protected:
     std::shared_ptr<supabase::MemoryLocalStorage> sessionStore =
         std::make_shared<supabase::MemoryLocalStorage>();
     std::unique_ptr<supabase::Client> client;
-    AuthService &auth = AuthService::instance();
+    AuthService auth{SupabaseService::instance()};
 };
 
 TEST_F(AuthGatewayTest, RegisterSignInProfileAndLogout)

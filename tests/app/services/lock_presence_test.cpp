@@ -7,6 +7,7 @@
 #include "data/services/presence_service.h"
 #include "presentation/controllers/auth/lock_service.h"
 
+#include "data/backend/supabase_service.h"
 #include "kit/clock.h"
 #include "kit/lifecycle.h"
 #include "kit/registry.h"
@@ -90,7 +91,8 @@ protected:
     std::shared_ptr<servicetest::MemorySecureStore> store =
         std::make_shared<servicetest::MemorySecureStore>();
     std::shared_ptr<FakeVerification> verification = std::make_shared<FakeVerification>();
-    LockService lock{lifecycle, router, AuthService::instance(), store, verification};
+    AuthService auth{SupabaseService::instance()};
+    LockService lock{lifecycle, router, auth, store, verification};
 };
 
 TEST_F(LockServiceTest, LocksOnceAfterThirtyMinutesAway)
@@ -183,7 +185,8 @@ TEST(PresenceService, OneTimerStampsEveryMinuteInUtc)
     backend.start(QStringLiteral("user-1"));
     const int timersBefore = clock.activeTimerCount();
 
-    PresenceService presence(AuthService::instance());
+    AuthService auth(SupabaseService::instance());
+    PresenceService presence(auth);
     presence.start();
     presence.start();
     EXPECT_EQ(clock.activeTimerCount(), timersBefore + 1);

@@ -38,7 +38,8 @@ protected:
     }
 
     servicetest::ScriptedBackend backend;
-    SocialService social{SupabaseService::instance(), AuthService::instance()};
+    AuthService auth{SupabaseService::instance()};
+    SocialService social{SupabaseService::instance(), auth};
     StorageService storage{SupabaseService::instance()};
     FeedbackService feedback{SupabaseService::instance(), storage};
 };

@@ -87,7 +87,7 @@ protected:
         ASSERT_TRUE(testsupport::showRouterWindow(window, AppPages::pages()));
         client = testsupport::startAppClient(backend.url(), backend.publishableKey(),
                                              std::make_shared<supabase::MemoryLocalStorage>());
-        auth = registry.put(new AuthController(AppGateController::backend()), true);
+        auth = registry.put(new AuthController(testsupport::appClient()), true);
         registry.put(new AppGateController, true);
     }
 
@@ -128,7 +128,7 @@ protected:
         if (!m_signedInAs.isEmpty()) {
             auth->currentUser = std::nullopt;
             auth->staffMode = false;
-            servicetest::await(AuthService::instance().logout());
+            servicetest::await(auth->authService().logout());
             registry.remove<ShopController>(true);
             registry.remove<CustomerController>(true);
             m_signedInAs.clear();
@@ -136,7 +136,7 @@ protected:
         if (account.isEmpty())
             return;
         const auto [username, pin] = demoCredentials(account);
-        const AuthService::SignIn signIn = servicetest::await(AuthService::instance().login(username, pin));
+        const AuthService::SignIn signIn = servicetest::await(auth->authService().login(username, pin));
         auth->pendingUsername = username;
         auth->currentUser = signIn.user;
         auth->staffMode = signIn.isStaff;

@@ -187,7 +187,7 @@ TEST_F(GateGatewayTest, TheUserChannelFollowsTheSessionAndCarriesOnlyTheCallersR
 {
     const TestUser amina = b.createUser(QStringLiteral("shop"));
     const TestUser other = b.createUser(QStringLiteral("customer"));
-    registry.put(new AuthController(AppGateController::backend()), true);
+    registry.put(new AuthController(testsupport::appClient()), true);
     AppGateController *gate = registry.put(new AppGateController, true);
     ASSERT_TRUE(shelltest::waitFor([&] { return joined(gate->settingsChannel()); }, 10000));
     EXPECT_EQ(channels(QStringLiteral("user_gate")), 0) << "none while signed out";
@@ -253,13 +253,13 @@ TEST_F(GateGatewayTest, FindOrderByIdNeverAnswersAStrangersOrder)
     };
     for (const Case &c : cases) {
         // A fresh session each time, through the PIN sign-in (refresh tokens are single use).
-        await(AuthService::instance().login(c.who->username, c.who->pin));
+        await(AuthService(SupabaseService::instance()).login(c.who->username, c.who->pin));
         std::optional<OrderModel> order;
         if (c.shopSide) {
-            ShopController controller(AppGateController::backend());
+            ShopController controller(testsupport::appClient());
             order = await(controller.findOrderById(c.id));
         } else {
-            CustomerController controller(AppGateController::backend());
+            CustomerController controller(testsupport::appClient());
             order = await(controller.findOrderById(c.id));
         }
         EXPECT_EQ(order.has_value(), c.found) << c.who->username.toStdString() << " " << c.id.toStdString();
@@ -273,7 +273,7 @@ TEST_F(GateGatewayTest, FindOrderByIdNeverAnswersAStrangersOrder)
     }
 
     // Signed out: nothing, and no request.
-    ShopController signedOut(AppGateController::backend());
+    ShopController signedOut(testsupport::appClient());
     const int before = int(paths.size());
     EXPECT_FALSE(await(signedOut.findOrderById(orderId)).has_value());
     EXPECT_EQ(paths.size(), before);
@@ -287,10 +287,10 @@ TEST_F(GateGatewayTest, FindOrderByIdTakesTheControllersListsFirst)
     OrderModel::Fields finished;
     finished.id = QStringLiteral("history-1");
     finished.status = QStringLiteral("completed");
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     shop.orders.set(QList<OrderModel>{OrderModel(current)});
     shop.orderHistory.set(QList<OrderModel>{OrderModel(finished)});
-    CustomerController customer(AppGateController::backend());
+    CustomerController customer(testsupport::appClient());
     customer.orderHistory.set(QList<OrderModel>{OrderModel(finished)});
     const int before = int(paths.size());
     EXPECT_EQ(await(shop.findOrderById(QStringLiteral("current-1")))->status(), QStringLiteral("pending"));

@@ -1,5 +1,6 @@
 // The route table, its bindings and its e-mail guard, and the rule for screens that need a model
 // record; screens that come later are stood in for.
+#include "services_test_support.h"
 #include "shell_test_support.h"
 #include "test_environment.h"
 
@@ -8,6 +9,8 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/notifications_routing.h"
 #include "routes/app_pages.h"
@@ -16,6 +19,7 @@
 
 #include "data/backend/supabase_service.h"
 
+#include "app_harness.h"
 #include "kit/navigator_view.h"
 #include "kit/registry.h"
 #include "kit/router.h"
@@ -23,6 +27,7 @@
 
 #include <QSet>
 #include <QTest>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -265,7 +270,7 @@ protected:
         router.setPages(pages);
         open(QStringLiteral("/legal"));
         registry.remove<AuthController>(true);
-        auth = registry.put(new AuthController(AppGateController::backend()), true);
+        auth = registry.put(new AuthController(testsupport::appClient()), true);
         window = std::make_unique<QWidget>();
         window->resize(480, 800);
         router.view()->setParent(window.get());
@@ -288,6 +293,16 @@ protected:
     {
         kit::spawn(leave(router.offAllNamed(name, argument)), "test route");
     }
+    // A client whose kept session names a user (over a scripted server that refuses every call)
+    // and the account controller over it: the session the routes bind their controllers in.
+    void signIn()
+    {
+        scripted.emplace();
+        scripted->answerAll(500);
+        scripted->start(QStringLiteral("user-1"));
+        registry.remove<AuthController>(true);
+        auth = registry.put(new AuthController(scripted->client.get()), true);
+    }
     void push(const QString &name, const QVariant &argument = {})
     {
         kit::spawn(leave(router.toNamed(name, argument)), "test route");
@@ -296,6 +311,7 @@ protected:
     testsupport::TestEnvironment environment; // first: restored after every other member is gone
     kit::Registry &registry = kit::Registry::instance();
     kit::Router &router = kit::Router::instance();
+    std::optional<servicetest::ScriptedBackend> scripted;
     AuthController *auth = nullptr;
     std::unique_ptr<QWidget> window;
 };
@@ -340,6 +356,7 @@ TEST_F(RouteBindingTest, NoAccountControllerMeansNoRedirect)
 
 TEST_F(RouteBindingTest, TheDashboardRegistersAPermanentShopController)
 {
+    signIn();
     auth->currentUser = user(true);
     open(QStringLiteral("/shop/dashboard"));
     ShopController *shop = registry.find<ShopController>();
@@ -351,10 +368,25 @@ TEST_F(RouteBindingTest, TheDashboardRegistersAPermanentShopController)
     open(QStringLiteral("/shop/dashboard"));
     EXPECT_EQ(registry.find<ShopController>(), shop);
     EXPECT_FALSE(registry.remove<ShopController>()) << "permanent: only a forced removal";
+    // The session's: it ends with it.
+    Session *session = Session::current();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->shop(), shop);
+}
+
+TEST_F(RouteBindingTest, WithoutASessionTheRoutesBindNoRoleController)
+{
+    auth->currentUser = user(true);
+    open(QStringLiteral("/shop/dashboard"));
+    EXPECT_EQ(router.currentRoute(), QStringLiteral("/shop/dashboard"));
+    EXPECT_EQ(registry.find<ShopController>(), nullptr);
+    open(QStringLiteral("/customer/shops"));
+    EXPECT_EQ(registry.find<CustomerController>(), nullptr);
 }
 
 TEST_F(RouteBindingTest, ShopsThenHomeShareOneCustomerController)
 {
+    signIn();
     auth->currentUser = user(true, UserRole::Customer);
     EXPECT_EQ(registry.find<CustomerController>(), nullptr);
     open(QStringLiteral("/customer/shops"));
@@ -375,16 +407,28 @@ TEST_F(RouteBindingTest, TheUsernameRouteKeepsTheRegisteredAccountController)
     EXPECT_EQ(registry.find<AuthController>(), auth) << "the route's closing leaves it";
 }
 
-TEST_F(RouteBindingTest, AToAccessorRegistersWhenNoneIs)
+TEST_F(RouteBindingTest, AToAccessorGivesTheSessionsAndNoneWithoutOne)
 {
+    // Signed out: none, and nothing is made on the process's client.
+    EXPECT_EQ(ShopController::to(), nullptr);
+    EXPECT_EQ(CustomerController::to(), nullptr);
+    EXPECT_EQ(NotificationController::to(), nullptr);
+    EXPECT_EQ(registry.find<ShopController>(), nullptr);
+    EXPECT_EQ(registry.find<CustomerController>(), nullptr);
+
+    signIn();
     EXPECT_EQ(registry.find<ShopController>(), nullptr);
     ShopController *shop = ShopController::to();
+    ASSERT_NE(shop, nullptr);
     EXPECT_EQ(registry.find<ShopController>(), shop);
     EXPECT_TRUE(shop->orders().isEmpty());
     EXPECT_FALSE(shop->shop().has_value());
     CustomerController *customer = CustomerController::to();
+    ASSERT_NE(customer, nullptr);
     EXPECT_EQ(CustomerController::to(), customer);
     EXPECT_TRUE(customer->myShops().isEmpty());
+    EXPECT_EQ(Session::current()->shop(), shop);
+    EXPECT_EQ(Session::current()->customer(), customer);
 }
 
 TEST_F(RouteBindingTest, AModelScreenGivenAnythingElseShowsNothingAndCloses)

@@ -1,4 +1,5 @@
 // The conversation operations of the shop controller against the real gateway.
+#include "app_harness.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "shop_chat_fixture.h"
 
@@ -82,7 +83,7 @@ TEST_F(ChatControllerTest, AnImageWithTheShopNotLoadedNamesNobody)
     for (const auto &[language, body] : cases) {
         su(QStringLiteral("delete from notifications"));
         useLanguage(language);
-        ShopController shop(AppGateController::backend());
+        ShopController shop(testsupport::appClient());
         ASSERT_FALSE(shop.shop());
         servicetest::await(shop.sendMessage(customer.id, std::nullopt, QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/message-images/y.jpg")));
         const QJsonArray notes = waitForNotifications(customer.id, 1);

@@ -18,6 +18,7 @@
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
+#include "data/backend/supabase_service.h"
 #include "kit/overlay.h"
 
 #include <QAbstractButton>
@@ -77,7 +78,7 @@ protected:
     {
         QSettings().setValue(QStringLiteral("session_is_staff"), staff);
         // Permanent: the stand-in routes come and go under it.
-        auth = registry.put(new AuthController(AppGateController::backend()), true);
+        auth = registry.put(new AuthController(testsupport::appClient()), true);
         EXPECT_TRUE(waitFor([&] { return auth->currentUser().has_value(); }));
         EXPECT_EQ(auth->staffMode(), staff);
         push(QStringLiteral("/shop/profile"));
@@ -130,8 +131,8 @@ TEST_F(ProfileTest, AStaffSessionSeesTheStaffColumnAndIsRefusedTheOwnersActions)
 {
     su(QStringLiteral("update private.user_secrets set staff_pin_hash = private.hash_secret('654321')"
                       " where user_id = '{A}'"));
-    const AuthService::SignIn signIn =
-        servicetest::await(AuthService::instance().login(QStringLiteral("shop_alpha"), kStaffPin));
+    const AuthService::SignIn signIn = servicetest::await(
+        AuthService(SupabaseService::instance()).login(QStringLiteral("shop_alpha"), kStaffPin));
     ASSERT_TRUE(signIn.isStaff);
     ShopProfileScreen *view = openProfile(true);
     ASSERT_NE(view, nullptr);

@@ -4,6 +4,7 @@
 
 #include "services_test_support.h"
 
+#include "app_harness.h"
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "presentation/controllers/shop/row_reads.h"
 
@@ -228,7 +229,7 @@ TEST_P(OwnWriteTest, ReadsThatClientAloneAndKeepsTheListsOrder)
     const OwnWrite &write = GetParam();
     write.arrange(*this);
     // No channels: every read seen is the write's own.
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadClients());
     servicetest::await(shop.loadOfflineCustomers());
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(ClientReads, LiveMembershipTest, ::testing::ValuesIn(li
 // A client the shop removed is no longer active: it leaves the list and nothing is read back.
 TEST_F(ClientReadsTest, RemovingAClientReadsNoClient)
 {
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadClients());
     ASSERT_EQ(shop.clients().size(), 2);
@@ -347,7 +348,7 @@ TEST_F(ClientReadsTest, OfflineBookWritesReadThatCustomerAlone)
     su("insert into offline_customers (shop_id, name, created_at) values ('{A}', 'Old', now() - interval '1 "
        "day')");
     const QString older = one("select id::text from offline_customers");
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadOfflineCustomers());
     servicetest::await(shop.loadOrders());

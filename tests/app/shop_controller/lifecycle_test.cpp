@@ -1,5 +1,6 @@
 // The controller's life: one per session, nine channels only after a full reload succeeded,
 // everything it owns closed at logout.
+#include "app_harness.h"
 #include "shop_fixture.h"
 
 #include "presentation/controllers/common/role_controller_support.h"
@@ -64,7 +65,7 @@ TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
     su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
     order("pending");
     su("revoke select on public.credit_requests from authenticated");
-    registry.put(new ShopController(AppGateController::backend()), true);
+    registry.put(new ShopController(testsupport::appClient()), true);
     controller = registry.find<ShopController>();
     controller->want(ShopList::Orders);
     controller->want(ShopList::Products);
@@ -100,7 +101,7 @@ TEST_F(ShopControllerTest, AProductPhotoEmbedFailureStillLoadsTheOrders)
 {
     order("pending");
     su("revoke select on public.products from authenticated");
-    ShopController idle(AppGateController::backend());
+    ShopController idle(testsupport::appClient());
     servicetest::await(idle.loadOrders());
     EXPECT_EQ(idle.orders().size(), 1);
 }
@@ -117,7 +118,7 @@ TEST_F(ShopControllerTest, ACustomersNewOrderReachesTheListLive)
 TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
 {
     servicetest::await(client->auth().signOut());
-    ShopController idle(AppGateController::backend());
+    ShopController idle(testsupport::appClient());
     for (auto load :
          {&ShopController::loadProducts, &ShopController::loadClients, &ShopController::loadOrders}) {
         bool failed = false;
@@ -194,7 +195,7 @@ TEST_F(ShopControllerTest, TheShopRowAndItsBankNumbers)
     su("update shops set photo_url = 'http://photo' where id = '{A}';"
        "insert into shop_bank_accounts (shop_id, bank, number) values ('{A}', 'sedad', '111'), ('{A}', "
        "'click', '222')");
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     servicetest::await(shop.toggleShopStatus());
     EXPECT_EQ(one("select is_open from shops where id = '{A}'"), "false")
         << "nothing sent before the row loads";

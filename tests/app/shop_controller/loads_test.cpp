@@ -2,6 +2,7 @@
 #include "presentation/controllers/gate/app_gate_controller.h"
 #include "shop_fixture.h"
 
+#include "app_harness.h"
 #include "data/repositories/memberships_repository.h"
 
 #include <QSet>
@@ -30,7 +31,7 @@ TEST_F(ShopControllerTest, ClientFiguresComeFromEveryOrderAndDebtOfTheClient)
     order("completed");
     order("cancelled", "is_archived", "true");
     su("insert into orders (shop_id, customer_id, status, total) values ('{B}', '{U}', 'pending', 1)");
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     servicetest::await(shop.loadClients());
 
     struct Expected
@@ -78,7 +79,7 @@ TEST_F(ShopControllerTest, ClientsReadAPageAtATimeHoldEveryMemberOnceInJoiningOr
                       "() % 7) * interval '1 hour'"
                       "  from public.users u where u.username like 'bulk.%%'")
            .arg(extra));
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     servicetest::await(shop.loadClients());
     const QList<ShopCustomerModel> &clients = shop.clients();
     ASSERT_EQ(clients.size(), extra + 2);
@@ -100,7 +101,7 @@ TEST_F(ShopControllerTest, TheNewClientFlagRisesOnlyWhenAKnownListGrows)
         return user.id;
     };
     su("update shop_customers set is_active = false");
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     servicetest::await(shop.loadClients());
     EXPECT_TRUE(shop.clients().isEmpty());
 
@@ -146,7 +147,7 @@ TEST_F(ShopControllerTest, OfflineFiguresSumTheWholeLedgerOnce)
                    .arg(id)
                    .arg(amount));
     }
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     servicetest::await(shop.loadOfflineCustomers());
     ASSERT_EQ(shop.offlineCustomers().size(), 3);
     for (const auto &c : cases) {
@@ -177,7 +178,7 @@ TEST_F(ShopControllerTest, ConversationsKeepEachCustomersNewestMessageOfTheLastD
     // The manual clock stands where the fixture started it: bring it to the database's time, so the
     // bound falls between the 24-hour-old message and the one a second older.
     clock.setNow(QDateTime::currentDateTime());
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     servicetest::await(shop.loadConversations());
     ASSERT_EQ(shop.conversations().size(), 1);
     EXPECT_EQ(shop.conversations().value(0).customerId(), customer.id);
@@ -198,7 +199,7 @@ TEST_F(ShopControllerTest, AnOlderLoadFinishingLastDoesNotOverwriteANewerOne)
        " (select true from pg_sleep(case when exists (select 1 from public.hold_reads) then 1.5 else 0 "
        "end)))");
     su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
-    ShopController shop(AppGateController::backend());
+    ShopController shop(testsupport::appClient());
     QCoro::Task<> older = shop.loadProducts();
     QTest::qWait(300);
     su("delete from public.hold_reads");

@@ -17,6 +17,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "routes/route_arguments.h"
 
+#include "app_harness.h"
 #include "kit/overlay.h"
 #include "kit/spawn.h"
 
@@ -370,7 +371,7 @@ namespace {
 
 TEST_F(ShopDashboard, AStaffSessionShowsTheStaffBanner)
 {
-    auto *auth = registry.put(new AuthController(AppGateController::backend()), true);
+    auto *auth = registry.put(new AuthController(testsupport::appClient()), true);
     servicetest::settle(client.get());
     ShopDashboardScreen *screen = openDashboard();
     ASSERT_NE(screen, nullptr);

@@ -178,7 +178,7 @@ TEST_F(OrdersScreenTest, OverdueCardReadsTimeElapsed)
     ASSERT_TRUE(waitFor([this] { return controller->orders().size() == 1; }));
     // The card built at once, before any tick: the deadline is already past.
     OrderCard card(controller->orders().first(), QStringLiteral("fr"), false,
-                   std::make_shared<QSet<QString>>());
+                   std::make_shared<QSet<QString>>(), controller);
     EXPECT_EQ(card.countdownLabel()->text(), QStringLiteral("Temps restant : Temps écoulé"));
 }
 
@@ -204,7 +204,7 @@ TEST_F(OrdersScreenTest, ActionsByStatusAndThreeLinesOfFive)
         {QStringLiteral("ready"), {QStringLiteral("orderReturn")}}};
     auto busy = std::make_shared<QSet<QString>>();
     for (const OrderModel &model : controller->orders()) {
-        OrderCard card(model, QStringLiteral("fr"), false, busy);
+        OrderCard card(model, QStringLiteral("fr"), false, busy, controller);
         QStringList names;
         for (QPushButton *button : card.actions())
             names.append(button->objectName());
@@ -213,7 +213,7 @@ TEST_F(OrdersScreenTest, ActionsByStatusAndThreeLinesOfFive)
             ASSERT_EQ(card.lineLabels().size(), 3);
             EXPECT_EQ(Bidi::strip(card.lineLabels().at(2)->text()), QStringLiteral("• fr3 × 3"));
             // Arabic names in the French interface keep the bullet at the start.
-            OrderCard arabic(model, QStringLiteral("ar"), false, busy);
+            OrderCard arabic(model, QStringLiteral("ar"), false, busy, controller);
             const QString line = arabic.lineLabels().at(2)->text();
             EXPECT_EQ(Bidi::strip(line), QStringLiteral("• صنف 3 × 3"));
             EXPECT_FALSE(line.isRightToLeft()) << "the line reads from the left";

@@ -144,7 +144,9 @@ TEST_F(DeleteAccountTest, EveryWayTheFlowEnds)
          {QStringLiteral("Opération impossible")},
          1},
     };
-    testsupport::ScriptedServer &server = startScripted();
+    // Deleting is offered to a signed-in user only: the client keeps one from an earlier run.
+    testsupport::ScriptedServer &server =
+        startScripted(QStringLiteral("00000000-0000-4000-8000-00000000d1e7"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

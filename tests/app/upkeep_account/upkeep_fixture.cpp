@@ -43,7 +43,7 @@ void UpkeepTest::SetUp()
         standIn(QStringLiteral("/profile")),
         {QStringLiteral("/auth/username"),
          [](const QVariant &) { return new QLabel(QStringLiteral("username")); },
-         [this] { registry.put(new AuthController(AppGateController::backend())); },
+         [this] { registry.put(new AuthController(testsupport::appClient())); },
          {}},
         standIn(QStringLiteral("/auth/lock")),
         standIn(QStringLiteral("/auth/email")),

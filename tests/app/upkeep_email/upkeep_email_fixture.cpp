@@ -34,14 +34,14 @@ QList<kit::RoutePage> pages()
          {}},
         {QStringLiteral("/auth/forgot/reset"), [](const QVariant &) { return new ForgotPinScreen; }, {}, {}},
         standIn(QStringLiteral("/auth/username"),
-                [&registry] { registry.put(new AuthController(AppGateController::backend())); }),
+                [&registry] { registry.put(new AuthController(testsupport::appClient())); }),
         standIn(QStringLiteral("/auth/login/pin")),
         standIn(QStringLiteral("/auth/lock")),
         standIn(QStringLiteral("/auth/banned")),
         standIn(QStringLiteral("/shop/dashboard"),
-                [&registry] { registry.put(new ShopController(AppGateController::backend()), true); }),
+                [&registry] { registry.put(new ShopController(testsupport::appClient()), true); }),
         standIn(QStringLiteral("/customer/home"),
-                [&registry] { registry.put(new CustomerController(AppGateController::backend()), true); }),
+                [&registry] { registry.put(new CustomerController(testsupport::appClient()), true); }),
     };
 }
 

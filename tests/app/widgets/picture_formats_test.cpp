@@ -10,6 +10,7 @@
 #include "test_environment.h"
 #include "widget_test_support.h"
 
+#include "data/backend/supabase_service.h"
 #include "korvani/picture.h"
 #include "korvani/platform.h"
 
@@ -305,7 +306,8 @@ TEST_F(PictureFormatsTest, EveryFormatShowsItsColoursWhereverItIsDecodedOrScaled
 
         // Picked and stored: scaled down to the stored side when larger, written again.
         dialog->answer = file;
-        const std::optional<QString> stored = testsupport::await(StorageService::instance().pickImage(false));
+        StorageService storage(SupabaseService::instance());
+        const std::optional<QString> stored = testsupport::await(storage.pickImage(false));
         ASSERT_TRUE(stored) << c.name;
         expectHalves(picture::read(*stored), c, "stored");
     }

@@ -9,12 +9,14 @@
 #include "core/services/notification_service.h"
 #include "core/utils/app_snackbar.h"
 #include "data/backend/edge_function_exception.h"
+#include "data/backend/supabase_service.h"
 #include "data/failure.h"
 #include "data/refusal.h"
 #include "data/services/auth_service.h"
-#include "data/services/storage_service.h"
+#include "data/services/presence_service.h"
 #include "l10n/app_localizations.h"
 #include "presentation/controllers/auth/lock_service.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 
 #include "kit/guard.h"
@@ -38,16 +40,19 @@ namespace {
 
 constexpr std::chrono::seconds kErrorLifetime{10};
 
-QCoro::Task<std::optional<UserModel>> attachPhoto(supabase::Client &backend, UserModel user, QString photo)
+QCoro::Task<std::optional<UserModel>> attachPhoto(supabase::Client &backend, Session &session, UserModel user,
+                                                  QString photo)
 {
     const bool shop = user.isShop();
     QString url;
     if (shop)
-        url = co_await StorageService::instance().uploadShopPhoto(photo, user.id());
+        url = co_await session.uploadShopPhoto(photo);
     else
-        url = co_await StorageService::instance().uploadProfilePhoto(photo, user.id());
+        url = co_await session.uploadProfilePhoto(photo);
     co_await AccountsRepository(backend).setPhotoUrl(user.id(), url, shop);
-    co_return co_await AuthService::instance().getCurrentUser();
+    // Its own account calls: the controller may be gone by now, the client is not.
+    SupabaseService functions(&backend);
+    co_return co_await AuthService(functions).getCurrentUser();
 }
 
 } // namespace
@@ -59,14 +64,37 @@ int AuthController::lockoutMinutes(const QDateTime &now, const QDateTime &locked
 }
 
 AuthController::AuthController(supabase::Client *backend, QObject *parent)
-    : kit::Controller(parent), m_backend(backend)
+    : kit::Controller(parent), m_backend(backend), m_supabase(std::make_unique<SupabaseService>(backend)),
+      m_auth(std::make_unique<AuthService>(*m_supabase))
 {}
 
 AuthController::~AuthController() = default;
 
 AuthService &AuthController::authService() const
 {
-    return AuthService::instance();
+    return *m_auth;
+}
+
+Session *AuthController::session()
+{
+    // Made before start-up gave the process its client (tests): that client then.
+    Session *current =
+        Session::enter(m_backend ? m_backend.data() : SupabaseService::instance().clientOrNull());
+    if (current && m_stampsPresence)
+        current->presence().start();
+    return current;
+}
+
+void AuthController::stampPresence()
+{
+    m_stampsPresence = true;
+    if (Session *current = session())
+        current->presence().start();
+}
+
+void AuthController::_endSession()
+{
+    kit::Registry::instance().remove<Session>(true);
 }
 
 supabase::Client &AuthController::backend() const
@@ -78,6 +106,8 @@ supabase::Client &AuthController::backend() const
 
 void AuthController::onInit()
 {
+    // A session kept from an earlier run is the user's from the first screen on.
+    session();
     kit::spawn(_restoreSession(), "session restore");
     if (!m_backend)
         return;
@@ -197,6 +227,7 @@ QCoro::Task<> AuthController::_registerDevice()
 QCoro::Task<> AuthController::_enterSession(UserModel user, QString username, bool staff, bool registerDevice)
 {
     const kit::Guard self(this);
+    session();
     currentUser = user;
     co_await _setStaffMode(staff);
     co_await LockService::instance().saveUsername(username);
@@ -316,7 +347,11 @@ QCoro::Task<> AuthController::registerAccount(QString name, std::optional<QStrin
         if (photo) {
             // A photo that cannot be stored leaves the account without one; the flow goes on.
             try {
-                if (const std::optional<UserModel> withPhoto = co_await attachPhoto(backend(), user, *photo))
+                Session *current = session();
+                if (!current)
+                    throw std::logic_error("an account was made without a session");
+                if (const std::optional<UserModel> withPhoto =
+                        co_await attachPhoto(backend(), *current, user, *photo))
                     user = *withPhoto;
             } catch (...) {
             }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace supabase {
@@ -21,6 +22,8 @@ class Client;
 }
 
 class AuthService;
+class Session;
+class SupabaseService;
 
 // The one account controller: the signed-in profile, the state the sign-in screens show, every
 // account flow and the decision where a signed-in user lands. Registered by type in the
@@ -37,7 +40,14 @@ public:
     explicit AuthController(supabase::Client *backend, QObject *parent = nullptr);
     ~AuthController() override;
 
+    // The account calls over the given client, signed in or not.
     AuthService &authService() const;
+    // The signed-in user's session over the given client (Session::enter): made on first need once
+    // the client names its user, ended at sign-out and replaced on a switch of account; none while
+    // signed out.
+    Session *session();
+    // Has every session stamp the user's presence (the running application; tests leave it off).
+    void stampPresence();
     // The client given at construction; a programming error (logic_error) without one.
     supabase::Client &backend() const;
 
@@ -115,6 +125,12 @@ Q_SIGNALS:
 
 private:
     QPointer<supabase::Client> m_backend;
+    std::unique_ptr<SupabaseService> m_supabase;
+    std::unique_ptr<AuthService> m_auth;
+    bool m_stampsPresence = false;
+
+    // Ends the session: its controllers and what they keep.
+    void _endSession();
 
     QCoro::Task<> _restoreSession();
     void _setLoading(bool value);

@@ -40,6 +40,7 @@ QCoro::Task<> AuthController::logout()
         _clearPendingState();
         co_await _setStaffMode(false);
         currentUser = std::nullopt;
+        _endSession();
         // Forced, so their closing runs and their channels close.
         kit::Registry &registry = kit::Registry::instance();
         registry.remove<CustomerController>(true);

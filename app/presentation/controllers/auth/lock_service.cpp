@@ -1,5 +1,6 @@
 #include "presentation/controllers/auth/lock_service.h"
 
+#include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 
 #include "kit/clock.h"
@@ -28,9 +29,13 @@ const QString LockService::usernameKey = QStringLiteral("auth_username");
 LockService &LockService::instance()
 {
     static QPointer<LockService> service;
-    if (!service)
-        service = new LockService(kit::Lifecycle::instance(), kit::Router::instance(),
-                                  AuthService::instance(), nullptr, nullptr, QCoreApplication::instance());
+    if (!service) {
+        // Its own account calls over the process's client: it outlives every session.
+        auto auth = std::make_unique<AuthService>(SupabaseService::instance());
+        service = new LockService(kit::Lifecycle::instance(), kit::Router::instance(), *auth, nullptr,
+                                  nullptr, QCoreApplication::instance());
+        service->m_ownAuth = std::move(auth);
+    }
     return *service;
 }
 
@@ -40,6 +45,8 @@ LockService::LockService(kit::Lifecycle &lifecycle, kit::Router &router, AuthSer
     : QObject(parent), m_lifecycle(lifecycle), m_router(router), m_auth(auth), m_store(std::move(store)),
       m_verification(std::move(verification))
 {}
+
+LockService::~LockService() = default;
 
 void LockService::start()
 {

@@ -38,6 +38,7 @@ public:
                 std::shared_ptr<platform::SecureStore> store = nullptr,
                 std::shared_ptr<platform::UserVerification> verification = nullptr,
                 QObject *parent = nullptr);
+    ~LockService() override;
 
     // Starts observing the lifecycle, once; later calls do nothing.
     void start();
@@ -65,6 +66,7 @@ private:
     kit::Lifecycle &m_lifecycle;
     kit::Router &m_router;
     AuthService &m_auth;
+    std::unique_ptr<AuthService> m_ownAuth;
     std::shared_ptr<platform::SecureStore> m_store;
     std::shared_ptr<platform::UserVerification> m_verification;
     std::optional<QDateTime> m_pausedAt;

@@ -1,14 +1,6 @@
 #include "presentation/controllers/common/chat_drafts.h"
 
-#include <QHash>
-
 namespace {
-
-QHash<QString, QString> &drafts()
-{
-    static QHash<QString, QString> held;
-    return held;
-}
 
 QString keyOf(const QString &mineId, const QString &otherId)
 {
@@ -17,11 +9,11 @@ QString keyOf(const QString &mineId, const QString &otherId)
 
 } // namespace
 
-QString ChatDrafts::text(const QString &mineId, const QString &otherId)
+QString ChatDrafts::text(const QString &mineId, const QString &otherId) const
 {
     if (mineId.isEmpty() || otherId.isEmpty())
         return {};
-    return drafts().value(keyOf(mineId, otherId));
+    return m_held.value(keyOf(mineId, otherId));
 }
 
 void ChatDrafts::keep(const QString &mineId, const QString &otherId, const QString &text)
@@ -29,15 +21,15 @@ void ChatDrafts::keep(const QString &mineId, const QString &otherId, const QStri
     if (mineId.isEmpty() || otherId.isEmpty())
         return;
     if (text.trimmed().isEmpty())
-        drafts().remove(keyOf(mineId, otherId));
+        m_held.remove(keyOf(mineId, otherId));
     else
-        drafts().insert(keyOf(mineId, otherId), text);
+        m_held.insert(keyOf(mineId, otherId), text);
 }
 
 void ChatDrafts::forgetIf(const QString &mineId, const QString &otherId, const QString &text)
 {
     const QString key = keyOf(mineId, otherId);
-    const auto at = drafts().constFind(key);
-    if (at != drafts().constEnd() && at->trimmed() == text.trimmed())
-        drafts().remove(key);
+    const auto at = m_held.constFind(key);
+    if (at != m_held.constEnd() && at->trimmed() == text.trimmed())
+        m_held.remove(key);
 }

@@ -1,5 +1,6 @@
 #include "presentation/controllers/common/role_controller_support.h"
 
+#include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 
 #include "kit/spawn.h"
@@ -27,7 +28,8 @@ QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QStri
         }
     }
     try {
-        const std::optional<QString> callerId = AuthService::instance().currentUserId();
+        const std::optional<QString> callerId =
+            AuthService::userIdOf(SupabaseService::instance().clientOrNull());
         if (!callerId)
             co_return std::nullopt;
         if (!client)
@@ -75,7 +77,7 @@ QCoro::Task<> quietAfterSignOut(QCoro::Task<> load)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && AuthService::instance().currentUserId())
+    if (failure && AuthService::userIdOf(SupabaseService::instance().clientOrNull()))
         std::rethrow_exception(failure);
 }
 

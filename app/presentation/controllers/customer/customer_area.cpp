@@ -41,7 +41,7 @@ CustomerArea::CustomerArea(CustomerContext &context, QObject *parent)
 
 QString CustomerArea::_customerId() const
 {
-    const std::optional<QString> id = AuthService::instance().currentUserId();
+    const std::optional<QString> id = AuthService::userIdOf(clientOrNull());
     if (!id)
         throw supabase::AuthException(QStringLiteral("Auth session missing!"), 401,
                                       QStringLiteral("session_missing"));

@@ -205,7 +205,7 @@ std::optional<QString> CustomerCart::_cartKey() const
 {
     if (!cartShopId)
         return std::nullopt;
-    const std::optional<QString> uid = AuthService::instance().currentUserId();
+    const std::optional<QString> uid = AuthService::userIdOf(clientOrNull());
     if (!uid)
         return std::nullopt;
     return QStringLiteral("cart_") + *uid + QStringLiteral("_") + *cartShopId;

@@ -1,7 +1,7 @@
 #include "presentation/controllers/customer/customer_controller.h"
 
 #include "presentation/controllers/common/role_controller_support.h"
-#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 
 #include "data/services/auth_service.h"
 
@@ -43,15 +43,17 @@ CustomerController::~CustomerController()
 
 CustomerController *CustomerController::to()
 {
-    return kit::Registry::instance().findOrPut<CustomerController>(
-        [] { return new CustomerController(AppGateController::backend()); }, true);
+    if (CustomerController *registered = kit::Registry::instance().find<CustomerController>())
+        return registered;
+    Session *session = Session::current();
+    return session ? session->customer() : nullptr;
 }
 
 void CustomerController::onInit()
 {
     // Made while signing out (a screen built after the session ended): there is nothing to load,
     // and the sign-out removes it.
-    if (!AuthService::instance().currentUserId())
+    if (!AuthService::userIdOf(m_context.clientOrNull()))
         return;
     roles::spawnLoad(loadMyShops(), "loading the customer's shops");
     roles::spawnLoad(loadMyOrders(), "loading the customer's orders");

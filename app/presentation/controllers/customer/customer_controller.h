@@ -75,7 +75,8 @@ public:
     explicit CustomerController(supabase::Client *backend, QObject *parent = nullptr);
     ~CustomerController() override;
 
-    // The registered controller, or a new one registered permanently.
+    // The registered controller, else the signed-in session's (made on its first need); none while
+    // signed out.
     static CustomerController *to();
 
     CustomerMemberships &membershipsArea() const { return *m_memberships; }

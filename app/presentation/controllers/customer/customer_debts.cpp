@@ -8,6 +8,7 @@
 #include "data/repositories/accounts_repository.h"
 #include "data/repositories/credit_books_repository.h"
 
+#include "data/backend/supabase_service.h"
 #include "data/models/ledger_balance.h"
 #include "data/refusal.h"
 #include "data/services/storage_service.h"
@@ -89,6 +90,18 @@ QCoro::Task<> CustomerDebts::loadMyPayments()
                   [this] { return loadMyPayments(); });
 }
 
+namespace {
+
+// Uploads a receipt over `client`: the customer's own controller's, as every write of theirs.
+QCoro::Task<QString> uploadReceipt(supabase::Client &client, QString customerId, QString file)
+{
+    SupabaseService backend(&client);
+    StorageService storage(backend);
+    co_return co_await storage.uploadPaymentReceipt(customerId, file);
+}
+
+} // namespace
+
 QCoro::Task<> CustomerDebts::submitPaymentProof(QString bank, QString bankPhone,
                                                 std::optional<QString> orderId, QString file, QString shopId,
                                                 Decimal amount, PaymentKind type, QUuid requestKey)
@@ -96,7 +109,7 @@ QCoro::Task<> CustomerDebts::submitPaymentProof(QString bank, QString bankPhone,
     const kit::Guard self(this);
     const QString uid = _customerId();
     // A receipt uploaded before a failed insert stays in storage.
-    const QString imageUrl = co_await StorageService::instance().uploadPaymentReceipt(uid, file);
+    const QString imageUrl = co_await uploadReceipt(client(), uid, file);
     if (!self)
         co_return;
     co_await CreditBooksRepository(client()).submitPaymentProof(
@@ -123,7 +136,7 @@ QCoro::Task<> CustomerDebts::updatePendingPayment(QString bank, QString bankPhon
     const QString uid = _customerId();
     std::optional<QString> imageUrl;
     if (file) {
-        imageUrl = co_await StorageService::instance().uploadPaymentReceipt(uid, *file);
+        imageUrl = co_await uploadReceipt(client(), uid, *file);
         if (!self)
             co_return;
     }

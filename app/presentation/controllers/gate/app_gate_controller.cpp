@@ -36,16 +36,6 @@ AppGateController *AppGateController::to()
     return kit::Registry::instance().find<AppGateController>();
 }
 
-supabase::Client *AppGateController::backend()
-{
-    return SupabaseService::instance().hasClient() ? &SupabaseService::instance().client() : nullptr;
-}
-
-supabase::Client &AppGateController::backendClient()
-{
-    return SupabaseService::instance().client();
-}
-
 bool AppGateController::mustUpdate() const
 {
     const ForceUpdateConfig &config = forceUpdate();
@@ -139,7 +129,7 @@ void AppGateController::_subscribeUser()
     closeChannel(m_userChannel);
     if (!SupabaseService::instance().hasClient())
         return;
-    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    const std::optional<QString> userId = AuthService::userIdOf(SupabaseService::instance().clientOrNull());
     if (!userId)
         return;
     m_userChannel =

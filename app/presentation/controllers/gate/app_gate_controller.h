@@ -28,12 +28,6 @@ public:
     // The registered controller (nullptr before the root application registered it).
     static AppGateController *to();
 
-    // The process's backend client, none before start-up made it: the one place the controllers
-    // are given theirs from.
-    static supabase::Client *backend();
-    // The same, a programming error (logic_error) before start-up made it.
-    static supabase::Client &backendClient();
-
     kit::Rx<ForceUpdateConfig> forceUpdate;
     kit::Rx<OnboardConfig> whatsNew;
     kit::Rx<OnboardConfig> welcome;

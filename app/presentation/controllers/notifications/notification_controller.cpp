@@ -4,7 +4,7 @@
 #include "data/repositories/notifications_repository.h"
 #include "data/services/auth_service.h"
 #include "presentation/controllers/auth/auth_controller.h"
-#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -30,8 +30,10 @@ NotificationController::~NotificationController() = default;
 
 NotificationController *NotificationController::to()
 {
-    return kit::Registry::instance().findOrPut<NotificationController>(
-        [] { return new NotificationController(AppGateController::backend()); });
+    if (NotificationController *registered = kit::Registry::instance().find<NotificationController>())
+        return registered;
+    Session *session = Session::current();
+    return session ? session->notifications() : nullptr;
 }
 
 void NotificationController::onInit()
@@ -84,7 +86,7 @@ private:
 QCoro::Task<> NotificationController::load()
 {
     const kit::Guard self(this);
-    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    const std::optional<QString> userId = AuthService::userIdOf(m_backend);
     supabase::Client *client = m_backend.data();
     if (!userId || !client)
         co_return;
@@ -126,7 +128,7 @@ QCoro::Task<> NotificationController::markRead(QString id)
 
 QCoro::Task<> NotificationController::markAllRead()
 {
-    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    const std::optional<QString> userId = AuthService::userIdOf(m_backend);
     if (!userId)
         co_return;
     ++m_localEdits;
@@ -154,7 +156,7 @@ QCoro::Task<> NotificationController::remove(QString id)
 
 QCoro::Task<> NotificationController::clearAll()
 {
-    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    const std::optional<QString> userId = AuthService::userIdOf(m_backend);
     if (!userId)
         co_return;
     ++m_localEdits;
@@ -180,7 +182,7 @@ void NotificationController::_closeChannel()
 
 void NotificationController::_subscribe()
 {
-    const std::optional<QString> userId = AuthService::instance().currentUserId();
+    const std::optional<QString> userId = AuthService::userIdOf(m_backend);
     supabase::Client *client = m_backend.data();
     if (!userId || !client)
         return;
@@ -221,8 +223,9 @@ QCoro::Task<> NotificationController::send(QString userId, QString type, QString
                                            QVariantMap data)
 {
     try {
-        co_await NotificationsRepository::notify(userId, type, title, body,
-                                                 QJsonObject::fromVariantMap(data));
+        // Senders are the role's controllers, all on the client start-up made.
+        NotificationsRepository repository(SupabaseService::instance().client());
+        co_await repository.notify(userId, type, title, body, QJsonObject::fromVariantMap(data));
     } catch (const std::exception &failure) {
         qCDebug(lcNotify) << "notify" << type << "not sent:" << failure.what();
     } catch (...) {

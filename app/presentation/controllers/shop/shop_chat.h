@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/message_model.h"
-#include "data/repositories/row_page.h"
+#include "data/models/row_page.h"
 #include "presentation/controllers/shop/area_channels.h"
 
 #include "kit/latest_load.h"

@@ -9,7 +9,7 @@
 #include "data/services/auth_service.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
-#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/signed_in_shop.h"
 
 #include "kit/clock.h"
@@ -45,8 +45,10 @@ ShopController::~ShopController() = default;
 
 ShopController *ShopController::to()
 {
-    return kit::Registry::instance().findOrPut<ShopController>(
-        [] { return new ShopController(AppGateController::backend()); }, true);
+    if (ShopController *registered = kit::Registry::instance().find<ShopController>())
+        return registered;
+    Session *session = Session::current();
+    return session ? session->shop() : nullptr;
 }
 
 supabase::Client *ShopController::backendOrNull() const
@@ -65,7 +67,7 @@ void ShopController::onInit()
 {
     // Made while signing out (a screen built after the session ended): there is nothing to load,
     // and the sign-out removes it.
-    if (!AuthService::instance().currentUserId())
+    if (!AuthService::userIdOf(m_backend))
         return;
     roles::spawnLoad(refresh(), "first shop refresh");
     m_orders->startSweep();
@@ -116,7 +118,7 @@ ShopController::Load ShopController::loadOf(ShopList list)
 
 void ShopController::want(ShopList list)
 {
-    if (wants(list) || !m_backend || !AuthService::instance().currentUserId())
+    if (wants(list) || !m_backend || !AuthService::userIdOf(m_backend))
         return;
     m_wanted |= bit(list);
     roles::spawnLoad(tracked(loadOf(list)), "a list a screen shows");
@@ -132,7 +134,7 @@ QCoro::Task<> ShopController::readHeld(ShopList list)
 
 void ShopController::countersChanged()
 {
-    if (m_reloadCounters && AuthService::instance().currentUserId())
+    if (m_reloadCounters && AuthService::userIdOf(m_backend))
         m_reloadCounters();
 }
 
@@ -177,7 +179,7 @@ QCoro::Task<> ShopController::tracked(Load load)
 
 void ShopController::reloadFailed()
 {
-    if (m_failedLoads.isEmpty() || m_reloadingFailed || !AuthService::instance().currentUserId())
+    if (m_failedLoads.isEmpty() || m_reloadingFailed || !AuthService::userIdOf(m_backend))
         return;
     roles::spawnLoad(reloadFailedLoads(), "reloading what failed to load");
 }
@@ -206,7 +208,7 @@ QCoro::Task<> ShopController::reloadFailedLoads()
 
 void ShopController::setupRealtime()
 {
-    const std::optional<QString> shopId = AuthService::instance().currentUserId();
+    const std::optional<QString> shopId = AuthService::userIdOf(m_backend);
     if (!shopId || !m_backend)
         return;
     supabase::Client &client = *m_backend;

@@ -66,7 +66,8 @@ public:
     explicit ShopController(supabase::Client *backend, QObject *parent = nullptr);
     ~ShopController() override;
 
-    // The registered controller, or a new one registered permanently.
+    // The registered controller, else the signed-in session's (made on its first need); none while
+    // signed out.
     static ShopController *to();
 
     // The client given at construction; a programming error (logic_error) without one.

@@ -10,11 +10,11 @@
 #include "data/models/product_model.h"
 #include "data/models/record_sums.h"
 #include "data/models/row_changes.h"
+#include "data/models/row_page.h"
 #include "data/models/top_customer_stat.h"
 #include "data/models/top_product_stat.h"
 #include "data/repositories/credit_books_repository.h"
 #include "data/repositories/finance_repository.h"
-#include "data/repositories/row_page.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -149,7 +149,7 @@ void ShopOrders::autoReadySweep()
 
 QCoro::Task<> ShopOrders::sweepFromBackend()
 {
-    if (m_sweepingFromBackend || !AuthService::instance().currentUserId())
+    if (m_sweepingFromBackend || !AuthService::userIdOf(m_shop.backendOrNull()))
         co_return;
     const kit::Guard self(this);
     m_sweepingFromBackend = true;

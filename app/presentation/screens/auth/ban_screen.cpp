@@ -6,13 +6,11 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/chart_buckets.h"
-#include "data/backend/supabase_service.h"
-#include "data/services/auth_service.h"
-#include "data/services/data_export_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
 #include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/auth/ban_activity_chart.h"
 #include "presentation/screens/auth/ban_appeal_dialog.h"
 #include "presentation/widgets/common/material_icon.h"
@@ -22,9 +20,6 @@
 #include "kit/guard.h"
 #include "kit/registry.h"
 #include "kit/spawn.h"
-
-#include "supabase/client.h"
-#include "supabase/postgrest.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -382,8 +377,8 @@ void BanScreen::refreshButtons()
 QCoro::Task<> BanScreen::_loadChart()
 {
     const kit::Guard self(this);
-    const std::optional<QString> userId = AuthService::instance().currentUserId();
-    if (!userId) {
+    const QPointer<Session> session = Session::current();
+    if (!session) {
         m_chartLoading = false;
         rebuildActivity();
         co_return;
@@ -394,8 +389,7 @@ QCoro::Task<> BanScreen::_loadChart()
     const QDateTime start = QDateTime(end.toLocalTime().date(), QTime(0, 0)).addSecs(-kChartSpanSecs);
     QList<DayBar> bars;
     try {
-        const QList<QDateTime> placed =
-            co_await AuthService::instance().orderTimes(shop, *userId, start, end);
+        const QList<QDateTime> placed = co_await session->orderTimes(shop, start, end);
         // Days of 86400 seconds from the start, each named by its day of the month.
         QList<ChartRange> days;
         for (qint64 i = 0; i < kDays; ++i) {
@@ -422,18 +416,18 @@ QCoro::Task<> BanScreen::_loadChart()
 QCoro::Task<> BanScreen::_loadAppealState()
 {
     const kit::Guard self(this);
-    const std::optional<QString> userId = AuthService::instance().currentUserId();
-    if (!userId)
+    const QPointer<Session> session = Session::current();
+    if (!session)
         co_return;
     try {
-        const std::optional<QString> record = co_await AuthService::instance().openBanRecord(*userId);
-        if (!self)
+        const std::optional<QString> record = co_await session->openBanRecord();
+        if (!self || !session)
             co_return;
         if (!record) {
             m_appealStateLoaded = true;
             co_return;
         }
-        const bool noteSent = co_await AuthService::instance().hasBanAppeal(*userId, *record);
+        const bool noteSent = co_await session->hasBanAppeal(*record);
         if (!self)
             co_return;
         m_banRecordId = record;
@@ -455,18 +449,19 @@ QCoro::Task<> BanScreen::_sendAppeal()
         co_return;
     const AppLocalizations &l = AppLocalizations::of(this);
     try {
-        const std::optional<QString> userId = AuthService::instance().currentUserId();
-        if (!userId)
+        const QPointer<Session> session = Session::current();
+        if (!session)
             throw RefusalException(Refusal::Unauthorized);
         std::optional<QString> record = m_banRecordId;
         if (!record) {
-            record = co_await AuthService::instance().openBanRecord(*userId);
+            record = co_await session->openBanRecord();
             if (!self)
                 co_return;
+            if (!session)
+                throw RefusalException(Refusal::Unauthorized);
         }
         const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
-        co_await AuthService::instance().sendBanAppeal(*userId, user ? user->role() : UserRole::Customer,
-                                                       typed->trimmed(), record);
+        co_await session->sendBanAppeal(user ? user->role() : UserRole::Customer, typed->trimmed(), record);
         if (self) {
             m_noteSent = true;
             refreshButtons();
@@ -484,7 +479,10 @@ QCoro::Task<> BanScreen::_exportData()
     refreshButtons();
     const AppLocalizations &l = AppLocalizations::of(this);
     try {
-        co_await DataExportService::instance().exportAndShare();
+        Session *session = Session::current();
+        if (!session)
+            throw RefusalException(Refusal::Unauthorized);
+        co_await session->exportData();
     } catch (...) {
         AppSnackbar::error(Texts::exportFailed(l));
     }

@@ -1,15 +1,13 @@
 #include "presentation/screens/auth/delete_account_flow.h"
 
-#include "data/services/auth_service.h"
-
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "data/services/data_export_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_auth.h"
 #include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/pin_prompt.h"
 
@@ -88,7 +86,7 @@ QCoro::Task<> DeleteAccountFlow::start()
     // 3. The PIN check, before anything is offered.
     bool verified = false;
     try {
-        verified = co_await AuthService::instance().verifyPin(pin);
+        verified = co_await Session::signedIn().verifyPin(pin);
     } catch (...) {
         AppSnackbar::error(Texts::verificationImpossible(l));
         co_return;
@@ -103,7 +101,7 @@ QCoro::Task<> DeleteAccountFlow::start()
                                            {{Texts::skip(l), false}, {Texts::download(l), true, true}});
     if (isTrue(download)) {
         try {
-            co_await DataExportService::instance().exportAndShare();
+            co_await Session::signedIn().exportData();
         } catch (...) {
             AppSnackbar::error(Texts::exportFailed(l));
         }
@@ -115,7 +113,7 @@ QCoro::Task<> DeleteAccountFlow::start()
     const QString impossible = Texts::operationImpossible(l);
     std::optional<Refusal> refusal;
     try {
-        refusal = co_await AuthService::instance().requestAccountDeletion(pin);
+        refusal = co_await Session::signedIn().requestAccountDeletion(pin);
     } catch (...) {
         AppSnackbar::error(impossible);
         co_return;

@@ -52,9 +52,11 @@ QCoro::Task<> follow(QCoro::Task<QVariant> route)
 
 // The report's evidence: the fake products among the catalogue, or the genuine shop among the
 // customer's others; nothing for the other reasons.
-QCoro::Task<std::optional<ReportEvidence>> collectEvidence(QString reason, QString language, QString shopId)
+QCoro::Task<std::optional<ReportEvidence>> collectEvidence(QPointer<CustomerController> controller,
+                                                           QString reason, QString language, QString shopId)
 {
-    CustomerController *controller = CustomerController::to();
+    if (!controller)
+        co_return ReportEvidence();
     if (reason == QLatin1String("fake_products"))
         co_return co_await pickFakeProducts(controller->catalog(), language);
     if (reason == QLatin1String("fake_identity")) {
@@ -70,8 +72,8 @@ QCoro::Task<std::optional<ReportEvidence>> collectEvidence(QString reason, QStri
 
 } // namespace
 
-CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
-    : QFrame(parent), m_shop(shop), m_controller(CustomerController::to())
+CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, CustomerController *controller, QWidget *parent)
+    : QFrame(parent), m_shop(shop), m_controller(controller)
 {
     setObjectName(QStringLiteral("catalogShopHeader"));
     setStyleSheet(
@@ -80,7 +82,8 @@ CatalogShopHeader::CatalogShopHeader(const ShopModel &shop, QWidget *parent)
     const AppLocalizations &l = AppLocalizations::of(this);
     const QString id = shop.id();
 
-    const std::optional<ShopCustomerModel> membership = m_controller->creditForShop(id);
+    const std::optional<ShopCustomerModel> membership =
+        m_controller ? m_controller->creditForShop(id) : std::nullopt;
     m_balance = membership ? membership->debtBalance().value_or(Decimal()) : Decimal();
     m_creditEnabled = membership && membership->creditEnabled();
     const QDateTime now = kit::Clock::current().now();
@@ -269,8 +272,8 @@ QCoro::Task<> CatalogShopHeader::_report()
     const QString language = l.localeName();
     const QString shopId = m_shop.id();
     ReportSheet::Options options;
-    options.collectExtras = [language, shopId](QString reason) {
-        return collectEvidence(std::move(reason), language, shopId);
+    options.collectExtras = [controller = m_controller, language, shopId](QString reason) {
+        return collectEvidence(controller, std::move(reason), language, shopId);
     };
     co_await ReportSheet::show(reasons, QStringLiteral("report_shop"), shopId, options);
 }

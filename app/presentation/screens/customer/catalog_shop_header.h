@@ -15,11 +15,13 @@ class RatingStars;
 
 // The active shop's card at the top of the catalogue: identity, rating, open state, the report
 // button, the customer's figures there and the credit-book actions. Built again with the body.
+// It is built lazily, when its row comes into view: it is given the screen's controller rather
+// than looking one up then.
 class CatalogShopHeader : public QFrame
 {
     Q_OBJECT
 public:
-    explicit CatalogShopHeader(const ShopModel &shop, QWidget *parent = nullptr);
+    CatalogShopHeader(const ShopModel &shop, CustomerController *controller, QWidget *parent = nullptr);
 
     // Whole days from `now` to `expiry`, the remainder dropped.
     static qint64 daysLeft(const QDateTime &now, const QDateTime &expiry);

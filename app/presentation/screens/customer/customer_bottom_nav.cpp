@@ -30,11 +30,13 @@ CustomerBottomNav::CustomerBottomNav(QWidget *parent)
 {
     setObjectName(QStringLiteral("customerBottomNav"));
     // Kept rather than looked up again: a reply that lands while the controller is being removed
-    // (sign-out) must not register a fresh one through to().
+    // (sign-out) must not reach another session's.
     m_controller = CustomerController::to();
-    CustomerController *controller = m_controller;
-    controller->myOrders.subscribe(this, [this] { refreshBadges(); });
-    controller->debts.subscribe(this, [this] { refreshBadges(); });
+    // None once the session ended (a bar built while signing out): no badges then.
+    if (CustomerController *controller = m_controller) {
+        controller->myOrders.subscribe(this, [this] { refreshBadges(); });
+        controller->debts.subscribe(this, [this] { refreshBadges(); });
+    }
     if (NavBadgeService *badges = NavBadgeService::to())
         badges->_seen.subscribe(this, [this] { refreshBadges(); });
     refreshBadges();

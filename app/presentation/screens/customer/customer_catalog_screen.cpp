@@ -211,7 +211,7 @@ QWidget *CustomerCatalogScreen::buildRow(int row)
 {
     if (hasHeaderRow()) {
         if (row == 0)
-            return new CatalogShopHeader(*m_controller->activeShop());
+            return new CatalogShopHeader(*m_controller->activeShop(), m_controller);
         --row;
     }
     if (m_products.isEmpty()) {

@@ -2,12 +2,12 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
-#include "data/services/auth_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/common/conversation_feed.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_chat_bubble.h"
 #include "presentation/screens/customer/customer_chat_report_dialog.h"
 #include "presentation/screens/shared/chat_screen_parts.h"
@@ -62,7 +62,7 @@ CustomerChatScreen::CustomerChatScreen(const QVariant &argument, QWidget *parent
     const CustomerChatArgs args = argument.value<CustomerChatArgs>();
     m_shopId = args.shopId;
     m_shopName = args.shopName;
-    m_userId = AuthService::instance().currentUserId().value_or(QString());
+    m_userId = Session::current() ? Session::current()->userId() : QString();
 
     m_flag = makeFlag();
     m_notice = makeReadOnlyNotice();

@@ -1,16 +1,15 @@
 #include "presentation/screens/customer/customer_profile_screen.h"
 
 #include "core/utils/bidi.h"
-#include "data/services/auth_service.h"
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/auth/change_username_sheet.h"
 #include "presentation/screens/auth/delete_account_flow.h"
@@ -35,9 +34,6 @@
 #include "kit/router.h"
 #include "kit/spawn.h"
 #include "kit/ui_locale.h"
-
-#include "supabase/client.h"
-#include "supabase/postgrest.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -416,9 +412,9 @@ QCoro::Task<> CustomerProfileScreen::_save()
     try {
         std::optional<QString> photoUrl = user->photoUrl();
         if (!picked.isEmpty())
-            photoUrl = co_await StorageService::instance().uploadProfilePhoto(picked, user->id());
+            photoUrl = co_await Session::signedIn().uploadProfilePhoto(picked);
         const ProfileChanges values = updateValues(name, phone, photoUrl);
-        co_await AuthService::instance().updateProfile(user->id(), values);
+        co_await Session::signedIn().updateProfile(values);
         if (!auth)
             co_return;
         std::optional<UserModel> reloaded = co_await auth->getCurrentUser();

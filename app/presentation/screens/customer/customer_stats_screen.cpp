@@ -5,12 +5,12 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/chart_buckets.h"
 #include "core/utils/fmt.h"
-#include "data/services/data_export_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/customer/customer_stats.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/customer/customer_shop_log_screen.h"
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/bar_chart_card.h"
@@ -393,7 +393,7 @@ QCoro::Task<> CustomerStatsScreen::_exportStatement()
     const kit::Guard self(this);
     showExporting(true);
     try {
-        co_await DataExportService::instance().exportAndShare();
+        co_await Session::signedIn().exportData();
     } catch (const std::exception &) {
         AppSnackbar::error(Texts::dataExportFailed(AppLocalizations::current()));
     }

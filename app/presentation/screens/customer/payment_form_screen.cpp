@@ -6,12 +6,12 @@
 #include "core/utils/decimal.h"
 #include "core/utils/fmt.h"
 #include "data/models/banks.h"
-#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_customer.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/screens/customer/payment_form_screen_receipt_box.h"
 #include "presentation/widgets/common/app_button.h"
@@ -540,7 +540,7 @@ QCoro::Task<> PaymentScreen::_pickImage()
     if (!self || !fromCamera)
         co_return;
     try {
-        const std::optional<QString> file = co_await StorageService::instance().pickImage(*fromCamera);
+        const std::optional<QString> file = co_await Session::pickImage(*fromCamera);
         if (!self || !file)
             co_return;
         m_receipt = file;

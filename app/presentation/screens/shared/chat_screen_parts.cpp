@@ -1,13 +1,10 @@
 #include "presentation/screens/shared/chat_screen_parts.h"
 
 #include "core/utils/app_snackbar.h"
-#include "data/repositories/chat_repository.h"
-#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
-#include "presentation/controllers/common/chat_drafts.h"
-#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/chat_composer.h"
 #include "presentation/widgets/common/conversation_view.h"
@@ -65,9 +62,13 @@ ChatScreenParts::ChatScreenParts(Options options, QWidget *screen)
     view.notice = m_options.notice;
     m_view = new ConversationView(std::move(view));
     // What was left unsent in this conversation comes back, and what is typed is kept as it goes.
-    m_composer->setText(ChatDrafts::text(mineId(), otherId()));
-    connect(m_composer->editor(), &QPlainTextEdit::textChanged, this,
-            [this] { ChatDrafts::keep(mineId(), otherId(), m_composer->text()); });
+    // They are the session's, so they end with it.
+    if (Session *session = Session::current())
+        m_composer->setText(session->drafts().text(mineId(), otherId()));
+    connect(m_composer->editor(), &QPlainTextEdit::textChanged, this, [this] {
+        if (Session *session = Session::current())
+            session->drafts().keep(mineId(), otherId(), m_composer->text());
+    });
 }
 
 const QString &ChatScreenParts::otherId() const
@@ -83,8 +84,8 @@ const QString &ChatScreenParts::mineId() const
 void ChatScreenParts::start(bool live)
 {
     kit::spawn(loadMessages(), "chat messages");
-    if (supabase::Client *backend = AppGateController::backend(); live && backend)
-        m_view->feed()->follow(ChatRepository(*backend), m_options.side);
+    if (Session *session = Session::current(); live && session)
+        session->followChat(*m_view->feed(), m_options.side);
     connect(m_view->feed(), &ConversationFeed::rejoined, this,
             [this] { kit::spawn(loadMessages(), "chat messages after a rejoin"); });
 }
@@ -127,8 +128,8 @@ QCoro::Task<> ChatScreenParts::sendText()
     }
     if (!self) {
         // Stored after the chat closed: its draft is no longer one.
-        if (!failure)
-            ChatDrafts::forgetIf(mine, other, text);
+        if (Session *session = Session::current(); session && !failure)
+            session->drafts().forgetIf(mine, other, text);
         co_return;
     }
     setSending(false);
@@ -156,10 +157,10 @@ QCoro::Task<> ChatScreenParts::sendImage()
     const QString shopId = m_options.shopId;
     const QString customerId = m_options.customerId;
     try {
-        const std::optional<QString> file = co_await StorageService::instance().pickImage();
+        const std::optional<QString> file = co_await Session::pickImage();
         if (!file || !self)
             co_return;
-        const QString url = co_await StorageService::instance().uploadMessageImage(customerId, *file, shopId);
+        const QString url = co_await Session::signedIn().uploadMessageImage(customerId, *file, shopId);
         if (!self || !calls.controller)
             co_return;
         co_await calls.send(std::nullopt, url);
@@ -193,7 +194,7 @@ QCoro::Task<> ChatScreenParts::reportChat(std::optional<QString> messageId)
         co_return;
     report.reason = reason.toString();
     try {
-        co_await ChatRepository(AppGateController::backendClient()).report(std::move(report));
+        co_await Session::signedIn().reportChat(std::move(report));
         AppSnackbar::success(Texts::chatReported.pick(arabic));
     } catch (const std::exception &) {
         AppSnackbar::error(Texts::errorOccurred.pick(arabic));

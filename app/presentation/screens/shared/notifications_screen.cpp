@@ -33,9 +33,10 @@ constexpr char16_t kMoreIcon = 0xE5D4;
 constexpr char16_t kBellOffIcon = 0xE7F6;
 constexpr int kMenuEntryHeight = 48;
 
-NotificationController *controller()
+QCoro::Task<> loadIfAny(QPointer<NotificationController> controller)
 {
-    return NotificationController::to();
+    if (controller)
+        co_await controller->load();
 }
 
 QPushButton *menuEntry(const QString &name, const QString &text, QWidget *parent)
@@ -55,7 +56,8 @@ QPushButton *menuEntry(const QString &name, const QString &text, QWidget *parent
 
 } // namespace
 
-NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
+NotificationsScreen::NotificationsScreen(QWidget *parent)
+    : QWidget(parent), m_controller(NotificationController::to())
 {
     setObjectName(QStringLiteral("NotificationsScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -80,7 +82,7 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
     column->addWidget(m_header);
     column->addWidget(m_body, 1);
 
-    NotificationController *notifications = controller();
+    NotificationController *notifications = m_controller;
     notifications->items.subscribe(this, [this] { rebuild(); });
     notifications->loading.subscribe(this, [this] { rebuild(); });
     retranslate();
@@ -120,7 +122,9 @@ QWidget *NotificationsScreen::buildList()
     m_list->setPadding(QMargins(0, 8, 0, 16));
     m_list->setEstimatedRowHeight(84);
     m_list->setRowBuilder([this](int row) -> QWidget * {
-        const QList<NotificationModel> &items = controller()->items();
+        if (!m_controller)
+            return new QWidget;
+        const QList<NotificationModel> &items = m_controller->items();
         if (row < 0 || row >= items.size())
             return new QWidget;
         const NotificationModel &item = items.at(row);
@@ -133,10 +137,14 @@ QWidget *NotificationsScreen::buildList()
             Qt::QueuedConnection);
         connect(
             card, &NotificationCard::swiped, this,
-            [id] { kit::spawn(controller()->remove(id), "notification delete"); }, Qt::QueuedConnection);
+            [this, id] {
+                if (m_controller)
+                    kit::spawn(m_controller->remove(id), "notification delete");
+            },
+            Qt::QueuedConnection);
         return card;
     });
-    m_refresh = new PullToRefresh(m_list, [] { return controller()->load(); });
+    m_refresh = new PullToRefresh(m_list, [controller = m_controller] { return loadIfAny(controller); });
     m_refresh->setIndicatorColor(AppTheme::accentStrong());
     return m_refresh;
 }
@@ -164,7 +172,9 @@ QWidget *NotificationsScreen::buildEmptyView()
 
 QCoro::Task<> NotificationsScreen::_openingLoad()
 {
-    QPointer<NotificationController> notifications(controller());
+    QPointer<NotificationController> notifications = m_controller;
+    if (!notifications)
+        co_return;
     try {
         co_await notifications->load();
     } catch (...) {
@@ -182,8 +192,8 @@ QWidget *NotificationsScreen::currentBody() const
 
 void NotificationsScreen::rebuild()
 {
-    const NotificationController *notifications = controller();
-    const qsizetype count = notifications->items().size();
+    const NotificationController *notifications = m_controller;
+    const qsizetype count = notifications ? notifications->items().size() : 0;
     if (m_menuButton->isVisibleTo(this) != (count > 0)) {
         m_menuButton->setVisible(count > 0);
         // The header places its actions by their size: place them again.
@@ -198,7 +208,7 @@ void NotificationsScreen::rebuild()
             m_list->setRowCount(int(count));
     } else {
         m_list->setRowCount(0);
-        m_body->setCurrentWidget(notifications->loading() ? m_spinnerPage : m_empty);
+        m_body->setCurrentWidget(notifications && notifications->loading() ? m_spinnerPage : m_empty);
     }
 }
 
@@ -242,12 +252,15 @@ QCoro::Task<> NotificationsScreen::openMenu()
 
     kit::DialogOptions options;
     options.barrier = AppTheme::notificationsMenuBarrier();
+    const QPointer<NotificationController> notifications = m_controller;
     const QVariant choice = co_await kit::Overlay::instance().dialog(menu, options);
     // The controller outlives the screen; the choice stands even when the screen is gone.
+    if (!notifications)
+        co_return;
     if (choice.toInt() == 1)
-        kit::spawn(controller()->markAllRead(), "notifications read");
+        kit::spawn(notifications->markAllRead(), "notifications read");
     else if (choice.toInt() == 2)
-        kit::spawn(controller()->clearAll(), "notifications delete");
+        kit::spawn(notifications->clearAll(), "notifications delete");
 }
 
 QCoro::Task<> NotificationsScreen::_onTap(NotificationModel notification)

@@ -4,10 +4,12 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 class AppLocalizations;
 class BackHeader;
+class NotificationController;
 class PullToRefresh;
 class QLabel;
 class QStackedWidget;
@@ -52,6 +54,8 @@ private:
     void rebuild();
     void retranslate();
 
+    // Taken when the screen is built: the rows are built later, as they come into view.
+    QPointer<NotificationController> m_controller;
     BackHeader *m_header;
     QToolButton *m_menuButton;
     QStackedWidget *m_body;

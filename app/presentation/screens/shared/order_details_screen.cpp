@@ -249,8 +249,8 @@ OrderDetailsCard *OrderDetailsScreen::buildParty()
         row->addWidget(avatar);
         names->addWidget(OrderDetailsSections::label(
             order.displayCustomerName().value_or(Texts::anonymous(text)), 15, 700, AppTheme::ink()));
-        if (order.offlineCustomerId()) {
-            for (const OfflineCustomerModel &customer : ShopController::to()->offlineCustomers()) {
+        if (const ShopController *shop = ShopController::to(); shop && order.offlineCustomerId()) {
+            for (const OfflineCustomerModel &customer : shop->offlineCustomers()) {
                 if (customer.id() == *order.offlineCustomerId())
                     tappable = true;
             }

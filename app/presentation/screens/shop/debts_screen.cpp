@@ -332,5 +332,5 @@ QWidget *ShopDebtsScreen::buildRepayment(int row)
     if (row < 0 || row >= m_repayments.size())
         return new QWidget;
     const PaymentProofModel &proof = m_repayments.at(row);
-    return new RepaymentCard(proof, DebtRows::clientName(m_clients, proof.customerId()));
+    return new RepaymentCard(proof, DebtRows::clientName(m_clients, proof.customerId()), m_controller);
 }

@@ -5,10 +5,10 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/units.h"
 #include "data/models/row_changes.h"
-#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/decimal_field.h"
@@ -202,7 +202,7 @@ QCoro::Task<> ExpenseFormDialog::pickReceipt()
     const kit::Guard self(this);
     std::optional<QString> file;
     try {
-        file = co_await StorageService::instance().pickImage(false);
+        file = co_await Session::pickImage(false);
     } catch (const std::exception &) {
         // A refused file (type, empty, too large) leaves the choice as it was.
         co_return;
@@ -253,7 +253,7 @@ QCoro::Task<> ExpenseFormDialog::save()
         std::optional<QString> receiptUrl = m_existing ? m_existing->receiptUrl() : std::nullopt;
         if (m_receiptFile) {
             const QString shopId = controller->shop() ? controller->shop()->id() : QString();
-            receiptUrl = co_await StorageService::instance().uploadExpenseReceipt(*m_receiptFile, shopId);
+            receiptUrl = co_await Session::signedIn().uploadExpenseReceipt(*m_receiptFile, shopId);
         }
         if (!self)
             co_return;

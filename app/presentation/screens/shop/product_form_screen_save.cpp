@@ -1,12 +1,11 @@
 // The product form's save: checks, photo upload, the product's columns and, in an edit, a stock
 // change written only when the person changed the stock and only over the stock the form showed.
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shop/product_form_screen.h"
 
 #include "core/utils/app_snackbar.h"
 #include "data/models/row_changes.h"
 #include "data/refusal.h"
-#include "data/services/auth_service.h"
-#include "data/services/storage_service.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/app_button.h"
@@ -81,7 +80,7 @@ QCoro::Task<std::optional<ShopAddProductScreen::Draft>> ShopAddProductScreen::up
         if (!m_pickedPhoto.isEmpty()) {
             const QString uploadId = m_product ? m_product->id() : newProductUuid();
             const QString url =
-                co_await StorageService::instance().uploadProductPhoto(m_pickedPhoto, uploadId, shopId);
+                co_await Session::signedIn().uploadProductPhoto(m_pickedPhoto, uploadId, shopId);
             if (!self)
                 co_return std::nullopt;
             photoUrl = url;
@@ -131,7 +130,7 @@ QCoro::Task<> ShopAddProductScreen::_submit()
     QPointer<ShopController> controller = m_controller;
     m_saving = true;
     redraw();
-    const QString shopId = AuthService::instance().currentUserId().value_or(QString());
+    const QString shopId = Session::current() ? Session::current()->userId() : QString();
     const std::optional<Draft> draft = co_await uploadAndRead(shopId);
     if (!self)
         co_return;

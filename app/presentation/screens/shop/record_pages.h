@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/repositories/row_page.h"
+#include "data/models/row_page.h"
 
 #include "kit/latest_load.h"
 

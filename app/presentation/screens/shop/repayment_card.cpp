@@ -23,8 +23,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, QWidget *parent)
-    : QFrame(parent), m_proof(std::move(proof))
+RepaymentCard::RepaymentCard(PaymentProofModel proof, const QString &name, ShopController *controller,
+                             QWidget *parent)
+    : QFrame(parent), m_proof(std::move(proof)), m_controller(controller)
 {
     setObjectName(QStringLiteral("repaymentCard"));
     AppStyle::setBox(this, BoxFill::white, 16);
@@ -93,12 +94,12 @@ void RepaymentCard::setDeciding(bool deciding)
 
 QCoro::Task<> RepaymentCard::_confirm()
 {
-    if (m_deciding)
+    if (m_deciding || !m_controller)
         co_return;
     const kit::Guard self(this);
     setDeciding(true);
     try {
-        co_await ShopController::to()->confirmPayment(m_proof);
+        co_await m_controller->confirmPayment(m_proof);
         AppSnackbar::success(Texts::success(AppLocalizations::current()));
     } catch (...) {
         AppSnackbar::error(friendlyError(std::current_exception()));
@@ -109,12 +110,12 @@ QCoro::Task<> RepaymentCard::_confirm()
 
 QCoro::Task<> RepaymentCard::_reject()
 {
-    if (m_deciding)
+    if (m_deciding || !m_controller)
         co_return;
     const kit::Guard self(this);
     setDeciding(true);
     try {
-        co_await ShopController::to()->rejectPayment(m_proof);
+        co_await m_controller->rejectPayment(m_proof);
         AppSnackbar::info(Texts::refuse(AppLocalizations::current()));
     } catch (...) {
         AppSnackbar::error(friendlyError(std::current_exception()));

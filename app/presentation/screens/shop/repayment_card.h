@@ -4,18 +4,22 @@
 
 #include <QCoroTask>
 #include <QFrame>
+#include <QPointer>
 
 class NetworkImage;
 class QLabel;
 class QPushButton;
+class ShopController;
 
 // A pending repayment proof on the debts screen: who and how much, the bank line, the receipt
-// (a tap zooms it) and the two decisions, both disabled while one runs.
+// (a tap zooms it) and the two decisions, both disabled while one runs. Built when its row comes
+// into view, it is given the screen's controller for the decisions.
 class RepaymentCard : public QFrame
 {
     Q_OBJECT
 public:
-    RepaymentCard(PaymentProofModel proof, const QString &name, QWidget *parent = nullptr);
+    RepaymentCard(PaymentProofModel proof, const QString &name, ShopController *controller,
+                  QWidget *parent = nullptr);
 
     const PaymentProofModel &proof() const { return m_proof; }
     QLabel *nameLabel() const { return m_name; }
@@ -36,6 +40,7 @@ private:
     void setDeciding(bool deciding);
 
     PaymentProofModel m_proof;
+    QPointer<ShopController> m_controller;
     bool m_deciding = false;
     QLabel *m_name;
     QLabel *m_amount;

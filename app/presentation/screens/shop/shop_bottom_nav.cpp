@@ -28,9 +28,11 @@ const QList<ShopBottomNav::Entry> &ShopBottomNav::entries()
 ShopBottomNav::ShopBottomNav(QWidget *parent) : BottomNavBar(entries(), QStringLiteral("shopNav"), parent)
 {
     setObjectName(QStringLiteral("shopBottomNav"));
-    ShopController *controller = ShopController::to();
-    controller->counters.subscribe(this, [this] { refreshBadges(); });
-    controller->newClientFlag.subscribe(this, [this] { refreshBadges(); });
+    // None once the session ended (a bar built while signing out): no badges then.
+    if (ShopController *controller = ShopController::to()) {
+        controller->counters.subscribe(this, [this] { refreshBadges(); });
+        controller->newClientFlag.subscribe(this, [this] { refreshBadges(); });
+    }
     if (NavBadgeService *badges = NavBadgeService::to())
         badges->_seen.subscribe(this, [this] { refreshBadges(); });
     refreshBadges();
@@ -51,7 +53,7 @@ void ShopBottomNav::refreshBadges()
 {
     const ShopController *controller = ShopController::to();
     const NavBadgeService *badges = NavBadgeService::to();
-    const std::optional<ShopCounters> counters = controller->counters();
+    const std::optional<ShopCounters> counters = controller ? controller->counters() : std::nullopt;
     int orders = 0;
     int debts = 0;
     // Counted by the backend as of the seen times it was given; a tab seen since has nothing new
@@ -63,6 +65,6 @@ void ShopBottomNav::refreshBadges()
             debts = counters->newRepayments;
     }
     cell(1)->setCount(orders);
-    cell(3)->setDot(controller->newClientFlag());
+    cell(3)->setDot(controller && controller->newClientFlag());
     cell(4)->setCount(debts);
 }

@@ -2,11 +2,11 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
-#include "data/services/auth_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/common/conversation_feed.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shared/chat_screen_parts.h"
 #include "presentation/screens/shop/shop_chat_bubble.h"
@@ -56,7 +56,7 @@ QWidget *makeReadOnlyNotice()
 
 ShopChatScreen::ShopChatScreen(const QVariant &argument, QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to()),
-      m_shopId(AuthService::instance().currentUserId().value_or(QString()))
+      m_shopId(Session::current() ? Session::current()->userId() : QString())
 {
     setObjectName(QStringLiteral("ShopChatScreen"));
     setAttribute(Qt::WA_StyledBackground);

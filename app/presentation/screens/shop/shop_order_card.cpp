@@ -80,9 +80,9 @@ QCoro::Task<std::optional<QString>> askReason(QString title, QString confirm)
 } // namespace
 
 OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted,
-                     std::shared_ptr<QSet<QString>> busy, QWidget *parent)
+                     std::shared_ptr<QSet<QString>> busy, ShopController *controller, QWidget *parent)
     : QFrame(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage)),
-      m_highlighted(highlighted), m_busy(std::move(busy))
+      m_highlighted(highlighted), m_busy(std::move(busy)), m_controller(controller)
 {
     setObjectName(QStringLiteral("orderCard"));
     setAttribute(Qt::WA_StyledBackground);
@@ -248,9 +248,9 @@ QWidget *OrderCard::_buildActions()
             if (!begin())
                 return;
             const QString id = m_order.id();
-            kit::spawn(
-                runDecision(m_busy, this, id, [id] { return ShopController::to()->updateOrderStatus(id); }),
-                "order ready");
+            kit::spawn(runDecision(m_busy, this, m_controller, id,
+                                   [id](ShopController &shop) { return shop.updateOrderStatus(id); }),
+                       "order ready");
         });
         column->addWidget(ready);
         column->addWidget(_returnButton(), 0, Qt::AlignHCenter);
@@ -347,10 +347,12 @@ void OrderCard::finish(const std::shared_ptr<QSet<QString>> &busy, const QPointe
 }
 
 QCoro::Task<> OrderCard::runDecision(std::shared_ptr<QSet<QString>> busy, QPointer<OrderCard> self,
-                                     QString id, std::function<QCoro::Task<>()> call)
+                                     QPointer<ShopController> controller, QString id,
+                                     std::function<QCoro::Task<>(ShopController &)> call)
 {
     try {
-        co_await call();
+        if (controller)
+            co_await call(*controller);
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
     }
@@ -364,46 +366,50 @@ QCoro::Task<> OrderCard::_acceptDialog()
     const kit::Guard self(this);
     const QString id = m_order.id();
     std::shared_ptr<QSet<QString>> busy = m_busy;
+    const QPointer<ShopController> controller = m_controller;
     const std::optional<int> minutes = co_await PrepTimeDialog::ask();
     if (!minutes) {
         finish(busy, self, id);
         co_return;
     }
     const int chosen = *minutes;
-    co_await runDecision(busy, self, id,
-                         [id, chosen] { return ShopController::to()->acceptOrder(id, chosen); });
+    co_await runDecision(busy, self, controller, id,
+                         [id, chosen](ShopController &shop) { return shop.acceptOrder(id, chosen); });
 }
 
 QCoro::Task<> OrderCard::reasonDecision(QString title, QString confirm,
-                                        std::function<QCoro::Task<>(QString, QString)> call)
+                                        std::function<QCoro::Task<>(ShopController &, QString, QString)> call)
 {
     if (!begin())
         co_return;
     const kit::Guard self(this);
     const QString id = m_order.id();
     std::shared_ptr<QSet<QString>> busy = m_busy;
+    const QPointer<ShopController> controller = m_controller;
     const std::optional<QString> reason = co_await askReason(title, confirm);
     if (!reason) {
         finish(busy, self, id);
         co_return;
     }
     const QString text = *reason;
-    co_await runDecision(busy, self, id, [call, id, text] { return call(id, text); });
+    co_await runDecision(busy, self, controller, id,
+                         [call, id, text](ShopController &shop) { return call(shop, id, text); });
 }
 
 QCoro::Task<> OrderCard::_rejectDialog()
 {
     const QString title = Texts::refuseOrder(AppLocalizations::current());
-    co_await reasonDecision(
-        title, title, [](QString id, QString text) { return ShopController::to()->rejectOrder(id, text); });
+    co_await reasonDecision(title, title, [](ShopController &shop, QString id, QString text) {
+        return shop.rejectOrder(id, text);
+    });
 }
 
 QCoro::Task<> OrderCard::_returnDialog()
 {
     const AppLocalizations &l = AppLocalizations::current();
-    co_await reasonDecision(Texts::returnOrder(l), Texts::returnAction(l), [](QString id, QString text) {
-        return ShopController::to()->returnOrder(id, text);
-    });
+    co_await reasonDecision(
+        Texts::returnOrder(l), Texts::returnAction(l),
+        [](ShopController &shop, QString id, QString text) { return shop.returnOrder(id, text); });
 }
 
 QStringList OrderCard::reportReasonKeys(const OrderModel &order)

@@ -18,6 +18,7 @@ class AppLocalizations;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class ShopController;
 
 // The card of an active order on the shop's orders screen: the customer, the order's age, its
 // progress, its first three lines and total, the preparation countdown, and the shop's actions
@@ -31,9 +32,10 @@ class OrderCard : public QFrame
     Q_OBJECT
 public:
     // `busy` holds the orders whose decision is running, shared by the screen's cards so that a
-    // rebuilt card still refuses a second tap.
+    // rebuilt card still refuses a second tap. The decisions go to `controller`, the screen's (the
+    // card is built when its row comes into view).
     OrderCard(OrderModel order, QString lineLanguage, bool highlighted, std::shared_ptr<QSet<QString>> busy,
-              QWidget *parent = nullptr);
+              ShopController *controller, QWidget *parent = nullptr);
 
     const OrderModel &order() const { return m_order; }
     bool isHighlighted() const { return m_highlighted; }
@@ -74,14 +76,16 @@ private:
     bool begin();
     // Runs one decision of a busy order; a failure shows its friendly text. The card may be
     // rebuilt or gone when the call ends: the shared busy set outlives it.
+    // Nothing is called once the controller is gone.
     static QCoro::Task<> runDecision(std::shared_ptr<QSet<QString>> busy, QPointer<OrderCard> self,
-                                     QString id, std::function<QCoro::Task<>()> call);
+                                     QPointer<ShopController> controller, QString id,
+                                     std::function<QCoro::Task<>(ShopController &)> call);
     static void finish(const std::shared_ptr<QSet<QString>> &busy, const QPointer<OrderCard> &self,
                        const QString &id);
 
     // Asks the reason of a refusal or a return, then runs `call(id, reason)` as a decision.
     QCoro::Task<> reasonDecision(QString title, QString confirm,
-                                 std::function<QCoro::Task<>(QString, QString)> call);
+                                 std::function<QCoro::Task<>(ShopController &, QString, QString)> call);
     QCoro::Task<> _acceptDialog();
     QCoro::Task<> _rejectDialog();
     QCoro::Task<> _returnDialog();
@@ -93,6 +97,7 @@ private:
     QString m_lineLanguage;
     bool m_highlighted;
     std::shared_ptr<QSet<QString>> m_busy;
+    QPointer<ShopController> m_controller;
     QLabel *m_age = nullptr;
     QLabel *m_countdown = nullptr;
     QList<QLabel *> m_lines;

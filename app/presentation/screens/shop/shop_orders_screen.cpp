@@ -252,7 +252,7 @@ void ShopOrdersScreen::showTotal()
 QWidget *ShopOrdersScreen::buildActiveRow(int row)
 {
     const OrderModel &order = m_active.at(row);
-    return new OrderCard(order, m_lineLanguage, order.id() == m_highlighted, m_busy);
+    return new OrderCard(order, m_lineLanguage, order.id() == m_highlighted, m_busy, m_controller);
 }
 
 QWidget *ShopOrdersScreen::buildHistoryRow(int row)

@@ -83,8 +83,8 @@ QString ShopPaymentCard::statusLabel(ProofStatus status)
 }
 
 ShopPaymentCard::ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<QString>> busy,
-                                 QWidget *parent)
-    : QFrame(parent), m_proof(std::move(proof)), m_busy(std::move(busy)), m_controller(ShopController::to())
+                                 ShopController *controller, QWidget *parent)
+    : QFrame(parent), m_proof(std::move(proof)), m_busy(std::move(busy)), m_controller(controller)
 {
     const AppLocalizations &l = AppLocalizations::current();
     setObjectName(QStringLiteral("paymentCard"));

@@ -20,11 +20,13 @@ class ShopController;
 // One repayment proof of the payments screen: customer, amount and status, the bank paid, the
 // receipt photo (a tap zooms it), the refusal reason, and for a pending proof the report, refuse
 // and confirm actions. `busy` is shared by the screen's cards: one decision at a time per proof.
+// Built when its row comes into view, it is given the screen's controller for its decisions.
 class ShopPaymentCard : public QFrame
 {
     Q_OBJECT
 public:
-    ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<QString>> busy, QWidget *parent = nullptr);
+    ShopPaymentCard(PaymentProofModel proof, std::shared_ptr<QSet<QString>> busy, ShopController *controller,
+                    QWidget *parent = nullptr);
 
     static QColor statusColor(ProofStatus status);
     static QString statusLabel(ProofStatus status);

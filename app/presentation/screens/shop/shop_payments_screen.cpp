@@ -168,5 +168,5 @@ QWidget *ShopPaymentsScreen::buildRow(int row)
 {
     if (row < 0 || row >= m_shown.size())
         return new QWidget;
-    return new ShopPaymentCard(m_shown.at(row), m_busy);
+    return new ShopPaymentCard(m_shown.at(row), m_busy, m_controller);
 }

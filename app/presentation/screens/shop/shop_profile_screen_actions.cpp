@@ -1,10 +1,10 @@
 // The profile's saving and account actions: each asks what it needs, calls the account or shop
 // controller and reports the outcome only while the screen is still shown.
+#include "presentation/controllers/session/session.h"
 #include "presentation/screens/shop/shop_profile_screen.h"
 
 #include "core/utils/app_snackbar.h"
 #include "data/models/banks.h"
-#include "data/services/storage_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
@@ -38,7 +38,7 @@ QCoro::Task<> ShopProfileScreen::_save()
     try {
         std::optional<QString> url;
         if (!picked.isEmpty())
-            url = co_await StorageService::instance().uploadShopPhoto(picked, userId);
+            url = co_await Session::signedIn().uploadShopPhoto(picked);
         if (!shopController)
             co_return;
         co_await shopController->updateShopInfo(shopName, url);

@@ -9,10 +9,10 @@
 #include "core/utils/people_search.h"
 #include "core/utils/units.h"
 #include "data/models/customer_code.h"
-#include "data/services/auth_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/back_header.h"
@@ -148,7 +148,7 @@ ShopSellScreen::ShopSellScreen(QWidget *parent)
     const AppLocalizations &l = l10n();
 
     // A sale under way is only ever shown to the shop that left it.
-    m_sale->openFor(AuthService::instance().currentUserId());
+    m_sale->openFor(Session::current() ? std::optional<QString>(Session::current()->userId()) : std::nullopt);
 
     m_header = new BackHeader(QStringLiteral("POS"), {new HelpMark(QStringLiteral("shop_pos_sell"), 20)});
 

@@ -4,11 +4,11 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/chart_buckets.h"
 #include "core/utils/fmt.h"
-#include "data/services/auth_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shop.h"
 #include "presentation/controllers/common/await_all.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
 #include "presentation/screens/shop/shop_back_button.h"
 #include "presentation/screens/shop/stats_box.h"
@@ -93,7 +93,7 @@ void styleButton(QPushButton *button, bool selected)
 
 ShopStatsScreen::ShopStatsScreen(QWidget *parent)
     : QWidget(parent), m_controller(ShopController::to()),
-      m_shopId(AuthService::instance().currentUserId().value_or(QString()))
+      m_shopId(Session::current() ? Session::current()->userId() : QString())
 {
     setObjectName(QStringLiteral("ShopStatsScreen"));
     setAttribute(Qt::WA_StyledBackground);

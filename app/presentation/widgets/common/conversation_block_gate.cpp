@@ -2,19 +2,14 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
-#include "data/repositories/chat_repository.h"
-#include "data/repositories/live_channel.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_shared.h"
-#include "presentation/controllers/gate/app_gate_controller.h"
+#include "presentation/controllers/common/conversation_block_watch.h"
 #include "presentation/widgets/common/material_icon.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
 #include "kit/spawn.h"
-
-#include "supabase/client.h"
-#include "supabase/realtime.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -77,10 +72,7 @@ ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId,
     m_ticker->setSingleShot(false);
     connect(m_ticker, &kit::ClockTimer::timeout, this, &ConversationBlockGate::tick);
 
-    if (supabase::Client *backend = AppGateController::backend()) {
-        m_chat.emplace(*backend);
-        m_client = backend;
-    }
+    m_watch = new ConversationBlockWatch(m_shopId, m_customerId, this);
     kit::spawn(load(), "conversation block");
     subscribe();
 }
@@ -88,9 +80,6 @@ ConversationBlockGate::ConversationBlockGate(QString shopId, QString customerId,
 ConversationBlockGate::~ConversationBlockGate()
 {
     m_ticker->stop();
-    supabase::RealtimeChannel *channel = std::exchange(m_channel, nullptr);
-    if (channel && m_client)
-        kit::spawn(m_client->removeChannel(channel), "closing a conversation block channel");
 }
 
 QString ConversationBlockGate::remainingText(qint64 seconds, bool arabic)
@@ -107,20 +96,10 @@ QString ConversationBlockGate::remainingText(qint64 seconds, bool arabic)
 QCoro::Task<> ConversationBlockGate::load()
 {
     const kit::Guard self(this);
-    if (!m_client)
+    if (!m_watch->isActive())
         co_return;
-    // A copy: the gate may go while the read is on its way.
-    ChatRepository chat = *m_chat;
     // Set only by an answer the gate can use; anything else keeps what it shows.
-    std::optional<std::optional<QDateTime>> end;
-    try {
-        const ChatRepository::BlockAnswer answer =
-            co_await chat.conversationBlock(m_shopId, m_customerId);
-        if (answer.readable)
-            end.emplace(answer.until ? std::optional<QDateTime>(answer.until->toLocalTime()) : std::nullopt);
-    } catch (const std::exception &) {
-        // Silent, as every failure of the gate.
-    }
+    const std::optional<std::optional<QDateTime>> end = co_await m_watch->read();
     if (!self)
         co_return;
     if (end)
@@ -130,15 +109,9 @@ QCoro::Task<> ConversationBlockGate::load()
 
 void ConversationBlockGate::subscribe()
 {
-    if (!m_client)
-        return;
-    const kit::Guard self(this);
-    const auto reload = [self] {
-        if (self)
-            kit::spawn(self->load(), "conversation block");
-    };
-    m_channel = m_chat->openConversationBlocks(m_shopId, m_customerId, reload);
-    onRejoin(m_channel, reload);
+    connect(m_watch, &ConversationBlockWatch::changed, this,
+            [this] { kit::spawn(load(), "conversation block"); });
+    m_watch->follow();
 }
 
 void ConversationBlockGate::apply(const std::optional<QDateTime> &end)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/repositories/chat_repository.h"
-
 #include <QCoroTask>
 #include <QDateTime>
 #include <QPointer>
@@ -16,14 +14,11 @@ class QStackedLayout;
 namespace kit {
 class ClockTimer;
 }
-namespace supabase {
-class Client;
-class RealtimeChannel;
-} // namespace supabase
+class ConversationBlockWatch;
 
 // Wraps a chat's composer: while an administrator's suspension of the shop-customer pair is in
 // force it shows a notice with a live countdown instead, and gives the composer back when the
-// suspension ends or is lifted. Reads the suspension through the chat repository and follows it
+// suspension ends or is lifted. Reads the suspension through ConversationBlockWatch and follows it
 // live; backend failures are silent and keep the last known state. The pair is the one given at creation.
 class ConversationBlockGate : public QWidget
 {
@@ -59,10 +54,8 @@ private:
 
     QString m_shopId;
     QString m_customerId;
-    // The chat of the signed-in client, none without one.
-    std::optional<ChatRepository> m_chat;
-    QPointer<supabase::Client> m_client;
-    QPointer<supabase::RealtimeChannel> m_channel;
+    // The pair's suspension as the backend tells it.
+    ConversationBlockWatch *m_watch;
     std::optional<QDateTime> m_end;
     kit::ClockTimer *m_ticker;
     QStackedLayout *m_stack;

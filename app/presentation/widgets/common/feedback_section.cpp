@@ -4,11 +4,10 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
-#include "data/services/feedback_service.h"
-#include "data/services/storage_service.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/feedback_image_box.h"
 #include "presentation/widgets/common/progress_spinner.h"
@@ -114,7 +113,7 @@ QCoro::Task<> FeedbackSection::readCount()
     int count = 0;
     bool known = false;
     try {
-        count = co_await FeedbackService::instance().countLastDay(m_userId);
+        count = co_await Session::signedIn().feedbackCountLastDay();
         known = true;
     } catch (const std::exception &) {
         // The form is offered as if nothing had been sent today.
@@ -152,7 +151,7 @@ QCoro::Task<> FeedbackSection::_pickImage()
     const kit::Guard self(this);
     std::optional<QString> file;
     try {
-        file = co_await StorageService::instance().pickImage(false);
+        file = co_await Session::pickImage(false);
     } catch (const std::exception &) {
         // A refused file is dropped without a word.
         co_return;
@@ -177,7 +176,7 @@ QCoro::Task<> FeedbackSection::_submit()
     refresh();
     bool sent = false;
     try {
-        co_await FeedbackService::instance().submit(message, m_userId, m_userType, m_image);
+        co_await Session::signedIn().submitFeedback(message, m_userType, m_image);
         sent = true;
     } catch (const std::exception &) {
         sent = false;

@@ -24,7 +24,8 @@ QCoro::Task<> openNotifications()
 
 } // namespace
 
-NotificationBell::NotificationBell(QWidget *parent) : QToolButton(parent)
+NotificationBell::NotificationBell(QWidget *parent)
+    : QToolButton(parent), m_controller(NotificationController::to())
 {
     setObjectName(QStringLiteral("notificationBell"));
     setAutoRaise(true);
@@ -33,7 +34,9 @@ NotificationBell::NotificationBell(QWidget *parent) : QToolButton(parent)
     setIcon(MaterialIcon::icon(kBell, 24, AppTheme::ink(), AppTheme::inkFaint()));
     setProperty("variant", QStringLiteral("icon"));
     connect(this, &QToolButton::clicked, this, [] { kit::spawn(openNotifications(), "notifications"); });
-    NotificationController::to()->items.subscribe(this, [this] { refresh(); });
+    // None while signed out: the bell then shows no count.
+    if (m_controller)
+        m_controller->items.subscribe(this, [this] { refresh(); });
     refresh();
 }
 
@@ -52,7 +55,7 @@ QSize NotificationBell::sizeHint() const
 
 void NotificationBell::refresh()
 {
-    const QString badge = badgeFor(NotificationController::to()->unreadCount());
+    const QString badge = badgeFor(m_controller ? m_controller->unreadCount() : 0);
     if (badge == m_badge)
         return;
     m_badge = badge;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QToolButton>
+
+class NotificationController;
 
 // The bell of the shop's dashboard and the customer's home: opens "/notifications"; a red badge
 // over its top corner counts the unread notifications (1-9, then "9+").
@@ -22,5 +25,7 @@ protected:
 private:
     void refresh();
 
+    // The signed-in user's, taken when the bell is built; none while signed out.
+    QPointer<NotificationController> m_controller;
     QString m_badge;
 };

@@ -2,8 +2,8 @@
 
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
-#include "data/services/storage_service.h"
 #include "l10n/interface_language.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/network_image.h"
 
@@ -218,7 +218,7 @@ QCoro::Task<> PhotoPicker::pick()
     }
     std::optional<QString> file;
     try {
-        file = co_await StorageService::instance().pickImage(*fromCamera);
+        file = co_await Session::pickImage(*fromCamera);
     } catch (...) {
         // Wrong type, empty, too large, no camera: nothing is said and nothing changes.
     }

@@ -2,10 +2,10 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "data/services/social_service.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/errors/friendly_error.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/star_row.h"
@@ -34,7 +34,7 @@ QCoro::Task<> openRatingDialog(QWidget *context, QString id, QString title, QStr
     const bool arabic = InterfaceLanguage::isArabic();
     RatingSummary rating;
     try {
-        rating = co_await SocialService::instance().getRating(type, id);
+        rating = co_await Session::signedIn().rating(type, id);
     } catch (const std::exception &error) {
         AppSnackbar::error(friendlyError(error));
         co_return;
@@ -135,7 +135,7 @@ QCoro::Task<> RatingDialog::sendRating(kit::Guard<RatingDialog> dialog, QString 
                                        bool arabic, std::function<void()> onDone)
 {
     try {
-        co_await SocialService::instance().rate(type, id, stars);
+        co_await Session::signedIn().rate(type, id, stars);
     } catch (const std::exception &error) {
         if (dialog)
             dialog->setSending(false);

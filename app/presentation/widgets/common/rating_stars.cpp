@@ -1,7 +1,7 @@
 #include "presentation/widgets/common/rating_stars.h"
 
 #include "core/theme/app_theme.h"
-#include "data/services/social_service.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/rating_dialog.h"
 #include "presentation/widgets/common/star_row.h"
@@ -48,7 +48,7 @@ QCoro::Task<> RatingStars::load()
     const QString id = m_targetId;
     RatingSummary summary;
     try {
-        summary = co_await SocialService::instance().getRating(type, id);
+        summary = co_await Session::signedIn().rating(type, id);
     } catch (const std::exception &) {
         co_return; // the shown values stay as they were
     }

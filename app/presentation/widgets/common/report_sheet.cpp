@@ -3,11 +3,11 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
-#include "data/services/social_service.h"
 #include "l10n/interface_language.h"
 #include "l10n/texts_common.h"
 #include "l10n/texts_shared.h"
 #include "l10n/texts_shop.h"
+#include "presentation/controllers/session/session.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/kv_text_field.h"
 
@@ -130,7 +130,7 @@ QCoro::Task<> ReportSheet::send()
     }
     const QString summary = extras.summary;
 
-    SocialService::Report report;
+    AbuseReport report;
     report.context = m_context;
     report.reason = reason;
     report.details = detailsText(summary, details);
@@ -143,7 +143,7 @@ QCoro::Task<> ReportSheet::send()
     m_send->setEnabled(false);
     bool sent = false;
     try {
-        co_await SocialService::instance().report(report);
+        co_await Session::signedIn().report(report);
         sent = true;
     } catch (const std::exception &) {
         // The refusal itself is not shown.

@@ -1,4 +1,4 @@
-#include "data/repositories/row_page.h"
+#include "data/models/row_page.h"
 
 using namespace Qt::StringLiterals;
 

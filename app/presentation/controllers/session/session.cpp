@@ -1,0 +1,292 @@
+#include "presentation/controllers/session/session.h"
+
+#include "data/backend/supabase_service.h"
+#include "data/repositories/chat_repository.h"
+#include "data/services/auth_service.h"
+#include "data/services/data_export_service.h"
+#include "data/services/feedback_service.h"
+#include "data/services/presence_service.h"
+#include "data/services/social_service.h"
+#include "data/services/storage_service.h"
+#include "presentation/controllers/auth/auth_controller.h"
+#include "presentation/controllers/customer/customer_controller.h"
+#include "presentation/controllers/notifications/notification_controller.h"
+#include "presentation/controllers/shop/shop_controller.h"
+
+#include "kit/registry.h"
+
+#include "supabase/client.h"
+#include "supabase/errors.h"
+
+namespace {
+
+// Removes `made` from the registry when it is still the registered one of its type.
+template<typename T> void removeMade(const QPointer<T> &made)
+{
+    kit::Registry &registry = kit::Registry::instance();
+    if (made && registry.find<T>() == made.data())
+        registry.remove<T>(true);
+}
+
+} // namespace
+
+struct Session::Services
+{
+    explicit Services(supabase::Client &client)
+        : supabase(&client), auth(supabase), storage(supabase), social(supabase, auth),
+          feedback(supabase, storage), exporter(supabase)
+    {}
+
+    SupabaseService supabase;
+    AuthService auth;
+    StorageService storage;
+    SocialService social;
+    FeedbackService feedback;
+    DataExportService exporter;
+};
+
+Session::Session(supabase::Client &client, QString userId, QObject *parent)
+    : kit::Controller(parent), m_userId(std::move(userId)), m_client(&client),
+      m_services(std::make_shared<Services>(client)), m_presence(new PresenceService(m_services->auth, this))
+{}
+
+Session::~Session()
+{
+    onClose();
+}
+
+void Session::onClose()
+{
+    removeMade(m_notifications);
+    removeMade(m_customer);
+    removeMade(m_shop);
+    // The stamps stop before the service they write through goes.
+    delete m_presence.data();
+}
+
+Session *Session::enter(supabase::Client *client)
+{
+    const std::optional<QString> userId = AuthService::userIdOf(client);
+    if (!userId)
+        return nullptr;
+    kit::Registry &registry = kit::Registry::instance();
+    if (Session *registered = registry.find<Session>()) {
+        if (registered->userId() == *userId && registered->m_client.data() == client)
+            return registered;
+        registry.remove<Session>(true);
+    }
+    return registry.put(new Session(*client, *userId), true);
+}
+
+supabase::Client &Session::client() const
+{
+    return *m_client;
+}
+
+AuthService &Session::auth() const
+{
+    return m_services->auth;
+}
+
+StorageService &Session::storage() const
+{
+    return m_services->storage;
+}
+
+SocialService &Session::social() const
+{
+    return m_services->social;
+}
+
+FeedbackService &Session::feedback() const
+{
+    return m_services->feedback;
+}
+
+DataExportService &Session::dataExport() const
+{
+    return m_services->exporter;
+}
+
+PresenceService &Session::presence() const
+{
+    return *m_presence;
+}
+
+Session *Session::current()
+{
+    if (AuthController *auth = kit::Registry::instance().find<AuthController>())
+        return auth->session();
+    return enter(SupabaseService::instance().clientOrNull());
+}
+
+Session &Session::signedIn()
+{
+    Session *session = current();
+    if (!session)
+        throw supabase::AuthException(QStringLiteral("Auth session missing!"), 401,
+                                      QStringLiteral("session_missing"));
+    return *session;
+}
+
+// A controller removed from the registry is closed though not yet deleted: only the registered
+// one is handed out, else a new one is made.
+ShopController *Session::shop()
+{
+    kit::Registry &registry = kit::Registry::instance();
+    if (!m_shop || registry.find<ShopController>() != m_shop.data()) {
+        m_shop =
+            registry.findOrPut<ShopController>([this] { return new ShopController(m_client.data()); }, true);
+    }
+    return m_shop;
+}
+
+CustomerController *Session::customer()
+{
+    kit::Registry &registry = kit::Registry::instance();
+    if (!m_customer || registry.find<CustomerController>() != m_customer.data()) {
+        m_customer = registry.findOrPut<CustomerController>(
+            [this] { return new CustomerController(m_client.data()); }, true);
+    }
+    return m_customer;
+}
+
+NotificationController *Session::notifications()
+{
+    kit::Registry &registry = kit::Registry::instance();
+    if (!m_notifications || registry.find<NotificationController>() != m_notifications.data()) {
+        m_notifications = registry.findOrPut<NotificationController>(
+            [this] { return new NotificationController(m_client.data()); });
+    }
+    return m_notifications;
+}
+
+QCoro::Task<QList<QDateTime>> Session::orderTimes(bool shop, QDateTime from, QDateTime to)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->auth.orderTimes(shop, m_userId, from, to);
+}
+
+QCoro::Task<std::optional<QString>> Session::openBanRecord()
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->auth.openBanRecord(m_userId);
+}
+
+QCoro::Task<bool> Session::hasBanAppeal(QString banRecordId)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->auth.hasBanAppeal(m_userId, banRecordId);
+}
+
+QCoro::Task<> Session::sendBanAppeal(UserRole userType, QString message, std::optional<QString> banRecordId)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_await services->auth.sendBanAppeal(m_userId, userType, message, banRecordId);
+}
+
+QCoro::Task<bool> Session::verifyPin(QString pin)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->auth.verifyPin(pin);
+}
+
+QCoro::Task<std::optional<Refusal>> Session::requestAccountDeletion(QString pin)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->auth.requestAccountDeletion(pin);
+}
+
+QCoro::Task<> Session::updateProfile(ProfileChanges values)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_await services->auth.updateProfile(m_userId, std::move(values));
+}
+
+QCoro::Task<std::optional<QString>> Session::pickImage(bool fromCamera)
+{
+    if (Session *session = current()) {
+        const std::shared_ptr<Services> services = session->m_services;
+        co_return co_await services->storage.pickImage(fromCamera);
+    }
+    // Over no client: it only picks, and its files outlive the sign-up that uploads them.
+    static SupabaseService noBackend(nullptr);
+    static StorageService signedOutPicker(noBackend);
+    co_return co_await signedOutPicker.pickImage(fromCamera);
+}
+
+QCoro::Task<QString> Session::uploadProfilePhoto(QString file)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->storage.uploadProfilePhoto(file, m_userId);
+}
+
+QCoro::Task<QString> Session::uploadShopPhoto(QString file)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->storage.uploadShopPhoto(file, m_userId);
+}
+
+QCoro::Task<QString> Session::uploadExpenseReceipt(QString file, QString shopId)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->storage.uploadExpenseReceipt(file, shopId);
+}
+
+QCoro::Task<QString> Session::uploadMessageImage(QString customerId, QString file, QString shopId)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->storage.uploadMessageImage(customerId, file, shopId);
+}
+
+QCoro::Task<QString> Session::uploadProductPhoto(QString file, QString productId, QString shopId)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->storage.uploadProductPhoto(file, productId, shopId);
+}
+
+QCoro::Task<> Session::exportData()
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_await services->exporter.exportAndShare();
+}
+
+QCoro::Task<int> Session::feedbackCountLastDay()
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->feedback.countLastDay(m_userId);
+}
+
+QCoro::Task<> Session::submitFeedback(QString message, UserRole userType, std::optional<QString> image)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_await services->feedback.submit(message, m_userId, userType, image);
+}
+
+QCoro::Task<RatingSummary> Session::rating(QString type, QString id)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_return co_await services->social.getRating(type, id);
+}
+
+QCoro::Task<> Session::rate(QString type, QString id, int stars)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_await services->social.rate(type, id, stars);
+}
+
+QCoro::Task<> Session::report(AbuseReport report)
+{
+    const std::shared_ptr<Services> services = m_services;
+    co_await services->social.report(std::move(report));
+}
+
+void Session::followChat(ConversationFeed &feed, ConversationFeed::Side side)
+{
+    feed.follow(ChatRepository(*m_client), side);
+}
+
+QCoro::Task<> Session::reportChat(ChatReport report)
+{
+    co_await ChatRepository(*m_client).report(std::move(report));
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "data/models/abuse_report.h"
+#include "data/models/chat_report.h"
+#include "data/models/rating_summary.h"
+#include "data/models/row_changes.h"
+#include "data/models/user_role.h"
+#include "data/refusal.h"
+#include "presentation/controllers/common/chat_drafts.h"
+#include "presentation/controllers/common/conversation_feed.h"
+
+#include "kit/registry.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace supabase {
+class Client;
+}
+class AuthService;
+class CustomerController;
+class DataExportService;
+class FeedbackService;
+class NotificationController;
+class PresenceService;
+class ShopController;
+class SocialService;
+class StorageService;
+class SupabaseService;
+
+// What belongs to one signed-in user: made when the user enters a session, ended at sign-out and
+// on a switch of account, and nothing in it outlives that user. It holds the client it was given
+// for its whole life and owns the services over it, the chat drafts and the role's controller
+// (with its areas and what they keep, such as receipts not sent yet). Registered by type while it
+// lasts; the account controller ends it. Views reach it through current() or their controller.
+class Session : public kit::Controller
+{
+    Q_OBJECT
+public:
+    Session(supabase::Client &client, QString userId, QObject *parent = nullptr);
+    ~Session() override;
+
+    // The session of the user `client` names: the registered one when it is that user's, else a
+    // new one registered in its place (the other user's ended first); none without such a user.
+    static Session *enter(supabase::Client *client);
+    // The signed-in user's session (over the account controller's client, else the process's);
+    // none while signed out.
+    static Session *current();
+    // The same, failing as a call without a session does (AuthException "session_missing") while
+    // signed out.
+    static Session &signedIn();
+
+    const QString &userId() const { return m_userId; }
+    supabase::Client &client() const;
+
+    AuthService &auth() const;
+    StorageService &storage() const;
+    SocialService &social() const;
+    FeedbackService &feedback() const;
+    DataExportService &dataExport() const;
+    PresenceService &presence() const;
+    ChatDrafts &drafts() { return m_drafts; }
+
+    // The user's own operations that views start, each passed to the service that does it (see
+    // there for their answers and failures).
+    // Account: the ban screen's reads and note, the PIN check and deletion, the profile row.
+    QCoro::Task<QList<QDateTime>> orderTimes(bool shop, QDateTime from, QDateTime to);
+    QCoro::Task<std::optional<QString>> openBanRecord();
+    QCoro::Task<bool> hasBanAppeal(QString banRecordId);
+    QCoro::Task<> sendBanAppeal(UserRole userType, QString message, std::optional<QString> banRecordId);
+    QCoro::Task<bool> verifyPin(QString pin);
+    QCoro::Task<std::optional<Refusal>> requestAccountDeletion(QString pin);
+    QCoro::Task<> updateProfile(ProfileChanges values);
+    // Pictures: picking (none when cancelled) and the uploads, each answering the public address.
+    // Picking needs no backend: signed out (a new account's photo) it goes through a picker that
+    // keeps its files for the process and never uploads.
+    static QCoro::Task<std::optional<QString>> pickImage(bool fromCamera = false);
+    QCoro::Task<QString> uploadProfilePhoto(QString file);
+    QCoro::Task<QString> uploadShopPhoto(QString file);
+    QCoro::Task<QString> uploadExpenseReceipt(QString file, QString shopId);
+    QCoro::Task<QString> uploadMessageImage(QString customerId, QString file, QString shopId);
+    QCoro::Task<QString> uploadProductPhoto(QString file, QString productId, QString shopId);
+    // The copy of the user's data, offered through the share sheet.
+    QCoro::Task<> exportData();
+    // Feedback notes, ratings and abuse reports.
+    QCoro::Task<int> feedbackCountLastDay();
+    QCoro::Task<> submitFeedback(QString message, UserRole userType, std::optional<QString> image);
+    QCoro::Task<RatingSummary> rating(QString type, QString id);
+    QCoro::Task<> rate(QString type, QString id, int stars);
+    QCoro::Task<> report(AbuseReport report);
+    // Chats: a conversation's live messages followed by `feed`, and a report of it.
+    void followChat(ConversationFeed &feed, ConversationFeed::Side side);
+    QCoro::Task<> reportChat(ChatReport report);
+
+    // Removing it ends it: the controllers it made leave the registry, so their closing runs and
+    // their channels close, and the presence stamps stop.
+    void onClose() override;
+
+    // The role's controllers, made on first need over this session's client and registered by
+    // type so views find them; the registered one when there already is one.
+    ShopController *shop();
+    CustomerController *customer();
+    NotificationController *notifications();
+
+private:
+    QString m_userId;
+    QPointer<supabase::Client> m_client;
+    // Shared with the operations still running, which may outlive the session.
+    struct Services;
+    std::shared_ptr<Services> m_services;
+    QPointer<PresenceService> m_presence;
+    ChatDrafts m_drafts;
+    QPointer<ShopController> m_shop;
+    QPointer<CustomerController> m_customer;
+    QPointer<NotificationController> m_notifications;
+};
