@@ -32,6 +32,9 @@ struct RealtimeSubscriber
     Caller caller;
     QList<RealtimeBinding> bindings;
     quint64 version = 0;
+    // When the channel joined (microseconds since the epoch, on the clock the database logs changes
+    // with): changes logged before it are not the channel's, however late the feed reads them.
+    qint64 joinedAtUs = 0;
 };
 
 // A change for one channel: the postgres_changes payload is {"ids": ids, "data": data}, where
