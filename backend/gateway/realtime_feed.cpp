@@ -230,7 +230,11 @@ private:
                             "'type', op, 'record', record, 'old_record', old_record, 'columns', columns, "
                             "'commit_timestamp', to_char(committed_at AT TIME ZONE 'UTC', "
                             "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
-                            "'logged_us', (extract(epoch FROM committed_at) * 1000000)::bigint)::text "
+                            // When its transaction committed where the server keeps commit times
+                            // (a change logged before a join may commit after it), else when logged.
+                            "'logged_us', (extract(epoch FROM coalesce(CASE WHEN "
+                            "current_setting('track_commit_timestamp')::boolean THEN "
+                            "pg_xact_commit_timestamp(xmin) END, committed_at)) * 1000000)::bigint)::text "
                             "FROM realtime.changes ORDER BY id LIMIT " +
                             QByteArray::number(kBatch)))
                         .first();
@@ -372,7 +376,7 @@ private:
     struct Change
     {
         QString type, schema, table;
-        qint64 loggedUs = 0; // when the change was logged, as RealtimeSubscriber::joinedAtUs
+        qint64 loggedUs = 0; // when the change was committed (or logged), as RealtimeSubscriber::joinedAtUs
         QJsonObject row;  // the one the rules judge: the old one of a delete
         QJsonObject data; // the payload's "data", whole
     };
@@ -434,7 +438,7 @@ private:
             if (cit == candidatesOf.end())
                 cit = candidatesOf.insert(listKey, m_feed.candidates(c.schema, c.table, c.type));
             for (const Candidate &cand : std::as_const(*cit)) {
-                // Made before the channel joined, read after it only because the feed lagged.
+                // Committed before the channel joined, read after it only because the feed lagged.
                 if (c.loggedUs < cand.subscriber.joinedAtUs)
                     continue;
                 const ReadRule &rule = readRule(cand.subscriber.caller.role, c.schema, c.table);

@@ -32,8 +32,9 @@ struct RealtimeSubscriber
     Caller caller;
     QList<RealtimeBinding> bindings;
     quint64 version = 0;
-    // When the channel joined (microseconds since the epoch, on the clock the database logs changes
-    // with): changes logged before it are not the channel's, however late the feed reads them.
+    // When the channel joined (microseconds since the epoch, on the clock the database stamps
+    // changes with): changes committed before it are not the channel's, however late the feed reads
+    // them.
     qint64 joinedAtUs = 0;
 };
 

@@ -181,6 +181,28 @@ TEST_F(RealtimeTest, AChangeMadeBeforeAChannelJoinedIsNotItsEvenWhenReadAfter)
     EXPECT_EQ(data[QLatin1String("record")][QLatin1String("body")].toString(), "after");
 }
 
+// A change its writer logged before a channel joined but committed after is the channel's: a read
+// made as it joined could not see it.
+TEST_F(RealtimeTest, AChangeCommittedAfterAChannelJoinedIsItsThoughLoggedBefore)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto owner = b.createUser("customer");
+    backend::PgConnection writer(b.databaseConninfo());
+    writer.command("BEGIN");
+    writer.exec("INSERT INTO gw_notes (owner, body) VALUES ($1::uuid, 'in flight')", {owner.id.toUtf8()});
+    Socket socket;
+    ASSERT_TRUE(socket.isOpen());
+    socket.join("realtime:notes", owner.accessToken,
+                {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}});
+    ASSERT_FALSE(socket.waitFor("system").isNull());
+    writer.command("COMMIT");
+
+    const QJsonDocument first = socket.waitFor("postgres_changes");
+    ASSERT_TRUE(first.isArray());
+    const QJsonObject data = first.array().at(4)[QLatin1String("data")].toObject();
+    EXPECT_EQ(data[QLatin1String("record")][QLatin1String("body")].toString(), "in flight");
+}
+
 TEST_F(RealtimeTest, FiltersLeaveTokensAndVersionOne)
 {
     auto &b = testsupport::Backend::instance();
