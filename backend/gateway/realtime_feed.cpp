@@ -229,8 +229,13 @@ private:
                             "table_name, "
                             "'type', op, 'record', record, 'old_record', old_record, 'columns', columns, "
                             "'commit_timestamp', to_char(committed_at AT TIME ZONE 'UTC', "
-                            "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))::text FROM realtime.changes ORDER BY id "
-                            "LIMIT " +
+                            "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
+                            // When its transaction committed where the server keeps commit times
+                            // (a change logged before a join may commit after it), else when logged.
+                            "'logged_us', (extract(epoch FROM coalesce(CASE WHEN "
+                            "current_setting('track_commit_timestamp')::boolean THEN "
+                            "pg_xact_commit_timestamp(xmin) END, committed_at)) * 1000000)::bigint)::text "
+                            "FROM realtime.changes ORDER BY id LIMIT " +
                             QByteArray::number(kBatch)))
                         .first();
                 if (rows.rows() == 0)
@@ -371,6 +376,7 @@ private:
     struct Change
     {
         QString type, schema, table;
+        qint64 loggedUs = 0; // when the change was committed (or logged), as RealtimeSubscriber::joinedAtUs
         QJsonObject row;  // the one the rules judge: the old one of a delete
         QJsonObject data; // the payload's "data", whole
     };
@@ -381,6 +387,7 @@ private:
         c.type = logged.value(QStringLiteral("type")).toString();
         c.schema = logged.value(QStringLiteral("schema")).toString();
         c.table = logged.value(QStringLiteral("table")).toString();
+        c.loggedUs = logged.value(QStringLiteral("logged_us")).toInteger();
         const bool deleted = c.type == QLatin1String("DELETE");
         c.row = logged.value(deleted ? QStringLiteral("old_record") : QStringLiteral("record")).toObject();
         c.data = QJsonObject{
@@ -431,6 +438,9 @@ private:
             if (cit == candidatesOf.end())
                 cit = candidatesOf.insert(listKey, m_feed.candidates(c.schema, c.table, c.type));
             for (const Candidate &cand : std::as_const(*cit)) {
+                // Committed before the channel joined, read after it only because the feed lagged.
+                if (c.loggedUs < cand.subscriber.joinedAtUs)
+                    continue;
                 const ReadRule &rule = readRule(cand.subscriber.caller.role, c.schema, c.table);
                 if (rule.columns.isEmpty())
                     continue; // the role may read nothing of this table

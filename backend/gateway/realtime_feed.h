@@ -32,6 +32,10 @@ struct RealtimeSubscriber
     Caller caller;
     QList<RealtimeBinding> bindings;
     quint64 version = 0;
+    // When the channel joined (microseconds since the epoch, on the clock the database stamps
+    // changes with): changes committed before it are not the channel's, however late the feed reads
+    // them.
+    qint64 joinedAtUs = 0;
 };
 
 // A change for one channel: the postgres_changes payload is {"ids": ids, "data": data}, where

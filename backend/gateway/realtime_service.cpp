@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocketServer>
+#include <chrono>
 
 namespace backend {
 
@@ -352,8 +353,9 @@ int RealtimeService::channelsOf(const Client *client, const Caller &caller) cons
 void RealtimeService::follow(Client *client, Channel *channel)
 {
     channel->version = ++m_nextVersion;
-    m_feed.subscribe(client->id, channel->topic,
-                     RealtimeSubscriber{channel->caller, channel->bindings, channel->version});
+    m_feed.subscribe(
+        client->id, channel->topic,
+        RealtimeSubscriber{channel->caller, channel->bindings, channel->version, channel->joinedAtUs});
 }
 
 void RealtimeService::closeChannel(Client *client, const QString &topic)
@@ -408,6 +410,11 @@ void RealtimeService::onMessage(Client *client, const QString &text)
         Channel ch;
         ch.topic = topic;
         ch.joinRef = joinRef;
+        // The system clock, which the database's change log is written with, not the gateway's
+        // configured one (tests move that).
+        ch.joinedAtUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
         QString reason;
         if (!resolveToken(client, payload.value(QStringLiteral("access_token")).toString(), &ch.caller,
                           &reason)) {

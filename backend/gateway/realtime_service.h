@@ -63,6 +63,7 @@ private:
         QList<Binding> bindings;
         Caller caller;
         quint64 version = 0;
+        qint64 joinedAtUs = 0; // see RealtimeSubscriber
     };
     struct Client
     {

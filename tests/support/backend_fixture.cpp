@@ -295,9 +295,11 @@ Backend::Backend() : d(new Impl)
                          {QStringLiteral("-D"), d->dataDir, QStringLiteral("-A"), QStringLiteral("trust"),
                           QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"),
                           QStringLiteral("--no-sync"), QStringLiteral("--locale=C")}));
-        d->serverOptions = QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off "
-                                          "-c full_page_writes=off -c max_connections=200 -c TimeZone=UTC")
-                               .arg(root);
+        d->serverOptions =
+            QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off "
+                           "-c full_page_writes=off -c max_connections=200 -c TimeZone=UTC "
+                           "-c track_commit_timestamp=on")
+                .arg(root);
         run(asServerUser(d->bin + QStringLiteral("/pg_ctl"),
                          {QStringLiteral("-D"), d->dataDir, QStringLiteral("-l"), root + QStringLiteral("/server.log"),
                           QStringLiteral("-o"), d->serverOptions, QStringLiteral("-w"), QStringLiteral("start")}));

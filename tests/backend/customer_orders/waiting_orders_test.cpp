@@ -359,6 +359,15 @@ TEST_F(WaitingOrders, AWaitingOrdersReceiptsAreNotThereForItsShop)
                                           {"filter", fill("shop_id=eq.{A}")}}};
     ASSERT_EQ(live.join(QStringLiteral("realtime:shop-payments"), tokenOf("shopA"), bindings).size(), 1);
     ASSERT_FALSE(live.next(QStringLiteral("system")).isEmpty());
+    // Its customer follows them too. The feed judges a change for every channel when it reads it:
+    // once the customer has a receipt's change, the shop's verdict on it is in as well.
+    LiveSocket own;
+    ASSERT_TRUE(own.isOpen());
+    ASSERT_EQ(own.join(QStringLiteral("realtime:my-payments"), tokenOf("customer"), bindings).size(), 1);
+    ASSERT_FALSE(own.next(QStringLiteral("system")).isEmpty());
+    const auto recordId = [](const QJsonArray &frame) {
+        return frame.at(4)[QLatin1String("data")][QLatin1String("record")][QLatin1String("id")].toString();
+    };
     const auto exportedPayments = [&] {
         const Reply r = rpc("shopA", "export_my_data", "{}");
         EXPECT_EQ(r.status, 200) << r.body.constData();
@@ -367,6 +376,9 @@ TEST_F(WaitingOrders, AWaitingOrdersReceiptsAreNotThereForItsShop)
 
     const QString order = placeCash(20);
     const QString small = fileReceipt(order, 50);
+    // So the shop's verdict on this change is taken while the order waits: read only once the order
+    // is the shop's, the change would be the shop's to see by then.
+    EXPECT_EQ(recordId(own.next(QStringLiteral("postgres_changes"))), small) << "its customer's, live";
     const QString byOrder =
         QStringLiteral("/rest/v1/payment_proofs?order_id=eq.%1&select=id,customer_id,amount");
     const struct
@@ -397,10 +409,7 @@ TEST_F(WaitingOrders, AWaitingOrdersReceiptsAreNotThereForItsShop)
     EXPECT_EQ(shopSees(order), 1);
     EXPECT_EQ(count("shopA", byOrder.arg(order)), 2);
     EXPECT_EQ(exportedPayments(), 2);
-    const QJsonArray frame = live.next(QStringLiteral("postgres_changes"));
-    ASSERT_FALSE(frame.isEmpty());
-    const QJsonObject record = frame.at(4)[QLatin1String("data")][QLatin1String("record")].toObject();
-    EXPECT_EQ(record.value(QLatin1String("id")).toString(), covering);
+    EXPECT_EQ(recordId(live.next(QStringLiteral("postgres_changes"))), covering);
 }
 
 } // namespace

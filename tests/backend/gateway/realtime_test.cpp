@@ -2,6 +2,9 @@
 #include "backend_fixture.h"
 #include "gateway_client.h"
 #include "test_schema.h"
+#include "wait.h"
+
+#include "gateway/pg.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -126,6 +129,78 @@ TEST_F(RealtimeTest, ChangesReachOnlyReadersOfTheRow)
     theirs.send({QJsonValue(), "9", "phoenix", "heartbeat", QJsonObject()});
     EXPECT_FALSE(theirs.waitFor("phx_reply").isNull());
     EXPECT_TRUE(theirs.waitFor("postgres_changes", 300).isNull());
+}
+
+// A channel gets the changes made after it joined, never one made before, however late the feed
+// reads it: here the feed is held up on another channel's row rule until after the join.
+TEST_F(RealtimeTest, AChangeMadeBeforeAChannelJoinedIsNotItsEvenWhenReadAfter)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(QStringLiteral(R"(
+        CREATE TABLE public.gw_gate (open boolean NOT NULL);
+        INSERT INTO public.gw_gate VALUES (true);
+        CREATE TABLE public.gw_gated (id int PRIMARY KEY);
+        ALTER TABLE public.gw_gated ENABLE ROW LEVEL SECURITY;
+        CREATE POLICY gw_gated_read ON public.gw_gated FOR SELECT TO authenticated
+            USING ((SELECT bool_and(open) FROM public.gw_gate));
+        GRANT SELECT ON public.gw_gate, public.gw_gated TO authenticated;
+        CREATE TRIGGER gw_gated_changes AFTER INSERT OR UPDATE OR DELETE ON public.gw_gated
+            FOR EACH ROW EXECUTE FUNCTION realtime.publish_change();
+    )"));
+    const auto owner = b.createUser("customer");
+    Socket early, late;
+    ASSERT_TRUE(early.isOpen() && late.isOpen());
+    early.join("realtime:gated", owner.accessToken,
+               {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_gated"}}});
+    ASSERT_FALSE(early.waitFor("system").isNull());
+
+    // The feed judges the next change for `early` and waits there on the gate's lock.
+    backend::PgConnection gate(b.databaseConninfo());
+    gate.command("BEGIN");
+    gate.command("LOCK TABLE public.gw_gate IN ACCESS EXCLUSIVE MODE");
+    b.sql("INSERT INTO gw_gated VALUES (1)");
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return b
+            .sql("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE relation = 'public.gw_gate'::regclass "
+                 "AND NOT granted) AS held")
+            .at(0)[QLatin1String("held")]
+            .toBool();
+    }));
+    b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'before')", {owner.id});
+    late.join("realtime:notes", owner.accessToken,
+              {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}});
+    ASSERT_FALSE(late.waitFor("system").isNull());
+    gate.command("ROLLBACK");
+    b.sql("INSERT INTO gw_notes (owner, body) VALUES ($1, 'after')", {owner.id});
+
+    EXPECT_FALSE(early.waitFor("postgres_changes").isNull()) << "the held-up change goes on";
+    const QJsonDocument first = late.waitFor("postgres_changes");
+    ASSERT_TRUE(first.isArray());
+    const QJsonObject data = first.array().at(4)[QLatin1String("data")].toObject();
+    EXPECT_EQ(data[QLatin1String("type")].toString(), "INSERT");
+    EXPECT_EQ(data[QLatin1String("record")][QLatin1String("body")].toString(), "after");
+}
+
+// A change its writer logged before a channel joined but committed after is the channel's: a read
+// made as it joined could not see it.
+TEST_F(RealtimeTest, AChangeCommittedAfterAChannelJoinedIsItsThoughLoggedBefore)
+{
+    auto &b = testsupport::Backend::instance();
+    const auto owner = b.createUser("customer");
+    backend::PgConnection writer(b.databaseConninfo());
+    writer.command("BEGIN");
+    writer.exec("INSERT INTO gw_notes (owner, body) VALUES ($1::uuid, 'in flight')", {owner.id.toUtf8()});
+    Socket socket;
+    ASSERT_TRUE(socket.isOpen());
+    socket.join("realtime:notes", owner.accessToken,
+                {QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", "gw_notes"}}});
+    ASSERT_FALSE(socket.waitFor("system").isNull());
+    writer.command("COMMIT");
+
+    const QJsonDocument first = socket.waitFor("postgres_changes");
+    ASSERT_TRUE(first.isArray());
+    const QJsonObject data = first.array().at(4)[QLatin1String("data")].toObject();
+    EXPECT_EQ(data[QLatin1String("record")][QLatin1String("body")].toString(), "in flight");
 }
 
 TEST_F(RealtimeTest, FiltersLeaveTokensAndVersionOne)
