@@ -215,3 +215,10 @@ select pg_temp.seed_bulk_shop(s.username, s.label, 500, 500, s.orders, 40)
   from (values ('bench_h2k', 'Historique 2k', 2000), ('bench_h20k', 'Historique 20k', 20000),
                ('bench_h200k', 'Historique 200k', 200000)) s(username, label, orders)
  where current_setting('korvani.seed_history', true) = 'on';
+
+-- The planner's figures, as a live database keeps them: without them the measuring shops are read
+-- with plans for empty tables until the autovacuum happens to pass.
+analyze public.users, public.shops, public.shop_customers, public.products, public.orders,
+        public.order_items, public.debts, public.offline_customers, public.offline_debts,
+        public.payment_proofs, public.shop_expenses, public.inventory_losses, public.messages,
+        private.shop_order_days, private.shop_client_figures;
