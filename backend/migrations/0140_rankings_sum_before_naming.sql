@@ -1,7 +1,9 @@
 -- The rankings read the period's completed orders through a PL/pgSQL set, which the planner sees
 -- as 1,000 rows of unknown cost: it sorted every order line of the platform to join them, and
--- named every order before summing. The orders are now a plain SQL set the planner inlines (the
--- shop's history index, order lines by order), summed per customer or product first, then named.
+-- named every order before summing. The orders are now a plain SQL set the planner inlines, their
+-- lines are read through the order index whatever the planner guesses of the period (a shop with a
+-- long history otherwise has every order line of the platform read), the sums come first and only
+-- the rows that can make the list are named.
 
 create or replace function private.ranking_orders_between(shop uuid, p_start timestamptz, p_end timestamptz,
                                                           p_payment text)
@@ -52,13 +54,18 @@ begin
          where (o.customer_id is not null and p_kind in ('all', 'online'))
             or (o.offline_customer_id is not null and p_kind in ('all', 'offline'))
          group by o.customer_id, o.offline_customer_id
+    ), placed as (
+        -- Names only break ties: a row of the list has fewer than p_limit rows ahead of it.
+        select s.*, rank() over (order by s.total_purchases desc, s.orders_count desc) as place
+          from sums s
     ), ranked as (
         select s.customer_id, s.offline_customer_id,
                coalesce(u.name, oc.name, '') as customer_name, u.photo_url,
                s.customer_id is null as is_offline, s.total_purchases, s.orders_count
-          from sums s
+          from placed s
           left join public.users u on u.id = s.customer_id
           left join public.offline_customers oc on oc.id = s.offline_customer_id
+         where s.place <= least(greatest(coalesce(p_limit, 50), 1), 200)
          order by s.total_purchases desc, s.orders_count desc, customer_name
          limit least(greatest(coalesce(p_limit, 50), 1), 200)
     )
@@ -85,22 +92,27 @@ begin
     perform private.ranking_payment_checked(p_payment);
     with sums as (
         -- Lines of a deleted product are grouped by the name they were sold under.
-        select max(i.product_id::text)::uuid as product_id,
-               max(i.product_name_ar) as sold_name_ar, max(i.product_name_fr) as sold_name_fr,
+        select i.product_id, case when i.product_id is null then i.product_name_ar end as sold_name_ar,
+               max(i.product_name_fr) filter (where i.product_id is null) as sold_name_fr,
                max(i.photo_url) as sold_photo_url,
                sum(i.quantity) as total_qty, sum(i.subtotal) as total_amount,
                count(distinct i.order_id) as orders_count
-          from private.ranking_orders_between(shop, p_start, p_end, p_payment) o
-          join public.order_items i on i.order_id = o.id
-         group by coalesce(i.product_id::text, 'name:' || i.product_name_ar)
+          from public.order_items i
+         where i.order_id = any (array(
+                   select o.id from private.ranking_orders_between(shop, p_start, p_end, p_payment) o))
+         group by i.product_id, case when i.product_id is null then i.product_name_ar end
+    ), placed as (
+        select s.*, rank() over (order by s.total_amount desc, s.orders_count desc) as place
+          from sums s
     ), ranked as (
         select s.product_id,
                coalesce(p.name_ar, s.sold_name_ar, '') as name_ar,
                coalesce(p.name_fr, s.sold_name_fr, '') as name_fr,
                coalesce(p.photo_url, s.sold_photo_url) as photo_url,
                s.total_qty, s.total_amount, s.orders_count
-          from sums s
+          from placed s
           left join public.products p on p.id = s.product_id
+         where s.place <= least(greatest(coalesce(p_limit, 50), 1), 200)
          order by s.total_amount desc, s.orders_count desc, name_ar, name_fr
          limit least(greatest(coalesce(p_limit, 50), 1), 200)
     )

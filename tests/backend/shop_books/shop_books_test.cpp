@@ -335,6 +335,11 @@ TEST_F(ShopBooksTest, ProductRankingGroupsLinesByProductAndDeletedOnesByName)
                                                       "product_id", "total_amount", "total_qty"}));
     EXPECT_TRUE(first.value("product_id").isNull());
     EXPECT_EQ(result().toArray().at(1).toObject().value("total_qty").toDouble(), 3);
+    // A short list still breaks the tie at its last place by name.
+    ASSERT_EQ(call("shopA", "top_products_by_sales",
+                   R"({"p_from":"2026-03-01","p_to":"2026-03-31","p_payment":"all","p_limit":1})"),
+              "");
+    EXPECT_EQ(ranking(result(), "name_ar", "total_amount"), (QStringList{"gone:30:2"}));
 }
 
 } // namespace
