@@ -5,6 +5,8 @@
 -- long history otherwise has every order line of the platform read), the sums come first and only
 -- the rows that can make the list are named.
 
+-- No search_path setting and no security definer, or the planner could not inline it; every name
+-- is qualified. The callers check the payment filter.
 create or replace function private.ranking_orders_between(shop uuid, p_start timestamptz, p_end timestamptz,
                                                           p_payment text)
 returns setof public.orders
