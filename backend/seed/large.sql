@@ -41,6 +41,7 @@ begin
     delete from public.shop_expenses where shop_id = old_shop;
     delete from public.orders where shop_id = old_shop;
     delete from private.shop_order_days where shop_id = old_shop;
+    delete from private.shop_product_days where shop_id = old_shop;
     delete from private.shop_client_figures where shop_id = old_shop;
     delete from public.products where shop_id = old_shop;
     delete from public.shop_customers where shop_id = old_shop;
@@ -148,6 +149,16 @@ begin
                   group by i.order_id) p on p.order_id = o.id
      where o.shop_id = shop
      group by 2;
+    -- And each day's sales per product, which the lines' trigger would have kept.
+    insert into private.shop_product_days (shop_id, day, on_credit, product_id, sold_name_ar, quantity, amount,
+                                           orders, sold_name_fr, photo_url)
+    select shop, (o.created_at at time zone 'UTC')::date, o.credit_amount > 0, i.product_id,
+           case when i.product_id is null then i.product_name_ar end, sum(i.quantity), sum(i.subtotal),
+           count(distinct o.id), max(i.product_name_fr) filter (where i.product_id is null), max(i.photo_url)
+      from public.orders o
+      join public.order_items i on i.order_id = o.id
+     where o.shop_id = shop and o.status = 'completed'
+     group by 2, 3, 4, 5;
 
     -- Credit books: what each credit order wrote, and a repayment now and then.
     insert into public.debts (customer_id, shop_id, amount, description, created_at)
@@ -221,4 +232,4 @@ select pg_temp.seed_bulk_shop(s.username, s.label, 500, 500, s.orders, 40)
 analyze public.users, public.shops, public.shop_customers, public.products, public.orders,
         public.order_items, public.debts, public.offline_customers, public.offline_debts,
         public.payment_proofs, public.shop_expenses, public.inventory_losses, public.messages,
-        private.shop_order_days, private.shop_client_figures;
+        private.shop_order_days, private.shop_product_days, private.shop_client_figures;

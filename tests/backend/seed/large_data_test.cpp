@@ -97,7 +97,15 @@ TEST(LargeShops, EachOwnerSeesItsOwnRowsAtTheirSizes)
                         "  coalesce(sum(amount) filter (where amount > 0), 0) as owed,"
                         "  coalesce(-sum(amount) filter (where amount < 0), 0) as repaid,"
                         "  count(*) as entries from public.debts where shop_id in %1 group by 1, 2) d"
-                        " on d.shop_id = o.shop_id and d.customer_id = o.customer_id")}};
+                        " on d.shop_id = o.shop_id and d.customer_id = o.customer_id")},
+        {QStringLiteral("select shop_id, day, on_credit, product_id, sold_name_ar, quantity, amount, orders,"
+                        " sold_name_fr, photo_url from private.shop_product_days where shop_id in %1"),
+         QStringLiteral("select o.shop_id, (o.created_at at time zone 'UTC')::date, o.credit_amount > 0,"
+                        " i.product_id, case when i.product_id is null then i.product_name_ar end,"
+                        " sum(i.quantity), sum(i.subtotal), count(distinct o.id),"
+                        " max(i.product_name_fr) filter (where i.product_id is null), max(i.photo_url)"
+                        " from public.orders o join public.order_items i on i.order_id = o.id"
+                        " where o.shop_id in %1 and o.status = 'completed' group by 1, 2, 3, 4, 5")}};
     for (const auto &[stored, recount] : kept) {
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from ((%1 except %2) union all (%2 except %1)) x")
                              .arg(stored.arg(shops), recount.arg(shops))),

@@ -1,14 +1,17 @@
-// The dashboard's figures summed by the database and the clients' figures kept as orders and debts
-// change: whatever the writes (the shop's own decisions, direct changes, several at once), every
-// period's figures and every client's are exactly what the rows add up to, counted as the app
-// counted them before (completed orders only, waiting orders unseen, days in the caller's offset,
-// a returned order's credit no repayment).
+// The dashboard's figures summed by the database, and the clients' figures and the best sellers
+// kept as orders, lines and debts change: whatever the writes (the shop's own decisions, direct
+// changes, several at once), every period's figures and best sellers and every client's figures
+// are exactly what the rows add up to, counted as the app counted them before (completed orders
+// only, waiting orders unseen, days in the caller's offset, a returned order's credit no
+// repayment).
 #include "text_or_null.h"
 #include "world.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 using namespace rulestest;
 
@@ -61,6 +64,29 @@ const char kClientFiguresOfRows[] = R"(
                                 coalesce(-sum(amount) filter (where amount < 0), 0) repaid, count(*) entries
                            from debts where shop_id = '{A}' group by customer_id) d
                 on d.customer_id = o.customer_id) f)";
+
+// The best sellers as they were read from the orders' lines: completed orders of the period and
+// payment, a removed product's lines under the name they were sold under.
+const char kBestSellersOfRows[] = R"(
+    with s as (
+        select i.product_id, case when i.product_id is null then i.product_name_ar end as sold_ar,
+               max(i.product_name_fr) filter (where i.product_id is null) as sold_fr,
+               max(i.photo_url) as photo, sum(i.quantity) as qty, sum(i.subtotal) as amount,
+               count(distinct o.id) as n
+          from orders o join order_items i on i.order_id = o.id
+         where o.shop_id = '{A}' and o.status = 'completed'
+           and (%1 is null or o.created_at >= %1) and (%2 is null or o.created_at < %2)
+           and ('%3' = 'all' or (o.credit_amount > 0) = ('%3' = 'credit'))
+         group by 1, 2),
+    named as (
+        select s.*, coalesce(p.name_ar, s.sold_ar, '') as name_ar, coalesce(p.name_fr, s.sold_fr, '') as name_fr,
+               coalesce(p.photo_url, s.photo) as photo_url
+          from s left join products p on p.id = s.product_id)
+    select coalesce(json_agg(json_build_object(
+               'product_id', product_id, 'name_ar', name_ar, 'name_fr', name_fr, 'photo_url', photo_url,
+               'total_qty', qty, 'total_amount', amount, 'orders_count', n)
+               order by amount desc, n desc, name_ar, name_fr), '[]')::text
+      from named)";
 
 class KeptFigures : public WorldTest
 {
@@ -179,6 +205,38 @@ protected:
         ASSERT_EQ(rows.size(), expected.contains(idOf("stranger")) ? 1 : 0);
         if (!rows.isEmpty())
             EXPECT_EQ(rows.first().toObject().value("orders"), expected.value(idOf("stranger")).toArray().at(0));
+    }
+
+    // Every period's best sellers, paid in cash, on credit or either, as the shop reads them,
+    // equal what the lines add up to; a shorter list is the head of the longer one. Compared
+    // through JSON numbers, so that 1.000 kept and 1 counted read alike.
+    void expectBestSellersMatchTheRows()
+    {
+        const auto compact = [](const QJsonArray &a) {
+            return QJsonDocument(a).toJson(QJsonDocument::Compact).toStdString();
+        };
+        for (const Period &p : periods()) {
+            for (const char *payment : {"all", "cash", "credit"}) {
+                SCOPED_TRACE(
+                    (p.from + QStringLiteral(" → ") + p.before + u' ' + QLatin1String(payment)).toStdString());
+                const QString body =
+                    QStringLiteral(R"({"p_start": %1, "p_end": %2, "p_payment": "%3", "p_limit": %4})")
+                        .arg(jsonOrNull(p.from), jsonOrNull(p.before), QLatin1String(payment));
+                const QString query = QString::fromLatin1(kBestSellersOfRows)
+                                          .arg(sqlOrNull(p.from, "timestamptz"), sqlOrNull(p.before, "timestamptz"),
+                                               QLatin1String(payment));
+                const QJsonArray expected = QJsonDocument::fromJson(one(query).toUtf8()).array();
+                const Reply whole = rest("shopA", "POST", "/rest/v1/rpc/top_products_by_sales", body.arg(200));
+                ASSERT_EQ(whole.status, 200) << whole.body.toStdString();
+                EXPECT_EQ(compact(whole.json().array()), compact(expected));
+                const Reply head = rest("shopA", "POST", "/rest/v1/rpc/top_products_by_sales", body.arg(2));
+                ASSERT_EQ(head.status, 200) << head.body.toStdString();
+                QJsonArray first;
+                for (qsizetype i = 0; i < std::min<qsizetype>(2, expected.size()); ++i)
+                    first.append(expected.at(i));
+                EXPECT_EQ(compact(head.json().array()), compact(first));
+            }
+        }
     }
 
     QString orderOf(const char *status, int skip = 0)
@@ -309,6 +367,65 @@ TEST_F(KeptFigures, ClientFiguresAreTheRowsCountsWhateverTheWrites)
     su("insert into orders (shop_id, customer_id, status, total) select '{A}', '{CUST}', 'pending', 5"
        "  from generate_series(1, 3)");
     expectClientFiguresMatchTheRows();
+}
+
+TEST_F(KeptFigures, BestSellersAreTheLinesSumsWhateverTheWrites)
+{
+    // Three products of shop A sold on the orders of the world above, up to four lines each (a
+    // product twice in an order now and then, under two names), some with a picture; the lines
+    // already there are those of a removed product.
+    const QString p1 = uuidOf(71, 1), p2 = uuidOf(71, 2), p3 = uuidOf(71, 3);
+    su("insert into products (id, shop_id, name_ar, name_fr, price, stock) values"
+       " ('" + p1 + "', '{A}', 'أرز', 'riz', 2, 10), ('" + p2 + "', '{A}', 'بن', 'café', 2, 10),"
+       " ('" + p3 + "', '{A}', 'تمر', 'dattes', 2, 10);"
+       "insert into order_items (order_id, product_id, product_name_ar, product_name_fr, unit_type, quantity,"
+       "                         unit_price, subtotal, photo_url)"
+       " select o.id, (array['" + p1 + "', '" + p2 + "', '" + p3 + "']::uuid[])[1 + (h + n) % 3],"
+       "        'بيع ' || (h + n) % 3 || ' ' || n / 3, 'vente ' || (h * 7 + n) % 5, 'par_unite', 0.5 * (1 + n), 2,"
+       "        1 + n, case when (h + n) % 4 = 0 then 'https://pic.test/' || (h + n) % 7 || '.jpg' end"
+       "   from (select id, extract(hour from created_at)::int as h from orders where shop_id = '{A}') o,"
+       "        generate_series(0, 3) n where n <= o.h % 4");
+    expectBestSellersMatchTheRows();
+
+    // Direct changes: a product removed (its lines keep the names they were sold under), lines
+    // edited, moved to another product and another order, removed with the greatest picture of
+    // their day; orders cancelled and completed again, put on credit, moved across midnight,
+    // removed; a new sale written line by line.
+    const QString sold = orderOf("completed"), other = orderOf("completed", 2), third = orderOf("completed", 4);
+    su("delete from products where id = '" + p2 + "';"
+       "update order_items set quantity = quantity * 3, subtotal = subtotal + 1 where order_id = '" + sold + "';"
+       "update order_items set product_id = '" + p3 + "' where product_id = '" + p1 + "'"
+       "   and order_id in (select id from orders where shop_id = '{A}' and status = 'completed' limit 9);"
+       "update order_items set order_id = '" + other + "' where order_id = '" + third + "';"
+       "delete from order_items where photo_url = (select max(photo_url) from order_items"
+       "   where order_id = '" + other + "');"
+       "update orders set status = 'cancelled' where id = '" + orderOf("completed", 6) + "';"
+       "update orders set status = 'completed' where id = '" + orderOf("cancelled") + "';"
+       "update orders set credit_amount = least(total, 2.5) where id = '" + other + "';"
+       "update orders set created_at = created_at + interval '19 hours' where id = '" + sold + "';"
+       "delete from orders where id = '" + orderOf("completed", 8) + "';"
+       "insert into orders (id, shop_id, status, total, created_at)"
+       "   values ('" + uuidOf(72, 1) + "', '{A}', 'completed', 9, '2026-03-10T12:00:00Z');"
+       "insert into order_items (order_id, product_id, product_name_ar, product_name_fr, unit_type, quantity,"
+       "   unit_price, subtotal, photo_url) values ('" + uuidOf(72, 1) + "', '" + p1 + "', 'x', 'x', 'par_unite',"
+       "   1, 4, 4, 'https://pic.test/z.jpg');"
+       "insert into order_items (order_id, product_id, product_name_ar, product_name_fr, unit_type, quantity,"
+       "   unit_price, subtotal) values ('" + uuidOf(72, 1) + "', '" + p1 + "', 'y', 'y', 'par_unite', 1, 5, 5)");
+    expectBestSellersMatchTheRows();
+
+    // Several completions and cancellations at once.
+    QList<BatchCall> calls;
+    for (int i = 0; i < 6; ++i)
+        calls.append({"shopA", "PATCH", "/rest/v1/orders?id=eq." + orderOf("ready", i), R"({"status": "completed"})"});
+    for (int i = 0; i < 3; ++i)
+        calls.append({"shopA", "PATCH", "/rest/v1/orders?id=eq." + orderOf("completed", 10 + i),
+                      R"({"status": "cancelled"})"});
+    for (const Reply &r : atOnce(calls))
+        EXPECT_LT(r.status, 300) << r.body.toStdString();
+    expectBestSellersMatchTheRows();
+
+    // No row is left for a product nobody bought on that day.
+    EXPECT_EQ(one("select count(*) from private.shop_product_days where orders <= 0 or quantity <= 0"), "0");
 }
 
 } // namespace
