@@ -220,20 +220,29 @@ create trigger order_items_keep_product_days_removed after delete on public.orde
     referencing old table as old_lines
     for each statement execute function private.order_items_keep_product_days();
 
-insert into private.shop_product_days (shop_id, day, on_credit, product_id, sold_name_ar, quantity, amount, orders,
-                                       sold_name_fr, photo_url)
-select o.shop_id, (o.created_at at time zone 'UTC')::date, o.credit_amount > 0, i.product_id,
-       case when i.product_id is null then i.product_name_ar end, sum(i.quantity), sum(i.subtotal),
-       count(distinct o.id), max(i.product_name_fr) filter (where i.product_id is null), max(i.photo_url)
-  from public.orders o
-  join public.order_items i on i.order_id = o.id
- where o.status = 'completed'
- group by 1, 2, 3, 4, 5;
+-- Each day's sales per product counted afresh from the lines, for one shop or, without one, all:
+-- what the triggers keep, for filling the rows where they did not run.
+create function private.product_days_counted(p_shop uuid)
+returns setof private.shop_product_days
+language sql stable
+set search_path = ''
+as $$
+    select o.shop_id, (o.created_at at time zone 'UTC')::date, o.credit_amount > 0, i.product_id,
+           case when i.product_id is null then i.product_name_ar end, sum(i.quantity), sum(i.subtotal),
+           count(distinct o.id)::integer, max(i.product_name_fr) filter (where i.product_id is null),
+           max(i.photo_url)
+      from public.orders o
+      join public.order_items i on i.order_id = o.id
+     where o.status = 'completed' and (p_shop is null or o.shop_id = p_shop)
+     group by 1, 2, 3, 4, 5;
+$$;
+
+insert into private.shop_product_days select * from private.product_days_counted(null);
 
 revoke execute on function private.product_days_apply(private.product_day_change[], uuid),
     private.product_days_order(public.orders, integer), private.orders_keep_product_days(),
     private.product_days_lines_changed(public.order_items[], public.order_items[]),
-    private.order_items_keep_product_days() from public;
+    private.order_items_keep_product_days(), private.product_days_counted(uuid) from public;
 
 -- The whole UTC days of [p_start, p_end) from the day rows, the rest from the orders' lines.
 create or replace function public.top_products_by_sales(p_start timestamptz, p_end timestamptz,

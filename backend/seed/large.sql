@@ -150,15 +150,7 @@ begin
      where o.shop_id = shop
      group by 2;
     -- And each day's sales per product, which the lines' trigger would have kept.
-    insert into private.shop_product_days (shop_id, day, on_credit, product_id, sold_name_ar, quantity, amount,
-                                           orders, sold_name_fr, photo_url)
-    select shop, (o.created_at at time zone 'UTC')::date, o.credit_amount > 0, i.product_id,
-           case when i.product_id is null then i.product_name_ar end, sum(i.quantity), sum(i.subtotal),
-           count(distinct o.id), max(i.product_name_fr) filter (where i.product_id is null), max(i.photo_url)
-      from public.orders o
-      join public.order_items i on i.order_id = o.id
-     where o.shop_id = shop and o.status = 'completed'
-     group by 2, 3, 4, 5;
+    insert into private.shop_product_days select * from private.product_days_counted(shop);
 
     -- Credit books: what each credit order wrote, and a repayment now and then.
     insert into public.debts (customer_id, shop_id, amount, description, created_at)
