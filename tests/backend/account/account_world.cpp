@@ -1,5 +1,7 @@
 #include "account_world.h"
 
+#include "../gateway/raw_client.h"
+
 #include "gateway/auth_service.h"
 #include "gateway/gateway.h"
 
@@ -67,6 +69,28 @@ Reply AccountWorld::fnFrom(const QString &address, const QString &name, const QS
                          {{"apikey", key}, {"Authorization", "Bearer " + key}}, false);
     EXPECT_EQ(r.status, 200) << r.body.constData();
     return r;
+}
+
+Reply AccountWorld::fnAt(const QString &from, const QString &who, const QString &name, const QString &body)
+{
+    const QByteArray content = fill(body).toUtf8();
+    QByteArray extra = "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(content.size()) +
+                       "\r\nConnection: close\r\n";
+    if (!tokenOf(who).isEmpty())
+        extra += "Authorization: Bearer " + tokenOf(who).toUtf8() + "\r\n";
+    RawConnection connection{QHostAddress(from)};
+    EXPECT_TRUE(connection.isConnected()) << from.toStdString();
+    connection.send(head("POST", "/functions/v1/" + name.toUtf8(), extra) + content);
+    const QList<RawAnswer> answers = connection.read(1, 20000);
+    Reply out;
+    if (answers.isEmpty()) {
+        ADD_FAILURE() << "no answer from " << from.toStdString();
+        return out;
+    }
+    out.status = answers.first().status;
+    out.body = answers.first().body;
+    out.headers = answers.first().headers;
+    return out;
 }
 
 Reply AccountWorld::rpc(const QString &who, const QString &name, const QString &args)
