@@ -13,9 +13,14 @@
 --   passes, while unknown names and wrong codes answer the same rate_limited; each wrong code
 --   still counts toward its five tries.
 -- The other functions (check-username, login, register) keep the penalty as it was.
+--
+-- Also, the support requests for a forgotten PIN counted the calls naming one username from
+-- anywhere: ten from a stranger and the owner could neither file nor look up its own for the hour.
+-- That count is now kept per username and client address, as check-username's and the reset code
+-- requests' are; the address's count of support calls stays.
 
--- The wait of an action's own counts: the name's (from this address for the lookups that tell
--- nothing new) and the address's. Counts one call.
+-- The wait of an action's own counts: the name's (from this address for the lookups and requests
+-- that tell nothing new) and the address's. Counts one call.
 create function private.lookup_wait(p_action text, p_username text) returns integer
 language plpgsql volatile
 set search_path = ''
@@ -38,7 +43,7 @@ begin
     end case;
     if p_username is not null then
         wait_name := private.rate_hit(p_action || ':username',
-                                      case when p_action in ('check_username', 'reset_send')
+                                      case when p_action in ('check_username', 'reset_send', 'support')
                                            then p_username || ' ' || address
                                            else p_username end,
                                       win, per_name);

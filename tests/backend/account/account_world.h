@@ -47,6 +47,8 @@ protected:
     // POST /functions/v1/<name> as `who`, over a connection from the loopback address `from`
     // (127.x.y.z): the gateway counts the caller at that address.
     Reply fnAt(const QString &from, const QString &who, const QString &name, const QString &body);
+    // POST /rest/v1/rpc/<name> as `who`, from the loopback address `from`.
+    Reply rpcAt(const QString &from, const QString &who, const QString &name, const QString &args);
     // POST /rest/v1/rpc/<name> as `who`.
     Reply rpc(const QString &who, const QString &name, const QString &args = QStringLiteral("{}"));
     // As the database superuser, placeholders filled in.
