@@ -267,8 +267,9 @@ TEST_F(AuthGatewayTest, LockOutAndStaffSessions)
     }
 
     // The staff PIN opens a staff session, which may not change the owner's PIN.
-    backend.sql(QStringLiteral("UPDATE private.pin_tries SET locked_until = NULL, failed = 0 WHERE user_id = $1"),
-                {owner.id});
+    backend.sql(
+        QStringLiteral("UPDATE private.pin_tries SET locked_until = NULL, failed = 0 WHERE user_id = $1"),
+        {owner.id});
     const AuthService::SignIn staff =
         await(auth.login(QStringLiteral("locked_shop"), QStringLiteral("654321")));
     EXPECT_TRUE(staff.isStaff);

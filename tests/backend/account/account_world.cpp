@@ -76,8 +76,9 @@ namespace {
 // One POST over a connection of its own from the loopback address `from`.
 Reply postFrom(const QString &from, const QByteArray &path, const QString &token, const QByteArray &body)
 {
-    QByteArray extra = "Content-Type: application/json\r\nContent-Length: " +
-                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
+    QByteArray extra =
+        "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\nConnection: close\r\n";
     if (!token.isEmpty())
         extra += "Authorization: Bearer " + token.toUtf8() + "\r\n";
     RawConnection connection{QHostAddress(from)};

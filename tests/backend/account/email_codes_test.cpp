@@ -319,21 +319,20 @@ TEST_F(AccountWorld, TheMailboxCapCountsTheMailboxNotTheWrittenAddress)
 TEST_F(AccountWorld, UnusualFormsOfAnAddressAreRefused)
 {
     const char *refused[] = {
-        R"(\"box\"@example.org)", R"(\"b ox\"@example.org)", R"(box@example.org.)",  R"(box@[192.0.2.1])",
+        R"(\"box\"@example.org)",   R"(\"b ox\"@example.org)", R"(box@example.org.)",  R"(box@[192.0.2.1])",
         R"(box(note)@example.org)", R"(.box@example.org)",     R"(bo..x@example.org)", R"(box@exa_mple.org)",
         R"(box@localhost)",         R"(b\u00f4x@example.org)", R"(box@example.123)",   R"(box@-example.org)",
     };
     for (const char *address : refused) {
         SCOPED_TRACE(address);
-        const Reply r =
-            fn("stranger", "send-email-otp",
-               QStringLiteral(R"({"mode":"verify","email":"%1"})").arg(QLatin1String(address)));
+        const Reply r = fn("stranger", "send-email-otp",
+                           QStringLiteral(R"({"mode":"verify","email":"%1"})").arg(QLatin1String(address)));
         EXPECT_EQ(r.status, 400) << r.body.constData();
         EXPECT_EQ(errorOf(r), "email_invalid");
     }
     EXPECT_EQ(one("select count(*) from private.mail_outbox"), "0");
-    const Reply plain = fn("stranger", "send-email-otp",
-                           R"({"mode":"verify","email":"Box.Name+shop@Mail.Example-1.org"})");
+    const Reply plain =
+        fn("stranger", "send-email-otp", R"({"mode":"verify","email":"Box.Name+shop@Mail.Example-1.org"})");
     ASSERT_EQ(plain.status, 200) << plain.body.constData();
     EXPECT_EQ(one("select to_address from private.mail_outbox"), "box.name+shop@mail.example-1.org");
 
@@ -356,7 +355,8 @@ TEST_F(AccountWorld, PinRecoveryStaysOpenBehindAnAddressPastItsUnknownNames)
     EXPECT_EQ(fnAt(shared, "anon", "check-username", R"({"username":"nobody_1"})").status, 200);
     EXPECT_EQ(fnAt(shared, "anon", "check-username", R"({"username":"shop_a"})").status, 429)
         << "the address's day of lookups is spent";
-    EXPECT_EQ(fn("anon", "check-username", R"({"username":"nobody_2"})").status, 200) << "elsewhere it is not";
+    EXPECT_EQ(fn("anon", "check-username", R"({"username":"nobody_2"})").status, 200)
+        << "elsewhere it is not";
 
     const QJsonObject sentAnswer{{"next_retry_in", 60}};
     const Reply sent = fnAt(shared, "anon", "send-email-otp", R"({"mode":"reset","username":"shop_a"})");
@@ -378,16 +378,17 @@ TEST_F(AccountWorld, PinRecoveryStaysOpenBehindAnAddressPastItsUnknownNames)
                     QStringLiteral(R"({"mode":"reset","username":"%1","code":"%2","check_only":true})")
                         .arg(name, tried));
     };
-    for (const Reply &r : {check(QStringLiteral("shop_a"), code == QLatin1String("000000") ? "000001" : "000000"),
-                           check(QStringLiteral("nobody_3"), code)}) {
+    for (const Reply &r :
+         {check(QStringLiteral("shop_a"), code == QLatin1String("000000") ? "000001" : "000000"),
+          check(QStringLiteral("nobody_3"), code)}) {
         EXPECT_EQ(r.status, 429) << r.body.constData();
         EXPECT_EQ(errorOf(r), "rate_limited");
     }
     EXPECT_EQ(one("select attempts from private.email_codes where user_id = '{SHOP}'"), "1")
         << "the wrong code still counts";
-    const Reply reset = fnAt(shared, "anon", "verify-email-otp",
-                             QStringLiteral(R"({"mode":"reset","username":"shop_a","code":"%1","new_pin":"777777"})")
-                                 .arg(code));
+    const Reply reset = fnAt(
+        shared, "anon", "verify-email-otp",
+        QStringLiteral(R"({"mode":"reset","username":"shop_a","code":"%1","new_pin":"777777"})").arg(code));
     ASSERT_EQ(reset.status, 200) << reset.body.constData();
     EXPECT_EQ(claimsOf(accessTokenOf(reset.json().object().value(QLatin1String("refresh_token")).toString()))
                   .value(QLatin1String("sub")),

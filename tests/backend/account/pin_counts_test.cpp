@@ -105,7 +105,8 @@ TEST_F(PinCounts, WrongSignInsLockTheirAddressOnly)
     EXPECT_EQ(fn("anon", "login", shopLogin(QLatin1String(kShopPin))).status, 423);
 
     EXPECT_EQ(rpc("shop", "verify_pin", R"({"p_pin":"123456"})").body.trimmed(), "true");
-    const Reply elsewhere = fnAt(QStringLiteral("127.0.0.2"), "anon", "login", shopLogin(QLatin1String(kShopPin)));
+    const Reply elsewhere =
+        fnAt(QStringLiteral("127.0.0.2"), "anon", "login", shopLogin(QLatin1String(kShopPin)));
     ASSERT_EQ(elsewhere.status, 200) << elsewhere.body.constData();
     EXPECT_EQ(elsewhere.json().object().value(QLatin1String("mode")), "owner");
     EXPECT_EQ(counts(), "0/false/0/true") << "the right PIN elsewhere leaves this address's lock";
@@ -146,7 +147,9 @@ TEST_F(PinCounts, GuessesFromManyAddressesStopAtTheDaysCeiling)
 {
     // The name's own count of sign-ins (20 in 15 minutes, which the right PIN passes anyway) is
     // set aside as the quarters of an hour between a patient guesser's tries would.
-    const auto quarterLater = [&] { su("delete from private.rate_counters where bucket = 'login:username'"); };
+    const auto quarterLater = [&] {
+        su("delete from private.rate_counters where bucket = 'login:username'");
+    };
     ASSERT_EQ(fn("anon", "login", shopLogin(QLatin1String(kShopPin))).status, 200) << "a known address";
     for (int a = 0; a < 5; ++a) {
         quarterLater();
@@ -159,7 +162,8 @@ TEST_F(PinCounts, GuessesFromManyAddressesStopAtTheDaysCeiling)
     quarterLater();
 
     const QString before = sessions();
-    const Reply refused = fnAt(QStringLiteral("127.0.0.50"), "anon", "login", shopLogin(QLatin1String(kShopPin)));
+    const Reply refused =
+        fnAt(QStringLiteral("127.0.0.50"), "anon", "login", shopLogin(QLatin1String(kShopPin)));
     EXPECT_EQ(refused.status, 423) << refused.body.constData();
     EXPECT_EQ(errorOf(refused), "account_locked");
     EXPECT_EQ(refused.json().object().value(QLatin1String("locked_until")).toString(), dayEnd());
