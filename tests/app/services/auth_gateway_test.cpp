@@ -242,15 +242,17 @@ TEST_F(AuthGatewayTest, LockOutAndStaffSessions)
                        "WHERE user_id = $1"),
         {owner.id});
 
-    // Four wrong PINs at sign-in and a fifth through the PIN check of a session: locked.
+    // Five wrong PINs at sign-in: the sign-ins from here are locked, while the open session's PIN
+    // check goes on with its own count.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(
             refusal([&] { await(auth.login(QStringLiteral("locked_shop"), QStringLiteral("000000"))); }),
             QStringLiteral("pin_incorrect 401"));
-    signIn(owner);
     EXPECT_TRUE(refusal([&] {
-                    await(auth.verifyPin(QStringLiteral("000000")));
+                    await(auth.login(QStringLiteral("locked_shop"), QStringLiteral("000000")));
                 }).startsWith(QStringLiteral("account_locked")));
+    signIn(owner);
+    EXPECT_TRUE(await(auth.verifyPin(kPin)));
     signOut();
     try {
         await(auth.login(QStringLiteral("locked_shop"), kPin));
@@ -265,9 +267,9 @@ TEST_F(AuthGatewayTest, LockOutAndStaffSessions)
     }
 
     // The staff PIN opens a staff session, which may not change the owner's PIN.
-    backend.sql(QStringLiteral("UPDATE private.user_secrets SET locked_until = NULL, failed_attempts = 0 "
-                               "WHERE user_id = $1"),
-                {owner.id});
+    backend.sql(
+        QStringLiteral("UPDATE private.pin_tries SET locked_until = NULL, failed = 0 WHERE user_id = $1"),
+        {owner.id});
     const AuthService::SignIn staff =
         await(auth.login(QStringLiteral("locked_shop"), QStringLiteral("654321")));
     EXPECT_TRUE(staff.isStaff);

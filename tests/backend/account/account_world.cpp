@@ -1,5 +1,7 @@
 #include "account_world.h"
 
+#include "../gateway/raw_client.h"
+
 #include "gateway/auth_service.h"
 #include "gateway/gateway.h"
 
@@ -67,6 +69,43 @@ Reply AccountWorld::fnFrom(const QString &address, const QString &name, const QS
                          {{"apikey", key}, {"Authorization", "Bearer " + key}}, false);
     EXPECT_EQ(r.status, 200) << r.body.constData();
     return r;
+}
+
+namespace {
+
+// One POST over a connection of its own from the loopback address `from`.
+Reply postFrom(const QString &from, const QByteArray &path, const QString &token, const QByteArray &body)
+{
+    QByteArray extra =
+        "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\nConnection: close\r\n";
+    if (!token.isEmpty())
+        extra += "Authorization: Bearer " + token.toUtf8() + "\r\n";
+    RawConnection connection{QHostAddress(from)};
+    EXPECT_TRUE(connection.isConnected()) << from.toStdString();
+    connection.send(head("POST", path, extra) + body);
+    const QList<RawAnswer> answers = connection.read(1, 20000);
+    Reply out;
+    if (answers.isEmpty()) {
+        ADD_FAILURE() << "no answer from " << from.toStdString();
+        return out;
+    }
+    out.status = answers.first().status;
+    out.body = answers.first().body;
+    out.headers = answers.first().headers;
+    return out;
+}
+
+} // namespace
+
+Reply AccountWorld::fnAt(const QString &from, const QString &who, const QString &name, const QString &body)
+{
+    return postFrom(from, "/functions/v1/" + name.toUtf8(), tokenOf(who), fill(body).toUtf8());
+}
+
+Reply AccountWorld::rpcAt(const QString &from, const QString &who, const QString &name, const QString &args)
+{
+    return postFrom(from, "/rest/v1/rpc/" + name.toUtf8(), tokenOf(who), fill(args).toUtf8());
 }
 
 Reply AccountWorld::rpc(const QString &who, const QString &name, const QString &args)

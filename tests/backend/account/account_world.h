@@ -44,6 +44,11 @@ protected:
     // server-function entry (the service key), which is told the address as a proxy tells it.
     // Answers the entry's answer: the function's object, a refusal with its "error" and "status".
     Reply fnFrom(const QString &address, const QString &name, const QString &body);
+    // POST /functions/v1/<name> as `who`, over a connection from the loopback address `from`
+    // (127.x.y.z): the gateway counts the caller at that address.
+    Reply fnAt(const QString &from, const QString &who, const QString &name, const QString &body);
+    // POST /rest/v1/rpc/<name> as `who`, from the loopback address `from`.
+    Reply rpcAt(const QString &from, const QString &who, const QString &name, const QString &args);
     // POST /rest/v1/rpc/<name> as `who`.
     Reply rpc(const QString &who, const QString &name, const QString &args = QStringLiteral("{}"));
     // As the database superuser, placeholders filled in.

@@ -114,9 +114,11 @@ TEST_F(AccountWorld, ACodeLivesTenMinutes)
 
 TEST_F(AccountWorld, PinRecoveryChecksTheCodeWithoutUsingItThenSetsThePin)
 {
-    // Locked out, then recovering.
+    // Locked out, by a session and at this address, then recovering.
     su("update private.user_secrets set failed_attempts = 0, locked_until = now() + interval '10 minutes' "
        "where user_id = '{SHOP}'");
+    su("insert into private.pin_tries (user_id, address, locked_until) "
+       "values ('{SHOP}', '127.0.0.1', now() + interval '10 minutes')");
     const Reply sent = fn("anon", "send-email-otp", R"({"mode":"reset","username":"shop_a"})");
     ASSERT_EQ(sent.status, 200) << sent.body.constData();
     const QString code = newestCode(QStringLiteral("shop_a"));
@@ -173,8 +175,9 @@ TEST_F(AccountWorld, ReplacingAVerifiedAddressTakesTheOwnerPinAndAWeek)
         << "the same address again needs no PIN";
 }
 
-// Codes cannot fill a mailbox or the outbox: a mailbox gets 5 an hour and 10 a day, whoever asks;
-// an account asks 10 a day; each refusal tells the wait.
+// Codes cannot fill a mailbox or the outbox: one account asks a mailbox 5 codes an hour and 10 a
+// day, and 10 a day in all; each refusal tells the wait. Another account's requests never spend
+// them: a stranger asking codes for an address nobody has verified yet leaves its owner's own.
 TEST_F(AccountWorld, CodesAreHeldPerMailboxAndPerAccount)
 {
     const auto ask = [&](const QString &who, const QString &address) {
@@ -194,24 +197,33 @@ TEST_F(AccountWorld, CodesAreHeldPerMailboxAndPerAccount)
     int wait = waitOf(ask("stranger", "Victim@Example.com"));
     EXPECT_GT(wait, 3000);
     EXPECT_LE(wait, 3600);
-    waitOf(ask("cust", "victim@example.com"));
-    EXPECT_EQ(mailed("victim@example.com"), "5");
+    EXPECT_EQ(ask("cust", "victim@example.com").status, 200) << "the owner's own budget";
+    EXPECT_EQ(mailed("victim@example.com"), "6");
 
-    // An hour later, five more; then the day is full.
+    // An hour later, five more; then the stranger's day for that mailbox is full.
     su("update private.email_code_sends set created_at = created_at - interval '61 minutes'");
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(ask("cust", "victim@example.com").status, 200) << i;
+        ASSERT_EQ(ask("stranger", "victim@example.com").status, 200) << i;
     su("update private.email_code_sends set created_at = created_at - interval '61 minutes'");
-    wait = waitOf(ask("cust", "victim@example.com"));
+    wait = waitOf(ask("stranger", "victim@example.com"));
     EXPECT_GT(wait, 3600);
     EXPECT_LE(wait, 86400);
-    EXPECT_EQ(mailed("victim@example.com"), "10");
+    EXPECT_EQ(mailed("victim@example.com"), "11");
 
-    // The stranger's own day: 5 asked, 5 more to other mailboxes, then none.
-    for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(ask("stranger", QStringLiteral("other%1@example.com").arg(i)).status, 200) << i;
-    waitOf(ask("stranger", "fresh@example.com"));
-    EXPECT_EQ(mailed("fresh@example.com"), "0");
+    // An account's own day: 1 asked, 8 more to other mailboxes; its tenth, the owner's own code
+    // for that mailbox, still goes and verifies it; then the day is spent.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(ask("cust", QStringLiteral("other%1@example.com").arg(i)).status, 200) << i;
+    const Reply own = ask("cust", "victim@example.com");
+    ASSERT_EQ(own.status, 200) << own.body.constData();
+    ASSERT_EQ(fn("cust", "verify-email-otp",
+                 QStringLiteral(R"({"mode":"verify","code":"%1"})").arg(newestCode(QStringLiteral("cust"))))
+                  .status,
+              200);
+    EXPECT_EQ(one("select email || ' ' || email_verified from users where id = '{CUST}'"),
+              "victim@example.com true");
+    waitOf(ask("cust", "victim@example.com"));
+    EXPECT_EQ(mailed("victim@example.com"), "12");
     EXPECT_EQ(fn("shop", "send-email-otp", R"({"mode":"verify"})").status, 200)
         << "another account's own count";
 }
@@ -279,7 +291,7 @@ TEST_F(AccountWorld, TheMailboxCapCountsTheMailboxNotTheWrittenAddress)
     QStringList outcomes;
     for (int i = 0; i < 12; ++i) {
         su("update private.email_codes set next_resend_at = now() - interval '1 second'");
-        const Reply r = fn(i % 2 ? QStringLiteral("cust") : QStringLiteral("stranger"), "send-email-otp",
+        const Reply r = fn("stranger", "send-email-otp",
                            QStringLiteral(R"({"mode":"verify","email":"%1ox+%2@example.com"})")
                                .arg(i == 11 ? "B" : "b")
                                .arg(i));
@@ -300,4 +312,86 @@ TEST_F(AccountWorld, TheMailboxCapCountsTheMailboxNotTheWrittenAddress)
     EXPECT_EQ(one("select email from users where id = '{STRANGER}'"), "box+4@example.com");
     EXPECT_EQ(errorOf(fn("cust", "send-email-otp", R"({"mode":"verify","email":"box+7@example.com"})")),
               "email_in_use");
+}
+
+// A mailbox is one whatever its written form: quoted and other unusual forms of an address are
+// refused, and an address stored before in a quoted form is counted as its plain mailbox.
+TEST_F(AccountWorld, UnusualFormsOfAnAddressAreRefused)
+{
+    const char *refused[] = {
+        R"(\"box\"@example.org)",   R"(\"b ox\"@example.org)", R"(box@example.org.)",  R"(box@[192.0.2.1])",
+        R"(box(note)@example.org)", R"(.box@example.org)",     R"(bo..x@example.org)", R"(box@exa_mple.org)",
+        R"(box@localhost)",         R"(b\u00f4x@example.org)", R"(box@example.123)",   R"(box@-example.org)",
+    };
+    for (const char *address : refused) {
+        SCOPED_TRACE(address);
+        const Reply r = fn("stranger", "send-email-otp",
+                           QStringLiteral(R"({"mode":"verify","email":"%1"})").arg(QLatin1String(address)));
+        EXPECT_EQ(r.status, 400) << r.body.constData();
+        EXPECT_EQ(errorOf(r), "email_invalid");
+    }
+    EXPECT_EQ(one("select count(*) from private.mail_outbox"), "0");
+    const Reply plain =
+        fn("stranger", "send-email-otp", R"({"mode":"verify","email":"Box.Name+shop@Mail.Example-1.org"})");
+    ASSERT_EQ(plain.status, 200) << plain.body.constData();
+    EXPECT_EQ(one("select to_address from private.mail_outbox"), "box.name+shop@mail.example-1.org");
+
+    su("update users set email = '\"box\"@example.org', email_verified = true where id = '{CUST}'");
+    su("update private.email_codes set next_resend_at = now() - interval '1 second'");
+    EXPECT_EQ(errorOf(fn("stranger", "send-email-otp", R"({"mode":"verify","email":"Box@example.org"})")),
+              "email_in_use")
+        << "the mailbox a quoted address names is the plain one";
+}
+
+// Past the day's unknown names from an address (one client's doing), another person behind that
+// address still recovers a forgotten PIN: a reset code goes to the account's own mailbox within its
+// budgets, and the right code passes. Every name answers alike, so nothing tells which exist.
+TEST_F(AccountWorld, PinRecoveryStaysOpenBehindAnAddressPastItsUnknownNames)
+{
+    const QString shared = QStringLiteral("127.0.0.31");
+    su("insert into private.rate_counters (bucket, subject, window_start, hits) "
+       "values ('unknown_username:address', '127.0.0.31', "
+       "to_timestamp(floor(extract(epoch from now()) / 86400) * 86400), 299)");
+    EXPECT_EQ(fnAt(shared, "anon", "check-username", R"({"username":"nobody_1"})").status, 200);
+    EXPECT_EQ(fnAt(shared, "anon", "check-username", R"({"username":"shop_a"})").status, 429)
+        << "the address's day of lookups is spent";
+    EXPECT_EQ(fn("anon", "check-username", R"({"username":"nobody_2"})").status, 200)
+        << "elsewhere it is not";
+
+    const QJsonObject sentAnswer{{"next_retry_in", 60}};
+    const Reply sent = fnAt(shared, "anon", "send-email-otp", R"({"mode":"reset","username":"shop_a"})");
+    ASSERT_EQ(sent.status, 200) << sent.body.constData();
+    EXPECT_EQ(sent.json().object(), sentAnswer);
+    for (const char *name : {"nobody_3", "cust"}) {
+        SCOPED_TRACE(name);
+        const Reply r = fnAt(shared, "anon", "send-email-otp",
+                             QStringLiteral(R"({"mode":"reset","username":"%1"})").arg(QLatin1String(name)));
+        EXPECT_EQ(r.status, 200) << r.body.constData();
+        EXPECT_EQ(r.json().object(), sentAnswer) << "an unknown name and one without an address answer alike";
+    }
+    EXPECT_EQ(one("select string_agg(to_address, ',') from private.mail_outbox"), kShopEmail);
+    const QString code = newestCode(QStringLiteral("shop_a"));
+    ASSERT_EQ(code.size(), 6);
+
+    const auto check = [&](const QString &name, const QString &tried) {
+        return fnAt(shared, "anon", "verify-email-otp",
+                    QStringLiteral(R"({"mode":"reset","username":"%1","code":"%2","check_only":true})")
+                        .arg(name, tried));
+    };
+    for (const Reply &r :
+         {check(QStringLiteral("shop_a"), code == QLatin1String("000000") ? "000001" : "000000"),
+          check(QStringLiteral("nobody_3"), code)}) {
+        EXPECT_EQ(r.status, 429) << r.body.constData();
+        EXPECT_EQ(errorOf(r), "rate_limited");
+    }
+    EXPECT_EQ(one("select attempts from private.email_codes where user_id = '{SHOP}'"), "1")
+        << "the wrong code still counts";
+    const Reply reset = fnAt(
+        shared, "anon", "verify-email-otp",
+        QStringLiteral(R"({"mode":"reset","username":"shop_a","code":"%1","new_pin":"777777"})").arg(code));
+    ASSERT_EQ(reset.status, 200) << reset.body.constData();
+    EXPECT_EQ(claimsOf(accessTokenOf(reset.json().object().value(QLatin1String("refresh_token")).toString()))
+                  .value(QLatin1String("sub")),
+              idOf("shop"));
+    EXPECT_EQ(fn("anon", "login", R"({"username":"shop_a","pin":"777777"})").status, 200);
 }

@@ -138,7 +138,9 @@ TEST_F(AccountWorld, ABanNeverBlocksSignIn)
               true);
 }
 
-TEST_F(AccountWorld, FiveWrongPinsLockEveryPinCheckForFifteenMinutes)
+// Five wrong sign-ins lock the account's sign-ins from that address for fifteen minutes; the
+// account's open sessions keep their own count (pin_counts_test.cpp).
+TEST_F(AccountWorld, FiveWrongSignInsLockTheSignInsFromTheirAddressForFifteenMinutes)
 {
     for (int i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
@@ -147,22 +149,20 @@ TEST_F(AccountWorld, FiveWrongPinsLockEveryPinCheckForFifteenMinutes)
         EXPECT_EQ(errorOf(r), "pin_incorrect");
     }
     expectLockedForFifteenMinutes(fn("anon", "login", loginBody("shop_a", "000000")));
-    // Locked: the right PIN, the staff PIN and the other PIN checks are refused untested.
+    // Locked: the right PIN and the staff PIN are refused untested.
     expectLockedForFifteenMinutes(fn("anon", "login", loginBody("shop_a", kShopPin)));
     expectLockedForFifteenMinutes(fn("anon", "login", loginBody("shop_a", kStaffPin)));
-    expectLockedForFifteenMinutes(fn("shop", "change-pin", R"({"current_pin":"123456","new_pin":"222222"})"));
     const Reply procedure = rpc("shop", "verify_pin", R"({"p_pin":"123456"})");
-    EXPECT_EQ(procedure.status, 423) << procedure.body.constData();
-    EXPECT_EQ(procedure.json().object().value(QLatin1String("message")), "account_locked");
+    EXPECT_EQ(procedure.status, 200) << procedure.body.constData();
+    EXPECT_EQ(procedure.body.trimmed(), "true") << "the open session still unlocks";
     EXPECT_EQ(fn("anon", "login", loginBody("cust", kCustomerPin)).status, 200) << "only that account";
 
     // Fifteen minutes later the right PIN signs in and the count starts again.
-    su("update private.user_secrets set locked_until = now() - interval '1 second' where user_id = '{SHOP}'");
+    su("update private.pin_tries set locked_until = now() - interval '1 second' where user_id = '{SHOP}'");
     EXPECT_EQ(fn("anon", "login", loginBody("shop_a", kShopPin)).status, 200);
-    EXPECT_EQ(
-        one("select failed_attempts::text || coalesce(locked_until::text, '-') from private.user_secrets "
-            "where user_id = '{SHOP}'"),
-        "0-");
+    EXPECT_EQ(one("select failed::text || coalesce(locked_until::text, '-') from private.pin_tries "
+                  "where user_id = '{SHOP}'"),
+              "0-");
 }
 
 TEST_F(AccountWorld, TheOwnersRightPinResetsTheCount)
@@ -171,10 +171,10 @@ TEST_F(AccountWorld, TheOwnersRightPinResetsTheCount)
         fn("anon", "login", loginBody("shop_a", "000000"));
     // The staff PIN's sign-in leaves the owner's count (pin_counts_test.cpp); the owner's resets it.
     EXPECT_EQ(fn("anon", "login", loginBody("shop_a", kShopPin)).status, 200);
-    EXPECT_EQ(one("select failed_attempts from private.user_secrets where user_id = '{SHOP}'"), "0");
+    EXPECT_EQ(one("select failed from private.pin_tries where user_id = '{SHOP}'"), "0");
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(fn("anon", "login", loginBody("shop_a", "000000")).status, 401);
-    EXPECT_EQ(one("select failed_attempts from private.user_secrets where user_id = '{SHOP}'"), "4");
+    EXPECT_EQ(one("select failed from private.pin_tries where user_id = '{SHOP}'"), "4");
 }
 
 TEST_F(AccountWorld, WrongPinsCountTogetherAcrossFunctionsAndProcedures)
@@ -310,7 +310,7 @@ TEST_F(AccountWorld, TheClientAddressComesFromTheProxyHeaders)
 
 // Whether a name exists is not asked in bulk: past 300 unknown names in a day from one address,
 // every function that would tell answers rate_limited, for known names too (sign-in with the
-// right PIN aside).
+// right PIN and the PIN reset aside, which answer every name alike).
 TEST_F(AccountWorld, UnknownNamesAreCountedPerAddressAndDay)
 {
     su("insert into private.rate_counters (bucket, subject, window_start, hits) "
@@ -330,7 +330,6 @@ TEST_F(AccountWorld, UnknownNamesAreCountedPerAddressAndDay)
          {std::pair{"check-username", QStringLiteral(R"({"username":"nobody_3"})")},
           std::pair{"login", loginBody("cust", "999999")},
           std::pair{"login", loginBody("nobody_3", kCustomerPin)},
-          std::pair{"send-email-otp", QStringLiteral(R"({"mode":"reset","username":"shop_a"})")},
           std::pair{"register",
                     QStringLiteral(R"({"username":"nobody_4","pin":"123456","role":"customer","name":"C",)"
                                    R"("terms_accepted":true})")}}) {
@@ -392,7 +391,7 @@ TEST_F(AccountWorld, PastTheSignInLimitsTheRightPinStillSignsIn)
         // Five wrong PINs still lock the account; then even the right one is refused alike.
         for (int i = 0; i < 5; ++i)
             refusedAlike(fn("anon", "login", loginBody("shop_a", "999999")));
-        EXPECT_EQ(one("select locked_until > now() from private.user_secrets where user_id = '{SHOP}'"), "true");
+        EXPECT_EQ(one("select locked_until > now() from private.pin_tries where user_id = '{SHOP}'"), "true");
         const QString sessions = one("select count(*) from auth.sessions where user_id = '{SHOP}'");
         refusedAlike(fn("anon", "login", loginBody("shop_a", kShopPin)));
         EXPECT_EQ(one("select count(*) from auth.sessions where user_id = '{SHOP}'"), sessions)

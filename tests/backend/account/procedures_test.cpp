@@ -122,6 +122,20 @@ TEST_F(AccountWorld, SupportRequestsAnswerAnUnknownNameLikeAKnownOne)
               "account_banned");
 }
 
+// A stranger's lookups of a name leave its owner's own: the name's count is kept per address.
+TEST_F(AccountWorld, SupportCallsNamingAnAccountFromElsewhereLeaveItsOwnerIn)
+{
+    const QString args = QStringLiteral(R"({"p_username":"shop_a"})");
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(rpcAt(QStringLiteral("127.0.0.22"), "anon", "has_open_support_request", args).status, 200)
+            << i;
+    EXPECT_EQ(rpcAt(QStringLiteral("127.0.0.22"), "anon", "has_open_support_request", args).status, 429);
+    const Reply own =
+        rpc("anon", "create_support_request", R"({"p_username":"shop_a","p_reason":"pin_recovery"})");
+    EXPECT_LT(own.status, 300) << own.body.constData();
+    EXPECT_EQ(rpc("anon", "has_open_support_request", args).body.trimmed(), "true");
+}
+
 TEST_F(AccountWorld, SupportRequestsAreThrottledPerNameAndPerAddress)
 {
     const auto ask = [this](const QString &name) {

@@ -26,6 +26,7 @@ struct Refusal
     "insert into private.email_codes (user_id, purpose, code_hash, email" extra                              \
     ") select '{SHOP}', '" purpose "', private.hash_secret('246810', 4), 'shop@example.com'"
 #define FAILED "select failed_attempts from private.user_secrets where user_id = '{SHOP}'"
+#define SIGN_IN_FAILED "select coalesce(sum(failed), 0) from private.pin_tries where user_id = '{SHOP}'"
 #define ATTEMPTS "select attempts from private.email_codes where user_id = '{SHOP}'"
 const QJsonObject kRegistration{
     {"username", "new_one"},  {"pin", "222222"},           {"role", "customer"},        {"name", "New"},
@@ -39,9 +40,9 @@ const Refusal kRefusals[] = {
     {"sign in an unknown name", nullptr, "anon", "login", R"({"username":"nobody","pin":"123456"})", 404,
      "user_not_found"},
     {"sign in with a malformed PIN", nullptr, "anon", "login", R"({"username":"shop_a","pin":"12a456"})", 400,
-     "pin_invalid", FAILED, "0"},
+     "pin_invalid", SIGN_IN_FAILED, "0"},
     {"sign in with a wrong PIN", nullptr, "anon", "login", R"({"username":"shop_a","pin":"000000"})", 401,
-     "pin_incorrect", FAILED, "1"},
+     "pin_incorrect", SIGN_IN_FAILED, "1"},
     {"sign in while locked", "update private.user_secrets set locked_until = now() + interval '5 minutes'",
      "anon", "login", R"({"username":"shop_a","pin":"123456"})", 423, "account_locked"},
     // register
