@@ -2,6 +2,7 @@
 #include "task_wait.h"
 
 #include "data/backend/supabase_service.h"
+#include "data/services/auth_service.h"
 
 #include "kit/navigator_view.h"
 #include "kit/overlay.h"
@@ -42,6 +43,11 @@ std::unique_ptr<supabase::Client> startAppClient(const QUrl &url, const QString 
 supabase::Client *appClient()
 {
     return SupabaseService::instance().clientOrNull();
+}
+
+QString appUserId()
+{
+    return AuthService::userIdOf(appClient()).value_or(QString());
 }
 
 std::unique_ptr<supabase::Client> startAppClient(const QUrl &url, const QString &key,

@@ -31,6 +31,9 @@ std::unique_ptr<supabase::Client> startAppClient(const QUrl &url, const QString 
 // The process's client as startAppClient (or the test) made it; none before. What a controller
 // built by hand in a test is given.
 supabase::Client *appClient();
+// The user the process's client is signed in as; empty while signed out. The id a controller
+// built by hand in a test is given with that client.
+QString appUserId();
 
 // A 480 x 800 window around the router's view, shown and exposed, the overlay's host, with
 // `pages` as the router's routes. False when the window was never exposed.

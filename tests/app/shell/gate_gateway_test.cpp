@@ -256,7 +256,7 @@ TEST_F(GateGatewayTest, FindOrderByIdNeverAnswersAStrangersOrder)
         await(AuthService(SupabaseService::instance()).login(c.who->username, c.who->pin));
         std::optional<OrderModel> order;
         if (c.shopSide) {
-            ShopController controller(testsupport::appClient());
+            ShopController controller(testsupport::appClient(), testsupport::appUserId());
             order = await(controller.findOrderById(c.id));
         } else {
             CustomerController controller(testsupport::appClient());
@@ -273,7 +273,7 @@ TEST_F(GateGatewayTest, FindOrderByIdNeverAnswersAStrangersOrder)
     }
 
     // Signed out: nothing, and no request.
-    ShopController signedOut(testsupport::appClient());
+    ShopController signedOut(testsupport::appClient(), testsupport::appUserId());
     const int before = int(paths.size());
     EXPECT_FALSE(await(signedOut.findOrderById(orderId)).has_value());
     EXPECT_EQ(paths.size(), before);
@@ -287,7 +287,7 @@ TEST_F(GateGatewayTest, FindOrderByIdTakesTheControllersListsFirst)
     OrderModel::Fields finished;
     finished.id = QStringLiteral("history-1");
     finished.status = QStringLiteral("completed");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     shop.orders.set(QList<OrderModel>{OrderModel(current)});
     shop.orderHistory.set(QList<OrderModel>{OrderModel(finished)});
     CustomerController customer(testsupport::appClient());

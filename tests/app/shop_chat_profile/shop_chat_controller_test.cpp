@@ -83,7 +83,7 @@ TEST_F(ChatControllerTest, AnImageWithTheShopNotLoadedNamesNobody)
     for (const auto &[language, body] : cases) {
         su(QStringLiteral("delete from notifications"));
         useLanguage(language);
-        ShopController shop(testsupport::appClient());
+        ShopController shop(testsupport::appClient(), testsupport::appUserId());
         ASSERT_FALSE(shop.shop());
         servicetest::await(shop.sendMessage(customer.id, std::nullopt, QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/message-images/y.jpg")));
         const QJsonArray notes = waitForNotifications(customer.id, 1);

@@ -229,7 +229,7 @@ TEST_P(OwnWriteTest, ReadsThatClientAloneAndKeepsTheListsOrder)
     const OwnWrite &write = GetParam();
     write.arrange(*this);
     // No channels: every read seen is the write's own.
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadClients());
     servicetest::await(shop.loadOfflineCustomers());
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(ClientReads, LiveMembershipTest, ::testing::ValuesIn(li
 // A client the shop removed is no longer active: it leaves the list and nothing is read back.
 TEST_F(ClientReadsTest, RemovingAClientReadsNoClient)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadClients());
     ASSERT_EQ(shop.clients().size(), 2);
@@ -348,7 +348,7 @@ TEST_F(ClientReadsTest, OfflineBookWritesReadThatCustomerAlone)
     su("insert into offline_customers (shop_id, name, created_at) values ('{A}', 'Old', now() - interval '1 "
        "day')");
     const QString older = one("select id::text from offline_customers");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadOfflineCustomers());
     servicetest::await(shop.loadOrders());

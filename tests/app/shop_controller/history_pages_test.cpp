@@ -166,7 +166,7 @@ TEST_F(ShopControllerTest, HistoryPagesFollowOneAnotherWithoutDuplicatesOrGapsAc
         expected.append(row.toObject().value(QStringLiteral("id")).toString());
     ASSERT_EQ(expected.size(), 130);
 
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.setHistoryRange(std::nullopt));
     ASSERT_EQ(shop.orderHistory().size(), ShopController::historyPageSize);
     EXPECT_FALSE(shop.historyComplete());
@@ -217,7 +217,7 @@ TEST_F(ShopControllerTest, PeriodFiguresEqualTheOrdersWhateverDaysTheyCut)
         {now.addDays(-9).addSecs(-3 * 3600), now.addDays(-2).addSecs(5 * 3600)},
         {now.addSecs(-20 * 3600), now.addSecs(-10 * 3600)}, // within two days
         {now.addDays(-5), now.addDays(-5)}};                // one instant
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     for (const auto &[from, to] : periods) {
         servicetest::await(shop.setHistoryRange(DateRange{from, to}));
         const QJsonArray sum =

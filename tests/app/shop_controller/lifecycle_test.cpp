@@ -65,7 +65,7 @@ TEST_F(ShopControllerTest, AFailingLoadLeavesNoChannelUntilAFullReloadSucceeds)
     su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
     order("pending");
     su("revoke select on public.credit_requests from authenticated");
-    registry.put(new ShopController(testsupport::appClient()), true);
+    registry.put(new ShopController(testsupport::appClient(), shopA.id), true);
     controller = registry.find<ShopController>();
     controller->want(ShopList::Orders);
     controller->want(ShopList::Products);
@@ -101,7 +101,7 @@ TEST_F(ShopControllerTest, AProductPhotoEmbedFailureStillLoadsTheOrders)
 {
     order("pending");
     su("revoke select on public.products from authenticated");
-    ShopController idle(testsupport::appClient());
+    ShopController idle(testsupport::appClient(), shopA.id);
     servicetest::await(idle.loadOrders());
     EXPECT_EQ(idle.orders().size(), 1);
 }
@@ -118,7 +118,7 @@ TEST_F(ShopControllerTest, ACustomersNewOrderReachesTheListLive)
 TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
 {
     servicetest::await(client->auth().signOut());
-    ShopController idle(testsupport::appClient());
+    ShopController idle(testsupport::appClient(), shopA.id);
     for (auto load :
          {&ShopController::loadProducts, &ShopController::loadClients, &ShopController::loadOrders}) {
         bool failed = false;
@@ -134,7 +134,7 @@ TEST_F(ShopControllerTest, OperationsFailBeforeSendingWhenNobodyIsSignedIn)
 TEST_F(ShopControllerTest, AControllerGivenNoClientNeverFallsBackToTheProcesssOne)
 {
     // Signed in, and the process has a client: only the one given counts.
-    ShopController unbound(nullptr);
+    ShopController unbound(nullptr, shopA.id);
     for (auto load : {&ShopController::loadShop, &ShopController::loadProducts, &ShopController::loadClients,
                       &ShopController::loadOrders, &ShopController::loadOfflineCustomers}) {
         EXPECT_THROW(servicetest::await((unbound.*load)()), std::logic_error);
@@ -195,7 +195,7 @@ TEST_F(ShopControllerTest, TheShopRowAndItsBankNumbers)
     su("update shops set photo_url = 'http://photo' where id = '{A}';"
        "insert into shop_bank_accounts (shop_id, bank, number) values ('{A}', 'sedad', '111'), ('{A}', "
        "'click', '222')");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.toggleShopStatus());
     EXPECT_EQ(one("select is_open from shops where id = '{A}'"), "false")
         << "nothing sent before the row loads";

@@ -31,7 +31,7 @@ TEST_F(ShopControllerTest, ClientFiguresComeFromEveryOrderAndDebtOfTheClient)
     order("completed");
     order("cancelled", "is_archived", "true");
     su("insert into orders (shop_id, customer_id, status, total) values ('{B}', '{U}', 'pending', 1)");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadClients());
 
     struct Expected
@@ -79,7 +79,7 @@ TEST_F(ShopControllerTest, ClientsReadAPageAtATimeHoldEveryMemberOnceInJoiningOr
                       "() % 7) * interval '1 hour'"
                       "  from public.users u where u.username like 'bulk.%%'")
            .arg(extra));
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadClients());
     const QList<ShopCustomerModel> &clients = shop.clients();
     ASSERT_EQ(clients.size(), extra + 2);
@@ -101,7 +101,7 @@ TEST_F(ShopControllerTest, TheNewClientFlagRisesOnlyWhenAKnownListGrows)
         return user.id;
     };
     su("update shop_customers set is_active = false");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadClients());
     EXPECT_TRUE(shop.clients().isEmpty());
 
@@ -147,7 +147,7 @@ TEST_F(ShopControllerTest, OfflineFiguresSumTheWholeLedgerOnce)
                    .arg(id)
                    .arg(amount));
     }
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadOfflineCustomers());
     ASSERT_EQ(shop.offlineCustomers().size(), 3);
     for (const auto &c : cases) {
@@ -178,7 +178,7 @@ TEST_F(ShopControllerTest, ConversationsKeepEachCustomersNewestMessageOfTheLastD
     // The manual clock stands where the fixture started it: bring it to the database's time, so the
     // bound falls between the 24-hour-old message and the one a second older.
     clock.setNow(QDateTime::currentDateTime());
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadConversations());
     ASSERT_EQ(shop.conversations().size(), 1);
     EXPECT_EQ(shop.conversations().value(0).customerId(), customer.id);
@@ -199,7 +199,7 @@ TEST_F(ShopControllerTest, AnOlderLoadFinishingLastDoesNotOverwriteANewerOne)
        " (select true from pg_sleep(case when exists (select 1 from public.hold_reads) then 1.5 else 0 "
        "end)))");
     su("insert into products (shop_id, name_ar, name_fr, price, stock) values ('{A}', 'p', 'p', 10, 5)");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     QCoro::Task<> older = shop.loadProducts();
     QTest::qWait(300);
     su("delete from public.hold_reads");

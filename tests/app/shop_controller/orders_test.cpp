@@ -30,7 +30,7 @@ TEST_F(ShopControllerTest, AcceptTellsTheCustomerInTheShopsLanguage)
         const char *language, *title, *body;
     } cases[] = {{"ar", "طلبك قيد التحضير", "يتم تحضير طلبك الآن — جاهز خلال 20 دقيقة"},
                  {"fr", "Commande en préparation", "Votre commande est en préparation — prête dans 20 min"}};
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     // As on the orders and clients screens, which hold both lists.
     servicetest::await(shop.loadOrders());
     servicetest::await(shop.loadClients());
@@ -52,7 +52,7 @@ TEST_F(ShopControllerTest, AcceptTellsTheCustomerInTheShopsLanguage)
 TEST_F(ShopControllerTest, RefusalAndReturnBodiesFollowTheReason)
 {
     useLanguage("fr");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QString refused = order("pending");
     servicetest::await(shop.rejectOrder(refused, ""));
     QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
@@ -70,7 +70,7 @@ TEST_F(ShopControllerTest, RefusalAndReturnBodiesFollowTheReason)
 
 TEST_F(ShopControllerTest, AFailedReloadAfterTheChangeStillTellsTheCustomer)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QString id = order("pending");
     su("revoke select on public.products, public.shop_products from authenticated");
     servicetest::await(shop.acceptOrder(id, 5));
@@ -81,7 +81,7 @@ TEST_F(ShopControllerTest, AFailedReloadAfterTheChangeStillTellsTheCustomer)
 
 TEST_F(ShopControllerTest, AProcedureRefusalReachesTheCallerAndTellsNobody)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QString id = order("completed");
     bool refused = false;
     try {
@@ -96,7 +96,7 @@ TEST_F(ShopControllerTest, AProcedureRefusalReachesTheCallerAndTellsNobody)
 
 TEST_F(ShopControllerTest, MarkingAFinishedOrderReadyChangesNothing)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QString id = order("preparing");
     servicetest::await(shop.loadOrders());
     su(QStringLiteral("update orders set status = 'completed' where id = '%1'").arg(id));
@@ -110,7 +110,7 @@ TEST_F(ShopControllerTest, MarkingAFinishedOrderReadyChangesNothing)
 
 TEST_F(ShopControllerTest, MarkingAPreparingOrderReadyTellsTheCustomer)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QString id = order("preparing");
     const QString foreign =
         one("insert into orders (shop_id, customer_id, status, total) values ('{B}', '{U}', 'preparing', 1) "
@@ -129,7 +129,7 @@ TEST_F(ShopControllerTest, MarkingAPreparingOrderReadyTellsTheCustomer)
 
 TEST_F(ShopControllerTest, AnAutomaticReadyRunsOnceAtATime)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QString id = order("preparing");
     QCoro::Task<> first = shop.autoReadyOrder(id);
     QCoro::Task<> second = shop.autoReadyOrder(id);
@@ -146,7 +146,7 @@ TEST_F(ShopControllerTest, AnAutomaticReadyRunsOnceAtATime)
 
 TEST_F(ShopControllerTest, RefusedAutomaticReadiesShareOneOrdersReload)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     QStringList ids;
     for (int i = 0; i < 4; ++i)
         ids.append(order("preparing"));
@@ -210,7 +210,7 @@ TEST_F(ShopControllerTest, ReturningAnInShopSaleReloadsStockAndTheBuyersBook)
     su(QStringLiteral(
            "insert into offline_debts (offline_customer_id, shop_id, amount) values ('%1', '{A}', 30)")
            .arg(buyer));
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadOfflineCustomers());
     ASSERT_EQ(shop.offlineCustomers().size(), 1);
     ASSERT_EQ(shop.offlineCustomers()[0].balance(), 30_dec);

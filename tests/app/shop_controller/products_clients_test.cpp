@@ -22,7 +22,7 @@ TEST(ShopControllerRequests, RestockSendsTheExpiryOnlyWhenGivenAndRefusalSendsAN
     servicetest::ScriptedBackend scripted;
     scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
     scripted.answerAll(200, "[]");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.restoreStock("p1", std::nullopt, 2.5_dec));
     servicetest::await(shop.restoreStock("p1", QDate(2026, 3, 5), 1_dec));
     PaymentProofModel::Fields proof;
@@ -64,7 +64,7 @@ TEST(ShopControllerRequests, ClientsTakeTwoRequestsWhateverTheirNumberOrHistory)
             200, R"([{"customer_id":"c1","orders":2,"owed":0,"repaid":0,"entries":0},)"
                  R"({"customer_id":"c2","orders":0,"owed":9.5,"repaid":2.5,"entries":2}])");
     };
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadClients());
     EXPECT_EQ(scripted.server.requests.size(), 2);
     ASSERT_EQ(shop.clients().size(), 40);
@@ -80,7 +80,7 @@ TEST_F(ShopControllerTest, NewProductNoticesReachFormerMembersToo)
 {
     useLanguage("fr");
     su("update shop_customers set is_active = false where customer_id = '{S}'");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     // The shop's row is not loaded: its name is empty.
     servicetest::await(shop.notifyCustomersNewProduct(QString::fromUtf8("حليب"), "Lait", "prod-1"));
     for (const QString &recipient : {customer.id, stranger.id}) {
@@ -92,7 +92,7 @@ TEST_F(ShopControllerTest, NewProductNoticesReachFormerMembersToo)
 
 TEST_F(ShopControllerTest, NewProductNoticesNameTheShop)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.notifyCustomersNewProduct(QString::fromUtf8("حليب"), "Lait", "prod-1"));
     const QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
@@ -104,7 +104,7 @@ TEST_F(ShopControllerTest, NewProductNoticesNameTheShop)
 
 TEST_F(ShopControllerTest, RemovingAClientAnswersTheRefusalOrDropsAndTellsThem)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadClients());
     ASSERT_EQ(shop.clients().size(), 2);
@@ -142,7 +142,7 @@ TEST_F(ShopControllerTest, ProofDecisionsLeaveThePendingListAndTellTheCustomer)
            "insert into payment_proofs (shop_id, customer_id, order_id, type, bank, image_url, amount) "
            "values ('{A}', '{U}', '%1', 'order', 'sedad', 'u', 10)")
            .arg(orderId));
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadPendingPayments());
     servicetest::await(shop.loadRepayments(std::nullopt));
     servicetest::await(shop.loadCounters());
@@ -185,7 +185,7 @@ TEST_F(ShopControllerTest, ProductWritesNeverReachAnotherShopsProduct)
 {
     const QString foreign = one("insert into products (shop_id, name_ar, name_fr, price, stock) "
                                 "values ('{B}', 'p', 'p', 10, 5) returning id::text");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.updateProduct(foreign, ProductChanges{.price = 1_dec}));
     servicetest::await(shop.deleteProduct(foreign));
     EXPECT_EQ(one(QStringLiteral("select price from products where id = '%1'").arg(foreign)), "10");

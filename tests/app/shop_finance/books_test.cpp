@@ -33,7 +33,7 @@ TEST(ShopBooksRequests, RankingsSendLocalDayBoundsAndDefaultsAndKeepTheBackendsO
     scripted.server.handler = [&](const testsupport::RecordedRequest &) {
         return testsupport::ScriptedResponse::json(200, answer);
     };
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QList<TopCustomerStat> customers =
         servicetest::await(shop.topCustomers(QDateTime(QDate(2026, 3, 1), QTime(0, 0)),
                                              QDateTime(QDate(2026, 3, 15), QTime(23, 50)), "all", "all", 5));
@@ -74,7 +74,7 @@ TEST(ShopBooksRequests, ArchivingALossWritesNoStampAndOrdersReadersSwallowFailur
             return testsupport::ScriptedResponse::json(200, "[]");
         return testsupport::ScriptedResponse::json(500, R"({"message":"down"})");
     };
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.archiveLoss("l1", true));
     EXPECT_EQ(lastBody(scripted, "/inventory_losses"), (QJsonObject{{"is_archived", true}}));
     EXPECT_TRUE(servicetest::await(shop.getCustomerOrders("u1")).isEmpty());
@@ -86,7 +86,7 @@ TEST(ShopBooksRequests, ArchivingALossWritesNoStampAndOrdersReadersSwallowFailur
 
 TEST_F(ShopControllerTest, ExpensesKeepTheirLocalDateAndCancelledOnesLeaveEveryRead)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     // 02:00 in Dubai is still the previous day in UTC; the local date is stored.
     servicetest::await(
         shop.addExpense(25_dec, "rent", QDateTime(QDate(2026, 3, 10), QTime(2, 0)), "d", "Rent"));
@@ -122,7 +122,7 @@ TEST_F(ShopControllerTest, ALossAndItsUndoLeaveTheProductsWithTheBackendsStock)
 {
     const QString milk = one("insert into products (shop_id, name_ar, name_fr, price, stock, capital_cost) "
                              "values ('{A}', 'm', 'Milk', 10, 8, 6) returning id::text");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     // Held as on the losses screen.
     servicetest::await(shop.loadProducts());
     servicetest::await(shop.recordLoss(milk, "expiry", QDateTime(QDate(2026, 3, 10), QTime(1, 0)), 3_dec));
@@ -167,7 +167,7 @@ TEST_F(ShopControllerTest, ExpensePagesFollowDayThenRecordingAndSumsCountArchive
        "(array['rent', 'water', '', null])[1 + g % 4], g % 10 = 0 from generate_series(1, 120) g");
     su("insert into shop_expenses (shop_id, name, amount, expense_date, is_deleted) values "
        "('{A}', 'gone', 1000, '2026-03-03', true), ('{B}', 'other shop', 1000, '2026-03-03', false)");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QString expected = one("select string_agg(name, ',' order by expense_date desc, created_at desc, "
                                  "id desc) from shop_expenses "
                                  "where shop_id = '{A}' and not is_deleted and not is_archived");
@@ -230,7 +230,7 @@ TEST_F(ShopControllerTest, LossPagesSplitExpiryAndSumsValueQuantityTimesCostPerR
        "('{A}', 'Riz', 1, 10, 'expiry', '2026-03-01', true)");
     su("insert into inventory_losses (shop_id, product_name, quantity, cost_price, reason, loss_date, "
        "is_deleted) values ('{A}', 'Gone', 1, 999, 'damage', '2026-03-05', true)");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const auto names = [&](std::optional<DateRange> range, bool expiry, bool archived) {
         return allPages<LossModel>([&](std::optional<PageCursor> after) {
                    return shop.loadLosses(range, expiry, archived, after);

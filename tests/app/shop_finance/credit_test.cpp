@@ -35,7 +35,7 @@ QString errorOf(QCoro::Task<> &&task)
 
 TEST(ShopCreditRequests, AMissingKindAndAnOfferCountAsOpeningAndTheFirstInTheListWins)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     shop.creditRequests = QList<CreditRequestModel>{
         request("c1", "u1", "close"), request("n1", "u1", QVariant()), request("o1", "u1", "open"),
         request("f2", "u2", "offer"), request("c3", "u3", "close")};
@@ -53,7 +53,7 @@ TEST(ShopCreditRequests, AnsweringWithoutARequestFailsBeforeSending)
     servicetest::ScriptedBackend scripted;
     scripted.start(QStringLiteral("00000000-0000-4000-8000-0000000000aa"));
     scripted.answerAll(200, "null");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     shop.creditRequests = QList<CreditRequestModel>{request("c1", "u1", "close")};
     EXPECT_EQ(errorOf(shop.approveCreditRequest("u1", 100_dec, std::nullopt)), "no_request");
     EXPECT_EQ(errorOf(shop.rejectCreditRequest("u1")), "no_request");
@@ -73,7 +73,7 @@ TEST(ShopCreditRequests, AnApprovalIsDoneOnceTheProcedureSucceeded)
             return testsupport::ScriptedResponse::json(200, "null");
         return testsupport::ScriptedResponse::json(500, R"({"message":"down"})");
     };
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     shop.creditRequests =
         QList<CreditRequestModel>{request("r1", "u1", "open"), request("r2", "u1", QVariant())};
     EXPECT_EQ(errorOf(shop.approveCreditRequest("u1", 100_dec, QDate(2031, 2, 3))), "");
@@ -103,7 +103,7 @@ TEST_F(ShopControllerTest, ApprovingOpensTheBookDropsBothRequestsAndTellsTheCust
     su("insert into credit_requests (shop_id, customer_id, kind, created_at) values "
        "('{A}', '{U}', null, now() - interval '1 hour'), ('{A}', '{U}', 'open', now()), "
        "('{A}', '{U}', 'close', now())");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.loadCreditRequests());
     servicetest::await(shop.loadClients());
@@ -128,7 +128,7 @@ TEST_F(ShopControllerTest, ApprovingOpensTheBookDropsBothRequestsAndTellsTheCust
 
 TEST_F(ShopControllerTest, RefusingAClosingRequestWithoutARowStillTellsTheCustomer)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.resolveCloseRequest(customer.id, false));
     const QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
@@ -146,7 +146,7 @@ TEST_F(ShopControllerTest, RefusingAClosingRequestWithoutARowStillTellsTheCustom
 
 TEST_F(ShopControllerTest, SavedSettingsWriteOneEventPerChange)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     // The clients are not held: the book is read for this client alone, and it was closed.
     servicetest::await(shop.updateCreditSettings(customer.id, 1500.4_dec, std::nullopt));
     const QString events = "select string_agg(type || ':' || coalesce(description, '~'), ',' order by "
@@ -173,7 +173,7 @@ TEST_F(ShopControllerTest, ARepaymentTellsTheAmountDeductedOnlyWhenAboveZero)
 {
     useLanguage("fr");
     su("insert into debts (customer_id, shop_id, amount) values ('{U}', '{A}', 300)");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.recordManualPayment(customer.id, 500_dec, std::nullopt));
     const QJsonObject note = waitForNotifications(customer.id, 1).at(0).toObject();
     EXPECT_EQ(note.value("type").toString(), "debt_deducted");
@@ -188,7 +188,7 @@ TEST_F(ShopControllerTest, ARepaymentTellsTheAmountDeductedOnlyWhenAboveZero)
 
 TEST_F(ShopControllerTest, ADebtIsAskedAndTheReadersServeOnlyThisPair)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadShop());
     servicetest::await(shop.addDebt(customer.id, 120.6_dec, std::nullopt));
     EXPECT_EQ(one("select amount || '/' || (description is null) || '/' || status from debt_requests"),

@@ -52,7 +52,7 @@ TEST_F(ShopControllerTest, AMidnightOrderCountsInItsOwnDayOnlyAndDatedRowsKeepTh
        "insert into offline_debts (offline_customer_id, shop_id, amount, created_at) values"
        " ('00000000-0000-4000-8000-0000000000f1', '{A}', 7, '2026-03-10T00:00:00+04:00'),"
        " ('00000000-0000-4000-8000-0000000000f1', '{A}', -3, '2026-03-10T20:00:00+04:00')");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     // The dashboard's picked day: from D 00:00 to D 00:00.
     const FinanceSummary day =
         servicetest::await(shop.computeFinance(localMidnight(kDay), localMidnight(kDay)));
@@ -93,7 +93,7 @@ TEST_F(ShopControllerTest, SalesPerBucketSumCompletedSalesOnTheirLocalDay)
        " ('{A}', '{U}', 'completed', 1000, '2026-03-03T23:59:59+04:00'),"
        " ('{A}', '{U}', 'completed', 1000, '2026-03-11T00:00:00+04:00'),"
        " ('{A}', '{U}', 'ready', 999, '2026-03-10T12:00:00+04:00')");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QList<ChartRange> ranges = chartRanges(ChartPeriod::day, QDateTime(kDay, QTime(12, 0)));
     EXPECT_EQ(servicetest::await(shop.salesPerBucket(shopA.id, ranges)),
               (QList<Decimal>{12.5_dec, 0_dec, 0_dec, 0_dec, 0_dec, 7_dec, 0.3_dec}));
@@ -116,7 +116,7 @@ TEST_F(ShopControllerTest, RankingsCountAnOrderOnItsLocalDay)
        " ('00000000-0000-4000-8000-000000000001', 'a', 'a', 'par_unite', 2, 50, 100, 5),"
        " ('00000000-0000-4000-8000-000000000002', 'b', 'b', 'par_unite', 1, 50, 50, 10),"
        " ('00000000-0000-4000-8000-000000000003', 'c', 'c', 'par_unite', 1, 1000, 1000, 10)");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QList<TopCustomerStat> day =
         servicetest::await(shop.topCustomers(localMidnight(kDay), localMidnight(kDay)));
     ASSERT_EQ(day.size(), 1);
@@ -146,7 +146,7 @@ TEST_F(ShopControllerTest, ACreditSaleReturnedIsNoCashReceivedButARepaymentIs)
             " values ('{A}', '{U}', 'preparing', 500, 500, true) returning id::text");
     su("insert into debts (customer_id, shop_id, amount, description) values"
        " ('{U}', '{A}', 500, 'credit_purchase'), ('{U}', '{A}', 100, 'manual_debt')");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.returnOrder(sale, QString::fromUtf8("abîmé")));
     ASSERT_EQ(one("select count(*)::text from debts where amount = -500"), "1");
     servicetest::await(shop.recordManualPayment(customer.id, 40_dec));
@@ -174,7 +174,7 @@ TEST(ShopFinanceRequests, BoundsCarryTheOffsetOneRequestSumsAllAndAFailedOrBadAn
             return ScriptedResponse::json(200, answer);
         return ScriptedResponse::json(500, R"({"message":"down"})");
     };
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     const QDateTime day(kDay, QTime(0, 0));
     answer = '[' + good + ']';
     const FinanceSummary summary = servicetest::await(shop.computeFinance(day, day));
@@ -270,7 +270,7 @@ TEST(ShopFinanceFigures, DebtCountsIgnoreNegativeBalancesAndSettledNeedsHistory)
     counted.clientsInDebt = 1;
     counted.clientsSettled = 1;
     counted.clientsOwed = 50_dec;
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     shop.counters = std::optional(counted);
     shop.offlineCustomers =
         QList<OfflineCustomerModel>{offline(20_dec, true), offline(0_dec, true), offline(-5_dec, true)};

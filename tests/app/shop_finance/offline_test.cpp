@@ -22,7 +22,7 @@ TEST(ShopOfflineRequests, ReadsNameTheShopAndDoneWritesOutliveAFailingReload)
             return testsupport::ScriptedResponse::json(500, R"({"message":"down"})");
         return testsupport::ScriptedResponse::json(200, "[]");
     };
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.addOfflineLedgerEntry("oc1", "", -25_dec));
     servicetest::await(shop.updateOfflineCustomer("oc1", OfflineBookChanges{.creditLimit = 10_dec}));
     EXPECT_THROW(servicetest::await(shop.getOfflineDebts("oc1")), std::exception);
@@ -49,7 +49,7 @@ TEST(ShopOfflineRequests, ReadsNameTheShopAndDoneWritesOutliveAFailingReload)
 
 TEST_F(ShopControllerTest, AnOfflineCustomerStartsOpenAtZeroAndSendsNoEmptyPhone)
 {
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.addOfflineCustomer("Sidi", ""));
     servicetest::await(shop.addOfflineCustomer("Mina", "22334455"));
     EXPECT_EQ(one("select string_agg(name || '/' || coalesce(phone, '~') || '/' || credit_enabled || '/' || "
@@ -85,7 +85,7 @@ TEST_F(ShopControllerTest, AConversionMovesTheBookOnlyToAMember)
                             "returning id::text");
     su("insert into offline_debts (offline_customer_id, shop_id, amount) values ('" + off + "', '{A}', 30)");
     su("update shop_customers set is_active = false where customer_id = '{S}'");
-    ShopController shop(testsupport::appClient());
+    ShopController shop(testsupport::appClient(), testsupport::appUserId());
     servicetest::await(shop.loadOfflineCustomers());
     // Held as on the clients screen: the member alone, with no book.
     servicetest::await(shop.loadClients());

@@ -136,7 +136,7 @@ ShopController *Session::shop()
     kit::Registry &registry = kit::Registry::instance();
     if (!m_shop || registry.find<ShopController>() != m_shop.data()) {
         m_shop =
-            registry.findOrPut<ShopController>([this] { return new ShopController(m_client.data()); }, true);
+            registry.findOrPut<ShopController>([this] { return new ShopController(m_client.data(), m_userId); }, true);
     }
     return m_shop;
 }

@@ -10,7 +10,7 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/shop/page_rows.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
@@ -58,7 +58,7 @@ void ShopChat::openChannels(supabase::Client &client, const QString &shopId)
 
 QCoro::Task<> ShopChat::loadConversations()
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const quint64 ticket = m_load.start();
     const kit::Guard self(this);
     RowPage<MessageModel> page = co_await ChatRepository(m_shop.backend())
@@ -73,7 +73,7 @@ QCoro::Task<> ShopChat::loadMoreConversations()
 {
     if (!m_conversationsNext || m_loadingMoreConversations)
         co_return;
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const PageCursor after = *m_conversationsNext;
     const quint64 ticket = m_load.latest();
     m_loadingMoreConversations = true;
@@ -134,14 +134,14 @@ void ShopChat::mergeConversation(const ChatChange &change)
 
 QCoro::Task<QList<MessageModel>> ShopChat::getChatMessages(QString customerId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     co_return co_await ChatRepository(m_shop.backend())
         .conversation(shopId, customerId, kit::Clock::current().now().addSecs(-86400));
 }
 
 QCoro::Task<> ShopChat::markChatRead(QString customerId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await ChatRepository(m_shop.backend())
         .markRead(shopId, customerId, shopId, kit::Clock::current().now());
@@ -152,7 +152,7 @@ QCoro::Task<> ShopChat::markChatRead(QString customerId)
 QCoro::Task<> ShopChat::sendMessage(QString customerId, std::optional<QString> content,
                                     std::optional<QString> imageUrl)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await ChatRepository(m_shop.backend()).send(shopId, customerId, shopId, content, imageUrl);
     const QString name = self ? shopNameOf(self->m_shop.shop()) : QString();

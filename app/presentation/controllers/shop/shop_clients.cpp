@@ -10,7 +10,7 @@
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -150,7 +150,7 @@ QCoro::Task<> ShopClients::refreshClients(QStringList customerIds)
     customerIds.removeAll(QString());
     if (customerIds.isEmpty())
         co_return;
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     const quint64 ticket = m_clientsLoad.latest();
     const quint64 mark = m_clientReads.start(customerIds);
@@ -204,7 +204,7 @@ void ShopClients::dropClient(const QString &customerId)
 
 QCoro::Task<QList<int>> ShopClients::joinedCounts(QList<ChartRange> ranges)
 {
-    signedInShopId();
+    m_shop.shopId();
     co_return co_await MembershipsRepository(m_shop.backend()).shopJoinedCounts(chartSpans(ranges));
 }
 
@@ -217,7 +217,7 @@ QCoro::Task<std::optional<ShopCustomerModel>> ShopClients::findClient(QString cu
     if (m_shop.hasRead(ShopList::Clients))
         co_return std::nullopt;
     const QList<ShopCustomerModel> found =
-        co_await MembershipsRepository(m_shop.backend()).shopClientsAmong(signedInShopId(), {customerId});
+        co_await MembershipsRepository(m_shop.backend()).shopClientsAmong(m_shop.shopId(), {customerId});
     if (found.isEmpty())
         co_return std::nullopt;
     co_return found.first();
@@ -225,7 +225,7 @@ QCoro::Task<std::optional<ShopCustomerModel>> ShopClients::findClient(QString cu
 
 QCoro::Task<> ShopClients::loadClients()
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const quint64 ticket = m_clientsLoad.start();
     const kit::Guard self(this);
     const qsizetype previousCount = clients().size();
@@ -259,7 +259,7 @@ QCoro::Task<> ShopClients::loadClients()
 
 QCoro::Task<> ShopClients::refreshPresence()
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     const QHash<QString, std::optional<QDateTime>> seen =
         co_await MembershipsRepository(m_shop.backend()).shopClientsLastSeen(shopId);
@@ -283,7 +283,7 @@ QCoro::Task<> ShopClients::refreshPresence()
 
 QCoro::Task<> ShopClients::loadOfflineCustomers()
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const quint64 ticket = m_offlineLoad.start();
     const kit::Guard self(this);
     m_offlineReads.fullReadStarted();
@@ -309,7 +309,7 @@ QCoro::Task<> ShopClients::refreshOfflineCustomers(QStringList ids)
     ids.removeAll(QString());
     if (ids.isEmpty())
         co_return;
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     const quint64 ticket = m_offlineLoad.latest();
     const quint64 mark = m_offlineReads.start(ids);
@@ -356,7 +356,7 @@ void ShopClients::dropOfflineCustomer(const QString &id)
 
 QCoro::Task<> ShopClients::loadCreditRequests()
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const quint64 ticket = m_creditLoad.start();
     const kit::Guard self(this);
     QList<CreditRequestModel> list =

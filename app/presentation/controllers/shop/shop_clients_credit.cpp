@@ -12,7 +12,7 @@
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
@@ -77,7 +77,7 @@ QCoro::Task<> ShopClients::approveCreditRequest(QString customerId, Decimal limi
     const std::optional<QString> requestId = pendingCreditRequestId(customerId);
     if (!requestId)
         throw std::runtime_error("no_request");
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository(m_shop.backend()).approveCreditRequest(*requestId, limit, expiry);
     if (!self)
@@ -92,7 +92,7 @@ QCoro::Task<> ShopClients::rejectCreditRequest(QString customerId)
     const std::optional<QString> requestId = pendingCreditRequestId(customerId);
     if (!requestId)
         throw std::runtime_error("no_request");
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository(m_shop.backend()).rejectCreditRequest(*requestId);
     const QString name = self ? self->shopName() : QString();
@@ -103,7 +103,7 @@ QCoro::Task<> ShopClients::rejectCreditRequest(QString customerId)
 
 QCoro::Task<> ShopClients::resolveCloseRequest(QString customerId, bool approve)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository(m_shop.backend())
         .resolveCloseRequest(shopId, customerId, approve, kit::Clock::current().now());
@@ -117,7 +117,7 @@ QCoro::Task<> ShopClients::resolveCloseRequest(QString customerId, bool approve)
 
 QCoro::Task<> ShopClients::disableCredit(QString customerId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository(m_shop.backend()).disableCredit(customerId);
     sendCreditNotice(notification_catalogue::creditDisabled(customerId, shopId));
@@ -128,7 +128,7 @@ QCoro::Task<> ShopClients::disableCredit(QString customerId)
 QCoro::Task<> ShopClients::updateCreditSettings(QString customerId, Decimal limit,
                                                 std::optional<QDate> expiry)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     // What changed is told against the book as it stands: held, or read for this client alone.
     const std::optional<ShopCustomerModel> previous = co_await findClient(customerId);
@@ -153,13 +153,13 @@ QCoro::Task<> ShopClients::updateCreditSettings(QString customerId, Decimal limi
 QCoro::Task<> ShopClients::logCustomerEvent(QString customerId, QString type,
                                             std::optional<QString> description)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     co_await CreditBooksRepository(m_shop.backend()).logCustomerEvent(shopId, customerId, type, description);
 }
 
 QCoro::Task<> ShopClients::addDebt(QString customerId, Decimal amount, std::optional<QString> description)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await CreditBooksRepository(m_shop.backend()).requestDebt(shopId, customerId, amount, description);
     sendCreditNotice(
@@ -169,7 +169,7 @@ QCoro::Task<> ShopClients::addDebt(QString customerId, Decimal amount, std::opti
 QCoro::Task<> ShopClients::recordManualPayment(QString customerId, Decimal amount,
                                                std::optional<QString> description, QUuid requestKey)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     const Decimal deducted = co_await CreditBooksRepository(m_shop.backend())
                                  .settleDebt(customerId, amount, description, requestKey);
@@ -181,26 +181,26 @@ QCoro::Task<> ShopClients::recordManualPayment(QString customerId, Decimal amoun
 
 QCoro::Task<QList<DebtModel>> ShopClients::getClientDebts(QString customerId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     co_return co_await CreditBooksRepository(m_shop.backend()).customerDebts(shopId, customerId);
 }
 
 QCoro::Task<QList<PaymentProofModel>> ShopClients::getCustomerPayments(QString customerId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     co_return co_await CreditBooksRepository(m_shop.backend()).customerPayments(shopId, customerId);
 }
 
 QCoro::Task<QList<BookEventModel>> ShopClients::getCustomerLogs(QString customerId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     co_return co_await CreditBooksRepository(m_shop.backend()).customerLogs(shopId, customerId);
 }
 
 QCoro::Task<QList<OrderModel>> ShopClients::getCustomerOrders(QString customerId)
 {
     try {
-        const QString shopId = signedInShopId();
+        const QString shopId = m_shop.shopId();
         co_return co_await CreditBooksRepository(m_shop.backend()).customerOrders(shopId, customerId);
     } catch (...) {
         co_return QList<OrderModel>{};
@@ -210,7 +210,7 @@ QCoro::Task<QList<OrderModel>> ShopClients::getCustomerOrders(QString customerId
 // Ending an app client's membership.
 QCoro::Task<std::optional<Failure>> ShopClients::removeClient(QString customerId)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     try {
         co_await MembershipsRepository(m_shop.backend()).removeCustomer(customerId);

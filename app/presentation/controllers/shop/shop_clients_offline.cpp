@@ -6,20 +6,20 @@
 
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/guard.h"
 
 QCoro::Task<QList<OfflineDebtModel>> ShopClients::getOfflineDebts(QString offlineCustomerId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     co_return co_await OfflineBooksRepository(m_shop.backend()).debts(shopId, offlineCustomerId);
 }
 
 QCoro::Task<QList<BookEventModel>> ShopClients::getOfflineLogs(QString offlineCustomerId)
 {
     try {
-        const QString shopId = signedInShopId();
+        const QString shopId = m_shop.shopId();
         co_return co_await OfflineBooksRepository(m_shop.backend()).logs(shopId, offlineCustomerId);
     } catch (...) {
         co_return QList<BookEventModel>{};
@@ -29,7 +29,7 @@ QCoro::Task<QList<BookEventModel>> ShopClients::getOfflineLogs(QString offlineCu
 QCoro::Task<QList<OrderModel>> ShopClients::getOfflineCustomerOrders(QString offlineCustomerId)
 {
     try {
-        const QString shopId = signedInShopId();
+        const QString shopId = m_shop.shopId();
         co_return co_await OfflineBooksRepository(m_shop.backend()).orders(shopId, offlineCustomerId);
     } catch (...) {
         co_return QList<OrderModel>{};
@@ -38,7 +38,7 @@ QCoro::Task<QList<OrderModel>> ShopClients::getOfflineCustomerOrders(QString off
 
 QCoro::Task<> ShopClients::addOfflineCustomer(QString name, QString phone)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     const QString id = co_await OfflineBooksRepository(m_shop.backend()).addCustomer(shopId, name, phone);
     if (self)
@@ -47,7 +47,7 @@ QCoro::Task<> ShopClients::addOfflineCustomer(QString name, QString phone)
 
 QCoro::Task<> ShopClients::updateOfflineCustomer(QString offlineCustomerId, OfflineBookChanges changes)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await OfflineBooksRepository(m_shop.backend()).updateCustomer(shopId, offlineCustomerId, changes);
     if (self)
@@ -56,7 +56,7 @@ QCoro::Task<> ShopClients::updateOfflineCustomer(QString offlineCustomerId, Offl
 
 QCoro::Task<> ShopClients::deleteOfflineCustomer(QString offlineCustomerId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await OfflineBooksRepository(m_shop.backend()).deleteCustomer(shopId, offlineCustomerId);
     if (self)
@@ -66,7 +66,7 @@ QCoro::Task<> ShopClients::deleteOfflineCustomer(QString offlineCustomerId)
 QCoro::Task<> ShopClients::addOfflineLedgerEntry(QString offlineCustomerId, QString description,
                                                  Decimal amount)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await OfflineBooksRepository(m_shop.backend())
         .addLedgerEntry(shopId, offlineCustomerId, description, amount);
@@ -77,7 +77,7 @@ QCoro::Task<> ShopClients::addOfflineLedgerEntry(QString offlineCustomerId, QStr
 QCoro::Task<> ShopClients::addOfflineLog(QString offlineCustomerId, QString type)
 {
     try {
-        const QString shopId = signedInShopId();
+        const QString shopId = m_shop.shopId();
         co_await OfflineBooksRepository(m_shop.backend()).addLog(shopId, offlineCustomerId, type);
     } catch (...) {
         // A book whose state was saved stays saved without its log line.
@@ -86,7 +86,7 @@ QCoro::Task<> ShopClients::addOfflineLog(QString offlineCustomerId, QString type
 
 QCoro::Task<> ShopClients::convertOfflineToApp(QString offlineCustomerId, QString customerId)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     co_await OfflineBooksRepository(m_shop.backend()).convertToApp(offlineCustomerId, customerId);
     if (!self)

@@ -10,17 +10,18 @@
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/session/session.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
 
 #include "supabase/client.h"
+#include "supabase/errors.h"
 
 #include <stdexcept>
 
-ShopController::ShopController(supabase::Client *backend, QObject *parent)
-    : kit::Controller(parent), m_backend(backend), m_orders(new ShopOrders(*this)),
+ShopController::ShopController(supabase::Client *backend, QString shopId, QObject *parent)
+    : kit::Controller(parent), m_backend(backend), m_shopId(std::move(shopId)), m_orders(new ShopOrders(*this)),
       m_stock(new ShopStock(*this)), m_clients(new ShopClients(*this)), m_finance(new ShopFinance(*this)),
       m_chat(new ShopChat(*this)), m_proofs(new ShopProofs(*this)), products(m_stock->products),
       orders(m_orders->orders), orderHistory(m_orders->orderHistory),
@@ -54,6 +55,14 @@ ShopController *ShopController::to()
 supabase::Client *ShopController::backendOrNull() const
 {
     return m_backend;
+}
+
+QString ShopController::shopId() const
+{
+    if (AuthService::userIdOf(&backend()) != m_shopId || m_shopId.isEmpty())
+        throw supabase::AuthException(QStringLiteral("Auth session missing!"), 401,
+                                      QStringLiteral("session_missing"));
+    return m_shopId;
 }
 
 supabase::Client &ShopController::backend() const
@@ -140,7 +149,7 @@ void ShopController::countersChanged()
 
 QCoro::Task<> ShopController::loadCounters()
 {
-    signedInShopId();
+    shopId();
     const quint64 ticket = m_countersLoad.start();
     const kit::Guard self(this);
     const NavBadgeService *badges = NavBadgeService::to();
@@ -208,11 +217,10 @@ QCoro::Task<> ShopController::reloadFailedLoads()
 
 void ShopController::setupRealtime()
 {
-    const std::optional<QString> shopId = AuthService::userIdOf(m_backend);
-    if (!shopId || !m_backend)
+    if (!m_backend || m_shopId.isEmpty() || AuthService::userIdOf(m_backend) != m_shopId)
         return;
     supabase::Client &client = *m_backend;
-    const LiveTable shopRow = AccountsRepository::shopRowFeed(*shopId);
+    const LiveTable shopRow = AccountsRepository::shopRowFeed(m_shopId);
     const kit::Guard self(this);
     m_shopChannels.open(client,
                         {{shopRow.topic, [&client, shopRow, self] {
@@ -221,11 +229,11 @@ void ShopController::setupRealtime()
                                       self->m_reloadShop();
                               });
                           }}});
-    m_orders->openChannels(client, *shopId);
-    m_stock->openChannels(client, *shopId);
-    m_clients->openChannels(client, *shopId);
-    m_chat->openChannels(client, *shopId);
-    m_proofs->openChannels(client, *shopId);
+    m_orders->openChannels(client, m_shopId);
+    m_stock->openChannels(client, m_shopId);
+    m_clients->openChannels(client, m_shopId);
+    m_chat->openChannels(client, m_shopId);
+    m_proofs->openChannels(client, m_shopId);
 }
 
 int ShopController::channelCount(bool joinedOnly) const
@@ -237,7 +245,7 @@ int ShopController::channelCount(bool joinedOnly) const
 
 QCoro::Task<> ShopController::loadShop()
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = this->shopId();
     const kit::Guard self(this);
     ShopModel model = co_await AccountsRepository(backend()).shop(shopId);
     if (self)
@@ -248,7 +256,7 @@ QCoro::Task<> ShopController::toggleShopStatus()
 {
     if (!shop())
         co_return;
-    const QString shopId = signedInShopId();
+    const QString shopId = this->shopId();
     const bool open = !shop()->isOpen();
     const kit::Guard self(this);
     co_await AccountsRepository(backend()).setShopOpen(shopId, open);
@@ -258,7 +266,7 @@ QCoro::Task<> ShopController::toggleShopStatus()
 
 QCoro::Task<> ShopController::updateShopInfo(QString shopName, std::optional<QString> photoUrl)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = this->shopId();
     const kit::Guard self(this);
     co_await AccountsRepository(backend()).updateShopInfo(shopId, shopName, photoUrl);
     if (self)
@@ -267,7 +275,7 @@ QCoro::Task<> ShopController::updateShopInfo(QString shopName, std::optional<QSt
 
 QCoro::Task<> ShopController::loadBankNumbers()
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = this->shopId();
     const kit::Guard self(this);
     QMap<QString, QString> numbers = co_await AccountsRepository(backend()).bankNumbers(shopId);
     if (self)

@@ -53,6 +53,8 @@ class ShopController : public kit::Controller
 
     // Given by whoever made the controller; null when start-up made none.
     QPointer<supabase::Client> m_backend;
+    // The shop this controller speaks for: its owner's user id, fixed at construction.
+    QString m_shopId;
     // Made first: the lists below are theirs.
     ShopOrders *m_orders;
     ShopStock *m_stock;
@@ -62,8 +64,9 @@ class ShopController : public kit::Controller
     ShopProofs *m_proofs;
 
 public:
-    // Only empty state: no load, no channel, no timer. `backend`: the client every operation uses.
-    explicit ShopController(supabase::Client *backend, QObject *parent = nullptr);
+    // Only empty state: no load, no channel, no timer. `backend`: the client every operation uses;
+    // `shopId`: the shop it speaks for, the signed-in owner's user id.
+    ShopController(supabase::Client *backend, QString shopId, QObject *parent = nullptr);
     ~ShopController() override;
 
     // The registered controller, else the signed-in session's (made on its first need); none while
@@ -73,6 +76,9 @@ public:
     // The client given at construction; a programming error (logic_error) without one.
     supabase::Client &backend() const;
     supabase::Client *backendOrNull() const;
+    // The shop's id for a call about to be sent; throws (AuthException "session_missing") before
+    // anything is sent once the client no longer speaks for this shop (signed out or switched).
+    QString shopId() const;
 
     ShopOrders &ordersArea() { return *m_orders; }
     ShopStock &stockArea() { return *m_stock; }

@@ -5,14 +5,14 @@
 
 #include "data/repositories/orders_repository.h"
 #include "presentation/controllers/common/await_all.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/guard.h"
 
 QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, QList<OrderLine> items,
                                              SalePayment paymentKind, Decimal debtAmount, QUuid requestKey)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = this->shopId();
     const kit::Guard self(this);
     const QString saleId = co_await OrdersRepository(backend()).posSale(shopId, customerId, items,
                                                                         paymentKind, debtAmount, requestKey);

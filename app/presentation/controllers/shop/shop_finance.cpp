@@ -6,7 +6,7 @@
 #include "data/repositories/finance_repository.h"
 #include "data/repositories/stock_repository.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/clock.h"
 
@@ -17,12 +17,12 @@ ShopFinance::ShopFinance(ShopController &shop) : QObject(&shop), m_shop(shop) {}
 QCoro::Task<FinanceSummary> ShopFinance::computeFinance(std::optional<QDateTime> from,
                                                         std::optional<QDateTime> to)
 {
-    co_return co_await FinanceRepository(m_shop.backend()).summary(signedInShopId(), from, to);
+    co_return co_await FinanceRepository(m_shop.backend()).summary(m_shop.shopId(), from, to);
 }
 
 QCoro::Task<QList<FinanceSummary>> ShopFinance::computeFinances(QList<FinanceRepository::Period> periods)
 {
-    co_return co_await FinanceRepository(m_shop.backend()).summaries(signedInShopId(), std::move(periods));
+    co_return co_await FinanceRepository(m_shop.backend()).summaries(m_shop.shopId(), std::move(periods));
 }
 
 // The app clients' part is counted by the backend; the offline customers are held live.
@@ -69,7 +69,7 @@ QCoro::Task<QList<ProductModel>> ShopFinance::expiringSoon() const
 {
     const QDate today = kit::Clock::current().now().toLocalTime().date();
     co_return co_await StockRepository(m_shop.backend())
-        .shopExpiring(signedInShopId(), today, today.addDays(7));
+        .shopExpiring(m_shop.shopId(), today, today.addDays(7));
 }
 
 ShopCounters ShopFinance::counted() const
@@ -81,7 +81,7 @@ ShopCounters ShopFinance::counted() const
 QCoro::Task<CreditBooksRepository::PeriodSums> ShopFinance::fetchDebtPeriodSums(QDateTime start,
                                                                                 QDateTime end)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     co_return co_await CreditBooksRepository(m_shop.backend()).debtPeriodSums(shopId, start, end);
 }
 
@@ -89,14 +89,14 @@ QCoro::Task<CreditBooksRepository::PeriodSums> ShopFinance::fetchDebtPeriodSums(
 QCoro::Task<QList<TopCustomerStat>> ShopFinance::topCustomers(QDateTime from, QDateTime to, QString payment,
                                                               QString kind, int limit)
 {
-    signedInShopId();
+    m_shop.shopId();
     co_return co_await FinanceRepository(m_shop.backend()).topCustomers(from, to, payment, kind, limit);
 }
 
 QCoro::Task<QList<TopProductStat>> ShopFinance::topProducts(QDateTime from, QDateTime to, QString payment,
                                                             int limit)
 {
-    signedInShopId();
+    m_shop.shopId();
     co_return co_await FinanceRepository(m_shop.backend()).topProducts(from, to, payment, limit);
 }
 

@@ -5,59 +5,59 @@
 #include "data/repositories/finance_repository.h"
 #include "presentation/controllers/common/await_all.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/guard.h"
 
 QCoro::Task<RowPage<ExpenseModel>> ShopFinance::loadExpenses(std::optional<DateRange> range, bool archived,
                                                              std::optional<PageCursor> after)
 {
-    co_return co_await FinanceRepository(m_shop.backend()).expenses(signedInShopId(), range, archived, after);
+    co_return co_await FinanceRepository(m_shop.backend()).expenses(m_shop.shopId(), range, archived, after);
 }
 
 QCoro::Task<ExpenseSums> ShopFinance::loadExpenseSums(std::optional<DateRange> range)
 {
-    co_return co_await FinanceRepository(m_shop.backend()).expenseSums(signedInShopId(), range);
+    co_return co_await FinanceRepository(m_shop.backend()).expenseSums(m_shop.shopId(), range);
 }
 
 QCoro::Task<> ShopFinance::addExpense(Decimal amount, QString category, QDateTime date, QString description,
                                       QString name, std::optional<QString> receiptUrl, QUuid requestKey)
 {
     co_await FinanceRepository(m_shop.backend())
-        .addExpense(signedInShopId(), amount, category, date, description, name, receiptUrl, requestKey);
+        .addExpense(m_shop.shopId(), amount, category, date, description, name, receiptUrl, requestKey);
 }
 
 QCoro::Task<> ShopFinance::updateExpense(QString id, ExpenseChanges columns)
 {
-    co_await FinanceRepository(m_shop.backend()).updateExpense(signedInShopId(), id, columns);
+    co_await FinanceRepository(m_shop.backend()).updateExpense(m_shop.shopId(), id, columns);
 }
 
 QCoro::Task<> ShopFinance::archiveExpense(QString id, bool archived)
 {
-    co_await FinanceRepository(m_shop.backend()).archiveExpense(signedInShopId(), id, archived);
+    co_await FinanceRepository(m_shop.backend()).archiveExpense(m_shop.shopId(), id, archived);
 }
 
 QCoro::Task<> ShopFinance::undoExpense(QString id)
 {
-    co_await FinanceRepository(m_shop.backend()).undoExpense(signedInShopId(), id);
+    co_await FinanceRepository(m_shop.backend()).undoExpense(m_shop.shopId(), id);
 }
 
 QCoro::Task<RowPage<LossModel>> ShopFinance::loadLosses(std::optional<DateRange> range, bool expiry,
                                                         bool archived, std::optional<PageCursor> after)
 {
     co_return co_await FinanceRepository(m_shop.backend())
-        .losses(signedInShopId(), range, expiry, archived, after);
+        .losses(m_shop.shopId(), range, expiry, archived, after);
 }
 
 QCoro::Task<LossSums> ShopFinance::loadLossSums(std::optional<DateRange> range)
 {
-    co_return co_await FinanceRepository(m_shop.backend()).lossSums(signedInShopId(), range);
+    co_return co_await FinanceRepository(m_shop.backend()).lossSums(m_shop.shopId(), range);
 }
 
 QCoro::Task<> ShopFinance::recordLoss(QString productId, QString reason, QDateTime lossDate, Decimal quantity,
                                       QUuid requestKey)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     co_await FinanceRepository(m_shop.backend())
         .recordLoss(productId, reason, lossDate, quantity, requestKey);
@@ -68,12 +68,12 @@ QCoro::Task<> ShopFinance::recordLoss(QString productId, QString reason, QDateTi
 
 QCoro::Task<> ShopFinance::archiveLoss(QString id, bool archived)
 {
-    co_await FinanceRepository(m_shop.backend()).archiveLoss(signedInShopId(), id, archived);
+    co_await FinanceRepository(m_shop.backend()).archiveLoss(m_shop.shopId(), id, archived);
 }
 
 QCoro::Task<> ShopFinance::undoLoss(QString id)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     co_await FinanceRepository(m_shop.backend()).undoLoss(id);
     if (self)

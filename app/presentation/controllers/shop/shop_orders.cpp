@@ -6,7 +6,7 @@
 #include "data/repositories/orders_repository.h"
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "core/utils/chart_buckets.h"
 #include "core/utils/code_gen.h"
@@ -74,7 +74,7 @@ QCoro::Task<> ShopOrders::loadOrders()
     OrdersRepository::OrdersPage page;
     try {
         page = co_await OrdersRepository(m_shop.backend())
-                   .shopLivePage(signedInShopId(), dayStart, std::nullopt, limit);
+                   .shopLivePage(m_shop.shopId(), dayStart, std::nullopt, limit);
     } catch (...) {
         if (self && self->m_ordersLoad.isLatest(ticket))
             self->loadingOrders = false;
@@ -100,7 +100,7 @@ QCoro::Task<> ShopOrders::loadMoreOrders()
     OrdersRepository::OrdersPage page;
     try {
         page = co_await OrdersRepository(m_shop.backend())
-                   .shopLivePage(signedInShopId(), dayStart, after, livePageSize);
+                   .shopLivePage(m_shop.shopId(), dayStart, after, livePageSize);
     } catch (...) {
         // The list stays as it is; the next approach of its end asks again.
         if (self)
@@ -148,7 +148,7 @@ ShopOrders::readHistoryPage(std::optional<OrdersRepository::PageCursor> after) c
 {
     const std::optional<DateRange> range = m_historyRange;
     co_return co_await OrdersRepository(m_shop.backend())
-        .shopHistoryPage(signedInShopId(), range ? std::optional(range->start) : std::nullopt,
+        .shopHistoryPage(m_shop.shopId(), range ? std::optional(range->start) : std::nullopt,
                          range ? std::optional(range->end) : std::nullopt, after, historyPageSize);
 }
 
@@ -219,7 +219,7 @@ QCoro::Task<std::optional<OrderModel>> ShopOrders::findOrderByReference(QString 
     }
     try {
         co_return co_await OrdersRepository(m_shop.backend())
-            .shopFindByReference(signedInShopId(), reference);
+            .shopFindByReference(m_shop.shopId(), reference);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -286,7 +286,7 @@ QCoro::Task<> ShopOrders::readChangedOrders()
         }
         QList<OrderModel> found;
         try {
-            found = co_await OrdersRepository(m_shop.backend()).shopFindMany(signedInShopId(), batch.keys());
+            found = co_await OrdersRepository(m_shop.backend()).shopFindMany(m_shop.shopId(), batch.keys());
         } catch (...) {
             // Lost changes come back with the next full reload.
             continue;

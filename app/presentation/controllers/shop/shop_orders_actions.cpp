@@ -9,7 +9,7 @@
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/clock.h"
 #include "kit/guard.h"
@@ -34,7 +34,7 @@ QCoro::Task<std::optional<OrderModel>> ShopOrders::findOrderById(QString orderId
 
 QCoro::Task<> ShopOrders::acceptOrder(QString orderId, int prepMinutes)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     const std::optional<QString> customerId =
         co_await OrdersRepository(m_shop.backend()).accept(orderId, prepMinutes);
@@ -47,7 +47,7 @@ QCoro::Task<> ShopOrders::acceptOrder(QString orderId, int prepMinutes)
 
 QCoro::Task<> ShopOrders::rejectOrder(QString orderId, QString reason)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     const std::optional<QString> customerId =
         co_await OrdersRepository(m_shop.backend()).reject(orderId, reason);
@@ -60,7 +60,7 @@ QCoro::Task<> ShopOrders::rejectOrder(QString orderId, QString reason)
 
 QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     const std::optional<QString> customerId =
         co_await OrdersRepository(m_shop.backend()).shopReturn(orderId, reason);
@@ -76,7 +76,7 @@ QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
 
 QCoro::Task<> ShopOrders::updateOrderStatus(QString orderId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     const std::optional<QString> customerId =
         co_await OrdersRepository(m_shop.backend()).markReady(shopId, orderId);
@@ -104,7 +104,7 @@ QCoro::Task<> ShopOrders::autoReadyOrder(QString orderId)
     m_autoReadyInFlight.insert(orderId);
     const kit::Guard self(this);
     try {
-        const QString shopId = signedInShopId();
+        const QString shopId = m_shop.shopId();
         const std::optional<QString> customerId =
             co_await OrdersRepository(m_shop.backend()).markReady(shopId, orderId);
         if (self) {
@@ -156,7 +156,7 @@ QCoro::Task<> ShopOrders::sweepFromBackend()
     m_dueUnknown = false;
     QList<std::pair<QString, QDateTime>> due;
     try {
-        due = co_await OrdersRepository(m_shop.backend()).shopPreparingDue(signedInShopId(), dueBatch);
+        due = co_await OrdersRepository(m_shop.backend()).shopPreparingDue(m_shop.shopId(), dueBatch);
     } catch (...) {
         // Asked again at the next sweep.
         if (self) {
@@ -195,7 +195,7 @@ void ShopOrders::notifyCustomerOfStatus(const QString &customerId, const QString
 
 QCoro::Task<> ShopOrders::returnOfflineOrder(QString orderId)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     // The only book the return can move is the order's buyer's (none for a walk-in sale); every
     // offline customer is read only when the order is not held.

@@ -10,7 +10,7 @@
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/shop/page_rows.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -56,7 +56,7 @@ void ShopProofs::openChannels(supabase::Client &client, const QString &shopId)
 
 QCoro::Task<> ShopProofs::loadPendingPayments()
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const quint64 ticket = m_pendingLoad.start();
     const kit::Guard self(this);
     QList<PaymentProofModel> list = co_await FinanceRepository(m_shop.backend()).pendingProofs(shopId);
@@ -68,7 +68,7 @@ QCoro::Task<> ShopProofs::loadPendingPayments()
 
 QCoro::Task<> ShopProofs::loadRepayments(std::optional<ProofStatus> status)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const quint64 ticket = m_repaymentsLoad.start();
     m_repaymentsStatus = status;
     const kit::Guard self(this);
@@ -84,7 +84,7 @@ QCoro::Task<> ShopProofs::loadMoreRepayments()
 {
     if (!m_repaymentsNext || m_loadingMoreRepayments)
         co_return;
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const PageCursor after = *m_repaymentsNext;
     const std::optional<ProofStatus> status = m_repaymentsStatus;
     const quint64 ticket = m_repaymentsLoad.latest();
@@ -158,7 +158,7 @@ void ShopProofs::mergeRepayment(const ProofChange &change)
 
 QCoro::Task<> ShopProofs::confirmPayment(PaymentProofModel proof)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     // The amount on screen goes along: a proof the customer corrected since is refused
     // (amount_changed) and the list reloads to show the new amount before the refusal is shown.
@@ -181,7 +181,7 @@ QCoro::Task<> ShopProofs::confirmPayment(PaymentProofModel proof)
 
 QCoro::Task<> ShopProofs::rejectPayment(PaymentProofModel proof, std::optional<QString> reason)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     co_await FinanceRepository(m_shop.backend()).rejectProof(proof.id(), reason);
     if (self)

@@ -7,7 +7,7 @@
 #include "presentation/controllers/common/role_controller_support.h"
 #include "presentation/controllers/notifications/notification_controller.h"
 #include "presentation/controllers/shop/shop_controller.h"
-#include "presentation/controllers/shop/signed_in_shop.h"
+#include "presentation/controllers/shop/shop_name.h"
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
@@ -25,7 +25,7 @@ ShopStock::ShopStock(ShopController &shop) : QObject(&shop), m_shop(shop)
 
 QCoro::Task<> ShopStock::loadProducts()
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const quint64 ticket = m_load.start();
     const kit::Guard self(this);
     loadingProducts = true;
@@ -129,7 +129,7 @@ QCoro::Task<> ShopStock::refreshProducts(QStringList ids)
         co_return;
     const kit::Guard self(this);
     const QList<ProductModel> found =
-        co_await StockRepository(m_shop.backend()).shopProductsByIds(signedInShopId(), ids);
+        co_await StockRepository(m_shop.backend()).shopProductsByIds(m_shop.shopId(), ids);
     if (self)
         self->mergeProducts(ids, found);
 }
@@ -145,7 +145,7 @@ std::optional<ProductModel> ShopStock::productByBarcode(const QString &code) con
 
 QCoro::Task<> ShopStock::addProduct(ProductModel product)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     co_await StockRepository(m_shop.backend()).add(product);
     if (self)
@@ -155,7 +155,7 @@ QCoro::Task<> ShopStock::addProduct(ProductModel product)
 QCoro::Task<> ShopStock::updateProduct(QString productId, ProductChanges changes,
                                        std::optional<StockChange> stock)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     // Taken now: the controller may be gone by the second write.
     const StockRepository repository(m_shop.backend());
@@ -186,12 +186,12 @@ QCoro::Task<> ShopStock::updateProduct(QString productId, ProductChanges changes
 
 QCoro::Task<Decimal> ShopStock::productStock(QString productId)
 {
-    co_return co_await StockRepository(m_shop.backend()).stockOf(signedInShopId(), productId);
+    co_return co_await StockRepository(m_shop.backend()).stockOf(m_shop.shopId(), productId);
 }
 
 QCoro::Task<> ShopStock::deleteProduct(QString productId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     co_await StockRepository(m_shop.backend()).remove(shopId, productId);
     if (!self)
@@ -203,7 +203,7 @@ QCoro::Task<> ShopStock::deleteProduct(QString productId)
 
 QCoro::Task<> ShopStock::restoreStock(QString productId, std::optional<QDate> expiry, Decimal qty)
 {
-    signedInShopId();
+    m_shop.shopId();
     const kit::Guard self(this);
     co_await StockRepository(m_shop.backend()).restore(productId, expiry, qty);
     if (self)
@@ -212,7 +212,7 @@ QCoro::Task<> ShopStock::restoreStock(QString productId, std::optional<QDate> ex
 
 QCoro::Task<> ShopStock::notifyCustomersNewProduct(QString nameAr, QString nameFr, QString productId)
 {
-    const QString shopId = signedInShopId();
+    const QString shopId = m_shop.shopId();
     const QString name = shopNameOf(m_shop.shop());
     // Former members are told too: the membership's state is not filtered.
     const QStringList customerIds = co_await StockRepository(m_shop.backend()).newProductAudience(shopId);

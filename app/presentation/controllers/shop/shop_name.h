@@ -6,9 +6,6 @@
 
 #include <optional>
 
-// The signed-in shop's id; throws before anything is sent when nobody is signed in.
-QString signedInShopId();
-
 // The shop's name as its loaded row has it; empty before the row is read.
 inline QString shopNameOf(const std::optional<ShopModel> &shop)
 {
