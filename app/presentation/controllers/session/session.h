@@ -30,6 +30,7 @@ class AuthService;
 class CustomerController;
 class DataExportService;
 class FeedbackService;
+class NavBadgeService;
 class NotificationController;
 class PresenceService;
 class ShopController;
@@ -118,6 +119,8 @@ private:
     struct Services;
     std::shared_ptr<Services> m_services;
     QPointer<PresenceService> m_presence;
+    // The badge service while it holds this user's account.
+    QPointer<NavBadgeService> m_badges;
     ChatDrafts m_drafts;
     QPointer<ShopController> m_shop;
     QPointer<CustomerController> m_customer;
