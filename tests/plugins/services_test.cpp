@@ -144,8 +144,15 @@ private:
 
 } // namespace
 
-TEST(BrowserOpen, OpensOnlyWebTelephoneAndMailAddresses)
+TEST(BrowserOpen, OpensOnlyWebTelephoneAndMailAddressesAndLocalFolders)
 {
+    QTemporaryDir local;
+    QFile program(QDir(local.path()).filePath(QStringLiteral("run.sh")));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    const QByteArray folder = QUrl::fromLocalFile(local.path()).toEncoded();
+    const QByteArray file = QUrl::fromLocalFile(program.fileName()).toEncoded();
+    const QByteArray missing = QUrl::fromLocalFile(local.path() + QStringLiteral("/gone")).toEncoded();
     UrlRecorder recorder;
     for (const char *scheme : {"http", "https", "tel", "mailto", "file", "javascript", "ftp", "korvani"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
@@ -161,6 +168,9 @@ TEST(BrowserOpen, OpensOnlyWebTelephoneAndMailAddresses)
         {"tel:+212600000000", true},
         {"mailto:contact@example.com", true},
         {"file:///etc/passwd", false},
+        {folder.constData(), true},
+        {file.constData(), false},
+        {missing.constData(), false},
         {"javascript:alert(1)", false},
         {"ftp://example.com/x", false},
         {"korvani://join", false},

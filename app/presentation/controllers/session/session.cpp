@@ -256,10 +256,10 @@ QCoro::Task<QString> Session::uploadProductPhoto(QString file, QString productId
     co_return co_await services->storage.uploadProductPhoto(file, productId, shopId);
 }
 
-QCoro::Task<> Session::exportData()
+QCoro::Task<ExportedFile> Session::exportData()
 {
     const std::shared_ptr<Services> services = m_services;
-    co_await services->exporter.exportAndShare();
+    co_return co_await services->exporter.exportAndShare();
 }
 
 QCoro::Task<int> Session::feedbackCountLastDay()

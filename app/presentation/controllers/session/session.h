@@ -5,6 +5,7 @@
 #include "data/models/rating_summary.h"
 #include "data/models/row_changes.h"
 #include "data/models/user_role.h"
+#include "data/services/data_export_service.h"
 #include "data/refusal.h"
 #include "presentation/controllers/common/chat_drafts.h"
 #include "presentation/controllers/common/conversation_feed.h"
@@ -28,7 +29,6 @@ class Client;
 }
 class AuthService;
 class CustomerController;
-class DataExportService;
 class FeedbackService;
 class NavBadgeService;
 class NotificationController;
@@ -90,8 +90,8 @@ public:
     QCoro::Task<QString> uploadExpenseReceipt(QString file, QString shopId);
     QCoro::Task<QString> uploadMessageImage(QString customerId, QString file, QString shopId);
     QCoro::Task<QString> uploadProductPhoto(QString file, QString productId, QString shopId);
-    // The copy of the user's data, offered through the share sheet.
-    QCoro::Task<> exportData();
+    // The copy of the user's data, offered through the share sheet (see there for its answer).
+    QCoro::Task<ExportedFile> exportData();
     // Feedback notes, ratings and abuse reports.
     QCoro::Task<int> feedbackCountLastDay();
     QCoro::Task<> submitFeedback(QString message, UserRole userType, std::optional<QString> image);
