@@ -356,8 +356,8 @@ TEST_F(CustomerChatTest, TheReportFlagsTipIsInTheInterfaceLanguage)
     CustomerChatScreen *chat = openChat(shopA.id);
     ASSERT_TRUE(chatReady(chat));
     EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
-    for (const auto &[code, tip] : {std::pair{"ar", QStringLiteral("إبلاغ")},
-                                    std::pair{"fr", QStringLiteral("Signaler")}}) {
+    for (const auto &[code, tip] :
+         {std::pair{"ar", QStringLiteral("إبلاغ")}, std::pair{"fr", QStringLiteral("Signaler")}}) {
         language(QString::fromLatin1(code));
         QCoreApplication::processEvents();
         chat = screen<CustomerChatScreen>();

@@ -2,8 +2,8 @@
 // notifications switch and the logout confirmation.
 #include "upkeep_fixture.h"
 
-#include "presentation/screens/customer/customer_profile_screen.h"
 #include "presentation/screens/auth/email_verify_screen.h"
+#include "presentation/screens/customer/customer_profile_screen.h"
 #include "presentation/screens/customer/customer_qr_code.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/email_status_row.h"
@@ -51,7 +51,9 @@ protected:
         UpkeepTest::SetUp();
         QList<kit::RoutePage> pages{
             {u"/customer/profile"_s, [](const QVariant &) { return new CustomerProfileScreen; }, {}, {}},
-            {u"/auth/email"_s, [](const QVariant &argument) { return new EmailVerifyScreen(argument); }, {},
+            {u"/auth/email"_s,
+             [](const QVariant &argument) { return new EmailVerifyScreen(argument); },
+             {},
              {}}};
         for (const QString &name : {u"/profile"_s, u"/auth/username"_s, u"/auth/lock"_s,
                                     u"/auth/change-pin"_s, u"/legal"_s, u"/customer/home"_s})

@@ -22,13 +22,13 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QUrl>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 
 #include <numeric>
 
@@ -479,8 +479,9 @@ TEST_F(CustomerStatsScreenTest, AnExportNoShareSheetTakesSaysWhereItWasSaved)
 {
     auto opener = std::make_shared<RecordingOpener>();
     platform::install<platform::BrowserOpen>(opener);
-    const QString file = QDir(m_tmp.path()).filePath(
-        QStringLiteral("korvani_data_%1.xlsx").arg(clock.now().toLocalTime().date().toString(Qt::ISODate)));
+    const QString file = QDir(m_tmp.path())
+                             .filePath(QStringLiteral("korvani_data_%1.xlsx")
+                                           .arg(clock.now().toLocalTime().date().toString(Qt::ISODate)));
     const struct
     {
         const char *name;
@@ -491,8 +492,7 @@ TEST_F(CustomerStatsScreenTest, AnExportNoShareSheetTakesSaysWhereItWasSaved)
     } cases[] = {
         {"the share fails", true, "fr", QStringLiteral("Données enregistrées"),
          QStringLiteral("Ouvrir le dossier")},
-        {"no share sheet", false, "ar", QStringLiteral("تم حفظ بياناتك"),
-         QStringLiteral("فتح المجلد")},
+        {"no share sheet", false, "ar", QStringLiteral("تم حفظ بياناتك"), QStringLiteral("فتح المجلد")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

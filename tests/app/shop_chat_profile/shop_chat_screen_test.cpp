@@ -299,8 +299,8 @@ TEST_F(ChatScreenTest, TheReportFlagsTipIsInTheInterfaceLanguage)
     ShopChatScreen *chat = openChat();
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
-    for (const auto &[code, tip] : {std::pair{"ar", QStringLiteral("إبلاغ")},
-                                    std::pair{"fr", QStringLiteral("Signaler")}}) {
+    for (const auto &[code, tip] :
+         {std::pair{"ar", QStringLiteral("إبلاغ")}, std::pair{"fr", QStringLiteral("Signaler")}}) {
         language(QString::fromLatin1(code));
         QCoreApplication::processEvents();
         chat = screen<ShopChatScreen>();

@@ -5,8 +5,8 @@
 #include "data/models/rating_summary.h"
 #include "data/models/row_changes.h"
 #include "data/models/user_role.h"
-#include "data/services/data_export_service.h"
 #include "data/refusal.h"
+#include "data/services/data_export_service.h"
 #include "presentation/controllers/common/chat_drafts.h"
 #include "presentation/controllers/common/conversation_feed.h"
 

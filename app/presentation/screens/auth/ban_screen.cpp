@@ -11,9 +11,9 @@
 #include "l10n/texts_common.h"
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/session/session.h"
-#include "presentation/widgets/common/export_saved_notice.h"
 #include "presentation/screens/auth/ban_activity_chart.h"
 #include "presentation/screens/auth/ban_appeal_dialog.h"
+#include "presentation/widgets/common/export_saved_notice.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
