@@ -35,7 +35,6 @@ QCoro::Task<> showExportSaved(QString path, const QWidget *context)
     file->setAccessibleName(shown);
     file->setToolTip(shown);
     file->setWordWrap(true);
-    file->setLayoutDirection(Qt::LeftToRight);
     AppStyle::setText(file, TextSize::label, TextWeight::bold, TextTone::ink);
     card->addContent(file);
 
