@@ -78,6 +78,11 @@ struct GatewayConfig
     // runs only on the others.
     int restReservedForShort = 1;
     int heavyEmbeds = 4;
+    // One signed-in user's REST requests run on at most this many of those connections at once;
+    // this many more wait their turn (past them: 429), so one account's slow calls leave the
+    // other connections to everyone else.
+    int restConnectionsPerUser = 2;
+    int restWaitingPerUser = 100;
     // Auth, server functions and storage run on their own connections and threads, never on the
     // thread that accepts connections.
     int platformConnections = 2;

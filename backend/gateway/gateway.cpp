@@ -122,6 +122,11 @@ qint64 Gateway::heldBodyBytes() const
     return m_front->heldBodyBytes();
 }
 
+qsizetype Gateway::userRequestsWaiting(const QString &userId) const
+{
+    return m_front->userRequestsWaiting(userId);
+}
+
 void Gateway::resetConnections()
 {
     m_realtime.reset();

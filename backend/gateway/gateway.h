@@ -61,6 +61,8 @@ public:
     quint64 memoryTrims() const;
     // Memory held by request bodies still arriving.
     qint64 heldBodyBytes() const;
+    // A signed-in user's REST requests waiting for its share of the connections.
+    qsizetype userRequestsWaiting(const QString &userId) const;
 
     // Deletes the accounts whose scheduled deletion is due: once listening starts, then every
     // hour (the timer "account_purge"). Answers how many went, -1 when the database failed.
