@@ -6,12 +6,13 @@
 -- An entry written for an order now names it (`order_id`), and is held from the shop
 -- (`held_from_shop`) when the order waits for its receipt once the call that wrote it is done.
 -- Held entries are the customer's alone: the book's row rule (and so its live changes), the kept
--- client figures, the period figures, the export and the balance a shop settles leave them out.
--- The credit limit still counts them, whoever checks it (a sale on credit at the counter too):
--- the customer owes them until the order is cancelled. When the order reaches its shop they are
--- released, and the shop sees them from then on, live as well. An entry the shop has seen stays
--- in its book if the order later waits again. The customer's own book counts every entry.
--- Entries stored before this name no order and stay as they were.
+-- client figures, the period figures, the export and the balance a shop settles or confirms a
+-- repayment against leave them out. The credit limit still counts them, whoever checks it (a
+-- sale on credit at the counter too): the customer owes them until the order is cancelled. When
+-- the order reaches its shop they are released, and the shop sees them from then on, live as
+-- well. An entry the shop has seen stays in its book if the order later waits again. The
+-- customer's own book counts every entry. Entries stored before this name no order and stay as
+-- they were.
 
 alter table public.debts
     add column order_id uuid references public.orders (id) on delete set null,
@@ -357,7 +358,16 @@ begin
 end
 $function$;
 
--- The shop settles what its book shows.
+-- What a customer owes as its shop's book shows it: the shop settles and confirms repayments of
+-- that, never of an entry held from it.
+create function private.balance_shop_sees(p_shop uuid, p_customer uuid) returns numeric
+language sql stable
+set search_path = ''
+as $$
+    select coalesce(sum(d.amount), 0) from public.debts d
+     where d.shop_id = p_shop and d.customer_id = p_customer and not d.held_from_shop;
+$$;
+
 CREATE OR REPLACE FUNCTION public.settle_debt(p_customer_id uuid, p_amount numeric, p_description text DEFAULT NULL::text, p_request_key uuid DEFAULT NULL::uuid)
  RETURNS numeric
  LANGUAGE plpgsql
@@ -383,9 +393,7 @@ begin
     if paid is null or paid <= 0 then
         raise exception 'invalid_amount' using errcode = 'KR001';
     end if;
-    -- What the shop's book shows it is owed: an entry held from it is not there to settle.
-    owed := (select coalesce(sum(d.amount), 0) from public.debts d
-              where d.shop_id = shop and d.customer_id = p_customer_id and not d.held_from_shop);
+    owed := private.balance_shop_sees(shop, p_customer_id);
     deducted := least(paid, greatest(owed, 0));
     if deducted > 0 then
         insert into public.debts (customer_id, shop_id, amount, description)
@@ -397,4 +405,33 @@ begin
 end
 $function$;
 
-revoke execute on function private.debts_hold_for_waiting_order(), private.orders_release_held_debts() from public;
+CREATE OR REPLACE FUNCTION public.confirm_payment_proof(p_proof_id uuid, p_amount numeric DEFAULT NULL::numeric)
+ RETURNS void
+ LANGUAGE plpgsql
+ SECURITY DEFINER
+ SET search_path TO ''
+AS $function$
+declare
+    proof public.payment_proofs := private.pending_repayment_proof(p_proof_id);
+    owed numeric;
+    deducted numeric;
+begin
+    if p_amount is not null and round(p_amount, 2) is distinct from proof.amount then
+        raise exception 'amount_changed' using errcode = 'KR001';
+    end if;
+    -- The membership lock keeps two confirmations from deducting the same balance.
+    perform 1 from public.shop_customers sc
+     where sc.shop_id = proof.shop_id and sc.customer_id = proof.customer_id
+       for update;
+    owed := private.balance_shop_sees(proof.shop_id, proof.customer_id);
+    deducted := least(proof.amount, greatest(owed, 0));
+    update public.payment_proofs set status = 'confirmed' where id = proof.id;
+    if deducted > 0 then
+        insert into public.debts (customer_id, shop_id, amount, description)
+        values (proof.customer_id, proof.shop_id, -deducted, 'repayment');
+    end if;
+end
+$function$;
+
+revoke execute on function private.debts_hold_for_waiting_order(), private.orders_release_held_debts(),
+    private.balance_shop_sees(uuid, uuid) from public;

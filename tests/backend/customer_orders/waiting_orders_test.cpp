@@ -417,8 +417,8 @@ TEST_F(WaitingOrders, AWaitingOrdersReceiptsAreNotThereForItsShop)
 
 // While an order waits for its receipt, the credit entries its customer writes for it (a part
 // moved onto credit, and back) are the customer's alone as the order is: not in the shop's book,
-// clients' figures, period figures, export or the balance its settling reads. The receipt that
-// brings the order brings them too.
+// clients' figures, period figures, export or the balance its settling and its confirming of a
+// repayment read. The receipt that brings the order brings them too.
 TEST_F(WaitingOrders, AWaitingOrdersCreditEntriesAreNotThereForItsShop)
 {
     // The shop's own offline book would count in its figures and export.
@@ -432,6 +432,15 @@ TEST_F(WaitingOrders, AWaitingOrdersCreditEntriesAreNotThereForItsShop)
                             QStringLiteral(R"({"p_order_id": "%1", "p_amount": 60})").arg(order))),
               "ok");
     ASSERT_EQ(shopSees(order), 0);
+    // A repayment the shop confirms meanwhile takes off only what the shop's book shows owed.
+    const QString repayment = uuidOf(74, 1);
+    su(QStringLiteral("insert into payment_proofs (id, shop_id, customer_id, type, bank, image_url, amount)"
+                      " select '%1', '{A}', '{CUST}', 'debt', 'sedad', image_url, 30 from payment_proofs"
+                      "  where order_id = '%2' limit 1")
+           .arg(repayment, order));
+    const Reply confirmed =
+        rpc("shopA", "confirm_payment_proof", QStringLiteral(R"({"p_proof_id": "%1"})").arg(repayment));
+    EXPECT_EQ(confirmed.status, 204) << confirmed.body.constData();
 
     // What the shop reads of its book: entries, owed, repaid, and how many.
     struct Book
