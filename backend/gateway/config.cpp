@@ -112,6 +112,11 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         setting(ini, "database/platform_connections", "KORVANI_PLATFORM_CONNECTIONS", QStringLiteral("2"))
             .toInt(),
         1, 16);
+    c.platformConnectionsPerUser = std::clamp(
+        setting(ini, "database/platform_connections_per_user", "KORVANI_PLATFORM_CONNECTIONS_PER_USER",
+                QStringLiteral("1"))
+            .toInt(),
+        1, c.platformConnections);
     c.restReservedForShort = std::clamp(
         setting(ini, "database/rest_reserved_for_short", "KORVANI_REST_RESERVED", QStringLiteral("1")).toInt(), 0,
         c.restConnections - 1);

@@ -86,6 +86,9 @@ struct GatewayConfig
     // Auth, server functions and storage run on their own connections and threads, never on the
     // thread that accepts connections.
     int platformConnections = 2;
+    // Of those, one signed-in user's functions and storage requests hold at most this many at once
+    // (the others wait their turn, in the same bound as REST's).
+    int platformConnectionsPerUser = 1;
     // Every statement the gateway runs ends within this.
     std::chrono::milliseconds statementTimeout{30000};
     // Server functions run here (the SQL function as the service role), or, in the edge-function

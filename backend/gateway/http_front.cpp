@@ -154,17 +154,21 @@ void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> don
                            : routed.work == Gateway::Routed::Work::Edge    ? m_gateway.m_edgeWorkers
                            : routed.heavy                                  ? m_gateway.m_heavyWorkers
                                                                            : m_gateway.m_workers;
-    // A signed-in user's REST requests take at most its share of the connections; the others wait
-    // their turn here, holding neither a connection nor a place in the workers' queue.
-    const QString user = routed.work == Gateway::Routed::Work::Rest &&
+    // A signed-in user's requests take at most its share of the connections they run on; the
+    // others wait their turn here, holding neither a connection nor a place in the workers' queue.
+    const bool platform = routed.work == Gateway::Routed::Work::Platform;
+    const QString user = (routed.work == Gateway::Routed::Work::Rest || platform) &&
                                  routed.caller.role == QLatin1String("authenticated")
                              ? routed.caller.userId
                              : QString();
+    const auto share = [platform](const GatewayConfig &c) {
+        return platform ? c.platformConnectionsPerUser : c.restConnectionsPerUser;
+    };
     std::function<void(HttpResponse)> answer = done;
     if (!user.isEmpty()) {
-        answer = [self = QPointer<HttpFront>(this), user, done](HttpResponse response) {
+        answer = [self = QPointer<HttpFront>(this), user, platform, share, done](HttpResponse response) {
             if (self)
-                self->m_shares.finished(user, self->config().restConnectionsPerUser);
+                (platform ? self->m_platformShares : self->m_restShares).finished(user, share(self->config()));
             done(std::move(response));
         };
     }
@@ -185,7 +189,7 @@ void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> don
         return;
     }
     const GatewayConfig &c = config();
-    if (!m_shares.submit(user, c.restConnectionsPerUser, c.restWaitingPerUser, std::move(start))) {
+    if (!(platform ? m_platformShares : m_restShares).submit(user, share(c), c.restWaitingPerUser, std::move(start))) {
         HttpResponse tooMany = HttpResponse::restError(
             429, QStringLiteral("PGRST429"), QStringLiteral("Too many requests at once from this account"),
             QStringLiteral("At most %1 of an account's requests wait for a database connection")

@@ -44,7 +44,10 @@ public:
     // A connection closed: what it freed goes back to the system a little later.
     void released();
     quint64 memoryTrims() const { return m_memoryTrims; }
-    qsizetype userRequestsWaiting(const QString &userId) const { return m_shares.waiting(userId); }
+    qsizetype userRequestsWaiting(const QString &userId, bool platform) const
+    {
+        return (platform ? m_platformShares : m_restShares).waiting(userId);
+    }
 
 protected:
     void incomingConnection(qintptr handle) override;
@@ -61,7 +64,9 @@ private:
     int m_refusing = 0; // refused connections still open until their client has read the 503
     QTimer m_trimTimer;
     QHash<QString, int> m_socketsPerAddress;          // realtime sockets open, by client address
-    UserShares m_shares;                              // REST requests running and waiting, by user
+    // Requests running and waiting by signed-in user: REST, and functions and storage.
+    UserShares m_restShares;
+    UserShares m_platformShares;
     quint64 m_memoryTrims = 0;
 };
 

@@ -356,6 +356,7 @@ Backend::Backend() : d(new Impl)
     // connection, as a hosted project's pool runs them; the gateway's share per user is tried
     // where it is lowered again.
     cfg.restConnectionsPerUser = cfg.restConnections;
+    cfg.platformConnectionsPerUser = cfg.platformConnections;
     Impl *impl = d;
     cfg.now = [impl] { return QDateTime::currentDateTimeUtc().addSecs(impl->clockOffset.load()); };
     resetDatabase();

@@ -55,6 +55,8 @@ TEST_F(GatewayConfigTest, TheShippedFileSaysWhatTheDefaultsSay)
     EXPECT_EQ(shipped.restConnectionsPerUser, built.restConnectionsPerUser);
     EXPECT_EQ(shipped.restWaitingPerUser, built.restWaitingPerUser);
     EXPECT_LT(shipped.restConnectionsPerUser, shipped.restConnections);
+    EXPECT_EQ(shipped.platformConnectionsPerUser, built.platformConnectionsPerUser);
+    EXPECT_LT(shipped.platformConnectionsPerUser, shipped.platformConnections);
     EXPECT_EQ(shipped.platformConnections, built.platformConnections);
     EXPECT_EQ(shipped.statementTimeout, built.statementTimeout);
 }

@@ -378,4 +378,61 @@ TEST_F(SlowRequestsTest, OneUsersSlowRequestsLeaveConnectionsForOthers)
     EXPECT_EQ(again.status, 200) << again.body.constData();
 }
 
+// The same for server functions (and storage), on their own connections: one user's calls stuck
+// on a lock hold one of them, and another user's call is answered meanwhile.
+TEST_F(SlowRequestsTest, OneUsersSlowFunctionCallsLeaveConnectionsForOthers)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser heavy = b.createUser(QStringLiteral("shop"));
+    const testsupport::TestUser other = b.createUser(QStringLiteral("customer"));
+    createLockedFunction();
+    b.sql(QStringLiteral("CREATE FUNCTION functions.gw_hello(body jsonb) RETURNS jsonb LANGUAGE sql AS "
+                         "'SELECT jsonb_build_object(''hello'', 1)'"));
+    b.onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.platformConnectionsPerUser = 1; });
+    });
+    struct Restore
+    {
+        ~Restore()
+        {
+            testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+                gw.adjustConfig([](backend::GatewayConfig &c) { c.platformConnectionsPerUser = c.platformConnections; });
+            });
+        }
+    } restore;
+    LockHolder shops("LOCK TABLE public.gw_shops IN ACCESS EXCLUSIVE MODE");
+    const auto function = [](const testsupport::TestUser &user, const QByteArray &name) {
+        return head("POST", "/functions/v1/" + name,
+                    bearer(user) + "Content-Type: application/json\r\nContent-Length: 2\r\n") +
+               "{}";
+    };
+    std::vector<std::unique_ptr<RawConnection>> stuck;
+    for (int i = 0; i < 3; ++i) {
+        stuck.push_back(std::make_unique<RawConnection>());
+        stuck.back()->send(function(heavy, "gw-count-shops"));
+    }
+    ASSERT_TRUE(waitForLockWaiters(1));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        qsizetype n = 0;
+        b.onGateway([&](backend::Gateway &gw) { n = gw.userRequestsWaiting(heavy.id, true); });
+        return n == 2;
+    }));
+
+    RawConnection read;
+    read.send(function(other, "gw-hello"));
+    const QList<RawAnswer> answered = read.read(1, 10000);
+    ASSERT_EQ(answered.size(), 1);
+    EXPECT_EQ(answered[0].json()["hello"].toInt(), 1) << answered[0].body.constData();
+    EXPECT_EQ(lockWaiters(), 1);
+    for (auto &conn : stuck)
+        EXPECT_TRUE(conn->read(1, 50).isEmpty());
+
+    shops.release();
+    for (auto &conn : stuck) {
+        const QList<RawAnswer> answers = conn->read(1, 20000);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].json()["shops"].toInt(), 3) << answers[0].body.constData();
+    }
+}
+
 } // namespace
