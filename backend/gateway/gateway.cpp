@@ -122,6 +122,11 @@ qint64 Gateway::heldBodyBytes() const
     return m_front->heldBodyBytes();
 }
 
+qsizetype Gateway::userRequestsWaiting(const QString &userId, bool platform) const
+{
+    return m_front->userRequestsWaiting(userId, platform);
+}
+
 void Gateway::resetConnections()
 {
     m_realtime.reset();
@@ -320,6 +325,8 @@ Gateway::Routed Gateway::route(const HttpRequest &request)
         routed.restPath = *rest;
         return routed;
     }
+    // Functions and storage are counted against the signed-in caller's share of their connections.
+    routed.caller = check.caller;
     if (auto rest = serviceFor("/functions/v1/"))
         return later([this, request, name = *rest, caller = check.caller](Database &db) {
             AuthService auth(m_config, db);
