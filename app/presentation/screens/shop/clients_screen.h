@@ -62,7 +62,6 @@ public:
     ShopBottomNav *bottomNav() const { return m_nav; }
     AppClientCard *cardOf(const QString &customerId) const;
 
-
     QCoro::Task<> _scanClient();
     QCoro::Task<> _flashCard(QString customerId);
     QCoro::Task<> _addOffline();
