@@ -1,7 +1,7 @@
 // Every screen that searches people or products gives the same answers to the same typed query:
-// the clients tab and the point of sale's customer sheet for offline customers; the point of
-// sale's product sheet, the loss form's product sheet, the cart's add sheet and the product filter
-// bar for products.
+// the clients tab and the point of sale's customer sheets for app clients and offline customers;
+// the point of sale's product sheet, the loss form's product sheet, the cart's add sheet and the
+// product filter bar for products.
 #include "shop_pos_fixture.h"
 
 #include "app_harness.h"
@@ -158,6 +158,54 @@ TEST_F(SearchAgreementTest, TheClientsTabAndThePointOfSaleFindTheSameOfflineCust
         return list->isVisible() ? rowNames(list) : QStringList();
     };
     agree(cases, {{"point of sale", pointOfSale}});
+    kit::Overlay::instance().closeTop();
+}
+
+TEST_F(SearchAgreementTest, TheClientsTabAndThePointOfSaleFindTheSameAppClients)
+{
+    su(QStringLiteral("update users set name = 'أحمد علي', phone = '22 33 44 55' where id = '{U}';"
+                      "update users set name = 'Hélène', phone = '+222 36000000' where id = '{S}'"));
+    servicetest::await(controller->loadClients());
+    const QStringList everyone{"أحمد علي", "Hélène"};
+    ASSERT_TRUE(waitFor([&] {
+        QStringList names;
+        for (const ShopCustomerModel &client : controller->clients())
+            names << client.name().value_or(QString());
+        return sorted(names) == sorted(everyone);
+    }));
+    const QList<std::pair<QString, QStringList>> cases{
+        {"", everyone},
+        {"احمد", {"أحمد علي"}},
+        {"عَلِـي", {"أحمد علي"}},
+        {"helene", {"Hélène"}},
+        {"22334455", {"أحمد علي"}},
+        {"+222 22 33 44 55", {"أحمد علي"}},
+        {"36000000", {"Hélène"}},
+        {"zz", {}},
+    };
+
+    push(QStringLiteral("/shop/clients"));
+    auto *clients = screen<ShopClientsScreen>();
+    ASSERT_NE(clients, nullptr);
+    agree(cases, {{"clients tab", [clients](const QString &query) {
+                       retype(clients->appSearch(), query);
+                       QStringList names;
+                       for (const ShopCustomerModel &client : clients->shownClients())
+                           names << client.name().value_or(QString());
+                       return names;
+                   }}});
+
+    ShopSellScreen *sell = open();
+    ASSERT_NE(sell, nullptr);
+    click(sell->findChild<QPushButton *>("posPickClient"));
+    auto *list = shownChild<QListView>(QStringLiteral("posClientList"));
+    ASSERT_NE(list, nullptr);
+    auto *field = shownChild<QLineEdit>(QStringLiteral("posSheetSearch"));
+    ASSERT_NE(field, nullptr);
+    agree(cases, {{"point of sale", [list, field](const QString &query) {
+                       retype(field, query);
+                       return list->isVisible() ? rowNames(list) : QStringList();
+                   }}});
     kit::Overlay::instance().closeTop();
 }
 
