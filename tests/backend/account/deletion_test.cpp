@@ -288,6 +288,15 @@ TEST_F(AccountWorld, APurgedAccountWritesNothingAndOnlyItsOwnPicturesGo)
     };
     EXPECT_ANY_THROW(writeAs("cust", "users"));
     EXPECT_NO_THROW(writeAs("shop", "shops"));
+    // Its other writes find no account either.
+    EXPECT_EQ(messageOf(rpc("cust", "request_account_deletion", R"({"p_pin":"111111"})")),
+              QLatin1String("unauthorized"));
+    const Reply note = call("POST", QStringLiteral("/rest/v1/user_feedback"),
+                            fill(QStringLiteral(R"({"user_id": "{CUST}", "user_type": "customer", "message": "gone"})"))
+                                .toUtf8(),
+                            tokenOf("cust"));
+    EXPECT_GE(note.status, 400) << note.body.constData();
+    EXPECT_EQ(one("select count(*) from user_feedback"), "0");
 
     // A shop goes with its photo and its products' pictures.
     EXPECT_EQ(served(shopPhoto), 200);
