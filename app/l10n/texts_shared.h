@@ -203,6 +203,12 @@ inline constexpr Text exportDebtCount{u"عدد الديون", u"Dettes"};
 inline constexpr Text exportDebtSum{u"مجموع الديون", u"Total dettes"};
 inline constexpr Text exportMessageCount{u"عدد الرسائل", u"Messages"};
 inline constexpr Text exportShareTitle{u"بياناتي على كورفاني", u"Mes données Korvani"};
+// An export that no share sheet could take: where it was saved.
+inline constexpr Text exportSavedTitle{u"تم حفظ بياناتك", u"Données enregistrées"};
+inline constexpr Text exportSavedIn{u"تم تصدير بياناتك وحفظ الملف في:",
+                                    u"Vos données ont été exportées dans le fichier :"};
+inline constexpr Text openFolder{u"فتح المجلد", u"Ouvrir le dossier"};
+inline constexpr Text folderOpenFailed{u"تعذّر فتح المجلد", u"Impossible d'ouvrir le dossier"};
 // An order's items are joined with the Arabic comma in both languages.
 inline constexpr Text exportItemSeparator{u" ، ", u" ، "};
 

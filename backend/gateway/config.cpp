@@ -112,9 +112,21 @@ GatewayConfig GatewayConfig::load(const QString &iniPath, const QString &baseDir
         setting(ini, "database/platform_connections", "KORVANI_PLATFORM_CONNECTIONS", QStringLiteral("2"))
             .toInt(),
         1, 16);
+    c.platformConnectionsPerUser = std::clamp(
+        setting(ini, "database/platform_connections_per_user", "KORVANI_PLATFORM_CONNECTIONS_PER_USER",
+                QStringLiteral("1"))
+            .toInt(),
+        1, c.platformConnections);
     c.restReservedForShort = std::clamp(
         setting(ini, "database/rest_reserved_for_short", "KORVANI_REST_RESERVED", QStringLiteral("1")).toInt(), 0,
         c.restConnections - 1);
+    c.restConnectionsPerUser = std::clamp(
+        setting(ini, "database/rest_connections_per_user", "KORVANI_REST_CONNECTIONS_PER_USER", QStringLiteral("2"))
+            .toInt(),
+        1, c.restConnections);
+    c.restWaitingPerUser = std::max(
+        0, setting(ini, "database/rest_waiting_per_user", "KORVANI_REST_WAITING_PER_USER", QStringLiteral("100"))
+               .toInt());
     c.statementTimeout = std::chrono::milliseconds(std::max(
         1, setting(ini, "database/statement_timeout_ms", "KORVANI_STATEMENT_TIMEOUT_MS", QStringLiteral("30000"))
                .toInt()));

@@ -78,9 +78,17 @@ struct GatewayConfig
     // runs only on the others.
     int restReservedForShort = 1;
     int heavyEmbeds = 4;
+    // One signed-in user's REST requests run on at most this many of those connections at once;
+    // this many more wait their turn (past them: 429), so one account's slow calls leave the
+    // other connections to everyone else.
+    int restConnectionsPerUser = 2;
+    int restWaitingPerUser = 100;
     // Auth, server functions and storage run on their own connections and threads, never on the
     // thread that accepts connections.
     int platformConnections = 2;
+    // Of those, one signed-in user's functions and storage requests hold at most this many at once
+    // (the others wait their turn, in the same bound as REST's).
+    int platformConnectionsPerUser = 1;
     // Every statement the gateway runs ends within this.
     std::chrono::milliseconds statementTimeout{30000};
     // Server functions run here (the SQL function as the service role), or, in the edge-function

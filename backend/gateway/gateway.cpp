@@ -101,15 +101,25 @@ void Gateway::setMail(const MailSettings &mail)
 int Gateway::purgeDeletedAccounts()
 {
     PgConnection &c = m_db.conn();
+    int purged = -1;
     try {
         c.rollbackQuietly();
-        return c.exec("SELECT private.purge_deleted_accounts()").text(0, 0).toInt();
+        purged = c.exec("SELECT private.purge_deleted_accounts()").text(0, 0).toInt();
     } catch (const PgError &e) {
         // A database without the app's schema (the gateway's own tests) has nothing to purge.
         if (e.sqlState != QLatin1String("3F000") && e.sqlState != QLatin1String("42883"))
             qWarning("korvani-gateway: the account purge failed (%s)", qPrintable(e.sqlState));
         return -1;
     }
+    // The pictures only the purged accounts' rows showed go with them (the queue keeps them for
+    // the next run if this fails).
+    try {
+        m_storage.removeQueued();
+    } catch (const PgError &e) {
+        c.rollbackQuietly();
+        qWarning("korvani-gateway: removing the purged accounts' pictures failed (%s)", qPrintable(e.sqlState));
+    }
+    return purged;
 }
 
 quint64 Gateway::memoryTrims() const
@@ -120,6 +130,11 @@ quint64 Gateway::memoryTrims() const
 qint64 Gateway::heldBodyBytes() const
 {
     return m_front->heldBodyBytes();
+}
+
+qsizetype Gateway::userRequestsWaiting(const QString &userId, bool platform) const
+{
+    return m_front->userRequestsWaiting(userId, platform);
 }
 
 void Gateway::resetConnections()
@@ -320,6 +335,8 @@ Gateway::Routed Gateway::route(const HttpRequest &request)
         routed.restPath = *rest;
         return routed;
     }
+    // Functions and storage are counted against the signed-in caller's share of their connections.
+    routed.caller = check.caller;
     if (auto rest = serviceFor("/functions/v1/"))
         return later([this, request, name = *rest, caller = check.caller](Database &db) {
             AuthService auth(m_config, db);

@@ -61,6 +61,9 @@ public:
     quint64 memoryTrims() const;
     // Memory held by request bodies still arriving.
     qint64 heldBodyBytes() const;
+    // A signed-in user's REST requests (or functions and storage requests) waiting for its share
+    // of their connections.
+    qsizetype userRequestsWaiting(const QString &userId, bool platform = false) const;
 
     // Deletes the accounts whose scheduled deletion is due: once listening starts, then every
     // hour (the timer "account_purge"). Answers how many went, -1 when the database failed.
@@ -75,7 +78,7 @@ private:
         enum class Work { None, Rest, Platform, Edge } work = Work::None;
         HttpResponse answer;
         QString restPath; // or the function's name for Edge
-        Caller caller;
+        Caller caller; // for REST, functions and storage
         bool heavy = false; // a REST read with many embeds: kept off the connections for short ones
         std::function<HttpResponse(Database &)> platform;
     };

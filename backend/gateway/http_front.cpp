@@ -4,6 +4,7 @@
 #include "gateway/http_connection.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QTimer>
 #include <fcntl.h>
 #include <malloc.h>
@@ -153,15 +154,50 @@ void HttpFront::serve(HttpRequest request, std::function<void(HttpResponse)> don
                            : routed.work == Gateway::Routed::Work::Edge    ? m_gateway.m_edgeWorkers
                            : routed.heavy                                  ? m_gateway.m_heavyWorkers
                                                                            : m_gateway.m_workers;
-    workers.start([this, done, request = std::move(request), routed = std::move(routed)] {
-        HttpResponse response = routed.work == Gateway::Routed::Work::Platform ? m_gateway.runPlatform(routed.platform)
-                                : routed.work == Gateway::Routed::Work::Edge
-                                    ? m_gateway.runEdge(request, routed.restPath)
-                                    : m_gateway.runRest(request, routed.restPath, routed.caller);
-        QMetaObject::invokeMethod(
-            this, [done, response = std::move(response)]() mutable { done(std::move(response)); },
-            Qt::QueuedConnection);
-    });
+    // A signed-in user's requests take at most its share of the connections they run on; the
+    // others wait their turn here, holding neither a connection nor a place in the workers' queue.
+    const bool platform = routed.work == Gateway::Routed::Work::Platform;
+    const QString user = (routed.work == Gateway::Routed::Work::Rest || platform) &&
+                                 routed.caller.role == QLatin1String("authenticated")
+                             ? routed.caller.userId
+                             : QString();
+    const auto share = [platform](const GatewayConfig &c) {
+        return platform ? c.platformConnectionsPerUser : c.restConnectionsPerUser;
+    };
+    std::function<void(HttpResponse)> answer = done;
+    if (!user.isEmpty()) {
+        answer = [self = QPointer<HttpFront>(this), user, platform, share, done](HttpResponse response) {
+            if (self)
+                (platform ? self->m_platformShares : self->m_restShares).finished(user, share(self->config()));
+            done(std::move(response));
+        };
+    }
+    auto start = [this, &workers, answer, request = std::move(request), routed = std::move(routed)]() mutable {
+        workers.start([this, answer, request = std::move(request), routed = std::move(routed)] {
+            HttpResponse response = routed.work == Gateway::Routed::Work::Platform
+                                        ? m_gateway.runPlatform(routed.platform)
+                                    : routed.work == Gateway::Routed::Work::Edge
+                                        ? m_gateway.runEdge(request, routed.restPath)
+                                        : m_gateway.runRest(request, routed.restPath, routed.caller);
+            QMetaObject::invokeMethod(
+                this, [answer, response = std::move(response)]() mutable { answer(std::move(response)); },
+                Qt::QueuedConnection);
+        });
+    };
+    if (user.isEmpty()) {
+        start();
+        return;
+    }
+    const GatewayConfig &c = config();
+    if (!(platform ? m_platformShares : m_restShares).submit(user, share(c), c.restWaitingPerUser, std::move(start))) {
+        HttpResponse tooMany = HttpResponse::restError(
+            429, QStringLiteral("PGRST429"), QStringLiteral("Too many requests at once from this account"),
+            QStringLiteral("At most %1 of an account's requests wait for a database connection")
+                .arg(c.restWaitingPerUser));
+        tooMany.setHeader("Retry-After", HttpResponse::kRetryAfter);
+        // This request took no share: answered past the wrapper.
+        done(std::move(tooMany));
+    }
 }
 
 void HttpFront::upgrade(int fd, QByteArray read, const QString &peer)

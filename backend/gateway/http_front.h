@@ -4,6 +4,7 @@
 // realtime's own thread once their head has arrived and their key is accepted.
 #include "gateway/http.h"
 #include "gateway/http_request_parser.h"
+#include "gateway/user_shares.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -43,6 +44,10 @@ public:
     // A connection closed: what it freed goes back to the system a little later.
     void released();
     quint64 memoryTrims() const { return m_memoryTrims; }
+    qsizetype userRequestsWaiting(const QString &userId, bool platform) const
+    {
+        return (platform ? m_platformShares : m_restShares).waiting(userId);
+    }
 
 protected:
     void incomingConnection(qintptr handle) override;
@@ -59,6 +64,9 @@ private:
     int m_refusing = 0; // refused connections still open until their client has read the 503
     QTimer m_trimTimer;
     QHash<QString, int> m_socketsPerAddress;          // realtime sockets open, by client address
+    // Requests running and waiting by signed-in user: REST, and functions and storage.
+    UserShares m_restShares;
+    UserShares m_platformShares;
     quint64 m_memoryTrims = 0;
 };
 

@@ -15,6 +15,8 @@ constexpr int kMaxNesting = 100;
 // Embeds in one request, in all, and levels of embedding.
 constexpr int kMaxEmbeds = 40;
 constexpr int kMaxEmbedDepth = 8;
+// Rows one insert or upsert writes.
+constexpr int kMaxRowsPerWrite = 1000;
 
 // A malformed query string: answered as 400 PGRST100.
 struct ParseError : std::runtime_error

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -111,6 +112,12 @@ RestRequest parseRequest(const HttpRequest &http, const QString &path)
         if (err.error != QJsonParseError::NoError && http.method != "DELETE")
             throw RestRefusal(HttpResponse::restError(400, QStringLiteral("PGRST102"),
                                                       QStringLiteral("Empty or invalid json")));
+        // The app writes one row at a time; thousands in one statement held a connection for
+        // seconds, each row through its rules and triggers.
+        if (!r.isRpc && r.body.isArray() && r.body.array().size() > kMaxRowsPerWrite)
+            throw RestRefusal(HttpResponse::restError(
+                413, QStringLiteral("PGRST413"), QStringLiteral("Too many rows in one request"),
+                QStringLiteral("At most %1 rows are written in one request").arg(kMaxRowsPerWrite)));
     }
     return r;
 }

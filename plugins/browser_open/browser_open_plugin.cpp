@@ -3,6 +3,7 @@
 #include "korvani/plugins.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace plugins {
 
@@ -15,6 +16,9 @@ bool DesktopBrowserOpen::isAllowed(const QUrl &url)
         return !url.host().isEmpty();
     if (scheme == QLatin1String("tel") || scheme == QLatin1String("mailto"))
         return !url.path().isEmpty();
+    // A folder is shown, never run; a file could be a program.
+    if (url.isLocalFile() && url.query().isEmpty() && url.fragment().isEmpty())
+        return QFileInfo(url.toLocalFile()).isDir();
     return false;
 }
 

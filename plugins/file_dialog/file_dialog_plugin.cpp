@@ -120,13 +120,19 @@ void applyTexts(QFileDialog *dialog, const platform::FileDialogTexts &texts)
 
 // Keeps the names readable in a narrow view: when the size, type and date columns would leave the
 // names less than the longest of them needs (at most half the view), the date gives way, then the type.
+// Measured again whenever the view or a column changes size and whenever a folder's files come in:
+// a dialog opened straight into a folder shows before its files are listed.
 class NamesFirst final : public QObject
 {
 public:
-    explicit NamesFirst(QTreeView *tree) : QObject(tree), m_tree(tree)
+    NamesFirst(QTreeView *tree, QFileSystemModel *files) : QObject(tree), m_tree(tree)
     {
         tree->viewport()->installEventFilter(this);
         connect(tree->header(), &QHeaderView::sectionResized, this, &NamesFirst::schedule);
+        if (files) {
+            connect(files, &QFileSystemModel::directoryLoaded, this, &NamesFirst::schedule);
+            connect(files, &QAbstractItemModel::rowsInserted, this, &NamesFirst::schedule);
+        }
     }
 
 protected:
@@ -185,7 +191,7 @@ void fitColumns(QFileDialog *dialog)
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < header->count(); ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    new NamesFirst(tree);
+    new NamesFirst(tree, dialog->findChild<QFileSystemModel *>(QStringLiteral("qt_filesystem_model")));
 }
 
 // The side bar as wide as its longest place name, so none is cut, up to `most`: a longer name

@@ -419,10 +419,13 @@ private:
         QTemporaryDir pictures;
         try {
             kit::Locale::instance().setLanguage(language);
-            // A folder of the same few pictures in both languages.
+            // A folder of the same few pictures in both languages, some with names longer than
+            // half the dialog: the dialog opens straight into it, as into the last folder used.
             for (const auto &[name, bytes] :
                  {std::pair{"receipt.png", 126}, std::pair{"shop_front.jpg", 3000},
-                  std::pair{"products_2026.webp", 2400000}}) {
+                  std::pair{"products_2026.webp", 2400000},
+                  std::pair{"receipt_2026-03-14_counter_front_shelf_left.png", 5200},
+                  std::pair{"shop_front_after_the_new_sign_was_put_up.jpg", 48000}}) {
                 QFile file(QDir(pictures.path()).filePath(QString::fromLatin1(name)));
                 if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(bytes, 'x')) != bytes)
                     throw std::runtime_error("cannot write the dialog's sample files");

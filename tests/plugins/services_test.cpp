@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -143,8 +144,15 @@ private:
 
 } // namespace
 
-TEST(BrowserOpen, OpensOnlyWebTelephoneAndMailAddresses)
+TEST(BrowserOpen, OpensOnlyWebTelephoneAndMailAddressesAndLocalFolders)
 {
+    QTemporaryDir local;
+    QFile program(QDir(local.path()).filePath(QStringLiteral("run.sh")));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    const QByteArray folder = QUrl::fromLocalFile(local.path()).toEncoded();
+    const QByteArray file = QUrl::fromLocalFile(program.fileName()).toEncoded();
+    const QByteArray missing = QUrl::fromLocalFile(local.path() + QStringLiteral("/gone")).toEncoded();
     UrlRecorder recorder;
     for (const char *scheme : {"http", "https", "tel", "mailto", "file", "javascript", "ftp", "korvani"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
@@ -160,6 +168,9 @@ TEST(BrowserOpen, OpensOnlyWebTelephoneAndMailAddresses)
         {"tel:+212600000000", true},
         {"mailto:contact@example.com", true},
         {"file:///etc/passwd", false},
+        {folder.constData(), true},
+        {file.constData(), false},
+        {missing.constData(), false},
         {"javascript:alert(1)", false},
         {"ftp://example.com/x", false},
         {"korvani://join", false},
@@ -639,6 +650,82 @@ TEST(FileDialog, APictureDialogFitsItsWindowAndReadsInOrder)
             d->grab().save(shots + QStringLiteral("/file_dialog_%1.png").arg(width));
         lookIn->setStyle(nullptr);
 
+        d->reject();
+        EXPECT_FALSE(wait(std::move(chosen)));
+        platform::install<platform::Shell>(nullptr);
+        delete window;
+    }
+    QApplication::setLayoutDirection(before);
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// Opened straight into the folder the last picture came from, the dialog shows before that
+// folder's files are listed: when they come in, the long names get their room (the date, then the
+// type, give way) in either direction, not only once the dialog is resized.
+TEST(FileDialog, LongNamesListedAfterTheDialogOpensGetTheirRoom)
+{
+    QTemporaryDir base;
+    const QDir root(base.path());
+    ASSERT_TRUE(root.mkpath("home/Pictures"));
+    const QStringList names{QStringLiteral("receipt_2026-03-14_counter_front_shelf_left.png"),
+                            QStringLiteral("receipt_2026-03-15_delivery_from_the_wholesaler.png"),
+                            QStringLiteral("shop_front_after_the_new_sign_was_put_up.jpg")};
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", root.filePath("home").toUtf8());
+    qputenv("XDG_CONFIG_HOME", root.filePath("config").toUtf8());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath("config"));
+    const Qt::LayoutDirection before = QApplication::layoutDirection();
+    plugins::DesktopFileDialog files;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(int(direction));
+        const QString folder = root.filePath(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QSettings().setValue(QStringLiteral("file_dialog/picture_folder"), folder);
+        QApplication::setLayoutDirection(direction);
+        auto *window = new QWidget;
+        window->resize(480, 800);
+        platform::install<platform::Shell>(std::make_shared<TestShell>(window));
+        // Sizes and types in few letters: no column but the names' grows when the files come in.
+        platform::ImagePickOptions options;
+        options.texts.fileKind = QStringLiteral("%1");
+        options.texts.fileSize = [](qint64 bytes) { return QStringLiteral("%1K").arg(bytes / 1000); };
+        auto chosen = files.pickImage(platform::ImageSource::Gallery, options);
+        QFileDialog *d = waitForDialog<QFileDialog>();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(QDir(d->directory()).canonicalPath(), QDir(folder).canonicalPath());
+        auto *tree = d->findChild<QTreeView *>("treeView");
+        ASSERT_NE(tree, nullptr);
+        // Shown and fitted to its empty listing first.
+        QTest::qWait(50);
+        for (const QString &name : names) {
+            QFile f(QDir(folder).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(3000, 'x'));
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return tree->model()->rowCount(tree->rootIndex()) == int(names.size()) &&
+                       !tree->model()->index(0, 1, tree->rootIndex()).data().toString().isEmpty();
+            },
+            5000));
+        int longest = 0;
+        for (const QString &name : names)
+            longest = std::max(longest, tree->fontMetrics().horizontalAdvance(name));
+        ASSERT_GT(longest, tree->viewport()->width() / 2) << "names longer than half the view";
+        // Half the view for the names; the size always stays, as wide as it needs.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return tree->header()->sectionSize(0) >= tree->viewport()->width() / 2; }, 5000))
+            << "names get " << tree->header()->sectionSize(0) << " of " << tree->viewport()->width();
+        EXPECT_FALSE(tree->header()->isSectionHidden(1)) << "the size stays";
+        EXPECT_GE(tree->header()->sectionSize(1),
+                  static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(1));
+        if (const QString shots = qEnvironmentVariable("KORVANI_WIDGET_SHOTS"); !shots.isEmpty())
+            d->grab().save(shots + QStringLiteral("/file_dialog_long_names_%1.png")
+                                       .arg(direction == Qt::RightToLeft ? "rtl" : "ltr"));
         d->reject();
         EXPECT_FALSE(wait(std::move(chosen)));
         platform::install<platform::Shell>(nullptr);

@@ -352,6 +352,11 @@ Backend::Backend() : d(new Impl)
     // The gateway logs in as the platform's login role, never as the superuser the setup uses.
     cfg.conninfo =
         QStringLiteral("host=%1 dbname=%2 user=authenticator").arg(socketDir, QString::fromLatin1(d->database)).toUtf8();
+    // The database's own race rules are tried with one account's calls side by side on every
+    // connection, as a hosted project's pool runs them; the gateway's share per user is tried
+    // where it is lowered again.
+    cfg.restConnectionsPerUser = cfg.restConnections;
+    cfg.platformConnectionsPerUser = cfg.platformConnections;
     Impl *impl = d;
     cfg.now = [impl] { return QDateTime::currentDateTimeUtc().addSecs(impl->clockOffset.load()); };
     resetDatabase();
@@ -359,6 +364,9 @@ Backend::Backend() : d(new Impl)
     d->thread.ready.acquire();
     if (!d->thread.port)
         fail(QStringLiteral("the gateway could not listen on 127.0.0.1"));
+    // Now that the gateway's address is known, the first database is made again with it.
+    d->quickReset = false;
+    resetDatabase();
 }
 
 Backend::~Backend()
@@ -404,6 +412,13 @@ void Backend::resetDatabase()
         admin.command("ALTER DATABASE " + d->database + " SET korvani.secret_cost = '4'");
     admin.close();
     d->db = std::make_unique<backend::PgConnection>(d->dbConninfo);
+    // The app's schema accepts picture addresses of this storage only: the gateway's own base.
+    if (d->thread.port)
+        d->db->script(QStringLiteral("DO $$ BEGIN IF to_regclass('private.storage_bases') IS NOT NULL THEN "
+                                     "INSERT INTO private.storage_bases VALUES ('http://127.0.0.1:%1'); "
+                                     "END IF; END $$")
+                          .arg(d->thread.port)
+                          .toUtf8());
     d->db->script(kQuickResetSetup);
     d->db->command("SELECT korvani_test.take_snapshot()");
     d->quickReset = true;

@@ -18,19 +18,41 @@ NavBadgeService *NavBadgeService::to()
 
 QCoro::Task<NavBadgeService *> NavBadgeService::init()
 {
-    const QSettings preferences;
+    // The times kept once per device before each account had its own are dropped rather than
+    // given to an account: nothing tells whose they were, and given to another user they would
+    // hide what is new to it. Without them an account counts everything as new once, until it
+    // opens the tab.
+    QSettings preferences;
+    for (const QString &key : keys)
+        preferences.remove(unownedPreferenceKey(key));
+    m_loaded = true;
+    _seen = stored();
+    co_return this;
+}
+
+QHash<QString, QDateTime> NavBadgeService::stored() const
+{
     QHash<QString, QDateTime> seen;
+    if (!m_loaded || m_account.isEmpty())
+        return seen;
+    const QSettings preferences;
     for (const QString &key : keys) {
-        const QVariant stored = preferences.value(preferenceKey(key));
-        if (stored.typeId() != QMetaType::QString)
+        const QVariant value = preferences.value(preferenceKey(m_account, key));
+        if (value.typeId() != QMetaType::QString)
             continue;
-        const QDateTime at = QDateTime::fromString(stored.toString(), Qt::ISODateWithMs);
+        const QDateTime at = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
         if (at.isValid())
             seen.insert(key, at);
     }
-    m_loaded = true;
-    _seen = std::move(seen);
-    co_return this;
+    return seen;
+}
+
+void NavBadgeService::useAccount(const QString &userId)
+{
+    if (userId == m_account)
+        return;
+    m_account = userId;
+    _seen = stored();
 }
 
 QDateTime NavBadgeService::_seenAt(const QString &key) const
@@ -56,8 +78,8 @@ void NavBadgeService::markSeen(const QString &key)
     if (last != _seen().cend() && last->secsTo(now) < 1)
         return;
     _seen.update([&](QHash<QString, QDateTime> &seen) { seen.insert(key, now); });
-    if (m_loaded) {
+    if (m_loaded && !m_account.isEmpty()) {
         QSettings preferences;
-        preferences.setValue(preferenceKey(key), now.toString(Qt::ISODateWithMs));
+        preferences.setValue(preferenceKey(m_account, key), now.toString(Qt::ISODateWithMs));
     }
 }

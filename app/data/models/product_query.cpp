@@ -1,5 +1,7 @@
 #include "data/models/product_query.h"
 
+#include "core/utils/list_search.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -38,12 +40,11 @@ void sortByKey(QList<ProductModel> &rows, Key key, Less less)
 QList<ProductModel> ProductQuery::apply(const QList<ProductModel> &products,
                                         const QString &languageCode) const
 {
-    const QString needle = text.trimmed().toLower();
+    const ProductSearch search(text);
     QList<ProductModel> result;
     result.reserve(products.size());
     for (const ProductModel &product : products) {
-        if (!needle.isEmpty() && !product.nameAr().toLower().contains(needle) &&
-            !product.nameFr().toLower().contains(needle))
+        if (!search.matches(product.nameAr(), product.nameFr(), product.barcode().value_or(QString())))
             continue;
         if (unitType && product.unitType() != *unitType)
             continue;

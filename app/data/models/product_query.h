@@ -16,7 +16,7 @@ public:
     static inline const QString sortPriceAsc = QStringLiteral("price_asc");
     static inline const QString sortPriceDesc = QStringLiteral("price_desc");
 
-    // As typed; apply() trims it and ignores case.
+    // As typed; apply() keeps the products that match it by the product search (ProductSearch).
     QString text;
     // "par_unite" or "par_kg"; none keeps every unit type.
     std::optional<QString> unitType;

@@ -21,6 +21,7 @@
 #include <QJsonValue>
 #include <QLibrary>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -35,6 +36,8 @@
 namespace {
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcExport, "korvani.app.export")
 
 // One sheet as it will be written: a title and rows of text cells.
 struct Sheet
@@ -389,7 +392,7 @@ QString DataExportService::fileName(const QDate &day)
     return u"korvani_data_"_s + day.toString(u"yyyy-MM-dd"_s) + u".xlsx"_s;
 }
 
-QCoro::Task<> DataExportService::exportAndShare()
+QCoro::Task<ExportedFile> DataExportService::exportAndShare()
 {
     const std::optional<QJsonObject> data = co_await AccountsRepository(m_supabase.client()).myData();
     if (!data)
@@ -401,8 +404,18 @@ QCoro::Task<> DataExportService::exportAndShare()
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error((u"FileSystemException: "_s + file.errorString()).toStdString());
 
+    // From here the export has worked: a share sheet that cannot take the file leaves it where it is.
     const auto share = platform::find<platform::ShareSheet>();
-    if (!share)
-        throw platform::PlatformException(u"unavailable"_s, u"no share sheet"_s);
-    co_await share->shareFiles({path}, t(Texts::exportShareTitle));
+    if (!share) {
+        qCInfo(lcExport, "no share sheet: the export stays in the temporary folder");
+        co_return ExportedFile{path, false};
+    }
+    bool shared = false;
+    try {
+        co_await share->shareFiles({path}, t(Texts::exportShareTitle));
+        shared = true;
+    } catch (const std::exception &e) {
+        qCWarning(lcExport, "the share sheet did not take the export (%s)", e.what());
+    }
+    co_return ExportedFile{path, shared};
 }

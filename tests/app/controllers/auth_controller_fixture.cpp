@@ -46,6 +46,7 @@ QList<kit::RoutePage> standInPages()
                     if (Session *session = Session::current())
                         session->shop();
                 }),
+        standIn(QStringLiteral("/shop/orders")),
         standIn(QStringLiteral("/customer/home"),
                 [] {
                     if (Session *session = Session::current())

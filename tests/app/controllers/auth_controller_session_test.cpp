@@ -2,11 +2,17 @@
 // session still open, leaves nothing of the first user reachable.
 #include "auth_controller_fixture.h"
 
+#include "core/services/nav_badge_service.h"
 #include "presentation/controllers/customer/customer_controller.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/controllers/shop/shop_controller.h"
+#include "presentation/screens/shop/shop_bottom_nav.h"
+
+#include <QSettings>
 
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTest>
 
 using servicetest::await;
 using testsupport::TestUser;
@@ -78,6 +84,66 @@ TEST_F(AuthControllerTest, EachSignedInUserHasANewSessionAndNothingOfTheLast)
     ASSERT_TRUE(nextCustomer);
     EXPECT_FALSE(nextCustomer->receiptGiven(kOtherId));
     EXPECT_EQ(nextCustomer, next->customer());
+}
+
+// Two shops on one desk, one after the other: each one's orders badge counts from its own last
+// visit to its orders, kept across sign-outs, not from the other's.
+TEST_F(AuthControllerTest, EachAccountCountsItsBadgesFromItsOwnLastVisit)
+{
+    auto *badges = registry.put(new NavBadgeService, true);
+    const auto unregister = qScopeGuard([this] { registry.remove<NavBadgeService>(true); });
+    await(badges->init());
+    const auto shopAccount = [this](const QString &name) {
+        const TestUser user =
+            backend.createUser(QStringLiteral("shop"), name, kPin, name + QStringLiteral("@korvani.test"));
+        backend.sql(QStringLiteral("UPDATE public.users SET terms_accepted_at = now() WHERE id = $1"),
+                    {user.id});
+        return user;
+    };
+    const TestUser first = shopAccount(QStringLiteral("first_shop"));
+    const TestUser second = shopAccount(QStringLiteral("second_shop"));
+    const TestUser buyer = backend.createUser(QStringLiteral("customer"), QStringLiteral("buyer_one"));
+    // The shop's orders screen opened with its bar, as the bar marks its tab seen once shown.
+    const auto visitOrders = [this] {
+        openOnly(QStringLiteral("/shop/orders"));
+        if (!waitFor([this] { return route() == QStringLiteral("/shop/orders"); }))
+            return;
+        ShopBottomNav bar(window.get());
+        bar.show();
+        QTest::qWait(20);
+    };
+    const QDateTime start = clock.now();
+
+    signIn(second);
+    EXPECT_EQ(badges->account(), second.id);
+    visitOrders();
+    EXPECT_EQ(badges->_seenAt(NavBadgeService::shopOrdersKey), start.toLocalTime());
+    await(controller->logout());
+    EXPECT_TRUE(badges->account().isEmpty());
+    EXPECT_TRUE(badges->_seen().isEmpty()) << "no one's times while signed out";
+
+    // Three orders reach the second shop while the first one works at the desk.
+    clock.advance(std::chrono::minutes(10));
+    backend.sql(QStringLiteral("INSERT INTO public.orders (shop_id, customer_id, status, total, created_at)"
+                               " SELECT $1, $2, 'pending', 10, $3::timestamptz FROM generate_series(1, 3)"),
+                {second.id, buyer.id, start.addSecs(5 * 60).toUTC().toString(Qt::ISODateWithMs)});
+    signIn(first);
+    visitOrders();
+    EXPECT_EQ(badges->_seenAt(NavBadgeService::shopOrdersKey), clock.now().toLocalTime());
+    await(controller->logout());
+
+    // Back to the second shop: its three orders are newer than its own last visit.
+    signIn(second);
+    ASSERT_EQ(route(), QStringLiteral("/shop/dashboard"));
+    ShopBottomNav bar(window.get());
+    bar.show();
+    EXPECT_TRUE(waitFor([&] { return bar.badgeText(1) == QStringLiteral("3"); }, 8000))
+        << "badge: \"" << bar.badgeText(1).toStdString() << '"';
+    const auto stored = [](const TestUser &user) {
+        return QSettings().value(NavBadgeService::preferenceKey(user.id, NavBadgeService::shopOrdersKey));
+    };
+    EXPECT_EQ(stored(second).toString(), start.toLocalTime().toString(Qt::ISODateWithMs));
+    EXPECT_EQ(stored(first).toString(), start.addSecs(10 * 60).toLocalTime().toString(Qt::ISODateWithMs));
 }
 
 } // namespace

@@ -350,6 +350,22 @@ TEST_F(CustomerChatTest, ImageButtonStopsAtTenImagesInTheList)
     EXPECT_EQ(messageCount(), before + 1);
 }
 
+// The report flag's tip is the catalogue's, in the interface language, after a switch as well.
+TEST_F(CustomerChatTest, TheReportFlagsTipIsInTheInterfaceLanguage)
+{
+    CustomerChatScreen *chat = openChat(shopA.id);
+    ASSERT_TRUE(chatReady(chat));
+    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
+    for (const auto &[code, tip] :
+         {std::pair{"ar", QStringLiteral("إبلاغ")}, std::pair{"fr", QStringLiteral("Signaler")}}) {
+        language(QString::fromLatin1(code));
+        QCoreApplication::processEvents();
+        chat = screen<CustomerChatScreen>();
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->flagButton()->toolTip(), tip) << code;
+    }
+}
+
 TEST_F(CustomerChatTest, ReportsTheConversationOrOneShopMessage)
 {
     const QString shopMessage = addMessage(shopA.id, customer.id, true, QStringLiteral("Payez !"), 10);
@@ -357,7 +373,7 @@ TEST_F(CustomerChatTest, ReportsTheConversationOrOneShopMessage)
                QStringLiteral("http://127.0.0.1:1/x.jpg"));
     CustomerChatScreen *chat = openChat(shopA.id);
     ASSERT_TRUE(chatReady(chat));
-    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("إبلاغ"));
+    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
 
     // Own message: a long press does nothing.
     CustomerChatBubble *own = bubble(chat, 1);

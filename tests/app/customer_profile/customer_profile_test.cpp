@@ -2,18 +2,24 @@
 // notifications switch and the logout confirmation.
 #include "upkeep_fixture.h"
 
+#include "presentation/screens/auth/email_verify_screen.h"
 #include "presentation/screens/customer/customer_profile_screen.h"
 #include "presentation/screens/customer/customer_qr_code.h"
 #include "presentation/widgets/common/app_button.h"
+#include "presentation/widgets/common/email_status_row.h"
 #include "presentation/widgets/common/kv_text_field.h"
+#include "presentation/widgets/common/pin_code_field.h"
 #include "presentation/widgets/common/toggle_switch.h"
 
 #include "kit/overlay.h"
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,8 +50,12 @@ protected:
     {
         UpkeepTest::SetUp();
         QList<kit::RoutePage> pages{
-            {u"/customer/profile"_s, [](const QVariant &) { return new CustomerProfileScreen; }, {}, {}}};
-        for (const QString &name : {u"/profile"_s, u"/auth/username"_s, u"/auth/lock"_s, u"/auth/email"_s,
+            {u"/customer/profile"_s, [](const QVariant &) { return new CustomerProfileScreen; }, {}, {}},
+            {u"/auth/email"_s,
+             [](const QVariant &argument) { return new EmailVerifyScreen(argument); },
+             {},
+             {}}};
+        for (const QString &name : {u"/profile"_s, u"/auth/username"_s, u"/auth/lock"_s,
                                     u"/auth/change-pin"_s, u"/legal"_s, u"/customer/home"_s})
             pages.append({name, [name](const QVariant &) { return new QLabel(name); }, {}, {}});
         router.setPages(pages);
@@ -74,6 +84,47 @@ TEST_F(CustomerProfileTest, QrCodeHoldsExactlyThePrefixAndTheUserId)
     setLanguage(u"ar"_s);
     QCoreApplication::processEvents();
     shot(u"customer_profile_ar"_s);
+}
+
+// A verified address changed from the profile: once the mailed code is accepted, the profile shows
+// the new address as verified, without being opened again.
+TEST_F(CustomerProfileTest, AChangedAddressShowsOnTheProfileOnceItsCodeIsAccepted)
+{
+    const QString before = u"buyer_one@korvani.test"_s;
+    const QString after = u"new.address@korvani.test"_s;
+    ASSERT_NE(profile()->emailRow(), nullptr);
+    EXPECT_EQ(profile()->emailRow()->addressLabel()->text(), before);
+    EXPECT_TRUE(profile()->emailRow()->verifiedView()->isVisible());
+
+    auto *entry = profile()->findChild<QWidget *>(u"profileChangeEmail"_s);
+    ASSERT_NE(entry, nullptr);
+    click(entry);
+    EmailVerifyScreen *change = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (change = screenAs<EmailVerifyScreen>()) != nullptr; }));
+    ASSERT_NE(change->emailField(), nullptr);
+    QTest::keyClicks(change->emailField()->lineEdit(), after);
+    click(change->sendButton());
+    // Replacing a verified address takes the owner's PIN.
+    const auto pinDialog = [this] { return window->findChild<QWidget *>(u"ownerPinDialog"_s); };
+    ASSERT_TRUE(waitFor([&] { return pinDialog() && pinDialog()->isVisible(); }, 8000));
+    QTest::keyClicks(pinDialog()->findChild<PinCodeField *>(), authtest::kPin);
+    ASSERT_TRUE(waitFor([&] { return change->codeSent(); }, 8000));
+    const QJsonArray mails = backend.mailOutbox(user.username);
+    ASSERT_FALSE(mails.isEmpty());
+    EXPECT_EQ(mails.at(0).toObject().value(u"to"_s).toString(), after);
+    static const QRegularExpression sixDigits(u"\\b(\\d{6})\\b"_s);
+    const QString code = sixDigits.match(mails.at(0).toObject().value(u"body"_s).toString()).captured(1);
+    ASSERT_EQ(code.size(), 6);
+    QTest::keyClicks(change->codeField(), code);
+
+    // Back on the same profile, which follows the account.
+    ASSERT_TRUE(waitFor([&] { return profile() != nullptr; }, 8000));
+    EXPECT_EQ(column(u"email"_s), after);
+    EXPECT_TRUE(waitFor([&] { return profile()->emailRow()->addressLabel()->text() == after; }, 8000))
+        << profile()->emailRow()->addressLabel()->text().toStdString();
+    EXPECT_TRUE(profile()->emailRow()->verifiedView()->isVisible());
+    EXPECT_FALSE(profile()->emailRow()->banner()->isVisible());
+    shot(u"customer_profile_changed_email_fr"_s);
 }
 
 TEST_F(CustomerProfileTest, SaveWritesTrimmedFieldsAndKeepsOrReplacesThePhoto)

@@ -12,6 +12,7 @@
 #include "presentation/widgets/common/bar_chart_card.h"
 #include "presentation/widgets/common/chip_row.h"
 #include "presentation/widgets/common/clamped_label.h"
+#include "presentation/widgets/common/dialog_card.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
 #include "korvani/platform.h"
@@ -19,11 +20,15 @@
 #include "kit/spawn.h"
 
 #include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 
 #include <numeric>
 
@@ -72,9 +77,29 @@ public:
     Gate gate;
 };
 
+// Records the addresses the app asks to open.
+class RecordingOpener : public platform::BrowserOpen
+{
+public:
+    QCoro::Task<bool> openUrl(QUrl url) override
+    {
+        opened.append(url);
+        co_return true;
+    }
+
+    QList<QUrl> opened;
+};
+
 class CustomerStatsScreenTest : public customerhome::CustomerScreensTest
 {
 protected:
+    // The open "saved here" dialog of an export, or none.
+    QWidget *exportDialog() const
+    {
+        QWidget *found = window->findChild<QWidget *>(QStringLiteral("exportSavedDialog"));
+        return found && found->isVisible() ? found : nullptr;
+    }
+
     void SetUp() override
     {
         CustomerScreensTest::SetUp();
@@ -410,9 +435,16 @@ TEST_F(CustomerStatsScreenTest, OneExportAtATimeWithItsSpinner)
     EXPECT_TRUE(bars.isEmpty());
 }
 
+// An export fails only when nothing was written: it says so, and the button stays.
 TEST_F(CustomerStatsScreenTest, AFailedExportSaysSoAndLeavesTheButton)
 {
-    m_share->fail = true;
+    // A temporary "folder" that is a file: no workbook can be written in it.
+    const QString notAFolder = QDir(m_tmp.path()).filePath(QStringLiteral("not_a_folder"));
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    qputenv("TMPDIR", notAFolder.toUtf8());
     CustomerStatsScreen *stats = open();
     ASSERT_TRUE(stats);
     click(stats->exportButton());
@@ -421,14 +453,16 @@ TEST_F(CustomerStatsScreenTest, AFailedExportSaysSoAndLeavesTheButton)
     EXPECT_EQ(bars.first().second, QStringLiteral("Échec de l'export"));
     EXPECT_TRUE(waitFor([&] { return !stats->isExporting(); }));
     EXPECT_TRUE(stats->exportButton()->isVisible());
+    EXPECT_EQ(m_share->calls, 0) << "nothing to share";
+    EXPECT_EQ(exportDialog(), nullptr);
     // The screen stays usable: the export runs again.
-    m_share->fail = false;
+    qputenv("TMPDIR", m_tmp.path().toUtf8());
     click(stats->exportButton());
-    EXPECT_TRUE(waitFor([&] { return m_share->calls == 2; }));
+    EXPECT_TRUE(waitFor([&] { return m_share->calls == 1; }));
     m_share->release();
     EXPECT_TRUE(waitFor([&] { return !stats->isExporting(); }));
 
-    m_share->fail = true;
+    qputenv("TMPDIR", notAFolder.toUtf8());
     language(QStringLiteral("ar"));
     stats = open();
     ASSERT_TRUE(stats);
@@ -437,6 +471,62 @@ TEST_F(CustomerStatsScreenTest, AFailedExportSaysSoAndLeavesTheButton)
     ASSERT_TRUE(waitFor([&] { return !bars.isEmpty(); }));
     EXPECT_EQ(bars.first().second, QStringLiteral("تعذّر تصدير البيانات"));
     EXPECT_TRUE(waitFor([&] { return !stats->isExporting(); }));
+}
+
+// A workbook written that no share sheet takes (the share fails, or the desktop has none) is no
+// failure: the screen says where it was saved and opens its folder on request.
+TEST_F(CustomerStatsScreenTest, AnExportNoShareSheetTakesSaysWhereItWasSaved)
+{
+    auto opener = std::make_shared<RecordingOpener>();
+    platform::install<platform::BrowserOpen>(opener);
+    const QString file = QDir(m_tmp.path())
+                             .filePath(QStringLiteral("korvani_data_%1.xlsx")
+                                           .arg(clock.now().toLocalTime().date().toString(Qt::ISODate)));
+    const struct
+    {
+        const char *name;
+        bool withShareSheet;
+        const char *language;
+        QString title;
+        QString openFolder;
+    } cases[] = {
+        {"the share fails", true, "fr", QStringLiteral("Données enregistrées"),
+         QStringLiteral("Ouvrir le dossier")},
+        {"no share sheet", false, "ar", QStringLiteral("تم حفظ بياناتك"), QStringLiteral("فتح المجلد")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_share->fail = true;
+        platform::install<platform::ShareSheet>(c.withShareSheet ? m_share : nullptr);
+        language(QString::fromLatin1(c.language));
+        CustomerStatsScreen *stats = open();
+        ASSERT_TRUE(stats);
+        bars.clear();
+        opener->opened.clear();
+        QFile::remove(file);
+        click(stats->exportButton());
+        ASSERT_TRUE(waitFor([&] { return exportDialog() != nullptr; }));
+        EXPECT_TRUE(bars.isEmpty()) << "no failure said: " << bars.value(0).second.toStdString();
+        EXPECT_TRUE(QFileInfo(file).isFile());
+        EXPECT_FALSE(stats->isExporting());
+        QWidget *dialog = exportDialog();
+        ASSERT_TRUE(qobject_cast<DialogCard *>(dialog));
+        EXPECT_EQ(qobject_cast<DialogCard *>(dialog)->titleLabel()->text(), c.title);
+        auto *path = dialog->findChild<QLabel *>(QStringLiteral("exportSavedPath"));
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->accessibleName(), QDir::toNativeSeparators(file));
+        auto *openFolder = dialog->findChild<QPushButton *>(QStringLiteral("exportSavedOpenFolder"));
+        ASSERT_NE(openFolder, nullptr);
+        EXPECT_EQ(openFolder->text(), c.openFolder);
+        shot(QStringLiteral("customer_stats_export_saved_") + QString::fromLatin1(c.language));
+        click(openFolder);
+        ASSERT_TRUE(waitFor([&] { return !opener->opened.isEmpty(); }));
+        EXPECT_EQ(opener->opened, QList<QUrl>{QUrl::fromLocalFile(m_tmp.path())});
+        EXPECT_TRUE(waitFor([&] { return exportDialog() == nullptr; }));
+        EXPECT_TRUE(bars.isEmpty());
+        EXPECT_TRUE(stats->exportButton()->isVisible());
+    }
+    platform::install<platform::BrowserOpen>(nullptr);
 }
 
 } // namespace

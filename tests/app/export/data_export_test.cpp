@@ -253,12 +253,15 @@ TEST(DataExportWorkbook, ATextTooLongForACellIsAnEncodingFailure)
     }
 }
 
-// Records what the application shares and what the shared file held at that moment.
+// Records what the application shares and what the shared file held at that moment; with
+// `fail`, it cannot take the file (as a desktop without a file manager).
 class RecordingShareSheet : public platform::ShareSheet
 {
 public:
     QCoro::Task<> shareFiles(QStringList paths, QString text) override
     {
+        if (fail)
+            throw platform::PlatformException(u"share_failed"_s, u"no file manager could show the file"_s);
         this->paths.append(paths);
         texts.append(text);
         QFile file(paths.value(0));
@@ -269,6 +272,7 @@ public:
     QList<QStringList> paths;
     QStringList texts;
     QList<QByteArray> contents;
+    bool fail = false;
 };
 
 class DataExportServiceTest : public ::testing::Test
@@ -339,6 +343,38 @@ TEST_F(DataExportServiceTest, SharesTheDaysFileWhichASecondExportReplaces)
     const XlsxContents book = readXlsx(written.readAll());
     EXPECT_EQ(book.sheetNames.value(0), u"معلوماتي"_s);
     EXPECT_TRUE(book.nonTextCells.isEmpty());
+}
+
+// Once the workbook is written the export has worked: without a share sheet, or with one that
+// cannot take the file, it answers the file's path unshared, and the file stays.
+TEST_F(DataExportServiceTest, AWrittenFileNoShareSheetTakesIsAnsweredWithItsPath)
+{
+    answer(200, QJsonDocument(baseAnswer()).toJson(QJsonDocument::Compact));
+    DataExportService service(SupabaseService::instance());
+    const QString expectedPath = tmpPath(u"korvani_data_2026-03-05.xlsx"_s);
+    const struct
+    {
+        const char *name;
+        bool installed;
+        bool fails;
+        bool shared;
+    } cases[] = {
+        {"taken", true, false, true},
+        {"the share fails", true, true, false},
+        {"no share sheet", false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(expectedPath);
+        share->fail = c.fails;
+        platform::install<platform::ShareSheet>(c.installed ? share : nullptr);
+        const ExportedFile exported = servicetest::await(service.exportAndShare());
+        EXPECT_EQ(exported.path, expectedPath);
+        EXPECT_EQ(exported.shared, c.shared);
+        QFile written(expectedPath);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(readXlsx(written.readAll()).sheetNames.size(), frenchSix.size());
+    }
 }
 
 TEST_F(DataExportServiceTest, FailuresWriteAndShareNothing)

@@ -48,16 +48,25 @@ protected:
     std::unique_ptr<NavBadgeService> service;
 };
 
+const QString kBadgeUser = QStringLiteral("00000000-0000-4000-8000-0000000000a1");
+const QString kOtherBadgeUser = QStringLiteral("00000000-0000-4000-8000-0000000000b2");
+
+QString stored(const QString &user, const QString &key)
+{
+    return QSettings().value(NavBadgeService::preferenceKey(user, key)).toString();
+}
+
 TEST_F(BadgesTest, TwoMarksInOneSecondWriteOnce)
 {
     NavBadgeService *badges = loaded();
+    badges->useAccount(kBadgeUser);
     badges->markSeen(QStringLiteral("shop_orders"));
-    const QString first = QSettings().value(QStringLiteral("navseen_shop_orders")).toString();
+    const QString first = stored(kBadgeUser, QStringLiteral("shop_orders"));
     EXPECT_EQ(first, kStart.toString(Qt::ISODateWithMs));
     EXPECT_FALSE(first.endsWith(QLatin1Char('Z')));
     clock.advance(std::chrono::milliseconds(999));
     badges->markSeen(QStringLiteral("shop_orders"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("navseen_shop_orders")).toString(), first);
+    EXPECT_EQ(stored(kBadgeUser, QStringLiteral("shop_orders")), first);
     EXPECT_EQ(badges->_seenAt(QStringLiteral("shop_orders")), kStart);
     clock.advance(std::chrono::milliseconds(1));
     badges->markSeen(QStringLiteral("shop_orders"));
@@ -68,21 +77,77 @@ TEST_F(BadgesTest, TwoMarksInOneSecondWriteOnce)
     badges->markSeen(QStringLiteral("shop_orders"));
     EXPECT_EQ(badges->_seenAt(QStringLiteral("shop_orders")), kStart.addSecs(1));
 
-    // Survives a restart.
-    EXPECT_EQ(loaded()->_seenAt(QStringLiteral("shop_orders")), kStart.addSecs(1));
+    // Survives a restart, as the account's.
+    NavBadgeService *restarted = loaded();
+    EXPECT_EQ(restarted->_seenAt(QStringLiteral("shop_orders")), QDateTime::fromSecsSinceEpoch(0, Qt::UTC))
+        << "no account yet";
+    restarted->useAccount(kBadgeUser);
+    EXPECT_EQ(restarted->_seenAt(QStringLiteral("shop_orders")), kStart.addSecs(1));
 }
 
 TEST_F(BadgesTest, CountsStrictlyNewerAndGarbageCountsAll)
 {
-    QSettings().setValue(QStringLiteral("navseen_customer_orders"), QStringLiteral("not a time"));
-    QSettings().setValue(QStringLiteral("navseen_customer_debts"), kStart.toString(Qt::ISODate));
+    QSettings().setValue(NavBadgeService::preferenceKey(kBadgeUser, QStringLiteral("customer_orders")),
+                         QStringLiteral("not a time"));
+    QSettings().setValue(NavBadgeService::preferenceKey(kBadgeUser, QStringLiteral("customer_debts")),
+                         kStart.toString(Qt::ISODate));
     NavBadgeService *badges = loaded();
+    badges->useAccount(kBadgeUser);
     const QList<QDateTime> times{kStart.addSecs(-60), kStart, kStart.addSecs(60),
                                  QDateTime(QDate(1999, 1, 1), {})};
     EXPECT_EQ(badges->countNewer(QStringLiteral("customer_orders"), times), 4);
     EXPECT_EQ(badges->countNewer(QStringLiteral("shop_debts"), times), 4) << "never seen";
     EXPECT_EQ(badges->countNewer(QStringLiteral("customer_debts"), times), 1) << "equal is not newer";
     EXPECT_EQ(badges->_seenAt(QStringLiteral("shop_debts")), QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+}
+
+// Each account its own times: one user's visit never clears another's badge, an account signing
+// in again finds its own, and while none is signed in nothing is counted as seen or stored.
+TEST_F(BadgesTest, EachAccountKeepsItsOwnTimes)
+{
+    NavBadgeService *badges = loaded();
+    int changes = 0;
+    QObject owner;
+    badges->_seen.subscribe(&owner, [&] { ++changes; });
+    badges->useAccount(kBadgeUser);
+    badges->markSeen(QStringLiteral("shop_orders"));
+    const QList<QDateTime> times{kStart.addSecs(-60), kStart.addSecs(30)};
+
+    clock.advance(std::chrono::minutes(1));
+    badges->useAccount(kOtherBadgeUser);
+    EXPECT_EQ(badges->countNewer(QStringLiteral("shop_orders"), times), 2)
+        << "the other's visit is not its own";
+    badges->markSeen(QStringLiteral("shop_orders"));
+    EXPECT_EQ(badges->countNewer(QStringLiteral("shop_orders"), times), 0);
+
+    badges->useAccount(kBadgeUser);
+    EXPECT_EQ(badges->_seenAt(QStringLiteral("shop_orders")), kStart);
+    EXPECT_EQ(badges->countNewer(QStringLiteral("shop_orders"), times), 1);
+    EXPECT_GE(changes, 3) << "the badges follow each change of account";
+
+    badges->useAccount(QString());
+    EXPECT_TRUE(badges->_seen().isEmpty());
+    badges->markSeen(QStringLiteral("shop_debts"));
+    EXPECT_FALSE(QSettings().allKeys().join(u' ').contains(QStringLiteral("shop_debts")))
+        << "nothing stored without an account";
+    EXPECT_EQ(stored(kBadgeUser, QStringLiteral("shop_orders")), kStart.toString(Qt::ISODateWithMs));
+    EXPECT_EQ(stored(kOtherBadgeUser, QStringLiteral("shop_orders")),
+              kStart.addSecs(60).toString(Qt::ISODateWithMs));
+}
+
+// The times kept once per device before they had an owner are dropped at start-up, not handed to
+// whoever signs in first: an account then counts everything as new until it opens the tab.
+TEST_F(BadgesTest, TimesKeptWithoutAnOwnerAreDropped)
+{
+    for (const QString &key : NavBadgeService::keys)
+        QSettings().setValue(QStringLiteral("navseen_") + key, kStart.toString(Qt::ISODateWithMs));
+    NavBadgeService *badges = loaded();
+    badges->useAccount(kBadgeUser);
+    const QList<QDateTime> times{kStart.addSecs(-60)};
+    for (const QString &key : NavBadgeService::keys) {
+        EXPECT_EQ(badges->countNewer(key, times), 1) << key.toStdString();
+        EXPECT_FALSE(QSettings().contains(QStringLiteral("navseen_") + key)) << key.toStdString();
+    }
 }
 
 class WhatsNewTest : public ::testing::Test

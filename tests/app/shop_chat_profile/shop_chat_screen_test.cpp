@@ -293,6 +293,22 @@ TEST_F(ChatScreenTest, APickedImageIsUploadedThenSentAndAFailedPickSpeaks)
     EXPECT_EQ(bars.last().first, AppSnackbar::Kind::Error);
 }
 
+// The report flag's tip is the catalogue's, in the interface language, after a switch as well.
+TEST_F(ChatScreenTest, TheReportFlagsTipIsInTheInterfaceLanguage)
+{
+    ShopChatScreen *chat = openChat();
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->flagButton()->toolTip(), QStringLiteral("Signaler"));
+    for (const auto &[code, tip] :
+         {std::pair{"ar", QStringLiteral("إبلاغ")}, std::pair{"fr", QStringLiteral("Signaler")}}) {
+        language(QString::fromLatin1(code));
+        QCoreApplication::processEvents();
+        chat = screen<ShopChatScreen>();
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->flagButton()->toolTip(), tip) << code;
+    }
+}
+
 TEST_F(ChatScreenTest, ReportsTheConversationOrOneMessageInTheDialogsLanguage)
 {
     const QString id = message(QStringLiteral("{U}"), QStringLiteral("insult"), 10);

@@ -15,6 +15,7 @@
 #include "presentation/screens/shop/shop_profile_screen.h"
 #include "presentation/widgets/common/app_button.h"
 #include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/email_status_row.h"
 #include "presentation/widgets/common/kv_text_field.h"
 #include "presentation/widgets/common/pin_code_field.h"
 
@@ -175,6 +176,25 @@ TEST_F(ProfileTest, AStaffSessionSeesTheStaffColumnAndIsRefusedTheOwnersActions)
     EXPECT_EQ(one(QStringLiteral("select staff_pin_hash is not null from private.user_secrets"
                                  " where user_id = '{A}'")),
               QStringLiteral("true"));
+}
+
+// The e-mail line follows the account: an address changed and confirmed elsewhere shows, verified,
+// as soon as the account is read again, without the profile being opened again.
+TEST_F(ProfileTest, TheEmailLineFollowsTheAccount)
+{
+    ShopProfileScreen *view = openProfile();
+    ASSERT_NE(view, nullptr);
+    auto *row = view->findChild<EmailStatusRow *>();
+    ASSERT_NE(row, nullptr);
+    const QString address = QStringLiteral("new.shop@korvani.test");
+    EXPECT_NE(row->addressLabel()->text(), address);
+    su(QStringLiteral("update users set email = 'new.shop@korvani.test', email_verified = true"
+                      " where id = '{A}'"));
+    servicetest::await(auth->refreshUser());
+    EXPECT_EQ(view->findChild<EmailStatusRow *>(), row);
+    EXPECT_EQ(row->addressLabel()->text(), address);
+    EXPECT_TRUE(row->verifiedView()->isVisible());
+    EXPECT_FALSE(row->banner()->isVisible());
 }
 
 TEST_F(ProfileTest, TheOwnersCheckRefusesTheStaffCode)

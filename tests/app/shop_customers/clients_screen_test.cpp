@@ -91,20 +91,8 @@ protected:
     QList<QPair<QString, QVariant>> opened;
 };
 
-TEST(ClientsText, SearchScanAndAmounts)
+TEST(ClientsText, BalancesRoundAsEveryOther)
 {
-    const QList<std::tuple<QString, QString, bool>> searches{
-        {QStringLiteral(" ALI "), QStringLiteral("Ali"), true},
-        {QStringLiteral("li"), QStringLiteral("Ali"), true},
-        {QStringLiteral("ali"), QString(), false},
-        {QStringLiteral(""), QString(), true},
-        {QStringLiteral("   "), QStringLiteral("Bob"), true},
-        {QStringLiteral("bo b"), QStringLiteral("Bob"), false},
-        {QStringLiteral("علي"), QStringLiteral("محمد علي"), true}};
-    for (const auto &[query, name, match] : searches)
-        EXPECT_EQ(ShopClientsScreen::matches(query, name), match)
-            << query.toStdString() << name.toStdString();
-
     const QList<std::pair<std::optional<Decimal>, QString>> amounts{{12.5_dec, QStringLiteral("13 UM")},
                                                                     {12.4_dec, QStringLiteral("12 UM")},
                                                                     {0.0_dec, QString()},
@@ -147,7 +135,7 @@ TEST_F(ClientsScreenTest, OpeningClearsTheDotAndSpinsOnlyWhileAFirstLoadRuns)
     controller->loadingClients = false;
 }
 
-TEST_F(ClientsScreenTest, TheAppTabSearchesFoldedWordsOfNameAndPhoneTheOfflineTabTheName)
+TEST_F(ClientsScreenTest, BothTabsSearchFoldedWordsOfNameAndPhone)
 {
     su(QStringLiteral("update users set name = '' where id = '{S}';"
                       "update users set phone = '22334455' where id = '{U}'"));
@@ -173,17 +161,25 @@ TEST_F(ClientsScreenTest, TheAppTabSearchesFoldedWordsOfNameAndPhoneTheOfflineTa
     }
     EXPECT_TRUE(clients->appEmptyLabel()->isVisibleTo(clients));
 
-    // The offline tab has its own search.
-    su(QStringLiteral(
-        "insert into offline_customers (shop_id, name) values ('{A}', 'Karim'), ('{A}', 'Omar')"));
+    // The offline tab has its own search, by the same rule.
+    su(QStringLiteral("insert into offline_customers (shop_id, name, phone) values ('{A}', 'Karim',"
+                      " '22 33 44 55'), ('{A}', 'Omar', null), ('{A}', 'Hélène', '36000000')"));
     reloadClients();
     click(clients->tabButton(1));
     EXPECT_EQ(clients->currentTab(), 1);
-    ASSERT_TRUE(waitFor([&] { return clients->shownOffline().size() == 2; }));
-    QTest::keyClicks(clients->offlineSearch(), QStringLiteral("KAR"));
-    ASSERT_EQ(clients->shownOffline().size(), 1);
-    EXPECT_EQ(clients->shownOffline().first().name(), QStringLiteral("Karim"));
+    ASSERT_TRUE(waitFor([&] { return clients->shownOffline().size() == 3; }));
+    const QList<std::pair<QString, QString>> offlineQueries{
+        {QStringLiteral("KAR"), QStringLiteral("Karim")},
+        {QStringLiteral("22334455"), QStringLiteral("Karim")},
+        {QStringLiteral("helene"), QStringLiteral("Hélène")}};
+    for (const auto &[query, name] : offlineQueries) {
+        clients->offlineSearch()->clear();
+        QTest::keyClicks(clients->offlineSearch(), query);
+        ASSERT_EQ(clients->shownOffline().size(), 1) << query.toStdString();
+        EXPECT_EQ(clients->shownOffline().first().name(), name) << query.toStdString();
+    }
     EXPECT_TRUE(clients->shownClients().isEmpty()); // the app search still holds "zz"
+    clients->offlineSearch()->clear();
     QTest::keyClicks(clients->offlineSearch(), QStringLiteral("zz"));
     EXPECT_TRUE(clients->shownOffline().isEmpty());
     auto *empty = clients->findChild<QLabel *>(QStringLiteral("offlineClientsEmpty"));

@@ -225,19 +225,6 @@ TEST_F(ShopPosTest, LinesStepWithinTheStock)
 
 TEST_F(ShopPosTest, SearchNormalisationFindsOfflineCustomers)
 {
-    const struct
-    {
-        QString text, normal;
-    } norms[] = {{" أحمد ", "احمد"},
-                 {"فاطمة", "فاطمه"},
-                 {"ÉLÈVE Ça", "eleve ca"},
-                 {"مُحَمَّـــد", "محمد"},
-                 {"إسراء آمنة ٱ", "اسراء امنه ا"},
-                 {"ى ؤ ئ", "ي و ي"},
-                 {"àâä îï ôö ûùü", "aaa ii oo uuu"}};
-    for (const auto &n : norms)
-        EXPECT_EQ(ShopSellScreen::_searchNorm(n.text), n.normal) << n.text.toStdString();
-
     offline("أحمد سالم", "22334455");
     offline("فاطمة", "");
     offline("Hélène", "36000000");

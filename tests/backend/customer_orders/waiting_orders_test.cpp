@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cmath>
+#include <functional>
+
 using namespace rulestest;
 
 namespace {
@@ -61,7 +64,7 @@ protected:
                   QStringLiteral(
                       R"({"shop_id":"{A}","customer_id":"{CUST}","type":"order",)"
                       R"("order_id":"%1","bank":"sedad","image_url":)"
-                      R"("http://127.0.0.1/storage/v1/object/public/payment-receipts/customers/c/r.jpg",)"
+                      R"("{STORAGE}payment-receipts/customers/c/r.jpg",)"
                       R"("amount":%2})")
                       .arg(order)
                       .arg(amount));
@@ -158,7 +161,7 @@ TEST_F(WaitingOrders, AReceiptTheShopSeesIsNotRewritten)
     const QString path = QStringLiteral("/rest/v1/payment_proofs?id=eq.%1&status=eq.pending").arg(receipt);
     const QString other =
         QStringLiteral(R"({"amount": %1, "image_url": )"
-                       R"("http://127.0.0.1/storage/v1/object/public/payment-receipts/c/%2.jpg"})");
+                       R"("{STORAGE}payment-receipts/c/%2.jpg"})");
     const auto stored = [&] {
         return one(
             QStringLiteral("select amount::float8 || ' ' || image_url from payment_proofs where id = '%1'")
@@ -410,6 +413,137 @@ TEST_F(WaitingOrders, AWaitingOrdersReceiptsAreNotThereForItsShop)
     EXPECT_EQ(count("shopA", byOrder.arg(order)), 2);
     EXPECT_EQ(exportedPayments(), 2);
     EXPECT_EQ(recordId(live.next(QStringLiteral("postgres_changes"))), covering);
+}
+
+// While an order waits for its receipt, the credit entries its customer writes for it (a part
+// moved onto credit, and back) are the customer's alone as the order is: not in the shop's book,
+// clients' figures, period figures, export or the balance its settling and its confirming of a
+// repayment read. The receipt that brings the order brings them too.
+TEST_F(WaitingOrders, AWaitingOrdersCreditEntriesAreNotThereForItsShop)
+{
+    // The shop's own offline book would count in its figures and export.
+    su("delete from offline_debts");
+    const QString order = placeCash(20);
+    fileReceipt(order, 50);
+    ASSERT_EQ(outcomeOf(rpc("customer", "record_purchase_debt",
+                            QStringLiteral(R"({"p_order_id": "%1", "p_amount": 100})").arg(order))),
+              "ok");
+    ASSERT_EQ(outcomeOf(rpc("customer", "record_purchase_debt",
+                            QStringLiteral(R"({"p_order_id": "%1", "p_amount": 60})").arg(order))),
+              "ok");
+    ASSERT_EQ(shopSees(order), 0);
+    // A repayment the shop confirms meanwhile takes off only what the shop's book shows owed.
+    const QString repayment = uuidOf(74, 1);
+    su(QStringLiteral("insert into payment_proofs (id, shop_id, customer_id, type, bank, image_url, amount)"
+                      " select '%1', '{A}', '{CUST}', 'debt', 'sedad', image_url, 30 from payment_proofs"
+                      "  where order_id = '%2' limit 1")
+           .arg(repayment, order));
+    const Reply confirmed =
+        rpc("shopA", "confirm_payment_proof", QStringLiteral(R"({"p_proof_id": "%1"})").arg(repayment));
+    EXPECT_EQ(confirmed.status, 204) << confirmed.body.constData();
+
+    // What the shop reads of its book: entries, owed, repaid, and how many.
+    struct Book
+    {
+        int entries;
+        double owed, repaid;
+    };
+    struct Read
+    {
+        const char *name;
+        std::function<Book()> read;
+    };
+    const auto figuresOf = [](const QJsonArray &rows) {
+        Book b{0, 0, 0};
+        for (const QJsonValue &row : rows) {
+            b.entries += row[QLatin1String("entries")].toInt();
+            b.owed += row[QLatin1String("owed")].toDouble();
+            b.repaid += row[QLatin1String("repaid")].toDouble();
+        }
+        return b;
+    };
+    const QList<Read> reads{
+        {"its book",
+         [&] {
+             Book b{0, 0, 0};
+             const Reply r = rest("shopA", "GET", "/rest/v1/debts?shop_id=eq.{A}&select=amount");
+             EXPECT_EQ(r.status, 200) << r.body.constData();
+             for (const QJsonValue &row : r.json().array()) {
+                 const double amount = row[QLatin1String("amount")].toDouble();
+                 ++b.entries;
+                 (amount > 0 ? b.owed : b.repaid) += std::abs(amount);
+             }
+             return b;
+         }},
+        {"its clients' figures",
+         [&] { return figuresOf(rpc("shopA", "shop_client_figures", R"({"p_shop_id": "{A}"})").json().array()); }},
+        {"its clients' figures of one",
+         [&] {
+             return figuresOf(rpc("shopA", "shop_client_figures_of",
+                                  R"({"p_shop_id": "{A}", "p_customer_ids": ["{CUST}"]})")
+                                  .json()
+                                  .array());
+         }},
+        {"its period's book",
+         [&] {
+             return figuresOf(rpc("shopA", "shop_debt_period_sums",
+                                  R"({"p_shop_id": "{A}", "p_start": "2000-01-01T00:00:00Z",)"
+                                  R"( "p_end": "2100-01-01T00:00:00Z"})")
+                                  .json()
+                                  .object()
+                                  .value(QLatin1String("clients"))
+                                  .toArray());
+         }},
+        {"its period figures",
+         [&] {
+             const QJsonObject f = rpc("shopA", "shop_finance_summaries",
+                                       R"({"p_shop_id": "{A}", "p_periods": [{}]})")
+                                       .json()
+                                       .array()
+                                       .at(0)
+                                       .toObject();
+             return Book{f.value(QLatin1String("debt_added")).toDouble() > 0 ? 1 : 0,
+                         f.value(QLatin1String("debt_added")).toDouble(), 0};
+         }},
+        {"its export",
+         [&] {
+             Book b{0, 0, 0};
+             for (const QJsonValue &row :
+                  rpc("shopA", "export_my_data", "{}").json().object().value(QLatin1String("debts")).toArray()) {
+                 const double amount = row[QLatin1String("amount")].toDouble();
+                 ++b.entries;
+                 (amount > 0 ? b.owed : b.repaid) += std::abs(amount);
+             }
+             return b;
+         }},
+    };
+    for (const Read &read : reads) {
+        SCOPED_TRACE(read.name);
+        const Book b = read.read();
+        EXPECT_EQ(b.entries, 0);
+        EXPECT_EQ(b.owed, 0);
+        EXPECT_EQ(b.repaid, 0);
+    }
+    // Its customer's own book holds both; the shop's settling finds nothing owed it can see.
+    EXPECT_EQ(count("customer", "/rest/v1/debts?shop_id=eq.{A}&select=id"), 2);
+    const Reply settled = rpc("shopA", "settle_debt", R"({"p_customer_id": "{CUST}", "p_amount": 30})");
+    EXPECT_EQ(settled.status, 200) << settled.body.constData();
+    EXPECT_EQ(settled.body.trimmed().toDouble(), 0) << settled.body.constData();
+
+    // The receipt that covers the cash part brings the order and its entries.
+    fileReceipt(order, 140);
+    ASSERT_EQ(shopSees(order), 1);
+    for (const Read &read : reads) {
+        SCOPED_TRACE(read.name);
+        const Book b = read.read();
+        if (QLatin1String(read.name) == QLatin1String("its period figures")) {
+            EXPECT_EQ(b.owed, 100);
+            continue;
+        }
+        EXPECT_EQ(b.entries, 2);
+        EXPECT_EQ(b.owed, 100);
+        EXPECT_EQ(b.repaid, 40);
+    }
 }
 
 } // namespace

@@ -52,6 +52,11 @@ TEST_F(GatewayConfigTest, TheShippedFileSaysWhatTheDefaultsSay)
     EXPECT_EQ(shipped.realtimeMaxQueuedBytes, built.realtimeMaxQueuedBytes);
     EXPECT_EQ(shipped.restConnections, built.restConnections);
     EXPECT_EQ(shipped.restReservedForShort, built.restReservedForShort);
+    EXPECT_EQ(shipped.restConnectionsPerUser, built.restConnectionsPerUser);
+    EXPECT_EQ(shipped.restWaitingPerUser, built.restWaitingPerUser);
+    EXPECT_LT(shipped.restConnectionsPerUser, shipped.restConnections);
+    EXPECT_EQ(shipped.platformConnectionsPerUser, built.platformConnectionsPerUser);
+    EXPECT_LT(shipped.platformConnectionsPerUser, shipped.platformConnections);
     EXPECT_EQ(shipped.platformConnections, built.platformConnections);
     EXPECT_EQ(shipped.statementTimeout, built.statementTimeout);
 }

@@ -220,6 +220,34 @@ TEST_F(HostileRestTest, BodiesWithoutColumnsInsertDefaults)
     EXPECT_TRUE(r.body.isEmpty());
 }
 
+// One insert writes at most a thousand rows: past that it is refused before any is written,
+// upserts as well; a thousand pass.
+TEST_F(HostileRestTest, AWriteOfThousandsOfRowsIsRefusedWhole)
+{
+    auto &b = testsupport::Backend::instance();
+    b.sql(QStringLiteral(R"(
+        CREATE TABLE public.gw_many (id int PRIMARY KEY);
+        GRANT SELECT, INSERT, UPDATE ON public.gw_many TO anon;
+    )"));
+    const auto rows = [](int first, int n) {
+        QByteArray body = "[";
+        for (int i = 0; i < n; ++i)
+            body += (i ? ",{\"id\":" : "{\"id\":") + QByteArray::number(first + i) + '}';
+        return body + ']';
+    };
+    const auto stored = [&b] { return b.sql("SELECT count(*)::int AS n FROM gw_many").at(0)["n"].toInt(); };
+    const QList<QPair<QByteArray, QByteArray>> upsert{{"Prefer", "resolution=merge-duplicates"}};
+    for (const auto &headers : {QList<QPair<QByteArray, QByteArray>>{}, upsert}) {
+        const Reply r = call("POST", QStringLiteral("/rest/v1/gw_many"), rows(1, 1001), {}, headers);
+        EXPECT_EQ(r.status, 413) << r.body.constData();
+        EXPECT_EQ(r.json()["code"].toString(), "PGRST413");
+        EXPECT_EQ(stored(), 0);
+    }
+    const Reply r = call("POST", QStringLiteral("/rest/v1/gw_many"), rows(1, 1000));
+    EXPECT_EQ(r.status, 201) << r.body.constData();
+    EXPECT_EQ(stored(), 1000);
+}
+
 TEST_F(HostileRestTest, WritesReturnOnlyTheAskedColumnsTheCallerMayRead)
 {
     auto &b = testsupport::Backend::instance();

@@ -299,3 +299,140 @@ TEST_F(SlowRequestsTest, UnknownNamesDoNotReloadTheCatalog)
 }
 
 } // namespace
+
+namespace {
+
+// One user's requests stuck on a lock hold only that user's share of the connections: another
+// user's read is answered while they wait, the first user's further requests wait their turn
+// (past a bound: 429 with a retry hint), and all of them are answered once the lock goes.
+TEST_F(SlowRequestsTest, OneUsersSlowRequestsLeaveConnectionsForOthers)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser heavy = b.createUser(QStringLiteral("shop"));
+    const testsupport::TestUser other = b.createUser(QStringLiteral("customer"));
+    b.onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) {
+            c.restConnectionsPerUser = 2;
+            c.restWaitingPerUser = 4;
+        });
+    });
+    struct Restore
+    {
+        ~Restore()
+        {
+            testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+                gw.adjustConfig([](backend::GatewayConfig &c) {
+                    c.restConnectionsPerUser = c.restConnections;
+                    c.restWaitingPerUser = 100;
+                });
+            });
+        }
+    } restore;
+    LockHolder orders("LOCK TABLE public.gw_orders IN ACCESS EXCLUSIVE MODE");
+
+    // More of the user's requests than the gateway has connections.
+    std::vector<std::unique_ptr<RawConnection>> stuck;
+    for (int i = 0; i < 6; ++i) {
+        stuck.push_back(std::make_unique<RawConnection>());
+        stuck.back()->send(head("GET", "/rest/v1/gw_orders?select=id&order=id", bearer(heavy)));
+    }
+    ASSERT_TRUE(waitForLockWaiters(2));
+    // The rest wait their turn in the gateway.
+    const auto waitingTurn = [&b, &heavy] {
+        qsizetype n = 0;
+        b.onGateway([&](backend::Gateway &gw) { n = gw.userRequestsWaiting(heavy.id); });
+        return n;
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] { return waitingTurn() == 4; }));
+
+    // Another user's read is answered while every one of them still waits.
+    for (int i = 0; i < 3; ++i) {
+        RawConnection read;
+        read.send(head("GET", "/rest/v1/gw_items?select=id&id=eq.2", bearer(other)));
+        const QList<RawAnswer> answered = read.read(1, 10000);
+        ASSERT_EQ(answered.size(), 1);
+        EXPECT_EQ(compact(answered[0].body), R"([{"id":2}])");
+    }
+    EXPECT_EQ(lockWaiters(), 2);
+    for (auto &conn : stuck)
+        EXPECT_TRUE(conn->read(1, 50).isEmpty());
+
+    // Past its waiting ones, the user is told to come back.
+    RawConnection excess;
+    excess.send(head("GET", "/rest/v1/gw_items?select=id&id=eq.1", bearer(heavy)));
+    const QList<RawAnswer> refused = excess.read(1, 10000);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].status, 429) << refused[0].body.constData();
+    EXPECT_EQ(refused[0].header("Retry-After"), "1");
+    EXPECT_EQ(refused[0].json()["code"].toString(), "PGRST429");
+
+    orders.release();
+    for (auto &conn : stuck) {
+        const QList<RawAnswer> answers = conn->read(1, 20000);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].status, 200) << answers[0].body.constData();
+        EXPECT_EQ(compact(answers[0].body), R"([{"id":1},{"id":2}])");
+    }
+    // Its share is whole again.
+    const Reply again = call("GET", QStringLiteral("/rest/v1/gw_items?select=id&id=eq.1"), {}, heavy.accessToken);
+    EXPECT_EQ(again.status, 200) << again.body.constData();
+}
+
+// The same for server functions (and storage), on their own connections: one user's calls stuck
+// on a lock hold one of them, and another user's call is answered meanwhile.
+TEST_F(SlowRequestsTest, OneUsersSlowFunctionCallsLeaveConnectionsForOthers)
+{
+    auto &b = testsupport::Backend::instance();
+    const testsupport::TestUser heavy = b.createUser(QStringLiteral("shop"));
+    const testsupport::TestUser other = b.createUser(QStringLiteral("customer"));
+    createLockedFunction();
+    b.sql(QStringLiteral("CREATE FUNCTION functions.gw_hello(body jsonb) RETURNS jsonb LANGUAGE sql AS "
+                         "'SELECT jsonb_build_object(''hello'', 1)'"));
+    b.onGateway([](backend::Gateway &gw) {
+        gw.adjustConfig([](backend::GatewayConfig &c) { c.platformConnectionsPerUser = 1; });
+    });
+    struct Restore
+    {
+        ~Restore()
+        {
+            testsupport::Backend::instance().onGateway([](backend::Gateway &gw) {
+                gw.adjustConfig([](backend::GatewayConfig &c) { c.platformConnectionsPerUser = c.platformConnections; });
+            });
+        }
+    } restore;
+    LockHolder shops("LOCK TABLE public.gw_shops IN ACCESS EXCLUSIVE MODE");
+    const auto function = [](const testsupport::TestUser &user, const QByteArray &name) {
+        return head("POST", "/functions/v1/" + name,
+                    bearer(user) + "Content-Type: application/json\r\nContent-Length: 2\r\n") +
+               "{}";
+    };
+    std::vector<std::unique_ptr<RawConnection>> stuck;
+    for (int i = 0; i < 3; ++i) {
+        stuck.push_back(std::make_unique<RawConnection>());
+        stuck.back()->send(function(heavy, "gw-count-shops"));
+    }
+    ASSERT_TRUE(waitForLockWaiters(1));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        qsizetype n = 0;
+        b.onGateway([&](backend::Gateway &gw) { n = gw.userRequestsWaiting(heavy.id, true); });
+        return n == 2;
+    }));
+
+    RawConnection read;
+    read.send(function(other, "gw-hello"));
+    const QList<RawAnswer> answered = read.read(1, 10000);
+    ASSERT_EQ(answered.size(), 1);
+    EXPECT_EQ(answered[0].json()["hello"].toInt(), 1) << answered[0].body.constData();
+    EXPECT_EQ(lockWaiters(), 1);
+    for (auto &conn : stuck)
+        EXPECT_TRUE(conn->read(1, 50).isEmpty());
+
+    shops.release();
+    for (auto &conn : stuck) {
+        const QList<RawAnswer> answers = conn->read(1, 20000);
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0].json()["shops"].toInt(), 3) << answers[0].body.constData();
+    }
+}
+
+} // namespace

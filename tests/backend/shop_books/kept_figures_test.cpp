@@ -5,11 +5,16 @@
 // only, waiting orders unseen, days in the caller's offset, a returned order's credit no
 // repayment).
 #include "text_or_null.h"
+#include "wait.h"
 #include "world.h"
+
+#include "gateway/pg.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <algorithm>
 
@@ -426,6 +431,80 @@ TEST_F(KeptFigures, BestSellersAreTheLinesSumsWhateverTheWrites)
 
     // No row is left for a product nobody bought on that day.
     EXPECT_EQ(one("select count(*) from private.shop_product_days where orders <= 0 or quantity <= 0"), "0");
+}
+
+// A sale completed while its product is deleted elsewhere: whichever of the two is held open in
+// its transaction while the other is sent, the day's best sellers end as a recount files them
+// (the sale under the name it was sold as), and the kept rows equal the recount.
+TEST_F(KeptFigures, BestSellersHoldWhenASaleAndItsProductsRemovalMeet)
+{
+    auto &backend = testsupport::Backend::instance();
+    struct Case
+    {
+        const char *name;
+        const char *held; // run in a transaction of the test's own, kept open
+        const char *who;  // then sent through the gateway by this account
+        QByteArray method;
+        const char *path;
+        const char *body;
+    };
+    const QString product = uuidOf(73, 1), order = uuidOf(73, 2);
+    const Case cases[] = {
+        {"the sale held, the removal sent", "update orders set status = 'completed' where id = '{ORDER}'", "shopA",
+         "DELETE", "/rest/v1/products?id=eq.{PRODUCT}", ""},
+        {"the removal held, the sale sent", "delete from products where id = '{PRODUCT}'", "customer", "POST",
+         "/rest/v1/rpc/confirm_delivery", R"({"p_order_id": "{ORDER}"})"},
+    };
+    const auto named = [&](QString text) {
+        return fill(text.replace(QLatin1String("{PRODUCT}"), product).replace(QLatin1String("{ORDER}"), order));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        su(named("delete from orders where id = '{ORDER}'; delete from products where id = '{PRODUCT}';"
+                 "insert into products (id, shop_id, name_ar, name_fr, price, stock)"
+                 "  values ('{PRODUCT}', '{A}', 'عسل', 'miel', 3, 10);"
+                 "insert into orders (id, shop_id, customer_id, status, total, created_at)"
+                 "  values ('{ORDER}', '{A}', '{CUST}', 'ready', 6, '2026-03-10T12:00:00Z');"
+                 "insert into order_items (order_id, product_id, product_name_ar, product_name_fr, unit_type,"
+                 "  quantity, unit_price, subtotal) values ('{ORDER}', '{PRODUCT}', 'عسل مبيع', 'miel vendu',"
+                 "  'par_unite', 2, 3, 6)"));
+
+        backend::PgConnection held(backend.databaseConninfo());
+        held.command("begin");
+        held.command(named(QString::fromLatin1(c.held)).toUtf8());
+
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(backend.url().toString() + named(QString::fromLatin1(c.path))));
+        request.setRawHeader("apikey", backend.publishableKey().toUtf8());
+        request.setRawHeader("Authorization", "Bearer " + tokenOf(QLatin1String(c.who)).toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        QNetworkReply *reply = manager.sendCustomRequest(request, c.method, named(QString::fromUtf8(c.body)).toUtf8());
+        // The other side either ends or waits for the held one; only then is that one committed.
+        const auto waiting = [&] {
+            return one("select count(distinct l.pid) from pg_locks l join pg_stat_activity a on a.pid = l.pid"
+                       " where not l.granted and a.datname = current_database()") != "0";
+        };
+        ASSERT_TRUE(testsupport::waitFor([&] { return reply->isFinished() || waiting(); }));
+        held.command("commit");
+        ASSERT_TRUE(testsupport::waitFor([&] { return reply->isFinished(); }));
+        EXPECT_LT(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 300)
+            << reply->readAll().constData();
+        EXPECT_EQ(one(named("select status from orders where id = '{ORDER}'")), "completed");
+        reply->deleteLater();
+
+        // The day's row is the sale's, under the name it was sold as, and no other drifted.
+        EXPECT_EQ(one(named("select count(*) from private.shop_product_days where shop_id = '{A}'"
+                            " and day = '2026-03-10' and product_id is null and sold_name_ar = 'عسل مبيع'")),
+                  "1");
+        EXPECT_EQ(one(named("select count(*) from private.shop_product_days where product_id = '{PRODUCT}'")), "0");
+        EXPECT_EQ(one("select coalesce(string_agg(d::text, ' | '), '') from"
+                      " ((select * from private.shop_product_days where shop_id = '{A}'"
+                      "   except all select * from private.product_days_counted('{A}'))"
+                      " union all (select * from private.product_days_counted('{A}')"
+                      "   except all select * from private.shop_product_days where shop_id = '{A}')) d"),
+                  "");
+    }
+    expectBestSellersMatchTheRows();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "presentation/controllers/session/session.h"
 
+#include "core/services/nav_badge_service.h"
 #include "data/backend/supabase_service.h"
 #include "data/repositories/chat_repository.h"
 #include "data/services/auth_service.h"
@@ -48,7 +49,12 @@ struct Session::Services
 Session::Session(supabase::Client &client, QString userId, QObject *parent)
     : kit::Controller(parent), m_userId(std::move(userId)), m_client(&client),
       m_services(std::make_shared<Services>(client)), m_presence(new PresenceService(m_services->auth, this))
-{}
+{
+    // The badges count from this user's own last visits.
+    m_badges = NavBadgeService::to();
+    if (m_badges)
+        m_badges->useAccount(m_userId);
+}
 
 Session::~Session()
 {
@@ -62,6 +68,11 @@ void Session::onClose()
     removeMade(m_shop);
     // The stamps stop before the service they write through goes.
     delete m_presence.data();
+    // Given back once: a later session of the same user may hold the account by the time this one
+    // is deleted.
+    if (m_badges && m_badges->account() == m_userId)
+        m_badges->useAccount(QString());
+    m_badges = nullptr;
 }
 
 Session *Session::enter(supabase::Client *client)
@@ -245,10 +256,10 @@ QCoro::Task<QString> Session::uploadProductPhoto(QString file, QString productId
     co_return co_await services->storage.uploadProductPhoto(file, productId, shopId);
 }
 
-QCoro::Task<> Session::exportData()
+QCoro::Task<ExportedFile> Session::exportData()
 {
     const std::shared_ptr<Services> services = m_services;
-    co_await services->exporter.exportAndShare();
+    co_return co_await services->exporter.exportAndShare();
 }
 
 QCoro::Task<int> Session::feedbackCountLastDay()

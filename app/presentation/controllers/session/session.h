@@ -6,6 +6,7 @@
 #include "data/models/row_changes.h"
 #include "data/models/user_role.h"
 #include "data/refusal.h"
+#include "data/services/data_export_service.h"
 #include "presentation/controllers/common/chat_drafts.h"
 #include "presentation/controllers/common/conversation_feed.h"
 
@@ -28,8 +29,8 @@ class Client;
 }
 class AuthService;
 class CustomerController;
-class DataExportService;
 class FeedbackService;
+class NavBadgeService;
 class NotificationController;
 class PresenceService;
 class ShopController;
@@ -89,8 +90,8 @@ public:
     QCoro::Task<QString> uploadExpenseReceipt(QString file, QString shopId);
     QCoro::Task<QString> uploadMessageImage(QString customerId, QString file, QString shopId);
     QCoro::Task<QString> uploadProductPhoto(QString file, QString productId, QString shopId);
-    // The copy of the user's data, offered through the share sheet.
-    QCoro::Task<> exportData();
+    // The copy of the user's data, offered through the share sheet (see there for its answer).
+    QCoro::Task<ExportedFile> exportData();
     // Feedback notes, ratings and abuse reports.
     QCoro::Task<int> feedbackCountLastDay();
     QCoro::Task<> submitFeedback(QString message, UserRole userType, std::optional<QString> image);
@@ -118,6 +119,8 @@ private:
     struct Services;
     std::shared_ptr<Services> m_services;
     QPointer<PresenceService> m_presence;
+    // The badge service while it holds this user's account.
+    QPointer<NavBadgeService> m_badges;
     ChatDrafts m_drafts;
     QPointer<ShopController> m_shop;
     QPointer<CustomerController> m_customer;

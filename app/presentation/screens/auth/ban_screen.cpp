@@ -13,6 +13,7 @@
 #include "presentation/controllers/session/session.h"
 #include "presentation/screens/auth/ban_activity_chart.h"
 #include "presentation/screens/auth/ban_appeal_dialog.h"
+#include "presentation/widgets/common/export_saved_notice.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
 
@@ -478,11 +479,12 @@ QCoro::Task<> BanScreen::_exportData()
     m_exporting = true;
     refreshButtons();
     const AppLocalizations &l = AppLocalizations::of(this);
+    std::optional<ExportedFile> exported;
     try {
         Session *session = Session::current();
         if (!session)
             throw RefusalException(Refusal::Unauthorized);
-        co_await session->exportData();
+        exported = co_await session->exportData();
     } catch (...) {
         AppSnackbar::error(Texts::exportFailed(l));
     }
@@ -490,4 +492,6 @@ QCoro::Task<> BanScreen::_exportData()
         co_return;
     m_exporting = false;
     refreshButtons();
+    if (exported && !exported->shared)
+        co_await showExportSaved(exported->path, this);
 }

@@ -9,6 +9,7 @@
 #include "presentation/controllers/auth/auth_controller.h"
 #include "presentation/controllers/session/session.h"
 #include "presentation/widgets/common/dialog_card.h"
+#include "presentation/widgets/common/export_saved_notice.h"
 #include "presentation/widgets/common/pin_prompt.h"
 
 #include "kit/overlay.h"
@@ -100,11 +101,15 @@ QCoro::Task<> DeleteAccountFlow::start()
     const QVariant download = co_await ask(Texts::downloadYourData(l), Texts::downloadDataBeforeDeletion(l),
                                            {{Texts::skip(l), false}, {Texts::download(l), true, true}});
     if (isTrue(download)) {
+        std::optional<ExportedFile> exported;
         try {
-            co_await Session::signedIn().exportData();
+            exported = co_await Session::signedIn().exportData();
         } catch (...) {
             AppSnackbar::error(Texts::exportFailed(l));
         }
+        // Said before the account goes: the file stays where it was saved.
+        if (exported && !exported->shared)
+            co_await showExportSaved(exported->path);
     }
 
     // 5. The request; the backend checks the PIN again.

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/fmt.h"
 #include "core/utils/input_sanitizer.h"
+#include "core/utils/list_search.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
 #include "presentation/screens/customer/cart_screen.h"
@@ -106,13 +107,12 @@ CartAddProductSheet::CartAddProductSheet(QList<ProductModel> catalog, QString pr
 QList<ProductModel> CartAddProductSheet::shown(const QList<ProductModel> &catalog, const QString &search,
                                                const QString &profileLanguage)
 {
-    const QString needle = search.trimmed().toLower();
+    const ProductSearch wanted(search);
     QList<ProductModel> products;
     for (const ProductModel &product : catalog) {
         if (!product.isAvailable())
             continue;
-        if (needle.isEmpty() || product.nameAr().toLower().contains(needle) ||
-            product.nameFr().toLower().contains(needle))
+        if (wanted.matches(product.nameAr(), product.nameFr(), product.barcode().value_or(QString())))
             products.append(product);
     }
     std::stable_sort(products.begin(), products.end(), [&](const ProductModel &a, const ProductModel &b) {

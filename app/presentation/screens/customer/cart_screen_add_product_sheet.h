@@ -10,9 +10,9 @@ class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
-// The cart's add-product sheet: the offered products of the catalogue, filtered on both names
-// by the search text and sorted by the name in the profile language. It stays open after a
-// choice, so several products can be added one after another.
+// The cart's add-product sheet: the offered products of the catalogue that match the product
+// search, sorted by the name in the profile language. It stays open after a choice, so several
+// products can be added one after another.
 class CartAddProductSheet : public QFrame
 {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include "routes/route_arguments.h"
 
 #include "kit/spawn.h"
+#include "kit/ui_locale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,7 +143,10 @@ QToolButton *CustomerChatScreen::makeFlag()
 {
     auto *flag = new QToolButton;
     flag->setObjectName(QStringLiteral("chatReportButton"));
-    flag->setToolTip(Texts::report.arabic.toString());
+    // In the interface language, following a switch.
+    const auto tip = [flag] { flag->setToolTip(Texts::report(AppLocalizations::of(flag))); };
+    kit::Locale::instance().languageRx().subscribe(flag, tip);
+    tip();
     flag->setIcon(MaterialIcon::icon(kFlagIcon, 22, AppTheme::error(), AppTheme::inkFaint()));
     flag->setIconSize(QSize(22, 22));
     flag->setAutoRaise(true);

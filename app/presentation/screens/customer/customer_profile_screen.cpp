@@ -170,7 +170,7 @@ CustomerProfileScreen::CustomerProfileScreen(QWidget *parent)
     m_bodyHost->setContentsMargins(0, 0, 0, 0);
     m_bodyHost->setSpacing(0);
     if (m_auth)
-        m_auth->currentUser.subscribe(this, [this] { syncEmailSwitch(); });
+        m_auth->currentUser.subscribe(this, [this] { syncUser(); });
     rebuild();
 }
 
@@ -197,6 +197,7 @@ void CustomerProfileScreen::rebuild()
 {
     const AppLocalizations &l = AppLocalizations::current();
     const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    m_emailRow = nullptr;
     // The fields and the save button outlive the body they sit in.
     for (QWidget *kept : {static_cast<QWidget *>(m_nameField), static_cast<QWidget *>(m_phoneField),
                           static_cast<QWidget *>(m_saveButton)}) {
@@ -277,8 +278,10 @@ void CustomerProfileScreen::buildIdentity(QVBoxLayout *column, const std::option
         column->addWidget(tile(QStringLiteral("profileName"), nameLabel, user ? user->name() : QString()));
         column->addWidget(
             tile(QStringLiteral("profilePhone"), phoneLabel, user ? Bidi::ltr(user->phone()) : QString()));
-        if (user)
-            column->addWidget(new EmailStatusRow(*user));
+        if (user) {
+            m_emailRow = new EmailStatusRow(*user);
+            column->addWidget(m_emailRow);
+        }
     }
 }
 
@@ -366,6 +369,35 @@ void CustomerProfileScreen::buildAccountActions(QVBoxLayout *column, const AppLo
     remove->setObjectName(QStringLiteral("profileDelete"));
     column->addWidget(remove);
     column->addWidget(new MadeInTag);
+}
+
+EmailStatusRow *CustomerProfileScreen::emailRow() const
+{
+    return m_emailRow;
+}
+
+void CustomerProfileScreen::syncUser()
+{
+    syncEmailSwitch();
+    const std::optional<UserModel> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    if (!user || !m_body)
+        return;
+    if (m_emailRow) {
+        m_emailRow->setUser(*user);
+    } else if (!m_editing) {
+        // A line that was not there (no account when built): built again with it.
+        rebuild();
+        return;
+    }
+    const auto setValue = [this](const QString &name, const QString &value) {
+        if (QWidget *row = m_body->findChild<QWidget *>(name))
+            if (auto *label = row->findChild<QLabel *>(QStringLiteral("tileValue")))
+                label->setText(value);
+    };
+    setValue(QStringLiteral("profileName"), user->name());
+    setValue(QStringLiteral("profilePhone"), Bidi::ltr(user->phone()));
+    if (!user->username().isEmpty())
+        setValue(QStringLiteral("profileUsername"), Bidi::ltr(QLatin1Char('@') + user->username()));
 }
 
 void CustomerProfileScreen::syncEmailSwitch()

@@ -13,6 +13,7 @@
 class AppButton;
 class AppLocalizations;
 class AuthController;
+class EmailStatusRow;
 class KvTextField;
 class PhotoPicker;
 class QLabel;
@@ -47,6 +48,7 @@ public:
     KvTextField *phoneField() const { return m_phoneField; }
     AppButton *saveButton() const { return m_saveButton; }
     ToggleSwitch *emailSwitch() const { return m_emailSwitch; }
+    EmailStatusRow *emailRow() const;
     QWidget *qrCode() const { return m_qr; }
     QWidget *body() const { return m_body; }
 
@@ -63,6 +65,8 @@ private:
     // Log out, delete the account, and the tag under them.
     void buildAccountActions(QVBoxLayout *column, const AppLocalizations &l);
     void syncEmailSwitch();
+    // The shown account's lines follow the account's current state (a changed address, a saved name).
+    void syncUser();
 
     QPointer<AuthController> m_auth;
     bool m_editing = false;
@@ -76,5 +80,6 @@ private:
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyHost;
     ToggleSwitch *m_emailSwitch = nullptr;
+    QPointer<EmailStatusRow> m_emailRow;
     QWidget *m_qr = nullptr;
 };

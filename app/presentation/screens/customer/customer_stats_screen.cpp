@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/back_header.h"
 #include "presentation/widgets/common/bar_chart_card.h"
 #include "presentation/widgets/common/chip_row.h"
+#include "presentation/widgets/common/export_saved_notice.h"
 #include "presentation/widgets/common/help_mark.h"
 #include "presentation/widgets/common/material_icon.h"
 #include "presentation/widgets/common/progress_spinner.h"
@@ -392,11 +393,15 @@ QCoro::Task<> CustomerStatsScreen::_exportStatement()
         co_return;
     const kit::Guard self(this);
     showExporting(true);
+    std::optional<ExportedFile> exported;
     try {
-        co_await Session::signedIn().exportData();
+        exported = co_await Session::signedIn().exportData();
     } catch (const std::exception &) {
         AppSnackbar::error(Texts::dataExportFailed(AppLocalizations::current()));
     }
-    if (self)
-        showExporting(false);
+    if (!self)
+        co_return;
+    showExporting(false);
+    if (exported && !exported->shared)
+        co_await showExportSaved(exported->path, this);
 }

@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
-#include "core/utils/people_search.h"
+#include "core/utils/list_search.h"
 #include "data/models/customer_code.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -265,20 +265,14 @@ void ShopClientsScreen::selectTab(int index)
         m_tabButtons[i]->setChecked(i == index);
 }
 
-bool ShopClientsScreen::matches(const QString &query, const QString &name)
-{
-    const QString wanted = query.trimmed().toLower();
-    return wanted.isEmpty() || name.toLower().contains(wanted);
-}
-
 void ShopClientsScreen::rebuildClients()
 {
     // Searched as the point of sale's buyer sheets: folded words over the name and the phone, so a
     // desk without a camera finds the client as readily as by the code.
-    const QStringList words = PeopleSearch::words(m_appSearch->text());
+    const PeopleSearch search(m_appSearch->text());
     QList<ShopCustomerModel> shown;
     for (const ShopCustomerModel &client : m_controller->clients()) {
-        if (PeopleSearch::matches(words, client.name().value_or(QString()), client.phone().value_or(QString())))
+        if (search.matches(client.name().value_or(QString()), client.phone().value_or(QString())))
             shown.append(client);
     }
     // A reload of a non-empty list keeps its cards; the spinner is only for a first load.
@@ -303,10 +297,10 @@ void ShopClientsScreen::rebuildClients()
 
 void ShopClientsScreen::rebuildOffline()
 {
-    const QString query = m_offlineSearch->text();
+    const PeopleSearch search(m_offlineSearch->text());
     m_shownOffline.clear();
     for (const OfflineCustomerModel &customer : m_controller->offlineCustomers()) {
-        if (matches(query, customer.name()))
+        if (search.matches(customer.name(), customer.phone().value_or(QString())))
             m_shownOffline.append(customer);
     }
     m_offlineList->setRowCount(int(m_shownOffline.size()));

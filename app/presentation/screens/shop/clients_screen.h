@@ -62,9 +62,6 @@ public:
     ShopBottomNav *bottomNav() const { return m_nav; }
     AppClientCard *cardOf(const QString &customerId) const;
 
-    // Whether `name` matches the search text: trimmed and lower-cased, contained in the name.
-    static bool matches(const QString &query, const QString &name);
-
     QCoro::Task<> _scanClient();
     QCoro::Task<> _flashCard(QString customerId);
     QCoro::Task<> _addOffline();

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snackbar.h"
 #include "core/utils/input_sanitizer.h"
+#include "core/utils/list_search.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -86,11 +87,10 @@ QString LossFormDialog::reasonLabel(const QString &reason)
 QList<ProductModel> LossFormDialog::sheetProducts(const QList<ProductModel> &products, const QString &search,
                                                   const QString &language)
 {
-    const QString needle = search.trimmed().toLower();
+    const ProductSearch wanted(search);
     QList<ProductModel> kept;
     for (const ProductModel &product : products) {
-        if (needle.isEmpty() || product.nameAr().toLower().contains(needle) ||
-            product.nameFr().toLower().contains(needle))
+        if (wanted.matches(product.nameAr(), product.nameFr(), product.barcode().value_or(QString())))
             kept.append(product);
     }
     std::stable_sort(kept.begin(), kept.end(), [&](const ProductModel &a, const ProductModel &b) {

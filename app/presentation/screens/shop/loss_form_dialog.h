@@ -23,7 +23,8 @@ public:
     static const QStringList &reasonCodes();
     // A code's label; any other stored text unchanged.
     static QString reasonLabel(const QString &reason);
-    // The products of the sheet: by name in the language, by character code, filtered on either name.
+    // The products of the sheet that match the product search, by name in the language, by
+    // character code.
     static QList<ProductModel> sheetProducts(const QList<ProductModel> &products, const QString &search,
                                              const QString &language);
 

@@ -17,6 +17,7 @@
 
 #include "kit/guard.h"
 #include "kit/spawn.h"
+#include "kit/ui_locale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,7 +138,10 @@ QToolButton *ShopChatScreen::makeFlag()
 {
     auto *flag = new QToolButton;
     flag->setObjectName(QStringLiteral("chatFlag"));
-    flag->setToolTip(Texts::report.arabic.toString());
+    // In the interface language, following a switch.
+    const auto tip = [flag] { flag->setToolTip(Texts::report(AppLocalizations::of(flag))); };
+    kit::Locale::instance().languageRx().subscribe(flag, tip);
+    tip();
     flag->setAutoRaise(true);
     flag->setFixedSize(40, 40);
     flag->setIconSize(QSize(22, 22));

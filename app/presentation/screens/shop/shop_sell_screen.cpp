@@ -6,7 +6,6 @@
 #include "core/utils/app_snackbar.h"
 #include "core/utils/bidi.h"
 #include "core/utils/fmt.h"
-#include "core/utils/people_search.h"
 #include "core/utils/units.h"
 #include "data/models/customer_code.h"
 #include "l10n/app_localizations.h"
@@ -305,11 +304,6 @@ QFrame *ShopSellScreen::buildTotalPanel(const AppLocalizations &l)
 
 // The sale stays with PosSale for the next opening, whatever the way out.
 ShopSellScreen::~ShopSellScreen() = default;
-
-QString ShopSellScreen::_searchNorm(const QString &text)
-{
-    return PeopleSearch::normalize(text);
-}
 
 void ShopSellScreen::_addProduct(const ProductModel &product)
 {

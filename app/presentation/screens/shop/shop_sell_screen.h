@@ -32,10 +32,6 @@ public:
     explicit ShopSellScreen(QWidget *parent = nullptr);
     ~ShopSellScreen() override;
 
-    // Lower-cased, trimmed, without Arabic diacritics and tatweel, with Arabic letter forms and
-    // French accents folded.
-    static QString _searchNorm(const QString &text);
-
     // The sale's operations as the screen's buttons run them: a refusal for want of stock shows
     // its message, a change draws the sale again.
     void _addProduct(const ProductModel &product);

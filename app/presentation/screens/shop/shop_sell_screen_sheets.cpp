@@ -7,7 +7,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/input_sanitizer.h"
-#include "core/utils/people_search.h"
+#include "core/utils/list_search.h"
 #include "core/utils/units.h"
 #include "l10n/app_localizations.h"
 #include "l10n/texts_common.h"
@@ -74,11 +74,11 @@ QList<OfflineCustomerModel> ShopSellScreen::_offlineMatches(const QString &query
     QList<OfflineCustomerModel> matches;
     if (!m_ctrl)
         return matches;
-    const QStringList words = PeopleSearch::words(query);
+    const PeopleSearch search(query);
     // Sorted as pointers: the records themselves are moved once, not at every swap.
     QList<const OfflineCustomerModel *> kept;
     for (const OfflineCustomerModel &customer : m_ctrl->offlineCustomers()) {
-        if (PeopleSearch::matches(words, customer.name(), customer.phone().value_or(QString())))
+        if (search.matches(customer.name(), customer.phone().value_or(QString())))
             kept.append(&customer);
     }
     std::stable_sort(kept.begin(), kept.end(),
@@ -94,11 +94,11 @@ QList<ShopCustomerModel> ShopSellScreen::_clientMatches(const QString &query) co
     QList<ShopCustomerModel> matches;
     if (!m_ctrl)
         return matches;
-    const QStringList words = PeopleSearch::words(query);
+    const PeopleSearch search(query);
     QList<std::pair<QString, const ShopCustomerModel *>> kept;
     for (const ShopCustomerModel &client : m_ctrl->clients()) {
         const QString name = client.name().value_or(QString());
-        if (PeopleSearch::matches(words, name, client.phone().value_or(QString())))
+        if (search.matches(name, client.phone().value_or(QString())))
             kept.append({name, &client});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -113,12 +113,12 @@ QList<ProductModel> ShopSellScreen::_productMatches(const QString &query) const
     QList<ProductModel> matches;
     if (!m_ctrl)
         return matches;
-    const QString q = query.trimmed().toLower();
+    const ProductSearch search(query);
     const QString lang = language();
     // Each name once, not at every comparison of the sort.
     QList<std::pair<QString, const ProductModel *>> keyed;
     for (const ProductModel &product : m_ctrl->products()) {
-        if (q.isEmpty() || product.nameAr().toLower().contains(q) || product.nameFr().toLower().contains(q))
+        if (search.matches(product.nameAr(), product.nameFr(), product.barcode().value_or(QString())))
             keyed.append({product.localName(lang), &product});
     }
     std::stable_sort(keyed.begin(), keyed.end(),
