@@ -17,7 +17,9 @@
 #include <QJsonDocument>
 #include <QSettings>
 
-CustomerCart::CustomerCart(CustomerContext &context, QObject *parent) : CustomerArea(context, parent) {}
+CustomerCart::CustomerCart(CustomerContext &context, QObject *parent)
+    : CustomerArea(context, parent), m_stockRepo(context.clientOrNull())
+{}
 
 QCoro::Task<> CustomerCart::setActiveShop(ShopModel shop)
 {
@@ -49,7 +51,7 @@ QCoro::Task<> CustomerCart::loadCatalog(QString shopId)
     const kit::Guard self(this);
     isLoading = true;
     try {
-        QList<ProductModel> products = co_await StockRepository(client()).catalog(shopId);
+        QList<ProductModel> products = co_await m_stockRepo()->catalog(shopId);
         if (!self)
             co_return;
         const QDateTime now = kit::Clock::current().now();

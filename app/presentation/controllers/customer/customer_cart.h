@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/repositories/stock_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/customer/cart_item.h"
 #include "presentation/controllers/customer/customer_area.h"
 
@@ -60,4 +62,7 @@ public:
 
 private:
     std::optional<ShopCustomerModel> activeMembership() const;
+
+    // Built once over the controller's client.
+    OwnedRepository<StockRepository> m_stockRepo;
 };

@@ -22,7 +22,9 @@ QDateTime since24h()
 
 } // namespace
 
-CustomerChat::CustomerChat(CustomerContext &context, QObject *parent) : CustomerArea(context, parent) {}
+CustomerChat::CustomerChat(CustomerContext &context, QObject *parent)
+    : CustomerArea(context, parent), m_chatRepo(context.clientOrNull())
+{}
 
 void CustomerChat::subscribe()
 {
@@ -35,7 +37,7 @@ QCoro::Task<> CustomerChat::loadConversations()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
-    const QList<MessageModel> messages = co_await ChatRepository(client()).customerMessages(uid, since24h());
+    const QList<MessageModel> messages = co_await m_chatRepo()->customerMessages(uid, since24h());
     if (!self)
         co_return;
     QList<MessageModel> newest;
@@ -55,14 +57,14 @@ QCoro::Task<> CustomerChat::loadConversations()
 
 QCoro::Task<QList<MessageModel>> CustomerChat::getChatMessages(QString shopId)
 {
-    co_return co_await ChatRepository(client()).conversation(shopId, _customerId(), since24h());
+    co_return co_await m_chatRepo()->conversation(shopId, _customerId(), since24h());
 }
 
 QCoro::Task<> CustomerChat::markChatRead(QString shopId)
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
-    co_await ChatRepository(client()).markRead(shopId, uid, uid, kit::Clock::current().now());
+    co_await m_chatRepo()->markRead(shopId, uid, uid, kit::Clock::current().now());
     if (!self)
         co_return;
     co_await loadConversations();
@@ -72,7 +74,7 @@ QCoro::Task<> CustomerChat::sendMessage(QString shopId, std::optional<QString> c
                                         std::optional<QString> imageUrl)
 {
     const QString uid = _customerId();
-    co_await ChatRepository(client()).send(shopId, uid, uid, content, imageUrl);
+    co_await m_chatRepo()->send(shopId, uid, uid, content, imageUrl);
     // The channel brings the new row back; no reload here.
     notifyShop(notification_catalogue::customerMessage(shopId, customerName(), content.value_or(QString()),
                                                        imageUrl.has_value()));

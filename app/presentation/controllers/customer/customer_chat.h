@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/repositories/chat_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/customer/customer_area.h"
 #include "presentation/controllers/customer/customer_shop_log.h"
 
@@ -29,4 +31,8 @@ public:
     void subscribe();
 
     QPointer<supabase::RealtimeChannel> m_messagesChannel;
+
+private:
+    // Built once over the controller's client.
+    OwnedRepository<ChatRepository> m_chatRepo;
 };

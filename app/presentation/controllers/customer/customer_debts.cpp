@@ -17,13 +17,16 @@
 
 #include <QHash>
 
-CustomerDebts::CustomerDebts(CustomerContext &context, QObject *parent) : CustomerArea(context, parent) {}
+CustomerDebts::CustomerDebts(CustomerContext &context, QObject *parent)
+    : CustomerArea(context, parent), m_booksRepo(context.clientOrNull()),
+      m_accountsRepo(context.clientOrNull())
+{}
 
 QCoro::Task<> CustomerDebts::loadAllDebts()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
-    QList<DebtModel> entries = co_await CreditBooksRepository(client()).myDebts(uid);
+    QList<DebtModel> entries = co_await m_booksRepo()->myDebts(uid);
     if (!self)
         co_return;
     QHash<QString, LedgerBalance> balances;
@@ -46,7 +49,7 @@ QCoro::Task<> CustomerDebts::loadDebtRequests()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
-    QList<DebtRequestModel> requests = co_await CreditBooksRepository(client()).myPendingDebtRequests(uid);
+    QList<DebtRequestModel> requests = co_await m_booksRepo()->myPendingDebtRequests(uid);
     if (!self)
         co_return;
     debtRequests = std::move(requests);
@@ -57,8 +60,7 @@ QCoro::Task<> CustomerDebts::loadDebtRequests()
 QCoro::Task<> CustomerDebts::respondDebtRequest(DebtRequestModel request, bool approve)
 {
     const kit::Guard self(this);
-    const std::optional<QString> answered =
-        co_await CreditBooksRepository(client()).respondDebtRequest(request.id(), approve);
+    const std::optional<QString> answered = co_await m_booksRepo()->respondDebtRequest(request.id(), approve);
     const QString shopId = answered.value_or(request.shopId());
     const QString name = customerName();
     notifyShop(approve ? notification_catalogue::debtApproved(shopId, name, request.amount())
@@ -82,7 +84,7 @@ QCoro::Task<> CustomerDebts::loadMyPayments()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
-    QList<PaymentProofModel> proofs = co_await CreditBooksRepository(client()).myPayments(uid);
+    QList<PaymentProofModel> proofs = co_await m_booksRepo()->myPayments(uid);
     if (!self)
         co_return;
     myPayments = std::move(proofs);
@@ -112,7 +114,7 @@ QCoro::Task<> CustomerDebts::submitPaymentProof(QString bank, QString bankPhone,
     const QString imageUrl = co_await uploadReceipt(client(), uid, file);
     if (!self)
         co_return;
-    co_await CreditBooksRepository(client()).submitPaymentProof(
+    co_await m_booksRepo()->submitPaymentProof(
         {shopId, orderId, type, bank, bankPhone, imageUrl, amount, requestKey});
     const QString name = customerName();
     notifyShop(
@@ -140,8 +142,7 @@ QCoro::Task<> CustomerDebts::updatePendingPayment(QString bank, QString bankPhon
         if (!self)
             co_return;
     }
-    co_await CreditBooksRepository(client()).updatePendingProof(uid, proofId, bank, bankPhone, amount,
-                                                                imageUrl);
+    co_await m_booksRepo()->updatePendingProof(uid, proofId, bank, bankPhone, amount, imageUrl);
     if (!self)
         co_return;
     co_await loadMyPayments();
@@ -160,7 +161,7 @@ QCoro::Task<> CustomerDebts::cancelPaymentProof(QString proofId)
 QCoro::Task<QMap<QString, QString>> CustomerDebts::shopBankNumbers(QString shopId)
 {
     try {
-        co_return co_await AccountsRepository(client()).bankNumbers(shopId);
+        co_return co_await m_accountsRepo()->bankNumbers(shopId);
     } catch (const std::exception &e) {
         qCDebug(lcCustomer, "the shop's bank numbers could not be read: %s", e.what());
     }

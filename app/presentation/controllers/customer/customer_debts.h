@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/repositories/accounts_repository.h"
+#include "data/repositories/credit_books_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/customer/customer_area.h"
 
 #include "core/utils/decimal.h"
@@ -42,4 +45,9 @@ public:
     QPointer<supabase::RealtimeChannel> m_paymentsChannel;
     QPointer<supabase::RealtimeChannel> m_debtsChannel;
     QPointer<supabase::RealtimeChannel> m_debtRequestsChannel;
+
+private:
+    // Built once over the controller's client.
+    OwnedRepository<CreditBooksRepository> m_booksRepo;
+    OwnedRepository<AccountsRepository> m_accountsRepo;
 };

@@ -20,7 +20,8 @@
 #include <utility>
 
 CustomerMemberships::CustomerMemberships(CustomerContext &context, QObject *parent)
-    : CustomerArea(context, parent)
+    : CustomerArea(context, parent), m_booksRepo(context.clientOrNull()),
+      m_membershipsRepo(context.clientOrNull())
 {}
 
 void CustomerMemberships::subscribe()
@@ -79,8 +80,7 @@ void CustomerMemberships::_subscribeToShopStatuses()
 QCoro::Task<> CustomerMemberships::loadMemberships(QString customerId, QHash<QString, LedgerBalance> balances)
 {
     const kit::Guard self(this);
-    const QList<ShopCustomerModel> active =
-        co_await MembershipsRepository(client()).activeMemberships(customerId);
+    const QList<ShopCustomerModel> active = co_await m_membershipsRepo()->activeMemberships(customerId);
     if (!self)
         co_return;
     QList<ShopCustomerModel> rows;
@@ -93,7 +93,7 @@ QCoro::Task<> CustomerMemberships::loadCreditRequests()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
-    PendingCreditRequests pending = co_await CreditBooksRepository(client()).myPendingCreditRequests(uid);
+    PendingCreditRequests pending = co_await m_booksRepo()->myPendingCreditRequests(uid);
     if (!self)
         co_return;
     pendingOpenCreditShopIds = std::move(pending.opening);
@@ -108,7 +108,7 @@ QCoro::Task<> CustomerMemberships::loadCreditRequests()
 
 QCoro::Task<std::optional<ShopPreviewModel>> CustomerMemberships::getShopPreview(QString code)
 {
-    co_return co_await MembershipsRepository(client()).shopPreview(code);
+    co_return co_await m_membershipsRepo()->shopPreview(code);
 }
 
 QCoro::Task<> CustomerMemberships::joinByCode(QString code, bool fromQr)
@@ -117,8 +117,7 @@ QCoro::Task<> CustomerMemberships::joinByCode(QString code, bool fromQr)
     error = std::nullopt;
     isLoading = true;
     try {
-        const std::optional<ShopPreviewModel> preview =
-            co_await MembershipsRepository(client()).shopPreview(code);
+        const std::optional<ShopPreviewModel> preview = co_await m_membershipsRepo()->shopPreview(code);
         if (!self)
             co_return;
         if (!preview) {
@@ -132,7 +131,7 @@ QCoro::Task<> CustomerMemberships::joinByCode(QString code, bool fromQr)
             if (member) {
                 error = Failure::refused(Refusal::AlreadyJoined);
             } else {
-                co_await MembershipsRepository(client()).join(shopId, code, fromQr);
+                co_await m_membershipsRepo()->join(shopId, code, fromQr);
                 if (!self)
                     co_return;
                 co_await loadMyShops();
@@ -153,7 +152,7 @@ QCoro::Task<std::optional<Failure>> CustomerMemberships::leaveShop(QString shopI
     error = std::nullopt;
     bool left = false;
     try {
-        left = co_await MembershipsRepository(client()).leave(shopId);
+        left = co_await m_membershipsRepo()->leave(shopId);
     } catch (const std::exception &e) {
         co_return Failure::of(e);
     }
@@ -173,7 +172,7 @@ QCoro::Task<bool> CustomerMemberships::requestCreditBook(QString shopId)
 {
     const kit::Guard self(this);
     try {
-        co_await MembershipsRepository(client()).requestCreditBook(shopId);
+        co_await m_membershipsRepo()->requestCreditBook(shopId);
     } catch (const std::exception &e) {
         qCDebug(lcCustomer, "asking for a credit book failed: %s", e.what());
         co_return false;
@@ -189,7 +188,7 @@ QCoro::Task<std::optional<Failure>> CustomerMemberships::closeCreditBook(QString
 {
     const kit::Guard self(this);
     try {
-        co_await MembershipsRepository(client()).closeCreditBook(shopId);
+        co_await m_membershipsRepo()->closeCreditBook(shopId);
     } catch (const std::exception &e) {
         co_return Failure::of(e);
     }
@@ -208,7 +207,7 @@ QCoro::Task<std::optional<Failure>> CustomerMemberships::respondCreditOffer(QStr
 {
     const kit::Guard self(this);
     try {
-        co_await MembershipsRepository(client()).respondCreditOffer(requestId, approve);
+        co_await m_membershipsRepo()->respondCreditOffer(requestId, approve);
     } catch (const std::exception &e) {
         co_return Failure::of(e);
     }

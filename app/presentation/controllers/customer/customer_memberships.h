@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/repositories/credit_books_repository.h"
+#include "data/repositories/memberships_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/customer/customer_area.h"
 
 #include "core/utils/decimal.h"
@@ -60,4 +63,8 @@ public:
 
 private:
     void _subscribeToShopStatuses();
+
+    // Built once over the controller's client.
+    OwnedRepository<CreditBooksRepository> m_booksRepo;
+    OwnedRepository<MembershipsRepository> m_membershipsRepo;
 };

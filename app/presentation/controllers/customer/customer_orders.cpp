@@ -46,7 +46,9 @@ void pushRoute(const QString &name, const QVariant &argument = {})
 
 } // namespace
 
-CustomerOrders::CustomerOrders(CustomerContext &context, QObject *parent) : CustomerArea(context, parent) {}
+CustomerOrders::CustomerOrders(CustomerContext &context, QObject *parent)
+    : CustomerArea(context, parent), m_ordersRepo(context.clientOrNull())
+{}
 
 bool CustomerOrders::waitsForReceipt(const QString &orderId) const
 {
@@ -124,8 +126,8 @@ QCoro::Task<> CustomerOrders::placeOrder(SalePayment paymentKind)
     try {
         const QUuid key =
             m_orderKey.forDraft(QJsonArray{m_context.cart->_cartFingerprint(), salePaymentName(paymentKind)});
-        const QString orderId = co_await OrdersRepository(client()).place(
-            shop.id(), m_context.cart->_orderLines(), m_context.cart->cartNote(), paymentKind, key);
+        const QString orderId = co_await m_ordersRepo()->place(shop.id(), m_context.cart->_orderLines(),
+                                                               m_context.cart->cartNote(), paymentKind, key);
         notifyShop(notification_catalogue::newCreditOrder(shop.id(), orderId, customerName(), total));
         if (!self)
             co_return;
@@ -179,7 +181,7 @@ QCoro::Task<std::optional<QString>> CustomerOrders::placeCashOrderForPayment()
         if (m_draft && m_draft->fingerprint == fingerprint) {
             // The form's retry, or a second checkout of the same cart: the draft if still pending.
             const QString draftId = m_draft->orderId;
-            const bool pending = co_await OrdersRepository(client()).isPending(_customerId(), draftId);
+            const bool pending = co_await m_ordersRepo()->isPending(_customerId(), draftId);
             if (!self)
                 co_return std::nullopt;
             if (pending)
@@ -187,7 +189,7 @@ QCoro::Task<std::optional<QString>> CustomerOrders::placeCashOrderForPayment()
             m_draft.reset();
         }
         const QUuid key = m_orderKey.forDraft(QJsonArray{fingerprint, salePaymentName(SalePayment::Cash)});
-        const QString orderId = co_await OrdersRepository(client()).place(
+        const QString orderId = co_await m_ordersRepo()->place(
             shopId, m_context.cart->_orderLines(), m_context.cart->cartNote(), SalePayment::Cash, key);
         if (!self)
             co_return std::nullopt;
@@ -207,7 +209,7 @@ QCoro::Task<bool> CustomerOrders::recordPurchaseDebt(QString orderId, Decimal am
 {
     const kit::Guard self(this);
     try {
-        co_await OrdersRepository(client()).recordPurchaseDebt(orderId, amount);
+        co_await m_ordersRepo()->recordPurchaseDebt(orderId, amount);
         if (!self)
             co_return true;
         if (m_draft && m_draft->orderId == orderId)
@@ -287,8 +289,7 @@ QCoro::Task<> CustomerOrders::editOrder()
         }
     }
     try {
-        co_await OrdersRepository(client()).edit(orderId, m_context.cart->_orderLines(),
-                                                 m_context.cart->cartNote());
+        co_await m_ordersRepo()->edit(orderId, m_context.cart->_orderLines(), m_context.cart->cartNote());
         if (!self)
             co_return;
         // The edit stands from here on: failing reloads still lead on.
@@ -343,7 +344,7 @@ CustomerOrders::_editedPart(QString orderId, std::optional<OrderModel> before, D
     const QString customerId = _customerId();
     try {
         const std::optional<OrderModel> edited =
-            co_await OrdersRepository(client()).find(OrdersRepository::Side::Customer, customerId, orderId);
+            co_await m_ordersRepo()->find(OrdersRepository::Side::Customer, customerId, orderId);
         if (edited) {
             co_return EditedPart{edited->total(), edited->creditAmount()};
         }
@@ -369,7 +370,7 @@ void CustomerOrders::cancelEdit()
 QCoro::Task<> CustomerOrders::cancelOrder(QString orderId)
 {
     const kit::Guard self(this);
-    co_await OrdersRepository(client()).cancelPending(_customerId(), orderId);
+    co_await m_ordersRepo()->cancelPending(_customerId(), orderId);
     if (!self)
         co_return;
     if (m_draft && m_draft->orderId == orderId)
@@ -417,7 +418,7 @@ QCoro::Task<bool> CustomerOrders::confirmDelivery(QString orderId)
 {
     const kit::Guard self(this);
     try {
-        const std::optional<QString> shopId = co_await OrdersRepository(client()).confirmDelivery(orderId);
+        const std::optional<QString> shopId = co_await m_ordersRepo()->confirmDelivery(orderId);
         if (!self)
             co_return true;
         co_await reloadQuietly(loadMyOrders(), "reloading the orders after a delivery");
@@ -435,8 +436,7 @@ QCoro::Task<> CustomerOrders::loadMyOrders()
 {
     const kit::Guard self(this);
     const QString uid = _customerId();
-    QList<OrderModel> orders =
-        co_await OrdersRepository(client()).list(OrdersRepository::Side::Customer, uid, false);
+    QList<OrderModel> orders = co_await m_ordersRepo()->list(OrdersRepository::Side::Customer, uid, false);
     if (!self)
         co_return;
     myOrders = std::move(orders);
@@ -448,7 +448,7 @@ QCoro::Task<> CustomerOrders::loadOrderHistory()
     const kit::Guard self(this);
     try {
         QList<OrderModel> orders =
-            co_await OrdersRepository(client()).list(OrdersRepository::Side::Customer, _customerId(), true);
+            co_await m_ordersRepo()->list(OrdersRepository::Side::Customer, _customerId(), true);
         if (self)
             orderHistory = std::move(orders);
     } catch (const std::exception &e) {

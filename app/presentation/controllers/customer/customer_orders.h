@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/repositories/orders_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/customer/customer_area.h"
 
 #include "core/utils/decimal.h"
@@ -96,4 +98,7 @@ private:
     QCoro::Task<EditedPart> _editedPart(QString orderId, std::optional<OrderModel> before, Decimal total);
     // The checkout of the cart: pressed again after a failure, the same key.
     RequestKey m_orderKey;
+
+    // Built once over the controller's client.
+    OwnedRepository<OrdersRepository> m_ordersRepo;
 };

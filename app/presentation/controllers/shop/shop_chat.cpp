@@ -29,7 +29,7 @@ QDateTime conversationsSince()
 
 } // namespace
 
-ShopChat::ShopChat(ShopController &shop) : QObject(&shop), m_shop(shop)
+ShopChat::ShopChat(ShopController &shop) : QObject(&shop), m_shop(shop), m_chatRepo(shop.backendOrNull())
 {
     const kit::Guard self(this);
     m_reload = roles::coalescedReload(
@@ -61,8 +61,8 @@ QCoro::Task<> ShopChat::loadConversations()
     const QString shopId = m_shop.shopId();
     const quint64 ticket = m_load.start();
     const kit::Guard self(this);
-    RowPage<MessageModel> page = co_await ChatRepository(m_shop.backend())
-                                     .shopConversations(shopId, conversationsSince(), std::nullopt);
+    RowPage<MessageModel> page =
+        co_await m_chatRepo()->shopConversations(shopId, conversationsSince(), std::nullopt);
     if (!self || !self->m_load.isLatest(ticket))
         co_return;
     self->m_conversationsNext = page.next;
@@ -83,7 +83,7 @@ QCoro::Task<> ShopChat::loadMoreConversations()
             self->m_loadingMoreConversations = false;
     });
     RowPage<MessageModel> page =
-        co_await ChatRepository(m_shop.backend()).shopConversations(shopId, conversationsSince(), after);
+        co_await m_chatRepo()->shopConversations(shopId, conversationsSince(), after);
     // A first page read meanwhile replaced the list this page would extend.
     if (!self || !self->m_load.isLatest(ticket))
         co_return;
@@ -135,16 +135,15 @@ void ShopChat::mergeConversation(const ChatChange &change)
 QCoro::Task<QList<MessageModel>> ShopChat::getChatMessages(QString customerId)
 {
     const QString shopId = m_shop.shopId();
-    co_return co_await ChatRepository(m_shop.backend())
-        .conversation(shopId, customerId, kit::Clock::current().now().addSecs(-86400));
+    co_return co_await m_chatRepo()->conversation(shopId, customerId,
+                                                  kit::Clock::current().now().addSecs(-86400));
 }
 
 QCoro::Task<> ShopChat::markChatRead(QString customerId)
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    co_await ChatRepository(m_shop.backend())
-        .markRead(shopId, customerId, shopId, kit::Clock::current().now());
+    co_await m_chatRepo()->markRead(shopId, customerId, shopId, kit::Clock::current().now());
     if (self)
         co_await self->loadConversations();
 }
@@ -154,7 +153,7 @@ QCoro::Task<> ShopChat::sendMessage(QString customerId, std::optional<QString> c
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    co_await ChatRepository(m_shop.backend()).send(shopId, customerId, shopId, content, imageUrl);
+    co_await m_chatRepo()->send(shopId, customerId, shopId, content, imageUrl);
     const QString name = self ? shopNameOf(self->m_shop.shop()) : QString();
     kit::spawn(NotificationController::send(notification_catalogue::shopMessage(
                    customerId, shopId, name, content.value_or(QString()), imageUrl.has_value())),

@@ -2,6 +2,8 @@
 
 #include "data/models/message_model.h"
 #include "data/models/row_page.h"
+#include "data/repositories/chat_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/shop/area_channels.h"
 
 #include "kit/latest_load.h"
@@ -56,6 +58,8 @@ private:
     void mergeConversation(const ChatChange &change);
 
     ShopController &m_shop;
+    // Built once over the controller's client.
+    OwnedRepository<ChatRepository> m_chatRepo;
     kit::LatestLoad m_load;
     std::optional<PageCursor> m_conversationsNext;
     bool m_loadingMoreConversations = false;

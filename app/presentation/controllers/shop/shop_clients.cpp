@@ -15,7 +15,9 @@
 #include "kit/guard.h"
 #include "kit/spawn.h"
 
-ShopClients::ShopClients(ShopController &shop) : QObject(&shop), m_shop(shop)
+ShopClients::ShopClients(ShopController &shop)
+    : QObject(&shop), m_shop(shop), m_booksRepo(shop.backendOrNull()), m_offlineRepo(shop.backendOrNull()),
+      m_membershipsRepo(shop.backendOrNull())
 {
     const kit::Guard self(this);
     m_reloadClients = roles::coalescedReload(
@@ -156,7 +158,7 @@ QCoro::Task<> ShopClients::refreshClients(QStringList customerIds)
     const quint64 mark = m_clientReads.start(customerIds);
     QList<ShopCustomerModel> found;
     try {
-        found = co_await MembershipsRepository(m_shop.backend()).shopClientsAmong(shopId, customerIds);
+        found = co_await m_membershipsRepo()->shopClientsAmong(shopId, customerIds);
     } catch (...) {
         if (self)
             self->m_clientReads.drop(customerIds, mark);
@@ -205,7 +207,7 @@ void ShopClients::dropClient(const QString &customerId)
 QCoro::Task<QList<int>> ShopClients::joinedCounts(QList<ChartRange> ranges)
 {
     m_shop.shopId();
-    co_return co_await MembershipsRepository(m_shop.backend()).shopJoinedCounts(chartSpans(ranges));
+    co_return co_await m_membershipsRepo()->shopJoinedCounts(chartSpans(ranges));
 }
 
 QCoro::Task<std::optional<ShopCustomerModel>> ShopClients::findClient(QString customerId)
@@ -217,7 +219,7 @@ QCoro::Task<std::optional<ShopCustomerModel>> ShopClients::findClient(QString cu
     if (m_shop.hasRead(ShopList::Clients))
         co_return std::nullopt;
     const QList<ShopCustomerModel> found =
-        co_await MembershipsRepository(m_shop.backend()).shopClientsAmong(m_shop.shopId(), {customerId});
+        co_await m_membershipsRepo()->shopClientsAmong(m_shop.shopId(), {customerId});
     if (found.isEmpty())
         co_return std::nullopt;
     co_return found.first();
@@ -237,7 +239,7 @@ QCoro::Task<> ShopClients::loadClients()
             self->queueClients(self->m_clientReads.fullReadEnded());
     };
     try {
-        QList<ShopCustomerModel> list = co_await MembershipsRepository(m_shop.backend()).shopClients(shopId);
+        QList<ShopCustomerModel> list = co_await m_membershipsRepo()->shopClients(shopId);
         if (!self)
             co_return;
         if (self->m_clientsLoad.isLatest(ticket)) {
@@ -262,7 +264,7 @@ QCoro::Task<> ShopClients::refreshPresence()
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
     const QHash<QString, std::optional<QDateTime>> seen =
-        co_await MembershipsRepository(m_shop.backend()).shopClientsLastSeen(shopId);
+        co_await m_membershipsRepo()->shopClientsLastSeen(shopId);
     if (!self)
         co_return;
     QList<ShopCustomerModel> rows = clients();
@@ -293,7 +295,7 @@ QCoro::Task<> ShopClients::loadOfflineCustomers()
     };
     QList<OfflineCustomerModel> list;
     try {
-        list = co_await OfflineBooksRepository(m_shop.backend()).customers(shopId);
+        list = co_await m_offlineRepo()->customers(shopId);
     } catch (...) {
         ended();
         throw;
@@ -315,7 +317,7 @@ QCoro::Task<> ShopClients::refreshOfflineCustomers(QStringList ids)
     const quint64 mark = m_offlineReads.start(ids);
     QList<OfflineCustomerModel> found;
     try {
-        found = co_await OfflineBooksRepository(m_shop.backend()).customersAmong(shopId, ids);
+        found = co_await m_offlineRepo()->customersAmong(shopId, ids);
     } catch (...) {
         if (self)
             self->m_offlineReads.drop(ids, mark);
@@ -359,8 +361,7 @@ QCoro::Task<> ShopClients::loadCreditRequests()
     const QString shopId = m_shop.shopId();
     const quint64 ticket = m_creditLoad.start();
     const kit::Guard self(this);
-    QList<CreditRequestModel> list =
-        co_await CreditBooksRepository(m_shop.backend()).shopPendingCreditRequests(shopId);
+    QList<CreditRequestModel> list = co_await m_booksRepo()->shopPendingCreditRequests(shopId);
     if (self && self->m_creditLoad.isLatest(ticket))
         self->creditRequests = std::move(list);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/utils/chart_buckets.h"
+#include "data/repositories/credit_books_repository.h"
+#include "data/repositories/memberships_repository.h"
+#include "data/repositories/offline_books_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 
 #include "core/utils/decimal.h"
 #include "data/failure.h"
@@ -145,6 +149,10 @@ private:
     QString shopName() const;
 
     ShopController &m_shop;
+    // Built once over the controller's client.
+    OwnedRepository<CreditBooksRepository> m_booksRepo;
+    OwnedRepository<OfflineBooksRepository> m_offlineRepo;
+    OwnedRepository<MembershipsRepository> m_membershipsRepo;
     kit::LatestLoad m_clientsLoad;
     kit::LatestLoad m_offlineLoad;
     kit::LatestLoad m_creditLoad;

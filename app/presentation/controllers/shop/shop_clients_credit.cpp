@@ -79,7 +79,7 @@ QCoro::Task<> ShopClients::approveCreditRequest(QString customerId, Decimal limi
         throw std::runtime_error("no_request");
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    co_await CreditBooksRepository(m_shop.backend()).approveCreditRequest(*requestId, limit, expiry);
+    co_await m_booksRepo()->approveCreditRequest(*requestId, limit, expiry);
     if (!self)
         co_return;
     self->dropCreditRequests(customerId, false);
@@ -94,7 +94,7 @@ QCoro::Task<> ShopClients::rejectCreditRequest(QString customerId)
         throw std::runtime_error("no_request");
     m_shop.shopId();
     const kit::Guard self(this);
-    co_await CreditBooksRepository(m_shop.backend()).rejectCreditRequest(*requestId);
+    co_await m_booksRepo()->rejectCreditRequest(*requestId);
     const QString name = self ? self->shopName() : QString();
     if (self)
         self->dropCreditRequests(customerId, false);
@@ -105,8 +105,7 @@ QCoro::Task<> ShopClients::resolveCloseRequest(QString customerId, bool approve)
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    co_await CreditBooksRepository(m_shop.backend())
-        .resolveCloseRequest(shopId, customerId, approve, kit::Clock::current().now());
+    co_await m_booksRepo()->resolveCloseRequest(shopId, customerId, approve, kit::Clock::current().now());
     const QString name = self ? self->shopName() : QString();
     if (self)
         self->dropCreditRequests(customerId, true);
@@ -119,7 +118,7 @@ QCoro::Task<> ShopClients::disableCredit(QString customerId)
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    co_await CreditBooksRepository(m_shop.backend()).disableCredit(customerId);
+    co_await m_booksRepo()->disableCredit(customerId);
     sendCreditNotice(notification_catalogue::creditDisabled(customerId, shopId));
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->refreshClients({customerId})));
@@ -134,7 +133,7 @@ QCoro::Task<> ShopClients::updateCreditSettings(QString customerId, Decimal limi
     const std::optional<ShopCustomerModel> previous = co_await findClient(customerId);
     if (!self)
         co_return;
-    co_await CreditBooksRepository(m_shop.backend()).setCreditTerms(shopId, customerId, limit, expiry);
+    co_await m_booksRepo()->setCreditTerms(shopId, customerId, limit, expiry);
     if (!previous || !previous->creditEnabled())
         co_await logCustomerEvent(customerId, u"credit_enabled"_s);
     if (!previous || previous->creditLimit() != limit) {
@@ -154,14 +153,14 @@ QCoro::Task<> ShopClients::logCustomerEvent(QString customerId, QString type,
                                             std::optional<QString> description)
 {
     const QString shopId = m_shop.shopId();
-    co_await CreditBooksRepository(m_shop.backend()).logCustomerEvent(shopId, customerId, type, description);
+    co_await m_booksRepo()->logCustomerEvent(shopId, customerId, type, description);
 }
 
 QCoro::Task<> ShopClients::addDebt(QString customerId, Decimal amount, std::optional<QString> description)
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    co_await CreditBooksRepository(m_shop.backend()).requestDebt(shopId, customerId, amount, description);
+    co_await m_booksRepo()->requestDebt(shopId, customerId, amount, description);
     sendCreditNotice(
         notification_catalogue::debtRequest(customerId, self ? self->shopName() : QString(), amount));
 }
@@ -171,8 +170,7 @@ QCoro::Task<> ShopClients::recordManualPayment(QString customerId, Decimal amoun
 {
     m_shop.shopId();
     const kit::Guard self(this);
-    const Decimal deducted = co_await CreditBooksRepository(m_shop.backend())
-                                 .settleDebt(customerId, amount, description, requestKey);
+    const Decimal deducted = co_await m_booksRepo()->settleDebt(customerId, amount, description, requestKey);
     if (deducted > 0)
         sendCreditNotice(notification_catalogue::debtDeducted(customerId, deducted));
     if (self)
@@ -182,26 +180,26 @@ QCoro::Task<> ShopClients::recordManualPayment(QString customerId, Decimal amoun
 QCoro::Task<QList<DebtModel>> ShopClients::getClientDebts(QString customerId)
 {
     const QString shopId = m_shop.shopId();
-    co_return co_await CreditBooksRepository(m_shop.backend()).customerDebts(shopId, customerId);
+    co_return co_await m_booksRepo()->customerDebts(shopId, customerId);
 }
 
 QCoro::Task<QList<PaymentProofModel>> ShopClients::getCustomerPayments(QString customerId)
 {
     const QString shopId = m_shop.shopId();
-    co_return co_await CreditBooksRepository(m_shop.backend()).customerPayments(shopId, customerId);
+    co_return co_await m_booksRepo()->customerPayments(shopId, customerId);
 }
 
 QCoro::Task<QList<BookEventModel>> ShopClients::getCustomerLogs(QString customerId)
 {
     const QString shopId = m_shop.shopId();
-    co_return co_await CreditBooksRepository(m_shop.backend()).customerLogs(shopId, customerId);
+    co_return co_await m_booksRepo()->customerLogs(shopId, customerId);
 }
 
 QCoro::Task<QList<OrderModel>> ShopClients::getCustomerOrders(QString customerId)
 {
     try {
         const QString shopId = m_shop.shopId();
-        co_return co_await CreditBooksRepository(m_shop.backend()).customerOrders(shopId, customerId);
+        co_return co_await m_booksRepo()->customerOrders(shopId, customerId);
     } catch (...) {
         co_return QList<OrderModel>{};
     }
@@ -213,7 +211,7 @@ QCoro::Task<std::optional<Failure>> ShopClients::removeClient(QString customerId
     m_shop.shopId();
     const kit::Guard self(this);
     try {
-        co_await MembershipsRepository(m_shop.backend()).removeCustomer(customerId);
+        co_await m_membershipsRepo()->removeCustomer(customerId);
     } catch (const supabase::PostgrestException &refusal) {
         co_return Failure::of(refusal);
     }

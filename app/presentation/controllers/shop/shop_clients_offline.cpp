@@ -13,14 +13,14 @@
 QCoro::Task<QList<OfflineDebtModel>> ShopClients::getOfflineDebts(QString offlineCustomerId)
 {
     const QString shopId = m_shop.shopId();
-    co_return co_await OfflineBooksRepository(m_shop.backend()).debts(shopId, offlineCustomerId);
+    co_return co_await m_offlineRepo()->debts(shopId, offlineCustomerId);
 }
 
 QCoro::Task<QList<BookEventModel>> ShopClients::getOfflineLogs(QString offlineCustomerId)
 {
     try {
         const QString shopId = m_shop.shopId();
-        co_return co_await OfflineBooksRepository(m_shop.backend()).logs(shopId, offlineCustomerId);
+        co_return co_await m_offlineRepo()->logs(shopId, offlineCustomerId);
     } catch (...) {
         co_return QList<BookEventModel>{};
     }
@@ -30,7 +30,7 @@ QCoro::Task<QList<OrderModel>> ShopClients::getOfflineCustomerOrders(QString off
 {
     try {
         const QString shopId = m_shop.shopId();
-        co_return co_await OfflineBooksRepository(m_shop.backend()).orders(shopId, offlineCustomerId);
+        co_return co_await m_offlineRepo()->orders(shopId, offlineCustomerId);
     } catch (...) {
         co_return QList<OrderModel>{};
     }
@@ -40,7 +40,7 @@ QCoro::Task<> ShopClients::addOfflineCustomer(QString name, QString phone)
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    const QString id = co_await OfflineBooksRepository(m_shop.backend()).addCustomer(shopId, name, phone);
+    const QString id = co_await m_offlineRepo()->addCustomer(shopId, name, phone);
     if (self)
         co_await self->refreshOfflineCustomers({id});
 }
@@ -49,7 +49,7 @@ QCoro::Task<> ShopClients::updateOfflineCustomer(QString offlineCustomerId, Offl
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    co_await OfflineBooksRepository(m_shop.backend()).updateCustomer(shopId, offlineCustomerId, changes);
+    co_await m_offlineRepo()->updateCustomer(shopId, offlineCustomerId, changes);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->refreshOfflineCustomers({offlineCustomerId})));
 }
@@ -58,7 +58,7 @@ QCoro::Task<> ShopClients::deleteOfflineCustomer(QString offlineCustomerId)
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    co_await OfflineBooksRepository(m_shop.backend()).deleteCustomer(shopId, offlineCustomerId);
+    co_await m_offlineRepo()->deleteCustomer(shopId, offlineCustomerId);
     if (self)
         self->dropOfflineCustomer(offlineCustomerId);
 }
@@ -68,8 +68,7 @@ QCoro::Task<> ShopClients::addOfflineLedgerEntry(QString offlineCustomerId, QStr
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    co_await OfflineBooksRepository(m_shop.backend())
-        .addLedgerEntry(shopId, offlineCustomerId, description, amount);
+    co_await m_offlineRepo()->addLedgerEntry(shopId, offlineCustomerId, description, amount);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(self->refreshOfflineCustomers({offlineCustomerId})));
 }
@@ -78,7 +77,7 @@ QCoro::Task<> ShopClients::addOfflineLog(QString offlineCustomerId, QString type
 {
     try {
         const QString shopId = m_shop.shopId();
-        co_await OfflineBooksRepository(m_shop.backend()).addLog(shopId, offlineCustomerId, type);
+        co_await m_offlineRepo()->addLog(shopId, offlineCustomerId, type);
     } catch (...) {
         // A book whose state was saved stays saved without its log line.
     }
@@ -88,7 +87,7 @@ QCoro::Task<> ShopClients::convertOfflineToApp(QString offlineCustomerId, QStrin
 {
     m_shop.shopId();
     const kit::Guard self(this);
-    co_await OfflineBooksRepository(m_shop.backend()).convertToApp(offlineCustomerId, customerId);
+    co_await m_offlineRepo()->convertToApp(offlineCustomerId, customerId);
     if (!self)
         co_return;
     // The book now lives in the app customer's: its offline row is gone, that client's figures grew.

@@ -21,7 +21,8 @@
 #include <stdexcept>
 
 ShopController::ShopController(supabase::Client *backend, QString shopId, QObject *parent)
-    : kit::Controller(parent), m_backend(backend), m_shopId(std::move(shopId)), m_orders(new ShopOrders(*this)),
+    : kit::Controller(parent), m_backend(backend), m_shopId(std::move(shopId)), m_ordersRepo(backend),
+      m_financeRepo(backend), m_accountsRepo(backend), m_orders(new ShopOrders(*this)),
       m_stock(new ShopStock(*this)), m_clients(new ShopClients(*this)), m_finance(new ShopFinance(*this)),
       m_chat(new ShopChat(*this)), m_proofs(new ShopProofs(*this)), products(m_stock->products),
       orders(m_orders->orders), orderHistory(m_orders->orderHistory),
@@ -156,7 +157,7 @@ QCoro::Task<> ShopController::loadCounters()
     const QDateTime ordersSeen = badges ? badges->_seenAt(NavBadgeService::shopOrdersKey) : QDateTime();
     const QDateTime debtsSeen = badges ? badges->_seenAt(NavBadgeService::shopDebtsKey) : QDateTime();
     const QDate today = kit::Clock::current().now().toLocalTime().date();
-    ShopCounters read = co_await FinanceRepository(backend()).liveCounters(today, ordersSeen, debtsSeen);
+    ShopCounters read = co_await m_financeRepo()->liveCounters(today, ordersSeen, debtsSeen);
     if (!self || !self->m_countersLoad.isLatest(ticket))
         co_return;
     const bool seenMoved = self->m_countersOrdersSeen != ordersSeen || self->m_countersDebtsSeen != debtsSeen;
@@ -247,7 +248,7 @@ QCoro::Task<> ShopController::loadShop()
 {
     const QString shopId = this->shopId();
     const kit::Guard self(this);
-    ShopModel model = co_await AccountsRepository(backend()).shop(shopId);
+    ShopModel model = co_await m_accountsRepo()->shop(shopId);
     if (self)
         self->shop = std::optional<ShopModel>(std::move(model));
 }
@@ -259,7 +260,7 @@ QCoro::Task<> ShopController::toggleShopStatus()
     const QString shopId = this->shopId();
     const bool open = !shop()->isOpen();
     const kit::Guard self(this);
-    co_await AccountsRepository(backend()).setShopOpen(shopId, open);
+    co_await m_accountsRepo()->setShopOpen(shopId, open);
     if (self && self->shop())
         self->shop = std::optional<ShopModel>(self->shop()->copyWith(open));
 }
@@ -268,7 +269,7 @@ QCoro::Task<> ShopController::updateShopInfo(QString shopName, std::optional<QSt
 {
     const QString shopId = this->shopId();
     const kit::Guard self(this);
-    co_await AccountsRepository(backend()).updateShopInfo(shopId, shopName, photoUrl);
+    co_await m_accountsRepo()->updateShopInfo(shopId, shopName, photoUrl);
     if (self)
         co_await self->loadShop();
 }
@@ -277,7 +278,7 @@ QCoro::Task<> ShopController::loadBankNumbers()
 {
     const QString shopId = this->shopId();
     const kit::Guard self(this);
-    QMap<QString, QString> numbers = co_await AccountsRepository(backend()).bankNumbers(shopId);
+    QMap<QString, QString> numbers = co_await m_accountsRepo()->bankNumbers(shopId);
     if (self)
         self->bankNumbers = std::move(numbers);
 }

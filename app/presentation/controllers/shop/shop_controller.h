@@ -5,6 +5,10 @@
 #include "data/models/sale_payment.h"
 #include "data/models/shop_counters.h"
 #include "data/models/shop_model.h"
+#include "data/repositories/accounts_repository.h"
+#include "data/repositories/finance_repository.h"
+#include "data/repositories/orders_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/shop/shop_chat.h"
 #include "presentation/controllers/shop/shop_clients.h"
 #include "presentation/controllers/shop/shop_finance.h"
@@ -55,6 +59,10 @@ class ShopController : public kit::Controller
     QPointer<supabase::Client> m_backend;
     // The shop this controller speaks for: its owner's user id, fixed at construction.
     QString m_shopId;
+    // Built once over m_backend: the shop row's, the counters' and the counter sales'.
+    OwnedRepository<OrdersRepository> m_ordersRepo;
+    OwnedRepository<FinanceRepository> m_financeRepo;
+    OwnedRepository<AccountsRepository> m_accountsRepo;
     // Made first: the lists below are theirs.
     ShopOrders *m_orders;
     ShopStock *m_stock;

@@ -14,8 +14,8 @@ QCoro::Task<QString> ShopController::posSale(std::optional<QString> customerId, 
 {
     const QString shopId = this->shopId();
     const kit::Guard self(this);
-    const QString saleId = co_await OrdersRepository(backend()).posSale(shopId, customerId, items,
-                                                                        paymentKind, debtAmount, requestKey);
+    const QString saleId =
+        co_await m_ordersRepo()->posSale(shopId, customerId, items, paymentKind, debtAmount, requestKey);
     if (self)
         co_await roles::awaitAllSettled(roles::taskList(
             m_stock->refreshProducts(productIdsOf(items)), m_orders->reloadHeld(),
@@ -27,8 +27,7 @@ QCoro::Task<> ShopController::offlineSale(QList<OrderLine> items, QString offlin
                                           SalePayment paymentKind, Decimal debtAmount, QUuid requestKey)
 {
     const kit::Guard self(this);
-    co_await OrdersRepository(backend()).offlineSale(offlineCustomerId, items, paymentKind, debtAmount,
-                                                     requestKey);
+    co_await m_ordersRepo()->offlineSale(offlineCustomerId, items, paymentKind, debtAmount, requestKey);
     if (self)
         co_await roles::awaitAllSettled(
             roles::taskList(m_stock->refreshProducts(productIdsOf(items)),

@@ -12,17 +12,20 @@
 
 #include <algorithm>
 
-ShopFinance::ShopFinance(ShopController &shop) : QObject(&shop), m_shop(shop) {}
+ShopFinance::ShopFinance(ShopController &shop)
+    : QObject(&shop), m_shop(shop), m_stockRepo(shop.backendOrNull()), m_booksRepo(shop.backendOrNull()),
+      m_financeRepo(shop.backendOrNull())
+{}
 
 QCoro::Task<FinanceSummary> ShopFinance::computeFinance(std::optional<QDateTime> from,
                                                         std::optional<QDateTime> to)
 {
-    co_return co_await FinanceRepository(m_shop.backend()).summary(m_shop.shopId(), from, to);
+    co_return co_await m_financeRepo()->summary(m_shop.shopId(), from, to);
 }
 
 QCoro::Task<QList<FinanceSummary>> ShopFinance::computeFinances(QList<FinanceRepository::Period> periods)
 {
-    co_return co_await FinanceRepository(m_shop.backend()).summaries(m_shop.shopId(), std::move(periods));
+    co_return co_await m_financeRepo()->summaries(m_shop.shopId(), std::move(periods));
 }
 
 // The app clients' part is counted by the backend; the offline customers are held live.
@@ -68,8 +71,7 @@ int ShopFinance::expiringSoonCount() const
 QCoro::Task<QList<ProductModel>> ShopFinance::expiringSoon() const
 {
     const QDate today = kit::Clock::current().now().toLocalTime().date();
-    co_return co_await StockRepository(m_shop.backend())
-        .shopExpiring(m_shop.shopId(), today, today.addDays(7));
+    co_return co_await m_stockRepo()->shopExpiring(m_shop.shopId(), today, today.addDays(7));
 }
 
 ShopCounters ShopFinance::counted() const
@@ -82,7 +84,7 @@ QCoro::Task<CreditBooksRepository::PeriodSums> ShopFinance::fetchDebtPeriodSums(
                                                                                 QDateTime end)
 {
     const QString shopId = m_shop.shopId();
-    co_return co_await CreditBooksRepository(m_shop.backend()).debtPeriodSums(shopId, start, end);
+    co_return co_await m_booksRepo()->debtPeriodSums(shopId, start, end);
 }
 
 // The period's best customers and products, ranked by the backend; the order is kept.
@@ -90,24 +92,24 @@ QCoro::Task<QList<TopCustomerStat>> ShopFinance::topCustomers(QDateTime from, QD
                                                               QString kind, int limit)
 {
     m_shop.shopId();
-    co_return co_await FinanceRepository(m_shop.backend()).topCustomers(from, to, payment, kind, limit);
+    co_return co_await m_financeRepo()->topCustomers(from, to, payment, kind, limit);
 }
 
 QCoro::Task<QList<TopProductStat>> ShopFinance::topProducts(QDateTime from, QDateTime to, QString payment,
                                                             int limit)
 {
     m_shop.shopId();
-    co_return co_await FinanceRepository(m_shop.backend()).topProducts(from, to, payment, limit);
+    co_return co_await m_financeRepo()->topProducts(from, to, payment, limit);
 }
 
 QCoro::Task<int> ShopFinance::newActiveMembers(QString shopId, QDateTime from, QDateTime to)
 {
-    co_return co_await FinanceRepository(m_shop.backend()).newActiveMembers(shopId, from, to);
+    co_return co_await m_financeRepo()->newActiveMembers(shopId, from, to);
 }
 
 QCoro::Task<QList<FinanceRepository::Sale>> ShopFinance::completedSales(QString shopId, QDateTime since)
 {
-    co_return co_await FinanceRepository(m_shop.backend()).completedSales(shopId, since);
+    co_return co_await m_financeRepo()->completedSales(shopId, since);
 }
 
 QCoro::Task<QList<Decimal>> ShopFinance::salesPerBucket(QString shopId, QList<ChartRange> ranges)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/models/shop_counters.h"
+#include "data/repositories/stock_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 
 #include "core/utils/date_range.h"
 #include "core/utils/decimal.h"
@@ -94,4 +96,8 @@ private:
     ShopCounters counted() const;
 
     ShopController &m_shop;
+    // Built once over the controller's client.
+    OwnedRepository<StockRepository> m_stockRepo;
+    OwnedRepository<CreditBooksRepository> m_booksRepo;
+    OwnedRepository<FinanceRepository> m_financeRepo;
 };

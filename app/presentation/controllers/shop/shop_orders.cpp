@@ -47,7 +47,8 @@ bool placeOrderRow(QList<OrderModel> &list, const QString &id, const std::option
 
 } // namespace
 
-ShopOrders::ShopOrders(ShopController &shop) : QObject(&shop), m_shop(shop)
+ShopOrders::ShopOrders(ShopController &shop)
+    : QObject(&shop), m_shop(shop), m_ordersRepo(shop.backendOrNull())
 {
     const kit::Guard self(this);
     m_reloadAfterRefusedReady = roles::coalescedReload(
@@ -73,8 +74,7 @@ QCoro::Task<> ShopOrders::loadOrders()
     loadingOrders = true;
     OrdersRepository::OrdersPage page;
     try {
-        page = co_await OrdersRepository(m_shop.backend())
-                   .shopLivePage(m_shop.shopId(), dayStart, std::nullopt, limit);
+        page = co_await m_ordersRepo()->shopLivePage(m_shop.shopId(), dayStart, std::nullopt, limit);
     } catch (...) {
         if (self && self->m_ordersLoad.isLatest(ticket))
             self->loadingOrders = false;
@@ -99,8 +99,7 @@ QCoro::Task<> ShopOrders::loadMoreOrders()
     m_liveMoreLoading = true;
     OrdersRepository::OrdersPage page;
     try {
-        page = co_await OrdersRepository(m_shop.backend())
-                   .shopLivePage(m_shop.shopId(), dayStart, after, livePageSize);
+        page = co_await m_ordersRepo()->shopLivePage(m_shop.shopId(), dayStart, after, livePageSize);
     } catch (...) {
         // The list stays as it is; the next approach of its end asks again.
         if (self)
@@ -147,9 +146,9 @@ QCoro::Task<OrdersRepository::OrdersPage>
 ShopOrders::readHistoryPage(std::optional<OrdersRepository::PageCursor> after) const
 {
     const std::optional<DateRange> range = m_historyRange;
-    co_return co_await OrdersRepository(m_shop.backend())
-        .shopHistoryPage(m_shop.shopId(), range ? std::optional(range->start) : std::nullopt,
-                         range ? std::optional(range->end) : std::nullopt, after, historyPageSize);
+    co_return co_await m_ordersRepo()->shopHistoryPage(
+        m_shop.shopId(), range ? std::optional(range->start) : std::nullopt,
+        range ? std::optional(range->end) : std::nullopt, after, historyPageSize);
 }
 
 QCoro::Task<> ShopOrders::loadOrderHistory()
@@ -218,8 +217,7 @@ QCoro::Task<std::optional<OrderModel>> ShopOrders::findOrderByReference(QString 
         }
     }
     try {
-        co_return co_await OrdersRepository(m_shop.backend())
-            .shopFindByReference(m_shop.shopId(), reference);
+        co_return co_await m_ordersRepo()->shopFindByReference(m_shop.shopId(), reference);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -231,9 +229,9 @@ QCoro::Task<> ShopOrders::loadHistoryTotal()
     const kit::Guard self(this);
     try {
         const std::optional<DateRange> range = m_historyRange;
-        const Decimal total = co_await OrdersRepository(m_shop.backend())
-                                  .shopCompletedTotal(range ? std::optional(range->start) : std::nullopt,
-                                                      range ? std::optional(range->end) : std::nullopt);
+        const Decimal total =
+            co_await m_ordersRepo()->shopCompletedTotal(range ? std::optional(range->start) : std::nullopt,
+                                                        range ? std::optional(range->end) : std::nullopt);
         if (self && self->m_historyLoad.isLatest(generation))
             self->historyTotal = std::optional(total);
     } catch (...) {
@@ -243,7 +241,7 @@ QCoro::Task<> ShopOrders::loadHistoryTotal()
 
 QCoro::Task<QList<int>> ShopOrders::orderCounts(QList<ChartRange> ranges)
 {
-    co_return co_await OrdersRepository(m_shop.backend()).shopOrderCounts(chartSpans(ranges));
+    co_return co_await m_ordersRepo()->shopOrderCounts(chartSpans(ranges));
 }
 
 void ShopOrders::orderChanged(const QString &orderId, bool deleted, bool archived)
@@ -286,7 +284,7 @@ QCoro::Task<> ShopOrders::readChangedOrders()
         }
         QList<OrderModel> found;
         try {
-            found = co_await OrdersRepository(m_shop.backend()).shopFindMany(m_shop.shopId(), batch.keys());
+            found = co_await m_ordersRepo()->shopFindMany(m_shop.shopId(), batch.keys());
         } catch (...) {
             // Lost changes come back with the next full reload.
             continue;

@@ -4,6 +4,7 @@
 #include "core/utils/decimal.h"
 #include "data/models/order_model.h"
 #include "data/repositories/orders_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/shop/area_channels.h"
 
 #include "kit/latest_load.h"
@@ -114,6 +115,8 @@ private:
     readHistoryPage(std::optional<OrdersRepository::PageCursor> after) const;
 
     ShopController &m_shop;
+    // Built once over the controller's client.
+    OwnedRepository<OrdersRepository> m_ordersRepo;
     kit::LatestLoad m_ordersLoad;
     // Where the next page of live orders starts; none when every one is held.
     std::optional<OrdersRepository::PageCursor> m_liveNext;

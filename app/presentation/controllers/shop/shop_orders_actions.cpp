@@ -36,8 +36,7 @@ QCoro::Task<> ShopOrders::acceptOrder(QString orderId, int prepMinutes)
 {
     m_shop.shopId();
     const kit::Guard self(this);
-    const std::optional<QString> customerId =
-        co_await OrdersRepository(m_shop.backend()).accept(orderId, prepMinutes);
+    const std::optional<QString> customerId = co_await m_ordersRepo()->accept(orderId, prepMinutes);
     if (!self)
         co_return;
     co_await roles::awaitAllSettled(roles::taskList(reloadHeld(), m_shop.stockArea().reloadHeld()));
@@ -49,8 +48,7 @@ QCoro::Task<> ShopOrders::rejectOrder(QString orderId, QString reason)
 {
     m_shop.shopId();
     const kit::Guard self(this);
-    const std::optional<QString> customerId =
-        co_await OrdersRepository(m_shop.backend()).reject(orderId, reason);
+    const std::optional<QString> customerId = co_await m_ordersRepo()->reject(orderId, reason);
     if (!self)
         co_return;
     co_await roles::awaitAllSettled(roles::taskList(reloadHeld()));
@@ -62,8 +60,7 @@ QCoro::Task<> ShopOrders::returnOrder(QString orderId, QString reason)
 {
     m_shop.shopId();
     const kit::Guard self(this);
-    const std::optional<QString> customerId =
-        co_await OrdersRepository(m_shop.backend()).shopReturn(orderId, reason);
+    const std::optional<QString> customerId = co_await m_ordersRepo()->shopReturn(orderId, reason);
     if (!self)
         co_return;
     // Only the order's customer's figures moved; a walk-in sale has none.
@@ -78,8 +75,7 @@ QCoro::Task<> ShopOrders::updateOrderStatus(QString orderId)
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    const std::optional<QString> customerId =
-        co_await OrdersRepository(m_shop.backend()).markReady(shopId, orderId);
+    const std::optional<QString> customerId = co_await m_ordersRepo()->markReady(shopId, orderId);
     if (!self)
         co_return;
     if (!customerId) {
@@ -105,8 +101,7 @@ QCoro::Task<> ShopOrders::autoReadyOrder(QString orderId)
     const kit::Guard self(this);
     try {
         const QString shopId = m_shop.shopId();
-        const std::optional<QString> customerId =
-            co_await OrdersRepository(m_shop.backend()).markReady(shopId, orderId);
+        const std::optional<QString> customerId = co_await m_ordersRepo()->markReady(shopId, orderId);
         if (self) {
             if (!customerId) {
                 self->m_reloadAfterRefusedReady();
@@ -156,7 +151,7 @@ QCoro::Task<> ShopOrders::sweepFromBackend()
     m_dueUnknown = false;
     QList<std::pair<QString, QDateTime>> due;
     try {
-        due = co_await OrdersRepository(m_shop.backend()).shopPreparingDue(m_shop.shopId(), dueBatch);
+        due = co_await m_ordersRepo()->shopPreparingDue(m_shop.shopId(), dueBatch);
     } catch (...) {
         // Asked again at the next sweep.
         if (self) {
@@ -206,7 +201,7 @@ QCoro::Task<> ShopOrders::returnOfflineOrder(QString orderId)
                 buyer = order.offlineCustomerId() ? QStringList{*order.offlineCustomerId()} : QStringList();
         }
     }
-    co_await OrdersRepository(m_shop.backend()).offlineReturn(orderId);
+    co_await m_ordersRepo()->offlineReturn(orderId);
     if (!self)
         co_return;
     co_await roles::awaitAll(roles::taskList(m_shop.stockArea().reloadHeld(),

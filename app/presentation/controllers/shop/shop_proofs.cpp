@@ -21,7 +21,8 @@
 
 #include <exception>
 
-ShopProofs::ShopProofs(ShopController &shop) : QObject(&shop), m_shop(shop)
+ShopProofs::ShopProofs(ShopController &shop)
+    : QObject(&shop), m_shop(shop), m_financeRepo(shop.backendOrNull())
 {
     const kit::Guard self(this);
     m_reloadPending = roles::coalescedReload(
@@ -59,7 +60,7 @@ QCoro::Task<> ShopProofs::loadPendingPayments()
     const QString shopId = m_shop.shopId();
     const quint64 ticket = m_pendingLoad.start();
     const kit::Guard self(this);
-    QList<PaymentProofModel> list = co_await FinanceRepository(m_shop.backend()).pendingProofs(shopId);
+    QList<PaymentProofModel> list = co_await m_financeRepo()->pendingProofs(shopId);
     if (self && self->m_pendingLoad.isLatest(ticket)) {
         self->m_shop.markRead(ShopList::Proofs);
         self->pendingPayments = std::move(list);
@@ -72,8 +73,7 @@ QCoro::Task<> ShopProofs::loadRepayments(std::optional<ProofStatus> status)
     const quint64 ticket = m_repaymentsLoad.start();
     m_repaymentsStatus = status;
     const kit::Guard self(this);
-    RowPage<PaymentProofModel> page =
-        co_await FinanceRepository(m_shop.backend()).repaymentProofs(shopId, status, std::nullopt);
+    RowPage<PaymentProofModel> page = co_await m_financeRepo()->repaymentProofs(shopId, status, std::nullopt);
     if (!self || !self->m_repaymentsLoad.isLatest(ticket))
         co_return;
     self->m_repaymentsNext = page.next;
@@ -94,8 +94,7 @@ QCoro::Task<> ShopProofs::loadMoreRepayments()
         if (self)
             self->m_loadingMoreRepayments = false;
     });
-    RowPage<PaymentProofModel> page =
-        co_await FinanceRepository(m_shop.backend()).repaymentProofs(shopId, status, after);
+    RowPage<PaymentProofModel> page = co_await m_financeRepo()->repaymentProofs(shopId, status, after);
     if (!self || !self->m_repaymentsLoad.isLatest(ticket))
         co_return;
     // Free before the rows land: the list they grow may ask for the next page at once.
@@ -164,7 +163,7 @@ QCoro::Task<> ShopProofs::confirmPayment(PaymentProofModel proof)
     // (amount_changed) and the list reloads to show the new amount before the refusal is shown.
     std::exception_ptr changed;
     try {
-        co_await FinanceRepository(m_shop.backend()).confirmProof(proof.id(), proof.amount());
+        co_await m_financeRepo()->confirmProof(proof.id(), proof.amount());
     } catch (const supabase::PostgrestException &refusal) {
         if (refusalOf(refusal) != Refusal::AmountChanged)
             throw;
@@ -183,7 +182,7 @@ QCoro::Task<> ShopProofs::rejectPayment(PaymentProofModel proof, std::optional<Q
 {
     m_shop.shopId();
     const kit::Guard self(this);
-    co_await FinanceRepository(m_shop.backend()).rejectProof(proof.id(), reason);
+    co_await m_financeRepo()->rejectProof(proof.id(), reason);
     if (self)
         co_await self->decided(proof, false);
 }
@@ -203,7 +202,7 @@ QCoro::Task<> ShopProofs::reloadProof(QString proofId)
     const kit::Guard self(this);
     std::optional<PaymentProofModel> proof;
     try {
-        proof = co_await FinanceRepository(m_shop.backend()).proof(proofId);
+        proof = co_await m_financeRepo()->proof(proofId);
     } catch (...) {
         // Unread, the decision still stands: the proof leaves the pending list; the live change
         // brings its new status to the payments list.
@@ -227,5 +226,5 @@ void ShopProofs::notifyPaymentResult(const PaymentProofModel &proof, bool confir
 
 QCoro::Task<std::optional<PaymentProofModel>> ShopProofs::orderProof(QString orderId)
 {
-    co_return co_await FinanceRepository(m_shop.backend()).orderProof(orderId);
+    co_return co_await m_financeRepo()->orderProof(orderId);
 }

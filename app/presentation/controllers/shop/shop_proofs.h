@@ -2,6 +2,8 @@
 
 #include "data/models/payment_proof_model.h"
 #include "data/models/row_page.h"
+#include "data/repositories/finance_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/shop/area_channels.h"
 
 #include "kit/latest_load.h"
@@ -62,6 +64,8 @@ private:
     void notifyPaymentResult(const PaymentProofModel &proof, bool confirmed);
 
     ShopController &m_shop;
+    // Built once over the controller's client.
+    OwnedRepository<FinanceRepository> m_financeRepo;
     kit::LatestLoad m_pendingLoad;
     kit::LatestLoad m_repaymentsLoad;
     std::optional<ProofStatus> m_repaymentsStatus = ProofStatus::Pending;

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <exception>
 
-ShopStock::ShopStock(ShopController &shop) : QObject(&shop), m_shop(shop)
+ShopStock::ShopStock(ShopController &shop) : QObject(&shop), m_shop(shop), m_stockRepo(shop.backendOrNull())
 {
     const kit::Guard self(this);
     m_reload = roles::coalescedReload(
@@ -30,7 +30,7 @@ QCoro::Task<> ShopStock::loadProducts()
     const kit::Guard self(this);
     loadingProducts = true;
     try {
-        QList<ProductModel> list = co_await StockRepository(m_shop.backend()).shopProducts(shopId);
+        QList<ProductModel> list = co_await m_stockRepo()->shopProducts(shopId);
         if (!self)
             co_return;
         if (self->m_load.isLatest(ticket)) {
@@ -128,8 +128,7 @@ QCoro::Task<> ShopStock::refreshProducts(QStringList ids)
     if (ids.isEmpty())
         co_return;
     const kit::Guard self(this);
-    const QList<ProductModel> found =
-        co_await StockRepository(m_shop.backend()).shopProductsByIds(m_shop.shopId(), ids);
+    const QList<ProductModel> found = co_await m_stockRepo()->shopProductsByIds(m_shop.shopId(), ids);
     if (self)
         self->mergeProducts(ids, found);
 }
@@ -147,7 +146,7 @@ QCoro::Task<> ShopStock::addProduct(ProductModel product)
 {
     m_shop.shopId();
     const kit::Guard self(this);
-    co_await StockRepository(m_shop.backend()).add(product);
+    co_await m_stockRepo()->add(product);
     if (self)
         co_await self->reloadHeld();
 }
@@ -186,14 +185,14 @@ QCoro::Task<> ShopStock::updateProduct(QString productId, ProductChanges changes
 
 QCoro::Task<Decimal> ShopStock::productStock(QString productId)
 {
-    co_return co_await StockRepository(m_shop.backend()).stockOf(m_shop.shopId(), productId);
+    co_return co_await m_stockRepo()->stockOf(m_shop.shopId(), productId);
 }
 
 QCoro::Task<> ShopStock::deleteProduct(QString productId)
 {
     const QString shopId = m_shop.shopId();
     const kit::Guard self(this);
-    co_await StockRepository(m_shop.backend()).remove(shopId, productId);
+    co_await m_stockRepo()->remove(shopId, productId);
     if (!self)
         co_return;
     self->products.update([&](QList<ProductModel> &list) {
@@ -205,7 +204,7 @@ QCoro::Task<> ShopStock::restoreStock(QString productId, std::optional<QDate> ex
 {
     m_shop.shopId();
     const kit::Guard self(this);
-    co_await StockRepository(m_shop.backend()).restore(productId, expiry, qty);
+    co_await m_stockRepo()->restore(productId, expiry, qty);
     if (self)
         co_await self->reloadHeld();
 }
@@ -215,7 +214,7 @@ QCoro::Task<> ShopStock::notifyCustomersNewProduct(QString nameAr, QString nameF
     const QString shopId = m_shop.shopId();
     const QString name = shopNameOf(m_shop.shop());
     // Former members are told too: the membership's state is not filtered.
-    const QStringList customerIds = co_await StockRepository(m_shop.backend()).newProductAudience(shopId);
+    const QStringList customerIds = co_await m_stockRepo()->newProductAudience(shopId);
     std::vector<QCoro::Task<>> sends;
     for (const QString &customerId : customerIds) {
         sends.push_back(NotificationController::send(

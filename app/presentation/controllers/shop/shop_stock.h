@@ -4,6 +4,8 @@
 #include "data/models/product_model.h"
 #include "data/models/row_changes.h"
 #include "data/models/stock_change.h"
+#include "data/repositories/stock_repository.h"
+#include "presentation/controllers/common/owned_repository.h"
 #include "presentation/controllers/shop/area_channels.h"
 #include "presentation/controllers/shop/changed_rows.h"
 
@@ -71,6 +73,8 @@ private:
     void mergeProducts(const QStringList &ids, const QList<ProductModel> &found);
 
     ShopController &m_shop;
+    // Built once over the controller's client.
+    OwnedRepository<StockRepository> m_stockRepo;
     kit::LatestLoad m_load;
     ChangedRows m_changed;
     std::function<void()> m_reload;
