@@ -171,7 +171,7 @@ TEST_F(ShopControllerTest, ALoadCutShortBySigningOutIsNoFailureButOneWhileSigned
         Release release;
         bool ended = false;
         const int failures = kit::spawnFailureCount();
-        roles::spawnLoad(failingLoad(&release, &ended), "test load");
+        roles::spawnLoad(testsupport::appClient(), failingLoad(&release, &ended), "test load");
         if (signOutFirst)
             servicetest::await(client->auth().signOut());
         release.now();

@@ -1,6 +1,5 @@
 #include "presentation/controllers/common/role_controller_support.h"
 
-#include "data/backend/supabase_service.h"
 #include "data/services/auth_service.h"
 
 #include "kit/spawn.h"
@@ -28,12 +27,11 @@ QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QStri
         }
     }
     try {
-        const std::optional<QString> callerId =
-            AuthService::userIdOf(SupabaseService::instance().clientOrNull());
-        if (!callerId)
-            co_return std::nullopt;
         if (!client)
             throw std::logic_error("an order was looked for before start-up made the backend client");
+        const std::optional<QString> callerId = AuthService::userIdOf(client);
+        if (!callerId)
+            co_return std::nullopt;
         co_return co_await OrdersRepository(*client).find(side, *callerId, orderId);
     } catch (const std::exception &e) {
         // The callers open the orders list instead; the reason is not lost for all that.
@@ -69,7 +67,7 @@ QCoro::Task<> runCoalesced(std::shared_ptr<ReloadState> state, std::function<QCo
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> quietAfterSignOut(QCoro::Task<> load)
+QCoro::Task<> quietAfterSignOut(QPointer<supabase::Client> client, QCoro::Task<> load)
 {
     std::exception_ptr failure;
     try {
@@ -77,15 +75,15 @@ QCoro::Task<> quietAfterSignOut(QCoro::Task<> load)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && AuthService::userIdOf(SupabaseService::instance().clientOrNull()))
+    if (failure && AuthService::userIdOf(client.data()))
         std::rethrow_exception(failure);
 }
 
 } // namespace
 
-void spawnLoad(QCoro::Task<> load, const char *what)
+void spawnLoad(supabase::Client *client, QCoro::Task<> load, const char *what)
 {
-    kit::spawn(quietAfterSignOut(std::move(load)), what);
+    kit::spawn(quietAfterSignOut(client, std::move(load)), what);
 }
 
 QCoro::Task<> nothing()

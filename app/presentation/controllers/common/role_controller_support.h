@@ -30,10 +30,10 @@ QCoro::Task<std::optional<OrderModel>> findOrder(supabase::Client *client, QStri
 // behind each other. A failure of the last run is logged with `what`.
 std::function<void()> coalescedReload(std::function<QCoro::Task<>()> reload, QString what);
 
-// Starts a load of the signed-in user's data in the background. A load still on its way when
-// the user signs out fails for want of a session; nobody is left to show its result to, so that
-// failure is dropped. Any other failure is logged with `what`.
-void spawnLoad(QCoro::Task<> load, const char *what);
+// Starts a load of the signed-in user's data in the background over `client`. A load still on
+// its way when the user signs out of that client fails for want of a session; nobody is left to
+// show its result to, so that failure is dropped. Any other failure is logged with `what`.
+void spawnLoad(supabase::Client *client, QCoro::Task<> load, const char *what);
 
 // A task with nothing to do, for a reload whose owner is gone.
 QCoro::Task<> nothing();

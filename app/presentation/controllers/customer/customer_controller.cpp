@@ -55,18 +55,18 @@ void CustomerController::onInit()
     // and the sign-out removes it.
     if (!AuthService::userIdOf(m_context.clientOrNull()))
         return;
-    roles::spawnLoad(loadMyShops(), "loading the customer's shops");
-    roles::spawnLoad(loadMyOrders(), "loading the customer's orders");
-    roles::spawnLoad(loadMyPayments(), "loading the customer's payment proofs");
-    roles::spawnLoad(loadAllDebts(), "loading the customer's debts");
-    roles::spawnLoad(loadConversations(), "loading the customer's conversations");
+    roles::spawnLoad(m_context.clientOrNull(), loadMyShops(), "loading the customer's shops");
+    roles::spawnLoad(m_context.clientOrNull(), loadMyOrders(), "loading the customer's orders");
+    roles::spawnLoad(m_context.clientOrNull(), loadMyPayments(), "loading the customer's payment proofs");
+    roles::spawnLoad(m_context.clientOrNull(), loadAllDebts(), "loading the customer's debts");
+    roles::spawnLoad(m_context.clientOrNull(), loadConversations(), "loading the customer's conversations");
     try {
         m_chat->subscribe();
         m_memberships->subscribe();
     } catch (const std::exception &e) {
         qCWarning(lcCustomer, "the messages or membership channel was not opened: %s", e.what());
     }
-    roles::spawnLoad(_loadCart(), "restoring the cart");
+    roles::spawnLoad(m_context.clientOrNull(), _loadCart(), "restoring the cart");
 }
 
 void CustomerController::onClose()

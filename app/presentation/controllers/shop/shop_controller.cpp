@@ -79,7 +79,7 @@ void ShopController::onInit()
     // and the sign-out removes it.
     if (!AuthService::userIdOf(m_backend))
         return;
-    roles::spawnLoad(refresh(), "first shop refresh");
+    roles::spawnLoad(m_backend, refresh(), "first shop refresh");
     m_orders->startSweep();
     // A tab seen since the counters were read shows nothing new (the bar compares the seen times),
     // and the next reading, after the next change, counts from then: seeing a tab reads nothing.
@@ -131,7 +131,7 @@ void ShopController::want(ShopList list)
     if (wants(list) || !m_backend || !AuthService::userIdOf(m_backend))
         return;
     m_wanted |= bit(list);
-    roles::spawnLoad(tracked(loadOf(list)), "a list a screen shows");
+    roles::spawnLoad(m_backend, tracked(loadOf(list)), "a list a screen shows");
 }
 
 QCoro::Task<> ShopController::readHeld(ShopList list)
@@ -191,7 +191,7 @@ void ShopController::reloadFailed()
 {
     if (m_failedLoads.isEmpty() || m_reloadingFailed || !AuthService::userIdOf(m_backend))
         return;
-    roles::spawnLoad(reloadFailedLoads(), "reloading what failed to load");
+    roles::spawnLoad(m_backend, reloadFailedLoads(), "reloading what failed to load");
 }
 
 QCoro::Task<> ShopController::reloadFailedLoads()
