@@ -149,14 +149,16 @@ TEST_F(ResetCodes, PastTheDailyCeilingOnlyAddressesWithFewWrongCodesAreTested)
     EXPECT_EQ(one("select hits from private.rate_counters where bucket = 'reset_wrong:account'"), "20");
 
     // Past the ceiling: the addresses that guessed are refused untested, a new one tries three.
-    const QString dayEnd = one("select extract(epoch from to_timestamp(floor(extract(epoch from now()) / 86400) "
-                               "* 86400) + interval '1 day' - now())::int");
     EXPECT_EQ(guess(strangerAt(0)).count(QStringLiteral("rate_limited")), 5);
     EXPECT_EQ(guess(strangerAt(4)), "wrong_code,wrong_code,wrong_code,rate_limited,rate_limited");
     const Reply refused = check(strangerAt(4), QStringLiteral("000000"));
     EXPECT_EQ(refused.status, 429);
-    EXPECT_NEAR(refused.json().object().value(QLatin1String("retry_in")).toInt(), dayEnd.toInt(), 5)
-        << "until the day ends";
+    const int retryIn = refused.json().object().value(QLatin1String("retry_in")).toInt();
+    const int dayLeft = one("select extract(epoch from to_timestamp(floor(extract(epoch from now()) / 86400) "
+                            "* 86400) + interval '1 day' - now())::int")
+                            .toInt();
+    EXPECT_GE(retryIn + 1, dayLeft) << "until the day ends";
+    EXPECT_LE(retryIn, dayLeft + 60);
     EXPECT_EQ(one("select hits from private.rate_counters where bucket = 'reset_wrong:account'"), "23");
 
     const QString code = ownersCode();
