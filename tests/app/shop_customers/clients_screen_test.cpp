@@ -227,11 +227,9 @@ TEST_F(ClientsScreenTest, PresenceDotFollowsTheClockAndNewSightings)
 
 // The clients held from an earlier reading carry old sightings. Whenever the list opens or shows
 // again, a client whose app wrote a sighting moments ago is green without waiting for the minute's
-// reading, and an offline dot is drawn only once the sightings are read.
+// reading (the clock stays still), and an offline dot is drawn only once the sightings are read.
 TEST_F(ClientsScreenTest, AClientSeenMomentsAgoIsGreenWhenTheListShows)
 {
-    seenAgo(300);
-    reloadClients();
     // The card of that client once its dot is drawn.
     const auto drawn = [](ShopClientsScreen *clients, const QString &id) -> AppClientCard * {
         AppClientCard *card = clients->cardOf(id);
@@ -240,7 +238,12 @@ TEST_F(ClientsScreenTest, AClientSeenMomentsAgoIsGreenWhenTheListShows)
     ShopClientsScreen *clients = nullptr;
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
-        seenAgo(11); // her app writes its sighting
+        if (opening > 0)
+            openOnly(QStringLiteral("/home"));
+        // The list was read when her last sighting was old; then her app writes one.
+        seenAgo(300);
+        reloadClients();
+        seenAgo(11);
         clients = openClients();
         ASSERT_NE(clients, nullptr);
         AppClientCard *ali = nullptr;
@@ -249,17 +252,15 @@ TEST_F(ClientsScreenTest, AClientSeenMomentsAgoIsGreenWhenTheListShows)
         // Someone away is drawn red once the sightings are read.
         ASSERT_TRUE(waitFor([&] { return drawn(clients, stranger.id) != nullptr; }));
         EXPECT_FALSE(drawn(clients, stranger.id)->isOnlineShown());
-        if (opening == 0) {
-            openOnly(QStringLiteral("/home"));
-            advance(200'000); // every sighting held is old now
-        }
     }
 
-    // A page on top for a while: the list is not read while hidden, and is as it shows again.
+    // A page on top meanwhile: the list read then holds an old sighting, a newer one is read as
+    // the list shows again.
     push(QStringLiteral("/shop/clients/detail"));
-    advance(150'000);
-    ASSERT_NE(clients->cardOf(customer.id), nullptr);
-    EXPECT_FALSE(clients->cardOf(customer.id)->isOnlineShown());
+    seenAgo(300);
+    reloadClients();
+    for (const ShopCustomerModel &held : controller->clients())
+        EXPECT_FALSE(held.isOnline(clock.now()));
     seenAgo(2);
     router.back();
     ASSERT_TRUE(waitFor([&] {
