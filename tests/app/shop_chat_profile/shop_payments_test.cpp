@@ -194,8 +194,9 @@ TEST_F(PaymentsScreenTest, AnAmountCorrectedMeanwhileIsShownAndCanBeConfirmed)
         return amounts(view) == QList<int>{450} && shown && shown->confirmButton()->isEnabled();
     })) << "the card drawn meanwhile takes the decision again";
     click(card(view, 0)->confirmButton());
-    ASSERT_TRUE(
-        waitFor([&] { return bars.size() == 2 && bars.last().second == QStringLiteral("Paiement confirmé"); }));
+    ASSERT_TRUE(waitFor([&] {
+        return bars.size() == 2 && bars.last().second == QStringLiteral("Paiement confirmé");
+    }));
     EXPECT_EQ(one(QStringLiteral("select sum(amount)::int from debts where customer_id = '{U}'")),
               QStringLiteral("550"));
 }

@@ -273,7 +273,9 @@ TEST_F(OrdersScreenTest, AcceptThenMarkReadyThenReturnInARow)
     ASSERT_TRUE(waitFor([this] { return controller->orders().size() == 1; }));
     openOnly(QStringLiteral("/shop/orders"));
     auto *ordersScreen = screen<ShopOrdersScreen>();
-    const auto status = [&] { return one(QStringLiteral("select status from orders where id = '%1'").arg(id)); };
+    const auto status = [&] {
+        return one(QStringLiteral("select status from orders where id = '%1'").arg(id));
+    };
     // The action of that name on whatever card shows the order now, once it can be pressed.
     const auto action = [&](const QString &name) -> QPushButton * {
         OrderCard *card = ordersScreen->cardOf(id);

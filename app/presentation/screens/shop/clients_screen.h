@@ -69,9 +69,6 @@ public:
     QCoro::Task<> _flashCard(QString customerId);
     QCoro::Task<> _addOffline();
 
-    // Whether the sightings were read since the list opened (offline dots wait for them).
-    bool sightingsCurrent() const { return m_sightingsCurrent; }
-
 protected:
     void showEvent(QShowEvent *event) override;
 

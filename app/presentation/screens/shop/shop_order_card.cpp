@@ -79,7 +79,8 @@ QCoro::Task<std::optional<QString>> askReason(QString title, QString confirm)
 
 } // namespace
 
-OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted, std::shared_ptr<BusyIds> busy, ShopController *controller, QWidget *parent)
+OrderCard::OrderCard(OrderModel order, QString lineLanguage, bool highlighted, std::shared_ptr<BusyIds> busy,
+                     ShopController *controller, QWidget *parent)
     : QFrame(parent), m_order(std::move(order)), m_lineLanguage(std::move(lineLanguage)),
       m_highlighted(highlighted), m_busy(std::move(busy)), m_controller(controller)
 {
